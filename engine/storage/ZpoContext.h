@@ -1,0 +1,106 @@
+// The storage layer: every engine database as a numbered set of variable-length records, each
+// with a 16-bit attribute word, on three media: desktop files, files on the handheld's
+// expansion card (conduit build only) and databases held in memory. It knows nothing of tables
+// or fields. One CZpoContext serves a program run; it belongs to one thread.
+//
+// Record numbers are 1-based; 0 is never a record. Buffers handed out by zpoQueryRecord belong to
+// the context until zpoReleaseRecord gives them back; callers release what they queried before
+// closing the database.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+using ZPO_ERR = std::uint16_t;
+using ZPO_DBREF = std::uint16_t;  // 1-based open-database slot; 0 = not open
+using ZPO_KIND = std::uint16_t;
+
+inline constexpr ZPO_KIND ZPO_KIND_CARD = 10;
+inline constexpr ZPO_KIND ZPO_KIND_HANDHELD = 20;
+inline constexpr ZPO_KIND ZPO_KIND_DESKTOP = 30;
+inline constexpr ZPO_KIND ZPO_KIND_MEMORY = 40;
+
+inline constexpr ZPO_ERR ZPO_ERR_NONE = 0;
+inline constexpr ZPO_ERR ZPO_ERR_NOT_SUPPORTED = 1;
+inline constexpr ZPO_ERR ZPO_ERR_PARAM_RANGE = 2;
+inline constexpr ZPO_ERR ZPO_ERR_FAILED = 3;
+inline constexpr ZPO_ERR ZPO_ERR_INACTIVE_DB = 4;
+inline constexpr ZPO_ERR ZPO_ERR_EXISTS = 5;
+inline constexpr ZPO_ERR ZPO_ERR_NO_SPACE = 6;
+inline constexpr ZPO_ERR ZPO_ERR_NOT_FOUND = 7;
+inline constexpr ZPO_ERR ZPO_ERR_NO_MEMORY = 8;
+inline constexpr ZPO_ERR ZPO_ERR_BUSY = 9;
+
+inline constexpr std::uint16_t ZPO_ATTR_DELETED = 0x80;
+inline constexpr std::uint16_t ZPO_ATTR_MODIFIED = 0x40;
+inline constexpr std::uint16_t ZPO_ATTR_BUSY = 0x20;
+
+inline constexpr int ZPO_OPEN_SLOTS = 20;
+inline constexpr int ZPO_MEMORY_SLOTS = 10;
+inline constexpr int ZPO_QUERY_PLACES = 32;
+
+// The capacity triple of a file; for a memory database only the record capacity counts.
+struct ZPO_DBSIZES {
+  std::uint16_t recordCapacity;
+  std::uint16_t blockCapacity;
+  std::uint16_t blockSize;
+};
+
+inline constexpr ZPO_DBSIZES ZPO_DEFAULT_SIZES = {0x4000, 0x4000, 128};
+
+// Four-character codes ("V318", "DATA") as 32-bit values, the first character in the high byte.
+constexpr std::uint32_t ZpoFourCC(const char (&code)[5]) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
+}
+
+class CZpoContext {
+ public:
+  CZpoContext();
+  ~CZpoContext();
+  CZpoContext(const CZpoContext&) = delete;
+  CZpoContext& operator=(const CZpoContext&) = delete;
+
+  ZPO_ERR zpoInitialize();
+  ZPO_ERR zpoTerminate();
+  static const char* zpoGetErrorText(ZPO_ERR code);
+
+  ZPO_ERR zpoCreateDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                            std::uint16_t volume, const ZPO_DBSIZES* sizes);
+  ZPO_ERR zpoGetDatabaseSizes(ZPO_KIND kind, const char* name, std::uint16_t volume, ZPO_DBSIZES* sizes);
+  ZPO_ERR zpoOpenDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                          std::uint16_t volume, std::uint16_t* recordCount, ZPO_DBREF* ref);
+  ZPO_ERR zpoCloseDatabase(ZPO_DBREF ref);
+  ZPO_ERR zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                            std::uint16_t volume);
+  ZPO_ERR zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCreator, std::uint32_t sourceType,
+                          const char* sourceName, std::uint16_t sourceVolume, ZPO_KIND targetKind,
+                          std::uint32_t targetCreator, std::uint32_t targetType, const char* targetName,
+                          std::uint16_t targetVolume, const ZPO_DBSIZES* sizes);
+  ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
+  ZPO_ERR zpoGetRecordCount(ZPO_DBREF ref, std::uint16_t* count);
+
+  ZPO_ERR zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uint16_t size, std::uint16_t hint);
+  ZPO_ERR zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record);
+  ZPO_ERR zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record);
+  ZPO_ERR zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* attr);
+  ZPO_ERR zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t attr);
+  ZPO_ERR zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize);
+  ZPO_ERR zpoGetRecordSize(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size);
+  ZPO_ERR zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size, std::uint8_t** bytes);
+  ZPO_ERR zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool writeBack);
+  ZPO_ERR zpoReadQueried(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
+                         std::uint16_t length);
+  ZPO_ERR zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
+                          std::uint16_t length);
+  ZPO_ERR zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
+                        std::uint16_t length);
+  ZPO_ERR zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
+                         std::uint16_t length);
+
+ private:
+  struct State;  // the 20 open-database slots and 10 memory-database slots
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,1 @@
+// The file primitives of the storage layer.

@@ -1,0 +1,1 @@
+// Expansion-card file calls over a folder of the prefix.

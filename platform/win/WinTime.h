@@ -1,0 +1,38 @@
+// Local date and time and the performance counter. "Now" can be fixed: by a test through
+// win::FixLocalTime, or for a whole process by TRIMVANTAGE_NOW="YYYY-MM-DD HH:MM:SS".
+#pragma once
+
+#include <optional>
+
+#include "platform/win/WinTypes.h"
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;  // 0 = Sunday
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  std::int64_t QuadPart;
+};
+
+void GetLocalTime(SYSTEMTIME* out);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* out);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* out);
+
+namespace win {
+
+// Fixes what GetLocalTime (and the C time of the run-time library seen through win::Now) answers
+// until it is called again with std::nullopt. The day of week is computed from the date.
+void FixLocalTime(std::optional<SYSTEMTIME> now);
+
+}  // namespace win
