@@ -1,0 +1,148 @@
+// The engine's function interface: the database handle NOX_DB that every Nox function receives,
+// the single writer of its error text, the database lifecycle (create, open, close, drop,
+// stamps, copy), the row-id map, and the large-value (image and blob) functions.
+//
+// Every function returns a NOX_ERR (0 success, see engine/NoxTypes.h) and on most failures leaves
+// a message in the handle's error text. A handle belongs to one environment and one thread. The
+// caller owns the handle; the functions never free it. Structures that live in records (database
+// header, large-value descriptor) are handled here as host-order images: little-endian byte
+// arrays read and written at explicit offsets. Slots that once held memory addresses are 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/NoxTypes.h"
+#include "engine/storage/Bytes.h"
+#include "engine/storage/ZpoContext.h"
+
+class CNoxEnvironment;
+struct NOX_RCDARRAY;  // the key tuple buffer, owned through the handle when present
+
+// The database handle. Make it value-initialised (NOX_DB db{}): closed, desktop file, host order.
+struct NOX_DB {
+  CNoxEnvironment* environment = nullptr;
+  std::uint32_t creator = 0;
+  char type[4] = {};
+  char path[260] = {};
+  ZPO_KIND storageKind = ZPO_KIND_DESKTOP;
+  std::uint16_t handheldByteOrder = 0;  // non-zero: record contents are big-endian
+  ZPO_DBREF openDatabase = 0;           // 0 while closed
+  std::uint16_t recordCount = 0;
+  std::uint16_t highestRowID = 0;
+  std::uint16_t mapCapacity = 0;
+  std::vector<std::uint16_t> rowIDMap;  // entry r - 1: record number of row id r; 0 = free
+  NOX_RCDARRAY* keyTupleBuffer = nullptr;
+  char errorText[256] = {};
+  std::uint16_t lastRowID = 0;
+  std::uint32_t changeStamp = 0;
+};
+
+// Writes the handle's error text (printf form, cut to 255 characters). Does nothing for a null
+// handle. Every engine function reports its messages through this one writer.
+void NoxSetError(NOX_DB* db, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The storage context of the handle's environment; null when there is none.
+CZpoContext* NoxGetContext(const NOX_DB* db);
+
+// The storage record number of a row id; 0 when the row id is free or lies beyond the map.
+std::uint16_t NoxRowIDToRecord(const NOX_DB* db, std::uint16_t rowID);
+
+// The 98-byte database header that follows row id 1 in record 1, as a host-order image.
+struct NOX_DBHEADER {
+  static constexpr std::uint16_t kSize = 98;
+  static constexpr std::uint16_t kVersion = 0;
+  static constexpr std::uint16_t kName = 4;  // 48 bytes, zero-terminated
+  static constexpr std::uint16_t kNameSize = 48;
+  static constexpr std::uint16_t kPassword = 52;  // 16 bytes, zero-terminated
+  static constexpr std::uint16_t kPasswordSize = 16;
+  static constexpr std::uint16_t kRowIDMapSize = 68;
+  static constexpr std::uint16_t kLiveTables = 70;
+  static constexpr std::uint16_t kDirectoryEntries = 72;
+  static constexpr std::uint16_t kTableIDCounter = 74;
+  static constexpr std::uint16_t kReserved = 76;  // 4 bytes, always 0 in these images
+  static constexpr std::uint16_t kDirectoryOffset = 80;
+  static constexpr std::uint16_t kChangeStamp = 82;
+  static constexpr std::uint16_t kSyncStamp = 86;
+
+  std::array<std::uint8_t, kSize> bytes{};
+
+  std::uint8_t version() const { return bytes[kVersion]; }
+  const char* name() const { return reinterpret_cast<const char*>(&bytes[kName]); }
+  const char* password() const { return reinterpret_cast<const char*>(&bytes[kPassword]); }
+  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
+  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
+  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
+};
+
+// NoxGetDBInfo's answer: the header (offset 76 zero) and, when the database has a note, the
+// note's stored bytes (directory offset - 98 of them, zero-terminated text and padding).
+struct NOX_DBINFO {
+  NOX_DBHEADER header;
+  std::vector<std::uint8_t> note;
+};
+
+NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
+NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);
+NOX_ERR NoxCloseDatabase(NOX_DB* db);
+NOX_ERR NoxDropDatabase(NOX_DB* db);
+NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp);
+NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp);
+NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info);
+NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes);
+NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
+                            ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
+
+// Gives record *recordInRowIDOut a row id (written into its first two bytes) and answers it there.
+NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut);
+NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID);
+
+bool NoxIsLegalName(const char* name);
+std::uint16_t NoxGetTypeWidth(NOX_TYPE type);
+
+// The 212-byte descriptor of an image or blob value, as a host-order image.
+struct NOX_BLOBDESC {
+  static constexpr std::uint16_t kSize = 212;
+  static constexpr std::uint16_t kVersion = 0;
+  static constexpr std::uint16_t kKind = 2;
+  static constexpr std::uint16_t kChainFlag = 3;
+  static constexpr std::uint16_t kName = 4;  // 48 bytes, zero-terminated
+  static constexpr std::uint16_t kNameSize = 48;
+  static constexpr std::uint16_t kFormat = 52;  // 12 bytes, zero-terminated
+  static constexpr std::uint16_t kFormatSize = 12;
+  static constexpr std::uint16_t kFieldOffset = 64;
+  static constexpr std::uint16_t kLength = 66;
+  static constexpr std::uint16_t kOwnerRowID = 70;
+  static constexpr std::uint16_t kFirstChunk = 84;
+  static constexpr std::uint16_t kInitialVersion = 256;
+
+  std::array<std::uint8_t, kSize> bytes{};
+
+  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
+  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
+  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
+};
+
+// Bytes a chunk record carries at most, after its row id and 12-byte chunk header.
+inline constexpr std::uint32_t NOX_BLOB_CHUNK_BYTES = 61440;
+
+NOX_ERR NoxReadBlob(NOX_DB* db, const NOX_BLOBDESC* desc, void* buffer, std::uint32_t offset,
+                    std::uint32_t length);
+NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset,
+                     std::uint32_t length);
+NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength);
+void NoxClearBlob(NOX_DB* db, NOX_BLOBDESC* desc);
+std::uint32_t NoxGetBlobSize(const NOX_BLOBDESC* desc);
+// Writes the descriptor into the record its owner row id maps to, at field offset + 2.
+NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc);
+// The name (at most 47 characters) and format (at most 11) are copied out into buffers of at
+// least 48 and 12 bytes; the setters cut longer texts and write the descriptor back.
+void NoxGetBlobName(const NOX_BLOBDESC* desc, char* name);
+NOX_ERR NoxSetBlobName(NOX_DB* db, NOX_BLOBDESC* desc, const char* name);
+void NoxGetBlobFormat(const NOX_BLOBDESC* desc, char* format);
+NOX_ERR NoxSetBlobFormat(NOX_DB* db, NOX_BLOBDESC* desc, const char* format);
+std::uint8_t NoxGetBlobKind(const NOX_BLOBDESC* desc);
+NOX_ERR NoxSetBlobKind(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind);

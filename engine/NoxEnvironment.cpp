@@ -1,0 +1,44 @@
+#include "engine/NoxEnvironment.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+constexpr const char* kProgramsFolder = "/PALM/Programs";
+}
+
+CNoxEnvironment::CNoxEnvironment(const char* appName, std::uint32_t creator, bool createContext)
+    : creator_(creator) {
+  const char* name = appName ? appName : "";
+  const std::size_t length = std::strlen(name);
+  const bool endsInSlash = length > 0 && name[length - 1] == '/';
+  // A longer name is cut to what the folder holds; the conduit never builds one that long.
+  std::snprintf(appFolder_, sizeof appFolder_, endsInSlash ? "%s/%s" : "%s/%s/", kProgramsFolder, name);
+
+  if (createContext) {
+    context_ = new CZpoContext();
+    if (context_->zpoInitialize() != ZPO_ERR_NONE) {
+      MessageBoxA(nullptr, "Zpo Initialize Error!", "Errors", MB_OK);
+    }
+    ownsContext_ = true;
+  }
+  ready_ = InitFunctions() == NOX_OK;
+}
+
+CNoxEnvironment::~CNoxEnvironment() { Release(); }
+
+NOX_ERR CNoxEnvironment::InitFunctions() {
+  if (creator_ == 0) return NOX_ERR_PARAM;
+  // The built-in function table is registered here into functionTable_ once it exists.
+  return NOX_OK;
+}
+
+void CNoxEnvironment::Release() {
+  // The function table is freed here once it exists (functionTable_ stays null until then).
+  functionTable_ = nullptr;
+  if (ownsContext_) delete context_;
+  context_ = nullptr;
+  ownsContext_ = false;
+}

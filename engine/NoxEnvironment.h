@@ -1,0 +1,46 @@
+// The engine's run context: the storage context every database of this run goes through, the
+// application folder on the handheld's expansion card, the card's volume reference and the
+// built-in expression function table. The desktop program keeps one environment for its whole
+// run; every database handle bound to it must be gone before it is released.
+//
+// The environment owns the storage context when its constructor created it, and the function
+// table. A failed storage start-up is shown in a message box and leaves the environment usable
+// only for what needs no storage.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/NoxTypes.h"
+#include "engine/storage/ZpoContext.h"
+
+struct NOX_FUNCENTRY;  // a slot of the built-in function table
+
+class CNoxEnvironment {
+ public:
+  CNoxEnvironment(const char* appName, std::uint32_t creator, bool createContext);
+  ~CNoxEnvironment();
+  CNoxEnvironment(const CNoxEnvironment&) = delete;
+  CNoxEnvironment& operator=(const CNoxEnvironment&) = delete;
+
+  // Registers the built-in functions; 1100 when the creator value is 0.
+  NOX_ERR InitFunctions();
+  // Frees the function table and the owned storage context, and forgets both.
+  void Release();
+
+  CZpoContext* GetContext() const { return context_; }
+  const char* GetAppFolder() const { return appFolder_; }
+  std::uint16_t GetCardVolume() const { return cardVolume_; }
+  void SetCardVolume(std::uint16_t volume) { cardVolume_ = volume; }
+  std::uint32_t GetCreator() const { return creator_; }
+  NOX_FUNCENTRY* GetFunctionTable() const { return functionTable_; }
+  bool IsReady() const { return ready_; }
+
+ private:
+  NOX_FUNCENTRY* functionTable_ = nullptr;
+  std::uint16_t cardVolume_ = 0;
+  std::uint32_t creator_ = 0;
+  char appFolder_[128] = {};
+  CZpoContext* context_ = nullptr;
+  bool ready_ = false;
+  bool ownsContext_ = false;
+};
