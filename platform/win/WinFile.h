@@ -40,6 +40,7 @@ inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
@@ -67,3 +68,12 @@ void SetLastError(DWORD code);
 // system table does) into buffer, cut to size - 1 characters; returns its length, 0 on failure.
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
                      DWORD size, void* arguments);
+
+namespace win {
+
+// The Windows error code for a POSIX errno; `otherwise` for an errno with no closer meaning (a
+// read passes ERROR_READ_FAULT, a write ERROR_WRITE_FAULT). Other platform units use it too, so
+// that every errno means the same code everywhere.
+DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
+
+}  // namespace win

@@ -2,6 +2,7 @@
 // win::FixLocalTime, or for a whole process by TRIMVANTAGE_NOW="YYYY-MM-DD HH:MM:SS".
 #pragma once
 
+#include <ctime>
 #include <optional>
 
 #include "platform/win/WinTypes.h"
@@ -34,5 +35,9 @@ namespace win {
 // Fixes what GetLocalTime (and the C time of the run-time library seen through win::Now) answers
 // until it is called again with std::nullopt. The day of week is computed from the date.
 void FixLocalTime(std::optional<SYSTEMTIME> now);
+
+// The C time of "now": time(nullptr), or the fixed local time turned into a time_t by mktime.
+// Code that converts "now" with localtime_r gets the same instant GetLocalTime reports.
+std::time_t Now();
 
 }  // namespace win

@@ -1,0 +1,449 @@
+// Files with the Windows calls' meanings over POSIX descriptors and flock.
+#include "platform/win/WinFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/win/Prefix.h"
+
+HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+// One open file. The descriptor is this handle's own open file description, so its flock is
+// distinct from any other open of the same file, in this process or another.
+struct FileObject {
+  int fd = -1;
+  bool canRead = false;
+  bool canWrite = false;
+
+  FileObject() = default;
+  FileObject(const FileObject&) = delete;
+  FileObject& operator=(const FileObject&) = delete;
+  ~FileObject() {
+    // Unlock explicitly: a child forked meanwhile shares the description and would keep the
+    // lock alive although this handle, the only one that opened the file, is gone.
+    flock(fd, LOCK_UN);
+    close(fd);
+  }
+};
+
+// Live handles. A handle that is not here (closed twice, never opened, garbage) is reported as
+// ERROR_INVALID_HANDLE instead of being dereferenced; shared ownership keeps an object alive
+// while a call on another thread is still using it.
+std::mutex g_handlesMutex;
+std::map<HANDLE, std::shared_ptr<FileObject>> g_handles;
+
+std::shared_ptr<FileObject> Lookup(HANDLE handle) {
+  std::lock_guard<std::mutex> lock(g_handlesMutex);
+  auto it = g_handles.find(handle);
+  if (it == g_handles.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return it->second;
+}
+
+BOOL Fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Windows tells a missing file in an existing folder from a missing folder on the way.
+DWORD PathError(int err, const std::string& native) {
+  if (err == ENOENT) {
+    std::string::size_type slash = native.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    return FolderExists(parent) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  }
+  return win::ErrorFromErrno(err);
+}
+
+int OpenRetryingInterrupts(const std::string& native, int flags) {
+  int fd;
+  do {
+    fd = open(native.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int LockRetryingInterrupts(int fd, int operation) {
+  int rc;
+  do {
+    rc = flock(fd, operation | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// Opens the path as the disposition asks, never truncating (a held file must survive a
+// CREATE_ALWAYS). *existed tells whether the file was there before.
+int OpenForDisposition(const std::string& native, int flags, DWORD disposition, bool* existed) {
+  *existed = true;
+  switch (disposition) {
+    case CREATE_NEW: {
+      int fd = OpenRetryingInterrupts(native, flags | O_CREAT | O_EXCL);
+      if (fd >= 0) *existed = false;
+      return fd;
+    }
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+      // Create it, or else open what is there; a file removed between the two tries is created.
+      for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = OpenRetryingInterrupts(native, flags | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+          *existed = false;
+          return fd;
+        }
+        if (errno != EEXIST) return -1;
+        fd = OpenRetryingInterrupts(native, flags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+      }
+      errno = EWOULDBLOCK;
+      return -1;
+    default:
+      return OpenRetryingInterrupts(native, flags);
+  }
+}
+
+bool SameFile(int fd, const std::string& native) {
+  struct stat byFd;
+  struct stat byPath;
+  return fstat(fd, &byFd) == 0 && stat(native.c_str(), &byPath) == 0 && byFd.st_dev == byPath.st_dev &&
+         byFd.st_ino == byPath.st_ino;
+}
+
+struct Sentence {
+  DWORD code;
+  const char* text;
+};
+
+constexpr Sentence kSentences[] = {
+    {ERROR_SUCCESS, "The operation succeeded."},
+    {ERROR_FILE_NOT_FOUND, "There is no file of that name."},
+    {ERROR_PATH_NOT_FOUND, "A folder named in the path does not exist."},
+    {ERROR_TOO_MANY_OPEN_FILES, "Too many files are open at once."},
+    {ERROR_ACCESS_DENIED, "Permission to use that file or folder was refused."},
+    {ERROR_INVALID_HANDLE, "The handle does not refer to an open file."},
+    {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory to carry out this operation."},
+    {ERROR_WRITE_FAULT, "The data could not be written to the file."},
+    {ERROR_READ_FAULT, "The data could not be read from the file."},
+    {ERROR_SHARING_VIOLATION, "The file is held open by another program, or by this one, and cannot be used now."},
+    {ERROR_HANDLE_EOF, "The end of the file has been reached."},
+    {ERROR_FILE_EXISTS, "A file of that name is already there."},
+    {ERROR_INVALID_PARAMETER, "One of the values passed to the operation is not valid."},
+    {ERROR_DISK_FULL, "There is no space left on the disk."},
+    {ERROR_NEGATIVE_SEEK, "The file position would lie before the start of the file."},
+    {ERROR_DIR_NOT_EMPTY, "The folder still holds files or folders."},
+    {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
+    {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
+};
+
+}  // namespace
+
+namespace win {
+
+DWORD ErrorFromErrno(int err, DWORD otherwise) {
+  switch (err) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case EWOULDBLOCK:
+      return ERROR_SHARING_VIOLATION;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    default:
+      return otherwise;
+  }
+}
+
+}  // namespace win
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD code) { t_lastError = code; }
+
+HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void* /*security*/,
+                   DWORD creationDisposition, DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool wantRead = (desiredAccess & GENERIC_READ) != 0;
+  bool wantWrite = (desiredAccess & GENERIC_WRITE) != 0;
+  bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
+  if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING ||
+      (creationDisposition == TRUNCATE_EXISTING && !wantWrite)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Truncation happens on the descriptor after the lock is taken, so it needs write access even
+  // when the caller asked only to read; what the handle may do is still what was asked.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (!wantWrite && !truncates) {
+    flags |= O_RDONLY;
+  } else if (wantWrite && !wantRead) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDWR;
+  }
+
+  const std::string native = win::MapPath(path);
+  // A DeleteFileA that runs between our open and our lock removes the name we opened; the open
+  // is then tried again so that the handle never refers to a file that is no longer there.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    bool existed = true;
+    int fd = OpenForDisposition(native, flags, creationDisposition, &existed);
+    if (fd < 0) {
+      SetLastError(PathError(errno, native));
+      return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (LockRetryingInterrupts(fd, shareMode == 0 ? LOCK_EX : LOCK_SH) != 0) {
+      int err = errno;
+      close(fd);
+      SetLastError(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : win::ErrorFromErrno(err));
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!SameFile(fd, native)) {
+      close(fd);
+      continue;
+    }
+    if (truncates && existed && ftruncate(fd, 0) != 0) {
+      int err = errno;
+      close(fd);
+      SetLastError(win::ErrorFromErrno(err, ERROR_WRITE_FAULT));
+      return INVALID_HANDLE_VALUE;
+    }
+    auto object = std::make_shared<FileObject>();
+    object->fd = fd;
+    object->canRead = wantRead;
+    object->canWrite = wantWrite;
+    HANDLE handle = object.get();
+    {
+      std::lock_guard<std::mutex> lock(g_handlesMutex);
+      g_handles.emplace(handle, std::move(object));
+    }
+    bool reportsExisting =
+        existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+    SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped) {
+  if (done) *done = 0;
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (overlapped || (!buffer && toRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!object->canRead) return Fail(ERROR_ACCESS_DENIED);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  DWORD total = 0;
+  while (total < toRead) {
+    ssize_t n = read(object->fd, bytes + total, toRead - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return Fail(win::ErrorFromErrno(errno, ERROR_READ_FAULT));
+    }
+    if (n == 0) break;  // end of file: what was read is reported, and that is success
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void* overlapped) {
+  if (done) *done = 0;
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (overlapped || (!buffer && toWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  DWORD total = 0;
+  while (total < toWrite) {
+    ssize_t n = write(object->fd, bytes + total, toWrite - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+    }
+    if (n == 0) {
+      if (done) *done = total;
+      return Fail(ERROR_WRITE_FAULT);
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return INVALID_SET_FILE_POINTER;
+  std::int64_t move = distanceHigh
+                          ? static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                                      static_cast<DWORD>(distance))
+                          : static_cast<std::int64_t>(distance);
+  std::int64_t base = 0;
+  if (moveMethod == FILE_CURRENT) {
+    off_t current = lseek(object->fd, 0, SEEK_CUR);
+    if (current < 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
+    base = current;
+  } else if (moveMethod == FILE_END) {
+    struct stat st;
+    if (fstat(object->fd, &st) != 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
+    base = st.st_size;
+  } else if (moveMethod != FILE_BEGIN) {
+    return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  }
+  if ((move > 0 && base > INT64_MAX - move)) return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  std::int64_t position = base + move;
+  if (position < 0) return (Fail(ERROR_NEGATIVE_SEEK), INVALID_SET_FILE_POINTER);
+  // Without a high half the caller can only be told a 32-bit position.
+  if (!distanceHigh && position > 0xFFFFFFFFll) return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  if (lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
+  // A position whose low half is 0xFFFFFFFF is told from a failure by a last error of 0.
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(position & 0xFFFFFFFFu);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  off_t position = lseek(object->fd, 0, SEEK_CUR);
+  if (position < 0) return Fail(win::ErrorFromErrno(errno));
+  int rc;
+  do {
+    rc = ftruncate(object->fd, position);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return INVALID_FILE_SIZE;
+  struct stat st;
+  if (fstat(object->fd, &st) != 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_FILE_SIZE);
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::shared_ptr<FileObject> object;
+  {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(handle);
+    if (it == g_handles.end()) return Fail(ERROR_INVALID_HANDLE);
+    object = std::move(it->second);
+    g_handles.erase(it);
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(const char* path) {
+  if (!path) return Fail(ERROR_INVALID_PARAMETER);
+  if (!*path) return Fail(ERROR_PATH_NOT_FOUND);
+  const std::string native = win::MapPath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return Fail(PathError(errno, native));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  // Holding an exclusive lock of our own while unlinking is what refuses a file that any
+  // handle holds; a file we may not even read cannot be held through this layer.
+  int fd = OpenRetryingInterrupts(native, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && errno != EACCES) return Fail(PathError(errno, native));
+  if (fd >= 0 && LockRetryingInterrupts(fd, LOCK_EX) != 0) {
+    int err = errno;
+    close(fd);
+    return Fail(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : win::ErrorFromErrno(err));
+  }
+  int rc = unlink(native.c_str());
+  int err = errno;
+  if (fd >= 0) close(fd);
+  if (rc != 0) return Fail(PathError(err, native));
+  return TRUE;
+}
+
+DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD /*languageId*/, char* buffer,
+                     DWORD size, void* /*arguments*/) {
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string text;
+  for (const Sentence& sentence : kSentences) {
+    if (sentence.code == messageId) text = sentence.text;
+  }
+  if (text.empty()) {
+    char generic[96];
+    std::snprintf(generic, sizeof generic, "The system has no description of error %u.", messageId);
+    text = generic;
+  }
+  text += "\r\n";
+  std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<DWORD>(length);
+}

@@ -1,0 +1,132 @@
+// Local time, its fixing for tests and runs, and the performance counter.
+#include "platform/win/WinTime.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex g_timeMutex;
+std::optional<SYSTEMTIME> g_fixed;
+std::string g_warnedNow;  // the last malformed TRIMVANTAGE_NOW already reported
+
+WORD DayOfWeek(int year, unsigned month, unsigned day) {
+  std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  return static_cast<WORD>(std::chrono::weekday{std::chrono::sys_days{date}}.c_encoding());
+}
+
+bool ParseNumber(const char* text, int width, int low, int high, int* out) {
+  int value = 0;
+  for (int i = 0; i < width; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" naming a real calendar date and a time of day.
+std::optional<SYSTEMTIME> ParseNow(const char* text) {
+  if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  int year, month, day, hour, minute, second;
+  if (!ParseNumber(text, 4, 1601, 9999, &year) || !ParseNumber(text + 5, 2, 1, 12, &month) ||
+      !ParseNumber(text + 8, 2, 1, 31, &day) || !ParseNumber(text + 11, 2, 0, 23, &hour) ||
+      !ParseNumber(text + 14, 2, 0, 59, &minute) || !ParseNumber(text + 17, 2, 0, 59, &second)) {
+    return std::nullopt;
+  }
+  std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                   std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(year);
+  t.wMonth = static_cast<WORD>(month);
+  t.wDay = static_cast<WORD>(day);
+  t.wHour = static_cast<WORD>(hour);
+  t.wMinute = static_cast<WORD>(minute);
+  t.wSecond = static_cast<WORD>(second);
+  t.wDayOfWeek = DayOfWeek(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return t;
+}
+
+// The fixed "now", if any: a test's wins over the environment's. Read on every call, so a run
+// sees a changed TRIMVANTAGE_NOW; a malformed value is reported once and otherwise ignored.
+std::optional<SYSTEMTIME> FixedNow() {
+  std::lock_guard<std::mutex> lock(g_timeMutex);
+  if (g_fixed) return g_fixed;
+  const char* env = std::getenv("TRIMVANTAGE_NOW");
+  if (!env || !*env) return std::nullopt;
+  std::optional<SYSTEMTIME> parsed = ParseNow(env);
+  if (!parsed && g_warnedNow != env) {
+    g_warnedNow = env;
+    std::fprintf(stderr, "TRIMVANTAGE_NOW=\"%s\" is not \"YYYY-MM-DD HH:MM:SS\"; using the system clock\n", env);
+  }
+  return parsed;
+}
+
+}  // namespace
+
+void GetLocalTime(SYSTEMTIME* out) {
+  if (!out) return;
+  if (std::optional<SYSTEMTIME> fixed = FixedNow()) {
+    *out = *fixed;
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  out->wYear = static_cast<WORD>(local.tm_year + 1900);
+  out->wMonth = static_cast<WORD>(local.tm_mon + 1);
+  out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+  out->wDay = static_cast<WORD>(local.tm_mday);
+  out->wHour = static_cast<WORD>(local.tm_hour);
+  out->wMinute = static_cast<WORD>(local.tm_min);
+  out->wSecond = static_cast<WORD>(local.tm_sec);
+  out->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* out) {
+  if (!out) return FALSE;
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return FALSE;
+  out->QuadPart = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* out) {
+  if (!out) return FALSE;
+  out->QuadPart = 1000000000;
+  return TRUE;
+}
+
+namespace win {
+
+void FixLocalTime(std::optional<SYSTEMTIME> now) {
+  if (now) now->wDayOfWeek = DayOfWeek(now->wYear, now->wMonth, now->wDay);
+  std::lock_guard<std::mutex> lock(g_timeMutex);
+  g_fixed = now;
+}
+
+std::time_t Now() {
+  std::optional<SYSTEMTIME> fixed = FixedNow();
+  if (!fixed) return std::time(nullptr);
+  std::tm local{};
+  local.tm_year = fixed->wYear - 1900;
+  local.tm_mon = fixed->wMonth - 1;
+  local.tm_mday = fixed->wDay;
+  local.tm_hour = fixed->wHour;
+  local.tm_min = fixed->wMinute;
+  local.tm_sec = fixed->wSecond;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+}  // namespace win
