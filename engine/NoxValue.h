@@ -149,7 +149,7 @@ void IntToPaddedStr(char* out, std::int32_t number, int width);
 // --- Dates and times ------------------------------------------------------------------------
 
 // Buffer size FormatDateTime never exceeds.
-inline constexpr std::size_t NOX_DATETIME_TEXT_SIZE = 24;
+inline constexpr std::size_t NOX_DATETIME_TEXT_SIZE = 32;
 
 // "yyyy-mm-dd hh:mm:ss" of a date (yyyymmdd) and a time (hhmmss). `out` holds
 // NOX_DATETIME_TEXT_SIZE bytes.
