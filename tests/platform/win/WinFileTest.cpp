@@ -1,0 +1,323 @@
+// Files: exclusive opens within and across processes, held files surviving create and delete,
+// dispositions, short reads at the end, positions, handles and error sentences.
+#include "platform/win/WinFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/support/ScopedPrefix.h"
+
+namespace {
+
+constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+const char* const kPath = "C:\\held.dat";
+
+HANDLE Open(const char* path, DWORD share, DWORD disposition, DWORD access = kReadWrite) {
+  return CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void WriteText(HANDLE file, const std::string& text) {
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr));
+  ASSERT_EQ(done, text.size());
+}
+
+std::string ReadAll(HANDLE file) {
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[256];
+  DWORD done = 0;
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+  return std::string(buffer, done);
+}
+
+// Runs CreateFileA(OPEN_EXISTING) in a forked child and returns what the child saw: the
+// last error of a failed open, or ERROR_SUCCESS when the open succeeded.
+DWORD OpenInChild(const char* path, DWORD share) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    HANDLE h = Open(path, share, OPEN_EXISTING);
+    _exit(h == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError() & 0x7F) : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  return static_cast<DWORD>(WEXITSTATUS(status));
+}
+
+class WinFileTest : public testing::Test {
+ protected:
+  tv::test::ScopedPrefix prefix_;
+};
+
+TEST_F(WinFileTest, ExclusiveOpenShutsOutEveryOtherOpenInThisProcess) {
+  HANDLE held = Open(kPath, 0, CREATE_ALWAYS);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  struct Case {
+    DWORD share;
+    DWORD disposition;
+  } cases[] = {{0, OPEN_EXISTING}, {FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING}, {0, OPEN_ALWAYS}};
+  for (const Case& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Open(kPath, c.share, c.disposition), INVALID_HANDLE_VALUE) << c.share << "/" << c.disposition;
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  }
+
+  ASSERT_TRUE(CloseHandle(held));
+  HANDLE again = Open(kPath, 0, OPEN_EXISTING);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+}
+
+TEST_F(WinFileTest, SharedOpensCoexistButKeepAnExclusiveOpenOut) {
+  HANDLE first = Open(kPath, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  HANDLE second = Open(kPath, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(kPath, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(first);
+  CloseHandle(second);
+}
+
+TEST_F(WinFileTest, ExclusiveOpenShutsOutAnotherProcessUntilClosed) {
+  HANDLE held = Open(kPath, 0, CREATE_ALWAYS);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenInChild(kPath, 0), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(OpenInChild(kPath, FILE_SHARE_READ), ERROR_SHARING_VIOLATION);
+  ASSERT_TRUE(CloseHandle(held));
+  EXPECT_EQ(OpenInChild(kPath, 0), ERROR_SUCCESS);
+}
+
+TEST_F(WinFileTest, HeldFileSurvivesCreateAlwaysAndDelete) {
+  for (DWORD holderShare : {DWORD{0}, FILE_SHARE_READ | FILE_SHARE_WRITE}) {
+    HANDLE held = Open(kPath, holderShare, CREATE_ALWAYS);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WriteText(held, "precious");
+
+    EXPECT_EQ(Open(kPath, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFileA(kPath));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+
+    struct stat st;
+    ASSERT_EQ(stat(prefix_.file("drive_c/held.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 8);
+    EXPECT_EQ(ReadAll(held), "precious");
+    ASSERT_TRUE(CloseHandle(held));
+    EXPECT_TRUE(DeleteFileA(kPath));
+  }
+}
+
+TEST_F(WinFileTest, DispositionsTable) {
+  HANDLE seed = Open(kPath, 0, CREATE_NEW);
+  ASSERT_NE(seed, INVALID_HANDLE_VALUE);
+  WriteText(seed, "abc");
+  CloseHandle(seed);
+  ASSERT_EQ(mkdir(prefix_.file("drive_c/folder").c_str(), 0777), 0);
+
+  struct Case {
+    const char* path;
+    DWORD disposition;
+    DWORD access;
+    bool opens;
+    DWORD lastError;
+    const char* contentAfter;  // of kPath, when the open succeeded
+  } cases[] = {
+      {"C:\\missing.dat", OPEN_EXISTING, kReadWrite, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {"C:\\no\\such\\folder.dat", OPEN_EXISTING, kReadWrite, false, ERROR_PATH_NOT_FOUND, nullptr},
+      {"C:\\no\\such\\folder.dat", CREATE_ALWAYS, kReadWrite, false, ERROR_PATH_NOT_FOUND, nullptr},
+      {"C:\\folder", OPEN_EXISTING, GENERIC_READ, false, ERROR_ACCESS_DENIED, nullptr},
+      {"", OPEN_EXISTING, kReadWrite, false, ERROR_PATH_NOT_FOUND, nullptr},
+      {kPath, 0, kReadWrite, false, ERROR_INVALID_PARAMETER, nullptr},
+      {kPath, TRUNCATE_EXISTING, GENERIC_READ, false, ERROR_INVALID_PARAMETER, nullptr},
+      {kPath, CREATE_NEW, kReadWrite, false, ERROR_FILE_EXISTS, nullptr},
+      {kPath, OPEN_EXISTING, kReadWrite, true, ERROR_SUCCESS, "abc"},
+      {kPath, OPEN_ALWAYS, kReadWrite, true, ERROR_ALREADY_EXISTS, "abc"},
+      {kPath, CREATE_ALWAYS, kReadWrite, true, ERROR_ALREADY_EXISTS, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " disposition " + std::to_string(c.disposition));
+    HANDLE h = Open(c.path, 0, c.disposition, c.access);
+    EXPECT_EQ(GetLastError(), c.lastError);
+    ASSERT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(ReadAll(h), c.contentAfter);
+      CloseHandle(h);
+    }
+  }
+
+  // A create that makes the file new reports no earlier file.
+  HANDLE fresh = Open("C:\\fresh.dat", 0, CREATE_ALWAYS);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(fresh);
+}
+
+TEST_F(WinFileTest, TruncateExistingEmptiesTheFile) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  WriteText(h, "abcdef");
+  CloseHandle(h);
+  h = Open(kPath, 0, TRUNCATE_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 0u);
+  CloseHandle(h);
+}
+
+TEST_F(WinFileTest, ReadAtTheEndReportsWhatItGotAndSucceeds) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  WriteText(h, "0123456789");
+  ASSERT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+
+  char buffer[16] = {};
+  DWORD done = 99;
+  EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(std::string(buffer, done), "6789");
+
+  done = 99;
+  EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+  CloseHandle(h);
+}
+
+TEST_F(WinFileTest, HandleDoesOnlyWhatItWasOpenedFor) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS, GENERIC_WRITE);
+  char byte = 0;
+  DWORD done = 7;
+  EXPECT_FALSE(ReadFile(h, &byte, 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(done, 0u);
+  CloseHandle(h);
+
+  h = Open(kPath, 0, OPEN_EXISTING, GENERIC_READ);
+  EXPECT_FALSE(WriteFile(h, "x", 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(SetEndOfFile(h));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+}
+
+TEST_F(WinFileTest, PositionsAndEndOfFile) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  WriteText(h, "0123456789");
+
+  EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 7u);
+  EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_CURRENT), 5u);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(SetFilePointer(h, -6, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u) << "a refused move leaves the position";
+
+  // Cut at 5, then grow to 8: the new bytes read as zero.
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+  SetFilePointer(h, 8, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(ReadAll(h), std::string("01234\0\0\0", 8));
+
+  // Positions past 4 GiB need the high half; without it the move is refused.
+  LONG high = 1;
+  EXPECT_EQ(SetFilePointer(h, 16, &high, FILE_BEGIN), 16u);
+  EXPECT_EQ(high, 1);
+  EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DWORD sizeHigh = 9;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), 8u);
+  EXPECT_EQ(sizeHigh, 0u);
+  CloseHandle(h);
+}
+
+TEST_F(WinFileTest, StaleAndBogusHandlesAreRefused) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  ASSERT_TRUE(CloseHandle(h));
+  char byte;
+  DWORD done;
+  int notAFile = 0;
+  for (HANDLE bad : {h, INVALID_HANDLE_VALUE, HANDLE{nullptr}, static_cast<HANDLE>(&notAFile)}) {
+    EXPECT_FALSE(CloseHandle(bad));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(ReadFile(bad, &byte, 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetFileSize(bad, nullptr), INVALID_FILE_SIZE);
+  }
+}
+
+TEST_F(WinFileTest, DeleteReportsMissingFilesAndRefusesFolders) {
+  EXPECT_FALSE(DeleteFileA("C:\\missing.dat"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileA("C:\\no\\missing.dat"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  ASSERT_EQ(mkdir(prefix_.file("drive_c/folder").c_str(), 0777), 0);
+  EXPECT_FALSE(DeleteFileA("C:\\folder"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(WinLastError, IsKeptPerThread) {
+  SetLastError(ERROR_DISK_FULL);
+  DWORD seenByOther = 1;
+  std::thread other([&] {
+    seenByOther = GetLastError();
+    SetLastError(ERROR_FILE_EXISTS);
+  });
+  other.join();
+  EXPECT_EQ(seenByOther, ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+}
+
+TEST(WinErrorFromErrno, MapsTheErrnosFileCallsMeet) {
+  struct Case {
+    int err;
+    DWORD code;
+  } cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
+               {EEXIST, ERROR_FILE_EXISTS},    {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENOSPC, ERROR_DISK_FULL},
+               {EWOULDBLOCK, ERROR_SHARING_VIOLATION}, {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}};
+  for (const Case& c : cases) EXPECT_EQ(win::ErrorFromErrno(c.err), c.code) << std::strerror(c.err);
+  EXPECT_EQ(win::ErrorFromErrno(EIO, ERROR_READ_FAULT), ERROR_READ_FAULT);
+}
+
+std::string Format(DWORD code, DWORD size = 512) {
+  char buffer[512];
+  std::memset(buffer, 'x', sizeof buffer);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                buffer, size, nullptr);
+  EXPECT_EQ(std::strlen(buffer), length);
+  return std::string(buffer, length);
+}
+
+TEST(WinFormatMessage, EveryKnownCodeHasItsOwnSentence) {
+  const DWORD known[] = {ERROR_SUCCESS,        ERROR_FILE_NOT_FOUND,     ERROR_PATH_NOT_FOUND,
+                         ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
+                         ERROR_NOT_ENOUGH_MEMORY,   ERROR_WRITE_FAULT,   ERROR_READ_FAULT,
+                         ERROR_SHARING_VIOLATION,   ERROR_HANDLE_EOF,    ERROR_FILE_EXISTS,
+                         ERROR_INVALID_PARAMETER,   ERROR_DISK_FULL,     ERROR_NEGATIVE_SEEK,
+                         ERROR_DIR_NOT_EMPTY,       ERROR_ALREADY_EXISTS, ERROR_FILENAME_EXCED_RANGE};
+  const std::string generic = Format(9999);
+  EXPECT_NE(generic.find("9999"), std::string::npos);
+  std::set<std::string> seen;
+  for (DWORD code : known) {
+    std::string sentence = Format(code);
+    ASSERT_GE(sentence.size(), 4u) << code;
+    EXPECT_EQ(sentence.substr(sentence.size() - 3), ".\r\n") << code;
+    EXPECT_TRUE(seen.insert(sentence).second) << "sentence of " << code << " repeats another";
+    EXPECT_EQ(sentence.find("9999"), std::string::npos);
+  }
+}
+
+TEST(WinFormatMessage, CutsToTheBufferAndRefusesWhatItCannotServe) {
+  std::string whole = Format(ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(Format(ERROR_SHARING_VIOLATION, 6), whole.substr(0, 5));
+  char buffer[8];
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 2, 0, buffer, 0, nullptr), 0u);
+  EXPECT_EQ(FormatMessageA(0, nullptr, 2, 0, buffer, sizeof buffer, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
