@@ -56,7 +56,7 @@ std::string PrefixPath() {
   if (prefix.empty()) {
     std::string dataHome = EnvOrEmpty("XDG_DATA_HOME");
     if (!dataHome.empty() && dataHome.front() == '/') {
-      prefix = dataHome + "/trimvantage";
+      prefix = WithoutTrailingSlashes(dataHome) + "/trimvantage";
     } else {
       prefix = EnvOrEmpty("HOME") + "/.local/share/trimvantage";
     }
