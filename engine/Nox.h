@@ -49,6 +49,9 @@ CZpoContext* NoxGetContext(const NOX_DB* db);
 // The storage record number of a row id; 0 when the row id is free or lies beyond the map.
 std::uint16_t NoxRowIDToRecord(const NOX_DB* db, std::uint16_t rowID);
 
+// The change stamp of the current local date and time.
+std::uint32_t NoxStampOfNow();
+
 // The 98-byte database header that follows row id 1 in record 1, as a host-order image.
 struct NOX_DBHEADER {
   static constexpr std::uint16_t kSize = 98;
@@ -83,6 +86,11 @@ struct NOX_DBINFO {
   NOX_DBHEADER header;
   std::vector<std::uint8_t> note;
 };
+
+// Read / write the 98 header bytes at offset 2 of a storage record, converting between the
+// database's byte order and the host-order image. They answer the storage layer's result.
+ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
+ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
 
 NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
 NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);

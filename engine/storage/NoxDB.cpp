@@ -1,9 +1,110 @@
 // The database handle: error text, row-id map, header record and the database lifecycle.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ByteOrder.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxMapEntries = 0xFFFF;  // row ids are 16-bit
+constexpr std::uint16_t kMapGrowth = 256;
+constexpr std::uint16_t kHeaderRecordSize = 2 + NOX_DBHEADER::kSize;
+
+bool Handheld(const NOX_DB* db) { return db->handheldByteOrder != 0; }
+
+// Every kind but handheld RAM, desktop files and memory is served from the card.
+bool IsCardKind(ZPO_KIND kind) {
+  return kind != ZPO_KIND_HANDHELD && kind != ZPO_KIND_DESKTOP && kind != ZPO_KIND_MEMORY;
+}
+
+std::uint16_t CardVolume(const NOX_DB* db) {
+  return db->environment ? db->environment->GetCardVolume() : 0;
+}
+
+bool MissingCardVolume(const NOX_DB* db, ZPO_KIND kind) {
+  return IsCardKind(kind) && CardVolume(db) == 0;
+}
+
+// What the storage layer knows a database by: card databases live in the application folder.
+std::string StorageName(const NOX_DB* db, ZPO_KIND kind, const char* path) {
+  if (!IsCardKind(kind)) return path;
+  return std::string(db->environment ? db->environment->GetAppFolder() : "") + path + ".dat";
+}
+
+std::uint32_t TypeCode(const NOX_DB* db) {
+  const auto c = [db](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(db->type[i])); };
+  return (c(0) << 24) | (c(1) << 16) | (c(2) << 8) | c(3);
+}
+
+std::size_t PathLength(const char* path, std::size_t capacity) { return strnlen(path, capacity); }
+
+// Grows the map to newCapacity entries (never beyond the last row id), keeping every entry.
+bool GrowMap(NOX_DB* db, std::uint32_t newCapacity) {
+  newCapacity = std::min(newCapacity, kMaxMapEntries);
+  if (newCapacity <= db->rowIDMap.size()) return true;
+  try {
+    db->rowIDMap.resize(newCapacity, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  db->mapCapacity = static_cast<std::uint16_t>(newCapacity);
+  return true;
+}
+
+void ResetMap(NOX_DB* db) {
+  db->rowIDMap.clear();
+  db->rowIDMap.shrink_to_fit();
+  db->mapCapacity = 0;
+}
+
+bool GrowMapOrTell(NOX_DB* db, std::uint32_t newCapacity) {
+  if (GrowMap(db, newCapacity)) return true;
+  MessageBoxA(nullptr, "MemPtrNew Mapping Table Error!", "Errors", MB_OK);
+  return false;
+}
+
+std::uint16_t HighestMappedRecord(const NOX_DB* db) {
+  const auto it = std::max_element(db->rowIDMap.begin(), db->rowIDMap.end());
+  return it == db->rowIDMap.end() ? 0 : *it;
+}
+
+// Fills the map from the row ids at the head of every live record.
+NOX_ERR BuildRowIDMap(NOX_DB* db, CZpoContext* zpo, std::uint16_t storageCount) {
+  ResetMap(db);
+  if (!GrowMap(db, static_cast<std::uint32_t>(db->highestRowID) + kMapGrowth)) return NOX_ERR_NO_MEMORY;
+  std::uint16_t answered = 0;
+  for (std::uint32_t record = 1; answered < storageCount && record <= 0xFFFF; ++record) {
+    std::uint16_t attr = 0;
+    if (zpo->zpoGetRecordAttr(db->openDatabase, static_cast<std::uint16_t>(record), &attr) != ZPO_ERR_NONE) {
+      continue;
+    }
+    ++answered;
+    if (attr & ZPO_ATTR_DELETED) continue;
+    std::uint8_t head[2];
+    if (zpo->zpoReadRecord(db->openDatabase, static_cast<std::uint16_t>(record), head, 0, 2) != ZPO_ERR_NONE) {
+      continue;  // a record too short to carry a row id belongs to no one
+    }
+    const std::uint16_t rowID = nox::bytes::GetU16(head, Handheld(db));
+    if (rowID == 0) continue;
+    if (rowID > db->mapCapacity) {
+      const std::uint32_t capacity = db->mapCapacity;
+      const std::uint32_t grown = rowID <= capacity + kMapGrowth ? capacity + kMapGrowth : rowID + 128u;
+      if (!GrowMap(db, grown)) return NOX_ERR_NO_MEMORY;
+    }
+    db->rowIDMap[rowID - 1] = static_cast<std::uint16_t>(record);
+  }
+  return NOX_OK;
+}
+
+}  // namespace
 
 void NoxSetError(NOX_DB* db, const char* format, ...) {
   if (!db) return;
@@ -20,4 +121,335 @@ CZpoContext* NoxGetContext(const NOX_DB* db) {
 std::uint16_t NoxRowIDToRecord(const NOX_DB* db, std::uint16_t rowID) {
   if (!db || rowID == 0 || rowID > db->rowIDMap.size()) return 0;
   return db->rowIDMap[rowID - 1];
+}
+
+std::uint32_t NoxStampOfNow() {
+  std::uint32_t date = 0;
+  std::uint32_t time = 0;
+  GetNowDateTime(&date, &time);
+  return DateTimeToStamp(date, time);
+}
+
+ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  const ZPO_ERR err = zpo->zpoReadRecord(db->openDatabase, record, header->bytes.data(), 2, NOX_DBHEADER::kSize);
+  if (err == ZPO_ERR_NONE && Handheld(db)) SwapDBHeader(header->bytes.data());
+  return err;
+}
+
+ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  NOX_DBHEADER stored = header;
+  if (Handheld(db)) SwapDBHeader(stored.bytes.data());
+  return zpo->zpoWriteRecord(db->openDatabase, record, stored.bytes.data(), 2, NOX_DBHEADER::kSize);
+}
+
+NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo || db->creator == 0 || db->path[0] == '\0' || PathLength(db->path, sizeof db->path) > 259) {
+    NoxSetError(db, "Function:NoxCreateDatabase,Parameter Error!");
+    return NOX_ERR_PARAM;
+  }
+  if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_CREATE_DB;
+  const std::string name = StorageName(db, db->storageKind, db->path);
+  const std::uint16_t volume = CardVolume(db);
+  if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), volume, sizes) !=
+      ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
+    return NOX_ERR_CREATE_DB;
+  }
+  std::uint16_t storageCount = 0;
+  ZPO_DBREF ref = 0;
+  if (zpo->zpoOpenDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), volume, &storageCount, &ref) !=
+      ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxCreateDatabase,Open Database Error On the Palm Device!");
+    return NOX_ERR_OPEN_DB;
+  }
+  db->openDatabase = ref;
+  db->recordCount = storageCount;
+  db->highestRowID = 0;
+  ResetMap(db);
+
+  NOX_ERR result = NOX_OK;
+  std::uint16_t record = 0;
+  if (zpo->zpoNewRecord(ref, &record, kHeaderRecordSize, 1) != ZPO_ERR_NONE || record != 1) {
+    NoxSetError(db, "Function:NoxCreateDatabase,Create Palm Record Error!");
+    result = NOX_ERR_CREATE_RECORD;
+  }
+  if (result == NOX_OK) {
+    std::uint16_t rowID = record;
+    result = NoxAddRowID(db, &rowID);
+  }
+  if (result == NOX_OK) {
+    NOX_DBHEADER header;
+    header.bytes[NOX_DBHEADER::kVersion] = 1;
+    header.bytes[1] = 6;
+    header.bytes[2] = 2;
+    header.bytes[3] = 10;
+    const char* slash = std::strrchr(db->path, '/');
+    const char* backslash = std::strrchr(db->path, '\\');
+    const char* base = std::max(slash, backslash);  // null when the path holds neither
+    base = base ? base + 1 : db->path;
+    std::strncpy(reinterpret_cast<char*>(&header.bytes[NOX_DBHEADER::kName]), base, NOX_DBHEADER::kNameSize - 1);
+    // The map now holds record 1 and the stamp is the handle's: close finds nothing to write back,
+    // so a database opened and closed without a change keeps its bytes.
+    db->changeStamp = NoxStampOfNow();
+    header.setU16(NOX_DBHEADER::kRowIDMapSize, HighestMappedRecord(db));
+    header.setU16(NOX_DBHEADER::kDirectoryOffset, NOX_DBHEADER::kSize);
+    header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);
+    const ZPO_ERR err = NoxWriteDBHeader(db, record, header);
+    if (err != ZPO_ERR_NONE) {
+      NoxSetError(db, "Function:NoxCreateDatabase,WriteRecordFast Error at [%s]!", CZpoContext::zpoGetErrorText(err));
+      result = NOX_ERR_STORAGE;
+    }
+  }
+  NoxCloseDatabase(db);
+  return result;
+}
+
+NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo) return NOX_ERR_PARAM;
+  if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_OPEN_DB;
+  const std::string name = StorageName(db, db->storageKind, db->path);
+  std::uint16_t storageCount = 0;
+  ZPO_DBREF ref = 0;
+  const ZPO_ERR openErr =
+      zpo->zpoOpenDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), CardVolume(db), &storageCount, &ref);
+  if (openErr != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxUseDatabase,Open Database Error On the Palm Device!");
+    return openErr == ZPO_ERR_NOT_FOUND ? NOX_ERR_NOT_FOUND : NOX_ERR_OPEN_DB;
+  }
+  db->openDatabase = ref;
+  db->recordCount = storageCount;
+
+  NOX_DBHEADER header;
+  const ZPO_ERR readErr = NoxReadDBHeader(db, 1, &header);
+  NOX_ERR result = NOX_OK;
+  if (readErr != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxUseDatabase,ReadRecordFast Error at [%s]!", CZpoContext::zpoGetErrorText(readErr));
+    result = NOX_ERR_STORAGE;
+  } else if (header.version() != 1) {
+    NoxSetError(db, "Incompatibale database version!");
+    result = NOX_ERR_INCOMPATIBLE;
+  } else if (withoutMap) {
+    db->highestRowID = 0;
+    ResetMap(db);
+  } else {
+    db->highestRowID = header.u16(NOX_DBHEADER::kRowIDMapSize);
+    db->changeStamp = header.u32(NOX_DBHEADER::kChangeStamp);
+    result = BuildRowIDMap(db, zpo, storageCount);
+  }
+  if (result != NOX_OK) {
+    zpo->zpoCloseDatabase(ref);
+    db->openDatabase = 0;
+    db->recordCount = 0;
+    ResetMap(db);
+    return result;
+  }
+  db->errorText[0] = '\0';
+  return NOX_OK;
+}
+
+NOX_ERR NoxCloseDatabase(NOX_DB* db) {
+  if (!db) return NOX_ERR_PARAM;
+  CZpoContext* zpo = NoxGetContext(db);
+  if (zpo && db->openDatabase != 0) {
+    if (!db->rowIDMap.empty()) {
+      NOX_DBHEADER header;
+      const std::uint16_t mapSize = HighestMappedRecord(db);
+      if (NoxReadDBHeader(db, 1, &header) == ZPO_ERR_NONE &&
+          (header.u16(NOX_DBHEADER::kRowIDMapSize) != mapSize ||
+           header.u32(NOX_DBHEADER::kChangeStamp) != db->changeStamp)) {
+        header.setU16(NOX_DBHEADER::kRowIDMapSize, mapSize);
+        header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);
+        const std::uint16_t headerRecord = NoxRowIDToRecord(db, 1);
+        if (headerRecord != 0) NoxWriteDBHeader(db, headerRecord, header);
+      }
+    }
+    zpo->zpoCloseDatabase(db->openDatabase);
+  }
+  db->openDatabase = 0;
+  db->recordCount = 0;
+  ResetMap(db);
+  return NOX_OK;
+}
+
+NOX_ERR NoxDropDatabase(NOX_DB* db) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo || db->creator == 0) {
+    NoxSetError(db, "Function:NoxUseDatabase,Parameter Error!");
+    return NOX_ERR_PARAM;
+  }
+  if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_STORAGE;
+  const std::string name = StorageName(db, db->storageKind, db->path);
+  const ZPO_ERR err = zpo->zpoDeleteDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), CardVolume(db));
+  if (err == ZPO_ERR_NOT_FOUND) {
+    NoxSetError(db, "Function:NoxDropDatabase,The Database is not existed!");
+    return NOX_ERR_DB_NOT_EXIST;
+  }
+  if (err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxDropDatabase,Call zpozpoDeleteDatabase failed!");
+    return NOX_ERR_STORAGE;
+  }
+  return NOX_OK;
+}
+
+NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp) {
+  if (!db || !NoxGetContext(db) || db->openDatabase == 0) return NOX_ERR_PARAM;
+  NOX_DBHEADER header;
+  if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
+  header.setU32(NOX_DBHEADER::kSyncStamp, stamp);
+  return NoxWriteDBHeader(db, 1, header) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp) {
+  if (!db || !stamp || !NoxGetContext(db) || db->openDatabase == 0) return NOX_ERR_PARAM;
+  NOX_DBHEADER header;
+  if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
+  *stamp = header.u32(NOX_DBHEADER::kSyncStamp);
+  return NOX_OK;
+}
+
+NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo || db->openDatabase == 0 || !info) {
+    NoxSetError(db, "Function:NoxGetDBInfo,Parameter Error!");
+    return NOX_ERR_PARAM;
+  }
+  const std::uint16_t record = NoxRowIDToRecord(db, 1);
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  if (record == 0 || zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxGetDBInfo,Open Record Error On the Palm Device!");
+    return NOX_ERR_RECORD_ACCESS;
+  }
+  NOX_DBINFO out;
+  ZPO_ERR err = zpo->zpoReadQueried(db->openDatabase, record, out.header.bytes.data(), 2, NOX_DBHEADER::kSize);
+  if (err == ZPO_ERR_NONE) {
+    if (Handheld(db)) SwapDBHeader(out.header.bytes.data());
+    out.header.setU32(NOX_DBHEADER::kReserved, 0);
+    const std::uint16_t directoryOffset = out.header.u16(NOX_DBHEADER::kDirectoryOffset);
+    if (directoryOffset > NOX_DBHEADER::kSize) {
+      out.note.resize(directoryOffset - NOX_DBHEADER::kSize);
+      err = zpo->zpoReadQueried(db->openDatabase, record, out.note.data(), kHeaderRecordSize,
+                                static_cast<std::uint16_t>(out.note.size()));
+    }
+  }
+  zpo->zpoReleaseRecord(db->openDatabase, record, false);
+  if (err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxGetDBInfo,ReadRecordFast Error at [%s]!", CZpoContext::zpoGetErrorText(err));
+    return NOX_ERR_STORAGE;
+  }
+  *info = std::move(out);
+  return NOX_OK;
+}
+
+NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo || db->openDatabase == 0 || !sizes) return NOX_ERR_PARAM;
+  return zpo->zpoGetDatabaseInfo(db->openDatabase, sizes) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
+                            ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes) {
+  CZpoContext* zpo = NoxGetContext(source);
+  if (!source || !zpo || !targetPath) return NOX_ERR_PARAM;
+  if (MissingCardVolume(source, source->storageKind)) return NOX_ERR_STORAGE;
+  const std::string sourceName = StorageName(source, source->storageKind, source->path);
+  const std::string targetName = StorageName(source, targetKind, targetPath);
+  const std::uint32_t type = TypeCode(source);
+  zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);
+  const ZPO_ERR err = zpo->zpoCopyDatabase(source->storageKind, source->creator, type, sourceName.c_str(),
+                                           CardVolume(source), targetKind, targetCreator, type,
+                                           targetName.c_str(), volume, sizes);
+  return err == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!db || !zpo || !recordInRowIDOut || *recordInRowIDOut == 0) return NOX_ERR_PARAM;
+  const std::uint16_t record = *recordInRowIDOut;
+  std::uint16_t rowID = 0;
+  if (db->rowIDMap.empty()) {
+    if (!GrowMapOrTell(db, 512)) return NOX_ERR_NO_MEMORY;
+    db->rowIDMap[0] = record;
+    rowID = 1;
+    db->highestRowID = 1;
+  } else {
+    // The record's own number is its preferred row id; a number beyond the map grows it first.
+    if (record > db->mapCapacity && !GrowMapOrTell(db, static_cast<std::uint32_t>(record) + kMapGrowth)) {
+      return NOX_ERR_NO_MEMORY;
+    }
+    if (db->rowIDMap[record - 1] == 0) {
+      rowID = record;
+    } else {
+      const auto freeEntry = std::find(db->rowIDMap.begin(), db->rowIDMap.end(), 0);
+      std::size_t index = static_cast<std::size_t>(freeEntry - db->rowIDMap.begin());
+      if (freeEntry == db->rowIDMap.end() && !GrowMapOrTell(db, static_cast<std::uint32_t>(index) + kMapGrowth)) {
+        return NOX_ERR_NO_MEMORY;
+      }
+      if (index >= db->rowIDMap.size()) return NOX_ERR_NO_MEMORY;  // every row id is taken
+      rowID = static_cast<std::uint16_t>(index + 1);
+    }
+    db->rowIDMap[rowID - 1] = record;
+    db->highestRowID = std::max(db->highestRowID, rowID);
+    if (db->mapCapacity - rowID < 4) GrowMapOrTell(db, static_cast<std::uint32_t>(rowID) + kMapGrowth);
+  }
+  ++db->recordCount;
+  std::uint8_t head[2];
+  nox::bytes::PutU16(head, rowID, Handheld(db));
+  *recordInRowIDOut = rowID;
+  return zpo->zpoWriteRecord(db->openDatabase, record, head, 0, 2) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID) {
+  if (!db) return NOX_ERR_PARAM;
+  if (NoxRowIDToRecord(db, rowID) != 0) {
+    db->rowIDMap[rowID - 1] = 0;
+    if (db->recordCount > 0) --db->recordCount;
+  }
+  return NOX_OK;
+}
+
+bool NoxIsLegalName(const char* name) {
+  if (!name) return false;
+  if (name[0] == ' ') return false;
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    const unsigned char c = static_cast<unsigned char>(name[length]);
+    if (c < 0x20 || c > 0x7F || std::strchr(".!`[]", c)) return false;
+  }
+  return length < 64;
+}
+
+std::uint16_t NoxGetTypeWidth(NOX_TYPE type) {
+  switch (type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN:
+    case NOX_CONDITION:
+    case NOX_JOIN:
+      return 2;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_FLOAT:
+    case NOX_DATE:
+    case NOX_TIME:
+    case NOX_VARCHAR:
+    case NOX_CALCULATE:
+    case NOX_ICON:
+      return 4;
+    case NOX_CURRENCY:
+    case NOX_DOUBLE:
+    case NOX_DATETIME:
+      return 8;
+    case NOX_IMAGE:
+    case NOX_BLOB:
+      return NOX_BLOBDESC::kSize;
+    default:  // char and list fields take their declared length
+      return 0;
+  }
 }
