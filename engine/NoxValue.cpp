@@ -1,5 +1,6 @@
 #include "engine/NoxValue.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -321,12 +322,12 @@ int CompareDouble(double a, double b) {
     b = -b;
     sign = -1;
   }
-  if (a < 1e-300 && b < 1e-300) return 0;
+  if (std::fabs(a) < 1e-300 && std::fabs(b) < 1e-300) return 0;
   const bool relative = a < 1 || (a > 1e6 && b > 1e6) || (a > 1 && a < 1e6 && b < 1e6);
   if (relative) {
     // A zero a makes the quotient infinite: never equal.
     const double diff = a - b;
-    if (a != 0 && (diff < 0 ? -diff : diff) / a < 1e-7) return 0;
+    if (a != 0 && std::fabs(diff) / a < 1e-7) return 0;
     return diff > 0 ? sign : -sign;
   }
   if (a == b) return 0;

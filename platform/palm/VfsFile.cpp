@@ -1,1 +1,0 @@
-// Expansion-card file calls over a folder of the prefix.
