@@ -1,0 +1,123 @@
+// The test driver: lets a test walk a user action through real dialogs and then check what the
+// user saw. One Driver at a time; it installs its hooks when made and removes them when destroyed.
+//
+// - Message boxes are answered from a queue (an empty queue answers the default button) and each
+//   box is logged with caption, text, icon and button set.
+// - Modal dialogs run under scripts: each DoModal takes the next queued script and runs it inside
+//   its modal loop once OnInitDialog has run and the window is shown. A script acts through a
+//   DialogRobot as a user would (keys, clicks, choices) and presses a button that ends the dialog.
+//   A modal dialog with no script, or still open after its script, is ended with IDABORT and
+//   logged in Errors().
+// - The folder browser is answered from its own queue (a path, or nullopt for Cancel).
+// - ExitProcess inside CatchExit ends the walk instead of the process and gives its code.
+// - FixClock fixes what GetLocalTime answers; SaveWindowPng writes a picture of any window.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/Dialog.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinTime.h"
+
+namespace mfc::test {
+
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+  UINT icon = 0;     // the MB_ICON bits of the type
+  UINT buttons = 0;  // the MB_ button-set bits of the type
+  int answer = 0;
+};
+
+struct FolderBrowserRecord {
+  std::string title;
+  std::string preselected;  // what the callback selected, if anything
+};
+
+// Acts on one dialog the way a person would: focus moves as a click or a Tab would move it, keys
+// go through PreTranslateMessage and the widgets, and notifications follow from the widgets.
+class DialogRobot {
+ public:
+  explicit DialogRobot(CWnd& dialog) : m_dialog(dialog) {}
+
+  CWnd& Dialog() { return m_dialog; }
+  CWnd* Item(int id) const;
+
+  // Mouse click in the middle of the control (focus moves there first, as a click moves it).
+  void Click(int id);
+  // Gives the control the keyboard focus as a Tab would.
+  void Focus(int id);
+  // Focus, select all, then types the text key by key (a typed key may be refused by the edit).
+  void TypeText(int id, const std::string& text);
+  // A key press and release at the focused control (or at the control with this id).
+  void PressKey(UINT virtualKey, int id = -1);
+  // Chooses the entry of a combo box from its list.
+  void ChooseComboItem(int id, int index);
+  void ChooseComboText(int id, const std::string& text);
+  // Picks a day in the date-time picker's calendar (the calendar opens, the day is clicked and
+  // the calendar closes).
+  void PickDate(int id, const SYSTEMTIME& date);
+  // Clicks a row of a list view.
+  void ClickListItem(int id, int item);
+  // The close box of the dialog.
+  void CloseBox();
+
+ private:
+  CWnd& m_dialog;
+};
+
+using DialogScript = std::function<void(DialogRobot&)>;
+
+class Driver {
+ public:
+  Driver();
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  // Message boxes.
+  void AnswerMessageBoxes(std::initializer_list<int> answers);
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return m_boxes; }
+  void ClearMessageBoxes() { m_boxes.clear(); }
+
+  // Modal dialogs.
+  void QueueDialog(DialogScript script);
+  // Runs the dialog modally under this script (ahead of any queued one); answers DoModal's result.
+  INT_PTR RunModal(CDialog& dialog, DialogScript script);
+
+  // Folder browser.
+  void AnswerFolderBrowser(std::optional<std::string> path);
+  const std::vector<FolderBrowserRecord>& FolderBrowsers() const { return m_browsers; }
+
+  // Runs body; answers ExitProcess's code when the body ended through it.
+  std::optional<int> CatchExit(const std::function<void()>& body);
+
+  static void FixClock(const SYSTEMTIME& now);
+  // Lets posted work (queued notifications, repaints) run.
+  static void ProcessEvents();
+  static bool SaveWindowPng(CWnd& window, const std::string& path);
+
+  const std::vector<std::string>& Errors() const { return m_errors; }
+
+  // For the layer.
+  static Driver* Current();
+  void RunScriptFor(CDialog& dialog);
+  std::optional<std::optional<std::string>> NextFolderAnswer(const FolderBrowserRecord& record);
+
+ private:
+  int AnswerBox(const std::string& text, const std::string& caption, UINT type);
+
+  std::deque<int> m_answers;
+  std::deque<DialogScript> m_scripts;
+  std::deque<std::optional<std::string>> m_folderAnswers;
+  std::vector<MessageBoxRecord> m_boxes;
+  std::vector<FolderBrowserRecord> m_browsers;
+  std::vector<std::string> m_errors;
+  win::MessageBoxHook m_previousHook;
+};
+
+}  // namespace mfc::test
