@@ -1,1 +1,148 @@
-// The file primitives of the storage layer.
+// The file primitives of the storage layer. Compiled twice: the conduit's build defines
+// ZPO_WITH_CARD=1 and serves files on the expansion card as well.
+#include "engine/storage/ZpoFile.h"
+
+#include "platform/win/WinFile.h"
+
+#if ZPO_WITH_CARD
+#include "platform/palm/Vfs.h"
+#endif
+
+namespace {
+
+constexpr DWORD kUserDefaultLanguage = 0x0400;
+char g_lastErrorText[512] = "";
+
+// A Windows failure: keep the system's sentence for whoever wants to show it.
+ZPO_ERR WindowsFailure() {
+  FormatLastError();
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+#if ZPO_WITH_CARD
+ZPO_ERR CardResult(VfsErr err) { return err == 0 ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED; }
+#endif
+
+}  // namespace
+
+const char* FormatLastError() {
+  const DWORD code = GetLastError();
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     kUserDefaultLanguage, g_lastErrorText, sizeof g_lastErrorText, nullptr) == 0) {
+    g_lastErrorText[0] = '\0';
+  }
+  return g_lastErrorText;
+}
+
+const char* LastErrorText() { return g_lastErrorText; }
+
+ZPO_ERR zpoFileCreate(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path) {
+  if (kind == ZPO_KIND_DESKTOP) {
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return WindowsFailure();
+    CloseHandle(handle);
+    return ZPO_ERR_NONE;
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileCreate(volume, path));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileOpen(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path, ZpoFileRef* file) {
+  if (kind == ZPO_KIND_DESKTOP) {
+    // Share mode 0: no other opener, in this program or another, may hold the file meanwhile.
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return WindowsFailure();
+    file->handle = handle;
+    return ZPO_ERR_NONE;
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileOpen(volume, path, VFS_MODE_READ_WRITE, &file->card));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileClose(ZPO_KIND kind, ZpoFileRef file) {
+  if (kind == ZPO_KIND_DESKTOP) {
+    CloseHandle(file.handle);
+    return ZPO_ERR_NONE;
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileClose(file.card));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done) {
+  *done = 0;
+  if (kind == ZPO_KIND_DESKTOP) {
+    DWORD moved = 0;
+    const BOOL ok = ReadFile(file.handle, buffer, length, &moved, nullptr);
+    *done = moved;
+    return ok ? ZPO_ERR_NONE : WindowsFailure();
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileRead(file.card, length, buffer, done));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const void* buffer,
+                     std::uint32_t* done) {
+  *done = 0;
+  if (kind == ZPO_KIND_DESKTOP) {
+    DWORD moved = 0;
+    const BOOL ok = WriteFile(file.handle, buffer, length, &moved, nullptr);
+    *done = moved;
+    return ok ? ZPO_ERR_NONE : WindowsFailure();
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileWrite(file.card, length, buffer, done));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+namespace {
+
+// Offsets reach 4 GB, past what the low distance word alone can say.
+bool SeekDesktop(HANDLE handle, std::uint32_t offset) {
+  LONG high = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low = SetFilePointer(handle, static_cast<LONG>(offset), &high, FILE_BEGIN);
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
+}
+
+}  // namespace
+
+ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset) {
+  if (kind == ZPO_KIND_DESKTOP) return SeekDesktop(file.handle, offset) ? ZPO_ERR_NONE : WindowsFailure();
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileSeek(file.card, VFS_ORIGIN_BEGINNING, static_cast<std::int32_t>(offset)));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length) {
+  if (kind == ZPO_KIND_DESKTOP) {
+    if (!SeekDesktop(file.handle, length) || !SetEndOfFile(file.handle)) return WindowsFailure();
+    return ZPO_ERR_NONE;
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileResize(file.card, length));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileDelete(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path) {
+  if (kind == ZPO_KIND_DESKTOP) {
+    DeleteFileA(path);  // a file that is not there is as good as deleted
+    return ZPO_ERR_NONE;
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileDelete(volume, path));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}

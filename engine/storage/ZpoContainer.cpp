@@ -1,0 +1,562 @@
+// The database file container and its block allocator.
+#include "engine/storage/ZpoContainer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/storage/Bytes.h"
+
+using namespace nox::bytes;
+
+namespace {
+
+// File header offsets; every field is little-endian except the type, which keeps its characters
+// in reading order.
+constexpr std::size_t kMagicAt = 0;
+constexpr std::size_t kVersionAt = 4;
+constexpr std::size_t kCreatorAt = 8;
+constexpr std::size_t kTypeAt = 12;
+constexpr std::size_t kRecordCapacityAt = 16;
+constexpr std::size_t kBlockCapacityAt = 18;
+constexpr std::size_t kRecordCountAt = 20;
+constexpr std::size_t kUsedBlocksAt = 22;
+constexpr std::size_t kRecordTableAt = 24;
+constexpr std::size_t kBlockTableAt = 28;
+constexpr std::size_t kDataAt = 32;
+constexpr std::size_t kBlockSizeAt = 36;
+
+constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
+
+std::uint32_t BlockTableOffsetFor(std::uint16_t recordCapacity) {
+  return ZpoContainer::kHeaderSize + ZpoContainer::kEntrySize * recordCapacity;
+}
+std::uint32_t DataOffsetFor(std::uint16_t recordCapacity, std::uint16_t blockCapacity) {
+  return BlockTableOffsetFor(recordCapacity) + ZpoContainer::kOwnerSize * blockCapacity;
+}
+
+// Opens a file for a moment to read its header; the caller closes it.
+ZPO_ERR ReadHeaderOf(ZPO_KIND kind, std::uint16_t volume, const char* path, ZpoFileRef* file,
+                     std::uint8_t* header) {
+  if (zpoFileOpen(kind, volume, path, file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  std::uint32_t done = 0;
+  if (zpoFileSeek(kind, *file, 0) != ZPO_ERR_NONE ||
+      zpoFileRead(kind, *file, ZpoContainer::kHeaderSize, header, &done) != ZPO_ERR_NONE ||
+      done != ZpoContainer::kHeaderSize || GetU32LE(header + kVersionAt) != ZpoContainer::kVersion) {
+    zpoFileClose(kind, *file);
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+}  // namespace
+
+// ---- creating and opening ----
+
+ZPO_ERR ZpoContainer::Create(ZPO_KIND kind, std::uint16_t volume, const char* path, std::uint32_t creator,
+                             std::uint32_t type, const ZPO_DBSIZES& sizes) {
+  std::uint8_t header[kHeaderSize] = {};
+  std::memcpy(header + kMagicAt, "KWZT", 4);
+  PutU32LE(header + kVersionAt, kVersion);
+  PutU32LE(header + kCreatorAt, creator);
+  PutU32BE(header + kTypeAt, type);
+  PutU16LE(header + kRecordCapacityAt, sizes.recordCapacity);
+  PutU16LE(header + kBlockCapacityAt, sizes.blockCapacity);
+  PutU32LE(header + kRecordTableAt, kHeaderSize);
+  PutU32LE(header + kBlockTableAt, BlockTableOffsetFor(sizes.recordCapacity));
+  PutU32LE(header + kDataAt, DataOffsetFor(sizes.recordCapacity, sizes.blockCapacity));
+  PutU16LE(header + kBlockSizeAt, sizes.blockSize);
+
+  const std::size_t tableBytes =
+      std::max<std::size_t>(kEntrySize * sizes.recordCapacity, kOwnerSize * sizes.blockCapacity);
+  std::unique_ptr<std::uint8_t[]> zeros(new (std::nothrow) std::uint8_t[tableBytes + 1]());
+  if (!zeros) return ZPO_ERR_NO_MEMORY;
+
+  if (zpoFileCreate(kind, volume, path) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  ZpoFileRef file;
+  if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  ZpoContainer container(kind, file);  // closes the file on every way out
+  std::memcpy(container.header_, header, kHeaderSize);
+  if (container.WriteAt(0, header, kHeaderSize) != ZPO_ERR_NONE ||
+      container.WriteAt(kHeaderSize, zeros.get(), kEntrySize * sizes.recordCapacity) != ZPO_ERR_NONE ||
+      container.WriteAt(BlockTableOffsetFor(sizes.recordCapacity), zeros.get(),
+                        kOwnerSize * sizes.blockCapacity) != ZPO_ERR_NONE) {
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes) {
+  ZpoFileRef file;
+  std::uint8_t header[kHeaderSize];
+  if (ZPO_ERR err = ReadHeaderOf(kind, volume, path, &file, header)) return err;
+  zpoFileClose(kind, file);
+  *sizes = {GetU16LE(header + kRecordCapacityAt), GetU16LE(header + kBlockCapacityAt),
+            GetU16LE(header + kBlockSizeAt)};
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                           std::unique_ptr<ZpoContainer>* opened) {
+  ZpoFileRef file;
+  std::uint8_t header[kHeaderSize];
+  if (ZPO_ERR err = ReadHeaderOf(kind, volume, path, &file, header)) return err;
+  std::unique_ptr<ZpoContainer> container(new (std::nothrow) ZpoContainer(kind, file));
+  if (!container) {
+    zpoFileClose(kind, file);
+    return ZPO_ERR_NO_MEMORY;
+  }
+  std::memcpy(container->header_, header, kHeaderSize);
+  if (ZPO_ERR err = container->CheckHeader()) return err;
+  if (kind == ZPO_KIND_DESKTOP) {
+    if (ZPO_ERR err = container->LoadTables()) return err;
+  }
+  *opened = std::move(container);
+  return ZPO_ERR_NONE;
+}
+
+ZpoContainer::~ZpoContainer() {
+  if (open_) zpoFileClose(kind_, file_);
+}
+
+// A header that does not describe a container of its own capacities, or a file too short for its
+// used blocks, is damaged: refusing it here keeps every later index inside the tables.
+ZPO_ERR ZpoContainer::CheckHeader() {
+  if (BlockSize() == 0 || RecordCount() > RecordCapacity() || UsedBlocks() > BlockCapacity() ||
+      GetU32LE(header_ + kRecordTableAt) != kHeaderSize ||
+      GetU32LE(header_ + kBlockTableAt) != BlockTableOffsetFor(RecordCapacity()) ||
+      GetU32LE(header_ + kDataAt) != DataOffsetFor(RecordCapacity(), BlockCapacity())) {
+    return ZPO_ERR_FAILED;
+  }
+  const std::uint64_t end = BlockOffset(UsedBlocks() + 1u);
+  if (end > kLargestOffset + 1) return ZPO_ERR_FAILED;
+  std::uint8_t lastByte;
+  return ReadAt(end - 1, &lastByte, 1);
+}
+
+ZPO_ERR ZpoContainer::LoadTables() {
+  std::unique_ptr<std::uint8_t[]> raw;
+  try {
+    entries_.resize(RecordCapacity());
+    owners_.resize(BlockCapacity());
+    raw.reset(new std::uint8_t[std::max<std::size_t>(kEntrySize * RecordCapacity(),
+                                                     kOwnerSize * BlockCapacity()) + 1]);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  if (ZPO_ERR err = ReadAt(RecordTableOffset(), raw.get(), kEntrySize * RecordCapacity())) return err;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::uint8_t* p = raw.get() + kEntrySize * i;
+    entries_[i] = {GetU16LE(p), GetU16LE(p + 2), GetU16LE(p + 4), GetU16LE(p + 6)};
+  }
+  if (ZPO_ERR err = ReadAt(BlockTableOffset(), raw.get(), kOwnerSize * BlockCapacity())) return err;
+  for (std::size_t i = 0; i < owners_.size(); ++i) {
+    owners_[i] = GetU16LE(raw.get() + kOwnerSize * i);
+    if (owners_[i] > RecordCapacity()) return ZPO_ERR_FAILED;
+  }
+  loaded_ = true;
+  return ZPO_ERR_NONE;
+}
+
+// ---- header ----
+
+std::uint16_t ZpoContainer::RecordCapacity() const { return GetU16LE(header_ + kRecordCapacityAt); }
+std::uint16_t ZpoContainer::BlockCapacity() const { return GetU16LE(header_ + kBlockCapacityAt); }
+std::uint16_t ZpoContainer::RecordCount() const { return GetU16LE(header_ + kRecordCountAt); }
+std::uint16_t ZpoContainer::UsedBlocks() const { return GetU16LE(header_ + kUsedBlocksAt); }
+std::uint16_t ZpoContainer::BlockSize() const { return GetU16LE(header_ + kBlockSizeAt); }
+std::uint32_t ZpoContainer::BlockTableOffset() const { return BlockTableOffsetFor(RecordCapacity()); }
+std::uint32_t ZpoContainer::DataOffset() const { return DataOffsetFor(RecordCapacity(), BlockCapacity()); }
+
+std::uint64_t ZpoContainer::BlockOffset(std::uint32_t block) const {
+  return DataOffset() + static_cast<std::uint64_t>(block - 1) * BlockSize();
+}
+
+std::uint16_t ZpoContainer::BlocksFor(std::uint16_t size) const {
+  return static_cast<std::uint16_t>(std::max(1, (size + BlockSize() - 1) / BlockSize()));
+}
+
+void ZpoContainer::SetCounts(std::uint16_t recordCount, std::uint16_t usedBlocks) {
+  PutU16LE(header_ + kRecordCountAt, recordCount);
+  PutU16LE(header_ + kUsedBlocksAt, usedBlocks);
+}
+
+ZPO_ERR ZpoContainer::WriteHeader() { return WriteAt(0, header_, kHeaderSize); }
+
+// ---- file access ----
+
+ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
+  if (offset + length > kLargestOffset + 1) return ZPO_ERR_FAILED;
+  std::uint32_t done = 0;
+  if (zpoFileSeek(kind_, file_, static_cast<std::uint32_t>(offset)) != ZPO_ERR_NONE ||
+      zpoFileRead(kind_, file_, length, buffer, &done) != ZPO_ERR_NONE || done != length) {
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  if (offset + length > kLargestOffset + 1) return ZPO_ERR_FAILED;
+  std::uint32_t done = 0;
+  if (zpoFileSeek(kind_, file_, static_cast<std::uint32_t>(offset)) != ZPO_ERR_NONE ||
+      zpoFileWrite(kind_, file_, length, buffer, &done) != ZPO_ERR_NONE || done != length) {
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
+  if (length > kLargestOffset) return ZPO_ERR_FAILED;
+  return zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE
+                                                                                        : ZPO_ERR_FAILED;
+}
+
+// ---- tables ----
+
+ZPO_ERR ZpoContainer::ReadRawEntry(std::uint16_t record, Entry* entry) {
+  if (record == 0 || record > RecordCapacity()) return ZPO_ERR_PARAM_RANGE;
+  if (loaded_) {
+    *entry = entries_[record - 1];
+    return ZPO_ERR_NONE;
+  }
+  std::uint8_t raw[kEntrySize];
+  if (ZPO_ERR err = ReadAt(RecordTableOffset() + kEntrySize * (record - 1u), raw, kEntrySize)) return err;
+  *entry = {GetU16LE(raw), GetU16LE(raw + 2), GetU16LE(raw + 4), GetU16LE(raw + 6)};
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::ReadEntry(std::uint16_t record, Entry* entry) {
+  if (ZPO_ERR err = ReadRawEntry(record, entry)) return err;
+  if (entry->IsFree()) return ZPO_ERR_NOT_FOUND;
+  const bool blockless = entry->first == 0 && entry->last == 0;
+  if (!blockless && (entry->first == 0 || entry->first > entry->last || entry->last > UsedBlocks())) {
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::WriteEntry(std::uint16_t record, const Entry& entry) {
+  if (loaded_) entries_[record - 1] = entry;
+  std::uint8_t raw[kEntrySize];
+  PutU16LE(raw, entry.size);
+  PutU16LE(raw + 2, entry.first);
+  PutU16LE(raw + 4, entry.last);
+  PutU16LE(raw + 6, entry.attr);
+  return WriteAt(RecordTableOffset() + kEntrySize * (record - 1u), raw, kEntrySize);
+}
+
+ZPO_ERR ZpoContainer::ReadOwners(std::uint16_t firstBlock, std::uint16_t count,
+                                 std::vector<std::uint16_t>* owners) {
+  try {
+    owners->resize(count);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_FAILED;
+  }
+  if (count == 0) return ZPO_ERR_NONE;
+  if (loaded_) {
+    std::copy_n(owners_.begin() + (firstBlock - 1), count, owners->begin());
+    return ZPO_ERR_NONE;
+  }
+  std::vector<std::uint8_t> raw(kOwnerSize * count);
+  if (ZPO_ERR err = ReadAt(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count)) {
+    return err;
+  }
+  for (std::uint16_t i = 0; i < count; ++i) {
+    (*owners)[i] = GetU16LE(raw.data() + kOwnerSize * i);
+    if ((*owners)[i] > RecordCapacity()) return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t* owners, std::uint16_t count) {
+  if (count == 0) return ZPO_ERR_NONE;
+  if (loaded_ && owners != owners_.data() + (firstBlock - 1)) {
+    std::copy_n(owners, count, owners_.begin() + (firstBlock - 1));
+  }
+  std::vector<std::uint8_t> raw(kOwnerSize * count);
+  for (std::uint16_t i = 0; i < count; ++i) PutU16LE(raw.data() + kOwnerSize * i, owners[i]);
+  return WriteAt(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
+}
+
+ZPO_ERR ZpoContainer::SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner) {
+  const std::vector<std::uint16_t> same(count, owner);
+  return WriteOwners(firstBlock, same.data(), count);
+}
+
+ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks) {
+  blocks->clear();
+  if (entry.first == 0) return ZPO_ERR_NONE;  // a deletion marker owns none
+  std::vector<std::uint16_t> owners;
+  if (ZPO_ERR err = ReadOwners(entry.first, static_cast<std::uint16_t>(entry.last - entry.first + 1), &owners)) {
+    return err;
+  }
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    if (owners[i] == record) blocks->push_back(static_cast<std::uint16_t>(entry.first + i));
+  }
+  return blocks->size() == BlocksFor(entry.size) ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+// Moves bytes [offset, offset + length) of a record between its blocks and the caller. A record
+// without blocks (a deletion marker) reads as zeros and ignores writes.
+ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset,
+                               std::uint16_t length, std::uint8_t* into, const std::uint8_t* from) {
+  if (!ZpoRangeFits(entry.size, offset, length)) return ZPO_ERR_PARAM_RANGE;
+  std::vector<std::uint16_t> blocks;
+  if (ZPO_ERR err = OwnedBlocks(record, entry, &blocks)) return err;
+  if (blocks.empty()) {
+    if (into && length) std::memset(into, 0, length);
+    return ZPO_ERR_NONE;
+  }
+  const std::uint32_t blockSize = BlockSize();
+  std::uint32_t at = offset;
+  const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
+  while (at < end) {
+    const std::uint32_t within = at % blockSize;
+    const std::uint32_t piece = std::min(blockSize - within, end - at);
+    const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
+    const std::uint32_t done = at - offset;
+    if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
+      return err;
+    }
+    at += piece;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
+  entry->attr |= ZPO_ATTR_MODIFIED;
+  return WriteEntry(record, *entry);
+}
+
+ZPO_ERR ZpoContainer::Extend(std::uint16_t blocks) {
+  return SetLength(BlockOffset(UsedBlocks() + 1u) +
+                   static_cast<std::uint64_t>(blocks) * BlockSize());
+}
+
+// ---- allocator ----
+
+ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) {
+  *record = 0;
+  const std::uint16_t needed = BlocksFor(size);
+  const std::uint16_t used = UsedBlocks();
+  if (static_cast<std::uint32_t>(used) + needed > BlockCapacity()) return ZPO_ERR_NO_SPACE;
+  if (ZPO_ERR err = Extend(needed)) return err;
+
+  std::uint16_t taken = 0;
+  for (std::uint32_t number = std::max<std::uint16_t>(hint, 1); number <= RecordCapacity(); ++number) {
+    Entry entry;
+    if (ZPO_ERR err = ReadRawEntry(static_cast<std::uint16_t>(number), &entry)) return err;
+    if (entry.IsFree()) {
+      taken = static_cast<std::uint16_t>(number);
+      break;
+    }
+  }
+  if (taken == 0) return ZPO_ERR_FAILED;
+
+  const Entry made{size, static_cast<std::uint16_t>(used + 1), static_cast<std::uint16_t>(used + needed),
+                   ZPO_ATTR_MODIFIED};
+  if (ZPO_ERR err = WriteEntry(taken, made)) return err;
+  if (ZPO_ERR err = SetOwners(made.first, needed, taken)) return err;
+  SetCounts(static_cast<std::uint16_t>(RecordCount() + 1), static_cast<std::uint16_t>(used + needed));
+  if (ZPO_ERR err = WriteHeader()) return err;
+  *record = taken;
+  return ZPO_ERR_NONE;
+}
+
+// Keeps the first `keep` blocks the record owns (in ascending order), frees the others, writes
+// the entry (which carries the record's new size and attributes) and compacts.
+ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep) {
+  std::vector<std::uint16_t> owners;
+  if (loaded_) {
+    owners.swap(owners_);  // work on the memory copy itself; Compact writes it back
+  } else if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), &owners)) {
+    return err;
+  }
+  struct GiveBack {  // the memory copy returns to its place on every way out
+    ZpoContainer* self;
+    std::vector<std::uint16_t>& owners;
+    ~GiveBack() {
+      if (self->loaded_) self->owners_.swap(owners);
+    }
+  } giveBack{this, owners};
+
+  std::uint16_t kept = 0;
+  std::uint16_t lastKept = 0;
+  if (entry.first != 0) {
+    for (std::uint32_t block = entry.first; block <= entry.last; ++block) {
+      if (owners[block - 1] != record) continue;
+      if (kept < keep) {
+        ++kept;
+        lastKept = static_cast<std::uint16_t>(block);
+      } else {
+        owners[block - 1] = 0;
+      }
+    }
+  }
+  if (kept < keep) return ZPO_ERR_FAILED;
+  if (keep == 0) entry.first = 0;
+  entry.last = lastKept;
+  if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+  return Compact(owners);
+}
+
+ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
+  if (entry.size == 0) entry.size = 2;
+  entry.attr |= ZPO_ATTR_DELETED;
+  return ShedBlocks(record, entry, 0);
+}
+
+ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners) {
+  const std::uint16_t used = UsedBlocks();
+  const auto freeCount = static_cast<std::uint16_t>(std::count(owners.begin(), owners.begin() + used, 0));
+  const std::uint32_t keep = used - freeCount;
+  if (freeCount > 0) {
+    // A block j may fill the hole at i only when it is its owner's lowest block above i, so that
+    // every record's blocks keep their order; the highest such block is taken.
+    std::vector<std::uint32_t> seenAt;
+    std::vector<std::uint8_t> moving;
+    try {
+      seenAt.assign(RecordCapacity() + 1u, 0);
+      moving.resize(BlockSize());
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_FAILED;
+    }
+    std::uint32_t round = 0;
+    for (std::uint32_t i = 0; i < keep; ++i) {
+      if (owners[i] != 0) continue;
+      ++round;
+      std::uint32_t chosen = 0;
+      for (std::uint32_t j = i + 1; j < used; ++j) {
+        const std::uint16_t owner = owners[j];
+        if (owner != 0 && seenAt[owner] != round) {
+          seenAt[owner] = round;
+          chosen = j;
+        }
+      }
+      if (chosen == 0) return ZPO_ERR_FAILED;
+      const std::uint16_t from = static_cast<std::uint16_t>(chosen + 1);
+      const std::uint16_t to = static_cast<std::uint16_t>(i + 1);
+      if (ZPO_ERR err = ReadAt(BlockOffset(from), moving.data(), BlockSize())) return err;
+      if (ZPO_ERR err = WriteAt(BlockOffset(to), moving.data(), BlockSize())) return err;
+      const std::uint16_t owner = owners[chosen];
+      owners[i] = owner;
+      owners[chosen] = 0;
+      Entry entry;
+      if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
+      if (entry.first == from) entry.first = to;
+      if (entry.last == from) entry.last = to;
+      if (ZPO_ERR err = WriteEntry(owner, entry)) return err;
+    }
+  }
+  if (ZPO_ERR err = WriteOwners(1, owners.data(), used)) return err;
+  SetCounts(RecordCount(), static_cast<std::uint16_t>(keep));
+  if (ZPO_ERR err = WriteHeader()) return err;
+  return SetLength(BlockOffset(keep + 1));
+}
+
+ZPO_ERR ZpoContainer::DeleteRecord(std::uint16_t record) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  return MakeMarker(record, entry);
+}
+
+ZPO_ERR ZpoContainer::RemoveRecord(std::uint16_t record) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  if (entry.first != 0 || entry.last != 0) {
+    if (ZPO_ERR err = MakeMarker(record, entry)) return err;
+  }
+  if (ZPO_ERR err = WriteEntry(record, Entry{})) return err;
+  SetCounts(static_cast<std::uint16_t>(RecordCount() - 1), UsedBlocks());
+  return WriteHeader();
+}
+
+ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  const std::uint16_t had = BlocksFor(entry.size);
+  const std::uint16_t wants = BlocksFor(size);
+  entry.size = size;
+  // A deletion marker has no blocks to grow or shrink; only its kept size changes.
+  if (entry.first == 0 || wants == had) return WriteEntry(record, entry);
+
+  if (wants > had) {
+    const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
+    const std::uint16_t used = UsedBlocks();
+    if (static_cast<std::uint32_t>(used) + more > BlockCapacity()) return ZPO_ERR_NO_SPACE;
+    if (ZPO_ERR err = Extend(more)) return err;
+    entry.last = static_cast<std::uint16_t>(used + more);
+    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+    if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), more, record)) return err;
+    SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));
+    return WriteHeader();
+  }
+
+  return ShedBlocks(record, entry, wants);
+}
+
+// ---- record access ----
+
+ZPO_ERR ZpoContainer::GetSizes(ZPO_DBSIZES* sizes) {
+  *sizes = {RecordCapacity(), BlockCapacity(), BlockSize()};
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::GetRecordCount(std::uint16_t* count) {
+  *count = RecordCount();
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::GetAttr(std::uint16_t record, std::uint16_t* attr) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  *attr = entry.attr;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::SetAttr(std::uint16_t record, std::uint16_t attr) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  entry.attr = attr;
+  return WriteEntry(record, entry);
+}
+
+ZPO_ERR ZpoContainer::GetSize(std::uint16_t record, std::uint16_t* size) {
+  *size = 0;
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  *size = entry.size;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  return Transfer(record, entry, offset, length, static_cast<std::uint8_t*>(buffer), nullptr);
+}
+
+ZPO_ERR ZpoContainer::Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  if (!ZpoRangeFits(entry.size, offset, length)) return ZPO_ERR_PARAM_RANGE;
+  if (ZPO_ERR err = MarkModified(record, &entry)) return err;
+  return Transfer(record, entry, offset, length, nullptr, static_cast<const std::uint8_t*>(buffer));
+}
+
+ZPO_ERR ZpoContainer::Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  std::unique_ptr<std::uint8_t[]> loaded(new (std::nothrow) std::uint8_t[entry.size + 1u]);
+  if (!loaded) return ZPO_ERR_FAILED;
+  if (ZPO_ERR err = Transfer(record, entry, 0, entry.size, loaded.get(), nullptr)) return err;
+  *bytes = std::move(loaded);
+  *size = entry.size;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::StoreBack(std::uint16_t record, const std::uint8_t* bytes, std::uint16_t size) {
+  Entry entry;
+  if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  if (ZPO_ERR err = MarkModified(record, &entry)) return err;
+  return Transfer(record, entry, 0, std::min(size, entry.size), nullptr, bytes);
+}

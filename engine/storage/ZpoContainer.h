@@ -1,0 +1,121 @@
+// The database file container shared by desktop files and files on the expansion card: a 38-byte
+// little-endian file header, a table of 8-byte record entries, a table of 2-byte block owners and
+// a data area of equal-sized blocks. A record owns the blocks between its first and last block
+// whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
+// closes the holes at once by moving the highest eligible blocks down (compaction), so the file
+// never carries free blocks. Every change is written to the file at once; there is no journal and
+// no rollback, so a failing step leaves the steps before it done.
+//
+// A desktop file keeps both tables in memory while it is open; a card file reads and writes each
+// entry in the file when it is needed. Any file failure, short transfer or damaged structure
+// (counts, block numbers or offsets that do not fit the capacities or the file) answers
+// ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/storage/ZpoFile.h"
+#include "engine/storage/ZpoStore.h"
+
+class ZpoContainer final : public ZpoStore {
+ public:
+  static constexpr std::uint32_t kVersion = 0x00010200;
+  static constexpr std::uint32_t kHeaderSize = 38;
+  static constexpr std::uint32_t kEntrySize = 8;
+  static constexpr std::uint32_t kOwnerSize = 2;
+
+  // Replaces any file of that name with an empty container of the given capacities.
+  static ZPO_ERR Create(ZPO_KIND kind, std::uint16_t volume, const char* path, std::uint32_t creator,
+                        std::uint32_t type, const ZPO_DBSIZES& sizes);
+  // The capacity triple of an existing file, which is closed again.
+  static ZPO_ERR ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes);
+  // Opens the file without sharing; desktop files load both tables.
+  static ZPO_ERR Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                      std::unique_ptr<ZpoContainer>* opened);
+
+  ~ZpoContainer() override;
+  ZpoContainer(const ZpoContainer&) = delete;
+  ZpoContainer& operator=(const ZpoContainer&) = delete;
+
+  // The whole record in a new buffer of its size (a query).
+  ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
+  // Gives a queried buffer back: sets 0x40 and writes the buffer over the record's blocks (no
+  // further than the record's present size, should it have shrunk since).
+  ZPO_ERR StoreBack(std::uint16_t record, const std::uint8_t* bytes, std::uint16_t size);
+
+  ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) override;
+  ZPO_ERR GetRecordCount(std::uint16_t* count) override;
+  ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) override;
+  ZPO_ERR DeleteRecord(std::uint16_t record) override;
+  ZPO_ERR RemoveRecord(std::uint16_t record) override;
+  ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) override;
+  ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) override;
+  ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) override;
+  ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
+  ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
+
+ private:
+  struct Entry {
+    std::uint16_t size = 0;
+    std::uint16_t first = 0;  // 1-based block numbers; 0 when the record holds no blocks
+    std::uint16_t last = 0;
+    std::uint16_t attr = 0;
+    bool IsFree() const { return size == 0 && first == 0 && last == 0 && attr == 0; }
+  };
+
+  ZpoContainer(ZPO_KIND kind, ZpoFileRef file) : kind_(kind), file_(file) {}
+
+  // Header fields, decoded from and encoded into header_.
+  std::uint16_t RecordCapacity() const;
+  std::uint16_t BlockCapacity() const;
+  std::uint16_t RecordCount() const;
+  std::uint16_t UsedBlocks() const;
+  std::uint16_t BlockSize() const;
+  void SetCounts(std::uint16_t recordCount, std::uint16_t usedBlocks);
+  ZPO_ERR WriteHeader();
+  ZPO_ERR CheckHeader();
+  ZPO_ERR LoadTables();
+
+  std::uint32_t RecordTableOffset() const { return kHeaderSize; }
+  std::uint32_t BlockTableOffset() const;
+  std::uint32_t DataOffset() const;
+  std::uint64_t BlockOffset(std::uint32_t block) const;
+  std::uint16_t BlocksFor(std::uint16_t size) const;
+
+  ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
+  ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
+  ZPO_ERR SetLength(std::uint64_t length);
+
+  // Entries and owners, from the memory copies (desktop) or the file (card).
+  ZPO_ERR ReadRawEntry(std::uint16_t record, Entry* entry);
+  // A used entry of a record number in range, its blocks checked against the used blocks.
+  ZPO_ERR ReadEntry(std::uint16_t record, Entry* entry);
+  ZPO_ERR WriteEntry(std::uint16_t record, const Entry& entry);
+  ZPO_ERR ReadOwners(std::uint16_t firstBlock, std::uint16_t count, std::vector<std::uint16_t>* owners);
+  ZPO_ERR WriteOwners(std::uint16_t firstBlock, const std::uint16_t* owners, std::uint16_t count);
+  ZPO_ERR SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner);
+
+  // The blocks a live record owns, in ascending order; their number must fit its size.
+  ZPO_ERR OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks);
+  // Reads into `into`, or writes `from` when `into` is null.
+  ZPO_ERR Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset, std::uint16_t length,
+                   std::uint8_t* into, const std::uint8_t* from);
+  ZPO_ERR MarkModified(std::uint16_t record, Entry* entry);
+  ZPO_ERR ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep);
+  // Frees the record's blocks, leaves a deletion marker and compacts.
+  ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
+  ZPO_ERR Extend(std::uint16_t blocks);
+  // Closes the holes among the used blocks; owners holds at least the used blocks' owners.
+  ZPO_ERR Compact(std::vector<std::uint16_t>& owners);
+
+  ZPO_KIND kind_;
+  ZpoFileRef file_;
+  bool open_ = true;
+  std::uint8_t header_[kHeaderSize] = {};
+  bool loaded_ = false;               // desktop files: the tables below are in memory
+  std::vector<Entry> entries_;        // entry i is record i + 1
+  std::vector<std::uint16_t> owners_; // entry i is block i + 1
+};

@@ -1,0 +1,36 @@
+// The storage layer's file primitives: create, open (exclusively), read, write, seek, resize,
+// delete and close, each chosen by storage kind. Desktop files (kind 30) go through the Windows
+// file calls; files on the handheld's expansion card (kind 10) through the card's file calls,
+// but only in the conduit's build (ZPO_WITH_CARD); every other kind answers 1.
+//
+// Every primitive answers 0 or ZPO_ERR_NOT_SUPPORTED (1). On a Windows failure the system's
+// message for the last error is left in one buffer shared by the whole program (LastErrorText).
+// A read or write reports in *done what really moved; callers decide whether a short transfer
+// is a failure. The caller owns the ZpoFileRef from zpoFileOpen and gives it back to zpoFileClose.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/storage/ZpoContext.h"
+#include "platform/win/WinTypes.h"
+
+// An open file of either medium; only the member of the file's kind is meaningful.
+struct ZpoFileRef {
+  HANDLE handle = nullptr;  // kind 30
+  std::uint32_t card = 0;   // kind 10
+};
+
+ZPO_ERR zpoFileCreate(ZPO_KIND kind, std::uint16_t volume, const char* path);
+ZPO_ERR zpoFileOpen(ZPO_KIND kind, std::uint16_t volume, const char* path, ZpoFileRef* file);
+ZPO_ERR zpoFileClose(ZPO_KIND kind, ZpoFileRef file);
+ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done);
+ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const void* buffer,
+                     std::uint32_t* done);
+ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
+ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
+ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
+
+// Puts the system's message for GetLastError() into the shared buffer and returns that buffer.
+const char* FormatLastError();
+// The shared buffer as the last FormatLastError left it ("" before the first failure).
+const char* LastErrorText();
