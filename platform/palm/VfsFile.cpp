@@ -1,0 +1,335 @@
+// Expansion-card file calls over a folder of the prefix. Files go through the desktop's file
+// calls, so an exclusive card open and an exclusive desktop open keep each other out.
+#include "platform/palm/Vfs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
+
+namespace {
+
+constexpr char kDefaultFolder[] = "/PALM/Launcher/";
+constexpr std::uint32_t kServiceVersion = 1;
+
+struct Mount {
+  std::uint16_t volume;
+  std::string root;  // native folder of the card, without a trailing '/'
+};
+
+struct OpenRef {
+  HANDLE file = INVALID_HANDLE_VALUE;  // a file's handle; INVALID_HANDLE_VALUE for a folder
+  std::string folder;                  // a folder's native path
+};
+
+std::mutex g_mutex;
+std::vector<Mount> g_mounts;
+std::uint16_t g_nextVolume = 1;
+std::map<VfsFileRef, OpenRef> g_refs;
+VfsFileRef g_nextRef = 1;
+
+VfsErr FromWinError(DWORD code) {
+  switch (code) {
+    case ERROR_SUCCESS:
+      return VFS_ERR_NONE;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return VFS_ERR_NOT_FOUND;
+    case ERROR_SHARING_VIOLATION:
+      return VFS_ERR_IN_USE;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return VFS_ERR_EXISTS;
+    case ERROR_DISK_FULL:
+      return VFS_ERR_NO_SPACE;
+    case ERROR_ACCESS_DENIED:
+      return VFS_ERR_ACCESS;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return VFS_ERR_BAD_PATH;
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NEGATIVE_SEEK:
+      return VFS_ERR_BAD_PARAM;
+    default:
+      return VFS_ERR_IO;
+  }
+}
+
+VfsErr FromLastError() { return FromWinError(GetLastError()); }
+
+bool IsFolder(const std::string& native) {
+  struct stat st;
+  return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The native path of a card path on a mounted volume. Call with g_mutex held.
+VfsErr Resolve(std::uint16_t volume, const char* cardPath, std::string* native) {
+  if (!cardPath) return VFS_ERR_BAD_PARAM;
+  auto mount = std::find_if(g_mounts.begin(), g_mounts.end(), [&](const Mount& m) { return m.volume == volume; });
+  if (mount == g_mounts.end()) return VFS_ERR_NO_CARD;
+  std::string path = cardPath;
+  // The desktop's file calls read '\' as a separator too; a ".." hidden behind one must not pass.
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || path.front() != '/') return VFS_ERR_BAD_PATH;
+  std::string out = mount->root;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string name = path.substr(start, end - start);
+    if (name == "..") return VFS_ERR_BAD_PATH;
+    if (!name.empty() && name != ".") out += "/" + name;
+    start = end + 1;
+  }
+  *native = out;
+  return VFS_ERR_NONE;
+}
+
+// The open reference, or null. Call with g_mutex held.
+OpenRef* FindRef(VfsFileRef file) {
+  auto it = g_refs.find(file);
+  return it == g_refs.end() ? nullptr : &it->second;
+}
+
+// The open file of a reference: VFS_ERR_BAD_REF, or VFS_ERR_IS_FOLDER for a folder.
+VfsErr FindFile(VfsFileRef file, HANDLE* handle) {
+  OpenRef* ref = FindRef(file);
+  if (!ref) return VFS_ERR_BAD_REF;
+  if (ref->file == INVALID_HANDLE_VALUE) return VFS_ERR_IS_FOLDER;
+  *handle = ref->file;
+  return VFS_ERR_NONE;
+}
+
+VfsFileRef AddRef(OpenRef ref) {
+  while (g_nextRef == 0 || g_refs.count(g_nextRef)) ++g_nextRef;
+  VfsFileRef id = g_nextRef++;
+  g_refs.emplace(id, std::move(ref));
+  return id;
+}
+
+void CloseRef(OpenRef& ref) {
+  if (ref.file != INVALID_HANDLE_VALUE) CloseHandle(ref.file);
+}
+
+std::vector<std::string> FolderNames(const std::string& native, bool* ok) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(native.c_str());
+  *ok = dir != nullptr;
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ValidUser(const std::string& user) {
+  return !user.empty() && user != "." && user != ".." && user.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+VfsErr VFSSupport(std::uint32_t* version, std::uint32_t* flags) {
+  if (!version || !flags) return VFS_ERR_BAD_PARAM;
+  *version = kServiceVersion;
+  *flags = 0;
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSVolumeEnumerate(std::uint16_t* volume, std::uint16_t* iterator) {
+  if (!volume || !iterator) return VFS_ERR_BAD_PARAM;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::size_t index = *iterator;
+  if (*iterator == VFS_VOLUME_ITERATOR_STOP || index >= g_mounts.size()) {
+    *iterator = VFS_VOLUME_ITERATOR_STOP;
+    return VFS_ERR_NO_MORE;
+  }
+  *volume = g_mounts[index].volume;
+  *iterator = index + 1 < g_mounts.size() ? static_cast<std::uint16_t>(index + 1) : VFS_VOLUME_ITERATOR_STOP;
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSFileCreate(std::uint16_t volume, const char* path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string native;
+  if (VfsErr err = Resolve(volume, path, &native)) return err;
+  if (IsFolder(native)) return VFS_ERR_IS_FOLDER;
+  HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FromLastError();
+  CloseHandle(file);
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSFileOpen(std::uint16_t volume, const char* path, std::uint16_t mode, VfsFileRef* file) {
+  if (!file) return VFS_ERR_BAD_PARAM;
+  *file = 0;
+  if ((mode & ~VFS_MODE_READ_WRITE) != 0 || (mode & (VFS_MODE_READ | VFS_MODE_WRITE)) == 0) return VFS_ERR_BAD_PARAM;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string native;
+  if (VfsErr err = Resolve(volume, path, &native)) return err;
+  OpenRef ref;
+  if (IsFolder(native)) {
+    if (mode & VFS_MODE_WRITE) return VFS_ERR_IS_FOLDER;
+    ref.folder = native;
+  } else {
+    DWORD access = ((mode & VFS_MODE_READ) ? GENERIC_READ : 0) | ((mode & VFS_MODE_WRITE) ? GENERIC_WRITE : 0);
+    DWORD share = (mode & VFS_MODE_EXCLUSIVE) ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    ref.file = CreateFileA(native.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ref.file == INVALID_HANDLE_VALUE) return FromLastError();
+  }
+  *file = AddRef(std::move(ref));
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSFileClose(VfsFileRef file) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_refs.find(file);
+  if (it == g_refs.end()) return VFS_ERR_BAD_REF;
+  CloseRef(it->second);
+  g_refs.erase(it);
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSFileRead(VfsFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done) {
+  if (done) *done = 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  HANDLE handle;
+  if (VfsErr err = FindFile(file, &handle)) return err;
+  if (!buffer && length > 0) return VFS_ERR_BAD_PARAM;
+  DWORD moved = 0;
+  BOOL ok = ReadFile(handle, buffer, length, &moved, nullptr);
+  if (done) *done = moved;
+  if (!ok) return FromLastError();
+  return moved < length ? VFS_ERR_EOF : VFS_ERR_NONE;
+}
+
+VfsErr VFSFileWrite(VfsFileRef file, std::uint32_t length, const void* buffer, std::uint32_t* done) {
+  if (done) *done = 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  HANDLE handle;
+  if (VfsErr err = FindFile(file, &handle)) return err;
+  if (!buffer && length > 0) return VFS_ERR_BAD_PARAM;
+  DWORD moved = 0;
+  BOOL ok = WriteFile(handle, buffer, length, &moved, nullptr);
+  if (done) *done = moved;
+  return ok ? VFS_ERR_NONE : FromLastError();
+}
+
+VfsErr VFSFileSeek(VfsFileRef file, std::uint16_t origin, std::int32_t offset) {
+  static constexpr DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+  std::lock_guard<std::mutex> lock(g_mutex);
+  HANDLE handle;
+  if (VfsErr err = FindFile(file, &handle)) return err;
+  if (origin > VFS_ORIGIN_END) return VFS_ERR_BAD_PARAM;
+  LONG high = offset < 0 ? -1 : 0;
+  if (SetFilePointer(handle, offset, &high, kMethods[origin]) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS) {
+    return FromLastError();
+  }
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSFileResize(VfsFileRef file, std::uint32_t length) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  HANDLE handle;
+  if (VfsErr err = FindFile(file, &handle)) return err;
+  LONG positionHigh = 0;
+  DWORD positionLow = SetFilePointer(handle, 0, &positionHigh, FILE_CURRENT);
+  LONG lengthHigh = 0;
+  SetFilePointer(handle, static_cast<LONG>(length), &lengthHigh, FILE_BEGIN);
+  VfsErr result = SetEndOfFile(handle) ? VFS_ERR_NONE : FromLastError();
+  SetFilePointer(handle, static_cast<LONG>(positionLow), &positionHigh, FILE_BEGIN);
+  return result;
+}
+
+VfsErr VFSFileDelete(std::uint16_t volume, const char* path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string native;
+  if (VfsErr err = Resolve(volume, path, &native)) return err;
+  if (IsFolder(native)) return VFS_ERR_IS_FOLDER;
+  return DeleteFileA(native.c_str()) ? VFS_ERR_NONE : FromLastError();
+}
+
+VfsErr VFSDirCreate(std::uint16_t volume, const char* path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string native;
+  if (VfsErr err = Resolve(volume, path, &native)) return err;
+  if (mkdir(native.c_str(), 0777) != 0) return FromWinError(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSDirEntryEnumerate(VfsFileRef folder, std::uint32_t* iterator, VfsEntryInfo* info) {
+  if (!iterator || !info) return VFS_ERR_BAD_PARAM;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  OpenRef* ref = FindRef(folder);
+  if (!ref) return VFS_ERR_BAD_REF;
+  if (ref->file != INVALID_HANDLE_VALUE) return VFS_ERR_NOT_FOLDER;
+  bool ok = false;
+  std::vector<std::string> names = FolderNames(ref->folder, &ok);
+  if (!ok) return VFS_ERR_IO;
+  std::size_t index = *iterator;
+  if (*iterator == VFS_ENTRY_ITERATOR_STOP || index >= names.size()) {
+    *iterator = VFS_ENTRY_ITERATOR_STOP;
+    return VFS_ERR_NO_MORE;
+  }
+  const std::string& name = names[index];
+  *iterator = index + 1 < names.size() ? static_cast<std::uint32_t>(index + 1) : VFS_ENTRY_ITERATOR_STOP;
+  info->attributes = IsFolder(ref->folder + "/" + name) ? VFS_ATTR_FOLDER : 0;
+  if (!info->nameP) return VFS_ERR_NONE;
+  if (name.size() + 1 > info->nameBufLen) {
+    if (info->nameBufLen > 0) info->nameP[0] = '\0';
+    return VFS_ERR_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(info->nameP, name.c_str(), name.size() + 1);
+  return VFS_ERR_NONE;
+}
+
+VfsErr VFSGetDefaultDirectory(std::uint16_t volume, const char* fileType, char* path, std::uint16_t* length) {
+  if (!fileType || !path || !length) return VFS_ERR_BAD_PARAM;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::string native;
+    if (VfsErr err = Resolve(volume, "/", &native)) return err;
+  }
+  constexpr std::uint16_t kLength = sizeof kDefaultFolder - 1;
+  if (*length < kLength + 1) return VFS_ERR_BUFFER_TOO_SMALL;
+  std::memcpy(path, kDefaultFolder, kLength + 1);
+  *length = kLength;
+  return VFS_ERR_NONE;
+}
+
+namespace palm::vfs {
+
+std::string CardFolder(const std::string& user) { return win::PrefixPath() + "/handheld/" + user + "/card"; }
+
+std::uint16_t MountCard(const std::string& user) {
+  if (!ValidUser(user)) return 0;
+  std::string root = CardFolder(user);
+  std::error_code ignored;
+  std::filesystem::create_directories(root, ignored);
+  if (!IsFolder(root)) return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const Mount& mount : g_mounts) {
+    if (mount.root == root) return mount.volume;
+  }
+  g_mounts.push_back({g_nextVolume++, root});
+  return g_mounts.back().volume;
+}
+
+void UnmountAll() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto& [id, ref] : g_refs) CloseRef(ref);
+  g_refs.clear();
+  g_mounts.clear();
+  g_nextVolume = 1;
+}
+
+}  // namespace palm::vfs
