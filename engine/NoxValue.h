@@ -4,7 +4,8 @@
 // image, blob) owns the buffer its payload points to whenever it was made by SetValueText,
 // AllocValueData or ParseValueText; release it with FreeValueText, and a field-value list with
 // NoxFreeFldValues - never free a payload by hand. Values that point into a record image in
-// memory own nothing and must not be freed.
+// memory own nothing and must be neither freed nor given a new text. The functions below that
+// free take an initialised value (zeroed, or holding what they allocated).
 // Failures: ParseValueText answers a NOX_ERR and writes its message into the handle's error
 // text; the number and date-time readers report only through their error flag; the routines that
 // fill a caller's buffer take its capacity and refuse, never write past it.

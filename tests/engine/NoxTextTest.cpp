@@ -113,17 +113,32 @@ TEST(ReadIdentifier, ReadsBracketedOrPlainNamesWithinTheBuffer) {
   }
 }
 
+struct EscapeCase {
+  const char* text;
+  std::size_t capacity;
+  bool result;
+  const char* expected;
+};
+
+// Runs each case in a buffer of exactly its capacity (or the text's size, when larger), so the
+// sanitizer sees any write past it.
+template <std::size_t N>
+void ExpectEscapes(bool (*escape)(char*, std::size_t), const EscapeCase (&cases)[N]) {
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<char> text(std::max(c.capacity, std::strlen(c.text) + 1));
+    std::strcpy(text.data(), c.text);
+    EXPECT_EQ(c.result, escape(text.data(), c.capacity));
+    EXPECT_STREQ(c.expected, text.data());
+  }
+}
+
 TEST(EscapeQuotes, EscapesWithinCapacityAndAtMostTwentyQuotes) {
   const std::string quotes20(20, '\'');
   const std::string quotes21(21, '\'');
   std::string escaped20;
   for (int i = 0; i < 20; ++i) escaped20 += "\\'";
-  const struct {
-    const char* text;
-    std::size_t capacity;
-    bool result;
-    const char* expected;
-  } cases[] = {
+  const EscapeCase cases[] = {
       {"it's", 5, false, "it's"},
       {"it's", 6, true, "it\\'s"},
       {"'a'", 6, true, "\\'a\\'"},
@@ -132,14 +147,7 @@ TEST(EscapeQuotes, EscapesWithinCapacityAndAtMostTwentyQuotes) {
       {quotes20.c_str(), 41, true, escaped20.c_str()},
       {quotes21.c_str(), 200, false, quotes21.c_str()},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    // The buffer is exactly the capacity, so the sanitizer sees any write past it.
-    std::vector<char> text(std::max(c.capacity, std::strlen(c.text) + 1));
-    std::strcpy(text.data(), c.text);
-    EXPECT_EQ(c.result, EscapeQuotes(text.data(), c.capacity));
-    EXPECT_STREQ(c.expected, text.data());
-  }
+  ExpectEscapes(EscapeQuotes, cases);
 }
 
 TEST(UnescapeQuotes, UndoesEscapeQuotes) {
@@ -151,22 +159,12 @@ TEST(UnescapeQuotes, UndoesEscapeQuotes) {
 }
 
 TEST(EscapeSqlText, EscapesQuotesAndBackslashesWithinCapacity) {
-  const struct {
-    const char* text;
-    std::size_t capacity;
-    bool result;
-    const char* expected;
-  } cases[] = {
+  const EscapeCase cases[] = {
       {"a'b\\c", 8, true, "a\\'b\\\\c"},
       {"a'b\\c", 7, false, "a'b\\c"},
       {"plain", 6, true, "plain"},
   };
-  for (const auto& c : cases) {
-    std::vector<char> text(c.capacity);
-    std::strcpy(text.data(), c.text);
-    EXPECT_EQ(c.result, EscapeSqlText(text.data(), c.capacity)) << c.text;
-    EXPECT_STREQ(c.expected, text.data());
-  }
+  ExpectEscapes(EscapeSqlText, cases);
 }
 
 }  // namespace

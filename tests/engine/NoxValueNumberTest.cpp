@@ -11,13 +11,28 @@
 
 namespace {
 
+template <typename T>
+struct ReadCase {
+  const char* text;
+  T expected;
+  bool error;
+};
+
+// Each reader must answer the number and set the flag exactly as the case says; the flag starts
+// at the opposite value so that a reader which leaves it alone is caught.
+template <typename T, std::size_t N>
+void ExpectReads(T (*read)(const char*, bool*), const ReadCase<T> (&cases)[N]) {
+  for (const ReadCase<T>& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool error = !c.error;
+    EXPECT_EQ(c.expected, read(c.text, &error));
+    EXPECT_EQ(c.error, error);
+  }
+}
+
 TEST(StrToInt32, ReadsWholeNumbersAndFlagsTheRest) {
   const std::string tooLong(64, '1');
-  const struct {
-    const char* text;
-    std::int32_t expected;
-    bool error;
-  } cases[] = {
+  const ReadCase<std::int32_t> cases[] = {
       {"1,250", 1250, false},
       {"12.9", 12, false},  // the fraction is dropped, not rounded
       {" \t42 \t", 42, false},
@@ -39,20 +54,11 @@ TEST(StrToInt32, ReadsWholeNumbersAndFlagsTheRest) {
       {"--1", 0, true},
       {tooLong.c_str(), 0, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    bool error = !c.error;
-    EXPECT_EQ(c.expected, StrToInt32(c.text, &error));
-    EXPECT_EQ(c.error, error);
-  }
+  ExpectReads(StrToInt32, cases);
 }
 
 TEST(StrToUInt32, ReadsTheFullUnsignedRange) {
-  const struct {
-    const char* text;
-    std::uint32_t expected;
-    bool error;
-  } cases[] = {
+  const ReadCase<std::uint32_t> cases[] = {
       {"4294967295", 4294967295u, false},
       {"3,000,000,000", 3000000000u, false},
       {"7.99", 7, false},
@@ -60,12 +66,7 @@ TEST(StrToUInt32, ReadsTheFullUnsignedRange) {
       {"-1", 0, true},
       {"-", 0, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    bool error = !c.error;
-    EXPECT_EQ(c.expected, StrToUInt32(c.text, &error));
-    EXPECT_EQ(c.error, error);
-  }
+  ExpectReads(StrToUInt32, cases);
 }
 
 TEST(StrToInt32, CommasDoNotCountTowardTheTextLimit) {
@@ -78,31 +79,18 @@ TEST(StrToInt32, CommasDoNotCountTowardTheTextLimit) {
 }
 
 TEST(StrToDouble, ReadsPlainDecimalsOnly) {
-  const struct {
-    const char* text;
-    double expected;
-    bool error;
-  } cases[] = {
+  const ReadCase<double> cases[] = {
       {"1.", 1.0, false},     {"-+3", -3.0, false},  {"", 0.0, false},
       {".5", 0.5, false},     {" 7", 7.0, false},    {"1,234.5", 1234.5, false},
       {"+2.25", 2.25, false}, {"1.2.3", -1.0, true}, {"5 ", -1.0, true},
       {"1..", -1.0, true},    {"+-3", -1.0, true},   {"1.x", -1.0, true},
       {"1e5", -1.0, true},    {"- 3", -1.0, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    bool error = !c.error;
-    EXPECT_EQ(c.expected, StrToDouble(c.text, &error));
-    EXPECT_EQ(c.error, error);
-  }
+  ExpectReads(StrToDouble, cases);
 }
 
 TEST(StrToCurrency, ScalesByTenThousandAndTruncates) {
-  const struct {
-    const char* text;
-    std::int64_t expected;
-    bool error;
-  } cases[] = {
+  const ReadCase<std::int64_t> cases[] = {
       {"1.5", 15000, false},
       {"-2.7", -27000, false},
       {"0.00019", 1, false},
@@ -111,12 +99,7 @@ TEST(StrToCurrency, ScalesByTenThousandAndTruncates) {
       {"99999999999999999999", 0, true},  // past the 64-bit range
       {"1.2.3", -10000, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    bool error = !c.error;
-    EXPECT_EQ(c.expected, StrToCurrency(c.text, &error));
-    EXPECT_EQ(c.error, error);
-  }
+  ExpectReads(StrToCurrency, cases);
 }
 
 TEST(DoubleToStr, RoundsTheLastDecimalOnlyAboveOneHalf) {
