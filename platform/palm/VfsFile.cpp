@@ -92,6 +92,12 @@ VfsErr Resolve(std::uint16_t volume, const char* cardPath, std::string* native) 
   return VFS_ERR_NONE;
 }
 
+// The native path of a card path that must not name a folder. Call with g_mutex held.
+VfsErr ResolveFile(std::uint16_t volume, const char* cardPath, std::string* native) {
+  if (VfsErr err = Resolve(volume, cardPath, native)) return err;
+  return IsFolder(*native) ? VFS_ERR_IS_FOLDER : VFS_ERR_NONE;
+}
+
 // The open reference, or null. Call with g_mutex held.
 OpenRef* FindRef(VfsFileRef file) {
   auto it = g_refs.find(file);
@@ -124,7 +130,8 @@ std::vector<std::string> FolderNames(const std::string& native, bool* ok) {
   *ok = dir != nullptr;
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
@@ -160,8 +167,7 @@ VfsErr VFSVolumeEnumerate(std::uint16_t* volume, std::uint16_t* iterator) {
 VfsErr VFSFileCreate(std::uint16_t volume, const char* path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::string native;
-  if (VfsErr err = Resolve(volume, path, &native)) return err;
-  if (IsFolder(native)) return VFS_ERR_IS_FOLDER;
+  if (VfsErr err = ResolveFile(volume, path, &native)) return err;
   HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FromLastError();
   CloseHandle(file);
@@ -198,29 +204,31 @@ VfsErr VFSFileClose(VfsFileRef file) {
   return VFS_ERR_NONE;
 }
 
-VfsErr VFSFileRead(VfsFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done) {
+namespace {
+
+// A read or write through the file's desktop handle; a read cut short by the end is VFS_ERR_EOF.
+VfsErr Transfer(VfsFileRef file, bool writing, void* buffer, std::uint32_t length, std::uint32_t* done) {
   if (done) *done = 0;
   std::lock_guard<std::mutex> lock(g_mutex);
   HANDLE handle;
   if (VfsErr err = FindFile(file, &handle)) return err;
-  if (!buffer && length > 0) return VFS_ERR_BAD_PARAM;
   DWORD moved = 0;
-  BOOL ok = ReadFile(handle, buffer, length, &moved, nullptr);
+  BOOL ok = writing ? WriteFile(handle, buffer, length, &moved, nullptr)
+                    : ReadFile(handle, buffer, length, &moved, nullptr);
   if (done) *done = moved;
   if (!ok) return FromLastError();
   return moved < length ? VFS_ERR_EOF : VFS_ERR_NONE;
 }
 
+}  // namespace
+
+VfsErr VFSFileRead(VfsFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done) {
+  return Transfer(file, false, buffer, length, done);
+}
+
 VfsErr VFSFileWrite(VfsFileRef file, std::uint32_t length, const void* buffer, std::uint32_t* done) {
-  if (done) *done = 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  HANDLE handle;
-  if (VfsErr err = FindFile(file, &handle)) return err;
-  if (!buffer && length > 0) return VFS_ERR_BAD_PARAM;
-  DWORD moved = 0;
-  BOOL ok = WriteFile(handle, buffer, length, &moved, nullptr);
-  if (done) *done = moved;
-  return ok ? VFS_ERR_NONE : FromLastError();
+  // Transfer only reads from the buffer when writing.
+  return Transfer(file, true, const_cast<void*>(buffer), length, done);
 }
 
 VfsErr VFSFileSeek(VfsFileRef file, std::uint16_t origin, std::int32_t offset) {
@@ -253,8 +261,7 @@ VfsErr VFSFileResize(VfsFileRef file, std::uint32_t length) {
 VfsErr VFSFileDelete(std::uint16_t volume, const char* path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::string native;
-  if (VfsErr err = Resolve(volume, path, &native)) return err;
-  if (IsFolder(native)) return VFS_ERR_IS_FOLDER;
+  if (VfsErr err = ResolveFile(volume, path, &native)) return err;
   return DeleteFileA(native.c_str()) ? VFS_ERR_NONE : FromLastError();
 }
 

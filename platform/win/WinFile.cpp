@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -286,80 +286,74 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
   return INVALID_HANDLE_VALUE;
 }
 
-BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped) {
+namespace {
+
+// Moves `count` bytes between the buffer and the file at its position, looping over short
+// transfers and interrupted calls; the end of the file ends a read early, and that is success.
+BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWORD* done, void* overlapped) {
   if (done) *done = 0;
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
-  if (overlapped || (!buffer && toRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!object->canRead) return Fail(ERROR_ACCESS_DENIED);
-  auto* bytes = static_cast<unsigned char*>(buffer);
+  if (overlapped || (!bytes && count > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!(writing ? object->canWrite : object->canRead)) return Fail(ERROR_ACCESS_DENIED);
   DWORD total = 0;
-  while (total < toRead) {
-    ssize_t n = read(object->fd, bytes + total, toRead - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  while (total < count) {
+    ssize_t n = writing ? write(object->fd, bytes + total, count - total)
+                        : read(object->fd, bytes + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n == 0 && writing)) {
       if (done) *done = total;
-      return Fail(win::ErrorFromErrno(errno, ERROR_READ_FAULT));
+      DWORD fault = writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+      return Fail(n < 0 ? win::ErrorFromErrno(errno, fault) : fault);
     }
-    if (n == 0) break;  // end of file: what was read is reported, and that is success
+    if (n == 0) break;
     total += static_cast<DWORD>(n);
   }
   if (done) *done = total;
   return TRUE;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped) {
+  return Transfer(file, false, static_cast<unsigned char*>(buffer), toRead, done, overlapped);
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void* overlapped) {
-  if (done) *done = 0;
-  std::shared_ptr<FileObject> object = Lookup(file);
-  if (!object) return FALSE;
-  if (overlapped || (!buffer && toWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  DWORD total = 0;
-  while (total < toWrite) {
-    ssize_t n = write(object->fd, bytes + total, toWrite - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (done) *done = total;
-      return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
-    }
-    if (n == 0) {
-      if (done) *done = total;
-      return Fail(ERROR_WRITE_FAULT);
-    }
-    total += static_cast<DWORD>(n);
-  }
-  if (done) *done = total;
-  return TRUE;
+  // Transfer only reads from the buffer when writing.
+  return Transfer(file, true, static_cast<unsigned char*>(const_cast<void*>(buffer)), toWrite, done, overlapped);
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
+  auto refuse = [](DWORD code) {
+    SetLastError(code);
+    return INVALID_SET_FILE_POINTER;
+  };
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return INVALID_SET_FILE_POINTER;
-  std::int64_t move = distanceHigh
-                          ? static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
-                                                      static_cast<DWORD>(distance))
-                          : static_cast<std::int64_t>(distance);
+  std::int64_t move = distance;
+  if (distanceHigh) {
+    auto high = static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh));
+    move = static_cast<std::int64_t>((high << 32) | static_cast<DWORD>(distance));
+  }
   std::int64_t base = 0;
   if (moveMethod == FILE_CURRENT) {
     off_t current = lseek(object->fd, 0, SEEK_CUR);
-    if (current < 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
+    if (current < 0) return refuse(win::ErrorFromErrno(errno));
     base = current;
   } else if (moveMethod == FILE_END) {
     struct stat st;
-    if (fstat(object->fd, &st) != 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
+    if (fstat(object->fd, &st) != 0) return refuse(win::ErrorFromErrno(errno));
     base = st.st_size;
   } else if (moveMethod != FILE_BEGIN) {
-    return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+    return refuse(ERROR_INVALID_PARAMETER);
   }
-  if ((move > 0 && base > INT64_MAX - move)) return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  if (move > 0 && base > INT64_MAX - move) return refuse(ERROR_INVALID_PARAMETER);
   std::int64_t position = base + move;
-  if (position < 0) return (Fail(ERROR_NEGATIVE_SEEK), INVALID_SET_FILE_POINTER);
+  if (position < 0) return refuse(ERROR_NEGATIVE_SEEK);
   // Without a high half the caller can only be told a 32-bit position.
-  if (!distanceHigh && position > 0xFFFFFFFFll) return (Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
-  if (lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    return (Fail(win::ErrorFromErrno(errno)), INVALID_SET_FILE_POINTER);
-  }
+  if (!distanceHigh && position > 0xFFFFFFFFll) return refuse(ERROR_INVALID_PARAMETER);
+  if (lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0) return refuse(win::ErrorFromErrno(errno));
   if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
   // A position whose low half is 0xFFFFFFFF is told from a failure by a last error of 0.
   SetLastError(ERROR_SUCCESS);
@@ -384,7 +378,10 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return INVALID_FILE_SIZE;
   struct stat st;
-  if (fstat(object->fd, &st) != 0) return (Fail(win::ErrorFromErrno(errno)), INVALID_FILE_SIZE);
+  if (fstat(object->fd, &st) != 0) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return INVALID_FILE_SIZE;
+  }
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
   SetLastError(ERROR_SUCCESS);
