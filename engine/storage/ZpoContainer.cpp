@@ -340,8 +340,8 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   const std::uint16_t needed = BlocksFor(size);
   const std::uint16_t used = UsedBlocks();
   if (static_cast<std::uint32_t>(used) + needed > BlockCapacity()) return ZPO_ERR_NO_SPACE;
-  if (ZPO_ERR err = Extend(needed)) return err;
 
+  // The entry is found before the file grows, so that a refusal leaves the file as it was.
   std::uint16_t taken = 0;
   for (std::uint32_t number = std::max<std::uint16_t>(hint, 1); number <= RecordCapacity(); ++number) {
     Entry entry;
@@ -352,6 +352,7 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
     }
   }
   if (taken == 0) return ZPO_ERR_FAILED;
+  if (ZPO_ERR err = Extend(needed)) return err;
 
   const Entry made{size, static_cast<std::uint16_t>(used + 1), static_cast<std::uint16_t>(used + needed),
                    ZPO_ATTR_MODIFIED};
@@ -366,19 +367,12 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
 // Keeps the first `keep` blocks the record owns (in ascending order), frees the others, writes
 // the entry (which carries the record's new size and attributes) and compacts.
 ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep) {
-  std::vector<std::uint16_t> owners;
-  if (loaded_) {
-    owners.swap(owners_);  // work on the memory copy itself; Compact writes it back
-  } else if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), &owners)) {
-    return err;
+  // Desktop files work on the memory copy itself; Compact writes it back.
+  std::vector<std::uint16_t> read;
+  if (!loaded_) {
+    if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), &read)) return err;
   }
-  struct GiveBack {  // the memory copy returns to its place on every way out
-    ZpoContainer* self;
-    std::vector<std::uint16_t>& owners;
-    ~GiveBack() {
-      if (self->loaded_) self->owners_.swap(owners);
-    }
-  } giveBack{this, owners};
+  std::vector<std::uint16_t>& owners = loaded_ ? owners_ : read;
 
   std::uint16_t kept = 0;
   std::uint16_t lastKept = 0;

@@ -1,0 +1,221 @@
+// The database file container on desktop files: its exact bytes, the allocator's invariants under
+// a long random run, and the failures that protect a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ZpoContext.h"
+#include "tests/engine/storage/ZpoTestFiles.h"
+#include "tests/support/ScopedPrefix.h"
+
+namespace {
+
+using tv::test::ContainerImage;
+using tv::test::ReadFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kType = ZpoFourCC("DATA");
+const char* const kPath = "C:\\Food.wde";
+
+class ZpoContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(ctx.zpoInitialize(), ZPO_ERR_NONE); }
+
+  std::string DiskPath() const { return prefix.file("drive_c/Food.wde"); }
+  ContainerImage Image() const { return ContainerImage(ReadFileBytes(DiskPath())); }
+
+  ZPO_DBREF CreateAndOpen(const ZPO_DBSIZES* sizes) {
+    EXPECT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, sizes), ZPO_ERR_NONE);
+    return Open();
+  }
+  ZPO_DBREF Open() {
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, &count, &ref), ZPO_ERR_NONE);
+    return ref;
+  }
+  std::uint16_t NewWith(ZPO_DBREF ref, const std::string& bytes, std::uint16_t hint = 1) {
+    std::uint16_t record = 0;
+    EXPECT_EQ(ctx.zpoNewRecord(ref, &record, static_cast<std::uint16_t>(bytes.size()), hint), ZPO_ERR_NONE);
+    EXPECT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
+    return record;
+  }
+  std::string ReadAll(ZPO_DBREF ref, std::uint16_t record) {
+    std::uint16_t size = 0;
+    EXPECT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
+    std::string bytes(size, '\0');
+    EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes.data(), 0, size), ZPO_ERR_NONE);
+    return bytes;
+  }
+
+  tv::test::ScopedPrefix prefix;
+  CZpoContext ctx;
+};
+
+TEST_F(ZpoContainerTest, NewDefaultFileHasItsExactBytes) {
+  ASSERT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, nullptr), ZPO_ERR_NONE);
+  const Bytes file = ReadFileBytes(DiskPath());
+  ASSERT_EQ(file.size(), 163878u);
+  const Bytes header = {'K', 'W', 'Z', 'T', 0x00, 0x02, 0x01, 0x00, '8', '1', '3', 'V', 'D', 'A', 'T', 'A',
+                        0x00, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 38, 0, 0, 0,
+                        0x26, 0x00, 0x02, 0x00, 0x26, 0x80, 0x02, 0x00, 128, 0};
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 38), header);
+  EXPECT_TRUE(std::all_of(file.begin() + 38, file.end(), [](std::uint8_t b) { return b == 0; }));
+
+  ZPO_DBSIZES sizes{};
+  ASSERT_EQ(ctx.zpoGetDatabaseSizes(ZPO_KIND_DESKTOP, kPath, 0, &sizes), ZPO_ERR_NONE);
+  EXPECT_EQ(sizes.recordCapacity, 0x4000);
+  EXPECT_EQ(sizes.blockCapacity, 0x4000);
+  EXPECT_EQ(sizes.blockSize, 128);
+}
+
+// Two records whose blocks interleave after a grow; deleting the other one moves the grown
+// record's tail down without changing its order.
+TEST_F(ZpoContainerTest, SmallFileAfterGrowAndInterleavedDeleteHasItsExactBytes) {
+  const ZPO_DBSIZES sizes{4, 6, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  const std::uint16_t a = NewWith(ref, std::string(16, 'A') + "aaaa");
+  const std::uint16_t b = NewWith(ref, "bbbbb");
+  ASSERT_EQ(a, 1);
+  ASSERT_EQ(b, 2);
+  ASSERT_EQ(ctx.zpoResizeRecord(ref, a, 40), ZPO_ERR_NONE);
+  const std::string tail(20, 'c');
+  ASSERT_EQ(ctx.zpoWriteRecord(ref, a, tail.data(), 20, 20), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoDeleteRecord(ref, b), ZPO_ERR_NONE);
+
+  Bytes expected = {'K', 'W', 'Z', 'T', 0x00, 0x02, 0x01, 0x00, '8', '1', '3', 'V', 'D', 'A', 'T', 'A',
+                    4, 0, 6, 0, 2, 0, 3, 0, 38, 0, 0, 0, 70, 0, 0, 0, 82, 0, 0, 0, 16, 0};
+  const Bytes records = {40, 0, 1, 0, 3, 0, 0x40, 0, 5, 0, 0, 0, 0, 0, 0xC0, 0};
+  expected.insert(expected.end(), records.begin(), records.end());
+  expected.resize(70, 0);
+  const Bytes owners = {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  expected.insert(expected.end(), owners.begin(), owners.end());
+  const std::string data = std::string(16, 'A') + "aaaa" + std::string(12, 'c') + std::string(8, 'c');
+  expected.insert(expected.end(), data.begin(), data.end());
+  expected.resize(130, 0);  // the moved block's unused end is what the extended file held
+  EXPECT_EQ(ReadFileBytes(DiskPath()), expected);
+  EXPECT_EQ(ReadAll(ref, a), std::string(16, 'A') + "aaaa" + tail);
+
+  std::uint16_t size = 0;
+  ASSERT_EQ(ctx.zpoGetRecordSize(ref, b, &size), ZPO_ERR_NONE);
+  EXPECT_EQ(size, 5);  // a deletion marker keeps its size
+}
+
+// One step of the random run: the records it expects, by number, with their bytes.
+struct ModelRecord {
+  std::string bytes;
+  bool deleted = false;
+};
+
+TEST_F(ZpoContainerTest, RandomRunKeepsTheInvariantsAndEveryRecordsBytes) {
+  const ZPO_DBSIZES sizes{40, 64, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  std::map<std::uint16_t, ModelRecord> model;
+  std::mt19937 random(20261214);
+  auto pick = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
+  auto fill = [&](std::size_t length) {
+    std::string bytes(length, '\0');
+    for (char& c : bytes) c = static_cast<char>('a' + pick(26));
+    return bytes;
+  };
+  auto blocksFor = [](std::size_t size) { return std::max<std::size_t>(1, (size + 15) / 16); };
+  auto usedBlocks = [&] {
+    std::size_t used = 0;
+    for (const auto& [number, record] : model) used += record.deleted ? 0 : blocksFor(record.bytes.size());
+    return used;
+  };
+  auto anyRecord = [&]() -> std::uint16_t {
+    if (model.empty()) return 0;
+    auto it = model.begin();
+    std::advance(it, pick(static_cast<std::uint32_t>(model.size())));
+    return it->first;
+  };
+  auto check = [&](int step) {
+    const ContainerImage image = Image();
+    ASSERT_TRUE(image.Sound()) << "step " << step;
+    ASSERT_EQ(image.usedBlocks, usedBlocks()) << "step " << step;
+    for (const auto& [number, record] : model) {
+      if (record.deleted) {
+        EXPECT_EQ(image.Entry(number).first, 0) << "step " << step;
+        continue;
+      }
+      ASSERT_EQ(image.Bytes(number), record.bytes) << "step " << step << " record " << number;
+      ASSERT_EQ(ReadAll(ref, number), record.bytes) << "step " << step << " record " << number;
+    }
+  };
+
+  int refusedForSpace = 0;
+  int refusedForEntry = 0;
+  for (int step = 0; step < 1500; ++step) {
+    const std::uint32_t op = pick(10);
+    const std::uint16_t existing = anyRecord();
+    if (op < 3 || existing == 0) {
+      const std::string bytes = fill(pick(70));
+      std::uint16_t record = 0;
+      const auto hint = static_cast<std::uint16_t>(1 + pick(40));
+      const ZPO_ERR err = ctx.zpoNewRecord(ref, &record, static_cast<std::uint16_t>(bytes.size()), hint);
+      if (usedBlocks() + blocksFor(bytes.size()) > sizes.blockCapacity) {
+        ASSERT_EQ(err, ZPO_ERR_NO_SPACE);
+        ++refusedForSpace;
+      } else if (err == ZPO_ERR_FAILED) {
+        ++refusedForEntry;  // no free entry at or after the hint
+        ASSERT_EQ(std::distance(model.lower_bound(hint), model.end()), sizes.recordCapacity - hint + 1);
+      } else {
+        ASSERT_EQ(err, ZPO_ERR_NONE);
+        ASSERT_EQ(model.count(record), 0u);
+        ASSERT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
+        model[record] = {bytes};
+      }
+    } else if (model[existing].deleted) {
+      ASSERT_EQ(ctx.zpoRemoveRecord(ref, existing), ZPO_ERR_NONE);
+      model.erase(existing);
+    } else if (op < 6) {
+      ModelRecord& record = model[existing];
+      const std::size_t size = pick(90);
+      const ZPO_ERR err = ctx.zpoResizeRecord(ref, existing, static_cast<std::uint16_t>(size));
+      if (usedBlocks() - blocksFor(record.bytes.size()) + blocksFor(size) > sizes.blockCapacity) {
+        ASSERT_EQ(err, ZPO_ERR_NO_SPACE);
+        ++refusedForSpace;
+        continue;
+      }
+      ASSERT_EQ(err, ZPO_ERR_NONE);
+      if (size > record.bytes.size()) {
+        const std::string more = fill(size - record.bytes.size());
+        ASSERT_EQ(ctx.zpoWriteRecord(ref, existing, more.data(), static_cast<std::uint16_t>(record.bytes.size()),
+                                     static_cast<std::uint16_t>(more.size())), 0);
+        record.bytes += more;
+      }
+      record.bytes.resize(size);
+    } else if (op < 8) {
+      ModelRecord& record = model[existing];
+      if (record.bytes.empty()) continue;
+      const std::uint32_t offset = pick(static_cast<std::uint32_t>(record.bytes.size()));
+      const std::string bytes = fill(pick(static_cast<std::uint32_t>(record.bytes.size() - offset)) + 1);
+      ASSERT_EQ(ctx.zpoWriteRecord(ref, existing, bytes.data(), static_cast<std::uint16_t>(offset),
+                                   static_cast<std::uint16_t>(bytes.size())), 0);
+      record.bytes.replace(offset, bytes.size(), bytes);
+    } else if (op < 9) {
+      ASSERT_EQ(ctx.zpoDeleteRecord(ref, existing), ZPO_ERR_NONE);
+      model[existing].deleted = true;
+    } else {
+      ASSERT_EQ(ctx.zpoRemoveRecord(ref, existing), ZPO_ERR_NONE);
+      model.erase(existing);
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
+  // The run reached both capacities.
+  EXPECT_GT(refusedForSpace, 0);
+  EXPECT_GT(refusedForEntry, 0);
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  ref = Open();
+  check(-1);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Test helpers: a container file read back from disk and decoded at its own offsets, without the
+// storage layer, so that tests check the bytes the layer wrote rather than its own view of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/storage/Bytes.h"
+
+namespace tv::test {
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ContainerEntry {
+  std::uint16_t size, first, last, attr;
+  bool Free() const { return size == 0 && first == 0 && last == 0 && attr == 0; }
+};
+
+struct ContainerImage {
+  std::vector<std::uint8_t> file;
+  std::uint16_t recordCapacity = 0, blockCapacity = 0, recordCount = 0, usedBlocks = 0, blockSize = 0;
+  std::uint32_t blockTable = 0, dataArea = 0;
+
+  explicit ContainerImage(std::vector<std::uint8_t> bytes) : file(std::move(bytes)) {
+    using namespace nox::bytes;
+    if (file.size() < 38) return;
+    recordCapacity = GetU16LE(&file[16]);
+    blockCapacity = GetU16LE(&file[18]);
+    recordCount = GetU16LE(&file[20]);
+    usedBlocks = GetU16LE(&file[22]);
+    blockTable = GetU32LE(&file[28]);
+    dataArea = GetU32LE(&file[32]);
+    blockSize = GetU16LE(&file[36]);
+  }
+
+  ContainerEntry Entry(std::uint16_t record) const {
+    const std::uint8_t* p = &file[38 + 8 * (record - 1)];
+    using namespace nox::bytes;
+    return {GetU16LE(p), GetU16LE(p + 2), GetU16LE(p + 4), GetU16LE(p + 6)};
+  }
+  std::uint16_t Owner(std::uint32_t block) const { return nox::bytes::GetU16LE(&file[blockTable + 2 * (block - 1)]); }
+
+  std::vector<std::uint32_t> OwnedBlocks(std::uint16_t record) const {
+    std::vector<std::uint32_t> blocks;
+    const ContainerEntry entry = Entry(record);
+    if (entry.first == 0) return blocks;
+    for (std::uint32_t b = entry.first; b <= entry.last; ++b) {
+      if (Owner(b) == record) blocks.push_back(b);
+    }
+    return blocks;
+  }
+
+  // The record's bytes as its owned blocks hold them.
+  std::string Bytes(std::uint16_t record) const {
+    std::string bytes;
+    const std::uint16_t size = Entry(record).size;
+    for (std::uint32_t b : OwnedBlocks(record)) {
+      const std::uint32_t take = std::min<std::uint32_t>(blockSize, size - bytes.size());
+      const std::size_t at = dataArea + static_cast<std::size_t>(b - 1) * blockSize;
+      bytes.append(reinterpret_cast<const char*>(&file[at]), take);
+    }
+    return bytes;
+  }
+
+  // What must hold after every completed operation.
+  testing::AssertionResult Sound() const {
+    if (file.size() < 38) return testing::AssertionFailure() << "no header";
+    if (blockTable != 38u + 8u * recordCapacity || dataArea != blockTable + 2u * blockCapacity) {
+      return testing::AssertionFailure() << "table offsets";
+    }
+    if (file.size() != dataArea + static_cast<std::size_t>(usedBlocks) * blockSize) {
+      return testing::AssertionFailure() << "file length " << file.size() << " for " << usedBlocks << " blocks";
+    }
+    std::map<std::uint16_t, std::uint32_t> owned;
+    for (std::uint32_t b = 1; b <= blockCapacity; ++b) {
+      const std::uint16_t owner = Owner(b);
+      if (b > usedBlocks) {
+        if (owner != 0) return testing::AssertionFailure() << "owner past the used blocks at " << b;
+        continue;
+      }
+      if (owner == 0 || owner > recordCapacity) return testing::AssertionFailure() << "hole or bad owner at " << b;
+      const ContainerEntry entry = Entry(owner);
+      if (entry.first == 0 || b < entry.first || b > entry.last) {
+        return testing::AssertionFailure() << "block " << b << " outside its record " << owner;
+      }
+      ++owned[owner];
+    }
+    std::uint32_t used = 0;
+    for (std::uint16_t r = 1; r <= recordCapacity; ++r) {
+      const ContainerEntry entry = Entry(r);
+      if (entry.Free()) continue;
+      ++used;
+      const std::uint32_t blocks = entry.first == 0 ? 0 : std::max(1, (entry.size + blockSize - 1) / blockSize);
+      if (entry.first == 0 && (entry.last != 0 || !(entry.attr & 0x80))) {
+        return testing::AssertionFailure() << "record " << r << " without blocks is no marker";
+      }
+      if (owned[r] != blocks) return testing::AssertionFailure() << "record " << r << " owns " << owned[r];
+      if (entry.first != 0 && (Owner(entry.first) != r || Owner(entry.last) != r)) {
+        return testing::AssertionFailure() << "record " << r << " first or last block not its own";
+      }
+    }
+    if (used != recordCount) return testing::AssertionFailure() << "record count " << recordCount << " vs " << used;
+    return testing::AssertionSuccess();
+  }
+};
+
+}  // namespace tv::test
