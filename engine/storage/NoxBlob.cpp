@@ -36,8 +36,9 @@ ZPO_ERR WriteChunkHeader(NOX_DB* db, CZpoContext* zpo, const Chunk& chunk) {
   return zpo->zpoWriteRecord(db->openDatabase, chunk.record, header, kChunkHeaderOffset, kChunkHeaderSize);
 }
 
-// Loads the whole chain and checks it against the descriptor: every link maps to a record, every
-// chunk but the last is full, the last holds 1 to 61,440 bytes, and the bytes add up to the length.
+// Loads the whole chain and checks it against the descriptor: every link maps to a record, no more
+// chunks than the length needs, every chunk but the last full, the last holding 1 to 61,440 bytes
+// and the bytes covering the length.
 NOX_ERR LoadChain(NOX_DB* db, CZpoContext* zpo, const NOX_BLOBDESC* desc, std::vector<Chunk>* chain) {
   chain->clear();
   const std::uint32_t length = Length(desc);
@@ -63,7 +64,9 @@ NOX_ERR LoadChain(NOX_DB* db, CZpoContext* zpo, const NOX_BLOBDESC* desc, std::v
     chain->push_back(chunk);
     rowID = chunk.next;
   }
-  return total == length ? NOX_OK : NOX_ERR_STORAGE;
+  // A last chunk may hold more than the length needs (older growth filled it whole); fewer is a
+  // chain that ends too early.
+  return total >= length ? NOX_OK : NOX_ERR_STORAGE;
 }
 
 // Takes a chunk record out of the value: a deletion marker stays on card files (and wherever
@@ -107,27 +110,29 @@ bool ResizeChunk(NOX_DB* db, CZpoContext* zpo, Chunk* chunk, std::uint16_t bytes
 NOX_ERR Grow(NOX_DB* db, CZpoContext* zpo, NOX_BLOBDESC* desc, std::vector<Chunk>& chain, std::uint32_t length) {
   const std::size_t oldCount = chain.size();
   const Chunk oldLast = oldCount ? chain.back() : Chunk{};
+  // The last chunk is filled up to what the new length needs of it, never beyond.
   std::uint32_t covered = 0;
   bool ok = true;
-  if (length < kChunkBytes) {
-    const auto bytes = static_cast<std::uint16_t>(length);
+  if (oldCount == 0) {
+    const auto bytes = static_cast<std::uint16_t>(std::min(length, kChunkBytes));
     Chunk chunk;
-    ok = oldCount == 0 ? AddChunk(db, zpo, bytes, 0, &chunk) : ResizeChunk(db, zpo, &chain.back(), bytes);
-    if (ok && oldCount == 0) chain.push_back(chunk);
-    covered = length;
+    ok = AddChunk(db, zpo, bytes, 0, &chunk);
+    if (ok) chain.push_back(chunk);
+    covered = bytes;
   } else {
+    const std::uint32_t before = static_cast<std::uint32_t>(oldCount - 1) * kChunkBytes;
+    const auto bytes = static_cast<std::uint16_t>(std::min(length - before, kChunkBytes));
+    ok = ResizeChunk(db, zpo, &chain.back(), bytes);
+    covered = before + bytes;
+  }
+  while (ok && covered < length) {
+    const auto bytes = static_cast<std::uint16_t>(std::min(length - covered, kChunkBytes));
     Chunk chunk;
-    ok = oldCount == 0 ? AddChunk(db, zpo, kChunkBytes, 0, &chunk) : ResizeChunk(db, zpo, &chain.back(), kChunkBytes);
-    if (ok && oldCount == 0) chain.push_back(chunk);
-    covered = oldCount == 0 ? kChunkBytes : Length(desc) - oldLast.bytes + kChunkBytes;
-    while (ok && covered < length) {
-      const auto bytes = static_cast<std::uint16_t>(std::min(length - covered, kChunkBytes));
-      ok = AddChunk(db, zpo, bytes, chain.back().rowID, &chunk);
-      if (!ok) break;
-      chain.back().next = chunk.rowID;
-      chain.push_back(chunk);
-      covered += bytes;
-    }
+    ok = AddChunk(db, zpo, bytes, chain.back().rowID, &chunk);
+    if (!ok) break;
+    chain.back().next = chunk.rowID;
+    chain.push_back(chunk);
+    covered += bytes;
   }
   if (!ok) {
     for (std::size_t i = oldCount; i < chain.size(); ++i) DropChunk(db, zpo, chain[i], false);
