@@ -1,0 +1,280 @@
+// Table descriptors in their stored form (the descriptor record) and their loaded forms: encoding,
+// decoding with every count and offset checked against the record, loading, copying, freeing.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/NoxSchema.h"
+#include "engine/storage/ByteOrder.h"
+
+namespace nox::schema {
+
+namespace {
+
+constexpr std::uint16_t kValueBlockSize = 14;
+// Record offset of the table header: behind the record's row id.
+constexpr std::uint32_t kHeaderAt = 2;
+constexpr std::uint32_t kMaxRecord = 0xFFFF;
+
+bool IsTextBlock(NOX_TYPE type) {
+  return type == NOX_CHAR || type == NOX_LIST || type == NOX_VARCHAR || type == NOX_CONDITION ||
+         type == NOX_CALCULATE;
+}
+
+bool IsFixedAreaBlock(NOX_TYPE type) { return type == NOX_CHAR || type == NOX_LIST; }
+
+// The 14-byte image of a value block in host order; text payloads carry no meaning in the file.
+void EncodeValueBlock(const NOX_VALUE& value, std::uint8_t* block) {
+  nox::bytes::PutU16LE(block, value.type);
+  nox::bytes::PutU16LE(block + 2, value.isNull);
+  nox::bytes::PutU16LE(block + 4, value.length);
+  if (!ValueTypeHoldsPointer(value.type)) std::memcpy(block + 6, value.v.bytes, 8);
+}
+
+}  // namespace
+
+bool Handheld(const NOX_DB* db) { return db && db->handheldByteOrder != 0; }
+
+std::uint32_t ValueAreaSize(const NOX_FLDDESC& field, const NOX_VALUE& block) {
+  if (IsFixedAreaBlock(block.type)) return field.Length();
+  if (IsTextBlock(block.type)) return static_cast<std::uint32_t>(block.length) + 1;
+  return 0;
+}
+
+bool EncodeTableDesc(const NOX_TBLDESC& desc, bool handheld, std::vector<std::uint8_t>* out) {
+  const std::uint16_t count = desc.FieldCount();
+  if (!desc.HasFieldArray() || desc.FieldListOffset() < NOX_TBLDESC::kSize) return false;
+  const std::uint32_t listAt = kHeaderAt + desc.FieldListOffset();
+  std::uint32_t size = listAt + static_cast<std::uint32_t>(NOX_FLDDESC::kSize) * count;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const NOX_FLDDESC& field = desc.fields[i];
+    if (!field.value) continue;
+    size = std::max(size, listAt + field.ValueOffset() + kValueBlockSize + ValueAreaSize(field, *field.value));
+  }
+  if (size > kMaxRecord) return false;
+  out->assign(size - kHeaderAt, 0);
+  std::uint8_t* const base = out->data() - kHeaderAt;  // record offsets below
+
+  std::uint8_t* header = base + kHeaderAt;
+  std::memcpy(header, desc.header.data(), NOX_TBLDESC::kSize);
+  std::memset(header + NOX_TBLDESC::kNoteSlot, 0, 4);
+  std::memset(header + NOX_TBLDESC::kSlot78, 0, 8);
+  if (handheld) SwapTableHeader(header);
+
+  const std::uint32_t noteArea = desc.FieldListOffset() - NOX_TBLDESC::kSize;
+  if (noteArea > 0) {
+    std::memcpy(base + kHeaderAt + NOX_TBLDESC::kSize, desc.note.data(),
+                std::min<std::size_t>(desc.note.size(), noteArea - 1));
+  }
+
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const NOX_FLDDESC& field = desc.fields[i];
+    std::uint8_t* image = base + listAt + NOX_FLDDESC::kSize * i;
+    std::memcpy(image, field.bytes.data(), NOX_FLDDESC::kSize);
+    nox::bytes::PutU32LE(image + NOX_FLDDESC::kValueMarker, field.value ? 1 : 0);
+    if (!field.value) continue;
+    const NOX_VALUE& value = *field.value;
+    std::uint8_t* block = base + listAt + field.ValueOffset();
+    EncodeValueBlock(value, block);
+    if (handheld) SwapValueBlock(block, true);
+    const std::uint32_t area = ValueAreaSize(field, value);
+    if (area > 0 && !value.isNull && value.v.text) {
+      std::memcpy(block + kValueBlockSize, value.v.text, strnlen(value.v.text, area - 1));
+    }
+  }
+  if (handheld) SwapFieldList(base + listAt, count);
+  return true;
+}
+
+namespace {
+
+// The value block of `field` found at record offset `at`; false when it does not fit the record.
+NOX_ERR DecodeValueBlock(const std::uint8_t* record, std::uint32_t size, std::uint32_t at, bool handheld,
+                         NOX_FLDDESC* field) {
+  if (at + kValueBlockSize > size) return NOX_ERR_STORAGE;
+  std::uint8_t block[kValueBlockSize];
+  std::memcpy(block, record + at, kValueBlockSize);
+  if (handheld) SwapValueBlock(block, false);
+  NOX_VALUE decoded{};
+  decoded.type = nox::bytes::GetU16LE(block);
+  decoded.isNull = nox::bytes::GetU16LE(block + 2);
+  decoded.length = nox::bytes::GetU16LE(block + 4);
+  if (!ValueTypeHoldsPointer(decoded.type)) std::memcpy(decoded.v.bytes, block + 6, 8);
+
+  field->value.reset(new (std::nothrow) NOX_VALUE{});
+  if (!field->value) return NOX_ERR_NO_MEMORY;
+  if (!IsTextBlock(decoded.type)) {
+    *field->value = decoded;
+    return NOX_OK;
+  }
+  const std::uint32_t area = ValueAreaSize(*field, decoded);
+  if (at + kValueBlockSize + area > size) return NOX_ERR_STORAGE;
+  // One byte more than the area, so that a text without its terminator in a damaged file still ends.
+  char* text = static_cast<char*>(AllocValueData(field->value.get(), decoded.type, area + 1, 0));
+  if (!text) return NOX_ERR_NO_MEMORY;
+  std::memcpy(text, record + at + kValueBlockSize, area);
+  field->value->isNull = decoded.isNull;
+  field->value->length = static_cast<std::uint16_t>(strnlen(text, area));
+  return NOX_OK;
+}
+
+}  // namespace
+
+NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
+                        NOX_TBLDESC* desc) {
+  if (size < kHeaderAt + NOX_TBLDESC::kSize) return NOX_ERR_STORAGE;
+  std::memcpy(desc->header.data(), record + kHeaderAt, NOX_TBLDESC::kSize);
+  if (handheld) SwapTableHeader(desc->header.data());
+  std::memset(&desc->header[NOX_TBLDESC::kNoteSlot], 0, 4);
+  std::memset(&desc->header[NOX_TBLDESC::kSlot78], 0, 8);
+
+  const std::uint16_t count = desc->FieldCount();
+  const std::uint32_t listOffset = desc->FieldListOffset();
+  const std::uint32_t listAt = kHeaderAt + listOffset;
+  if (count == 0 || listOffset < NOX_TBLDESC::kSize ||
+      listAt + static_cast<std::uint32_t>(NOX_FLDDESC::kSize) * count > size) {
+    return NOX_ERR_STORAGE;
+  }
+  try {
+    desc->fields.resize(count);
+  } catch (const std::bad_alloc&) {
+    return NOX_ERR_NO_MEMORY;
+  }
+  std::vector<std::uint8_t> list(record + listAt, record + listAt + NOX_FLDDESC::kSize * count);
+  if (handheld) SwapFieldList(list.data(), count);
+
+  for (std::uint16_t i = 0; i < count; ++i) {
+    NOX_FLDDESC& field = desc->fields[i];
+    std::memcpy(field.bytes.data(), list.data() + NOX_FLDDESC::kSize * i, NOX_FLDDESC::kSize);
+    const bool hasBlock = nox::bytes::GetU32LE(&field.bytes[NOX_FLDDESC::kValueMarker]) != 0;
+    std::memset(&field.bytes[NOX_FLDDESC::kValueMarker], 0, 4);
+    field.value.reset();
+    const bool wanted =
+        form == DescForm::kFull || field.Type() == NOX_CONDITION || field.Type() == NOX_CALCULATE;
+    if (!hasBlock || !wanted) continue;
+    const NOX_ERR err = DecodeValueBlock(record, size, listAt + field.ValueOffset(), handheld, &field);
+    if (err != NOX_OK) return err;
+  }
+
+  desc->note.clear();
+  if (form == DescForm::kFull && listOffset > NOX_TBLDESC::kSize) {
+    const char* note = reinterpret_cast<const char*>(record + kHeaderAt + NOX_TBLDESC::kSize);
+    desc->note.assign(note, strnlen(note, listOffset - NOX_TBLDESC::kSize));
+  }
+  return NOX_OK;
+}
+
+}  // namespace nox::schema
+
+void NoxValueDeleter::operator()(NOX_VALUE* value) const {
+  FreeValueText(value);
+  delete value;
+}
+
+NoxValuePtr NoxCopyValue(const NOX_VALUE& value) {
+  NoxValuePtr copy(new (std::nothrow) NOX_VALUE{});
+  if (!copy) return nullptr;
+  if (!ValueTypeHoldsPointer(value.type) || !value.v.data) {
+    *copy = value;
+    if (ValueTypeHoldsPointer(value.type)) copy->v.data = nullptr;
+    return copy;
+  }
+  if (value.type == NOX_IMAGE || value.type == NOX_BLOB) {
+    // A large value's descriptor is not copied: a copied block holds no data of its own.
+    copy->type = value.type;
+    copy->isNull = value.isNull;
+    return copy;
+  }
+  if (!SetValueText(copy.get(), value.type, value.v.text, strlen(value.v.text))) return nullptr;
+  copy->isNull = value.isNull;
+  copy->length = value.length;
+  return copy;
+}
+
+namespace {
+
+// The shared steps of the two loading forms.
+NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox::schema::DescForm form) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!tableName || !out) {
+    NoxSetError(db, "Function:NoxDescribeTable,parameters cannot be NULL!");
+    return NOX_ERR_PARAM;
+  }
+  *out = nullptr;
+  const std::string name = nox::schema::PrepareName(tableName);
+  std::uint16_t rowID = 0;
+  const NOX_ERR found = GetRcdIDOfSchemaTbl(db, name.c_str(), &rowID);
+  if (found != NOX_OK) return form == nox::schema::DescForm::kFull ? NOX_ERR_NOT_FOUND : found;
+
+  std::unique_ptr<NOX_TBLDESC> desc(new (std::nothrow) NOX_TBLDESC);
+  if (!desc) {
+    NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
+    return NOX_ERR_NO_MEMORY;
+  }
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  const ZPO_ERR zerr = zpo ? zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) : ZPO_ERR_INACTIVE_DB;
+  if (zerr != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(zerr));
+    return NOX_ERR_STORAGE;
+  }
+  const NOX_ERR err = nox::schema::DecodeTableDesc(bytes, size, nox::schema::Handheld(db), form, desc.get());
+  zpo->zpoReleaseRecord(db->openDatabase, record, false);
+  if (err == NOX_ERR_NO_MEMORY) {
+    NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
+    return err;
+  }
+  if (err != NOX_OK) {
+    NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
+    return err;
+  }
+  *out = desc.release();
+  return NOX_OK;
+}
+
+// Header and field array of `desc` without value blocks or note.
+NOX_TBLDESC* CopyHeaderAndFields(const NOX_TBLDESC* desc) {
+  if (!desc) return nullptr;
+  std::unique_ptr<NOX_TBLDESC> copy(new (std::nothrow) NOX_TBLDESC);
+  if (!copy) return nullptr;
+  copy->header = desc->header;
+  std::memset(&copy->header[NOX_TBLDESC::kSlot78], 0, 4);
+  try {
+    copy->fields.resize(desc->fields.size());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < desc->fields.size(); ++i) copy->fields[i].bytes = desc->fields[i].bytes;
+  return copy.release();
+}
+
+}  // namespace
+
+NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc) {
+  return LoadTableDesc(db, tableName, desc, nox::schema::DescForm::kFull);
+}
+
+NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc) {
+  return LoadTableDesc(db, tableName, desc, nox::schema::DescForm::kWorking);
+}
+
+NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc) { return CopyHeaderAndFields(desc); }
+
+NOX_TBLDESC* NoxCloneTableDesc(const NOX_TBLDESC* desc) {
+  std::unique_ptr<NOX_TBLDESC> clone(CopyHeaderAndFields(desc));
+  if (!clone) return nullptr;
+  for (std::size_t i = 0; i < desc->fields.size(); ++i) {
+    if (!desc->fields[i].value) continue;
+    clone->fields[i].value = NoxCopyValue(*desc->fields[i].value);
+    if (!clone->fields[i].value) return nullptr;
+  }
+  return clone.release();
+}
+
+NOX_ERR NoxFreeTableDesc(NOX_TBLDESC* desc) {
+  if (!desc) return NOX_ERR_PARAM;
+  delete desc;
+  return NOX_OK;
+}

@@ -1,0 +1,765 @@
+// The record image codec: null bits, fixed fields in the database's byte order, varchar slots and
+// texts, large-value descriptors, joins, and the conversion of typed values to field types.
+#include "engine/NoxRecord.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ByteOrder.h"
+
+namespace {
+
+using nox::schema::Handheld;
+
+// Joins that lead to joins are followed this deep at most, so that a damaged schema whose joins
+// form a ring cannot recurse without end.
+constexpr int kMaxJoinDepth = 8;
+thread_local int joinDepth = 0;
+
+struct JoinDepthGuard {
+  JoinDepthGuard() { ++joinDepth; }
+  ~JoinDepthGuard() { --joinDepth; }
+  bool TooDeep() const { return joinDepth > kMaxJoinDepth; }
+};
+
+bool IsTextField(NOX_TYPE type) { return type == NOX_CHAR || type == NOX_LIST; }
+bool IsLargeField(NOX_TYPE type) { return type == NOX_IMAGE || type == NOX_BLOB; }
+
+std::uint64_t GetU64(const std::uint8_t* p, bool handheld) {
+  const std::uint64_t first = nox::bytes::GetU32(p, handheld);
+  const std::uint64_t second = nox::bytes::GetU32(p + 4, handheld);
+  return handheld ? (first << 32) | second : (second << 32) | first;
+}
+
+void PutU64(std::uint8_t* p, std::uint64_t v, bool handheld) {
+  const auto low = static_cast<std::uint32_t>(v);
+  const auto high = static_cast<std::uint32_t>(v >> 32);
+  nox::bytes::PutU32(p, handheld ? high : low, handheld);
+  nox::bytes::PutU32(p + 4, handheld ? low : high, handheld);
+}
+
+// Reads a number stored for a field of `type`; answers false for types that are not numbers.
+bool DecodeNumber(const std::uint8_t* p, NOX_TYPE type, bool handheld, NOX_VALUE* value) {
+  switch (type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN:
+    case NOX_CONDITION:
+    case NOX_JOIN:
+      value->v.u16 = nox::bytes::GetU16(p, handheld);
+      return true;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_ICON:
+    case NOX_DATE:
+    case NOX_TIME:
+      value->v.u32 = nox::bytes::GetU32(p, handheld);
+      return true;
+    case NOX_FLOAT:
+    case NOX_CALCULATE:
+      value->v.f32 = std::bit_cast<float>(nox::bytes::GetU32(p, handheld));
+      return true;
+    case NOX_CURRENCY:
+      value->v.currency = static_cast<std::int64_t>(GetU64(p, handheld));
+      return true;
+    case NOX_DOUBLE:
+      value->v.f64 = std::bit_cast<double>(GetU64(p, handheld));
+      return true;
+    case NOX_DATETIME:
+      value->v.dt.date = nox::bytes::GetU32(p, handheld);
+      value->v.dt.time = nox::bytes::GetU32(p + 4, handheld);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A value of an integer or real type as a real number; false for other types.
+bool AsReal(const NOX_VALUE& value, double* real) {
+  switch (value.type) {
+    case NOX_INT16: *real = value.v.i16; return true;
+    case NOX_UINT16: *real = value.v.u16; return true;
+    case NOX_INT32: *real = value.v.i32; return true;
+    case NOX_UINT32: *real = value.v.u32; return true;
+    case NOX_FLOAT: *real = value.v.f32; return true;
+    case NOX_DOUBLE: *real = value.v.f64; return true;
+    default: return false;
+  }
+}
+
+// Writes a number for a field of `type` from `value`; false for types that are not numbers.
+bool EncodeNumber(std::uint8_t* p, NOX_TYPE type, const NOX_VALUE& value, bool handheld) {
+  double real = 0;
+  switch (type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN:
+    case NOX_CONDITION:
+    case NOX_JOIN:
+      nox::bytes::PutU16(p, value.v.u16, handheld);
+      return true;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_ICON:
+      nox::bytes::PutU32(p, value.v.u32, handheld);
+      return true;
+    case NOX_DATE:
+    case NOX_TIME: {
+      const bool timeHalf = type == NOX_TIME && value.type == NOX_DATETIME;
+      nox::bytes::PutU32(p, timeHalf ? value.v.dt.time : value.v.u32, handheld);
+      return true;
+    }
+    case NOX_FLOAT:
+    case NOX_CALCULATE:
+      nox::bytes::PutU32(p, std::bit_cast<std::uint32_t>(AsReal(value, &real) ? static_cast<float>(real) : 0.0f),
+                         handheld);
+      return true;
+    case NOX_DOUBLE:
+      PutU64(p, std::bit_cast<std::uint64_t>(AsReal(value, &real) ? real : 0.0), handheld);
+      return true;
+    case NOX_CURRENCY:
+      PutU64(p, static_cast<std::uint64_t>(value.v.currency), handheld);
+      return true;
+    case NOX_DATETIME:
+      nox::bytes::PutU32(p, value.v.dt.date, handheld);
+      nox::bytes::PutU32(p + 4, value.v.dt.time, handheld);
+      return true;
+    default:
+      return false;
+  }
+}
+
+const NOX_FLDDESC* FieldOf(const NOX_TBLDESC* table, int field) {
+  if (!table || field < 0 || field >= table->FieldCount() || !table->HasFieldArray()) return nullptr;
+  return &table->fields[field];
+}
+
+std::uint16_t DataSizeOf(const NOX_TBLDESC* table) { return table->DataSize(); }
+
+// The target descriptor and field of a join field; null descriptor when either cannot be found.
+struct JoinTarget {
+  NOX_TBLDESC* desc = nullptr;
+  std::uint16_t field = 0;
+  ~JoinTarget() { NoxFreeTableDesc(desc); }
+};
+
+bool LoadJoinTarget(NOX_DB* db, const NOX_FLDDESC& join, JoinTarget* target) {
+  const std::string name = NoxTableNameOfID(db, join.TableID());
+  if (name.empty() || NoxLoadTableDesc(db, name.c_str(), &target->desc) != NOX_OK) return false;
+  const std::string field(join.JoinName());
+  if (NoxGetFldOrderByName(target->desc, field.c_str(), &target->field) == NOX_OK) return true;
+  NoxFreeTableDesc(target->desc);
+  target->desc = nullptr;
+  return false;
+}
+
+void SetNull(NOX_VALUE* value, NOX_TYPE type) {
+  *value = NOX_VALUE{};
+  value->type = type;
+  value->isNull = 1;
+}
+
+// The value of a join field whose stored row id is `rowID`.
+void ReadJoinValue(NOX_DB* db, const NOX_FLDDESC& join, const JoinTarget& target, std::uint16_t rowID,
+                   NOX_VALUE* value) {
+  if (rowID == 0) return SetNull(value, join.JoinType());
+  GetRcdFldValueRecalc(db, rowID, target.desc, target.field, value);
+}
+
+}  // namespace
+
+std::uint16_t NoxBitmapSize(std::uint16_t fieldCount) {
+  return fieldCount % 16 == 0 ? fieldCount / 8 : static_cast<std::uint16_t>((fieldCount / 16) * 2 + 2);
+}
+
+std::uint16_t NoxFieldWidth(const NOX_FLDDESC& field) {
+  return IsTextField(field.Type()) ? field.Length() : NoxGetTypeWidth(field.Type());
+}
+
+bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder) {
+  return ((bitmap[fldOrder / 8] >> (fldOrder % 8)) & 1) != 0;
+}
+
+void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+                  NOX_TBLDESC* table) {
+  if (!value) return;
+  *value = NOX_VALUE{};
+  const NOX_FLDDESC* desc = FieldOf(table, field);
+  if (!desc || !image) return SetNull(value, 0);
+  const NOX_TYPE type = desc->Type();
+  const std::uint32_t at = 2u + desc->RecordOffset();
+  const std::uint32_t width = NoxFieldWidth(*desc);
+  // Joins keep their null bit as inserted; their row id decides.
+  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return SetNull(value, 0);
+  if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return SetNull(value, 0);
+  std::uint8_t* p = image + at;
+  const bool handheld = Handheld(db);
+  if (type == NOX_JOIN) {
+    JoinDepthGuard guard;
+    JoinTarget target;
+    if (guard.TooDeep() || !LoadJoinTarget(db, *desc, &target)) return SetNull(value, 0);
+    return ReadJoinValue(db, *desc, target, nox::bytes::GetU16(p, handheld), value);
+  }
+  value->type = type;
+  if (IsTextField(type)) {
+    const std::size_t length = strnlen(reinterpret_cast<char*>(p), width);
+    if (length == width) return SetNull(value, 0);  // no terminator: a damaged record
+    value->v.text = reinterpret_cast<char*>(p);
+    value->length = static_cast<std::uint16_t>(length);
+  } else if (type == NOX_VARCHAR) {
+    const std::uint32_t length = nox::bytes::GetU16(p, handheld);
+    const std::uint32_t textAt = 2u + nox::bytes::GetU16(p + 2, handheld);
+    if (textAt + length >= imageSize || image[textAt + length] != 0) return SetNull(value, 0);
+    value->v.text = reinterpret_cast<char*>(image + textAt);
+    value->length = static_cast<std::uint16_t>(length);
+  } else if (IsLargeField(type)) {
+    if (handheld) SwapBlobDesc(p);
+    value->v.data = p;
+    value->length = NOX_BLOBDESC::kSize;
+  } else if (DecodeNumber(p, type, handheld, value)) {
+    value->length = static_cast<std::uint16_t>(width);
+  } else {
+    SetNull(value, 0);
+  }
+}
+
+namespace {
+
+// The stored record of a row id, read through the storage layer with every range checked.
+class StoredRecord {
+ public:
+  StoredRecord(NOX_DB* db, std::uint16_t rowID) : db_(db), zpo_(NoxGetContext(db)) {
+    record_ = zpo_ ? NoxRowIDToRecord(db, rowID) : 0;
+    if (record_ == 0 || zpo_->zpoGetRecordSize(db->openDatabase, record_, &size_) != ZPO_ERR_NONE) size_ = 0;
+  }
+  std::uint16_t size() const { return size_; }
+  bool Read(void* buffer, std::uint32_t offset, std::uint32_t length) const {
+    if (offset + length > size_) return false;
+    return length == 0 || zpo_->zpoReadRecord(db_->openDatabase, record_, buffer, static_cast<std::uint16_t>(offset),
+                                              static_cast<std::uint16_t>(length)) == ZPO_ERR_NONE;
+  }
+
+ private:
+  NOX_DB* db_;
+  CZpoContext* zpo_;
+  std::uint16_t record_ = 0;
+  std::uint16_t size_ = 0;
+};
+
+// Reads the stored bytes of a field that is not a join.
+void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& desc, NOX_VALUE* value) {
+  const NOX_TYPE type = desc.Type();
+  const std::uint32_t at = 2u + desc.RecordOffset();
+  const std::uint32_t width = NoxFieldWidth(desc);
+  const NOX_TYPE valueType = value->type;
+  const bool handheld = Handheld(db);
+  if (IsTextField(type)) {
+    // One byte over the declared length keeps the copy terminated whatever the record holds.
+    char* text = static_cast<char*>(AllocValueData(value, valueType, width + 1u, 0));
+    if (!text) return SetNull(value, valueType);
+    if (!stored.Read(text, at, width)) {
+      FreeValueText(value);
+      return SetNull(value, valueType);
+    }
+    value->length = static_cast<std::uint16_t>(strnlen(text, width));
+    return;
+  }
+  std::uint8_t bytes[8] = {};
+  if (type == NOX_VARCHAR) {
+    if (!stored.Read(bytes, at, 4)) return SetNull(value, valueType);
+    const std::uint16_t length = nox::bytes::GetU16(bytes, handheld);
+    const std::uint32_t textAt = 2u + nox::bytes::GetU16(bytes + 2, handheld);
+    char* text = static_cast<char*>(AllocValueData(value, valueType, length + 1u, length));
+    if (!text) return SetNull(value, valueType);
+    if (!stored.Read(text, textAt, length)) {
+      FreeValueText(value);
+      return SetNull(value, valueType);
+    }
+    return;
+  }
+  if (IsLargeField(type)) {
+    auto* blob = static_cast<std::uint8_t*>(AllocValueData(value, valueType, NOX_BLOBDESC::kSize, NOX_BLOBDESC::kSize));
+    if (!blob) return SetNull(value, valueType);
+    if (!stored.Read(blob, at, NOX_BLOBDESC::kSize)) {
+      FreeValueText(value);
+      return SetNull(value, valueType);
+    }
+    if (handheld) SwapBlobDesc(blob);
+    // Lets the large-value functions write the descriptor back in place.
+    nox::bytes::PutU16LE(blob + NOX_BLOBDESC::kFieldOffset, desc.RecordOffset());
+    return;
+  }
+  if (width > sizeof bytes || !stored.Read(bytes, at, width) || !DecodeNumber(bytes, type, handheld, value)) {
+    return SetNull(value, valueType);
+  }
+  value->length = static_cast<std::uint16_t>(width);
+}
+
+// Builds the where text that finds the target record of a join from the source's first key field;
+// empty when the key cannot be written as such a text.
+std::string JoinWhereText(const NOX_FLDDESC& key, const NOX_VALUE& value) {
+  if (value.isNull) return {};
+  const std::string name(key.Name());
+  char text[NOX_NAME_SIZE + 32];
+  switch (value.type) {
+    case NOX_INT16: std::snprintf(text, sizeof text, " %s = %d ", name.c_str(), value.v.i16); break;
+    case NOX_UINT16: std::snprintf(text, sizeof text, " %s = %d ", name.c_str(), value.v.u16); break;
+    case NOX_INT32: std::snprintf(text, sizeof text, " %s = %ld ", name.c_str(), static_cast<long>(value.v.i32)); break;
+    case NOX_UINT32:
+    case NOX_DATE:
+    case NOX_TIME:
+      std::snprintf(text, sizeof text, " %s = %lu ", name.c_str(), static_cast<unsigned long>(value.v.u32));
+      break;
+    default: return {};
+  }
+  return text;
+}
+
+// A join field read from its stored record: resolved once by the source's first key when its
+// stored row id is 0, and reset to 0 when the referenced field reads as null.
+void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value) {
+  const NOX_FLDDESC& desc = table->fields[field];
+  const NOX_TYPE joinType = desc.JoinType();
+  JoinDepthGuard guard;
+  JoinTarget target;
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  std::uint16_t size = 0;
+  std::uint8_t* image = nullptr;
+  if (guard.TooDeep() || !zpo || record == 0 ||
+      zpo->zpoQueryRecord(db->openDatabase, record, &size, &image) != ZPO_ERR_NONE) {
+    return SetNull(value, joinType);
+  }
+  const std::uint32_t at = 2u + desc.RecordOffset();
+  if (at + 2 > size || !LoadJoinTarget(db, desc, &target)) {
+    zpo->zpoReleaseRecord(db->openDatabase, record, false);
+    return SetNull(value, joinType);
+  }
+  std::uint16_t targetRow = nox::bytes::GetU16(image + at, Handheld(db));
+  if (targetRow == 0 && NoxExprHooks().selectFirst) {
+    int keyField = -1;
+    for (int i = 0; i < table->FieldCount(); ++i) {
+      if (table->fields[i].KeyLevel() == 1) keyField = i;
+    }
+    NOX_VALUE key{};
+    if (keyField >= 0) DecodeRcdFld(db, image, size, keyField, &key, table);
+    const std::string where = keyField >= 0 ? JoinWhereText(table->fields[keyField], key) : std::string();
+    if (!where.empty()) targetRow = NoxExprHooks().selectFirst(db, target.desc, where.c_str());
+    if (targetRow != 0) {
+      NOX_VALUE reference{};
+      reference.isNull = 1;
+      reference.v.u16 = targetRow;
+      PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reference);
+    }
+  }
+  ReadJoinValue(db, desc, target, targetRow, value);
+  if (targetRow != 0 && value->isNull) {
+    NOX_VALUE reset{};
+    reset.isNull = 1;
+    PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reset);
+  }
+  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+}
+
+}  // namespace
+
+void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
+                bool withoutRecalc) {
+  if (!value) return;
+  *value = NOX_VALUE{};
+  const NOX_FLDDESC* desc = FieldOf(table, field);
+  if (!desc) return SetNull(value, 0);
+  const NOX_TYPE type = desc->Type();
+  value->type = type == NOX_CONDITION ? NOX_UINT16
+                : type == NOX_CALCULATE ? NOX_FLOAT
+                : type == NOX_JOIN      ? desc->JoinType()
+                                        : type;
+  if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE) && NoxExprHooks().recalcField) {
+    NoxExprHooks().recalcField(db, rowID, table, field);
+  }
+  const StoredRecord stored(db, rowID);
+  std::vector<std::uint8_t> bitmap(NoxBitmapSize(table->FieldCount()));
+  if (!stored.Read(bitmap.data(), 2, static_cast<std::uint32_t>(bitmap.size()))) return SetNull(value, value->type);
+  if (type == NOX_JOIN) return ReadJoinField(db, rowID, table, field, value);
+  if (IsFldNull(bitmap.data(), static_cast<std::uint16_t>(field))) return SetNull(value, value->type);
+  ReadStoredField(db, stored, *desc, value);
+}
+
+void GetRcdFldValueRecalc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value) {
+  ReadRcdFld(db, rowID, table, field, value, false);
+}
+
+void GetRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value) {
+  ReadRcdFld(db, rowID, table, field, value, true);
+}
+
+void GetRcdFldValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const std::uint16_t* fields,
+                     NOX_VALUE* values, int count) {
+  if (!fields || !values) return;
+  for (int i = 0; i < count; ++i) values[i] = NOX_VALUE{};
+  for (int i = 0; i < count; ++i) GetRcdFldValue(db, rowID, table, fields[i], &values[i]);
+}
+
+namespace {
+
+// Writes into a record held queried and into the caller's copy of it, refusing any range beyond
+// either.
+class RecordWriter {
+ public:
+  RecordWriter(NOX_DB* db, std::uint16_t rowID, std::uint8_t* image, std::uint16_t imageSize)
+      : db_(db), zpo_(NoxGetContext(db)), image_(image), imageSize_(imageSize) {
+    record_ = zpo_ ? NoxRowIDToRecord(db, rowID) : 0;
+    if (record_ == 0 || zpo_->zpoGetRecordSize(db->openDatabase, record_, &size_) != ZPO_ERR_NONE) size_ = 0;
+  }
+
+  NOX_ERR Write(std::uint32_t offset, const void* bytes, std::uint32_t length) {
+    if (offset + length > size_ || offset + length > imageSize_) return Fail(NOX_ERR_STORAGE, ZPO_ERR_PARAM_RANGE);
+    if (length == 0) return NOX_OK;
+    const ZPO_ERR err = zpo_->zpoWriteQueried(db_->openDatabase, record_, bytes, static_cast<std::uint16_t>(offset),
+                                              static_cast<std::uint16_t>(length));
+    if (err != ZPO_ERR_NONE) return Fail(NOX_ERR_RECORD_ACCESS, err);
+    std::memmove(image_ + offset, bytes, length);
+    return NOX_OK;
+  }
+
+  const std::uint8_t* image() const { return image_; }
+  std::uint16_t imageSize() const { return imageSize_; }
+
+ private:
+  NOX_ERR Fail(NOX_ERR code, ZPO_ERR err) {
+    NoxSetError(db_, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
+    return code;
+  }
+
+  NOX_DB* db_;
+  CZpoContext* zpo_;
+  std::uint8_t* image_;
+  std::uint16_t imageSize_;
+  std::uint16_t record_ = 0;
+  std::uint16_t size_ = 0;
+};
+
+struct VarSlot {
+  std::uint16_t length = 0;
+  std::uint16_t offset = 0;
+};
+
+VarSlot SlotOf(const NOX_TBLDESC* table, const std::uint8_t* image, int field, bool handheld) {
+  const std::uint8_t* p = image + 2 + table->fields[field].RecordOffset();
+  return {nox::bytes::GetU16(p, handheld), nox::bytes::GetU16(p + 2, handheld)};
+}
+
+NOX_ERR WriteSlot(RecordWriter* out, const NOX_TBLDESC* table, int field, VarSlot slot, bool handheld) {
+  std::uint8_t bytes[4];
+  nox::bytes::PutU16(bytes, slot.length, handheld);
+  nox::bytes::PutU16(bytes + 2, slot.offset, handheld);
+  return out->Write(2u + table->fields[field].RecordOffset(), bytes, 4);
+}
+
+bool IsLiveVarchar(const NOX_TBLDESC* table, const std::uint8_t* image, int field) {
+  return table->fields[field].Type() == NOX_VARCHAR && !IsFldNull(image + 2, static_cast<std::uint16_t>(field));
+}
+
+// Where a varchar text goes when it is placed anew: behind the texts of the earlier non-null
+// varchar fields.
+std::uint32_t NewTextOffset(const NOX_TBLDESC* table, const std::uint8_t* image, int field, bool handheld) {
+  std::uint32_t offset = DataSizeOf(table);
+  for (int i = 0; i < field; ++i) {
+    if (IsLiveVarchar(table, image, i)) offset += NoxVarTextSize(SlotOf(table, image, i, handheld).length);
+  }
+  return offset;
+}
+
+NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int mode, int field,
+                   const NOX_VALUE& value) {
+  const bool handheld = Handheld(db);
+  const std::uint8_t* image = out->image();
+  const char* text = value.v.text ? value.v.text : "";
+  const std::size_t length = strlen(text);
+  if (length > 0xFFFF - 3) return NOX_ERR_TEXT_TOO_LONG;
+  const bool wasNull = IsFldNull(image + 2, static_cast<std::uint16_t>(field));
+  std::uint32_t offset = 0;
+  std::int32_t growth = 0;
+  if (mode == NOX_PUT_CHANGE && !wasNull) {
+    const VarSlot old = SlotOf(table, image, field, handheld);
+    offset = old.offset;
+    growth = static_cast<std::int32_t>(NoxVarTextSize(length)) - static_cast<std::int32_t>(NoxVarTextSize(old.length));
+  } else {
+    offset = NewTextOffset(table, image, field, handheld);
+    growth = mode == NOX_PUT_CHANGE ? static_cast<std::int32_t>(NoxVarTextSize(length)) : 0;
+  }
+  if (growth != 0) {
+    // Later texts move away from the write in an order that never overwrites one not yet moved.
+    const int count = table->FieldCount();
+    for (int step = 0; step < count - field - 1; ++step) {
+      const int i = growth < 0 ? field + 1 + step : count - 1 - step;
+      if (!IsLiveVarchar(table, image, i)) continue;
+      const VarSlot slot = SlotOf(table, image, i, handheld);
+      const std::uint32_t from = 2u + slot.offset;
+      if (from + slot.length + 1u > out->imageSize()) return NOX_ERR_STORAGE;
+      const std::vector<std::uint8_t> moved(image + from, image + from + slot.length + 1u);
+      const std::int64_t to = static_cast<std::int64_t>(slot.offset) + growth;
+      if (to < 0 || to > 0xFFFF) return NOX_ERR_STORAGE;
+      if (const NOX_ERR err = out->Write(2u + static_cast<std::uint32_t>(to), moved.data(),
+                                         static_cast<std::uint32_t>(moved.size()));
+          err != NOX_OK) {
+        return err;
+      }
+      if (const NOX_ERR err = WriteSlot(out, table, i, {slot.length, static_cast<std::uint16_t>(to)}, handheld);
+          err != NOX_OK) {
+        return err;
+      }
+    }
+  }
+  if (offset > 0xFFFF) return NOX_ERR_STORAGE;
+  // The text, its terminator and the padding to an even size.
+  std::vector<std::uint8_t> stored(NoxVarTextSize(length), 0);
+  std::memcpy(stored.data(), text, length);
+  if (const NOX_ERR err = out->Write(2u + offset, stored.data(), static_cast<std::uint32_t>(stored.size()));
+      err != NOX_OK) {
+    return err;
+  }
+  return WriteSlot(out, table, field, {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(offset)},
+                   handheld);
+}
+
+NOX_ERR PutNullBit(RecordWriter* out, int field, bool null) {
+  const std::uint32_t at = 2u + static_cast<std::uint32_t>(field) / 8;
+  if (at >= out->imageSize()) return NOX_ERR_STORAGE;
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << (field % 8));
+  const std::uint8_t old = out->image()[at];
+  const std::uint8_t now = null ? (old | bit) : (old & ~bit);
+  return now == old ? NOX_OK : out->Write(at, &now, 1);
+}
+
+// A join's value goes to the field it shows, in the record its stored row id names.
+NOX_ERR PutJoinThrough(NOX_DB* db, const NOX_FLDDESC& join, int mode, std::uint16_t targetRow,
+                       NOX_VALUE* value) {
+  JoinDepthGuard guard;
+  JoinTarget target;
+  if (targetRow == 0) return NOX_OK;
+  if (guard.TooDeep() || !LoadJoinTarget(db, join, &target)) return NOX_ERR_NOT_FOUND;
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, targetRow);
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  const ZPO_ERR err = record ? zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) : ZPO_ERR_NOT_FOUND;
+  if (err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
+    return NOX_ERR_RECORD_ACCESS;
+  }
+  // The write goes through a copy, so that a record image in storage is never its own source.
+  std::vector<std::uint8_t> copy(bytes, bytes + size);
+  const NOX_ERR result =
+      PutRcdFldValue(db, targetRow, target.desc, mode, copy.data(), size, target.field, value);
+  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  return result;
+}
+
+}  // namespace
+
+NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
+                       std::uint16_t imageSize, int field, NOX_VALUE* value) {
+  const NOX_FLDDESC* desc = FieldOf(table, field);
+  if (!db || !desc || !image || !value) return NOX_ERR_PARAM;
+  const NOX_TYPE type = desc->Type();
+  RecordWriter out(db, rowID, image, imageSize);
+  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize) return NOX_ERR_STORAGE;
+  if (value->isNull && type != NOX_JOIN) return PutNullBit(&out, field, true);
+  if (const NOX_ERR err = PutNullBit(&out, field, false); err != NOX_OK) return err;
+
+  const bool handheld = Handheld(db);
+  const std::uint32_t at = 2u + desc->RecordOffset();
+  const std::uint32_t width = NoxFieldWidth(*desc);
+  if (type == NOX_VARCHAR) return PutVarchar(db, &out, table, mode, field, *value);
+  if (type == NOX_JOIN) {
+    if (value->isNull) {
+      std::uint8_t bytes[2];
+      nox::bytes::PutU16(bytes, value->v.u16, handheld);
+      return out.Write(at, bytes, 2);
+    }
+    if (at + 2 > imageSize) return NOX_ERR_STORAGE;
+    return PutJoinThrough(db, *desc, mode, nox::bytes::GetU16(image + at, handheld), value);
+  }
+  if (IsTextField(type)) {
+    const char* text = value->v.text ? value->v.text : "";
+    const std::size_t length = strlen(text);
+    if (length >= width) return NOX_ERR_TEXT_TOO_LONG;
+    return out.Write(at, text, static_cast<std::uint32_t>(length + 1));
+  }
+  if (IsLargeField(type)) {
+    std::uint8_t bytes[NOX_BLOBDESC::kSize] = {};
+    if (value->v.data) std::memcpy(bytes, value->v.data, sizeof bytes);
+    if (handheld) SwapBlobDesc(bytes);
+    return out.Write(at, bytes, sizeof bytes);
+  }
+  std::uint8_t bytes[8] = {};
+  if (width > sizeof bytes || !EncodeNumber(bytes, type, *value, handheld)) return NOX_ERR_TYPE;
+  return out.Write(at, bytes, width);
+}
+
+void CopyValueToRcdBuf(std::uint8_t* image, std::uint16_t imageSize, std::uint16_t recordOffset,
+                       const NOX_VALUE* value) {
+  if (!image || !value) return;
+  const std::uint32_t at = 2u + recordOffset;
+  if (IsTextField(value->type)) {
+    const char* text = value->v.text ? value->v.text : "";
+    const std::size_t length = strlen(text) + 1;
+    if (at + length <= imageSize) std::memcpy(image + at, text, length);
+    return;
+  }
+  if (IsLargeField(value->type)) {
+    if (value->v.data && at + NOX_BLOBDESC::kSize <= imageSize) std::memcpy(image + at, value->v.data, NOX_BLOBDESC::kSize);
+    return;
+  }
+  const std::uint16_t width = NoxGetTypeWidth(value->type);
+  std::uint8_t bytes[8] = {};
+  if (width > 0 && width <= sizeof bytes && at + width <= imageSize && EncodeNumber(bytes, value->type, *value, false)) {
+    std::memcpy(image + at, bytes, width);
+  }
+}
+
+void CopyValueFromRcdBuf(const std::uint8_t* image, std::uint16_t imageSize, std::uint16_t recordOffset,
+                         NOX_VALUE* value, std::uint16_t declaredLength) {
+  if (!image || !value) return;
+  const std::uint32_t at = 2u + recordOffset;
+  const NOX_TYPE type = value->type;
+  if (IsTextField(type) || type == NOX_VARCHAR) {
+    value->v.data = nullptr;
+    char* text = static_cast<char*>(AllocValueData(value, type, declaredLength + 1u, 0));
+    if (!text) return;
+    if (at < imageSize) std::memcpy(text, image + at, std::min<std::uint32_t>(declaredLength, imageSize - at));
+    value->length = static_cast<std::uint16_t>(strnlen(text, declaredLength));
+    return;
+  }
+  if (IsLargeField(type)) {
+    value->v.data = nullptr;
+    void* blob = AllocValueData(value, type, NOX_BLOBDESC::kSize, NOX_BLOBDESC::kSize);
+    if (blob && at + NOX_BLOBDESC::kSize <= imageSize) std::memcpy(blob, image + at, NOX_BLOBDESC::kSize);
+    return;
+  }
+  const std::uint16_t width = NoxGetTypeWidth(type);
+  if (width > 0 && at + width <= imageSize && DecodeNumber(image + at, type, false, value)) value->length = width;
+}
+
+namespace {
+
+// A real number truncated toward zero into 64 bits; NaN gives 0 and the range ends clamp.
+std::int64_t Truncate(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(x);
+}
+
+bool IsIn(NOX_TYPE type, std::initializer_list<NOX_TYPE> set) {
+  for (NOX_TYPE t : set) {
+    if (t == type) return true;
+  }
+  return false;
+}
+
+// The 32-bit and 16-bit integer payload of a whole-number or real source, as the table says.
+bool AsInteger(const NOX_VALUE& value, std::int64_t* number) {
+  switch (value.type) {
+    case NOX_INT16: *number = value.v.i16; return true;
+    case NOX_UINT16: *number = value.v.u16; return true;
+    case NOX_INT32: *number = value.v.i32; return true;
+    case NOX_UINT32:
+    case NOX_DATE:
+    case NOX_TIME:
+    case NOX_ICON: *number = value.v.u32; return true;
+    case NOX_FLOAT: *number = Truncate(value.v.f32); return true;
+    case NOX_DOUBLE: *number = Truncate(value.v.f64); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void ConvertValueType(NOX_VALUE* value, NOX_TYPE target) {
+  if (!value || value->type == target) return;
+  // Condition and calculate values carry their expression text: their payload is no number, and
+  // no number may take their type.
+  if (IsIn(value->type, {NOX_CONDITION, NOX_CALCULATE}) || IsIn(target, {NOX_CONDITION, NOX_CALCULATE})) return;
+  const NOX_TYPE source = value->type;
+  NOX_PAYLOAD out{};
+  std::int64_t number = 0;
+  double real = 0;
+  switch (target) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN:
+      if (!IsIn(source, {NOX_INT32, NOX_UINT32, NOX_DATE, NOX_TIME, NOX_ICON, NOX_FLOAT, NOX_DOUBLE})) return;
+      AsInteger(*value, &number);
+      out.u16 = static_cast<std::uint16_t>(number);
+      break;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_ICON:
+      if (!IsIn(source, {NOX_INT16, NOX_UINT16, NOX_FLOAT, NOX_DOUBLE})) return;
+      AsInteger(*value, &number);
+      out.u32 = static_cast<std::uint32_t>(number);
+      break;
+    case NOX_CURRENCY:
+      if (!IsIn(source, {NOX_INT16, NOX_INT32, NOX_UINT16, NOX_UINT32, NOX_FLOAT, NOX_DOUBLE})) return;
+      AsInteger(*value, &number);
+      out.currency = number;
+      break;
+    case NOX_FLOAT:
+    case NOX_DOUBLE:
+      if (source == NOX_BOOLEAN) {
+        real = value->v.u16;
+      } else if (IsIn(source, {NOX_DATE, NOX_TIME, NOX_ICON})) {
+        real = value->v.u32;
+      } else if (!AsReal(*value, &real) || source == target) {
+        return;
+      }
+      if (target == NOX_FLOAT) {
+        out.f32 = static_cast<float>(real);
+      } else {
+        out.f64 = real;
+      }
+      break;
+    case NOX_DATETIME:
+      if (source == NOX_TIME) {
+        out.dt.time = value->v.u32;
+      } else if (IsIn(source, {NOX_INT16, NOX_UINT16, NOX_INT32, NOX_UINT32, NOX_DATE})) {
+        AsInteger(*value, &number);
+        out.dt.date = static_cast<std::uint32_t>(number);
+      } else {
+        return;
+      }
+      break;
+    case NOX_DATE:
+    case NOX_TIME:
+      if (source == NOX_DATETIME) {
+        out.u32 = target == NOX_DATE ? value->v.dt.date : value->v.dt.time;
+      } else if (IsIn(source, {NOX_INT16, NOX_UINT16, NOX_INT32, NOX_UINT32, NOX_FLOAT, NOX_DOUBLE})) {
+        AsInteger(*value, &number);
+        out.u32 = static_cast<std::uint32_t>(number);
+      } else {
+        return;
+      }
+      break;
+    default:
+      return;
+  }
+  value->v = out;
+  value->type = target;
+}
+
+void ConvertFldValues(const NOX_TBLDESC* table, NOX_FLDVALUE* list, int count) {
+  if (!table || !list) return;
+  for (int i = 0; i < count; ++i) {
+    const NOX_FLDDESC* field = FieldOf(table, list[i].FldOrder);
+    if (field) ConvertValueType(&list[i].value, field->Type());
+  }
+}

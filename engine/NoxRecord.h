@@ -1,0 +1,74 @@
+// The record image of a table row and the codec between record images and typed values: the null
+// bitmap, the fixed field area (numbers in the database's byte order, texts as they are), the
+// varchar slots with their texts in the variable part, join fields that show a field of a record
+// in another table, and the conversion of a typed value to a field's type.
+//
+// Image layout: u16 row id; null bitmap (NoxBitmapSize bytes); each field at 2 + its record
+// offset; the texts of non-null varchar fields from 2 + the table's record data size on, each
+// padded to an even size. Every offset and length taken from an image or a stored record is
+// checked against its real size; a field that does not fit reads as null and is not written.
+//
+// Ownership: values read from stored records own their texts (free them with FreeValueText);
+// values decoded from an image in memory point into it and own nothing, except join values,
+// which are read from the target record and own their text like a read value.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/NoxSchema.h"
+#include "engine/NoxValue.h"
+
+// Bytes of the null bitmap of a table of `fieldCount` fields: whole 16-bit words.
+std::uint16_t NoxBitmapSize(std::uint16_t fieldCount);
+// Bytes a varchar text of `length` characters takes in the variable part, its terminator and
+// padding included.
+inline std::uint32_t NoxVarTextSize(std::uint32_t length) { return length + 2 - (length & 1); }
+// Bytes a field takes in the fixed area.
+std::uint16_t NoxFieldWidth(const NOX_FLDDESC& field);
+
+// True when the null bit of field `fldOrder` is set in the bitmap.
+bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder);
+
+// Decodes field `field` of an image of `imageSize` bytes into `value` (zeroed first). In handheld
+// byte order a large-value descriptor is turned into host order in place inside the image.
+void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+                  NOX_TBLDESC* table);
+
+// Reads field `field` of the stored record `rowID`; a read failure gives a null value.
+void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
+                bool withoutRecalc);
+// ReadRcdFld after recomputing a calculate or condition field.
+void GetRcdFldValueRecalc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value);
+// ReadRcdFld as the record holds it.
+void GetRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value);
+// Zeroes `count` values and reads each listed field.
+void GetRcdFldValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const std::uint16_t* fields,
+                     NOX_VALUE* values, int count);
+
+// PutRcdFldValue modes.
+inline constexpr int NOX_PUT_BUILD = 0;   // the record is being built field by field
+inline constexpr int NOX_PUT_CHANGE = 1;  // an existing record is being changed
+
+// Writes `value` into field `field` of the record `rowID`, which the caller holds queried from the
+// storage layer and gives back afterwards. `image` (imageSize bytes) is the caller's copy of the
+// record as it is before this write; the write is made in it too, so that it stays the record's
+// current copy. The stored record must already have room for any growth of the variable part.
+// 0, or 1340 with "Palm Operation failure of [%s]!" when the storage layer refuses a write, or
+// 1390 when the field or a text does not fit the record.
+NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
+                       std::uint16_t imageSize, int field, NOX_VALUE* value);
+
+// Copy a value's stored bytes into, or out of, an image in memory at 2 + recordOffset, in host
+// order, without touching the bitmap. Nothing is copied that would not fit imageSize. A text
+// copied out gets an owned buffer of declaredLength + 1 bytes.
+void CopyValueToRcdBuf(std::uint8_t* image, std::uint16_t imageSize, std::uint16_t recordOffset,
+                       const NOX_VALUE* value);
+void CopyValueFromRcdBuf(const std::uint8_t* image, std::uint16_t imageSize, std::uint16_t recordOffset,
+                         NOX_VALUE* value, std::uint16_t declaredLength);
+
+// Converts a typed value in place to `target` where the conversion table lists the pair; leaves
+// every other value exactly as it was. Never touches the null flag, the length word or a text.
+void ConvertValueType(NOX_VALUE* value, NOX_TYPE target);
+// Converts each list value to the type of the field its FldOrder names (out-of-range orders are
+// left alone).
+void ConvertFldValues(const NOX_TBLDESC* table, NOX_FLDVALUE* list, int count);

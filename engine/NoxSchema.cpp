@@ -1,0 +1,636 @@
+// Tables: creation with its checks, dropping, the schema directory in record 1, the lookups by
+// name and the scans over a table's records that the schema changes rely on.
+#include "engine/NoxSchema.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/NoxRecord.h"
+#include "engine/storage/ByteOrder.h"
+
+namespace nox::schema {
+
+std::string_view GetName(const std::uint8_t* slot) {
+  const char* text = reinterpret_cast<const char*>(slot);
+  return std::string_view(text, strnlen(text, NOX_NAME_SIZE));
+}
+
+void PutName(std::uint8_t* slot, std::string_view name) {
+  std::memset(slot, 0, NOX_NAME_SIZE);
+  std::memcpy(slot, name.data(), std::min<std::size_t>(name.size(), NOX_NAME_SIZE));
+}
+
+bool IsStorableName(const std::uint8_t* slot) {
+  const std::string_view name = GetName(slot);
+  if (name.empty() || name.size() >= NOX_NAME_SIZE) return false;
+  return NoxIsLegalName(std::string(name).c_str());
+}
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (CharToUpper(a[i]) != CharToUpper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string PrepareName(const char* name) {
+  std::string text(name ? name : "");
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && blank(text[start])) ++start;
+  text.erase(0, start);
+  if (!text.empty() && text.front() == '[') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
+  return text;
+}
+
+}  // namespace nox::schema
+
+NOX_EXPRHOOKS& NoxExprHooks() {
+  static NOX_EXPRHOOKS hooks;
+  return hooks;
+}
+
+namespace {
+
+using nox::schema::Handheld;
+using nox::schema::NamesEqual;
+
+constexpr std::uint16_t kHeaderRowID = 1;
+constexpr std::uint32_t kDescHeaderAt = 2;
+constexpr std::uint32_t kMaxRecord = 0xFFFF;
+
+const char* StorageText(ZPO_ERR err) { return CZpoContext::zpoGetErrorText(err); }
+
+// Record 1 as the table functions see it: the database header and the schema directory.
+struct Directory {
+  std::uint16_t record = 0;
+  std::uint16_t size = 0;
+  NOX_DBHEADER header;
+  std::vector<NOX_SCHEMAENTRY> entries;
+
+  std::uint32_t EntryAt(std::size_t index) const {
+    return 2u + header.u16(NOX_DBHEADER::kDirectoryOffset) + NOX_SCHEMAENTRY::kSize * static_cast<std::uint32_t>(index);
+  }
+};
+
+// Reads the header and, when asked, every directory entry. A directory that does not fit record 1
+// answers ZPO_ERR_FAILED.
+ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool withEntries) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  dir->record = NoxRowIDToRecord(db, kHeaderRowID);
+  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, dir->record, &dir->size);
+  if (err != ZPO_ERR_NONE) return err;
+  if (dir->size < 2 + NOX_DBHEADER::kSize) return ZPO_ERR_FAILED;
+  err = zpo->zpoReadRecord(db->openDatabase, dir->record, dir->header.bytes.data(), 2, NOX_DBHEADER::kSize);
+  if (err != ZPO_ERR_NONE) return err;
+  if (Handheld(db)) SwapDBHeader(dir->header.bytes.data());
+  const std::uint16_t count = dir->header.u16(NOX_DBHEADER::kDirectoryEntries);
+  if (dir->header.u16(NOX_DBHEADER::kDirectoryOffset) < NOX_DBHEADER::kSize || dir->EntryAt(count) > dir->size) {
+    return ZPO_ERR_FAILED;
+  }
+  if (!withEntries || count == 0) return ZPO_ERR_NONE;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(NOX_SCHEMAENTRY::kSize) * count);
+  err = zpo->zpoReadRecord(db->openDatabase, dir->record, bytes.data(), static_cast<std::uint16_t>(dir->EntryAt(0)),
+                           static_cast<std::uint16_t>(bytes.size()));
+  if (err != ZPO_ERR_NONE) return err;
+  if (Handheld(db)) SwapSchemaEntries(bytes.data(), count);
+  dir->entries.resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::memcpy(dir->entries[i].bytes.data(), &bytes[NOX_SCHEMAENTRY::kSize * i], NOX_SCHEMAENTRY::kSize);
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR WriteDirectoryHeader(NOX_DB* db, const Directory& dir) {
+  std::array<std::uint8_t, NOX_DBHEADER::kSize> bytes = dir.header.bytes;
+  if (Handheld(db)) SwapDBHeader(bytes.data());
+  return NoxGetContext(db)->zpoWriteRecord(db->openDatabase, dir.record, bytes.data(), 2, NOX_DBHEADER::kSize);
+}
+
+ZPO_ERR WriteDirectoryEntry(NOX_DB* db, const Directory& dir, std::size_t index) {
+  std::array<std::uint8_t, NOX_SCHEMAENTRY::kSize> bytes = dir.entries[index].bytes;
+  if (Handheld(db)) SwapSchemaEntries(bytes.data(), 1);
+  return NoxGetContext(db)->zpoWriteRecord(db->openDatabase, dir.record, bytes.data(),
+                                           static_cast<std::uint16_t>(dir.EntryAt(index)), NOX_SCHEMAENTRY::kSize);
+}
+
+// The first live entry named `name` (case ignored); -1 when there is none.
+int FindLiveEntry(const Directory& dir, std::string_view name) {
+  for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+    if (!dir.entries[i].IsDropped() && NamesEqual(dir.entries[i].Name(), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::uint32_t NowStamp() {
+  std::uint32_t date = 0;
+  std::uint32_t time = 0;
+  GetNowDateTime(&date, &time);
+  return DateTimeToStamp(date, time);
+}
+
+NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
+  NoxSetError(db, "Palm Operation failure of [%s]!", StorageText(err));
+  return code;
+}
+
+bool CannotBeKey(NOX_TYPE type) {
+  switch (type) {
+    case NOX_JOIN:
+    case NOX_VARCHAR:
+    case NOX_CONDITION:
+    case NOX_CALCULATE:
+    case NOX_ICON:
+    case NOX_IMAGE:
+    case NOX_BLOB:
+    case NOX_LIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsComputed(NOX_TYPE type) { return type == NOX_CONDITION || type == NOX_CALCULATE; }
+
+bool HasExpression(const NOX_FLDDESC& field) {
+  return field.value && ValueTypeHoldsPointer(field.value->type) && field.value->v.text && field.value->v.text[0];
+}
+
+// Steps that check each field and prepare it for storing; they may change the caller's descriptor.
+NOX_ERR CheckFields(NOX_DB* db, NOX_TBLDESC* desc) {
+  const std::uint16_t count = desc->FieldCount();
+  desc->SetHasJoin(0);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    NOX_FLDDESC& field = desc->fields[i];
+    if (!nox::schema::IsStorableName(&field.bytes[NOX_FLDDESC::kName])) {
+      NoxSetError(db, "Function:NoxCreateTable,Some Fields Name [%s] is illegal!", std::string(field.Name()).c_str());
+      return NOX_ERR_PARAM;
+    }
+    const NOX_TYPE type = field.Type();
+    if (type == NOX_IMAGE || type == NOX_BLOB) field.value.reset();
+    if (type == NOX_JOIN) desc->SetHasJoin(1);
+    field.SetRecordOffset(0);
+    if (field.FldOrder() != i) {
+      NoxSetError(db, "Function:NoxCreateTable,Some Fields FldOrder is not correct!");
+      return NOX_ERR_PARAM;
+    }
+    if (field.KeyLevel() > 0) {
+      if (field.KeyOption() == NOX_KEYOPT_NONE) field.SetKeyOption(NOX_KEYOPT_NOTNULL);
+      if (CannotBeKey(type)) {
+        NoxSetError(db,
+                    "Function:NoxCreateTable,Common Key Fields cannot be the type of 'join, varchar, calculate, "
+                    "condition, icon, image, blob and list'!");
+        return NOX_ERR_BAD_KEY_FIELD;
+      }
+      const NOX_KEYOPT option = field.KeyOption();
+      if ((option == NOX_KEYOPT_REUSE || option == NOX_KEYOPT_AUTOINC) && (type < NOX_INT16 || type > NOX_UINT32)) {
+        NoxSetError(db, "Function:NoxCreateTable,Auto-Increase Key or Re-use Key Must be one of Integer type!");
+        return NOX_ERR_KEY_NOT_INTEGER;
+      }
+    }
+    if (field.value) {
+      ConvertValueType(field.value.get(), type);
+      // A char or list default lives in a text area of the field's length, its terminator included.
+      const NOX_VALUE& value = *field.value;
+      if ((value.type == NOX_CHAR || value.type == NOX_LIST) && !value.isNull && value.v.text &&
+          strlen(value.v.text) >= field.Length()) {
+        NoxSetError(db, "Function:NoxCreateTable,Default value of Field [%s] is too long!",
+                    std::string(field.Name()).c_str());
+        return NOX_ERR_TEXT_TOO_LONG;
+      }
+    }
+  }
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const NOX_FLDDESC& field = desc->fields[i];
+    if (!IsComputed(field.Type())) continue;
+    if (!HasExpression(field)) {
+      NoxSetError(db, "Function:NoxCreateTable, Calculate/Condition Field definition cannot be empty!");
+      return NOX_ERR_LITERAL;
+    }
+    if (NoxExprHooks().parseCondition &&
+        NoxExprHooks().parseCondition(db, desc, field.value->v.text, -1, nullptr) != NOX_OK) {
+      NoxSetError(db, "Function:NoxCreateTable, Calculate/Condition Field definition Syntax Error!");
+      return NOX_ERR_LITERAL;
+    }
+  }
+  for (std::uint16_t i = 0; i < count; ++i) {
+    for (std::uint16_t j = i + 1; j < count; ++j) {
+      if (NamesEqual(desc->fields[i].Name(), desc->fields[j].Name())) {
+        NoxSetError(db, "Function:NoxCreateTable,Some Fields Name is duplicated !");
+        return NOX_ERR_FIELD_EXISTS;
+      }
+    }
+  }
+  return NOX_OK;
+}
+
+// Gives every value block its offset from the start of the field list; answers the bytes of the
+// field list and the blocks.
+std::uint32_t AssignValueOffsets(NOX_TBLDESC* desc) {
+  const std::uint16_t count = desc->FieldCount();
+  std::uint32_t running = static_cast<std::uint32_t>(NOX_FLDDESC::kSize) * count;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    NOX_FLDDESC& field = desc->fields[i];
+    field.SetValueOffset(0);
+    if (!field.value) continue;
+    field.SetValueOffset(static_cast<std::uint16_t>(std::min<std::uint32_t>(running, 0xFFFF)));
+    running += 14 + nox::schema::ValueAreaSize(field, *field.value);
+    running += running & 1;
+  }
+  return running;
+}
+
+// Places the null bitmap and every field in the data record; answers the record data size.
+std::uint16_t AssignRecordLayout(NOX_TBLDESC* desc) {
+  const std::uint16_t count = desc->FieldCount();
+  std::uint32_t running = NoxBitmapSize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    NOX_FLDDESC& field = desc->fields[i];
+    field.SetRecordOffset(static_cast<std::uint16_t>(running));
+    running += NoxFieldWidth(field);
+    running += running & 1;
+  }
+  return static_cast<std::uint16_t>(running);
+}
+
+// Deletes a record of the table and frees its row id; desktop and memory databases remove it from
+// the storage as well.
+ZPO_ERR DeleteTableRecord(NOX_DB* db, std::uint16_t rowID) {
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (rowID == kHeaderRowID || record == 0) return ZPO_ERR_NONE;
+  CZpoContext* zpo = NoxGetContext(db);
+  ZPO_ERR err = zpo->zpoDeleteRecord(db->openDatabase, record);
+  if (err == ZPO_ERR_NONE && (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
+    err = zpo->zpoRemoveRecord(db->openDatabase, record);
+  }
+  if (err != ZPO_ERR_NONE) return err;
+  NoxRemoveRowID(db, rowID);
+  return ZPO_ERR_NONE;
+}
+
+// Reads `length` bytes at `offset` of the record that `rowID` names, refusing a range beyond the
+// record's size.
+ZPO_ERR ReadRowBytes(NOX_DB* db, std::uint16_t rowID, void* buffer, std::uint32_t offset, std::uint32_t length) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  std::uint16_t size = 0;
+  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, &size);
+  if (err != ZPO_ERR_NONE) return err;
+  if (offset + length > size) return ZPO_ERR_FAILED;
+  return zpo->zpoReadRecord(db->openDatabase, record, buffer, static_cast<std::uint16_t>(offset),
+                            static_cast<std::uint16_t>(length));
+}
+
+// The host-order table header of the descriptor record `rowID`.
+ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
+  const ZPO_ERR err = ReadRowBytes(db, rowID, desc->header.data(), kDescHeaderAt, NOX_TBLDESC::kSize);
+  if (err == ZPO_ERR_NONE && Handheld(db)) SwapTableHeader(desc->header.data());
+  return err;
+}
+
+// The row ids of a record-id list or change log of `count` entries.
+ZPO_ERR ReadRowIDList(NOX_DB* db, std::uint16_t listRowID, std::uint16_t count, std::vector<std::uint16_t>* rows) {
+  std::vector<std::uint8_t> bytes(4u * count);
+  if (count == 0) return ZPO_ERR_NONE;
+  const ZPO_ERR err = ReadRowBytes(db, listRowID, bytes.data(), 2, static_cast<std::uint32_t>(bytes.size()));
+  if (err != ZPO_ERR_NONE) return err;
+  rows->resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) (*rows)[i] = nox::bytes::GetU16(&bytes[4u * i], Handheld(db));
+  return ZPO_ERR_NONE;
+}
+
+}  // namespace
+
+NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!desc) {
+    NoxSetError(db, "Function:NoxUseDatabase,Parameter Error!");
+    return NOX_ERR_PARAM;
+  }
+  if (!nox::schema::IsStorableName(&desc->header[NOX_TBLDESC::kName])) {
+    NoxSetError(db, "Function:NoxCreateTable,Table Name [%s] is illegal!", std::string(desc->Name()).c_str());
+    return NOX_ERR_PARAM;
+  }
+  if (desc->IndexRowID() != 0) {
+    NoxSetError(db, "Function:NoxCreateTable,IndexRcdID of Table must be 0!");
+    return NOX_ERR_PARAM;
+  }
+  if (desc->RecordCount() != 0) {
+    NoxSetError(db, "Function:NoxCreateTable,RcdNum of Table must be 0!");
+    return NOX_ERR_PARAM;
+  }
+  const std::uint16_t count = desc->FieldCount();
+  if (count < 1 || count > NOX_MAX_FIELDS) {
+    NoxSetError(db, "Function:NoxCreateTable,FldNum of Table Error!");
+    return NOX_ERR_PARAM;
+  }
+  if (!desc->HasFieldArray()) {
+    NoxSetError(db, "Function:NoxCreateTable,FldList of Table cannot be NULL!");
+    return NOX_ERR_PARAM;
+  }
+  const std::uint16_t keys = desc->KeyCount();
+  if (keys < 1 || keys > count || keys > NOX_MAX_KEYS) {
+    NoxSetError(db, "Function:NoxCreateTable, Key number Setting error!");
+    return NOX_ERR_PARAM;
+  }
+  if (const NOX_ERR err = CheckFields(db, desc); err != NOX_OK) return err;
+
+  Directory dir;
+  if (const ZPO_ERR err = ReadDirectory(db, &dir, true); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  if (dir.entries.size() >= NOX_MAX_DIRECTORY) {
+    NoxSetError(db, "Function:NoxCreateTable,There is too many tables in this Database!");
+    return NOX_ERR_SCHEMA_FULL;
+  }
+  int taken = -1;
+  for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+    if (!NamesEqual(dir.entries[i].Name(), desc->Name())) continue;
+    if (!dir.entries[i].IsDropped()) {
+      NoxSetError(db, "Function:NoxCreateTable,This Table name is conflicted with one of existed table!");
+      return NOX_ERR_TABLE_EXISTS;
+    }
+    taken = static_cast<int>(i);
+  }
+
+  desc->note.clear();
+  desc->SetFieldListOffset(NOX_TBLDESC::kSize);
+  const std::uint32_t recordSize = kDescHeaderAt + NOX_TBLDESC::kSize + AssignValueOffsets(desc);
+  if (recordSize > kMaxRecord) return PalmFailure(db, NOX_ERR_CREATE_RECORD, ZPO_ERR_PARAM_RANGE);
+
+  CZpoContext* zpo = NoxGetContext(db);
+  std::uint16_t record = 0;
+  if (const ZPO_ERR err = zpo->zpoNewRecord(db->openDatabase, &record, static_cast<std::uint16_t>(recordSize), 1);
+      err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+  }
+  std::uint16_t rowID = record;
+  if (const NOX_ERR err = NoxAddRowID(db, &rowID); err != NOX_OK) {
+    zpo->zpoRemoveRecord(db->openDatabase, record);
+    return err;
+  }
+  // From here a failure takes the new descriptor record away again.
+  const auto fail = [&](NOX_ERR code, ZPO_ERR err) {
+    DeleteTableRecord(db, rowID);
+    return PalmFailure(db, code, err);
+  };
+
+  const std::uint32_t stamp = NowStamp();
+  const std::uint16_t tableID = static_cast<std::uint16_t>(dir.header.u16(NOX_DBHEADER::kTableIDCounter) + 1);
+  dir.header.setU16(NOX_DBHEADER::kLiveTables, static_cast<std::uint16_t>(dir.header.u16(NOX_DBHEADER::kLiveTables) + 1));
+  dir.header.setU16(NOX_DBHEADER::kTableIDCounter, tableID);
+  dir.header.setU32(NOX_DBHEADER::kChangeStamp, stamp);
+  NOX_SCHEMAENTRY entry;
+  entry.setU16(NOX_SCHEMAENTRY::kTableID, tableID);
+  entry.setU16(NOX_SCHEMAENTRY::kHasJoin, desc->HasJoin());
+  entry.setU16(NOX_SCHEMAENTRY::kFlags, taken >= 0 ? NOX_ENTRY_CHANGED : 0);
+  nox::schema::PutName(&entry.bytes[NOX_SCHEMAENTRY::kName], desc->Name());
+  entry.setU16(NOX_SCHEMAENTRY::kRowID, rowID);
+  std::size_t index = static_cast<std::size_t>(taken);
+  if (taken < 0) {
+    index = dir.entries.size();
+    dir.entries.push_back(entry);
+    dir.header.setU16(NOX_DBHEADER::kDirectoryEntries, static_cast<std::uint16_t>(index + 1));
+    if (const ZPO_ERR err = zpo->zpoResizeRecord(db->openDatabase, dir.record,
+                                                 static_cast<std::uint16_t>(dir.EntryAt(index + 1)));
+        err != ZPO_ERR_NONE) {
+      return fail(NOX_ERR_RECORD_ACCESS, err);
+    }
+  } else {
+    dir.entries[index] = entry;
+  }
+  if (ZPO_ERR err = WriteDirectoryHeader(db, dir); err != ZPO_ERR_NONE || (err = WriteDirectoryEntry(db, dir, index))) {
+    return fail(NOX_ERR_RECORD_ACCESS, err);
+  }
+  db->changeStamp = stamp;
+
+  desc->SetDataSize(AssignRecordLayout(desc));
+  desc->SetRecordCount(0);
+  desc->SetIndexRowID(0);
+  desc->SetLogCount(0);
+  desc->SetLogRowID(0);
+  desc->SetTableID(tableID);
+  desc->SetStamp(stamp);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (desc->fields[i].Type() != NOX_JOIN) desc->fields[i].SetTableID(tableID);
+  }
+
+  std::vector<std::uint8_t> bytes;
+  if (!nox::schema::EncodeTableDesc(*desc, Handheld(db), &bytes) || bytes.size() + kDescHeaderAt != recordSize) {
+    return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
+  }
+  std::uint16_t size = 0;
+  std::uint8_t* stored = nullptr;
+  if (const ZPO_ERR err = zpo->zpoQueryRecord(db->openDatabase, record, &size, &stored); err != ZPO_ERR_NONE) {
+    return fail(NOX_ERR_RECORD_ACCESS, err);
+  }
+  const ZPO_ERR written = zpo->zpoWriteQueried(db->openDatabase, record, bytes.data(), kDescHeaderAt,
+                                               static_cast<std::uint16_t>(bytes.size()));
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, written == ZPO_ERR_NONE);
+  if (written != ZPO_ERR_NONE || released != ZPO_ERR_NONE) {
+    return fail(NOX_ERR_RECORD_ACCESS, written != ZPO_ERR_NONE ? written : released);
+  }
+  return NOX_OK;
+}
+
+NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
+  const std::string name = nox::schema::PrepareName(tableName);
+  if (!db || !tableName || name.empty()) {
+    NoxSetError(db, "Function:NoxUseDatabase,Parameter Error!");
+    return NOX_ERR_PARAM;
+  }
+  Directory dir;
+  if (const ZPO_ERR err = ReadDirectory(db, &dir, true); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  if (dir.header.u16(NOX_DBHEADER::kLiveTables) == 0) return NOX_OK;
+  const int index = FindLiveEntry(dir, name);
+  if (index < 0) {
+    NoxSetError(db, "Function:NoxDropTable,There is no correct table founded in the database!");
+    return NOX_ERR_NOT_FOUND;
+  }
+  const std::uint16_t descRowID = dir.entries[index].RowID();
+  NOX_TBLDESC table;
+  std::vector<std::uint16_t> rows;
+  ZPO_ERR err = ReadTableHeader(db, descRowID, &table);
+  if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = ReadRowIDList(db, table.LogRowID(), table.LogCount(), &rows);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+
+  // A damaged log must not take the table's own records, which go last.
+  for (std::uint16_t row : rows) {
+    if (row == descRowID || row == table.LogRowID() || row == table.IndexRowID()) continue;
+    if ((err = DeleteTableRecord(db, row)) != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  for (std::uint16_t row : {table.LogRowID(), table.IndexRowID(), descRowID}) {
+    if (row != 0 && (err = DeleteTableRecord(db, row)) != ZPO_ERR_NONE) {
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
+  }
+
+  const std::uint32_t stamp = NowStamp();
+  db->changeStamp = stamp;
+  dir.header.setU32(NOX_DBHEADER::kChangeStamp, stamp);
+  dir.header.setU16(NOX_DBHEADER::kLiveTables, static_cast<std::uint16_t>(dir.header.u16(NOX_DBHEADER::kLiveTables) - 1));
+  dir.entries[index].setU16(NOX_SCHEMAENTRY::kRowID, 0);
+  dir.entries[index].setU16(NOX_SCHEMAENTRY::kFlags, NOX_ENTRY_DROPPED);
+  if ((err = WriteDirectoryHeader(db, dir)) != ZPO_ERR_NONE || (err = WriteDirectoryEntry(db, dir, index))) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  return NOX_OK;
+}
+
+NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* rowID) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!tableName || !rowID) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,RcdID and  TblName Cannot be NULL!");
+    return NOX_ERR_PARAM;
+  }
+  *rowID = 0;
+  Directory dir;
+  ZPO_ERR err = ZPO_ERR_NONE;
+  try {
+    err = ReadDirectory(db, &dir, true);
+  } catch (const std::bad_alloc&) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,Memory Allocate Error!");
+    return NOX_ERR_NO_MEMORY;
+  }
+  if (err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,ReadRecordFast Error at [%s]!", StorageText(err));
+    return NOX_ERR_STORAGE;
+  }
+  if (dir.entries.empty()) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,There is no table in the Database!");
+    return NOX_ERR_NOT_FOUND;
+  }
+  const int index = FindLiveEntry(dir, tableName);
+  if (index < 0) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!");
+    return NOX_ERR_NOT_FOUND;
+  }
+  *rowID = dir.entries[index].RowID();
+  return NOX_OK;
+}
+
+NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t* count) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!tableName || !count) {
+    NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,RcdID and  TblName Cannot be NULL!");
+    return NOX_ERR_PARAM;
+  }
+  std::uint16_t rowID = 0;
+  if (const NOX_ERR err = GetRcdIDOfSchemaTbl(db, nox::schema::PrepareName(tableName).c_str(), &rowID); err != NOX_OK) {
+    return err;
+  }
+  NOX_TBLDESC table;
+  if (const ZPO_ERR err = ReadTableHeader(db, rowID, &table); err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxGetRecordNumofTable,ReadRecordFast Error at [%s]!", StorageText(err));
+    return NOX_ERR_STORAGE;
+  }
+  *count = table.RecordCount();
+  return NOX_OK;
+}
+
+NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order) {
+  if (order) *order = 0;
+  if (!desc || !fieldName || !order) return NOX_ERR_PARAM;
+  const std::string name = nox::schema::PrepareName(fieldName);
+  const std::size_t count = std::min<std::size_t>(desc->FieldCount(), desc->fields.size());
+  if (name.size() < NOX_NAME_SIZE) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (NamesEqual(desc->fields[i].Name(), name)) {
+        *order = desc->fields[i].FldOrder();
+        return NOX_OK;
+      }
+    }
+  }
+  return NOX_ERR_NOT_FOUND;
+}
+
+NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t order) {
+  if (!desc || !name) return NOX_ERR_PARAM;
+  name[0] = '\0';
+  const std::size_t count = std::min<std::size_t>(desc->FieldCount(), desc->fields.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (desc->fields[i].FldOrder() != order) continue;
+    const std::string_view found = desc->fields[i].Name().substr(0, NOX_NAME_SIZE - 1);
+    std::memcpy(name, found.data(), found.size());
+    name[found.size()] = '\0';
+    return NOX_OK;
+  }
+  return NOX_ERR_NOT_FOUND;
+}
+
+NOX_ERR NoxGetFldOrderOfTable(NOX_DB* db, const char* tableName, const char* fieldName, std::uint16_t* order) {
+  if (!db || !tableName || !fieldName || !order) return NOX_ERR_PARAM;
+  NOX_TBLDESC* desc = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &desc); err != NOX_OK) return err;
+  const NOX_ERR err = NoxGetFldOrderByName(desc, fieldName, order);
+  NoxFreeTableDesc(desc);
+  return err;
+}
+
+NOX_ERR GetFldNameOfTable(NOX_DB* db, const char* tableName, char* name, std::uint16_t order) {
+  if (!db || !tableName || !name) return NOX_ERR_PARAM;
+  NOX_TBLDESC* desc = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &desc); err != NOX_OK) return err;
+  const NOX_ERR err = GetFldNameByOrder(desc, name, order);
+  NoxFreeTableDesc(desc);
+  return err;
+}
+
+int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t order) {
+  if (!desc || desc->IndexRowID() == 0) return 0;
+  // A record that cannot be read may hold a null: the answer is then 1, so that no field whose
+  // records were not all seen becomes a key.
+  if (order >= desc->FieldCount() || !desc->HasFieldArray()) return 1;
+  std::vector<std::uint16_t> rows;
+  if (const ZPO_ERR err = ReadRowIDList(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
+    PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    return 1;
+  }
+  const NOX_FLDDESC& field = desc->fields[order];
+  const bool large = field.Type() == NOX_IMAGE || field.Type() == NOX_BLOB;
+  std::vector<std::uint8_t> bitmap(NoxBitmapSize(desc->FieldCount()));
+  std::uint8_t blob[NOX_BLOBDESC::kSize];
+  for (std::uint16_t row : rows) {
+    const ZPO_ERR err = large ? ReadRowBytes(db, row, blob, 2u + field.RecordOffset(), NOX_BLOBDESC::kSize)
+                              : ReadRowBytes(db, row, bitmap.data(), 2, static_cast<std::uint32_t>(bitmap.size()));
+    if (err != ZPO_ERR_NONE) {
+      PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+      return 1;
+    }
+    if (large ? nox::bytes::GetU32(blob + NOX_BLOBDESC::kLength, Handheld(db)) == 0 : IsFldNull(bitmap.data(), order)) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order) {
+  if (!desc) return 1;
+  const std::size_t count = std::min<std::size_t>(desc->FieldCount(), desc->fields.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const NOX_FLDDESC& field = desc->fields[i];
+    if (i == order || !IsComputed(field.Type()) || !HasExpression(field)) continue;
+    // Without the parser nothing proves the field unused.
+    if (!NoxExprHooks().parseCondition) return 0;
+    bool uses = false;
+    if (NoxExprHooks().parseCondition(db, desc, field.value->v.text, order, &uses) == NOX_OK && uses) return 0;
+  }
+  return 1;
+}
+
+std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID) {
+  Directory dir;
+  if (ReadDirectory(db, &dir, true) != ZPO_ERR_NONE) return {};
+  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
+    if (!entry.IsDropped() && entry.TableID() == tableID) return std::string(entry.Name());
+  }
+  return {};
+}
