@@ -1,0 +1,25 @@
+// The one ordering of typed values that the engine and the HotSync conduit share (where clauses,
+// result-set order, repeated keys, the changed-field test of updates, the conduit's merge), and
+// the truth value of a typed value. Both sides must order values identically, so the rules are
+// deliberately asymmetric in places (the first value's type decides) and must stay as they are.
+//
+// Nothing is allocated, nothing fails: values that cannot be compared answer NOX_CMP_NONE.
+// Neither value is changed.
+#pragma once
+
+#include "engine/NoxValue.h"
+
+inline constexpr int NOX_CMP_NONE = 0;     // the two types cannot be compared
+inline constexpr int NOX_CMP_EQUAL = 1;
+inline constexpr int NOX_CMP_GREATER = 2;  // the first value is greater
+inline constexpr int NOX_CMP_LESS = 3;     // the first value is less
+
+// Compares two values; a null pointer counts as a null value.
+int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second);
+
+// 1 when the value is true, else 0; a null pointer or a null value is false.
+int IsValueTrue(const NOX_VALUE* value);
+
+// True for a missing or empty text and for "null" in any case: the texts that stand for a null
+// value when compared and that are false as truth values.
+bool IsNullText(const char* text);
