@@ -11,52 +11,17 @@
 
 #include "engine/storage/ZpoContext.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
-#include "tests/support/ScopedPrefix.h"
 
 namespace {
 
 using tv::test::ContainerImage;
+using tv::test::kCreator;
+using tv::test::kPath;
+using tv::test::kType;
 using tv::test::ReadFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
-constexpr std::uint32_t kType = ZpoFourCC("DATA");
-const char* const kPath = "C:\\Food.wde";
-
-class ZpoContainerTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(ctx.zpoInitialize(), ZPO_ERR_NONE); }
-
-  std::string DiskPath() const { return prefix.file("drive_c/Food.wde"); }
-  ContainerImage Image() const { return ContainerImage(ReadFileBytes(DiskPath())); }
-
-  ZPO_DBREF CreateAndOpen(const ZPO_DBSIZES* sizes) {
-    EXPECT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, sizes), ZPO_ERR_NONE);
-    return Open();
-  }
-  ZPO_DBREF Open() {
-    std::uint16_t count = 0;
-    ZPO_DBREF ref = 0;
-    EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, &count, &ref), ZPO_ERR_NONE);
-    return ref;
-  }
-  std::uint16_t NewWith(ZPO_DBREF ref, const std::string& bytes, std::uint16_t hint = 1) {
-    std::uint16_t record = 0;
-    EXPECT_EQ(ctx.zpoNewRecord(ref, &record, static_cast<std::uint16_t>(bytes.size()), hint), ZPO_ERR_NONE);
-    EXPECT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
-    return record;
-  }
-  std::string ReadAll(ZPO_DBREF ref, std::uint16_t record) {
-    std::uint16_t size = 0;
-    EXPECT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
-    std::string bytes(size, '\0');
-    EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes.data(), 0, size), ZPO_ERR_NONE);
-    return bytes;
-  }
-
-  tv::test::ScopedPrefix prefix;
-  CZpoContext ctx;
-};
+using ZpoContainerTest = tv::test::ZpoFileTest;
 
 TEST_F(ZpoContainerTest, NewDefaultFileHasItsExactBytes) {
   ASSERT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, nullptr), ZPO_ERR_NONE);
@@ -216,6 +181,171 @@ TEST_F(ZpoContainerTest, RandomRunKeepsTheInvariantsAndEveryRecordsBytes) {
   ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
   ref = Open();
   check(-1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZpoContainerTest, RecordsTakeWholeBlocksAndAnEmptyOneTakesOne) {
+  const ZPO_DBSIZES sizes{8, 16, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  const std::vector<std::pair<std::uint16_t, std::size_t>> cases = {{0, 1}, {1, 1}, {16, 1}, {17, 2}, {48, 3}};
+  for (const auto& [size, blocks] : cases) {
+    std::uint16_t record = 0;
+    ASSERT_EQ(ctx.zpoNewRecord(ref, &record, size, 1), ZPO_ERR_NONE);
+    const ContainerImage image = Image();
+    EXPECT_EQ(image.OwnedBlocks(record).size(), blocks) << size;
+    EXPECT_TRUE(image.Sound()) << size;
+  }
+}
+
+TEST_F(ZpoContainerTest, DeletingTheOnlyRecordLeavesAMarkerAndAnEmptyDataArea) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  std::uint16_t record = 0;
+  ASSERT_EQ(ctx.zpoNewRecord(ref, &record, 0, 1), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoDeleteRecord(ref, record), ZPO_ERR_NONE);
+  ContainerImage image = Image();
+  EXPECT_TRUE(image.Sound());
+  EXPECT_EQ(image.file.size(), image.dataArea);
+  EXPECT_EQ(image.recordCount, 1);
+  const tv::test::ContainerEntry marker = image.Entry(record);
+  EXPECT_EQ(marker.size, 2);  // an empty record's marker reports 2 bytes
+  EXPECT_EQ(marker.attr, ZPO_ATTR_MODIFIED | ZPO_ATTR_DELETED);
+  char bytes[2] = {'x', 'x'};
+  EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes, 0, 2), ZPO_ERR_NONE);
+  EXPECT_EQ(std::string(bytes, 2), std::string(2, '\0'));  // a marker has no blocks to read
+
+  ASSERT_EQ(ctx.zpoRemoveRecord(ref, record), ZPO_ERR_NONE);
+  image = Image();
+  EXPECT_TRUE(image.Entry(record).Free());
+  EXPECT_EQ(image.recordCount, 0);
+  EXPECT_EQ(ctx.zpoRemoveRecord(ref, record), ZPO_ERR_NOT_FOUND);
+  EXPECT_EQ(ctx.zpoDeleteRecord(ref, record), ZPO_ERR_NOT_FOUND);
+}
+
+TEST_F(ZpoContainerTest, FullCapacitiesRefuseAndLeaveTheFileAsItWas) {
+  const ZPO_DBSIZES sizes{2, 4, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  std::uint16_t record = 0;
+  ASSERT_EQ(ctx.zpoNewRecord(ref, &record, 33, 1), ZPO_ERR_NONE);  // 3 of the 4 blocks
+  Bytes before = ReadFileBytes(DiskPath());
+  EXPECT_EQ(ctx.zpoNewRecord(ref, &record, 17, 1), ZPO_ERR_NO_SPACE);
+  EXPECT_EQ(record, 0);
+  EXPECT_EQ(ctx.zpoResizeRecord(ref, 1, 65), ZPO_ERR_NO_SPACE);
+  EXPECT_EQ(ReadFileBytes(DiskPath()), before);
+
+  ASSERT_EQ(ctx.zpoResizeRecord(ref, 1, 0), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoNewRecord(ref, &record, 1, 1), ZPO_ERR_NONE);
+  before = ReadFileBytes(DiskPath());
+  EXPECT_EQ(ctx.zpoNewRecord(ref, &record, 0, 1), ZPO_ERR_FAILED);  // every entry in use
+  EXPECT_EQ(ReadFileBytes(DiskPath()), before);
+}
+
+TEST_F(ZpoContainerTest, OpenLooksAtTheVersionButNotTheMagic) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  ASSERT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, &sizes), ZPO_ERR_NONE);
+  Bytes file = ReadFileBytes(DiskPath());
+  file[0] = 'X';
+  tv::test::WriteFileBytes(DiskPath(), file);
+  ZPO_DBREF ref = Open();
+  ASSERT_NE(ref, 0);
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+
+  file[5] = 0x03;  // version 0x00010300
+  tv::test::WriteFileBytes(DiskPath(), file);
+  std::uint16_t count = 0;
+  EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_FAILED);
+  EXPECT_EQ(ref, 0);
+  ZPO_DBSIZES read{};
+  EXPECT_EQ(ctx.zpoGetDatabaseSizes(ZPO_KIND_DESKTOP, kPath, 0, &read), ZPO_ERR_FAILED);
+  EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, "C:\\Missing.wde", 0, &count, &ref), ZPO_ERR_FAILED);
+}
+
+TEST_F(ZpoContainerTest, AWriteMarksTheRecordModifiedInTheFileToo) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  const std::uint16_t record = NewWith(ref, "abc");
+  ASSERT_EQ(ctx.zpoSetRecordAttr(ref, record, ZPO_ATTR_BUSY | 0x01), ZPO_ERR_NONE);
+  EXPECT_EQ(Image().Entry(record).attr, ZPO_ATTR_BUSY | 0x01);
+  ASSERT_EQ(ctx.zpoWriteRecord(ref, record, "z", 1, 1), ZPO_ERR_NONE);
+  const std::uint16_t expected = ZPO_ATTR_MODIFIED | ZPO_ATTR_BUSY | 0x01;
+  EXPECT_EQ(Image().Entry(record).attr, expected);
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  ref = Open();
+  std::uint16_t attr = 0;
+  ASSERT_EQ(ctx.zpoGetRecordAttr(ref, record, &attr), ZPO_ERR_NONE);
+  EXPECT_EQ(attr, expected);
+  EXPECT_EQ(ReadAll(ref, record), "azc");
+}
+
+TEST_F(ZpoContainerTest, ByteRangesAndRecordNumbersOutsideTheRecordAreRefused) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  const std::uint16_t record = NewWith(ref, "abcd");
+  NewWith(ref, "next");
+  ASSERT_EQ(ctx.zpoSetRecordAttr(ref, record, 0), ZPO_ERR_NONE);
+  const Bytes before = ReadFileBytes(DiskPath());
+  char buffer[32] = {};
+  std::uint16_t attr = 0;
+  EXPECT_EQ(ctx.zpoWriteRecord(ref, record, buffer, 2, 3), ZPO_ERR_PARAM_RANGE);
+  EXPECT_EQ(ctx.zpoWriteRecord(ref, record, buffer, 0xFFFF, 2), ZPO_ERR_PARAM_RANGE);
+  EXPECT_EQ(ctx.zpoReadRecord(ref, record, buffer, 0, 17), ZPO_ERR_PARAM_RANGE);
+  EXPECT_EQ(ReadFileBytes(DiskPath()), before);  // not even the modified bit
+  EXPECT_EQ(ctx.zpoGetRecordAttr(ref, 5, &attr), ZPO_ERR_PARAM_RANGE);
+  EXPECT_EQ(ctx.zpoGetRecordAttr(ref, 4, &attr), ZPO_ERR_NOT_FOUND);
+  EXPECT_EQ(ctx.zpoGetRecordAttr(ref, 0, &attr), ZPO_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(ctx.zpoResizeRecord(ref, 4, 1), ZPO_ERR_NOT_FOUND);
+}
+
+// Damage that would send an index out of the tables or a read past the file is refused as a
+// failure, at open or at the record that carries it.
+TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  {
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    NewWith(ref, std::string(20, 'r'));
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  const Bytes good = ReadFileBytes(DiskPath());
+  struct Damage {
+    const char* what;
+    std::size_t at;
+    std::uint8_t value;
+    bool failsAtOpen;
+  };
+  const std::vector<Damage> cases = {
+      {"block size 0", 36, 0, true},
+      {"record count above the capacity", 20, 5, true},
+      {"used blocks above the capacity", 22, 5, true},
+      {"used blocks past the end of the file", 22, 4, true},
+      {"block table offset", 28, 71, true},
+      {"data area offset", 32, 81, true},
+      {"owner above the record capacity", 70, 9, true},
+      {"last block past the used blocks", 38 + 4, 3, false},
+      {"first block after the last", 38 + 2, 3, false},
+      {"fewer owned blocks than the size needs", 38 + 0, 40, false},
+  };
+  for (const Damage& damage : cases) {
+    Bytes file = good;
+    file[damage.at] = damage.value;
+    tv::test::WriteFileBytes(DiskPath(), file);
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    const ZPO_ERR opened = ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref);
+    if (damage.failsAtOpen) {
+      EXPECT_EQ(opened, ZPO_ERR_FAILED) << damage.what;
+      continue;
+    }
+    ASSERT_EQ(opened, ZPO_ERR_NONE) << damage.what;
+    char bytes[20];
+    std::uint16_t size = 0;
+    std::uint8_t* queried = nullptr;
+    EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_FAILED) << damage.what;
+    EXPECT_EQ(ctx.zpoQueryRecord(ref, 1, &size, &queried), ZPO_ERR_FAILED) << damage.what;
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
 }
 
 }  // namespace

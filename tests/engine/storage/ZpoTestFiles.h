@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/storage/Bytes.h"
+#include "engine/storage/ZpoContext.h"
+#include "tests/support/ScopedPrefix.h"
 
 namespace tv::test {
 
@@ -116,6 +118,46 @@ struct ContainerImage {
     if (used != recordCount) return testing::AssertionFailure() << "record count " << recordCount << " vs " << used;
     return testing::AssertionSuccess();
   }
+};
+
+inline constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+inline constexpr std::uint32_t kType = ZpoFourCC("DATA");
+inline const char* const kPath = "C:\\Food.wde";
+
+// A private prefix with one desktop database at kPath and a context to reach it.
+class ZpoFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(ctx.zpoInitialize(), ZPO_ERR_NONE); }
+
+  std::string DiskPath() const { return prefix.file("drive_c/Food.wde"); }
+  ContainerImage Image() const { return ContainerImage(ReadFileBytes(DiskPath())); }
+
+  ZPO_DBREF CreateAndOpen(const ZPO_DBSIZES* sizes) {
+    EXPECT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, sizes), ZPO_ERR_NONE);
+    return Open();
+  }
+  ZPO_DBREF Open() {
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, kType, kPath, 0, &count, &ref), ZPO_ERR_NONE);
+    return ref;
+  }
+  std::uint16_t NewWith(ZPO_DBREF ref, const std::string& bytes, std::uint16_t hint = 1) {
+    std::uint16_t record = 0;
+    EXPECT_EQ(ctx.zpoNewRecord(ref, &record, static_cast<std::uint16_t>(bytes.size()), hint), ZPO_ERR_NONE);
+    EXPECT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
+    return record;
+  }
+  std::string ReadAll(ZPO_DBREF ref, std::uint16_t record) {
+    std::uint16_t size = 0;
+    EXPECT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
+    std::string bytes(size, '\0');
+    EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes.data(), 0, size), ZPO_ERR_NONE);
+    return bytes;
+  }
+
+  ScopedPrefix prefix;
+  CZpoContext ctx;
 };
 
 }  // namespace tv::test
