@@ -181,3 +181,19 @@ TEST_F(ZpoCopyTest, AnExistingTargetOrAMissingSourceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the conduit's build reaches the card; here its file calls answer "not supported", which
+// the database operations report as failures.
+TEST_F(ZpoFileDatabaseTest, CardFilesAreOutOfReachInThisBuild) {
+  std::uint16_t count = 0;
+  ZPO_DBREF ref = 0;
+  ZPO_DBSIZES sizes{};
+  EXPECT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_CARD, 0, 0, "/Food.dat", 1, nullptr), ZPO_ERR_FAILED);
+  EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_CARD, 0, 0, "/Food.dat", 1, &count, &ref), ZPO_ERR_FAILED);
+  EXPECT_EQ(ctx.zpoGetDatabaseSizes(ZPO_KIND_CARD, "/Food.dat", 1, &sizes), ZPO_ERR_FAILED);
+  EXPECT_EQ(ctx.zpoDeleteDatabase(ZPO_KIND_CARD, 0, 0, "/Food.dat", 1), ZPO_ERR_FAILED);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <iterator>
 #include <map>
 #include <string>
@@ -120,6 +122,131 @@ struct ContainerImage {
   }
 };
 
+// A whole record read through the context.
+inline std::string ReadRecordBytes(CZpoContext& ctx, ZPO_DBREF ref, std::uint16_t record) {
+  std::uint16_t size = 0;
+  EXPECT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
+  std::string bytes(size, '\0');
+  EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes.data(), 0, size), ZPO_ERR_NONE);
+  return bytes;
+}
+
+// What the random run expects of a record.
+struct ModelRecord {
+  std::string bytes;
+  bool deleted = false;
+};
+
+// A long run of random new, write, resize, delete and remove steps on an open, empty container
+// with a small block size, so that records interleave; after every step the file must be sound
+// and every live record must read back what was written, from the file and through the context.
+// Both capacities are reached. At the end the file is closed, reopened and checked again.
+inline void RandomContainerRun(CZpoContext& ctx, ZPO_DBREF ref, const ZPO_DBSIZES& sizes,
+                               const std::function<ContainerImage()>& image, const std::function<ZPO_DBREF()>& reopen) {
+  auto ReadAll = [&](ZPO_DBREF db, std::uint16_t record) { return ReadRecordBytes(ctx, db, record); };
+  auto Image = image;
+  std::map<std::uint16_t, ModelRecord> model;
+  std::mt19937 random(20261214);
+  auto pick = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
+  auto fill = [&](std::size_t length) {
+    std::string bytes(length, '\0');
+    for (char& c : bytes) c = static_cast<char>('a' + pick(26));
+    return bytes;
+  };
+  auto blocksFor = [&](std::size_t size) { return std::max<std::size_t>(1, (size + sizes.blockSize - 1) / sizes.blockSize); };
+  auto usedBlocks = [&] {
+    std::size_t used = 0;
+    for (const auto& [number, record] : model) used += record.deleted ? 0 : blocksFor(record.bytes.size());
+    return used;
+  };
+  auto anyRecord = [&]() -> std::uint16_t {
+    if (model.empty()) return 0;
+    auto it = model.begin();
+    std::advance(it, pick(static_cast<std::uint32_t>(model.size())));
+    return it->first;
+  };
+  auto check = [&](int step) {
+    const ContainerImage image = Image();
+    ASSERT_TRUE(image.Sound()) << "step " << step;
+    ASSERT_EQ(image.usedBlocks, usedBlocks()) << "step " << step;
+    for (const auto& [number, record] : model) {
+      if (record.deleted) {
+        EXPECT_EQ(image.Entry(number).first, 0) << "step " << step;
+        continue;
+      }
+      ASSERT_EQ(image.Bytes(number), record.bytes) << "step " << step << " record " << number;
+      ASSERT_EQ(ReadAll(ref, number), record.bytes) << "step " << step << " record " << number;
+    }
+  };
+
+  int refusedForSpace = 0;
+  int refusedForEntry = 0;
+  for (int step = 0; step < 1500; ++step) {
+    const std::uint32_t op = pick(10);
+    const std::uint16_t existing = anyRecord();
+    if (op < 3 || existing == 0) {
+      const std::string bytes = fill(pick(70));
+      std::uint16_t record = 0;
+      const auto hint = static_cast<std::uint16_t>(1 + pick(sizes.recordCapacity));
+      const ZPO_ERR err = ctx.zpoNewRecord(ref, &record, static_cast<std::uint16_t>(bytes.size()), hint);
+      if (usedBlocks() + blocksFor(bytes.size()) > sizes.blockCapacity) {
+        ASSERT_EQ(err, ZPO_ERR_NO_SPACE);
+        ++refusedForSpace;
+      } else if (err == ZPO_ERR_FAILED) {
+        ++refusedForEntry;  // no free entry at or after the hint
+        ASSERT_EQ(std::distance(model.lower_bound(hint), model.end()), sizes.recordCapacity - hint + 1);
+      } else {
+        ASSERT_EQ(err, ZPO_ERR_NONE);
+        ASSERT_EQ(model.count(record), 0u);
+        ASSERT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
+        model[record] = {bytes};
+      }
+    } else if (model[existing].deleted) {
+      ASSERT_EQ(ctx.zpoRemoveRecord(ref, existing), ZPO_ERR_NONE);
+      model.erase(existing);
+    } else if (op < 6) {
+      ModelRecord& record = model[existing];
+      const std::size_t size = pick(90);
+      const ZPO_ERR err = ctx.zpoResizeRecord(ref, existing, static_cast<std::uint16_t>(size));
+      if (usedBlocks() - blocksFor(record.bytes.size()) + blocksFor(size) > sizes.blockCapacity) {
+        ASSERT_EQ(err, ZPO_ERR_NO_SPACE);
+        ++refusedForSpace;
+        continue;
+      }
+      ASSERT_EQ(err, ZPO_ERR_NONE);
+      if (size > record.bytes.size()) {
+        const std::string more = fill(size - record.bytes.size());
+        ASSERT_EQ(ctx.zpoWriteRecord(ref, existing, more.data(), static_cast<std::uint16_t>(record.bytes.size()),
+                                     static_cast<std::uint16_t>(more.size())), 0);
+        record.bytes += more;
+      }
+      record.bytes.resize(size);
+    } else if (op < 8) {
+      ModelRecord& record = model[existing];
+      if (record.bytes.empty()) continue;
+      const std::uint32_t offset = pick(static_cast<std::uint32_t>(record.bytes.size()));
+      const std::string bytes = fill(pick(static_cast<std::uint32_t>(record.bytes.size() - offset)) + 1);
+      ASSERT_EQ(ctx.zpoWriteRecord(ref, existing, bytes.data(), static_cast<std::uint16_t>(offset),
+                                   static_cast<std::uint16_t>(bytes.size())), 0);
+      record.bytes.replace(offset, bytes.size(), bytes);
+    } else if (op < 9) {
+      ASSERT_EQ(ctx.zpoDeleteRecord(ref, existing), ZPO_ERR_NONE);
+      model[existing].deleted = true;
+    } else {
+      ASSERT_EQ(ctx.zpoRemoveRecord(ref, existing), ZPO_ERR_NONE);
+      model.erase(existing);
+    }
+    check(step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  // The run reached both capacities.
+  EXPECT_GT(refusedForSpace, 0);
+  EXPECT_GT(refusedForEntry, 0);
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  ref = reopen();
+  check(-1);
+}
+
 inline constexpr std::uint32_t kCreator = ZpoFourCC("V318");
 inline constexpr std::uint32_t kType = ZpoFourCC("DATA");
 inline const char* const kPath = "C:\\Food.wde";
@@ -148,13 +275,7 @@ class ZpoFileTest : public ::testing::Test {
     EXPECT_EQ(ctx.zpoWriteRecord(ref, record, bytes.data(), 0, static_cast<std::uint16_t>(bytes.size())), 0);
     return record;
   }
-  std::string ReadAll(ZPO_DBREF ref, std::uint16_t record) {
-    std::uint16_t size = 0;
-    EXPECT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
-    std::string bytes(size, '\0');
-    EXPECT_EQ(ctx.zpoReadRecord(ref, record, bytes.data(), 0, size), ZPO_ERR_NONE);
-    return bytes;
-  }
+  std::string ReadAll(ZPO_DBREF ref, std::uint16_t record) { return ReadRecordBytes(ctx, ref, record); }
 
   ScopedPrefix prefix;
   CZpoContext ctx;
