@@ -20,6 +20,12 @@ int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second);
 // 1 when the value is true, else 0; a null pointer or a null value is false.
 int IsValueTrue(const NOX_VALUE* value);
 
+// True for the text types char (70), varchar (80) and list (150).
+bool IsTextType(NOX_TYPE type);
+
+// True when the two texts are equal with a to z and A to Z taken as the same letters.
+bool TextEqualsNoCase(const char* a, const char* b);
+
 // True for a missing or empty text and for "null" in any case: the texts that stand for a null
 // value when compared and that are false as truth values.
 bool IsNullText(const char* text);
