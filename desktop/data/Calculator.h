@@ -1,0 +1,77 @@
+// The unit table with its conversions, the body formulas (body mass index, basal metabolic rate,
+// activity factor, daily calorie change for a target weight, body fat), metric/English length and
+// weight conversions, name capitalisation for display, and day arithmetic on yyyymmdd dates.
+//
+// Weights are in kg and lengths in cm unless a name says otherwise. The only state is the unit
+// table; the entries returned point into it and live as long as the calculator. Nothing fails
+// except the date arithmetic, for dates the C library's local-time conversion cannot represent.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win/WinTypes.h"
+
+// One unit of the table. Factor: how many of its family's first unit one of this unit is.
+struct UnitRec {
+  WORD UnitID;
+  WORD IsBase;  // 1 for the first unit of a family
+  char Name[8];
+  float Factor;
+};
+
+class CCalculator {
+ public:
+  static constexpr int kUnitCount = 15;
+
+  CCalculator();
+
+  // The first entry of the unit's family, with the family's size in `count`: id 0 is the whole
+  // table, 1 to 49 the weights, 50 to 99 the volumes, 100 and 101 themselves; any other id gives
+  // nullptr and 0.
+  const UnitRec* GetUnitList(WORD unitId, int& count) const;
+  // The entry with that id, or nullptr.
+  const UnitRec* FindUnit(WORD unitId) const;
+  // The entry's index; 0 (kg) for an id that is not in the table.
+  int GetUnitIndex(WORD unitId) const;
+  // value x factor(from) / factor(to) when both ids are below 100, else the value unchanged.
+  float ConvertUnit(float value, WORD fromId, WORD toId) const;
+  // The unit a quantity of that family is stored in: g or oz for weights, ml or fl oz for
+  // volumes (metric non-zero chooses the first); ids of 100 and above are their own.
+  WORD GetDefaultUnit(WORD unitId, int metric) const;
+  // An amount per one unit turned into the amount per one default unit.
+  float ConvertToDefaultUnit(float amountPerUnit, WORD unitId, int metric) const;
+
+  // 0 when the height is 0.
+  float CalcBMI(float weight, float height) const;
+  // Gender 1 is male, any other value female.
+  float CalcBMR(WORD gender, float height, float weight, float age) const;
+  // Levels 0 (sedentary) to 4 (extremely active); any other level leaves the BMR unchanged.
+  float ApplyActivityFactor(float bmr, WORD activityLevel) const;
+  // Calories per day over `days` days (0: the whole change at once) to go from one weight to
+  // the other. A negative count passed in arrives as a huge unsigned one: a change close to 0.
+  float CalcDailyCalorieChange(DWORD days, float fromWeight, float toWeight) const;
+  // Percentage from 0 to 100; 0 for a weight that is not above 0. Men use weight and waist only.
+  float CalcBodyFat(WORD gender, float weight, float wrist, float waist, float hip, float forearm) const;
+
+  // The conversions snap a result within 0.005 below or 0.01 above a whole number to it.
+  void CmToFeetInches(WORD& feet, float& inches, float cm) const;
+  void CmToInches(float& inches, float cm) const;
+  void FeetInchesToCm(float& cm, WORD feet, float inches) const;
+  void KgToLbs(float& pounds, const float& kg) const;
+  void LbsToKg(float& kg, const float& pounds) const;
+
+  // Capitalises each word and lowers the rest of it ("O'NEIL's GYM" becomes "O'neil's Gym"), in
+  // place, reading and writing at most `capacity` bytes. Returns `text` (nullptr for nullptr).
+  char* CapitalizeName(char* text, std::size_t capacity) const;
+
+  // Days from the first date to the second, both counted: the same date gives 1, the next day
+  // 2, the day before 1, two days before 0. Daylight saving never makes it a fraction; 0 for a
+  // date the C library cannot convert.
+  long DaysBetween(DWORD firstDate, DWORD secondDate) const;
+  // Moves a yyyymmdd date by a signed number of days; false, with the date unchanged, when the
+  // date or the result cannot be converted.
+  bool AddDays(DWORD& date, long days) const;
+
+ private:
+  UnitRec units_[kUnitCount];
+};

@@ -1,0 +1,131 @@
+// Process services over /proc, POSIX threads and the prefix.
+#include "platform/win/WinProcess.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/win/Prefix.h"
+
+namespace {
+
+// The Windows form of a native path: under the prefix's drive_<x>/ it is "X:\...", elsewhere the
+// native path with '\' separators, which MapPath maps back to itself.
+std::string WindowsFormOf(const std::string& native) {
+  std::string path = native;
+  const std::string drives = win::PrefixPath() + "/drive_";
+  if (path.size() > drives.size() + 1 && path.compare(0, drives.size(), drives) == 0 &&
+      std::isalpha(static_cast<unsigned char>(path[drives.size()])) &&
+      path[drives.size() + 1] == '/') {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[drives.size()])));
+    path = std::string(1, letter) + ":" + path.substr(drives.size() + 1);
+  }
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// Allocated slots, so that a freed or invented index is refused instead of reaching pthreads.
+std::mutex g_slotsMutex;
+std::set<DWORD> g_slots;
+
+bool IsAllocated(DWORD index) {
+  std::lock_guard<std::mutex> lock(g_slotsMutex);
+  return g_slots.count(index) != 0;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
+  if (module != nullptr || !fileName || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string native(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", native.data(), native.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= native.size()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  native.resize(static_cast<std::size_t>(length));
+  const std::string path = WindowsFormOf(native);
+  std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
+  std::memcpy(fileName, path.data(), copied);
+  fileName[copied] = '\0';
+  if (copied < path.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(copied);
+}
+
+UINT GetWindowsDirectoryA(char* buffer, UINT size) {
+  static const char kWindowsFolder[] = "C:\\Windows";
+  const UINT length = sizeof kWindowsFolder - 1;
+  if (!buffer || size <= length) return length + 1;
+  std::memcpy(buffer, kWindowsFolder, length + 1);
+  return length;
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&section->mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(&section->mutex); }
+
+void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(&section->mutex); }
+
+void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(&section->mutex); }
+
+DWORD TlsAlloc() {
+  pthread_key_t key;
+  if (pthread_key_create(&key, nullptr) != 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return TLS_OUT_OF_INDEXES;
+  }
+  const DWORD index = static_cast<DWORD>(key);
+  std::lock_guard<std::mutex> lock(g_slotsMutex);
+  g_slots.insert(index);
+  return index;
+}
+
+void* TlsGetValue(DWORD index) {
+  if (!IsAllocated(index)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return pthread_getspecific(static_cast<pthread_key_t>(index));
+}
+
+BOOL TlsSetValue(DWORD index, void* value) {
+  if (!IsAllocated(index) || pthread_setspecific(static_cast<pthread_key_t>(index), value) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL TlsFree(DWORD index) {
+  std::lock_guard<std::mutex> lock(g_slotsMutex);
+  if (g_slots.erase(index) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  pthread_key_delete(static_cast<pthread_key_t>(index));
+  return TRUE;
+}
