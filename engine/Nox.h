@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,9 +53,21 @@ std::uint16_t NoxRowIDToRecord(const NOX_DB* db, std::uint16_t rowID);
 // The change stamp of the current local date and time.
 std::uint32_t NoxStampOfNow();
 
+// A host-order image of a structure kept in records: N bytes, zero when made, with its numbers
+// little-endian at their offsets.
+template <std::size_t N>
+struct NoxByteImage {
+  static constexpr std::uint16_t kSize = N;
+  std::array<std::uint8_t, N> bytes{};
+
+  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
+  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
+  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
+};
+
 // The 98-byte database header that follows row id 1 in record 1, as a host-order image.
-struct NOX_DBHEADER {
-  static constexpr std::uint16_t kSize = 98;
+struct NOX_DBHEADER : NoxByteImage<98> {
   static constexpr std::uint16_t kVersion = 0;
   static constexpr std::uint16_t kName = 4;  // 48 bytes, zero-terminated
   static constexpr std::uint16_t kNameSize = 48;
@@ -69,15 +82,9 @@ struct NOX_DBHEADER {
   static constexpr std::uint16_t kChangeStamp = 82;
   static constexpr std::uint16_t kSyncStamp = 86;
 
-  std::array<std::uint8_t, kSize> bytes{};
-
   std::uint8_t version() const { return bytes[kVersion]; }
   const char* name() const { return reinterpret_cast<const char*>(&bytes[kName]); }
   const char* password() const { return reinterpret_cast<const char*>(&bytes[kPassword]); }
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
-  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
-  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
 };
 
 // NoxGetDBInfo's answer: the header (offset 76 zero) and, when the database has a note, the
@@ -111,8 +118,7 @@ bool NoxIsLegalName(const char* name);
 std::uint16_t NoxGetTypeWidth(NOX_TYPE type);
 
 // The 212-byte descriptor of an image or blob value, as a host-order image.
-struct NOX_BLOBDESC {
-  static constexpr std::uint16_t kSize = 212;
+struct NOX_BLOBDESC : NoxByteImage<212> {
   static constexpr std::uint16_t kVersion = 0;
   static constexpr std::uint16_t kKind = 2;
   static constexpr std::uint16_t kChainFlag = 3;
@@ -126,12 +132,6 @@ struct NOX_BLOBDESC {
   static constexpr std::uint16_t kFirstChunk = 84;
   static constexpr std::uint16_t kInitialVersion = 256;
 
-  std::array<std::uint8_t, kSize> bytes{};
-
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
-  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
-  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
 };
 
 // Bytes a chunk record carries at most, after its row id and 12-byte chunk header.
