@@ -185,24 +185,22 @@ ZPO_ERR ZpoContainer::WriteHeader() { return WriteAt(0, header_, kHeaderSize); }
 
 // ---- file access ----
 
-ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
+// A transfer that moves fewer bytes than asked is a failure like any other.
+ZPO_ERR ZpoContainer::MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from) {
   if (offset + length > kLargestOffset + 1) return ZPO_ERR_FAILED;
   std::uint32_t done = 0;
-  if (zpoFileSeek(kind_, file_, static_cast<std::uint32_t>(offset)) != ZPO_ERR_NONE ||
-      zpoFileRead(kind_, file_, length, buffer, &done) != ZPO_ERR_NONE || done != length) {
-    return ZPO_ERR_FAILED;
-  }
-  return ZPO_ERR_NONE;
+  if (zpoFileSeek(kind_, file_, static_cast<std::uint32_t>(offset)) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  const ZPO_ERR err = into ? zpoFileRead(kind_, file_, length, into, &done)
+                           : zpoFileWrite(kind_, file_, length, from, &done);
+  return err == ZPO_ERR_NONE && done == length ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
+  return MoveAt(offset, length, buffer, nullptr);
 }
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
-  if (offset + length > kLargestOffset + 1) return ZPO_ERR_FAILED;
-  std::uint32_t done = 0;
-  if (zpoFileSeek(kind_, file_, static_cast<std::uint32_t>(offset)) != ZPO_ERR_NONE ||
-      zpoFileWrite(kind_, file_, length, buffer, &done) != ZPO_ERR_NONE || done != length) {
-    return ZPO_ERR_FAILED;
-  }
-  return ZPO_ERR_NONE;
+  return MoveAt(offset, length, nullptr, buffer);
 }
 
 ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {

@@ -85,6 +85,8 @@ class ZpoContainer final : public ZpoStore {
   std::uint64_t BlockOffset(std::uint32_t block) const;
   std::uint16_t BlocksFor(std::uint16_t size) const;
 
+  // Reads into `into`, or writes `from` when `into` is null.
+  ZPO_ERR MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from);
   ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
   ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   ZPO_ERR SetLength(std::uint64_t length);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -241,6 +242,16 @@ TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
     EXPECT_EQ(ctx.zpoQueryRecord(ref, 1, &size, &queried), ZPO_ERR_FAILED) << damage.what;
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
   }
+}
+
+TEST_F(ZpoContainerTest, AShortReadIsAFailure) {
+  const ZPO_DBSIZES sizes{4, 4, 16};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  NewWith(ref, std::string(20, 'r'));
+  std::filesystem::resize_file(DiskPath(), Image().dataArea + 18);  // cut behind the open file's back
+  char bytes[20];
+  EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 16), ZPO_ERR_NONE);
+  EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_FAILED);
 }
 
 }  // namespace

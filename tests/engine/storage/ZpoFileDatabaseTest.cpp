@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/storage/ZpoContext.h"
+#include "engine/storage/ZpoFile.h"
+#include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
 
 namespace {
@@ -104,6 +106,14 @@ TEST_F(ZpoFileDatabaseTest, InfoCountAndDeletion) {
 
   ASSERT_EQ(ctx.zpoDeleteDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0), ZPO_ERR_NONE);
   EXPECT_TRUE(ReadFileBytes(DiskPath()).empty());
+
+  // A failed Windows call leaves the system's sentence in the program-wide buffer.
+  EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_FAILED);
+  char expected[512] = {};
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                           0x0400, expected, sizeof expected, nullptr),
+            0u);
+  EXPECT_STREQ(LastErrorText(), expected);
   EXPECT_EQ(ctx.zpoDeleteDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0), ZPO_ERR_NONE);  // not there: still 0
 }
 
