@@ -11,12 +11,13 @@
 #include "engine/storage/ByteOrder.h"
 #include "engine/storage/Bytes.h"
 #include "tests/support/ScopedPrefix.h"
+#include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+using tv::test::kCreator;
 constexpr std::uint16_t kFieldOffset = 10;
 constexpr std::uint32_t kChunk = NOX_BLOB_CHUNK_BYTES;
 
@@ -38,13 +39,8 @@ class NoxBlobTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> 
 
   // A database with an owner record that holds the descriptor at field offset 10.
   void Open(std::uint16_t recordCapacity = 1000) {
-    db_.environment = &env_;
-    db_.creator = kCreator;
-    std::memcpy(db_.type, "DATA", 4);
-    const std::string path = kind() == ZPO_KIND_MEMORY ? "Blobs" : dir_.file("Blobs.wde");
-    std::snprintf(db_.path, sizeof db_.path, "%s", path.c_str());
-    db_.storageKind = kind();
-    db_.handheldByteOrder = handheld();
+    tv::test::BindNoxHandle(&db_, &env_, kind() == ZPO_KIND_MEMORY ? "Blobs" : dir_.file("Blobs.wde"), kind(),
+                            handheld());
     const ZPO_DBSIZES sizes{recordCapacity, 0x4000, 128};
     ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/NoxValue.h"
 #include "engine/storage/Bytes.h"
 #include "tests/support/ScopedPrefix.h"
+#include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,27 +21,16 @@ using Bytes = std::vector<std::uint8_t>;
 using nox::bytes::GetU16LE;
 using nox::bytes::GetU32LE;
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void BindHandle(NOX_DB* db, CNoxEnvironment* env, const std::string& path, ZPO_KIND kind, bool handheld) {
-  db->environment = env;
-  db->creator = kCreator;
-  std::memcpy(db->type, "DATA", 4);
-  std::snprintf(db->path, sizeof db->path, "%s", path.c_str());
-  db->storageKind = kind;
-  db->handheldByteOrder = handheld ? 1 : 0;
-}
+using tv::test::BindNoxHandle;
+using tv::test::kCreator;
+using tv::test::ReadFileBytes;
 
 class NoxDBTest : public ::testing::TestWithParam<bool> {
  protected:
   bool handheld() const { return GetParam(); }
   void Bind(NOX_DB* db, const std::string& path, ZPO_KIND kind = ZPO_KIND_DESKTOP) {
-    BindHandle(db, &env_, path, kind, handheld());
+    BindNoxHandle(db, &env_, path, kind, handheld());
   }
   std::uint16_t U16(const std::uint8_t* p) const { return nox::bytes::GetU16(p, handheld()); }
   std::uint32_t U32(const std::uint8_t* p) const { return nox::bytes::GetU32(p, handheld()); }
@@ -63,7 +51,7 @@ TEST_P(NoxDBTest, NewDatabaseFile) {
   ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK) << db.errorText;
   EXPECT_EQ(db.openDatabase, 0);
 
-  const Bytes file = ReadFile(dir_.file("Food.wde"));
+  const Bytes file = ReadFileBytes(dir_.file("Food.wde"));
   ASSERT_EQ(file.size(), 164006u);
   // Container header: one record of one block.
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "KWZT");
@@ -104,7 +92,7 @@ TEST_P(NoxDBTest, OpenAndCloseWithoutChangeKeepsEveryByte) {
   NOX_DB db{};
   Bind(&db, dir_.file("Food.wde"));
   ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK);
-  const Bytes before = ReadFile(dir_.file("Food.wde"));
+  const Bytes before = ReadFileBytes(dir_.file("Food.wde"));
   tv::test::ScopedClock later{2027, 1, 2, 3, 4, 5};
   std::snprintf(db.errorText, sizeof db.errorText, "an earlier failure");
   ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
@@ -112,7 +100,7 @@ TEST_P(NoxDBTest, OpenAndCloseWithoutChangeKeepsEveryByte) {
   EXPECT_EQ(db.changeStamp, DateTimeToStamp(20261214, 93015));
   EXPECT_EQ(NoxRowIDToRecord(&db, 1), 1);
   ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
-  EXPECT_EQ(ReadFile(dir_.file("Food.wde")), before);
+  EXPECT_EQ(ReadFileBytes(dir_.file("Food.wde")), before);
 }
 
 TEST_P(NoxDBTest, HeaderInfoStampsAndCloseWriteBack) {
@@ -204,7 +192,7 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   if (child == 0) {
     CNoxEnvironment env("Trimvantage", kCreator, true);
     NOX_DB other{};
-    BindHandle(&other, &env, dir_.file("Food.wde"), ZPO_KIND_DESKTOP, false);
+    BindNoxHandle(&other, &env, dir_.file("Food.wde"), ZPO_KIND_DESKTOP, false);
     const NOX_ERR result = NoxUseDatabase(&other, false);
     const bool sameMessage = std::strcmp(other.errorText, message) == 0;
     _exit(result == NOX_ERR_OPEN_DB && sameMessage ? 0 : 1);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,17 +11,15 @@
 #include "engine/NoxValue.h"
 #include "engine/storage/Bytes.h"
 #include "platform/palm/Vfs.h"
+#include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tv::test::kCreator;
+using tv::test::ReadFileBytes;
 
 class NoxDBCardTest : public ::testing::Test {
  protected:
@@ -34,12 +30,7 @@ class NoxDBCardTest : public ::testing::Test {
       ASSERT_EQ(VFSDirCreate(volume_, folder), VFS_ERR_NONE) << folder;
     }
     env_.SetCardVolume(volume_);
-    db_.environment = &env_;
-    db_.creator = kCreator;
-    std::memcpy(db_.type, "DATA", 4);
-    std::snprintf(db_.path, sizeof db_.path, "FoodDB");
-    db_.storageKind = ZPO_KIND_CARD;
-    db_.handheldByteOrder = 1;
+    tv::test::BindNoxHandle(&db_, &env_, "FoodDB", ZPO_KIND_CARD, true);
   }
   void TearDown() override {
     if (db_.openDatabase) NoxCloseDatabase(&db_);
@@ -57,7 +48,7 @@ class NoxDBCardTest : public ::testing::Test {
 
 TEST_F(NoxDBCardTest, DatabaseLivesInTheApplicationFolder) {
   ASSERT_EQ(NoxCreateDatabase(&db_, nullptr), NOX_OK) << db_.errorText;
-  const Bytes file = ReadFile(CardFile());
+  const Bytes file = ReadFileBytes(CardFile());
   ASSERT_EQ(file.size(), 164006u);
   const std::uint8_t* record = &file[nox::bytes::GetU32LE(&file[32])];
   EXPECT_EQ(nox::bytes::GetU16BE(record), 1);
@@ -67,15 +58,15 @@ TEST_F(NoxDBCardTest, DatabaseLivesInTheApplicationFolder) {
 
   ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
-  EXPECT_EQ(ReadFile(CardFile()), file);
+  EXPECT_EQ(ReadFileBytes(CardFile()), file);
 
   // The conduit brings a card database to the desktop record by record.
   const std::string desktop = prefix_.file("drive_c/FoodDB.pde");
   ASSERT_EQ(NoxCopyDatabaseFile(&db_, kCreator, desktop.c_str(), ZPO_KIND_DESKTOP, 0, nullptr), NOX_OK);
-  EXPECT_EQ(ReadFile(desktop), file);
+  EXPECT_EQ(ReadFileBytes(desktop), file);
 
   ASSERT_EQ(NoxDropDatabase(&db_), NOX_OK);
-  EXPECT_TRUE(ReadFile(CardFile()).empty());
+  EXPECT_TRUE(ReadFileBytes(CardFile()).empty());
   EXPECT_EQ(NoxUseDatabase(&db_, false), NOX_ERR_OPEN_DB);
 }
 
