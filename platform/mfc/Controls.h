@@ -19,6 +19,16 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win/WinTime.h"
 
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+
+// What DTN_DATETIMECHANGE carries.
+struct NMDATETIMECHANGE {
+  NMHDR nmhdr;
+  DWORD dwFlags;  // GDT_VALID
+  SYSTEMTIME st;
+};
+
 class CStatic : public CWnd {
  public:
   // For an SS_BITMAP static: shows the bitmap resource with this id.
@@ -39,6 +49,7 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
  public:
+  // Multi-line edits answer and take line ends as "\r\n".
   // Limits what the user can type or paste; text set by the program is never cut.
   void LimitText(int maxChars = 0);
   void SetLimitText(UINT maxChars) { LimitText(static_cast<int>(maxChars)); }
@@ -46,7 +57,6 @@ class CEdit : public CWnd {
   void SetReadOnly(BOOL readOnly = TRUE);
   void SetSel(int start, int end, BOOL noScroll = FALSE);
   void ReplaceSel(const char* text, BOOL canUndo = FALSE);
-  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CComboBox : public CWnd {
@@ -95,14 +105,9 @@ class CListCtrl : public CWnd {
   DWORD GetExtendedStyle() const { return m_exStyle; }
   BOOL EnsureVisible(int item, BOOL partialOk);
 
-  // For the layer: compares the states with those last reported and sends LVN_ITEMCHANGED.
-  void ReportStateChanges();
 
  private:
-  std::vector<UINT> m_reported;  // per item: the state last reported
   DWORD m_exStyle = 0;
-  int m_quiet = 0;  // inserting or deleting: states change without notification
-  friend class ListViewBridge;
 };
 
 class CDateTimeCtrl : public CWnd {
@@ -125,9 +130,6 @@ class CProgressCtrl : public CWnd {
   int StepIt();
   int OffsetPos(int delta);
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  int m_lower = 0, m_upper = 100, m_step = 10, m_pos = 0;
 };
 
 // Tooltips map onto the Qt tooltips of the tool windows; Qt shows them itself, so relaying

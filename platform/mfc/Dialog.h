@@ -104,6 +104,8 @@ class CDialog : public CWnd {
   void HandleEnter();
   void HandleEscape();
   bool IsModal() const { return m_loop != nullptr; }
+  bool IsEnded() const { return m_ended; }
+  void MarkDataExchangeFailed() { m_ddxFailed = true; }
 
   DECLARE_MESSAGE_MAP()
 
@@ -123,7 +125,7 @@ class CDialog : public CWnd {
   UINT m_defId = 0;
   int m_result = 0;
   bool m_ended = false;
-  bool m_placedDuringInit = false;
+  bool m_ddxFailed = false;
   class QEventLoop* m_loop = nullptr;
   HICON m_icons[2] = {nullptr, nullptr};
   friend class CWnd;

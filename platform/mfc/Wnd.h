@@ -58,6 +58,7 @@ class CCmdTarget {
   // Finds the first entry for (message, code, id) along the chain of maps and calls it; returns
   // whether one was found. args.result carries the member's answer where it has one.
   BOOL DispatchToMap(UINT message, UINT code, UINT id, AFX_MSG_ARGS& args);
+  const AFX_MSGMAP_ENTRY* FindMapEntry(UINT message, UINT code, UINT id) const;
   // WM_COMMAND routing: the command is offered to this target's map.
   virtual BOOL OnCmdMsg(UINT id, UINT code);
 
@@ -124,9 +125,9 @@ class CWnd : public CCmdTarget {
   int GetWindowText(char* buffer, int maxCount) const;
   void GetWindowText(std::string& text) const;
   int GetWindowTextLength() const;
-  DWORD GetStyle() const { return m_style; }
+  DWORD GetStyle() const;
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-  int GetDlgCtrlID() const { return static_cast<int>(m_id); }
+  int GetDlgCtrlID() const;
 
   // Family. GetParent answers the parent of a child and the owner of a top-level window.
   CWnd* GetParent() const;
@@ -188,6 +189,8 @@ class CWnd : public CCmdTarget {
   class WndEventBridge* m_bridge = nullptr;
 };
 
+BOOL ReleaseCapture();
+
 // SendMessage to a window known only by its handle (a CWnd's, or the folder browser's).
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 inline LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -229,7 +232,6 @@ CWnd* AfxWndOfWidget(QWidget* widget);
   AFX_MAP_ENTRY(WM_COMMAND, CBN_SELCHANGE, id, (self->*(memberFxn))())
 #define ON_EN_KILLFOCUS(id, memberFxn) \
   AFX_MAP_ENTRY(WM_COMMAND, EN_KILLFOCUS, id, (self->*(memberFxn))())
-#define ON_EN_CHANGE(id, memberFxn) AFX_MAP_ENTRY(WM_COMMAND, EN_CHANGE, id, (self->*(memberFxn))())
 #define ON_NOTIFY(code, id, memberFxn)                                                   \
   AFX_MAP_ENTRY(WM_NOTIFY, code, id, (self->*(memberFxn))(reinterpret_cast<NMHDR*>(afxArgs.lParam), \
                                                          &afxArgs.result))

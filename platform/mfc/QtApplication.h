@@ -1,0 +1,47 @@
+// The layer's own QApplication and the state that spans all windows: the walk of
+// PreTranslateMessage over every key and mouse event before it is dispatched, the stack of modal
+// loops, and the process exit that a test driver catches. Internal to platform/mfc.
+#pragma once
+
+#include <QApplication>
+#include <optional>
+
+#include "platform/mfc/AfxTypes.h"
+
+class QEventLoop;
+class QWidget;
+
+namespace mfc {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  // Every event passes here once: input goes through the PreTranslateMessage walk, and an
+  // ExitProcess caught by the test driver stops here instead of crossing Qt's frames.
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The Windows message for a Qt key or mouse event aimed at target; false for other events.
+bool MessageOfEvent(QWidget* target, const QEvent* event, MSG* msg);
+UINT VirtualKeyOfQtKey(int key);
+// Walks from the target up through its ancestors (and owners) to the main window, offering the
+// message to each CWnd's PreTranslateMessage. True when the input is to be swallowed.
+bool WalkPreTranslate(QWidget* target, const QEvent* event);
+// CDialog's pre-translation marks that the walk stops there and the input goes on normally.
+void MarkDialogInput();
+
+void PushModalLoop(QEventLoop* loop);
+void PopModalLoop(QEventLoop* loop);
+
+// ExitProcess under a test driver: thrown from ExitProcess, caught at the event boundary.
+struct ProcessExitRequested {
+  int code;
+};
+void ArmExitCatcher(bool armed);
+bool ExitCatcherArmed();
+// Records the exit, quits every modal loop; later DoModal returns rethrow it.
+void RequestExit(int code);
+std::optional<int> PendingExit();
+void ClearPendingExit();
+
+}  // namespace mfc

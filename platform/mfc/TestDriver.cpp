@@ -1,0 +1,285 @@
+#include "platform/mfc/TestDriver.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include "platform/mfc/Controls.h"
+#include "platform/mfc/Dc.h"
+#include "platform/mfc/QtApplication.h"
+
+namespace mfc::test {
+namespace {
+
+Driver* g_driver = nullptr;
+
+void ActivateWindowOf(QWidget* w) {
+  QWidget* window = w->window();
+  if (QApplication::activeWindow() != window) {
+    window->activateWindow();
+    Driver::ProcessEvents();
+  }
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+void ClickAt(QWidget* target, QPoint at) {
+  SendMouse(target, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  SendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Driver::ProcessEvents();
+  SendMouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  Driver::ProcessEvents();
+}
+
+int QtKeyOfVirtualKey(UINT vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return static_cast<int>(vk);
+  switch (vk) {
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    default:
+      if (vk >= VK_F1 && vk < VK_F1 + 12) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+      return Qt::Key_unknown;
+  }
+}
+
+void SendKey(QWidget* target, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  Driver::ProcessEvents();
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+  Driver::ProcessEvents();
+}
+
+// Where typed keys go: the focused widget when it lies in w, else w itself.
+QWidget* KeyTarget(QWidget* w) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == w || w->isAncestorOf(focus))) return focus;
+  return w;
+}
+
+}  // namespace
+
+// ---- DialogRobot ----------------------------------------------------------------------------------
+
+CWnd* DialogRobot::Item(int id) const { return m_dialog.GetDlgItem(id); }
+
+void DialogRobot::Click(int id) {
+  CWnd* item = Item(id);
+  if (!item || !item->GetWidget()) return;
+  QWidget* w = item->GetWidget();
+  ActivateWindowOf(w);
+  ClickAt(w, w->rect().center());
+}
+
+void DialogRobot::Focus(int id) {
+  CWnd* item = Item(id);
+  if (!item || !item->GetWidget()) return;
+  QWidget* w = item->GetWidget();
+  ActivateWindowOf(w);
+  w->setFocus(Qt::TabFocusReason);
+  Driver::ProcessEvents();
+}
+
+void DialogRobot::TypeText(int id, const std::string& text) {
+  CWnd* item = Item(id);
+  if (!item || !item->GetWidget()) return;
+  Focus(id);
+  QWidget* w = item->GetWidget();
+  if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->selectAll();
+  if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+  for (QChar ch : FromAnsi(text.c_str())) {
+    int key = ch.isLetterOrNumber() && ch.unicode() < 0x80 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown);
+    if (ch == QLatin1Char(' ')) key = Qt::Key_Space;
+    SendKey(KeyTarget(w), key, QString(ch));
+  }
+}
+
+void DialogRobot::PressKey(UINT virtualKey, int id) {
+  QWidget* target = nullptr;
+  if (id >= 0) {
+    Focus(id);
+    if (CWnd* item = Item(id)) target = item->GetWidget() ? KeyTarget(item->GetWidget()) : nullptr;
+  } else {
+    ActivateWindowOf(m_dialog.GetWidget());
+    target = KeyTarget(m_dialog.GetWidget());
+  }
+  if (!target) return;
+  int key = QtKeyOfVirtualKey(virtualKey);
+  QString text;
+  if (virtualKey == VK_RETURN) text = QStringLiteral("\r");
+  if (virtualKey == VK_ESCAPE) text = QString(QChar(0x1B));
+  if (virtualKey == VK_SPACE) text = QStringLiteral(" ");
+  SendKey(target, key, text);
+}
+
+void DialogRobot::ChooseComboItem(int id, int index) {
+  CWnd* item = Item(id);
+  auto* combo = item ? qobject_cast<QComboBox*>(item->GetWidget()) : nullptr;
+  if (!combo || index < 0 || index >= combo->count()) return;
+  Focus(id);
+  // What the drop-down list does when the user picks an entry.
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+  Driver::ProcessEvents();
+}
+
+void DialogRobot::ChooseComboText(int id, const std::string& text) {
+  CWnd* item = Item(id);
+  auto* combo = item ? qobject_cast<QComboBox*>(item->GetWidget()) : nullptr;
+  if (!combo) return;
+  ChooseComboItem(id, combo->findText(FromAnsi(text.c_str()), Qt::MatchFixedString));
+}
+
+void DialogRobot::PickDate(int id, const SYSTEMTIME& date) {
+  CWnd* item = Item(id);
+  auto* picker = item ? qobject_cast<QDateEdit*>(item->GetWidget()) : nullptr;
+  if (!picker) return;
+  Focus(id);
+  SendKey(KeyTarget(picker), Qt::Key_F4, QString());  // opens the calendar
+  QCalendarWidget* calendar = picker->calendarWidget();
+  QDate day(date.wYear, date.wMonth, date.wDay);
+  calendar->setSelectedDate(day);
+  emit calendar->clicked(day);
+  if (calendar->window()->isVisible()) calendar->window()->hide();
+  Driver::ProcessEvents();
+}
+
+void DialogRobot::ClickListItem(int id, int row) {
+  CWnd* item = Item(id);
+  auto* view = item ? qobject_cast<QTreeWidget*>(item->GetWidget()) : nullptr;
+  if (!view || !view->topLevelItem(row)) return;
+  ActivateWindowOf(view);
+  view->scrollToItem(view->topLevelItem(row));
+  QRect rect = view->visualItemRect(view->topLevelItem(row));
+  ClickAt(view->viewport(), QPoint(rect.left() + 4, rect.center().y()));
+}
+
+void DialogRobot::CloseBox() {
+  if (QWidget* w = m_dialog.GetWidget()) {
+    w->close();
+    Driver::ProcessEvents();
+  }
+}
+
+// ---- Driver ---------------------------------------------------------------------------------------
+
+Driver::Driver() {
+  g_driver = this;
+  m_previousHook = win::SetMessageBoxHook(
+      [this](HWND, const std::string& text, const std::string& caption, UINT type) {
+        return AnswerBox(text, caption, type);
+      });
+}
+
+Driver::~Driver() {
+  win::SetMessageBoxHook(m_previousHook);
+  if (g_driver == this) g_driver = nullptr;
+}
+
+Driver* Driver::Current() { return g_driver; }
+
+int Driver::AnswerBox(const std::string& text, const std::string& caption, UINT type) {
+  int answer = win::DefaultMessageBoxAnswer(type);
+  if (!m_answers.empty()) {
+    answer = m_answers.front();
+    m_answers.pop_front();
+  }
+  m_boxes.push_back(MessageBoxRecord{caption, text, type & MB_ICONMASK, type & MB_TYPEMASK, answer});
+  return answer;
+}
+
+void Driver::AnswerMessageBoxes(std::initializer_list<int> answers) {
+  m_answers.insert(m_answers.end(), answers.begin(), answers.end());
+}
+
+void Driver::QueueDialog(DialogScript script) { m_scripts.push_back(std::move(script)); }
+
+INT_PTR Driver::RunModal(CDialog& dialog, DialogScript script) {
+  m_scripts.push_front(std::move(script));
+  return dialog.DoModal();
+}
+
+void Driver::RunScriptFor(CDialog& dialog) {
+  std::string caption;
+  dialog.GetWindowText(caption);
+  if (m_scripts.empty()) {
+    m_errors.push_back("modal dialog \"" + caption + "\" opened without a script");
+    dialog.EndDialog(IDABORT);
+    return;
+  }
+  DialogScript script = std::move(m_scripts.front());
+  m_scripts.pop_front();
+  DialogRobot robot(dialog);
+  script(robot);
+  ProcessEvents();
+  if (dialog.IsModal() && !dialog.IsEnded()) {
+    m_errors.push_back("modal dialog \"" + caption + "\" still open after its script");
+    dialog.EndDialog(IDABORT);
+  }
+}
+
+void Driver::AnswerFolderBrowser(std::optional<std::string> path) { m_folderAnswers.push_back(std::move(path)); }
+
+std::optional<std::optional<std::string>> Driver::NextFolderAnswer(const FolderBrowserRecord& record) {
+  m_browsers.push_back(record);
+  if (m_folderAnswers.empty()) {
+    m_errors.push_back("folder browser \"" + record.title + "\" opened without an answer");
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = std::move(m_folderAnswers.front());
+  m_folderAnswers.pop_front();
+  return answer;
+}
+
+std::optional<int> Driver::CatchExit(const std::function<void()>& body) {
+  bool wasArmed = ExitCatcherArmed();
+  ArmExitCatcher(true);
+  std::optional<int> code;
+  try {
+    body();
+  } catch (const ProcessExitRequested& exit) {
+    code = exit.code;
+  }
+  if (!code) code = PendingExit();
+  ClearPendingExit();
+  ArmExitCatcher(wasArmed);
+  return code;
+}
+
+void Driver::FixClock(const SYSTEMTIME& now) { win::FixLocalTime(now); }
+
+void Driver::ProcessEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
+bool Driver::SaveWindowPng(CWnd& window, const std::string& path) {
+  QWidget* w = window.GetWidget();
+  if (!w) return false;
+  return w->grab().save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace mfc::test

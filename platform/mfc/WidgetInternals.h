@@ -1,0 +1,49 @@
+// What the window, dialog and control units of the layer share about widgets: the properties a
+// control widget carries (id, Windows class, style), the sending of control notifications to the
+// parent window, and the making of template controls. Internal to platform/mfc.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "platform/mfc/Dialog.h"
+
+namespace mfc {
+
+inline constexpr const char* kPropId = "tvId";
+inline constexpr const char* kPropClass = "tvClass";
+inline constexpr const char* kPropStyle = "tvStyle";
+inline constexpr const char* kPropLimit = "tvLimit";
+inline constexpr const char* kPropStep = "tvStep";
+
+UINT WidgetId(const QWidget* widget);
+DWORD WidgetStyle(const QWidget* widget);
+void SetWidgetStyle(QWidget* widget, DWORD style);
+std::string WidgetClass(const QWidget* widget);
+
+// The window that gets a widget's notifications: the nearest ancestor with a CWnd.
+CWnd* ParentWndOf(const QWidget* widget);
+// WM_COMMAND with (id, code) to the control's parent.
+void SendCommandNotify(QWidget* control, UINT code);
+// WM_NOTIFY: fills hwndFrom and idFrom of hdr and sends it to the control's parent.
+LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr);
+
+// Makes the widget of a template control inside parent (a dialog's client widget), placed at its
+// pixel rectangle, and the CWnd object of its class that wraps it.
+QWidget* CreateControlWidget(const ControlTemplate& control, QWidget* parent);
+std::unique_ptr<CWnd> MakeControlObject(const std::string& windowClass);
+
+// Owner-draw buttons: true when the widget's paint was done by DrawItem.
+bool PaintOwnerDrawButton(QWidget* widget, CWnd* wnd);
+// Edits: the typed-key rules (digits only, text limit, Enter); true when the key is refused.
+bool FilterEditKey(QWidget* edit, const QEvent* event);
+
+// The window text of a control widget; false for a widget that is not a control.
+bool SetControlText(QWidget* widget, const std::string& text);
+bool GetControlText(const QWidget* widget, std::string* text);
+
+// The text a widget shows for a Windows caption: "&&" is a literal ampersand; for widgets that
+// do not underline mnemonics the single '&' is dropped.
+QString CaptionWithoutMnemonic(const QString& caption);
+
+}  // namespace mfc

@@ -1,0 +1,598 @@
+#include "platform/mfc/Wnd.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/mfc/Dc.h"
+#include "platform/mfc/Dialog.h"
+#include "platform/mfc/QtApplication.h"
+#include "platform/mfc/WidgetInternals.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+std::unordered_map<const void*, CWnd*>& WidgetMap() {
+  static std::unordered_map<const void*, CWnd*> map;
+  return map;
+}
+
+QWidget* AsWidget(HWND hwnd) { return static_cast<QWidget*>(hwnd); }
+
+CWnd* g_capture = nullptr;
+
+}  // namespace
+
+// Turns the Qt events of one widget into the messages of the CWnd attached to it now.
+class WndEventBridge : public QObject {
+ public:
+  explicit WndEventBridge(QWidget* widget) : QObject(widget), m_widget(widget) {
+    widget->installEventFilter(this);
+    QObject::connect(widget, &QObject::destroyed, [key = static_cast<const void*>(widget)]() {
+      auto& map = WidgetMap();
+      auto it = map.find(key);
+      if (it != map.end()) {
+        CWnd* wnd = it->second;
+        map.erase(it);
+        wnd->WidgetDestroyed();
+      }
+    });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_widget) return false;
+    CWnd* wnd = AfxWndOfWidget(m_widget);
+    if (!wnd) return false;
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        MSG msg{};
+        if (mfc::MessageOfEvent(m_widget, event, &msg)) wnd->WindowProc(msg.message, msg.wParam, msg.lParam);
+        return false;
+      }
+      case QEvent::FocusIn:
+        wnd->WindowProc(WM_SETFOCUS, 0, 0);
+        if (mfc::WidgetClass(m_widget) == WC_EDIT) mfc::SendCommandNotify(m_widget, EN_SETFOCUS);
+        return false;
+      case QEvent::FocusOut: {
+        auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() == Qt::PopupFocusReason) return false;
+        wnd->WindowProc(WM_KILLFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(QApplication::focusWidget())), 0);
+        if (mfc::WidgetClass(m_widget) == WC_EDIT) {
+          // After the focus change has finished, so that the handler may open a modal window.
+          QPointer<QWidget> edit(m_widget);
+          QTimer::singleShot(0, m_widget, [edit]() {
+            if (edit) mfc::SendCommandNotify(edit, EN_KILLFOCUS);
+          });
+        }
+        return false;
+      }
+      case QEvent::KeyPress:
+        return mfc::WidgetClass(m_widget) == WC_EDIT && mfc::FilterEditKey(m_widget, event);
+      case QEvent::Paint: {
+        if (mfc::PaintOwnerDrawButton(m_widget, wnd)) return true;
+        if (!wnd->FindMapEntry(WM_PAINT, 0, 0)) return false;
+        AFX_MSG_ARGS args{WM_PAINT, 0, 0, 0};
+        bool saved = wnd->m_defaultRequested;
+        wnd->m_defaultRequested = false;
+        {
+          QPainter painter(m_widget);
+          mfc::BeginWindowPaint(wnd, &painter);
+          wnd->DispatchToMap(WM_PAINT, 0, 0, args);
+          mfc::EndWindowPaint(wnd, &painter);
+        }
+        bool wantDefault = wnd->m_defaultRequested;
+        wnd->m_defaultRequested = saved;
+        return !wantDefault;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* m_widget;
+};
+
+namespace {
+
+WndEventBridge* EnsureBridge(QWidget* widget) {
+  auto* bridge = widget->findChild<WndEventBridge*>(QString(), Qt::FindDirectChildrenOnly);
+  return bridge ? bridge : new WndEventBridge(widget);
+}
+
+QRect ScreenRectOf(const QWidget* widget) {
+  return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+}  // namespace
+
+void AfxMapWidget(QWidget* widget, CWnd* wnd) {
+  if (wnd) {
+    WidgetMap()[widget] = wnd;
+  } else {
+    WidgetMap().erase(widget);
+  }
+}
+
+CWnd* AfxWndOfWidget(QWidget* widget) {
+  auto it = WidgetMap().find(widget);
+  return it == WidgetMap().end() ? nullptr : it->second;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  return wnd ? wnd->SendMessage(message, wParam, lParam) : 0;
+}
+
+// ---- CCmdTarget -----------------------------------------------------------------------------------
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, &entries[0]};
+  return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMapEntry(UINT message, UINT code, UINT id) const {
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->thunk; ++e) {
+      if (e->message == message && e->code == code && e->id == id) return e;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CCmdTarget::DispatchToMap(UINT message, UINT code, UINT id, AFX_MSG_ARGS& args) {
+  const AFX_MSGMAP_ENTRY* entry = FindMapEntry(message, code, id);
+  if (!entry) return FALSE;
+  entry->thunk(this, args);
+  return TRUE;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
+  AFX_MSG_ARGS args{WM_COMMAND, 0, 0, 0};
+  return DispatchToMap(WM_COMMAND, code, id, args);
+}
+
+// ---- CWnd -----------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  if (g_capture == this) g_capture = nullptr;
+  if (!m_hWnd) return;
+  if (m_ownsWidget) {
+    DestroyWindow();
+  } else {
+    DetachWidget();
+  }
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) { return hwnd ? AfxWndOfWidget(AsWidget(hwnd)) : nullptr; }
+
+QWidget* CWnd::GetWidget() const { return AsWidget(m_hWnd); }
+
+QWidget* CWnd::ClientWidget() const { return GetWidget(); }
+
+void CWnd::AttachWidget(QWidget* widget, UINT id, DWORD style, bool owned) {
+  m_hWnd = widget;
+  m_ownsWidget = owned;
+  m_id = id;
+  m_style = style;
+  widget->setProperty(mfc::kPropId, id);
+  widget->setProperty(mfc::kPropStyle, static_cast<uint>(style));
+  AfxMapWidget(widget, this);
+  m_bridge = EnsureBridge(widget);
+}
+
+QWidget* CWnd::DetachWidget() {
+  QWidget* widget = GetWidget();
+  if (widget && AfxWndOfWidget(widget) == this) AfxMapWidget(widget, nullptr);
+  m_hWnd = nullptr;
+  m_ownsWidget = false;
+  m_bridge = nullptr;
+  return widget;
+}
+
+void CWnd::WidgetDestroyed() {
+  m_hWnd = nullptr;
+  m_ownsWidget = false;
+  m_bridge = nullptr;
+  if (g_capture == this) g_capture = nullptr;
+  PostNcDestroy();
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+  QWidget* widget = AsWidget(hwnd);
+  if (!widget || m_hWnd) return FALSE;
+  CWnd* previous = AfxWndOfWidget(widget);
+  UINT id = previous ? previous->m_id : mfc::WidgetId(widget);
+  DWORD style = mfc::WidgetStyle(widget);
+  if (previous) previous->m_hWnd = nullptr;  // the layer's wrapper lets go of the widget
+  AttachWidget(widget, id, style, false);
+  PreSubclassWindow();
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  if (!parent) return FALSE;
+  CWnd* item = parent->GetDlgItem(static_cast<int>(id));
+  if (!item || item == this) return item == this;
+  return SubclassWindow(item->m_hWnd);
+}
+
+HWND CWnd::UnsubclassWindow() { return DetachWidget(); }
+
+BOOL CWnd::DestroyWindow() {
+  QWidget* widget = GetWidget();
+  if (!widget) return FALSE;
+  // WM_DESTROY reaches the window first, then the windows inside it.
+  SendMessage(WM_DESTROY);
+  for (QWidget* child : widget->findChildren<QWidget*>()) {
+    CWnd* wnd = AfxWndOfWidget(child);
+    if (wnd && wnd->m_hWnd) wnd->SendMessage(WM_DESTROY);
+  }
+  if (!m_hWnd) return TRUE;  // a WM_DESTROY handler destroyed it already
+  bool owned = m_ownsWidget;
+  DetachWidget();
+  if (owned) delete widget;
+  PostNcDestroy();
+  return TRUE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return WindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  bool saved = m_defaultRequested;
+  m_defaultRequested = false;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  m_defaultRequested = saved;
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_COMMAND) return OnCommand(wParam, lParam);
+  if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
+  AFX_MSG_ARGS args{message, wParam, lParam, 0};
+  if (!DispatchToMap(message, 0, 0, args)) return FALSE;
+  *result = args.result;
+  return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); }
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (!hdr) return FALSE;
+  AFX_MSG_ARGS args{WM_NOTIFY, 0, lParam, 0};
+  if (!DispatchToMap(WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom), args)) return FALSE;
+  *result = args.result;
+  return TRUE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETTEXT:
+      SetWindowText(reinterpret_cast<const char*>(lParam));
+      return TRUE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    case WM_SETCURSOR:
+      return FALSE;
+    default:
+      // The widget's own behaviour (input, focus, paint) runs after the message anyway.
+      m_defaultRequested = true;
+      return 0;
+  }
+}
+
+LRESULT CWnd::Default() {
+  m_defaultRequested = true;
+  return 0;
+}
+
+void CWnd::OnSysCommand(UINT id, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, id, lParam); }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+// ---- geometry -------------------------------------------------------------------------------------
+
+void CWnd::GetWindowRect(RECT* rect) const {
+  QWidget* w = GetWidget();
+  if (!w || !rect) return;
+  QRect r = w->isWindow() ? w->frameGeometry() : ScreenRectOf(w);
+  *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+  QWidget* w = ClientWidget();
+  if (!w || !rect) return;
+  *rect = RECT{0, 0, w->width(), w->height()};
+}
+
+void CWnd::ClientToScreen(POINT* point) const {
+  QWidget* w = ClientWidget();
+  if (!w || !point) return;
+  QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+  *point = POINT{p.x(), p.y()};
+}
+
+void CWnd::ClientToScreen(RECT* rect) const {
+  POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};
+  ClientToScreen(&a);
+  ClientToScreen(&b);
+  *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::ScreenToClient(POINT* point) const {
+  QWidget* w = ClientWidget();
+  if (!w || !point) return;
+  QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+  *point = POINT{p.x(), p.y()};
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+  POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};
+  ScreenToClient(&a);
+  ScreenToClient(&b);
+  *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  if (w->isWindow()) {
+    // The window rectangle includes the frame the window system adds.
+    QRect frame = w->frameGeometry();
+    QRect inner = w->geometry();
+    int dw = frame.width() - inner.width();
+    int dh = frame.height() - inner.height();
+    w->move(x, y);
+    w->resize(std::max(0, width - dw), std::max(0, height - dh));
+  } else {
+    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  }
+}
+
+void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
+  MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  RECT r{};
+  GetWindowRect(&r);
+  if (!w->isWindow()) {
+    CWnd* parent = GetParent();
+    if (parent) parent->ScreenToClient(&r);
+  }
+  int nx = (flags & SWP_NOMOVE) ? r.left : x;
+  int ny = (flags & SWP_NOMOVE) ? r.top : y;
+  int ncx = (flags & SWP_NOSIZE) ? r.right - r.left : cx;
+  int ncy = (flags & SWP_NOSIZE) ? r.bottom - r.top : cy;
+  MoveWindow(nx, ny, ncx, ncy, TRUE);
+  if (flags & SWP_SHOWWINDOW) w->show();
+  return TRUE;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  CWnd* owner = alternateOwner ? alternateOwner : GetOwner();
+  QRect area;
+  if (owner && owner->GetWidget() && owner->GetWidget()->isVisible()) {
+    RECT r{};
+    owner->GetWindowRect(&r);
+    area = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  RECT mine{};
+  GetWindowRect(&mine);
+  int x = area.left() + (area.width() - (mine.right - mine.left)) / 2;
+  int y = area.top() + (area.height() - (mine.bottom - mine.top)) / 2;
+  w->move(x, y);
+}
+
+// ---- state ----------------------------------------------------------------------------------------
+
+BOOL CWnd::ShowWindow(int cmdShow) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  BOOL wasVisible = w->isVisible();
+  w->setVisible(cmdShow != SW_HIDE);
+  return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return GetWidget() && GetWidget()->isVisible(); }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  BOOL wasDisabled = !w->isEnabled();
+  w->setEnabled(enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return GetWidget() && GetWidget()->isEnabled(); }
+
+BOOL CWnd::IsIconic() const { return GetWidget() && GetWidget()->isMinimized(); }
+
+void CWnd::SetWindowText(const char* text) {
+  QWidget* w = GetWidget();
+  if (w && !mfc::SetControlText(w, text ? text : "")) w->setWindowTitle(mfc::FromAnsi(text));
+}
+
+void CWnd::GetWindowText(std::string& text) const {
+  QWidget* w = GetWidget();
+  text.clear();
+  if (w && !mfc::GetControlText(w, &text)) text = mfc::ToAnsi(w->windowTitle());
+}
+
+int CWnd::GetWindowText(char* buffer, int maxCount) const {
+  if (!buffer || maxCount <= 0) return 0;
+  std::string text;
+  GetWindowText(text);
+  size_t n = std::min(text.size(), static_cast<size_t>(maxCount - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+int CWnd::GetWindowTextLength() const {
+  std::string text;
+  GetWindowText(text);
+  return static_cast<int>(text.size());
+}
+
+DWORD CWnd::GetStyle() const { return m_hWnd ? mfc::WidgetStyle(GetWidget()) : m_style; }
+
+int CWnd::GetDlgCtrlID() const { return static_cast<int>(m_hWnd ? mfc::WidgetId(GetWidget()) : m_id); }
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+  DWORD before = GetStyle();
+  DWORD after = (before & ~remove) | add;
+  m_style = after;
+  if (QWidget* w = GetWidget()) {
+    mfc::SetWidgetStyle(w, after);
+    w->update();
+  }
+  return before != after;
+}
+
+// ---- family ---------------------------------------------------------------------------------------
+
+CWnd* CWnd::GetParent() const {
+  QWidget* w = GetWidget();
+  return w ? mfc::ParentWndOf(w) : nullptr;
+}
+
+CWnd* CWnd::GetOwner() const { return GetParent(); }
+
+CWnd* CWnd::GetTopLevelParent() const {
+  QWidget* w = GetWidget();
+  if (!w) return nullptr;
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (p->isWindow()) return AfxWndOfWidget(p);
+  }
+  return nullptr;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  QWidget* client = ClientWidget();
+  if (!client) return nullptr;
+  for (QObject* child : client->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && w->property(mfc::kPropId).isValid() && static_cast<int>(mfc::WidgetId(w)) == id) {
+      return AfxWndOfWidget(w);
+    }
+  }
+  return nullptr;
+}
+
+void CWnd::SetDlgItemText(int id, const char* text) {
+  if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+void CWnd::GetDlgItemText(int id, std::string& text) const {
+  CWnd* item = GetDlgItem(id);
+  if (item) {
+    item->GetWindowText(text);
+  } else {
+    text.clear();
+  }
+}
+
+int CWnd::GetDlgItemText(int id, char* buffer, int maxCount) const {
+  CWnd* item = GetDlgItem(id);
+  if (!item) {
+    if (buffer && maxCount > 0) buffer[0] = '\0';
+    return 0;
+  }
+  return item->GetWindowText(buffer, maxCount);
+}
+
+// ---- focus, capture, painting ---------------------------------------------------------------------
+
+CWnd* CWnd::SetFocus() {
+  CWnd* previous = GetFocus();
+  if (QWidget* w = GetWidget()) w->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
+CWnd* CWnd::GetFocus() {
+  QWidget* w = QApplication::focusWidget();
+  return w ? AfxWndOfWidget(w) : nullptr;
+}
+
+void CWnd::SendCaptureChanged(CWnd* newCapture) {
+  SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(newCapture ? newCapture->m_hWnd : nullptr));
+}
+
+CWnd* CWnd::SetCapture() {
+  CWnd* previous = g_capture;
+  if (previous == this) return previous;
+  g_capture = this;
+  if (QWidget* w = GetWidget()) w->grabMouse();
+  if (previous) previous->SendCaptureChanged(this);
+  return previous;
+}
+
+CWnd* CWnd::GetCapture() { return g_capture; }
+
+BOOL ReleaseCapture() {
+  CWnd* previous = g_capture;
+  if (!previous) return TRUE;
+  g_capture = nullptr;
+  if (QWidget* w = previous->GetWidget()) w->releaseMouse();
+  previous->SendMessage(WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+void CWnd::Invalidate(BOOL) {
+  if (QWidget* w = GetWidget()) w->update();
+}
+
+void CWnd::UpdateWindow() {
+  if (QWidget* w = GetWidget()) w->repaint();
+}
+
+BOOL CWnd::RedrawWindow(const RECT* update, void*, UINT flags) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  QRect area = update ? QRect(update->left, update->top, update->right - update->left, update->bottom - update->top)
+                      : w->rect();
+  if (flags & RDW_UPDATENOW) {
+    w->repaint(area);
+  } else {
+    w->update(area);
+  }
+  return TRUE;
+}
+
+BOOL CWnd::EnableToolTips(BOOL) { return TRUE; }
+
+int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
+  return MessageBoxA(m_hWnd, text, caption ? caption : "Error", type);
+}
