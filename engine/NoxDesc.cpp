@@ -49,7 +49,9 @@ bool EncodeTableDesc(const NOX_TBLDESC& desc, bool handheld, std::vector<std::ui
   for (std::uint16_t i = 0; i < count; ++i) {
     const NOX_FLDDESC& field = desc.fields[i];
     if (!field.value) continue;
-    size = std::max(size, listAt + field.ValueOffset() + kValueBlockSize + ValueAreaSize(field, *field.value));
+    // Each block with its text area takes an even number of bytes.
+    const std::uint32_t end = field.ValueOffset() + kValueBlockSize + ValueAreaSize(field, *field.value);
+    size = std::max(size, listAt + end + (end & 1));
   }
   if (size > kMaxRecord) return false;
   out->assign(size - kHeaderAt, 0);

@@ -477,14 +477,13 @@ std::uint32_t NewTextOffset(const NOX_TBLDESC* table, const std::uint8_t* image,
   return offset;
 }
 
-NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int mode, int field,
+NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int mode, int field, bool wasNull,
                    const NOX_VALUE& value) {
   const bool handheld = Handheld(db);
   const std::uint8_t* image = out->image();
   const char* text = value.v.text ? value.v.text : "";
   const std::size_t length = strlen(text);
   if (length > 0xFFFF - 3) return NOX_ERR_TEXT_TOO_LONG;
-  const bool wasNull = IsFldNull(image + 2, static_cast<std::uint16_t>(field));
   std::uint32_t offset = 0;
   std::int32_t growth = 0;
   if (mode == NOX_PUT_CHANGE && !wasNull) {
@@ -573,12 +572,13 @@ NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int 
   RecordWriter out(db, rowID, image, imageSize);
   if (2u + NoxBitmapSize(table->FieldCount()) > imageSize) return NOX_ERR_STORAGE;
   if (value->isNull && type != NOX_JOIN) return PutNullBit(&out, field, true);
+  const bool wasNull = IsFldNull(image + 2, static_cast<std::uint16_t>(field));
   if (const NOX_ERR err = PutNullBit(&out, field, false); err != NOX_OK) return err;
 
   const bool handheld = Handheld(db);
   const std::uint32_t at = 2u + desc->RecordOffset();
   const std::uint32_t width = NoxFieldWidth(*desc);
-  if (type == NOX_VARCHAR) return PutVarchar(db, &out, table, mode, field, *value);
+  if (type == NOX_VARCHAR) return PutVarchar(db, &out, table, mode, field, wasNull, *value);
   if (type == NOX_JOIN) {
     if (value->isNull) {
       std::uint8_t bytes[2];
