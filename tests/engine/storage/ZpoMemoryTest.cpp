@@ -162,3 +162,35 @@ TEST_F(ZpoMemoryTest, KindsThisLayerDoesNotServe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memory database's count keeps removed records, so the copy's walk ends at the capacity
+// rather than running past it; the removed numbers become placeholders.
+TEST_F(ZpoMemoryTest, CopyOfADatabaseWithARemovedRecord) {
+  ZPO_DBREF ref = CreateAndOpen("source", 4);
+  for (const char* text : {"one", "two", "six"}) {
+    std::uint16_t record = 0;
+    ASSERT_EQ(ctx.zpoNewRecord(ref, &record, 3, 1), ZPO_ERR_NONE);
+    ASSERT_EQ(ctx.zpoWriteRecord(ref, record, text, 0, 3), ZPO_ERR_NONE);
+  }
+  ASSERT_EQ(ctx.zpoRemoveRecord(ref, 2), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+
+  const ZPO_DBSIZES sizes{8, 0, 0};
+  ASSERT_EQ(ctx.zpoCopyDatabase(ZPO_KIND_MEMORY, 0, 0, "source", 0, ZPO_KIND_MEMORY, 0, 0, "target", 0, &sizes),
+            ZPO_ERR_NONE);
+  ref = Open("target");
+  std::uint16_t count = 0;
+  ASSERT_EQ(ctx.zpoGetRecordCount(ref, &count), ZPO_ERR_NONE);
+  EXPECT_EQ(count, 4);
+  std::uint16_t size = 0;
+  char text[3] = {};
+  ASSERT_EQ(ctx.zpoGetRecordSize(ref, 2, &size), ZPO_ERR_NONE);
+  EXPECT_EQ(size, 2);
+  ASSERT_EQ(ctx.zpoReadRecord(ref, 3, text, 0, 3), ZPO_ERR_NONE);
+  EXPECT_EQ(std::string(text, 3), "six");
+  EXPECT_EQ(ctx.zpoGetRecordSize(ref, 5, &size), ZPO_ERR_NOT_FOUND);
+}
+
+}  // namespace
