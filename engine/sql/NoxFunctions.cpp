@@ -102,19 +102,18 @@ NOX_ERR InitFunctionTable(NOX_FUNCENTRY** table) {
   *table = new (std::nothrow) NOX_FUNCENTRY[NOX_FUNCTION_SLOTS]();
   NOX_FUNCENTRY* t = *table;
   if (t == nullptr) return NOX_OK;
-  // The ids follow this order (NOX_FUNC_ABS ... NOX_FUNC_DATESPAN); a fresh table takes them all.
-  RegisterFunction(t, "abs", NoxFuncAbs, 1);
-  RegisterFunction(t, "sin", NoxFuncSin, 1);
-  RegisterFunction(t, "cos", NoxFuncCos, 1);
-  RegisterFunction(t, "pow", NoxFuncPow, 2);
-  RegisterFunction(t, "sqrt", NoxFuncSqrt, 1);
-  RegisterFunction(t, "len", NoxFuncLen, 1);
-  RegisterFunction(t, "lcase", NoxFuncLCase, 1);
-  RegisterFunction(t, "ucase", NoxFuncUCase, 1);
-  RegisterFunction(t, "now", NoxFuncNow, 0);
-  RegisterFunction(t, "dateadd", NoxFuncDateAdd, 2);
-  RegisterFunction(t, "datesub", NoxFuncDateSub, 2);
-  RegisterFunction(t, "datespan", NoxFuncDateSpan, 2);
+  // A fresh table gives them the ids 1 to 12 in this order (NOX_FUNC_ABS ... NOX_FUNC_DATESPAN).
+  static const struct {
+    const char* name;
+    NOX_FUNCBODY body;
+    std::uint16_t params;
+  } kBuiltins[] = {
+      {"abs", NoxFuncAbs, 1},       {"sin", NoxFuncSin, 1},         {"cos", NoxFuncCos, 1},
+      {"pow", NoxFuncPow, 2},       {"sqrt", NoxFuncSqrt, 1},       {"len", NoxFuncLen, 1},
+      {"lcase", NoxFuncLCase, 1},   {"ucase", NoxFuncUCase, 1},     {"now", NoxFuncNow, 0},
+      {"dateadd", NoxFuncDateAdd, 2}, {"datesub", NoxFuncDateSub, 2}, {"datespan", NoxFuncDateSpan, 2},
+  };
+  for (const auto& f : kBuiltins) RegisterFunction(t, f.name, f.body, f.params);
   return NOX_OK;
 }
 

@@ -58,7 +58,7 @@ enum : std::uint16_t {
 
 // When *table is null, creates a zeroed table of 32 slots into it and registers the twelve
 // built-in functions; a table already there is left alone. Answers 0 (also when no memory is
-// left, *table then stays null).
+// left, *table then stays null); 1100 when `table` itself is null.
 NOX_ERR InitFunctionTable(NOX_FUNCENTRY** table);
 
 // Puts the function into the first free slot; its id is the slot number + 1.
