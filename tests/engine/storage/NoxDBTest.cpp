@@ -187,19 +187,36 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   EXPECT_EQ(NoxUseDatabase(&second, false), NOX_ERR_OPEN_DB);
   EXPECT_STREQ(second.errorText, message);
 
+  ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+
+  // Held by another process: the child opens the database and keeps it until the parent is done.
+  int held[2];
+  int done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     CNoxEnvironment env("Trimvantage", kCreator, true);
-    NOX_DB other{};
-    BindNoxHandle(&other, &env, dir_.file("Food.wde"), ZPO_KIND_DESKTOP, false);
-    const NOX_ERR result = NoxUseDatabase(&other, false);
-    const bool sameMessage = std::strcmp(other.errorText, message) == 0;
-    _exit(result == NOX_ERR_OPEN_DB && sameMessage ? 0 : 1);
+    NOX_DB holder{};
+    BindNoxHandle(&holder, &env, dir_.file("Food.wde"), ZPO_KIND_DESKTOP, false);
+    const char opened = NoxUseDatabase(&holder, false) == NOX_OK ? 'y' : 'n';
+    char byte = 0;
+    const bool talked = write(held[1], &opened, 1) == 1 && read(done[0], &byte, 1) == 1;
+    NoxCloseDatabase(&holder);
+    _exit(talked ? 0 : 1);
   }
+  char opened = 0;
+  ASSERT_EQ(read(held[0], &opened, 1), 1);
+  EXPECT_EQ(opened, 'y');
+  EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_OPEN_DB);
+  EXPECT_STREQ(db.errorText, message);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(NoxUseDatabase(&db, false), NOX_OK);  // let go with the child
   NoxCloseDatabase(&db);
 }
 
