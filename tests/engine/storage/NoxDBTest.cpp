@@ -168,6 +168,26 @@ TEST_P(NoxDBTest, OtherVersionIsRefusedAndClosed) {
   zpo()->zpoCloseDatabase(ref);
 }
 
+// A record 1 too short for the header is a storage failure, not a read past the record.
+TEST_P(NoxDBTest, ShortHeaderRecordIsAStorageFailure) {
+  const ZPO_DBSIZES sizes{10, 0, 0};
+  ASSERT_EQ(zpo()->zpoCreateDatabase(ZPO_KIND_MEMORY, kCreator, 0, "Short", 0, &sizes), ZPO_ERR_NONE);
+  std::uint16_t count = 0;
+  ZPO_DBREF ref = 0;
+  ASSERT_EQ(zpo()->zpoOpenDatabase(ZPO_KIND_MEMORY, kCreator, 0, "Short", 0, &count, &ref), ZPO_ERR_NONE);
+  std::uint16_t record = 0;
+  ASSERT_EQ(zpo()->zpoNewRecord(ref, &record, 10, 1), ZPO_ERR_NONE);
+  const std::uint8_t version[] = {0, 1, 1};
+  ASSERT_EQ(zpo()->zpoWriteRecord(ref, record, version, 0, 3), ZPO_ERR_NONE);
+  ASSERT_EQ(zpo()->zpoCloseDatabase(ref), ZPO_ERR_NONE);
+
+  NOX_DB db{};
+  Bind(&db, "Short", ZPO_KIND_MEMORY);
+  EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_STORAGE);
+  EXPECT_STREQ(db.errorText, "Function:NoxUseDatabase,ReadRecordFast Error at [parameter out of range]!");
+  EXPECT_EQ(db.openDatabase, 0);
+}
+
 TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   const char* message = "Function:NoxUseDatabase,Open Database Error On the Palm Device!";
   NOX_DB db{};
