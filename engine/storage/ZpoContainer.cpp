@@ -35,20 +35,6 @@ std::uint32_t DataOffsetFor(std::uint16_t recordCapacity, std::uint16_t blockCap
   return BlockTableOffsetFor(recordCapacity) + ZpoContainer::kOwnerSize * blockCapacity;
 }
 
-// Opens a file for a moment to read its header; the caller closes it.
-ZPO_ERR ReadHeaderOf(ZPO_KIND kind, std::uint16_t volume, const char* path, ZpoFileRef* file,
-                     std::uint8_t* header) {
-  if (zpoFileOpen(kind, volume, path, file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-  std::uint32_t done = 0;
-  if (zpoFileSeek(kind, *file, 0) != ZPO_ERR_NONE ||
-      zpoFileRead(kind, *file, ZpoContainer::kHeaderSize, header, &done) != ZPO_ERR_NONE ||
-      done != ZpoContainer::kHeaderSize || GetU32LE(header + kVersionAt) != ZpoContainer::kVersion) {
-    zpoFileClose(kind, *file);
-    return ZPO_ERR_FAILED;
-  }
-  return ZPO_ERR_NONE;
-}
-
 }  // namespace
 
 // ---- creating and opening ----
@@ -86,27 +72,32 @@ ZPO_ERR ZpoContainer::Create(ZPO_KIND kind, std::uint16_t volume, const char* pa
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoContainer::ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes) {
+// Opens the file and reads its header, which must carry the one version this format has.
+ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                                 std::unique_ptr<ZpoContainer>* opened) {
   ZpoFileRef file;
-  std::uint8_t header[kHeaderSize];
-  if (ZPO_ERR err = ReadHeaderOf(kind, volume, path, &file, header)) return err;
-  zpoFileClose(kind, file);
-  *sizes = {GetU16LE(header + kRecordCapacityAt), GetU16LE(header + kBlockCapacityAt),
-            GetU16LE(header + kBlockSizeAt)};
-  return ZPO_ERR_NONE;
-}
-
-ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                           std::unique_ptr<ZpoContainer>* opened) {
-  ZpoFileRef file;
-  std::uint8_t header[kHeaderSize];
-  if (ZPO_ERR err = ReadHeaderOf(kind, volume, path, &file, header)) return err;
+  if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   std::unique_ptr<ZpoContainer> container(new (std::nothrow) ZpoContainer(kind, file));
   if (!container) {
     zpoFileClose(kind, file);
     return ZPO_ERR_NO_MEMORY;
   }
-  std::memcpy(container->header_, header, kHeaderSize);
+  if (ZPO_ERR err = container->ReadAt(0, container->header_, kHeaderSize)) return err;
+  if (GetU32LE(container->header_ + kVersionAt) != kVersion) return ZPO_ERR_FAILED;
+  *opened = std::move(container);
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes) {
+  std::unique_ptr<ZpoContainer> container;
+  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
+  return container->GetSizes(sizes);
+}
+
+ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                           std::unique_ptr<ZpoContainer>* opened) {
+  std::unique_ptr<ZpoContainer> container;
+  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
   if (ZPO_ERR err = container->CheckHeader()) return err;
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->LoadTables()) return err;
@@ -115,9 +106,7 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   return ZPO_ERR_NONE;
 }
 
-ZpoContainer::~ZpoContainer() {
-  if (open_) zpoFileClose(kind_, file_);
-}
+ZpoContainer::~ZpoContainer() { zpoFileClose(kind_, file_); }
 
 // A header that does not describe a container of its own capacities, or a file too short for its
 // used blocks, is damaged: refusing it here keeps every later index inside the tables.

@@ -67,6 +67,8 @@ class ZpoContainer final : public ZpoStore {
   };
 
   ZpoContainer(ZPO_KIND kind, ZpoFileRef file) : kind_(kind), file_(file) {}
+  static ZPO_ERR OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                            std::unique_ptr<ZpoContainer>* opened);
 
   // Header fields, decoded from and encoded into header_.
   std::uint16_t RecordCapacity() const;
@@ -115,7 +117,6 @@ class ZpoContainer final : public ZpoStore {
 
   ZPO_KIND kind_;
   ZpoFileRef file_;
-  bool open_ = true;
   std::uint8_t header_[kHeaderSize] = {};
   bool loaded_ = false;               // desktop files: the tables below are in memory
   std::vector<Entry> entries_;        // entry i is record i + 1

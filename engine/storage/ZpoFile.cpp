@@ -19,6 +19,15 @@ ZPO_ERR WindowsFailure() {
   return ZPO_ERR_NOT_SUPPORTED;
 }
 
+// Offsets reach 4 GB, past what the low distance word alone can say. A failed move is reported,
+// so that no read or write lands at the wrong place.
+bool SeekDesktop(HANDLE handle, std::uint32_t offset) {
+  LONG high = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low = SetFilePointer(handle, static_cast<LONG>(offset), &high, FILE_BEGIN);
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
+}
+
 #if ZPO_WITH_CARD
 ZPO_ERR CardResult(VfsErr err) { return err == 0 ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED; }
 #endif
@@ -104,18 +113,6 @@ ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const
 #endif
   return ZPO_ERR_NOT_SUPPORTED;
 }
-
-namespace {
-
-// Offsets reach 4 GB, past what the low distance word alone can say.
-bool SeekDesktop(HANDLE handle, std::uint32_t offset) {
-  LONG high = 0;
-  SetLastError(ERROR_SUCCESS);
-  const DWORD low = SetFilePointer(handle, static_cast<LONG>(offset), &high, FILE_BEGIN);
-  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
-}
-
-}  // namespace
 
 ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset) {
   if (kind == ZPO_KIND_DESKTOP) return SeekDesktop(file.handle, offset) ? ZPO_ERR_NONE : WindowsFailure();
