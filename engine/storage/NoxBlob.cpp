@@ -194,7 +194,7 @@ NOX_ERR ForEachPiece(const std::vector<Chunk>& chain, std::uint32_t offset, std:
   auto within = static_cast<std::uint16_t>(offset % kChunkBytes);
   std::uint32_t done = 0;
   while (done < length) {
-    if (index >= chain.size()) return NOX_ERR_STORAGE;
+    if (index >= chain.size() || chain[index].bytes <= within) return NOX_ERR_STORAGE;
     const Chunk& chunk = chain[index];
     const auto take = static_cast<std::uint16_t>(std::min<std::uint32_t>(length - done, chunk.bytes - within));
     if (step(chunk.record, static_cast<std::uint16_t>(kChunkDataOffset + within), done, take) != ZPO_ERR_NONE) {
