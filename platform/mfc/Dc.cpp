@@ -65,6 +65,18 @@ QStringList BreakLines(const QString& text, bool wrap, int width, const QFontMet
   return lines;
 }
 
+// A line of text with its top-left corner at (x, y), and the underline of one of its characters.
+void DrawTextAndUnderline(QPainter& painter, const QFontMetrics& metrics, const QString& text,
+                          int underline, int x, int y, const QColor& color) {
+  painter.setPen(color);
+  painter.drawText(QPoint(x, y + metrics.ascent()), text);
+  if (underline < 0 || underline >= text.size()) return;
+  painter.fillRect(QRect(x + metrics.horizontalAdvance(text.left(underline)),
+                         y + metrics.ascent() + metrics.underlinePos(),
+                         metrics.horizontalAdvance(text.at(underline)), std::max(1, metrics.lineWidth())),
+                   color);
+}
+
 QImage ShapeIn(const QImage& shape, const QColor& color) {
   QImage out(shape.size(), QImage::Format_ARGB32);
   for (int y = 0; y < shape.height(); ++y)
@@ -416,15 +428,7 @@ void CDC::PaintTextLine(const QString& text, int underline, int x, int y, const 
     painter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
                       mfc::ToQColor(m_bkColor));
   painter->save();
-  painter->setPen(color);
-  painter->drawText(QPoint(x, y + metrics.ascent()), text);
-  if (underline >= 0 && underline < text.size()) {
-    const int from = x + metrics.horizontalAdvance(text.left(underline));
-    const int width = metrics.horizontalAdvance(text.at(underline));
-    painter->fillRect(QRect(from, y + metrics.ascent() + metrics.underlinePos(), width,
-                            std::max(1, metrics.lineWidth())),
-                      color);
-  }
+  DrawTextAndUnderline(*painter, metrics, text, underline, x, y, color);
   painter->restore();
 }
 
@@ -550,9 +554,15 @@ BOOL CDC::DrawState(CPoint point, CSize size, const char* text, UINT flags, BOOL
   if (size.cx > 0 && size.cy > 0)
     painter->setClipRect(QRect(point.x, point.y, size.cx, size.cy), Qt::IntersectClip);
   if (flags & DSS_DISABLED) {
-    PaintTextLine(line, underline, point.x + 1, point.y + 1,
-                  mfc::ToQColor(GetSysColor(COLOR_3DHILIGHT)), false);
-    PaintTextLine(line, underline, point.x, point.y, mfc::ToQColor(GetSysColor(COLOR_3DSHADOW)), false);
+    // The text becomes a shape first, so that it is embossed exactly like an icon.
+    const QFontMetrics metrics(painter->font(), painter->device());
+    QImage shape(metrics.horizontalAdvance(line) + 1, metrics.height() + 2, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    QPainter shapePainter(&shape);
+    shapePainter.setFont(painter->font());
+    DrawTextAndUnderline(shapePainter, metrics, line, underline, 0, 0, Qt::black);
+    shapePainter.end();
+    PaintEmbossed(shape, QPoint(point.x, point.y));
   } else {
     PaintTextLine(line, underline, point.x, point.y, mfc::ToQColor(m_textColor), false);
   }

@@ -77,12 +77,12 @@ void Dumbbell(QPainter& p, QRectF box) {
   const qreal x = box.x(), y = box.y(), w = box.width(), h = box.height();
   Outline(p);
   p.setBrush(kSteel);
-  p.drawRect(QRectF(x + w * 0.25, y + h * 0.44, w * 0.5, h * 0.12));
+  p.drawRect(QRectF(x + w * 0.25, y + h * 0.4, w * 0.5, h * 0.2));
   p.setBrush(QColor(60, 64, 76));
-  p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.18, w * 0.14, h * 0.64), 2, 2);
-  p.drawRoundedRect(QRectF(x + w * 0.80, y + h * 0.18, w * 0.14, h * 0.64), 2, 2);
-  p.drawRoundedRect(QRectF(x + w * 0.18, y + h * 0.28, w * 0.09, h * 0.44), 1.5, 1.5);
-  p.drawRoundedRect(QRectF(x + w * 0.73, y + h * 0.28, w * 0.09, h * 0.44), 1.5, 1.5);
+  p.drawRoundedRect(QRectF(x + w * 0.03, y + h * 0.12, w * 0.18, h * 0.76), 2, 2);
+  p.drawRoundedRect(QRectF(x + w * 0.79, y + h * 0.12, w * 0.18, h * 0.76), 2, 2);
+  p.drawRoundedRect(QRectF(x + w * 0.17, y + h * 0.24, w * 0.11, h * 0.52), 1.5, 1.5);
+  p.drawRoundedRect(QRectF(x + w * 0.72, y + h * 0.24, w * 0.11, h * 0.52), 1.5, 1.5);
 }
 
 void Calendar(QPainter& p) {
@@ -149,10 +149,9 @@ const std::map<int, std::function<void(QPainter&)>> kIcons = {
        Apple(p, QRectF(10, 13, 12, 14));
      }},
     {143, [](QPainter& p) {
-       Sheet(p, QRectF(4, 3, 20, 26), 0);
-       Dumbbell(p, QRectF(6, 3, 20, 10));
-       Dumbbell(p, QRectF(6, 11, 20, 10));
-       Dumbbell(p, QRectF(6, 19, 20, 10));
+       // exercise sets: dumbbells stacked as a set
+       Dumbbell(p, QRectF(1, 1, 30, 15));
+       Dumbbell(p, QRectF(1, 16, 30, 15));
      }},
     {166, [](QPainter& p) { Dumbbell(p, QRectF(1, 5, 30, 22)); }},
     {196, [](QPainter& p) {  // calculate: a calculator
@@ -283,16 +282,16 @@ const std::map<int, std::function<void(QPainter&)>> kIcons = {
        p.drawLine(QPointF(14, 4), QPointF(14, 28));
      }},
     {250, [](QPainter& p) {  // cut: scissors
-       p.setPen(QPen(kSteel, 3, Qt::SolidLine, Qt::RoundCap));
-       p.drawLine(QPointF(11, 19), QPointF(24, 3));
-       p.drawLine(QPointF(21, 19), QPointF(8, 3));
+       p.setPen(QPen(kSteel, 4.5, Qt::SolidLine, Qt::RoundCap));
+       p.drawLine(QPointF(11, 18), QPointF(24, 3));
+       p.drawLine(QPointF(21, 18), QPointF(8, 3));
        Outline(p, 2.5);
        p.setBrush(kRed);
-       p.drawEllipse(QRectF(4, 19, 9, 9));
-       p.drawEllipse(QRectF(19, 19, 9, 9));
+       p.drawEllipse(QRectF(2, 17, 12, 12));
+       p.drawEllipse(QRectF(18, 17, 12, 12));
        p.setBrush(Qt::white);
-       p.drawEllipse(QRectF(6.5, 21.5, 4, 4));
-       p.drawEllipse(QRectF(21.5, 21.5, 4, 4));
+       p.drawEllipse(QRectF(5.5, 20.5, 5, 5));
+       p.drawEllipse(QRectF(21.5, 20.5, 5, 5));
      }},
     {251, [](QPainter& p) {  // copy: two sheets
        Sheet(p, QRectF(3, 2, 17, 21), 3);
