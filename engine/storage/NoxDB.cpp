@@ -34,17 +34,18 @@ bool MissingCardVolume(const NOX_DB* db, ZPO_KIND kind) {
 }
 
 // What the storage layer knows a database by: card databases live in the application folder.
-std::string StorageName(const NOX_DB* db, ZPO_KIND kind, const char* path) {
+std::string StorageName(const NOX_DB* db, ZPO_KIND kind, const std::string& path) {
   if (!IsCardKind(kind)) return path;
   return std::string(db->environment ? db->environment->GetAppFolder() : "") + path + ".dat";
 }
+
+// The handle's own path; a path that fills the whole field ends there.
+std::string HandlePath(const NOX_DB* db) { return std::string(db->path, strnlen(db->path, sizeof db->path)); }
 
 std::uint32_t TypeCode(const NOX_DB* db) {
   const auto c = [db](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(db->type[i])); };
   return (c(0) << 24) | (c(1) << 16) | (c(2) << 8) | c(3);
 }
-
-std::size_t PathLength(const char* path, std::size_t capacity) { return strnlen(path, capacity); }
 
 // Grows the map to newCapacity entries (never beyond the last row id), keeping every entry.
 bool GrowMap(NOX_DB* db, std::uint32_t newCapacity) {
@@ -108,10 +109,13 @@ NOX_ERR BuildRowIDMap(NOX_DB* db, CZpoContext* zpo, std::uint16_t storageCount) 
 
 void NoxSetError(NOX_DB* db, const char* format, ...) {
   if (!db) return;
+  // Formatted aside first, so a message may quote the handle's previous text.
+  char text[sizeof db->errorText];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(db->errorText, sizeof db->errorText, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  std::memcpy(db->errorText, text, sizeof text);
 }
 
 CZpoContext* NoxGetContext(const NOX_DB* db) {
@@ -148,12 +152,12 @@ ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& h
 
 NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
   CZpoContext* zpo = NoxGetContext(db);
-  if (!db || !zpo || db->creator == 0 || db->path[0] == '\0' || PathLength(db->path, sizeof db->path) > 259) {
+  if (!db || !zpo || db->creator == 0 || db->path[0] == '\0' || HandlePath(db).size() > 259) {
     NoxSetError(db, "Function:NoxCreateDatabase,Parameter Error!");
     return NOX_ERR_PARAM;
   }
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_CREATE_DB;
-  const std::string name = StorageName(db, db->storageKind, db->path);
+  const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   const std::uint16_t volume = CardVolume(db);
   if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), volume, sizes) !=
       ZPO_ERR_NONE) {
@@ -213,7 +217,7 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!db || !zpo) return NOX_ERR_PARAM;
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_OPEN_DB;
-  const std::string name = StorageName(db, db->storageKind, db->path);
+  const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   std::uint16_t storageCount = 0;
   ZPO_DBREF ref = 0;
   const ZPO_ERR openErr =
@@ -284,7 +288,7 @@ NOX_ERR NoxDropDatabase(NOX_DB* db) {
     return NOX_ERR_PARAM;
   }
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_STORAGE;
-  const std::string name = StorageName(db, db->storageKind, db->path);
+  const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   const ZPO_ERR err = zpo->zpoDeleteDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), CardVolume(db));
   if (err == ZPO_ERR_NOT_FOUND) {
     NoxSetError(db, "Function:NoxDropDatabase,The Database is not existed!");
@@ -358,7 +362,7 @@ NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const c
   CZpoContext* zpo = NoxGetContext(source);
   if (!source || !zpo || !targetPath) return NOX_ERR_PARAM;
   if (MissingCardVolume(source, source->storageKind)) return NOX_ERR_STORAGE;
-  const std::string sourceName = StorageName(source, source->storageKind, source->path);
+  const std::string sourceName = StorageName(source, source->storageKind, HandlePath(source));
   const std::string targetName = StorageName(source, targetKind, targetPath);
   const std::uint32_t type = TypeCode(source);
   zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);

@@ -394,6 +394,8 @@ TEST(NoxSetErrorTest, CutsAtTheBufferAndIgnoresNullHandle) {
   NoxSetError(&db, "Function:%s,%s", "NoxInsert", std::string(400, 'x').c_str());
   EXPECT_EQ(std::strlen(db.errorText), 255u);
   EXPECT_EQ(std::string(db.errorText, 18), "Function:NoxInsert");
+  NoxSetError(&db, "Details: %s", db.errorText);
+  EXPECT_EQ(std::string(db.errorText, 27), "Details: Function:NoxInsert");
   NoxSetError(nullptr, "ignored");
 }
 
