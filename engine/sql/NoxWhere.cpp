@@ -1,0 +1,1091 @@
+// The where and order-by parser: condition text -> expression tree -> folded tree -> flat where
+// clause with its mode and key plan; order text -> sort list.
+//
+// The grammar is read top-down by the text's class (and/or, comparisons, operand chains), each
+// level splitting off one operand at a time and handing parenthesised parts down a level; an
+// operand chain is built by precedence climbing. Every level of that descent is counted and the
+// tree's size is capped, so no input can exhaust the stack.
+#include "engine/sql/NoxWhere.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxSchema.h"
+#include "engine/sql/NoxFunctions.h"
+
+namespace {
+
+// Bounds of what a condition may be: levels of descent (two per parenthesis level), nodes of the
+// tree before folding, and entries of each where-clause array (their counts are single bytes).
+constexpr int kMaxDescent = 100;
+constexpr int kMaxNodes = 1024;
+constexpr int kMaxEntries = 255;
+constexpr std::size_t kWhereWordSize = 128;
+constexpr std::size_t kSortNameSize = 128;
+constexpr std::uint16_t kRecordsForKeyPlan = 64;
+
+constexpr const char* kSyntaxError = "SQL Syntax Error!";
+constexpr const char* kValueDescriber = "Unrecognized Value Describer [%s]!";
+constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
+}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Trimmed(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// True when `word` (lower case) stands at `at`, in any case.
+bool HasWordAt(const std::string& text, std::size_t at, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (at + n > text.size()) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// A word counts when the start, a blank, a tab or a quote precedes it.
+bool WordStartsAt(const std::string& text, std::size_t at) {
+  return at == 0 || IsBlank(text[at - 1]) || text[at - 1] == '\'';
+}
+
+// `word` at `at` as a word of its own, followed by a blank or a tab.
+bool KeywordAt(const std::string& text, std::size_t at, const char* word) {
+  const std::size_t n = std::strlen(word);
+  return WordStartsAt(text, at) && HasWordAt(text, at, word) && at + n < text.size() && IsBlank(text[at + n]);
+}
+
+// Index just past the quoted text that opens at `at`; npos when its quote is never closed.
+std::size_t SkipQuoted(const std::string& text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '\'') {
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+// Index of the ")" that closes the "(" at `at`, quotes skipped; npos when there is none.
+std::size_t MatchParen(const std::string& text, std::size_t at) {
+  int depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      const std::size_t next = SkipQuoted(text, i);
+      if (next == std::string::npos) return std::string::npos;
+      i = next - 1;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// Index of the first comma outside quotes and parentheses; npos when there is none.
+std::size_t TopLevelComma(const std::string& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      const std::size_t next = SkipQuoted(text, i);
+      if (next == std::string::npos) return std::string::npos;
+      i = next - 1;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// Outside quotes: as many "(" as ")", as many "[" as "]", and every quote closed.
+bool BracketsBalance(const std::string& text) {
+  int parens = 0;
+  int brackets = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '\'': {
+        const std::size_t next = SkipQuoted(text, i);
+        if (next == std::string::npos) return false;
+        i = next - 1;
+        break;
+      }
+      case '(': ++parens; break;
+      case ')': --parens; break;
+      case '[': ++brackets; break;
+      case ']': --brackets; break;
+      default: break;
+    }
+  }
+  return parens == 0 && brackets == 0;
+}
+
+// Whether a minus sign written after `out` stands where an operand is expected.
+bool MinusIsUnary(const std::string& out) {
+  std::size_t end = out.size();
+  while (end > 0 && IsBlank(out[end - 1])) --end;
+  if (end == 0) return true;
+  if (std::strchr("(><=,", out[end - 1])) return true;
+  const auto wordBefore = [&](const char* word) {
+    const std::size_t n = std::strlen(word);
+    return end > n && IsBlank(out[end - n - 1]) && HasWordAt(out, end - n, word);
+  };
+  return wordBefore("and") || wordBefore("not") || wordBefore("or");
+}
+
+void FreeKeyPlan(NOX_KEYPLAN* plan) {
+  if (!plan) return;
+  FreeKeyPlan(plan->left);
+  FreeKeyPlan(plan->right);
+  delete plan;
+}
+
+// --- The condition grammar -----------------------------------------------------------------
+
+enum class Form { kParen, kText, kField, kNumber, kBoolean, kFunction, kDateTime, kNone };
+
+struct Operand {
+  std::string text;
+  Form form = Form::kNone;
+};
+
+class Parser {
+ public:
+  explicit Parser(NOX_DB* db)
+      : db_(db), functions_(db->environment ? db->environment->GetFunctionTable() : nullptr) {}
+
+  NoxExprPtr ParseExpr(const std::string& text, int cls) {
+    Descent descent(this);
+    if (!descent.ok) return nullptr;
+    if (cls == 2) return ParseOperandChain(text);
+    if (cls < 0) return Fail(kSyntaxError);
+    if (cls == 0 && KeywordAt(text, 0, "not")) return ParseNot(text.substr(3));
+
+    std::string operand;
+    std::string rest;
+    if (!SplitOperand(text, cls, &operand, &rest)) return nullptr;
+    NoxExprPtr root = ParseSub(operand);
+    if (!root) return nullptr;
+    NOX_EXPRNODE* last = root.get();
+    while (!Trimmed(rest).empty()) {
+      const std::string before = Trimmed(rest);
+      const std::uint16_t code = ReadOperator(&rest);
+      if (code == 0 || code == NOX_OP_NOT) {
+        NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
+        return nullptr;
+      }
+      if (code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
+        // A postfix test ends the text and takes the operand before it.
+        if (!Trimmed(rest).empty()) return Fail(kSyntaxError);
+        NoxExprPtr node = NewOperator(code);
+        if (!node) return nullptr;
+        if (last == root.get()) {
+          Attach(node.get(), &node->left, std::move(root));
+          root = std::move(node);
+        } else {
+          NOX_EXPRNODE* parent = last->parent;
+          NoxExprPtr& slot = parent->right.get() == last ? parent->right : parent->left;
+          Attach(node.get(), &node->left, std::move(slot));
+          Attach(parent, &slot, std::move(node));
+        }
+        break;
+      }
+      std::string next;
+      if (!SplitOperand(rest, cls, &operand, &next)) return nullptr;
+      rest = std::move(next);
+      NoxExprPtr right = ParseSub(operand);
+      if (!right) return nullptr;
+      last = right.get();
+      if (!InsertOperator(&root, last, std::move(right), code)) return nullptr;
+    }
+    return root;
+  }
+
+  // The level of operands and operators without splitting, by precedence.
+  NoxExprPtr ParseOperandChain(const std::string& text) {
+    Descent descent(this);
+    if (!descent.ok) return nullptr;
+    std::string rest = text;
+    Operand operand;
+    NoxExprPtr root = ReadAndMakeOperand(&rest, &operand);
+    if (!root) return nullptr;
+    NOX_EXPRNODE* last = root.get();
+    while (!Trimmed(rest).empty()) {
+      const std::string before = Trimmed(rest);
+      const std::uint16_t code = ReadOperator(&rest);
+      if (code == 0 || code == NOX_OP_NOT || code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
+        NoxSetError(db_, kNeedOperator, operand.text.c_str(), before.c_str());
+        return nullptr;
+      }
+      NoxExprPtr right = ReadAndMakeOperand(&rest, &operand);
+      if (!right) return nullptr;
+      last = right.get();
+      if (!InsertOperator(&root, last, std::move(right), code)) return nullptr;
+    }
+    return root;
+  }
+
+ private:
+  // Counts one level of descent for as long as it lives.
+  struct Descent {
+    explicit Descent(Parser* p) : parser(p) {
+      ok = ++parser->depth_ <= kMaxDescent;
+      if (!ok) NoxSetError(parser->db_, kSyntaxError);
+    }
+    ~Descent() { --parser->depth_; }
+    Parser* parser;
+    bool ok = false;
+  };
+
+  std::nullptr_t Fail(const char* message) {
+    if (db_->errorText[0] == '\0') NoxSetError(db_, "%s", message);
+    return nullptr;
+  }
+
+  NoxExprPtr NewNode() {
+    if (++nodes_ > kMaxNodes) return Fail(kSyntaxError);
+    return std::make_unique<NOX_EXPRNODE>();
+  }
+  NoxExprPtr NewOperator(std::uint16_t code) {
+    NoxExprPtr node = NewNode();
+    if (node) node->code = code;
+    return node;
+  }
+  NoxExprPtr NewLeaf(std::uint16_t kind, std::string text) {
+    NoxExprPtr node = NewNode();
+    if (!node) return nullptr;
+    node->leaf = 1;
+    node->code = kind;
+    node->text = std::move(text);
+    return node;
+  }
+
+  static void Attach(NOX_EXPRNODE* parent, NoxExprPtr* slot, NoxExprPtr child) {
+    if (child) child->parent = parent;
+    *slot = std::move(child);
+  }
+
+  // Strips enclosing parentheses, classifies and parses one operand text.
+  NoxExprPtr ParseSub(const std::string& operand) {
+    std::string text = operand;
+    StripParens(text.data());
+    text.resize(std::strlen(text.c_str()));
+    return ParseExpr(text, ClassifyCondition(text));
+  }
+
+  // "not" followed by its operand, then optionally an operator and the rest as its right side:
+  // not a = 1 and b = 2 or d = 3 groups as (not (a = 1)) and ((b = 2) or (d = 3)).
+  NoxExprPtr ParseNot(const std::string& text) {
+    std::string operand;
+    std::string rest;
+    if (!SplitOperand(text, 0, &operand, &rest)) return nullptr;
+    NoxExprPtr child = ParseSub(operand);
+    if (!child) return nullptr;
+    NoxExprPtr node = NewOperator(NOX_OP_NOT);
+    if (!node) return nullptr;
+    Attach(node.get(), &node->left, std::move(child));
+    if (Trimmed(rest).empty()) return node;
+    const std::string before = Trimmed(rest);
+    const std::uint16_t code = ReadOperator(&rest);
+    if (code == 0 || code == NOX_OP_NOT || code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
+      NoxSetError(db_, kNeedOperator, Trimmed(operand).c_str(), before.c_str());
+      return nullptr;
+    }
+    NoxExprPtr right = ParseSub(rest);
+    if (!right) return nullptr;
+    NoxExprPtr top = NewOperator(code);
+    if (!top) return nullptr;
+    Attach(top.get(), &top->left, std::move(node));
+    Attach(top.get(), &top->right, std::move(right));
+    return top;
+  }
+
+  // Cuts the first operand off `text` (class 0: before and / or; class 1: before a comparison,
+  // is or like); the rest keeps the operator at its head.
+  bool SplitOperand(const std::string& text, int cls, std::string* operand, std::string* rest) {
+    int depth = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size() && cut == text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\'') {
+        const std::size_t next = SkipQuoted(text, i);
+        if (next == std::string::npos) {
+          NoxSetError(db_, "Unrecognized KeyWords [%s]!", text.c_str() + i);
+          return false;
+        }
+        i = next - 1;
+        continue;
+      }
+      if (c == '(') {
+        ++depth;
+        continue;
+      }
+      if (c == ')') {
+        if (--depth < 0) break;
+        continue;
+      }
+      if (depth != 0) continue;
+      if (cls == 0) {
+        if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or")) cut = i;
+      } else if (std::strchr("<>=", c) || KeywordAt(text, i, "is") || KeywordAt(text, i, "like")) {
+        cut = i;
+      }
+    }
+    if (depth != 0) {
+      NoxSetError(db_, "'(' and ')' mismatch of [%s]", text.c_str());
+      return false;
+    }
+    *operand = Trimmed(text.substr(0, cut));
+    *rest = text.substr(cut);
+    return true;
+  }
+
+  // Removes the operator at the head of `text` (after blanks) and answers its code; 0 for none.
+  static std::uint16_t ReadOperator(std::string* text) {
+    const std::string& t = *text;
+    std::size_t at = 0;
+    while (at < t.size() && IsBlank(t[at])) ++at;
+    const auto wordThenBlank = [&](std::size_t from, const char* word) {
+      const std::size_t n = std::strlen(word);
+      return HasWordAt(t, from, word) && from + n < t.size() && IsBlank(t[from + n]);
+    };
+    const auto skipBlanks = [&](std::size_t from) {
+      while (from < t.size() && IsBlank(t[from])) ++from;
+      return from;
+    };
+    // "null" followed by a blank, a tab or the end.
+    const auto nullAt = [&](std::size_t from) {
+      return HasWordAt(t, from, "null") && (from + 4 == t.size() || IsBlank(t[from + 4]));
+    };
+    std::uint16_t code = 0;
+    std::size_t end = at;
+    struct Word {
+      const char* word;
+      std::uint16_t code;
+    };
+    static constexpr Word kWords[] = {{"like", NOX_OP_LIKE}, {"and", NOX_OP_AND}, {"not", NOX_OP_NOT}, {"or", NOX_OP_OR}};
+    for (const Word& w : kWords) {
+      if (wordThenBlank(at, w.word)) {
+        code = w.code;
+        end = at + std::strlen(w.word);
+        break;
+      }
+    }
+    if (code == 0 && wordThenBlank(at, "is")) {
+      const std::size_t next = skipBlanks(at + 2);
+      if (nullAt(next)) {
+        code = NOX_OP_ISNULL;
+        end = next + 4;
+      } else if (wordThenBlank(next, "not")) {
+        const std::size_t after = skipBlanks(next + 3);
+        if (nullAt(after)) {
+          code = NOX_OP_ISNOTNULL;
+          end = after + 4;
+        }
+      }
+    }
+    if (code == 0) {
+      struct Symbol {
+        const char* text;
+        std::uint16_t code;
+      };
+      static constexpr Symbol kSymbols[] = {{">=", NOX_OP_GE}, {"<=", NOX_OP_LE}, {"<>", NOX_OP_NE}, {">", NOX_OP_GT},
+                                            {"<", NOX_OP_LT},  {"=", NOX_OP_EQ},  {"+", NOX_OP_ADD}, {"-", NOX_OP_SUB},
+                                            {"*", NOX_OP_MUL}, {"/", NOX_OP_DIV}, {"%", NOX_OP_MOD}};
+      for (const Symbol& s : kSymbols) {
+        if (t.compare(at, std::strlen(s.text), s.text) == 0) {
+          code = s.code;
+          end = at + std::strlen(s.text);
+          break;
+        }
+      }
+    }
+    if (code != 0) text->erase(0, end);
+    return code;
+  }
+
+  // Removes the operand at the head of `text` and says what it is. False for an operand that
+  // does not read (its text is still given, for the message).
+  static bool ReadOperand(std::string* text, Operand* operand) {
+    std::string& t = *text;
+    std::size_t at = 0;
+    while (at < t.size() && IsBlank(t[at])) ++at;
+    t.erase(0, at);
+    operand->form = Form::kNone;
+    operand->text = Trimmed(t);
+    if (t.empty()) return false;
+    std::size_t end = std::string::npos;
+    switch (t[0]) {
+      case '(':
+        if ((end = MatchParen(t, 0)) == std::string::npos) return false;
+        operand->form = Form::kParen;
+        operand->text = t.substr(0, end + 1);
+        t.erase(0, end + 1);
+        return true;
+      case '\'':
+        if ((end = SkipQuoted(t, 0)) == std::string::npos) return false;
+        operand->form = Form::kText;
+        operand->text = t.substr(0, end);
+        t.erase(0, end);
+        return true;
+      case '[':
+        if ((end = t.find(']')) == std::string::npos) return false;
+        operand->form = Form::kField;
+        operand->text = Trimmed(t.substr(1, end - 1));
+        t.erase(0, end + 1);
+        return true;
+      default: break;
+    }
+    std::size_t run = 0;
+    while (run < t.size() && IsWordChar(t[run])) ++run;
+    if (run == 0) return false;
+    const std::string word = t.substr(0, run);
+    std::size_t next = run;
+    while (next < t.size() && IsBlank(t[next])) ++next;
+    if (next < t.size() && t[next] == '(') {
+      if ((end = MatchParen(t, next)) == std::string::npos) return false;
+      operand->form = EqualsNoCase(word, "dt") ? Form::kDateTime : Form::kFunction;
+      operand->text = t.substr(0, end + 1);
+      t.erase(0, end + 1);
+      return true;
+    }
+    operand->text = word;
+    if (EqualsNoCase(word, "is") || EqualsNoCase(word, "like")) return true;  // no operand: kNone
+    t.erase(0, run);
+    if (IsDigit(word[0]) || word[0] == '.') {
+      operand->form = Form::kNumber;
+    } else if (EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
+      operand->form = Form::kBoolean;
+    } else {
+      operand->form = Form::kField;
+    }
+    return true;
+  }
+
+  NoxExprPtr ReadAndMakeOperand(std::string* rest, Operand* operand) {
+    NoxExprPtr node;
+    if (ReadOperand(rest, operand)) node = MakeOperandNode(*operand);
+    if (!node && db_->errorText[0] == '\0') NoxSetError(db_, kValueDescriber, operand->text.c_str());
+    return node;
+  }
+
+  NoxExprPtr MakeNumber(const std::string& text) {
+    return NewLeaf(text.find('.') == std::string::npos ? NOX_LEAF_INTEGER : NOX_LEAF_REAL, text);
+  }
+
+  NoxExprPtr MakeOperandNode(const Operand& operand) {
+    switch (operand.form) {
+      case Form::kParen: return ParseSub(operand.text);
+      case Form::kText: return NewLeaf(NOX_LEAF_TEXT, operand.text.substr(1, operand.text.size() - 2));
+      case Form::kField: return NewLeaf(NOX_LEAF_FIELD, operand.text);
+      case Form::kNumber: return MakeNumber(operand.text);
+      case Form::kBoolean: {
+        NoxExprPtr leaf = NewLeaf(NOX_LEAF_BOOLEAN, std::string());
+        if (leaf) leaf->value = EqualsNoCase(operand.text, "true") ? 1 : 0;
+        return leaf;
+      }
+      case Form::kFunction: return MakeFunctionCall(operand.text);
+      case Form::kDateTime: return MakeDateTime(operand.text);
+      case Form::kNone: break;
+    }
+    return nullptr;
+  }
+
+  // Splits "name(arguments)" into the trimmed name and the trimmed argument text.
+  static void SplitCall(const std::string& text, std::string* name, std::string* arguments) {
+    const std::size_t open = text.find('(');
+    *name = Trimmed(text.substr(0, open));
+    *arguments = Trimmed(text.substr(open + 1, text.size() - open - 2));
+  }
+
+  // A call's argument: a quoted text, a number or a DT literal of two integers is a constant
+  // leaf; anything else an expression.
+  NoxExprPtr MakeArgument(const std::string& argument) {
+    std::string rest = argument;
+    Operand operand;
+    if (ReadOperand(&rest, &operand) && Trimmed(rest).empty()) {
+      if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
+      if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
+        return NewLeaf(NOX_LEAF_DATETIME, operand.text);
+      }
+    }
+    return ParseOperandChain(argument);
+  }
+
+  static bool IsDateTimeLiteral(const std::string& text) {
+    std::string name;
+    std::string arguments;
+    SplitCall(text, &name, &arguments);
+    const std::size_t comma = TopLevelComma(arguments);
+    if (comma == std::string::npos) return false;
+    bool dateError = false;
+    bool timeError = false;
+    StrToInt32(Trimmed(arguments.substr(0, comma)).c_str(), &dateError);
+    StrToInt32(Trimmed(arguments.substr(comma + 1)).c_str(), &timeError);
+    return !dateError && !timeError;
+  }
+
+  NoxExprPtr MakeFunctionCall(const std::string& text) {
+    std::string name;
+    std::string arguments;
+    SplitCall(text, &name, &arguments);
+    const std::uint16_t id = FindFunctionID(functions_, name.c_str());
+    if (id == 0 || id == NOX_FUNCTION_NONE) return nullptr;
+    const std::size_t comma = TopLevelComma(arguments);
+    const int count = arguments.empty() ? 0 : (comma == std::string::npos ? 1 : 2);
+    const std::uint16_t needed = GetFunctionParamCount(functions_, id);
+    if (count != needed) {
+      NoxSetError(db_, "Function [%s], Need %d parameters ", name.c_str(), static_cast<int>(needed));
+      return nullptr;
+    }
+    NoxExprPtr node = NewOperator(NOX_OP_FUNC);
+    if (!node) return nullptr;
+    node->number = id;
+    if (count >= 1) {
+      NoxExprPtr first = MakeArgument(Trimmed(arguments.substr(0, comma)));
+      if (!first) return nullptr;
+      Attach(node.get(), &node->left, std::move(first));
+    }
+    if (count == 2) {
+      NoxExprPtr second = MakeArgument(Trimmed(arguments.substr(comma + 1)));
+      if (!second) return nullptr;
+      Attach(node.get(), &node->right, std::move(second));
+    }
+    return node;
+  }
+
+  NoxExprPtr MakeDateTime(const std::string& text) {
+    std::string name;
+    std::string arguments;
+    SplitCall(text, &name, &arguments);
+    const std::size_t comma = TopLevelComma(arguments);
+    if (comma == std::string::npos) return nullptr;
+    NoxExprPtr node = NewOperator(NOX_OP_DT);
+    if (!node) return nullptr;
+    const std::string parts[2] = {Trimmed(arguments.substr(0, comma)), Trimmed(arguments.substr(comma + 1))};
+    for (int i = 0; i < 2; ++i) {
+      bool error = false;
+      StrToInt32(parts[i].c_str(), &error);
+      NoxExprPtr part = error ? ParseOperandChain(parts[i]) : NewLeaf(NOX_LEAF_INTEGER, parts[i]);
+      if (!part) return nullptr;
+      Attach(node.get(), i == 0 ? &node->left : &node->right, std::move(part));
+    }
+    return node;
+  }
+
+  // Precedence climbing: equal precedence binds to the left.
+  bool InsertOperator(NoxExprPtr* root, NOX_EXPRNODE* last, NoxExprPtr operand, std::uint16_t code) {
+    NoxExprPtr node = NewOperator(code);
+    if (!node) return false;
+    NOX_EXPRNODE* raw = node.get();
+    NOX_EXPRNODE* climb = last;
+    if (last->parent) {
+      while (climb->parent && NoxOpPrecedence(climb->parent->code) >= NoxOpPrecedence(code)) climb = climb->parent;
+    } else {
+      climb = root->get();
+    }
+    if (!climb->parent) {
+      Attach(raw, &raw->left, std::move(*root));
+      *root = std::move(node);
+    } else {
+      NOX_EXPRNODE* parent = climb->parent;
+      NoxExprPtr& slot = parent->right.get() == climb ? parent->right : parent->left;
+      Attach(raw, &raw->left, std::move(slot));
+      Attach(parent, &slot, std::move(node));
+    }
+    Attach(raw, &raw->right, std::move(operand));
+    return true;
+  }
+
+  NOX_DB* db_;
+  const NOX_FUNCENTRY* functions_;
+  int depth_ = 0;
+  int nodes_ = 0;
+};
+
+// --- Flattening ----------------------------------------------------------------------------
+
+struct Counts {
+  int ops = 0;
+  int fields = 0;
+  int constants = 0;
+};
+
+// Numbers the tree (operators before their operands, left before right), weighs it, and puts the
+// lighter operand of an and / or first so that it is evaluated first.
+void NumberTree(NOX_EXPRNODE* node, Counts* counts) {
+  if (node->leaf) {
+    node->weight = 1;
+    node->number = static_cast<std::uint16_t>(node->IsField() ? counts->fields++ : counts->constants++);
+    return;
+  }
+  node->value = static_cast<std::uint16_t>(counts->ops++);
+  node->weight = 0;
+  if (node->left) {
+    NumberTree(node->left.get(), counts);
+    node->weight = static_cast<std::uint16_t>(node->weight + node->left->weight);
+  }
+  if (node->right) {
+    NumberTree(node->right.get(), counts);
+    node->weight = static_cast<std::uint16_t>(node->weight + node->right->weight);
+  }
+  if ((node->code == NOX_OP_AND || node->code == NOX_OP_OR) && node->left && node->right &&
+      node->right->weight < node->left->weight) {
+    std::swap(node->left, node->right);
+  }
+}
+
+void DescribeOperand(const NOX_EXPRNODE* child, std::uint8_t* kind, std::uint8_t* index) {
+  if (!child) {
+    *kind = NOX_OPERAND_NONE;
+    *index = 0;
+  } else if (!child->leaf) {
+    *kind = NOX_OPERAND_OP;
+    *index = static_cast<std::uint8_t>(child->value);
+  } else {
+    *kind = child->IsField() ? NOX_OPERAND_FIELD : NOX_OPERAND_CONST;
+    *index = static_cast<std::uint8_t>(child->number);
+  }
+}
+
+NOX_ERR FillWhere(NOX_DB* db, NOX_TBLDESC* table, NOX_EXPRNODE* node, NOX_WHERE* where) {
+  if (node->IsField()) {
+    std::uint16_t order = 0;
+    if (NoxGetFldOrderByName(table, node->text.c_str(), &order) != NOX_OK) {
+      NoxSetError(db, "Unrecognized Key words [%s]!", node->text.c_str());
+      return NOX_ERR_CONDITION_SYNTAX;
+    }
+    where->fields[node->number] = order;
+    return NOX_OK;
+  }
+  if (node->leaf) {
+    NOX_ERR err = NOX_OK;
+    if (!NoxLeafValue(db, node, &err)) return NOX_ERR_CONDITION_SYNTAX;
+    where->constants[node->number] = node->constant;  // the clause takes over the text
+    node->hasConstant = false;
+    return NOX_OK;
+  }
+  NOX_WHEREOP& op = where->ops[node->value];
+  op.code = node->code;
+  op.functionID = static_cast<std::int16_t>(node->code == NOX_OP_FUNC ? node->number : 0);
+  DescribeOperand(node->left.get(), &op.leftKind, &op.leftIndex);
+  DescribeOperand(node->right.get(), &op.rightKind, &op.rightIndex);
+  for (NOX_EXPRNODE* child : {node->left.get(), node->right.get()}) {
+    if (!child) continue;
+    if (const NOX_ERR err = FillWhere(db, table, child, where); err != NOX_OK) return err;
+  }
+  return NOX_OK;
+}
+
+bool IsKeyComparison(std::uint16_t code) {
+  return code == NOX_OP_EQ || code == NOX_OP_GT || code == NOX_OP_GE || code == NOX_OP_LT || code == NOX_OP_LE;
+}
+
+// The key plan of operation `index` over the first key field `keyOrder`; null when there is none.
+NOX_KEYPLAN* BuildKeyPlan(const NOX_WHERE& where, int index, std::uint16_t keyOrder) {
+  const NOX_WHEREOP& op = where.ops[index];
+  if (op.code == NOX_OP_AND || op.code == NOX_OP_OR) {
+    NOX_KEYPLAN* left = op.leftKind == NOX_OPERAND_OP ? BuildKeyPlan(where, op.leftIndex, keyOrder) : nullptr;
+    NOX_KEYPLAN* right = op.rightKind == NOX_OPERAND_OP ? BuildKeyPlan(where, op.rightIndex, keyOrder) : nullptr;
+    if (!left && !right) return nullptr;
+    if ((!left || !right) && op.code == NOX_OP_OR) {
+      FreeKeyPlan(left ? left : right);
+      return nullptr;
+    }
+    auto* plan = new NOX_KEYPLAN;
+    plan->kind = NOX_PLAN_COMBINE;
+    plan->code = op.code;
+    plan->left = left;
+    plan->right = right;
+    plan->leftIndex = left ? -1 : op.leftIndex;
+    plan->rightIndex = right ? -1 : op.rightIndex;
+    return plan;
+  }
+  if (!IsKeyComparison(op.code)) return nullptr;
+  const bool fieldLeft = op.leftKind == NOX_OPERAND_FIELD && op.rightKind == NOX_OPERAND_CONST;
+  const bool fieldRight = op.rightKind == NOX_OPERAND_FIELD && op.leftKind == NOX_OPERAND_CONST;
+  if (!fieldLeft && !fieldRight) return nullptr;
+  if (where.fields[fieldLeft ? op.leftIndex : op.rightIndex] != keyOrder) return nullptr;
+  auto* plan = new NOX_KEYPLAN;
+  plan->kind = NOX_PLAN_COMPARE;
+  plan->code = op.code;
+  plan->opIndex = static_cast<std::uint16_t>(index);
+  return plan;
+}
+
+// FldOrder of the field whose KeyLevel is 1; false when the table has no key field.
+bool FirstKeyField(const NOX_TBLDESC* table, std::uint16_t* order) {
+  const std::size_t count = std::min<std::size_t>(table->FieldCount(), table->fields.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table->fields[i].KeyLevel() == 1) {
+      *order = table->fields[i].FldOrder();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The table name checks NoxParseWhereClause and NoxParseSortClause share: 0 with the trimmed,
+// unbracketed name, or 1100 with the function's message.
+NOX_ERR PrepareTableName(NOX_DB* db, const char* function, const char* tableName, std::string* name) {
+  if (tableName[0] == '\0') {
+    NoxSetError(db, "Function:%s,TblName cannot be Empty!", function);
+    return NOX_ERR_PARAM;
+  }
+  *name = nox::schema::PrepareName(tableName);
+  if (name->size() >= NOX_NAME_SIZE) {
+    NoxSetError(db, "Function:%s,TblName Cannot be longer than 47 Chars!", function);
+    return NOX_ERR_PARAM;
+  }
+  return NOX_OK;
+}
+
+}  // namespace
+
+int NoxOpPrecedence(std::uint16_t code) {
+  switch (code) {
+    case NOX_OP_AND: return 2;
+    case NOX_OP_OR: return 1;
+    case NOX_OP_NOT:
+    case NOX_OP_ISNULL:
+    case NOX_OP_ISNOTNULL:
+    case NOX_OP_LIKE: return 10;
+    case NOX_OP_EQ:
+    case NOX_OP_NE:
+    case NOX_OP_GT:
+    case NOX_OP_GE:
+    case NOX_OP_LT:
+    case NOX_OP_LE: return 3;
+    case NOX_OP_ADD:
+    case NOX_OP_SUB: return 4;
+    case NOX_OP_MUL:
+    case NOX_OP_DIV:
+    case NOX_OP_MOD: return 5;
+    case NOX_OP_DT:
+    case NOX_OP_FUNC: return 20;
+    default: return 0;
+  }
+}
+
+bool RewriteUnaryMinus(const std::string& text, std::string* out) {
+  out->clear();
+  int depth = 0;
+  std::vector<int> owedAt;  // depths whose closing parenthesis owes one more ")"
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\'') {
+      const std::size_t next = SkipQuoted(text, i);
+      if (next == std::string::npos) return false;
+      out->append(text, i, next - i);
+      i = next;
+      continue;
+    }
+    if (c == '(' || c == ')') {
+      out->push_back(c);
+      if (c == '(') {
+        ++depth;
+      } else {
+        if (!owedAt.empty() && owedAt.back() == depth) {
+          out->push_back(')');
+          owedAt.pop_back();
+        }
+        --depth;
+      }
+      ++i;
+      continue;
+    }
+    if (c != '-' || !MinusIsUnary(*out)) {
+      out->push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t next = i + 1;
+    while (next < text.size() && IsBlank(text[next])) ++next;
+    if (next < text.size() && text[next] == '(') {
+      const std::size_t close = MatchParen(text, next);
+      if (close == std::string::npos || Trimmed(text.substr(next + 1, close - next - 1)).empty()) return false;
+      out->append("(0-(");
+      owedAt.push_back(++depth);
+      i = next + 1;
+      continue;
+    }
+    // The operand runs to a blank, a tab, ")", ">", "<", "=", "," or the end.
+    std::size_t end = i + 1;
+    while (end < text.size() && !IsBlank(text[end]) && !std::strchr(")><=,", text[end])) {
+      if (text[end] == '\'') {
+        if ((end = SkipQuoted(text, end)) == std::string::npos) return false;
+      } else {
+        if (text[end] == '(') ++depth;
+        ++end;
+      }
+    }
+    if (end == i + 1) return false;
+    out->append("(0-").append(text, i + 1, end - i - 1).append(")");
+    i = end;
+  }
+  return owedAt.empty();
+}
+
+int ClassifyCondition(const std::string& text) {
+  int cls = 2;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      const std::size_t next = SkipQuoted(text, i);
+      if (next == std::string::npos) return -1;
+      i = next - 1;
+      continue;
+    }
+    if (std::strchr("%*+-/", c)) {
+      cls = 2;
+      continue;
+    }
+    if (std::strchr("<=>", c)) {
+      cls = 1;
+      continue;
+    }
+    const char letter = Lower(c);
+    if (!std::strchr("aonli", letter)) continue;
+    const std::size_t left = n - i;
+    const std::size_t shortRest = (letter == 'a' || letter == 'n') ? 3 : (letter == 'o' ? 2 : 5);
+    if (left <= shortRest) return cls;
+    if (KeywordAt(text, i, "like")) {
+      cls = 1;
+      i += 4;
+      if (n - i <= 5) return cls;
+    } else if (KeywordAt(text, i, "is")) {
+      cls = 1;
+      i += 2;
+      std::size_t next = i;
+      while (next < n && IsBlank(text[next])) ++next;
+      if (next + 3 < n && HasWordAt(text, next, "not") && IsBlank(text[next + 3])) i = next + 3;
+    } else if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or") || KeywordAt(text, i, "not")) {
+      return 0;
+    }
+  }
+  return cls;
+}
+
+NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
+  if (!db || !root) return NOX_ERR_PARAM;
+  root->reset();
+  const std::string condition = Trimmed(text ? text : "");
+  if (condition.empty()) return NOX_OK;
+  Parser parser(db);
+  *root = parser.ParseExpr(condition, ClassifyCondition(condition));
+  if (*root) return NOX_OK;
+  if (db->errorText[0] == '\0') NoxSetError(db, "%s", kSyntaxError);
+  return NOX_ERR_CONDITION_SYNTAX;
+}
+
+NOX_ERR NoxFreeWhereClause(NOX_WHERE* where) {
+  if (!where) return NOX_OK;
+  if (where->constants) {
+    for (int i = 0; i < where->constCount; ++i) FreeValueText(&where->constants[i]);
+  }
+  delete[] where->constants;
+  delete[] where->fields;
+  delete[] where->ops;
+  FreeKeyPlan(where->keyPlan);
+  delete where;
+  return NOX_OK;
+}
+
+NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHERE** where) {
+  if (!db || !where) return NOX_ERR_PARAM;
+  *where = nullptr;
+  if (!text) return NOX_OK;
+  std::string condition = text;
+  if (!BracketsBalance(condition)) {
+    NoxSetError(db, "%s", kSyntaxError);
+    return NOX_ERR_PARAM;
+  }
+  condition = Trimmed(condition);
+  if (!condition.empty() && condition.back() == ';') condition = Trimmed(condition.substr(0, condition.size() - 1));
+  char word[kWhereWordSize] = {};
+  int consumed = 0;
+  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && EqualsNoCase(word, "where")) {
+    condition = Trimmed(condition.substr(static_cast<std::size_t>(consumed)));
+  }
+  if (!condition.empty()) {
+    std::string rewritten;
+    if (!RewriteUnaryMinus(condition, &rewritten)) {
+      NoxSetError(db, "%s", kSyntaxError);
+      return NOX_ERR_CONDITION_SYNTAX;
+    }
+    condition = std::move(rewritten);
+  }
+
+  db->errorText[0] = '\0';
+  NoxExprPtr root;
+  if (const NOX_ERR err = NoxParseExprTree(db, condition.c_str(), &root); err != NOX_OK) return err;
+
+  std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> result(new NOX_WHERE, NoxFreeWhereClause);
+  if (!root) {
+    result->mode = NOX_WHERE_ALL;
+    *where = result.release();
+    return NOX_OK;
+  }
+
+  int folded = NOX_FOLD_KEPT;
+  if (EvalCondition(db, nullptr, &root, &folded) != NOX_OK) return NOX_ERR_CONDITION_SYNTAX;
+  if (!root || root->leaf) {
+    const bool always = root ? (root->code == NOX_LEAF_BOOLEAN && root->value == 1) : folded == NOX_FOLD_ALWAYS_TRUE;
+    result->mode = always ? NOX_WHERE_ALL : NOX_WHERE_NONE;
+    *where = result.release();
+    return NOX_OK;
+  }
+
+  Counts counts;
+  NumberTree(root.get(), &counts);
+  if (counts.ops > kMaxEntries || counts.fields > kMaxEntries || counts.constants > kMaxEntries) {
+    NoxSetError(db, "%s", kSyntaxError);
+    return NOX_ERR_CONDITION_SYNTAX;
+  }
+  result->opCount = static_cast<std::uint8_t>(counts.ops);
+  result->fieldCount = static_cast<std::uint8_t>(counts.fields);
+  result->constCount = static_cast<std::uint8_t>(counts.constants);
+  result->ops = new (std::nothrow) NOX_WHEREOP[counts.ops]();
+  result->fields = counts.fields ? new (std::nothrow) std::uint16_t[counts.fields]() : nullptr;
+  result->constants = counts.constants ? new (std::nothrow) NOX_VALUE[counts.constants]() : nullptr;
+  if (!result->ops || (counts.fields && !result->fields) || (counts.constants && !result->constants)) {
+    return NOX_ERR_NO_MEMORY;
+  }
+  if (const NOX_ERR err = FillWhere(db, table, root.get(), result.get()); err != NOX_OK) return err;
+
+  std::uint16_t keyOrder = 0;
+  if (table && table->RecordCount() >= kRecordsForKeyPlan && FirstKeyField(table, &keyOrder)) {
+    result->keyPlan = BuildKeyPlan(*result, 0, keyOrder);
+  }
+  result->mode = result->keyPlan ? NOX_WHERE_KEYPLAN : NOX_WHERE_EVALUATE;
+  *where = result.release();
+  return NOX_OK;
+}
+
+NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text, NOX_WHERE** where) {
+  if (!db || !tableName || !where) {
+    NoxSetError(db, "Function:NoxParseWhereClause,One of parameters is  NULL!");
+    return NOX_ERR_PARAM;
+  }
+  std::string name;
+  if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
+  *where = nullptr;
+  if (!text || Trimmed(text).empty()) return NOX_OK;
+  NOX_TBLDESC* table = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
+  const NOX_ERR err = ParseWhereText(db, table, text, where);
+  NoxFreeTableDesc(table);
+  return err;
+}
+
+NOX_ERR NoxCheckConditionText(NOX_DB* db, NOX_TBLDESC* table, const char* text, int fieldOrder,
+                              bool* usesField) {
+  if (usesField) *usesField = false;
+  NOX_WHERE* where = nullptr;
+  const NOX_ERR err = ParseWhereText(db, table, text, &where);
+  if (err == NOX_OK && where && usesField) {
+    for (int i = 0; i < where->fieldCount; ++i) {
+      if (where->fields[i] == fieldOrder) *usesField = true;
+    }
+  }
+  NoxFreeWhereClause(where);
+  return err;
+}
+
+NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, NOX_SORTLIST** list) {
+  if (!db || !tableName || !list) {
+    NoxSetError(db, "Function:NoxParseSortClause,One of parameters is  NULL!");
+    return NOX_ERR_PARAM;
+  }
+  std::string name;
+  if (const NOX_ERR err = PrepareTableName(db, "NoxParseSortClause", tableName, &name); err != NOX_OK) return err;
+  *list = nullptr;
+  if (!text || Trimmed(text).empty()) return NOX_OK;
+  NOX_TBLDESC* table = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
+
+  std::vector<NOX_SORTKEY> keys;
+  std::string rest = Trimmed(text);
+  NOX_ERR err = NOX_OK;
+  while (!rest.empty()) {
+    char field[kSortNameSize] = {};
+    int consumed = 0;
+    std::uint16_t order = 0;
+    if (ReadIdentifier(rest.c_str(), field, sizeof field, &consumed) == 0) {
+      NoxSetError(db, "Not completed SQL sentence [%s]!", rest.c_str());
+      err = NOX_ERR_ORDER_SYNTAX;
+      break;
+    }
+    if (NoxGetFldOrderByName(table, field, &order) != NOX_OK) {
+      err = NOX_ERR_ORDER_SYNTAX;
+      break;
+    }
+    std::size_t at = static_cast<std::size_t>(consumed);
+    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    std::size_t end = at;
+    while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != ',') ++end;
+    NOX_SORTKEY key;
+    key.FldOrder = order;
+    const std::string direction = rest.substr(at, end - at);
+    if (EqualsNoCase(direction, "desc")) {
+      key.direction = NOX_SORT_DESC;
+    } else if (!direction.empty() && !EqualsNoCase(direction, "asc")) {
+      NoxSetError(db, "Unrecognized 'Order by' KeyWords [%s]!", direction.c_str());
+      err = NOX_ERR_ORDER_SYNTAX;
+      break;
+    }
+    keys.push_back(key);
+    // The character after the item is its separator; further blanks, tabs and commas go with it.
+    if (direction.empty()) end = static_cast<std::size_t>(consumed);
+    if (end < rest.size()) ++end;
+    while (end < rest.size() && (IsBlank(rest[end]) || rest[end] == ',')) ++end;
+    rest.erase(0, end);
+  }
+  NoxFreeTableDesc(table);
+  if (err != NOX_OK) return err;
+  if (keys.size() > 0xFFFF) return NOX_ERR_ORDER_SYNTAX;
+  auto* result = new NOX_SORTLIST;
+  result->count = static_cast<std::uint16_t>(keys.size());
+  result->keys = new NOX_SORTKEY[keys.size()];
+  std::copy(keys.begin(), keys.end(), result->keys);
+  *list = result;
+  return NOX_OK;
+}
+
+NOX_ERR NoxFreeSortClause(NOX_SORTLIST* list) {
+  if (!list) return NOX_OK;
+  delete[] list->keys;
+  delete list;
+  return NOX_OK;
+}
