@@ -477,8 +477,17 @@ std::uint32_t NewTextOffset(const NOX_TBLDESC* table, const std::uint8_t* image,
   return offset;
 }
 
+// True when the slot of every varchar field lies inside an image of `size` bytes.
+bool VarSlotsFit(const NOX_TBLDESC* table, std::uint32_t size) {
+  for (int i = 0; i < table->FieldCount(); ++i) {
+    if (table->fields[i].Type() == NOX_VARCHAR && 2u + table->fields[i].RecordOffset() + 4u > size) return false;
+  }
+  return true;
+}
+
 NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int mode, int field, bool wasNull,
                    const NOX_VALUE& value) {
+  if (!VarSlotsFit(table, out->imageSize())) return NOX_ERR_STORAGE;
   const bool handheld = Handheld(db);
   const std::uint8_t* image = out->image();
   const char* text = value.v.text ? value.v.text : "";

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/NoxCompare.h"
 #include "engine/NoxRecord.h"
+#include "engine/sql/NoxWhere.h"
 #include "engine/storage/ByteOrder.h"
 
 namespace nox::schema {
@@ -294,15 +296,27 @@ ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
   return err;
 }
 
-// The row ids of a record-id list or change log of `count` entries.
-ZPO_ERR ReadRowIDList(NOX_DB* db, std::uint16_t listRowID, std::uint16_t count, std::vector<std::uint16_t>* rows) {
-  std::vector<std::uint8_t> bytes(4u * count);
+// The entries of a record-id list or change log of `count` entries.
+ZPO_ERR ReadEntryList(NOX_DB* db, std::uint16_t listRowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
   if (count == 0) return ZPO_ERR_NONE;
+  std::vector<std::uint8_t> bytes(4u * count);
   const ZPO_ERR err = ReadRowBytes(db, listRowID, bytes.data(), 2, static_cast<std::uint32_t>(bytes.size()));
   if (err != ZPO_ERR_NONE) return err;
-  rows->resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) (*rows)[i] = nox::bytes::GetU16(&bytes[4u * i], Handheld(db));
+  entries->resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    (*entries)[i] = {nox::bytes::GetU16(&bytes[4u * i], Handheld(db)), nox::bytes::GetU16(&bytes[4u * i + 2], Handheld(db))};
+  }
   return ZPO_ERR_NONE;
+}
+
+ZPO_ERR WriteEntryList(NOX_DB* db, std::uint16_t listRowID, const std::vector<NOX_RCDENTRY>& entries) {
+  std::vector<std::uint8_t> bytes(4u * entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    nox::bytes::PutU16(&bytes[4 * i], entries[i].rowID, Handheld(db));
+    nox::bytes::PutU16(&bytes[4 * i + 2], entries[i].flags, Handheld(db));
+  }
+  return NoxGetContext(db)->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), bytes.data(), 2,
+                                           static_cast<std::uint16_t>(bytes.size()));
 }
 
 }  // namespace
@@ -375,7 +389,8 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
     zpo->zpoRemoveRecord(db->openDatabase, record);
     return err;
   }
-  // From here a failure takes the new descriptor record away again.
+  // From here a failure takes the new descriptor record away again. The directory is written
+  // last, so that no entry ever names a descriptor record that was not filled.
   const auto fail = [&](NOX_ERR code, ZPO_ERR err) {
     DeleteTableRecord(db, rowID);
     return PalmFailure(db, code, err);
@@ -383,6 +398,32 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
 
   const std::uint32_t stamp = NowStamp();
   const std::uint16_t tableID = static_cast<std::uint16_t>(dir.header.u16(NOX_DBHEADER::kTableIDCounter) + 1);
+  desc->SetDataSize(AssignRecordLayout(desc));
+  desc->SetRecordCount(0);
+  desc->SetIndexRowID(0);
+  desc->SetLogCount(0);
+  desc->SetLogRowID(0);
+  desc->SetTableID(tableID);
+  desc->SetStamp(stamp);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (desc->fields[i].Type() != NOX_JOIN) desc->fields[i].SetTableID(tableID);
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!nox::schema::EncodeTableDesc(*desc, Handheld(db), &bytes) || bytes.size() + kDescHeaderAt != recordSize) {
+    return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
+  }
+  std::uint16_t size = 0;
+  std::uint8_t* stored = nullptr;
+  if (const ZPO_ERR err = zpo->zpoQueryRecord(db->openDatabase, record, &size, &stored); err != ZPO_ERR_NONE) {
+    return fail(NOX_ERR_RECORD_ACCESS, err);
+  }
+  const ZPO_ERR written = zpo->zpoWriteQueried(db->openDatabase, record, bytes.data(), kDescHeaderAt,
+                                               static_cast<std::uint16_t>(bytes.size()));
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, written == ZPO_ERR_NONE);
+  if (written != ZPO_ERR_NONE || released != ZPO_ERR_NONE) {
+    return fail(NOX_ERR_RECORD_ACCESS, written != ZPO_ERR_NONE ? written : released);
+  }
+
   dir.header.setU16(NOX_DBHEADER::kLiveTables, static_cast<std::uint16_t>(dir.header.u16(NOX_DBHEADER::kLiveTables) + 1));
   dir.header.setU16(NOX_DBHEADER::kTableIDCounter, tableID);
   dir.header.setU32(NOX_DBHEADER::kChangeStamp, stamp);
@@ -405,37 +446,11 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   } else {
     dir.entries[index] = entry;
   }
-  if (ZPO_ERR err = WriteDirectoryHeader(db, dir); err != ZPO_ERR_NONE || (err = WriteDirectoryEntry(db, dir, index))) {
+  // The entry goes first: a header counting an entry that is not there would be the worse damage.
+  if (ZPO_ERR err = WriteDirectoryEntry(db, dir, index); err != ZPO_ERR_NONE || (err = WriteDirectoryHeader(db, dir))) {
     return fail(NOX_ERR_RECORD_ACCESS, err);
   }
   db->changeStamp = stamp;
-
-  desc->SetDataSize(AssignRecordLayout(desc));
-  desc->SetRecordCount(0);
-  desc->SetIndexRowID(0);
-  desc->SetLogCount(0);
-  desc->SetLogRowID(0);
-  desc->SetTableID(tableID);
-  desc->SetStamp(stamp);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (desc->fields[i].Type() != NOX_JOIN) desc->fields[i].SetTableID(tableID);
-  }
-
-  std::vector<std::uint8_t> bytes;
-  if (!nox::schema::EncodeTableDesc(*desc, Handheld(db), &bytes) || bytes.size() + kDescHeaderAt != recordSize) {
-    return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
-  }
-  std::uint16_t size = 0;
-  std::uint8_t* stored = nullptr;
-  if (const ZPO_ERR err = zpo->zpoQueryRecord(db->openDatabase, record, &size, &stored); err != ZPO_ERR_NONE) {
-    return fail(NOX_ERR_RECORD_ACCESS, err);
-  }
-  const ZPO_ERR written = zpo->zpoWriteQueried(db->openDatabase, record, bytes.data(), kDescHeaderAt,
-                                               static_cast<std::uint16_t>(bytes.size()));
-  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, written == ZPO_ERR_NONE);
-  if (written != ZPO_ERR_NONE || released != ZPO_ERR_NONE) {
-    return fail(NOX_ERR_RECORD_ACCESS, written != ZPO_ERR_NONE ? written : released);
-  }
   return NOX_OK;
 }
 
@@ -457,13 +472,13 @@ NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
   }
   const std::uint16_t descRowID = dir.entries[index].RowID();
   NOX_TBLDESC table;
-  std::vector<std::uint16_t> rows;
+  std::vector<NOX_RCDENTRY> log;
   ZPO_ERR err = ReadTableHeader(db, descRowID, &table);
-  if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = ReadRowIDList(db, table.LogRowID(), table.LogCount(), &rows);
+  if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = ReadEntryList(db, table.LogRowID(), table.LogCount(), &log);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 
   // A damaged log must not take the table's own records, which go last.
-  for (std::uint16_t row : rows) {
+  for (const auto [row, flags] : log) {
     if (row == descRowID || row == table.LogRowID() || row == table.IndexRowID()) continue;
     if ((err = DeleteTableRecord(db, row)) != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
@@ -589,8 +604,8 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
   // A record that cannot be read may hold a null: the answer is then 1, so that no field whose
   // records were not all seen becomes a key.
   if (order >= desc->FieldCount() || !desc->HasFieldArray()) return 1;
-  std::vector<std::uint16_t> rows;
-  if (const ZPO_ERR err = ReadRowIDList(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
+  std::vector<NOX_RCDENTRY> rows;
+  if (const ZPO_ERR err = ReadEntryList(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
     PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     return 1;
   }
@@ -598,7 +613,7 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
   const bool large = field.Type() == NOX_IMAGE || field.Type() == NOX_BLOB;
   std::vector<std::uint8_t> bitmap(NoxBitmapSize(desc->FieldCount()));
   std::uint8_t blob[NOX_BLOBDESC::kSize];
-  for (std::uint16_t row : rows) {
+  for (const auto [row, flags] : rows) {
     const ZPO_ERR err = large ? ReadRowBytes(db, row, blob, 2u + field.RecordOffset(), NOX_BLOBDESC::kSize)
                               : ReadRowBytes(db, row, bitmap.data(), 2, static_cast<std::uint32_t>(bitmap.size()));
     if (err != ZPO_ERR_NONE) {
@@ -633,4 +648,77 @@ std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID) {
     if (!entry.IsDropped() && entry.TableID() == tableID) return std::string(entry.Name());
   }
   return {};
+}
+
+int CompareRcdsBySortKeys(NOX_DB* db, const NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int i, int j,
+                          const NOX_SORTLIST* sort) {
+  for (std::uint16_t k = 0; k < sort->count; ++k) {
+    NOX_VALUE a{};
+    NOX_VALUE b{};
+    GetRcdFldValue(db, entries[i].rowID, desc, sort->keys[k].FldOrder, &a);
+    GetRcdFldValue(db, entries[j].rowID, desc, sort->keys[k].FldOrder, &b);
+    int result = NoxCompareValue(&a, &b);
+    FreeValueText(&a);
+    FreeValueText(&b);
+    if (result == NOX_CMP_EQUAL) continue;
+    if (sort->keys[k].direction == NOX_SORT_DESC && result != NOX_CMP_NONE) {
+      result = result == NOX_CMP_GREATER ? NOX_CMP_LESS : NOX_CMP_GREATER;
+    }
+    return result;
+  }
+  return NOX_CMP_EQUAL;
+}
+
+int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int low, int high,
+                       const NOX_SORTLIST* sort) {
+  std::swap(entries[(low + high) / 2], entries[low]);
+  int i = low + 1;
+  int j = high;
+  for (;;) {
+    while (i <= high && CompareRcdsBySortKeys(db, entries, desc, i, low, sort) != NOX_CMP_GREATER) ++i;
+    while (j >= i) {
+      const int result = CompareRcdsBySortKeys(db, entries, desc, j, low, sort);
+      if (result == NOX_CMP_EQUAL || result == NOX_CMP_LESS) break;
+      --j;
+    }
+    if (i >= j) break;
+    std::swap(entries[i++], entries[j--]);
+  }
+  std::swap(entries[low], entries[j]);
+  return j;
+}
+
+NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!desc || desc->KeyCount() == 0 || desc->RecordCount() == 0 || desc->IndexRowID() == 0 ||
+      !desc->HasFieldArray()) {
+    return NOX_OK;
+  }
+  std::vector<NOX_SORTKEY> keys;
+  for (std::uint8_t level = 1; level <= NOX_MAX_KEYS; ++level) {
+    for (std::uint16_t i = 0; i < desc->FieldCount(); ++i) {
+      if (desc->fields[i].KeyLevel() == level) keys.push_back({desc->fields[i].FldOrder(), NOX_SORT_ASC});
+    }
+  }
+  if (keys.empty()) return NOX_OK;
+  NOX_SORTLIST sort;
+  sort.count = static_cast<std::uint16_t>(keys.size());
+  sort.keys = keys.data();
+  std::vector<NOX_RCDENTRY> entries;
+  if (ReadEntryList(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  // Pending ranges; the smaller part of each partition is sorted first, so the stack stays shallow.
+  std::vector<std::pair<int, int>> pending{{0, static_cast<int>(entries.size()) - 1}};
+  while (!pending.empty()) {
+    const auto [low, high] = pending.back();
+    pending.pop_back();
+    if (low >= high) continue;
+    const int pivot = PartitionResultSet(db, entries.data(), desc, low, high, &sort);
+    const std::pair<int, int> below{low, pivot - 1};
+    const std::pair<int, int> above{pivot + 1, high};
+    const bool belowSmaller = pivot - low < high - pivot;
+    pending.push_back(belowSmaller ? above : below);
+    pending.push_back(belowSmaller ? below : above);
+  }
+  WriteEntryList(db, desc->IndexRowID(), entries);
+  return NOX_OK;
 }

@@ -251,6 +251,23 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
 // 0 when another calculate or condition field's expression uses field `order`, else 1.
 int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order);
 
+// An entry of a table's record-id list or change log, in host order.
+struct NOX_RCDENTRY {
+  std::uint16_t rowID;
+  std::uint16_t flags;
+};
+struct NOX_SORTLIST;
+// Compares the records of entries i and j by the sort list's fields (read without recomputation):
+// 1 equal, 2 entry i greater, 3 entry i less (turned round for a descending key), 0 when a pair
+// of values cannot be compared.
+int CompareRcdsBySortKeys(NOX_DB* db, const NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int i, int j,
+                          const NOX_SORTLIST* sort);
+// One quicksort partition of entries low..high around the middle entry; answers the pivot's index.
+int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int low, int high,
+                       const NOX_SORTLIST* sort);
+// Re-orders the table's stored record-id list by its key; 0 (1100 for a null handle).
+NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc);
+
 // The name of the live table whose id is `tableID`; empty when there is none or on a read failure.
 std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID);
 

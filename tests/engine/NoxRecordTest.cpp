@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "tests/engine/NoxSchemaTestFixture.h"
@@ -338,6 +339,46 @@ TEST_P(NoxRecordTest, NullCheckBeforeAKeyFailsOnWhatItCannotRead) {
   EXPECT_EQ(FieldHasNullInRecords(&db_, desc.get(), 1), 1);
   desc->SetRecordCount(3);  // the list record holds only two entries
   EXPECT_EQ(FieldHasNullInRecords(&db_, desc.get(), 0), 1);
+}
+
+TEST_P(NoxRecordTest, RecordIdListIsSortedByItsKeyLevels) {
+  DescPtr desc = MakeDesc("Keyed", {{"Txt", NOX_CHAR, 4}, {"Num", NOX_INT32, 0, 2}, {"Grp", NOX_UINT16, 0, 1}});
+  ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);
+  constexpr int kRows = 150;
+  std::vector<std::uint16_t> rows;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < kRows; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint16_t row = NewDataRow(*desc, 0);
+    Put(row, desc.get(), NOX_PUT_BUILD,
+        {{2, Num(NOX_UINT16, (seed >> 16) % 5)}, {1, Num(NOX_INT32, static_cast<std::uint32_t>(int((seed >> 8) % 41) - 20))}});
+    rows.push_back(row);
+  }
+  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(2 + 4 * kRows));
+  Bytes entries(4 * kRows, 0);
+  for (int i = 0; i < kRows; ++i) Put16(&entries, 4 * i, rows[i]);
+  WriteRow(list, 2, entries);
+  desc->SetIndexRowID(list);
+  desc->SetRecordCount(kRows);
+  ASSERT_EQ(SortTableRcdIDList(&db_, desc.get()), NOX_OK);
+
+  const Bytes sorted = RowBytes(list);
+  std::vector<std::uint16_t> got;
+  std::pair<int, int> previous{-1, -100};
+  for (int i = 0; i < kRows; ++i) {
+    got.push_back(U16(sorted, 2 + 4 * i));
+    EXPECT_EQ(U16(sorted, 4 + 4 * i), 0);
+    NOX_VALUE grp{}, num{};
+    GetRcdFldValue(&db_, got.back(), desc.get(), 2, &grp);
+    GetRcdFldValue(&db_, got.back(), desc.get(), 1, &num);
+    const std::pair<int, int> key{grp.v.u16, num.v.i32};
+    EXPECT_LE(previous, key) << i;
+    previous = key;
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(got, rows);
+  EXPECT_EQ(SortTableRcdIDList(nullptr, desc.get()), NOX_ERR_PARAM);
 }
 
 struct ConvertCase {
