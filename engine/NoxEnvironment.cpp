@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/sql/NoxFunctions.h"
 #include "platform/win/WinMessageBox.h"
 
 namespace {
@@ -31,12 +32,11 @@ CNoxEnvironment::~CNoxEnvironment() { Release(); }
 
 NOX_ERR CNoxEnvironment::InitFunctions() {
   if (creator_ == 0) return NOX_ERR_PARAM;
-  // The built-in function table is registered here into functionTable_ once it exists.
-  return NOX_OK;
+  return InitFunctionTable(&functionTable_);
 }
 
 void CNoxEnvironment::Release() {
-  // The function table is freed here once it exists (functionTable_ stays null until then).
+  FreeFunctionTable(functionTable_);
   functionTable_ = nullptr;
   if (ownsContext_) delete context_;
   context_ = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
+#include "engine/sql/NoxFunctions.h"
 #include "engine/storage/Bytes.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/engine/storage/NoxTestHandle.h"
@@ -404,6 +405,7 @@ TEST(NoxEnvironmentTest, ApplicationFolderAndFunctions) {
   EXPECT_STREQ(env.GetAppFolder(), "/PALM/Programs/Trimvantage/");
   EXPECT_EQ(env.GetContext(), nullptr);
   EXPECT_TRUE(env.IsReady());
+  EXPECT_EQ(FindFunctionID(env.GetFunctionTable(), "DateAdd"), NOX_FUNC_DATEADD);
   CNoxEnvironment slash("Trimvantage/", kCreator, true);
   EXPECT_STREQ(slash.GetAppFolder(), "/PALM/Programs/Trimvantage/");
   EXPECT_NE(slash.GetContext(), nullptr);
@@ -416,6 +418,7 @@ TEST(NoxEnvironmentTest, ApplicationFolderAndFunctions) {
   CNoxEnvironment noCreator("Trimvantage", 0, false);
   EXPECT_EQ(noCreator.InitFunctions(), NOX_ERR_PARAM);
   EXPECT_FALSE(noCreator.IsReady());
+  EXPECT_EQ(noCreator.GetFunctionTable(), nullptr);
   CNoxEnvironment longName(std::string(200, 'n').c_str(), kCreator, false);
   EXPECT_EQ(std::strlen(longName.GetAppFolder()), 127u);
 }
