@@ -35,9 +35,11 @@ class CDiagnosticLog {
   // Starts the file at `path` afresh and writes the header; false when it cannot be created.
   // True without doing anything when the log is already open.
   bool Open(const char* path);
-  // Writes "Log finished" and closes the file when open. The next Instance() starts a new file,
-  // under the prefix in force then; that is how tests run a fresh log in a private prefix.
+  // Writes "Log finished" and closes the file when open. The next Instance() starts a new file.
   void Close();
+  // Closes the log if it was ever created, without creating it: the next Instance() starts a new
+  // file under the prefix in force then. Tests use it to give each case a log of its own.
+  static void CloseInstance();
 
   bool IsOpen() const { return open_; }
 
