@@ -381,6 +381,61 @@ TEST_P(NoxRecordTest, RecordIdListIsSortedByItsKeyLevels) {
   EXPECT_EQ(SortTableRcdIDList(nullptr, desc.get()), NOX_ERR_PARAM);
 }
 
+// What the selection stand-in saw and answers.
+std::string selectedWhere;
+int selectCalls = 0;
+std::uint16_t selectAnswer = 0;
+
+TEST_P(NoxRecordTest, JoinIsResolvedOnceByTheFirstKeyAndResetWhenItsTargetIsNull) {
+  DescPtr target = MakeDesc("T", {{"K", NOX_UINT16, 0, 1}, {"Label", NOX_CHAR, 12}});
+  ASSERT_EQ(NoxCreateTable(&db_, target.get()), NOX_OK);
+  const std::uint16_t five = NewDataRow(*target, 0);
+  Put(five, target.get(), NOX_PUT_BUILD, {{0, Num(NOX_UINT16, 5)}, {1, Text(NOX_CHAR, "five")}});
+  DescPtr source = MakeDesc("S", {{"Key", NOX_UINT16, 0, 1}, {"Ref", NOX_JOIN}});
+  source->fields[1].SetTableID(target->TableID());
+  source->fields[1].SetJoinName("Label");
+  source->fields[1].SetJoinType(NOX_CHAR);
+  ASSERT_EQ(NoxCreateTable(&db_, source.get()), NOX_OK);
+  EXPECT_EQ(source->HasJoin(), 1);
+  const std::uint16_t row = NewDataRow(*source, 0);
+  Put(row, source.get(), NOX_PUT_BUILD, {{0, Num(NOX_UINT16, 5)}, {1, Null()}});
+  const std::size_t refAt = 2 + source->fields[1].RecordOffset();
+  EXPECT_EQ(U16(RowBytes(row), refAt), 0);
+
+  NOX_EXPRHOOKS saved = NoxExprHooks();
+  selectCalls = 0;
+  selectAnswer = five;
+  NoxExprHooks().selectFirst = [](NOX_DB*, NOX_TBLDESC* table, const char* where) -> std::uint16_t {
+    ++selectCalls;
+    selectedWhere = std::string(table->Name()) + ":" + where;
+    return selectAnswer;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    ReadValue read;
+    GetRcdFldValue(&db_, row, source.get(), 1, &read.v);
+    EXPECT_EQ(read.v.isNull, 0);
+    EXPECT_STREQ(read.v.v.text, "five");
+  }
+  EXPECT_EQ(selectCalls, 1);  // the found row id stays in the record
+  EXPECT_EQ(selectedWhere, "T: Key = 5 ");
+  EXPECT_EQ(U16(RowBytes(row), refAt), five);
+
+  // A value for the join field goes to the field it shows.
+  Put(row, source.get(), NOX_PUT_CHANGE, {{1, Text(NOX_CHAR, "cinq")}});
+  ReadValue label;
+  GetRcdFldValue(&db_, five, target.get(), 1, &label.v);
+  EXPECT_STREQ(label.v.v.text, "cinq");
+
+  Put(five, target.get(), NOX_PUT_CHANGE, {{1, Null()}});
+  selectAnswer = 0;
+  ReadValue read;
+  GetRcdFldValue(&db_, row, source.get(), 1, &read.v);
+  EXPECT_EQ(read.v.isNull, 1);
+  EXPECT_EQ(read.v.type, NOX_CHAR);
+  EXPECT_EQ(U16(RowBytes(row), refAt), 0);
+  NoxExprHooks() = saved;
+}
+
 struct ConvertCase {
   NOX_VALUE from;
   NOX_TYPE to;

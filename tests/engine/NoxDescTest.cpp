@@ -1,0 +1,100 @@
+#include "engine/storage/ByteOrder.h"
+#include "tests/engine/NoxSchemaTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class NoxDescTest : public SchemaTest {
+ protected:
+  // A table with a char default, and the row id of its descriptor record.
+  std::uint16_t CreateTable() {
+    DescPtr desc = MakeDesc("Food", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 8, 0, NOX_KEYOPT_NONE, "abc"}});
+    EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK) << db_.errorText;
+    return DescRowID("Food");
+  }
+  void ExpectDamaged() {
+    NOX_TBLDESC* desc = reinterpret_cast<NOX_TBLDESC*>(1);
+    EXPECT_EQ(NoxDescribeTable(&db_, "Food", &desc), NOX_ERR_STORAGE);
+    EXPECT_STREQ(db_.errorText, "Function:NoxDescribeTable,Palm Error at [database operation failed to complete]!");
+    EXPECT_EQ(desc, nullptr);
+  }
+};
+TV_SCHEMA_TEST_SUITE(NoxDescTest);
+
+TEST_P(NoxDescTest, CharDefaultComesBackInATextAreaOfTheFieldLength) {
+  CreateTable();
+  DescPtr full = Describe("Food");
+  ASSERT_TRUE(full && full->fields[1].value);
+  const NOX_VALUE& value = *full->fields[1].value;
+  EXPECT_EQ(value.type, NOX_CHAR);
+  EXPECT_EQ(value.length, 3);
+  EXPECT_EQ(std::memcmp(value.v.text, "abc\0\0\0\0\0", 8), 0);
+  EXPECT_TRUE(full->note.empty());
+}
+
+TEST_P(NoxDescTest, NoteAreaIsLoadedOnlyInTheFullForm) {
+  const std::uint16_t rowID = CreateTable();
+  // A note of "hi" takes 4 bytes between the header and the field list, which moves up by 4.
+  Bytes record = RowBytes(rowID);
+  record.insert(record.begin() + 88, {'h', 'i', 0, 0});
+  Put16(&record, 2 + NOX_TBLDESC::kFieldListOffset, 90);
+  const std::uint16_t record1 = NoxRowIDToRecord(&db_, rowID);
+  ASSERT_EQ(zpo()->zpoResizeRecord(db_.openDatabase, record1, static_cast<std::uint16_t>(record.size())), ZPO_ERR_NONE);
+  WriteRow(rowID, 0, record);
+  DescPtr full = Describe("Food");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->note, "hi");
+  EXPECT_STREQ(full->fields[1].value->v.text, "abc");
+  NOX_TBLDESC* working = nullptr;
+  ASSERT_EQ(NoxLoadTableDesc(&db_, "Food", &working), NOX_OK);
+  EXPECT_TRUE(working->note.empty());
+  EXPECT_FALSE(working->fields[1].value);
+  NoxFreeTableDesc(working);
+}
+
+TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
+  const std::uint16_t rowID = CreateTable();
+  const Bytes good = RowBytes(rowID);
+  struct Damage {
+    const char* what;
+    std::size_t at;
+    std::uint16_t value;
+    bool wide;
+  };
+  const Damage damages[] = {
+      {"field count beyond the record", 2 + NOX_TBLDESC::kFieldCount, 200, false},
+      {"no fields", 2 + NOX_TBLDESC::kFieldCount, 0, false},
+      {"field list offset beyond the record", 2 + NOX_TBLDESC::kFieldListOffset, 0xFF00, true},
+      {"field list offset inside the header", 2 + NOX_TBLDESC::kFieldListOffset, 10, true},
+      {"value block beyond the record", 88 + 114 + NOX_FLDDESC::kValueOffset, 0xFFF0, true},
+      {"text area beyond the record", 88 + 114 + NOX_FLDDESC::kLength, 250, false},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    Bytes bad = good;
+    if (d.wide) {
+      Put16(&bad, d.at, d.value);
+    } else {
+      bad[d.at] = static_cast<std::uint8_t>(d.value);
+    }
+    WriteRow(rowID, 0, bad);
+    ExpectDamaged();
+  }
+  WriteRow(rowID, 0, good);
+  EXPECT_TRUE(Describe("Food"));
+
+  // A directory that counts more entries than record 1 holds.
+  Bytes header = RowBytes(1);
+  Put16(&header, 2 + 72, 3);
+  WriteRow(1, 0, header);
+  std::uint16_t found = 0;
+  EXPECT_EQ(GetRcdIDOfSchemaTbl(&db_, "Food", &found), NOX_ERR_STORAGE);
+  EXPECT_STREQ(db_.errorText,
+               "Function:GetRcdIDOfSchemaTbl,ReadRecordFast Error at [database operation failed to complete]!");
+  DescPtr desc = MakeDesc("Other", {{"ID", NOX_UINT16, 0, 1}});
+  EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(NoxDropTable(&db_, "Food"), NOX_ERR_RECORD_ACCESS);
+}
+
+}  // namespace
+}  // namespace tv::test
