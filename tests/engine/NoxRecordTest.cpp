@@ -502,6 +502,36 @@ TEST(NoxConvertValueType, Table) {
   EXPECT_EQ(expression.v.text, text);
 }
 
+TEST(NoxRecordBuffer, ValuesCopyInAndOutInHostOrderWithinTheImage) {
+  Bytes image(24, 0xEE);
+  NOX_VALUE dt{};
+  dt.type = NOX_DATETIME;
+  dt.v.dt = {20261214, 93015};
+  const NOX_VALUE values[] = {Num(NOX_INT32, 0x01020304), Real(NOX_DOUBLE, -0.5), dt};
+  for (const NOX_VALUE& value : values) {
+    CopyValueToRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 4, &value);
+    NOX_VALUE back{};
+    back.type = value.type;
+    CopyValueFromRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 4, &back, 0);
+    EXPECT_EQ(std::memcmp(back.v.bytes, value.v.bytes, 8), 0) << value.type;
+    if (value.type == NOX_INT32) {
+      EXPECT_EQ(Bytes(image.begin() + 6, image.begin() + 10), Bytes({0x04, 0x03, 0x02, 0x01})) << "no swapping";
+    }
+  }
+  NOX_VALUE text = Text(NOX_CHAR, "abc");
+  CopyValueToRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 14, &text);
+  NOX_VALUE back{};
+  back.type = NOX_CHAR;
+  CopyValueFromRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 14, &back, 6);
+  EXPECT_STREQ(back.v.text, "abc");
+  EXPECT_EQ(back.length, 3);
+  FreeValueText(&back);
+  // Nothing lands beyond the image: a text that would not fit is not copied.
+  NOX_VALUE longer = Text(NOX_CHAR, "0123456789");
+  CopyValueToRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 14, &longer);
+  EXPECT_EQ(Bytes(image.begin() + 16, image.begin() + 21), Bytes({'a', 'b', 'c', 0, 0xEE}));
+}
+
 TEST(NoxRecordLayout, BitmapAndTextSizes) {
   EXPECT_EQ(NoxBitmapSize(1), 2);
   EXPECT_EQ(NoxBitmapSize(16), 2);
