@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPaintEngine>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>

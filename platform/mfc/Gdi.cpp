@@ -1,6 +1,7 @@
 #include "platform/mfc/Gdi.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
