@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "platform/mfc/Dc.h"
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/WidgetInternals.h"
 
@@ -143,7 +144,7 @@ class ListStates : public QObject {
 };
 
 }  // namespace
-ListStates* StatesOfView(QTreeWidget* view) { return view->findChild<ListStates*>(QString(), Qt::FindDirectChildrenOnly); }
+ListStates* StatesOfView(QTreeWidget* view) { return ChildOfType<ListStates>(view); }
 
 namespace {
 void ScheduleListReport(QTreeWidget* view) {
@@ -335,7 +336,8 @@ void SendCommandNotify(QWidget* control, UINT code) {
   CWnd* parent = ParentWndOf(control);
   if (!parent) return;
   WPARAM wParam = static_cast<WPARAM>(MAKELPARAM(static_cast<int>(WidgetId(control)), static_cast<int>(code)));
-  parent->SendMessage(WM_COMMAND, wParam, reinterpret_cast<LPARAM>(static_cast<HWND>(control)));
+  GuardProductCall(
+      [&]() { parent->SendMessage(WM_COMMAND, wParam, reinterpret_cast<LPARAM>(static_cast<HWND>(control))); });
 }
 
 LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr) {
@@ -343,7 +345,9 @@ LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr) {
   if (!parent) return 0;
   hdr->hwndFrom = control;
   hdr->idFrom = WidgetId(control);
-  return parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+  LRESULT result = 0;
+  GuardProductCall([&]() { result = parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)); });
+  return result;
 }
 
 QString CaptionWithoutMnemonic(const QString& caption) {

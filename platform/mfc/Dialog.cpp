@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -50,9 +49,9 @@ QFont TemplateFont(const DialogTemplate& t) {
 }
 
 // The Qt window of a dialog: Enter, Escape and the close box go to the dialog's routing.
-class DialogWidget : public QDialog {
+class DialogWidget : public QWidget {
  public:
-  DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+  DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -61,11 +60,11 @@ class DialogWidget : public QDialog {
     if (dialog && mods == Qt::NoModifier) {
       switch (event->key()) {
         case Qt::Key_Escape:
-          dialog->HandleEscape();
+          mfc::GuardProductCall([dialog]() { dialog->HandleEscape(); });
           return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-          dialog->HandleEnter();
+          mfc::GuardProductCall([dialog]() { dialog->HandleEnter(); });
           return;
         default:
           break;
@@ -76,11 +75,9 @@ class DialogWidget : public QDialog {
 
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    if (CWnd* dialog = AfxWndOfWidget(this)) dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-  }
-
-  void reject() override {
-    if (auto* dialog = dynamic_cast<CDialog*>(AfxWndOfWidget(this))) dialog->HandleEscape();
+    if (CWnd* dialog = AfxWndOfWidget(this)) {
+      mfc::GuardProductCall([dialog]() { dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
+    }
   }
 };
 
@@ -96,7 +93,9 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<mfc::MenuItemResource>& items
             QAction* action = menu->addAction(mfc::FromAnsi(item.text.c_str()));
             UINT id = item.id;
             QObject::connect(action, &QAction::triggered, dialogWidget, [dialogWidget, id]() {
-              if (CWnd* wnd = AfxWndOfWidget(dialogWidget)) wnd->SendMessage(WM_COMMAND, id, 0);
+              if (CWnd* wnd = AfxWndOfWidget(dialogWidget)) {
+                mfc::GuardProductCall([wnd, id]() { wnd->SendMessage(WM_COMMAND, id, 0); });
+              }
             });
           }
         }
@@ -194,7 +193,6 @@ BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
   auto* widget = new DialogWidget(parentWidget, flags);
   widget->setFont(TemplateFont(t));
   widget->setWindowTitle(mfc::FromAnsi(t.caption.c_str()));
-  widget->setSizeGripEnabled(false);
 
   int clientWidth = DialogUnitsToPixelsX(t.cx);
   int clientHeight = DialogUnitsToPixelsY(t.cy);
@@ -263,7 +261,9 @@ INT_PTR CDialog::DoModal() {
   if (!m_ended && m_hWnd) {
     mfc::PushModalLoop(&loop);
     if (auto* driver = mfc::test::Driver::Current()) {
-      QTimer::singleShot(0, GetWidget(), [this, driver]() { driver->RunScriptFor(*this); });
+      QTimer::singleShot(0, GetWidget(), [this, driver]() {
+        mfc::GuardProductCall([this, driver]() { driver->RunScriptFor(*this); });
+      });
     }
     GetWidget()->activateWindow();
     if (!m_ended) loop.exec();

@@ -36,13 +36,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (g_pendingExit && event->type() != QEvent::DeferredDelete) return true;
-  try {
-    if (receiver->isWidgetType() && WalkPreTranslate(static_cast<QWidget*>(receiver), event)) return true;
-    return QApplication::notify(receiver, event);
-  } catch (const ProcessExitRequested& exit) {
-    RequestExit(exit.code);
-    return true;
+  bool swallow = false;
+  if (receiver->isWidgetType()) {
+    GuardProductCall([&]() { swallow = WalkPreTranslate(static_cast<QWidget*>(receiver), event); });
+    if (g_pendingExit) return true;
   }
+  return swallow || QApplication::notify(receiver, event);
 }
 
 UINT VirtualKeyOfQtKey(int key) {
@@ -150,5 +149,15 @@ void RequestExit(int code) {
 
 std::optional<int> PendingExit() { return g_pendingExit; }
 void ClearPendingExit() { g_pendingExit.reset(); }
+
+bool GuardProductCall(const std::function<void()>& call) {
+  try {
+    call();
+    return true;
+  } catch (const ProcessExitRequested& exit) {
+    RequestExit(exit.code);
+    return false;
+  }
+}
 
 }  // namespace mfc

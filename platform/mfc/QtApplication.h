@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 #include <optional>
 
 #include "platform/mfc/AfxTypes.h"
@@ -43,5 +44,9 @@ bool ExitCatcherArmed();
 void RequestExit(int code);
 std::optional<int> PendingExit();
 void ClearPendingExit();
+
+// Every call from Qt into the dialogs' code goes through this, so that an ExitProcess inside it
+// stops here and never unwinds through Qt's own frames. False when an exit stopped the call.
+bool GuardProductCall(const std::function<void()>& call);
 
 }  // namespace mfc

@@ -33,8 +33,21 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
   QApplication::sendEvent(target, &event);
 }
 
+// A press moves the focus as the window system's press would (Qt does so only for real input).
+void GiveClickFocus(QWidget* target) {
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow()) return;
+  }
+}
+
 void ClickAt(QWidget* target, QPoint at) {
   SendMouse(target, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  GiveClickFocus(target);
+  Driver::ProcessEvents();
   SendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   Driver::ProcessEvents();
   SendMouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
@@ -234,7 +247,7 @@ void Driver::RunScriptFor(CDialog& dialog) {
   DialogRobot robot(dialog);
   script(robot);
   ProcessEvents();
-  if (dialog.IsModal() && !dialog.IsEnded()) {
+  if (dialog.IsModal() && !dialog.IsEnded() && !PendingExit()) {
     m_errors.push_back("modal dialog \"" + caption + "\" still open after its script");
     dialog.EndDialog(IDABORT);
   }

@@ -16,6 +16,15 @@ inline constexpr const char* kPropStyle = "tvStyle";
 inline constexpr const char* kPropLimit = "tvLimit";
 inline constexpr const char* kPropStep = "tvStep";
 
+// A direct child of a class without its own meta-object (findChild cannot tell those apart).
+template <typename T>
+T* ChildOfType(const QObject* parent) {
+  for (QObject* child : parent->children()) {
+    if (auto* found = dynamic_cast<T*>(child)) return found;
+  }
+  return nullptr;
+}
+
 UINT WidgetId(const QWidget* widget);
 DWORD WidgetStyle(const QWidget* widget);
 void SetWidgetStyle(QWidget* widget, DWORD style);

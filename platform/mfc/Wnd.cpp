@@ -50,6 +50,13 @@ class WndEventBridge : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != m_widget) return false;
+    bool result = false;
+    mfc::GuardProductCall([&]() { result = Filter(event); });
+    return result;
+  }
+
+ private:
+  bool Filter(QEvent* event) {
     CWnd* wnd = AfxWndOfWidget(m_widget);
     if (!wnd) return false;
     switch (event->type()) {
@@ -101,14 +108,13 @@ class WndEventBridge : public QObject {
     }
   }
 
- private:
   QWidget* m_widget;
 };
 
 namespace {
 
 WndEventBridge* EnsureBridge(QWidget* widget) {
-  auto* bridge = widget->findChild<WndEventBridge*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* bridge = mfc::ChildOfType<WndEventBridge>(widget);
   return bridge ? bridge : new WndEventBridge(widget);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mfc/AfxTypes.h"
+#include "platform/win/WinMessageBox.h"
 
 class QWidget;
 class CCmdTarget;
