@@ -225,8 +225,9 @@ class Parser {
       rest = std::move(next);
       NoxExprPtr right = ParseSub(operand);
       if (!right) return nullptr;
-      last = right.get();
+      NOX_EXPRNODE* added = right.get();
       if (!InsertOperator(&root, last, std::move(right), code)) return nullptr;
+      last = added;
     }
     return root;
   }
@@ -249,8 +250,9 @@ class Parser {
       }
       NoxExprPtr right = ReadAndMakeOperand(&rest, &operand);
       if (!right) return nullptr;
-      last = right.get();
+      NOX_EXPRNODE* added = right.get();
       if (!InsertOperator(&root, last, std::move(right), code)) return nullptr;
+      last = added;
     }
     return root;
   }
@@ -603,7 +605,8 @@ class Parser {
     return node;
   }
 
-  // Precedence climbing: equal precedence binds to the left.
+  // Precedence climbing from `last`, the operand read before `operand`: equal precedence binds to
+  // the left.
   bool InsertOperator(NoxExprPtr* root, NOX_EXPRNODE* last, NoxExprPtr operand, std::uint16_t code) {
     NoxExprPtr node = NewOperator(code);
     if (!node) return false;
@@ -832,8 +835,10 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
     std::size_t next = i + 1;
     while (next < text.size() && IsBlank(text[next])) ++next;
     if (next < text.size() && text[next] == '(') {
-      const std::size_t close = MatchParen(text, next);
-      if (close == std::string::npos || Trimmed(text.substr(next + 1, close - next - 1)).empty()) return false;
+      // An empty operand is refused here; one that never closes leaves its ")" owed.
+      std::size_t inside = next + 1;
+      while (inside < text.size() && IsBlank(text[inside])) ++inside;
+      if (inside == text.size() || text[inside] == ')') return false;
       out->append("(0-(");
       owedAt.push_back(++depth);
       i = next + 1;

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/NoxSchema.h"
+#include "engine/sql/NoxWhere.h"
+#include "tests/engine/sql/NoxWhereTestFixture.h"
+#include "tests/support/ScopedPrefix.h"
+
+namespace {
+
+using tv::test::WhereTest;
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+// Field orders of Food: ID 0, Name 1, Weight 2, Active 3, Start 4, Height 5.
+TEST_F(WhereTest, ParsedForm) {
+  const Case cases[] = {
+      {"ID = 5", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
+      {"WHERE ID = 5;", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
+      {"  where\tID=5 ; ", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
+      {"[Weight] >= 2.5", "mode=4 ops=[110(F0,C0)] fields=[2] consts=[dbl:2.5]"},
+      {"ID = 3000000000", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[u32:3000000000]"},
+      // a = b + 1 groups as a = (b + 1); a - b - d as (a - b) - d.
+      {"Weight = Height + 1", "mode=4 ops=[80(F0,O1) 140(F1,C0)] fields=[2,5] consts=[i32:1]"},
+      {"Weight = Height - ID - Weight", "mode=4 ops=[80(F0,O1) 150(O2,F3) 150(F1,F2)] fields=[2,5,0,2] consts=[]"},
+      {"Weight = Height + ID * Weight", "mode=4 ops=[80(F0,O1) 140(F1,O2) 160(F2,F3)] fields=[2,5,0,2] consts=[]"},
+      // Parentheses keep their grouping; and binds tighter than or.
+      {"(ID = 1 or Height = 2) and Weight = 3",
+       "mode=4 ops=[20(O4,O1) 30(O2,O3) 80(F0,C0) 80(F1,C1) 80(F2,C2)] fields=[0,5,2] consts=[i32:1,i32:2,i32:3]"},
+      {"ID = 1 or Height = 2 and Weight = 3",
+       "mode=4 ops=[30(O1,O2) 80(F0,C0) 20(O3,O4) 80(F1,C1) 80(F2,C2)] fields=[0,5,2] consts=[i32:1,i32:2,i32:3]"},
+      // The lighter operand of an and / or goes first.
+      {"Height = 2 and Weight = 3 or ID = 1",
+       "mode=4 ops=[30(O4,O1) 20(O2,O3) 80(F0,C0) 80(F1,C1) 80(F2,C2)] fields=[5,2,0] consts=[i32:2,i32:3,i32:1]"},
+      // not a = 1 and b = 2 or d = 3 groups as (not (a = 1)) and ((b = 2) or (d = 3)).
+      {"not ID = 1 and Height = 2 or Weight = 3",
+       "mode=4 ops=[20(O1,O3) 40(O2,-) 80(F0,C0) 30(O4,O5) 80(F1,C1) 80(F2,C2)] fields=[0,5,2] "
+       "consts=[i32:1,i32:2,i32:3]"},
+      {"not Active", "mode=4 ops=[40(F0,-)] fields=[3] consts=[]"},
+      // Unary minus: x > -5 reads x > (0-5), and y = -(a + 1) reads y = (0-(a + 1)).
+      {"Height > -5", "mode=4 ops=[100(F0,C0)] fields=[5] consts=[i32:-5]"},
+      {"Height = -(ID + 1)", "mode=4 ops=[80(F0,O1) 150(C0,O2) 140(F1,C1)] fields=[5,0] consts=[i32:0,i32:1]"},
+      {"ID = 1 and -Height < 0", "mode=4 ops=[20(O1,O2) 80(F0,C0) 120(O3,C2) 150(C1,F1)] fields=[0,5] "
+                                 "consts=[i32:1,i32:0,i32:0]"},
+      {"Name like 'abc'", "mode=4 ops=[70(F0,C0)] fields=[1] consts=[chr:abc]"},
+      {"Name = 'O\\'Brien -x'", "mode=4 ops=[80(F0,C0)] fields=[1] consts=[chr:O'Brien -x]"},
+      {"Name = ''", "mode=4 ops=[80(F0,C0)] fields=[1] consts=[null70]"},
+      {"Weight is null", "mode=4 ops=[50(F0,-)] fields=[2] consts=[]"},
+      {"Weight IS NOT NULL", "mode=4 ops=[60(F0,-)] fields=[2] consts=[]"},
+      {"Weight is null and ID = 1", "mode=4 ops=[20(O1,O2) 50(F0,-) 80(F1,C0)] fields=[2,0] consts=[i32:1]"},
+      {"Active = TRUE", "mode=4 ops=[80(F0,C0)] fields=[3] consts=[bool:1]"},
+      {"Start > DT(20050101, 120000)", "mode=4 ops=[100(F0,C0)] fields=[4] consts=[dt:20050101,120000]"},
+      {"Start > DT(20050101, Height)", "mode=4 ops=[100(F0,O1) 190(C0,F1)] fields=[4,5] consts=[i32:20050101]"},
+      // Constant parts are folded; comparisons are turned so that the field stands on the left.
+      {"Height > 7 / 2", "mode=4 ops=[100(F0,C0)] fields=[5] consts=[i32:3]"},
+      {"Weight > 7 / 2.0", "mode=4 ops=[100(F0,C0)] fields=[2] consts=[dbl:3.5]"},
+      {"Height = 7 % 0", "mode=4 ops=[80(F0,C0)] fields=[5] consts=[i32:0]"},
+      {"5 < Height", "mode=4 ops=[100(F0,C0)] fields=[5] consts=[i32:5]"},
+      {"3 >= Height", "mode=4 ops=[130(F0,C0)] fields=[5] consts=[i32:3]"},
+      {"5 = Height", "mode=4 ops=[80(C0,F0)] fields=[5] consts=[i32:5]"},
+      {"1 and Height = 2", "mode=4 ops=[80(F0,C0)] fields=[5] consts=[i32:2]"},
+      {"Height = 2 or 0", "mode=4 ops=[80(F0,C0)] fields=[5] consts=[i32:2]"},
+      // Always true, always false, empty.
+      {"1 = 1", "mode=1"},
+      {"1 = 0", "mode=2"},
+      {"0 and Height = 2", "mode=2"},
+      {"Height = 2 and 0", "mode=2"},
+      {"1 or Height = 2", "mode=1"},
+      {"", "mode=1"},
+      {"WHERE ;", "mode=1"},
+      {"true", "mode=1"},
+      {"Height", "mode=2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+}
+
+TEST_F(WhereTest, KeyPlanNeedsTheFirstKeyFieldAndSixtyFourRecords) {
+  const struct {
+    const char* text;
+    std::uint16_t records;
+    const char* plan;  // "none" for mode 4
+  } cases[] = {
+      {"ID >= 10 and ID < 20", 64, "20(110@1,120@2)"},
+      {"ID >= 10 and ID < 20", 63, "none"},
+      {"20 > ID", 64, "120@0"},
+      {"ID = 1 or ID = 7", 64, "30(80@1,80@2)"},
+      {"ID = 1 or Name = 'x'", 64, "none"},
+      {"ID > 5 and Name = 'x'", 64, "20(100@1,#2)"},
+      {"(ID > 5 or ID < 2) and (Name = 'x' and Height = 3)", 100, "20(30(100@2,120@3),#4)"},
+      {"Height = 5", 64, "none"},
+      {"ID = Height", 64, "none"},
+      {"ID + 1 = 5", 64, "none"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = Parse(c.text, c.records);
+    const std::size_t at = shown.find(" plan=");
+    EXPECT_EQ(shown.rfind(std::string("mode=") + (at == std::string::npos ? "4" : "3"), 0), 0u) << c.text;
+    EXPECT_EQ(at == std::string::npos ? "none" : shown.substr(at + 6), c.plan) << c.text << " -> " << shown;
+  }
+}
+
+TEST_F(WhereTest, GrammarErrors) {
+  const Case cases[] = {
+      {"ID = (1", "error 1100: SQL Syntax Error!"},
+      {"Name = 'abc", "error 1100: SQL Syntax Error!"},
+      {"[Name = 'abc'", "error 1100: SQL Syntax Error!"},
+      {"ID = 1) and (Height = 2", "error 4000: '(' and ')' mismatch of [ID = 1) and (Height = 2]"},
+      {"Nope = 1", "error 4000: Unrecognized Key words [Nope]!"},
+      {"ID = 1 Height = 2", "error 4000: Need Operator between [1] and [Height]!"},
+      {"ID = @", "error 4000: Unrecognized Value Describer [@]!"},
+      {"ID = like", "error 4000: Unrecognized Value Describer [like]!"},
+      {"ID = 1.2.3", "error 4000: Unrecognized Value Describer [1.2.3]!"},
+      {"ID = -", "error 4000: SQL Syntax Error!"},
+      {"ID = 1 and Weight is null or", "error 4000: SQL Syntax Error!"},
+      {"Weight is null + 1", "error 4000: SQL Syntax Error!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+}
+
+TEST_F(WhereTest, FunctionCalls) {
+  if (!HasFunctions()) GTEST_SKIP() << "the environment has no built-in function table";
+  const Case cases[] = {
+      {"len(Name) > 3", "mode=4 ops=[100(O1,C0) 200#6(F0,-)] fields=[1] consts=[i32:3]"},
+      {"LEN( Name ) > 3", "mode=4 ops=[100(O1,C0) 200#6(F0,-)] fields=[1] consts=[i32:3]"},
+      {"dateadd(Start, -7) < Start", "mode=4 ops=[100(F0,O1) 200#10(F1,C0)] fields=[4,4] consts=[i32:-7]"},
+      {"pow(Weight, 2) > 10", "mode=4 ops=[100(O1,C1) 200#4(F0,C0)] fields=[2] consts=[i32:2,i32:10]"},
+      {"abs(Height - 5) < 2", "mode=4 ops=[120(O1,C1) 200#1(O2,-) 150(F0,C0)] fields=[5] consts=[i32:5,i32:2]"},
+      // now() is left for the evaluation of each record.
+      {"Start < now()", "mode=4 ops=[120(F0,O1) 200#9(-,-)] fields=[4] consts=[]"},
+      {"Start = dateadd(DT(20040228, 0), 1)", "mode=4 ops=[80(F0,C0)] fields=[4] consts=[dt:20040229,0]"},
+      {"Name = ucase('abc')", "mode=4 ops=[80(F0,C0)] fields=[1] consts=[chr:ABC]"},
+      {"sqrt(1, 2) > 1", "error 4000: Function [sqrt], Need 1 parameters "},
+      {"Now(1) > Start", "error 4000: Function [Now], Need 0 parameters "},
+      {"ID = nofunc(3)", "error 4000: Unrecognized Value Describer [nofunc(3)]!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+}
+
+// Input from users never reaches past a buffer or the stack: what is too deep or too big for
+// the clause is refused as a syntax error.
+TEST_F(WhereTest, DeepOrHugeConditionsAreRefused) {
+  const auto nested = [](int levels) {
+    std::string text = "ID = ";
+    for (int i = 0; i < levels; ++i) text += "(1 + ";
+    text += "1";
+    text += std::string(static_cast<std::size_t>(levels), ')');
+    return text;
+  };
+  EXPECT_EQ(Parse(nested(10).c_str()), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:11]");
+  EXPECT_EQ(Parse(nested(5000).c_str()), "error 4000: SQL Syntax Error!");
+
+  std::string nots;
+  for (int i = 0; i < 5000; ++i) nots += "not ";
+  EXPECT_EQ(Parse((nots + "ID = 1").c_str()), "error 4000: SQL Syntax Error!");
+
+  std::string minus = "ID = ";
+  for (int i = 0; i < 5000; ++i) minus += "-(";
+  minus += "1" + std::string(5000, ')');
+  EXPECT_EQ(Parse(minus.c_str()), "error 4000: SQL Syntax Error!");
+
+  std::string chain = "ID = 1";
+  for (int i = 0; i < 20000; ++i) chain += " + 1";
+  EXPECT_EQ(Parse(chain.c_str()), "error 4000: SQL Syntax Error!");
+
+  // 130 comparisons make 259 operations: more than the clause's byte counts hold.
+  std::string many = "ID = 0";
+  for (int i = 1; i < 130; ++i) many += " or ID = " + std::to_string(i);
+  EXPECT_EQ(Parse(many.c_str()), "error 4000: SQL Syntax Error!");
+  std::string enough = "ID = 0";
+  for (int i = 1; i < 128; ++i) enough += " or ID = " + std::to_string(i);
+  EXPECT_EQ(Parse(enough.c_str()).rfind("mode=4 ops=[30(", 0), 0u);
+
+  const std::string longName = "ID = 1 and " + std::string(200, 'x') + " = 2";
+  EXPECT_EQ(Parse(longName.c_str()), "error 4000: Unrecognized Key words [" + std::string(200, 'x') + "]!");
+}
+
+TEST_F(WhereTest, CheckConditionTextTellsWhichFieldsAreUsed) {
+  auto table = tv::test::MakeFoodTable(0);
+  bool uses = false;
+  EXPECT_EQ(NoxCheckConditionText(&db_, table.get(), "Weight * 2 + Height", 5, &uses), NOX_OK);
+  EXPECT_TRUE(uses);
+  EXPECT_EQ(NoxCheckConditionText(&db_, table.get(), "Weight * 2 + Height", 0, &uses), NOX_OK);
+  EXPECT_FALSE(uses);
+  EXPECT_EQ(NoxCheckConditionText(&db_, table.get(), "Weight * ", 0, &uses), NOX_ERR_CONDITION_SYNTAX);
+}
+
+TEST(WhereGrammar, ClassifyAndRewrite) {
+  const struct {
+    const char* text;
+    int cls;
+  } classes[] = {{"a = 1 and b = 2", 0}, {"not a", 0},          {"a = b + 1", 2},      {"a + 1 = b", 1},
+                 {"Name like 'x'", 1},   {"a is not null", 1},  {"'and or' = a", 1},   {"Brand = 1", 1},
+                 {"a", 2},               {"'abc", -1},          {"(a or b)", 0}};
+  for (const auto& c : classes) EXPECT_EQ(ClassifyCondition(c.text), c.cls) << c.text;
+
+  const Case rewrites[] = {{"x > -5", "x > (0-5)"},
+                           {"y = -(a + 1)", "y = (0-(a + 1))"},
+                           {"-a = b", "(0-a) = b"},
+                           {"a = 1 and -b < 0 or -c", "a = 1 and (0-b) < 0 or (0-c)"},
+                           {"a - b", "a - b"},
+                           {"f(-1, -(2))", "f((0-1), (0-(2)))"},
+                           {"n = '-x'", "n = '-x'"},
+                           {"-(-(a))", "(0-((0-(a))))"}};
+  for (const Case& c : rewrites) {
+    std::string out;
+    ASSERT_TRUE(RewriteUnaryMinus(c.text, &out)) << c.text;
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+  std::string out;
+  for (const char* bad : {"a = -", "a = -( )", "-'abc", "a = -(b"}) EXPECT_FALSE(RewriteUnaryMinus(bad, &out)) << bad;
+}
+
+// The functions that take a table name load its descriptor from a database.
+class WhereOnDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.environment = &env_;
+    db_.creator = ZpoFourCC("V318");
+    std::memcpy(db_.type, "DATA", 4);
+    std::snprintf(db_.path, sizeof db_.path, "WhereDB");
+    db_.storageKind = ZPO_KIND_MEMORY;
+    const ZPO_DBSIZES sizes{2000, 0x4000, 128};
+    ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
+    ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
+    for (const std::string& name : {std::string("Food"), kLongName}) {
+      auto table = tv::test::MakeFoodTable(0);
+      table->SetName(name);
+      ASSERT_EQ(NoxCreateTable(&db_, table.get()), NOX_OK) << db_.errorText;
+    }
+  }
+  void TearDown() override {
+    NoxCloseDatabase(&db_);
+    NoxDropDatabase(&db_);
+  }
+
+  std::string Sort(const char* table, const char* text) {
+    NOX_SORTLIST* list = nullptr;
+    db_.errorText[0] = '\0';
+    const NOX_ERR err = NoxParseSortClause(&db_, table, text, &list);
+    if (err != NOX_OK) {
+      EXPECT_EQ(list, nullptr);
+      return "error " + std::to_string(err) + ": " + db_.errorText;
+    }
+    if (!list) return "none";
+    std::string out;
+    for (int i = 0; i < list->count; ++i) {
+      out += (i ? " " : "") + std::to_string(list->keys[i].FldOrder) + "/" + std::to_string(list->keys[i].direction);
+    }
+    NoxFreeSortClause(list);
+    return out;
+  }
+
+  std::string Where(const char* table, const char* text) {
+    NOX_WHERE* where = nullptr;
+    db_.errorText[0] = '\0';
+    const NOX_ERR err = NoxParseWhereClause(&db_, table, text, &where);
+    tv::test::WherePtr owned(where);
+    if (err != NOX_OK) return "error " + std::to_string(err) + ": " + db_.errorText;
+    return tv::test::ShowWhere(where);
+  }
+
+  const std::string kLongName = std::string(47, 'T');
+  tv::test::ScopedPrefix prefix_;
+  tv::test::ScopedClock clock_{2026, 12, 14, 9, 30, 15};
+  CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
+  NOX_DB db_{};
+};
+
+TEST_F(WhereOnDatabaseTest, OrderTexts) {
+  const struct {
+    const char* table;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Food", "ID asc, Name desc", "0/10 1/20"},
+      {"Food", "ID,Name", "0/10 1/10"},
+      {"[Food]", "  Height DESC  ", "5/20"},
+      {" Food ", "[Weight] desc,,  Start", "2/20 4/10"},
+      {"Food", "ID", "0/10"},
+      {"Food", "", "none"},
+      {"Food", nullptr, "none"},
+      {"Food", "ID up", "error 4110: Unrecognized 'Order by' KeyWords [up]!"},
+      {"Food", ", ID", "error 4110: Not completed SQL sentence [, ID]!"},
+      {"Food", "ID asc, ;", "error 4110: Not completed SQL sentence [;]!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Sort(c.table, c.text), c.expected) << (c.text ? c.text : "(null)");
+
+  NOX_SORTLIST* list = nullptr;
+  EXPECT_EQ(NoxParseSortClause(&db_, "Food", "Nope desc", &list), NOX_ERR_ORDER_SYNTAX);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(NoxFreeSortClause(nullptr), NOX_OK);
+}
+
+TEST_F(WhereOnDatabaseTest, TableNameAndParameterChecks) {
+  const std::string tooLong(48, 'T');
+  const struct {
+    const char* table;
+    const char* where;
+    const char* sort;
+  } cases[] = {
+      {"", "error 1100: Function:NoxParseWhereClause,TblName cannot be Empty!",
+       "error 1100: Function:NoxParseSortClause,TblName cannot be Empty!"},
+      {tooLong.c_str(), "error 1100: Function:NoxParseWhereClause,TblName Cannot be longer than 47 Chars!",
+       "error 1100: Function:NoxParseSortClause,TblName Cannot be longer than 47 Chars!"},
+      {kLongName.c_str(), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]", "0/10"},
+      {"[Food]", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]", "0/10"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Where(c.table, "ID = 1"), c.where) << c.table;
+    EXPECT_EQ(Sort(c.table, "ID"), c.sort) << c.table;
+  }
+
+  NOX_WHERE* where = nullptr;
+  NOX_SORTLIST* list = nullptr;
+  EXPECT_EQ(NoxParseWhereClause(&db_, nullptr, "ID = 1", &where), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxParseWhereClause,One of parameters is  NULL!");
+  EXPECT_EQ(NoxParseSortClause(&db_, "Food", "ID", nullptr), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxParseSortClause,One of parameters is  NULL!");
+  EXPECT_EQ(NoxParseWhereClause(nullptr, "Food", "ID = 1", &where), NOX_ERR_PARAM);
+  EXPECT_EQ(NoxParseSortClause(nullptr, "Food", "ID", &list), NOX_ERR_PARAM);
+
+  // A blank condition is no clause at all; a missing table is the loader's failure.
+  EXPECT_EQ(Where("Food", "  \t"), "none");
+  EXPECT_EQ(Where("Food", nullptr), "none");
+  EXPECT_NE(Where("Nothing", "ID = 1").rfind("error 1110", 0), std::string::npos);
+  EXPECT_EQ(NoxFreeWhereClause(nullptr), NOX_OK);
+
+  // The caller's text is read, not changed.
+  char text[] = "WHERE ID = -5;";
+  EXPECT_EQ(Where("Food", text), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:-5]");
+  EXPECT_STREQ(text, "WHERE ID = -5;");
+}
+
+}  // namespace
