@@ -169,8 +169,8 @@ void DialogRobot::PickDate(int id, const SYSTEMTIME& date) {
   CWnd* item = Item(id);
   auto* picker = item ? qobject_cast<QDateEdit*>(item->GetWidget()) : nullptr;
   if (!picker) return;
-  Focus(id);
-  SendKey(KeyTarget(picker), Qt::Key_F4, QString());  // opens the calendar
+  ActivateWindowOf(picker);
+  ClickAt(picker, QPoint(picker->width() - 6, picker->height() / 2));  // the arrow opens the calendar
   QCalendarWidget* calendar = picker->calendarWidget();
   QDate day(date.wYear, date.wMonth, date.wDay);
   calendar->setSelectedDate(day);

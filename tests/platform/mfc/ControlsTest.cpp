@@ -1,0 +1,232 @@
+// Control behaviours the dialogs rely on: sorted and cleared combo boxes, digits-only and limited
+// edits, multi-line text, check and radio rules, the progress bar's clamping, list column sizing,
+// tooltips and binding a custom class to a template control.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QTreeWidget>
+
+#include "platform/mfc/TestDriver.h"
+#include "tests/platform/mfc/MfcTestSupport.h"
+
+namespace mfc::test {
+namespace {
+
+class ControlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterTestTemplates();
+    ASSERT_TRUE(dialog.Create(kTestDialogId));
+    dialog.ShowWindow(SW_SHOW);
+  }
+  void TearDown() override { dialog.DestroyWindow(); }
+
+  template <typename T>
+  T* Item(int id) {
+    return static_cast<T*>(dialog.GetDlgItem(id));
+  }
+
+  RecordingDialog dialog;
+  DialogRobot robot{dialog};
+};
+
+TEST_F(ControlsTest, ComboBoxSortsWithoutCaseAndSelectsNothingOutOfRange) {
+  auto* sorted = Item<CComboBox>(kIdComboSorted);
+  std::string text;
+  std::vector<std::string> order;
+  EXPECT_EQ(sorted->AddString("Banana split"), 2);
+  for (int i = 0; i < sorted->GetCount(); ++i) {
+    sorted->GetLBText(i, text);
+    order.push_back(text);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"apple", "banana", "Banana split", "Cherry"}));
+  EXPECT_EQ(sorted->GetCurSel(), CB_ERR);  // the template's entries select nothing
+
+  auto* list = Item<CComboBox>(kIdComboList);
+  EXPECT_EQ(list->GetItemData(0), 0u);
+  EXPECT_EQ(list->SetCurSel(2), 2);
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_EQ(list->SetCurSel(-1), CB_ERR);
+  EXPECT_EQ(list->GetCurSel(), CB_ERR);
+  list->SetCurSel(1);
+  EXPECT_EQ(list->SetCurSel(4), CB_ERR);
+  EXPECT_EQ(list->GetCurSel(), CB_ERR);
+  EXPECT_EQ(list->FindStringExact(-1, "dinner"), 2);
+  EXPECT_EQ(list->FindStringExact(-1, "Din"), CB_ERR);
+  char buffer[32];
+  EXPECT_EQ(list->GetLBText(9, buffer), CB_ERR);
+  list->ResetContent();
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(list->AddString("One"), 0);
+  EXPECT_EQ(list->GetCurSel(), CB_ERR);
+}
+
+TEST_F(ControlsTest, DigitsOnlyAndLimitsFilterTypingButNotTheProgramsText) {
+  auto* number = Item<CEdit>(kIdNumber);
+  auto* edit = Item<CEdit>(kIdEdit);
+  std::string text;
+  robot.TypeText(kIdNumber, "12a.3");
+  number->GetWindowText(text);
+  EXPECT_EQ(text, "123");
+  number->SetWindowText("4.5kg");
+  number->GetWindowText(text);
+  EXPECT_EQ(text, "4.5kg");
+
+  edit->LimitText(4);
+  robot.TypeText(kIdEdit, "Oatmeal");
+  edit->GetWindowText(text);
+  EXPECT_EQ(text, "Oatm");
+  edit->SetWindowText("Oatmeal with milk");
+  edit->GetWindowText(text);
+  EXPECT_EQ(text, "Oatmeal with milk");
+  EXPECT_EQ(edit->GetLimitText(), 4u);
+
+  // A multi-line edit counts a line end as two characters, as the journal's limit does.
+  auto* multi = Item<CEdit>(kIdMultiLine);
+  multi->LimitText(4);
+  robot.TypeText(kIdMultiLine, "ab");
+  robot.PressKey(VK_RETURN, kIdMultiLine);
+  robot.TypeText(kIdMultiLine, "");
+  multi->GetWindowText(text);
+  EXPECT_EQ(text, "ab\r\n");
+  multi->SetWindowText("one\r\ntwo");
+  multi->GetWindowText(text);
+  EXPECT_EQ(text, "one\r\ntwo");
+}
+
+TEST_F(ControlsTest, CheckBoxesAndRadioGroupsFollowTheirStyles) {
+  auto* check = Item<CButton>(kIdCheck);
+  auto* autoCheck = Item<CButton>(kIdAutoCheck);
+  robot.Click(kIdCheck);
+  EXPECT_EQ(check->GetCheck(), BST_UNCHECKED);  // a plain check box waits for the program
+  EXPECT_EQ(dialog.Count("BN_CLICKED", kIdCheck), 1);
+  robot.Click(kIdAutoCheck);
+  EXPECT_EQ(autoCheck->GetCheck(), BST_CHECKED);
+
+  auto* a1 = Item<CButton>(kIdRadioA1);
+  auto* a2 = Item<CButton>(kIdRadioA2);
+  auto* b1 = Item<CButton>(kIdRadioB1);
+  auto* b2 = Item<CButton>(kIdRadioB2);
+  a1->SetCheck(BST_CHECKED);
+  b1->SetCheck(BST_CHECKED);
+  robot.Click(kIdRadioA2);
+  EXPECT_EQ(a1->GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(a2->GetCheck(), BST_CHECKED);
+  EXPECT_EQ(b1->GetCheck(), BST_CHECKED);  // the other group keeps its choice
+  robot.Click(kIdRadioA2);
+  EXPECT_EQ(a2->GetCheck(), BST_CHECKED);  // clicking the checked one keeps it
+  b2->SetCheck(BST_CHECKED);
+  EXPECT_EQ(b1->GetCheck(), BST_CHECKED);  // the program's SetCheck clears nothing
+}
+
+TEST_F(ControlsTest, ProgressPositionIsClampedToItsRange) {
+  auto* bar = Item<CProgressCtrl>(kIdProgress);
+  bar->SendMessage(PBM_SETRANGE32, 0, 100);
+  bar->SendMessage(PBM_SETSTEP, 1);
+  EXPECT_EQ(bar->SendMessage(PBM_SETPOS, 40), 0);
+  EXPECT_EQ(bar->SetPos(110), 40);
+  EXPECT_EQ(bar->GetPos(), 100);
+  bar->SetPos(-5);
+  EXPECT_EQ(bar->GetPos(), 0);
+  bar->SetRange32(10, 20);
+  EXPECT_EQ(bar->GetPos(), 10);
+  bar->SetPos(20);
+  bar->SetStep(3);
+  bar->StepIt();  // past the end it starts over
+  EXPECT_EQ(bar->GetPos(), 13);
+}
+
+TEST_F(ControlsTest, AutoSizedColumnsFitTheirTextAndHeader) {
+  auto* list = Item<CListCtrl>(kIdList);
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 75);
+  list->InsertColumn(1, "A very long heading", LVCFMT_RIGHT, 30);
+  list->InsertColumn(2, "Na(mg)", LVCFMT_LEFT, 30);
+  list->InsertItem(0, "Whole wheat bread");
+  list->SetItemText(0, 1, "1.00");
+  list->SetItemText(0, 2, "3.00");
+  QFontMetrics metrics(dialog.GetDlgItem(kIdList)->GetWidget()->font());
+  int nameText = metrics.horizontalAdvance(QStringLiteral("Whole wheat bread"));
+  int headingText = metrics.horizontalAdvance(QStringLiteral("A very long heading"));
+  int numberText = metrics.horizontalAdvance(QStringLiteral("1.00"));
+
+  list->SetColumnWidth(0, LVSCW_AUTOSIZE);
+  EXPECT_EQ(list->GetColumnWidth(0), nameText + 12);
+  list->SetColumnWidth(1, LVSCW_AUTOSIZE);
+  EXPECT_EQ(list->GetColumnWidth(1), numberText + 12);
+  list->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+  EXPECT_EQ(list->GetColumnWidth(1), headingText + 12);
+  // The last column with USEHEADER also takes what is left of the view.
+  list->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
+  int rest = static_cast<QTreeWidget*>(dialog.GetDlgItem(kIdList)->GetWidget())->viewport()->width() -
+             list->GetColumnWidth(0) - list->GetColumnWidth(1);
+  EXPECT_EQ(list->GetColumnWidth(2), std::max(rest, metrics.horizontalAdvance(QStringLiteral("Na(mg)")) + 12));
+  EXPECT_EQ(list->GetItemText(0, 1), "1.00");
+  EXPECT_EQ(list->GetItemText(0, 7), "");
+}
+
+TEST_F(ControlsTest, ToolTipsShowOnlyWhileActive) {
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&dialog));
+  CWnd* push = dialog.GetDlgItem(kIdPush);
+  EXPECT_TRUE(tips.AddTool(push, "Add Food"));
+  EXPECT_TRUE(push->GetWidget()->toolTip().isEmpty());
+  tips.SendMessage(TTM_ACTIVATE, TRUE);
+  EXPECT_EQ(push->GetWidget()->toolTip(), QStringLiteral("Add Food"));
+  tips.Activate(FALSE);
+  EXPECT_TRUE(push->GetWidget()->toolTip().isEmpty());
+}
+
+// A custom button bound to a template control; it draws itself.
+class DrawnButton : public CButton {
+ public:
+  int draws = 0;
+  UINT lastState = 0;
+  CRect lastRect;
+  bool sawPainter = false;
+  void PreSubclassWindow() override { ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW); }
+  void DrawItem(DRAWITEMSTRUCT* item) override {
+    ++draws;
+    lastState = item->itemState;
+    lastRect = item->rcItem;
+    sawPainter = PainterFromHdc(item->hDC) != nullptr;
+  }
+};
+
+class BindingDialog : public RecordingDialog {
+ public:
+  DrawnButton drawn;
+  int kind = 2;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, kIdPush, drawn);
+    DDX_CBIndex(dx, kIdComboList, kind);
+  }
+};
+
+TEST_F(ControlsTest, DataExchangeBindsACustomClassAndMovesComboIndexes) {
+  Driver driver;
+  BindingDialog binding;
+  int kindAfterUser = -1;
+  CWnd* boundItem = nullptr;
+  driver.RunModal(binding, [&](DialogRobot& r) {
+    boundItem = r.Item(kIdPush);
+    EXPECT_EQ(static_cast<CComboBox*>(r.Item(kIdComboList))->GetCurSel(), 2);
+    Driver::SaveWindowPng(r.Dialog(), "/dev/null");  // paints every control once
+    r.ChooseComboItem(kIdComboList, 3);
+    r.Click(kIdPush);
+    r.Click(IDOK);  // OnOK reads the controls back
+    kindAfterUser = binding.kind;
+  });
+  EXPECT_EQ(boundItem, &binding.drawn);
+  EXPECT_GE(binding.drawn.draws, 1);
+  EXPECT_TRUE(binding.drawn.sawPainter);
+  EXPECT_EQ(binding.drawn.lastRect.Width(), DialogUnitsToPixelsX(190) - DialogUnitsToPixelsX(140));
+  EXPECT_EQ(binding.Count("BN_CLICKED", kIdPush), 1);  // still routed to the dialog's map
+  EXPECT_EQ(kindAfterUser, 3);
+  EXPECT_EQ(binding.drawn.m_hWnd, nullptr);  // the window went with the dialog
+}
+
+}  // namespace
+}  // namespace mfc::test
