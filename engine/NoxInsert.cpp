@@ -1,0 +1,662 @@
+#include "engine/NoxInsert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/NoxRecord.h"
+#include "engine/NoxSchema.h"
+#include "engine/storage/ByteOrder.h"
+#include "engine/storage/Bytes.h"
+
+namespace {
+
+using nox::schema::Handheld;
+
+constexpr std::uint16_t kEntrySize = 4;
+constexpr std::uint32_t kMaxRecordSize = 0xFFFF;
+
+const char kInsertNullParams[] = "Function:NoxInsert,One of parameters is  NULL!";
+const char kInsertConflict[] = "Function:NoxInsert,New Record (primary key)data is conflicted with old records data!";
+
+NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
+  NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
+  return code;
+}
+
+std::uint32_t ListSize(std::uint32_t entries) { return 2u + kEntrySize * entries; }
+
+}  // namespace
+
+ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
+  *rowID = 0;
+  if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
+  CZpoContext* zpo = NoxGetContext(db);
+  std::uint16_t record = 0;
+  const ZPO_ERR err = zpo->zpoNewRecord(db->openDatabase, &record, static_cast<std::uint16_t>(size), 1);
+  if (err != ZPO_ERR_NONE) return err;
+  std::uint16_t id = record;
+  if (NoxAddRowID(db, &id) != NOX_OK) {
+    zpo->zpoDeleteRecord(db->openDatabase, record);
+    if (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY) {
+      zpo->zpoRemoveRecord(db->openDatabase, record);
+    }
+    if (NoxRowIDToRecord(db, id) == record) NoxRemoveRowID(db, id);
+    return ZPO_ERR_NO_MEMORY;
+  }
+  *rowID = id;
+  return ZPO_ERR_NONE;
+}
+
+namespace {
+
+ZPO_ERR ResizeRow(NOX_DB* db, std::uint16_t rowID, std::uint32_t size) {
+  if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  return NoxGetContext(db)->zpoResizeRecord(db->openDatabase, record, static_cast<std::uint16_t>(size));
+}
+
+bool IsIntegerKeyType(NOX_TYPE type) {
+  return type == NOX_INT16 || type == NOX_UINT16 || type == NOX_INT32 || type == NOX_UINT32;
+}
+
+// A whole-number key as the 32 bits that generated keys are compared by.
+std::uint32_t KeyNumberOf(const NOX_VALUE& value, NOX_TYPE type) {
+  switch (type) {
+    case NOX_INT16: return static_cast<std::uint32_t>(static_cast<std::int32_t>(value.v.i16));
+    case NOX_UINT16: return value.v.u16;
+    default: return value.v.u32;
+  }
+}
+
+// Reads the whole-number key field of stored record `rowID`; false when the record cannot be read
+// or holds a null there.
+bool ReadStoredKeyNumber(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, int field, std::uint32_t* number) {
+  NOX_VALUE stored{};
+  GetRcdFldValue(db, rowID, desc, field, &stored);
+  const bool ok = !stored.isNull && stored.type == desc->fields[field].Type();
+  if (ok) *number = KeyNumberOf(stored, stored.type);
+  FreeValueText(&stored);
+  return ok;
+}
+
+// A generated key value of the key field's type.
+void SetKeyNumber(NOX_VALUE* value, NOX_TYPE type, std::uint32_t number) {
+  *value = NOX_VALUE{};
+  value->type = type;
+  if (type == NOX_INT16 || type == NOX_UINT16) {
+    value->v.u16 = static_cast<std::uint16_t>(number);
+    value->length = 2;
+  } else {
+    value->v.u32 = number;
+    value->length = 4;
+  }
+}
+
+template <typename T>
+int Order(T a, T b) {
+  return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+// Compares a stored key value with a new one by the key field's type; a null stored value is the
+// smaller, types that are not compared count as equal.
+int CompareKeyValues(NOX_TYPE type, const NOX_VALUE& stored, const NOX_VALUE& value) {
+  if (stored.isNull || value.isNull) return Order(!stored.isNull, !value.isNull);
+  switch (type) {
+    case NOX_INT16: return Order(stored.v.i16, value.v.i16);
+    case NOX_UINT16:
+    case NOX_BOOLEAN: return Order(stored.v.u16, value.v.u16);
+    case NOX_INT32: return Order(stored.v.i32, value.v.i32);
+    case NOX_UINT32:
+    case NOX_DATE:
+    case NOX_TIME: return Order(stored.v.u32, value.v.u32);
+    case NOX_CURRENCY: return Order(stored.v.currency, value.v.currency);
+    case NOX_FLOAT: return Order(stored.v.f32, value.v.f32);
+    case NOX_DOUBLE: return Order(stored.v.f64, value.v.f64);
+    case NOX_DATETIME: return CompareDateTime(stored.v.dt.date, stored.v.dt.time, value.v.dt.date, value.v.dt.time);
+    case NOX_CHAR:
+    case NOX_LIST: {
+      const int c = std::strcmp(stored.v.text ? stored.v.text : "", value.v.text ? value.v.text : "");
+      return Order(c, 0);
+    }
+    default: return 0;
+  }
+}
+
+bool IsComputedField(NOX_TYPE type) { return type == NOX_CONDITION || type == NOX_CALCULATE; }
+
+// The position of a given whole-number key among the listed records; false when it collides.
+bool PlaceGivenKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field, std::uint32_t key,
+                   std::uint32_t* position) {
+  *position = static_cast<std::uint32_t>(list.size());
+  bool placed = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::uint32_t stored = 0;
+    if (!ReadStoredKeyNumber(db, list[i].rowID, desc, field, &stored)) continue;
+    if (stored == key) return false;
+    if (!placed && stored > key) {
+      *position = static_cast<std::uint32_t>(i);
+      placed = true;
+    }
+  }
+  return true;
+}
+
+// The first free number above the first record's key, walking the list (numbers below the first
+// key are never reused).
+void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field, std::uint32_t* key,
+                   std::uint32_t* position) {
+  std::uint32_t first = 0;
+  ReadStoredKeyNumber(db, list[0].rowID, desc, field, &first);
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    std::uint32_t stored = 0;
+    if (!ReadStoredKeyNumber(db, list[i].rowID, desc, field, &stored)) continue;
+    if (stored > first + static_cast<std::uint32_t>(i)) {
+      *key = first + static_cast<std::uint32_t>(i);
+      *position = static_cast<std::uint32_t>(i);
+      return;
+    }
+  }
+  *key = first + static_cast<std::uint32_t>(list.size());
+  *position = static_cast<std::uint32_t>(list.size());
+}
+
+}  // namespace
+
+// --- Lists and logs ------------------------------------------------------------------------------
+
+ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
+  entries->clear();
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  if (count == 0) return ZPO_ERR_NONE;
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  std::uint16_t size = 0;
+  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, &size);
+  if (err != ZPO_ERR_NONE) return err;
+  if (ListSize(count) > size) return ZPO_ERR_FAILED;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kEntrySize) * count);
+  err = zpo->zpoReadRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
+  if (err != ZPO_ERR_NONE) return err;
+  if (Handheld(db)) SwapRcdIDList(bytes.data(), count);
+  entries->resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    (*entries)[i] = {nox::bytes::GetU16LE(&bytes[kEntrySize * i]), nox::bytes::GetU16LE(&bytes[kEntrySize * i + 2])};
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  if (entries.empty()) return ZPO_ERR_NONE;
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  if (ListSize(static_cast<std::uint32_t>(entries.size())) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
+  std::vector<std::uint8_t> bytes(kEntrySize * entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[i].rowID);
+    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[i].flags);
+  }
+  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(entries.size()));
+  return zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
+}
+
+NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
+  const std::uint32_t entries = desc->LogCount() + 1u;
+  if (ListSize(entries) > kMaxRecordSize) return PalmFailure(db, NOX_ERR_RESIZE_RECORD, ZPO_ERR_PARAM_RANGE);
+  std::uint16_t logRowID = desc->LogRowID();
+  if (logRowID == 0 || NoxRowIDToRecord(db, logRowID) == 0) {
+    const ZPO_ERR err = NoxNewRowRecord(db, 8, &logRowID);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+    desc->SetLogRowID(logRowID);
+    desc->SetLogCount(0);
+  } else if (const ZPO_ERR err = ResizeRow(db, logRowID, ListSize(entries)); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
+  }
+  std::uint8_t entry[kEntrySize];
+  nox::bytes::PutU16(entry, rowID, Handheld(db));
+  nox::bytes::PutU16(entry + 2, NOX_ATTR_MODIFIED, Handheld(db));
+  const std::uint32_t at = 2u + kEntrySize * desc->LogCount();
+  const ZPO_ERR err = NoxGetContext(db)->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, logRowID), entry,
+                                                        static_cast<std::uint16_t>(at), kEntrySize);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  desc->SetLogCount(static_cast<std::uint16_t>(desc->LogCount() + 1));
+  return NOX_OK;
+}
+
+NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
+                             std::uint16_t flags) {
+  if (desc->LogRowID() == 0 || desc->LogCount() == 0 || rowIDs.empty()) return NOX_OK;
+  std::vector<NOX_RCDENTRY> log;
+  ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  std::vector<std::uint16_t> sorted(rowIDs);
+  std::sort(sorted.begin(), sorted.end());
+  for (NOX_RCDENTRY& entry : log) {
+    if (std::binary_search(sorted.begin(), sorted.end(), entry.rowID)) entry.flags = flags;
+  }
+  err = NoxWriteRcdEntries(db, desc->LogRowID(), log);
+  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+}
+
+NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDESC* desc) {
+  std::array<std::uint8_t, NOX_TBLDESC::kSize> bytes = desc->header;
+  if (Handheld(db)) SwapTableHeader(bytes.data());
+  const std::uint16_t record = NoxRowIDToRecord(db, descRowID);
+  CZpoContext* zpo = NoxGetContext(db);
+  std::uint16_t size = 0;
+  ZPO_ERR err = record == 0 || !zpo ? ZPO_ERR_NOT_FOUND : zpo->zpoGetRecordSize(db->openDatabase, record, &size);
+  if (err == ZPO_ERR_NONE && size < 2u + NOX_TBLDESC::kSize) err = ZPO_ERR_FAILED;
+  if (err == ZPO_ERR_NONE) err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
+  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+}
+
+NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
+  const std::uint32_t stamp = NoxStampOfNow();
+  db->changeStamp = stamp;
+  desc->SetStamp(stamp);
+  const std::string name(desc->Name());
+  std::uint16_t descRowID = 0;
+  if (GetRcdIDOfSchemaTbl(db, name.c_str(), &descRowID) != NOX_OK) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_NOT_FOUND);
+  }
+  return NoxWriteTableHeader(db, descRowID, desc);
+}
+
+void NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID) {
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  CZpoContext* zpo = NoxGetContext(db);
+  if (record == 0 || !zpo || rowID == 1) return;
+  zpo->zpoDeleteRecord(db->openDatabase, record);
+  if (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY) {
+    zpo->zpoRemoveRecord(db->openDatabase, record);
+  }
+  NoxRemoveRowID(db, rowID);
+}
+
+NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
+                           const char* listFailureText, std::uint16_t* removed) {
+  if (removed) *removed = 0;
+  if (!db || !desc) return NOX_ERR_PARAM;
+  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_ERR_NOT_FOUND;
+  std::vector<NOX_RCDENTRY> list;
+  ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
+  if (err != ZPO_ERR_NONE) {
+    if (listFailureText) {
+      NoxSetError(db, "%s", listFailureText);
+      return NOX_ERR_RECORD_ACCESS;
+    }
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  std::vector<std::uint16_t> sorted(rowIDs);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<NOX_RCDENTRY> kept;
+  std::vector<std::uint16_t> gone;
+  for (const NOX_RCDENTRY& entry : list) {
+    if (std::binary_search(sorted.begin(), sorted.end(), entry.rowID)) {
+      gone.push_back(entry.rowID);
+    } else {
+      kept.push_back(entry);
+    }
+  }
+  if (gone.empty()) return NOX_ERR_NOT_FOUND;
+  NOX_ERR result = NOX_OK;
+  if (kept.empty()) {
+    NoxDiscardRecord(db, desc->IndexRowID());
+    desc->SetIndexRowID(0);
+  } else {
+    err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept);
+    if (err == ZPO_ERR_NONE) err = ResizeRow(db, desc->IndexRowID(), ListSize(static_cast<std::uint32_t>(kept.size())));
+    if (err != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  desc->SetRecordCount(static_cast<std::uint16_t>(kept.size()));
+  if (removed) *removed = static_cast<std::uint16_t>(gone.size());
+  if (const NOX_ERR logged = NoxSetChangeLogFlags(db, desc, gone, NOX_ATTR_DELETED); result == NOX_OK) {
+    result = logged;
+  }
+  // The header follows the list whatever happened to the log, so that its count never names
+  // entries the list no longer holds.
+  if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc); result == NOX_OK) result = written;
+  return result;
+}
+
+// --- Keys ------------------------------------------------------------------------------------------
+
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list,
+                        const NOX_KEYVALUE* keys, int keyCount, std::uint32_t* position) {
+  *position = static_cast<std::uint32_t>(list.size());
+  if (list.empty()) return true;
+  int c = CompareRcdKey(db, list.front().rowID, table, keys, keyCount);
+  if (c == 0) return false;
+  if (c > 0) {
+    *position = 0;
+    return true;
+  }
+  if (list.size() == 1) return true;
+  c = CompareRcdKey(db, list.back().rowID, table, keys, keyCount);
+  if (c == 0) return false;
+  if (c < 0) return true;
+  std::size_t low = 0;
+  std::size_t high = list.size() - 1;
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    c = CompareRcdKey(db, list[middle].rowID, table, keys, keyCount);
+    if (c == 0) return false;
+    if (c > 0) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  *position = static_cast<std::uint32_t>(high);
+  return true;
+}
+
+std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc) {
+  std::vector<int> keys;
+  for (int level = 1; level <= NOX_MAX_KEYS; ++level) {
+    for (int i = 0; i < desc->FieldCount(); ++i) {
+      if (desc->fields[i].KeyLevel() == level) keys.push_back(i);
+    }
+  }
+  return keys;
+}
+
+bool NoxTextTooLong(const NOX_FLDDESC& field, const NOX_VALUE& value) {
+  if (value.isNull || (field.Type() != NOX_CHAR && field.Type() != NOX_LIST)) return false;
+  return std::strlen(value.v.text ? value.v.text : "") >= field.Length();
+}
+
+// --- New records -----------------------------------------------------------------------------------
+
+std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const NOX_VALUE*>& values) {
+  std::uint32_t size = 2u + desc->DataSize();
+  for (int i = 0; i < desc->FieldCount() && i < static_cast<int>(values.size()); ++i) {
+    const NOX_VALUE* v = values[i];
+    if (desc->fields[i].Type() == NOX_VARCHAR && v && !v->isNull) {
+      size += NoxVarTextSize(static_cast<std::uint32_t>(std::strlen(v->v.text ? v->v.text : "")));
+    }
+  }
+  return size;
+}
+
+NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const std::vector<const NOX_VALUE*>& values) {
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  const ZPO_ERR err = record ? zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) : ZPO_ERR_NOT_FOUND;
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  std::vector<std::uint8_t> image(bytes, bytes + size);
+  const std::uint16_t bitmap = NoxBitmapSize(desc->FieldCount());
+  NOX_ERR result = NOX_OK;
+  if (2u + bitmap > size) {
+    result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_PARAM_RANGE);
+  } else {
+    std::memset(&image[2], 0xFF, bitmap);
+    const ZPO_ERR werr = zpo->zpoWriteQueried(db->openDatabase, record, &image[2], 2, bitmap);
+    if (werr != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, werr);
+  }
+  for (int i = 0; result == NOX_OK && i < desc->FieldCount(); ++i) {
+    const NOX_FLDDESC& field = desc->fields[i];
+    if (field.Type() == NOX_IMAGE || field.Type() == NOX_BLOB) {
+      // Every new record starts with an empty large value of its own, whatever it was given;
+      // large values are written afterwards through the blob interface.
+      NOX_BLOBDESC blob;
+      blob.setU16(NOX_BLOBDESC::kVersion, NOX_BLOBDESC::kInitialVersion);
+      blob.bytes[NOX_BLOBDESC::kKind] = static_cast<std::uint8_t>(field.Type());
+      blob.setU16(NOX_BLOBDESC::kFieldOffset, field.RecordOffset());
+      blob.setU16(NOX_BLOBDESC::kOwnerRowID, rowID);
+      NOX_VALUE value{};
+      value.type = field.Type();
+      value.length = NOX_BLOBDESC::kSize;
+      value.v.data = blob.bytes.data();
+      result = PutRcdFldValue(db, rowID, desc, NOX_PUT_BUILD, image.data(), size, i, &value);
+      continue;
+    }
+    if (field.Type() == NOX_JOIN || IsComputedField(field.Type()) || i >= static_cast<int>(values.size()) || !values[i]) {
+      continue;
+    }
+    NOX_VALUE value = *values[i];  // the writer may change what it is handed; the caller's stays
+    result = PutRcdFldValue(db, rowID, desc, NOX_PUT_BUILD, image.data(), size, i, &value);
+  }
+  for (int i = 0; result == NOX_OK && i < desc->FieldCount(); ++i) {
+    if (desc->fields[i].Type() != NOX_JOIN) continue;
+    NOX_VALUE empty{};
+    empty.isNull = 1;
+    result = PutRcdFldValue(db, rowID, desc, NOX_PUT_BUILD, image.data(), size, i, &empty);
+  }
+  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  return result;
+}
+
+void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
+  auto recalc = NoxExprHooks().recalcField;
+  if (!recalc) return;  // without the expression layer computed fields keep what was stored
+  for (int i = 0; i < desc->FieldCount(); ++i) {
+    if (IsComputedField(desc->fields[i].Type())) recalc(db, rowID, desc, i);
+  }
+}
+
+int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX_KEYVALUE* keys, int keyCount) {
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  std::uint16_t size = 0;
+  CZpoContext* zpo = NoxGetContext(db);
+  if (record == 0 || !zpo || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE ||
+      size < 2u + table->DataSize()) {
+    NoxSetError(db, "Palm Open record operation failure!");
+    return 0;
+  }
+  int result = 0;
+  for (int k = 0; k < keyCount && result == 0; ++k) {
+    if (!keys[k].value || keys[k].field < 0 || keys[k].field >= table->FieldCount()) continue;
+    NOX_VALUE stored{};
+    GetRcdFldValue(db, rowID, table, keys[k].field, &stored);
+    result = CompareKeyValues(table->fields[keys[k].field].Type(), stored, *keys[k].value);
+    FreeValueText(&stored);
+  }
+  return result;
+}
+
+// --- Insert ----------------------------------------------------------------------------------------
+
+NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!tableName || !values || count <= 0) {
+    NoxSetError(db, "%s", kInsertNullParams);
+    return NOX_ERR_PARAM;
+  }
+  NOX_TBLDESC* loaded = nullptr;
+  if (const NOX_ERR err = NoxDescribeTable(db, tableName, &loaded); err != NOX_OK) return err;
+  std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  desc->note.clear();
+  if (!desc->HasFieldArray()) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
+  if (desc->RecordCount() >= NOX_MAX_TABLE_RECORDS) {
+    NoxSetError(db, "Function:NoxInsert, Too many records in this table!");
+    return NOX_ERR_TOO_MANY_RECORDS;
+  }
+  const int fieldCount = desc->FieldCount();
+
+  ConvertFldValues(desc.get(), values, count);
+  for (int i = 0; i < count; ++i) {
+    NOX_VALUE& v = values[i].value;
+    if (v.type == NOX_VARCHAR && v.v.text) v.length = static_cast<std::uint16_t>(strnlen(v.v.text, 0xFFFF));
+  }
+
+  // A field given in the list skips the not-null and key checks below, even with a null value.
+  std::vector<const NOX_VALUE*> given(fieldCount, nullptr);
+  for (int i = 0; i < count; ++i) {
+    const NOX_VALUE& v = values[i].value;
+    const std::uint16_t order = values[i].FldOrder;
+    if (!v.isNull && (v.type == 0 || v.type > 249)) {
+      NoxSetError(db, "Function:NoxInsert, one of Data Type is Error!");
+      return NOX_ERR_TYPE;
+    }
+    if (order >= fieldCount) {
+      NoxSetError(db, "Function:NoxInsert,one of Field Order is out of range");
+      return NOX_ERR_PARAM;
+    }
+    const NOX_FLDDESC& field = desc->fields[order];
+    if (!v.isNull && CheckTypeAssignable(field.Type(), v.type) != NOX_OK) {
+      NoxSetError(db, "Function:NoxInsert,One of Data Type is mismatch with the table definition!");
+      return NOX_ERR_TYPE;
+    }
+    if (!given[order]) given[order] = &v;
+    if (v.isNull) continue;
+    const NOX_TYPE type = field.Type();
+    if (type == NOX_CHAR || type == NOX_VARCHAR || type == NOX_LIST) {
+      if (!v.v.text) {
+        NoxSetError(db, "Function:NoxInsert,One of Char Data Value is NULL!");
+        return NOX_ERR_PARAM;
+      }
+      if (NoxTextTooLong(field, v)) {
+        NoxSetError(db, "Function:NoxInsert,One of Char Data Value is too long!");
+        return NOX_ERR_TEXT_TOO_LONG;
+      }
+    }
+  }
+  auto hasDefault = [&](int i) { return desc->fields[i].value && !desc->fields[i].value->isNull; };
+  for (int i = 0; i < fieldCount; ++i) {
+    if (given[i]) continue;
+    const NOX_FLDDESC& field = desc->fields[i];
+    if (field.KeyOption() == NOX_KEYOPT_NOTNULL && !hasDefault(i)) {
+      NoxSetError(db, "Function:NoxInsert,One of field is 'not null', but no give the value!");
+      return NOX_ERR_NO_VALUE;
+    }
+    if (field.KeyLevel() > 0 && field.KeyOption() == NOX_KEYOPT_NONE && !hasDefault(i)) {
+      NoxSetError(db, "Function:NoxInsert,One of field is primary key, but no give the value!");
+      return NOX_ERR_KEY_CONFLICT;
+    }
+  }
+
+  std::vector<const NOX_VALUE*> stored(fieldCount, nullptr);
+  for (int i = 0; i < fieldCount; ++i) {
+    stored[i] = given[i] ? given[i] : (hasDefault(i) ? desc->fields[i].value.get() : nullptr);
+  }
+  NOX_VALUE generatedKey{};
+
+  // The generated-key field: the first key field (in KeyLevel order) with re-use or auto-increase.
+  const std::vector<int> keyFields = NoxKeyFieldsInLevelOrder(desc.get());
+  int genField = -1;
+  for (int i : keyFields) {
+    const NOX_KEYOPT option = desc->fields[i].KeyOption();
+    if ((option == NOX_KEYOPT_REUSE || option == NOX_KEYOPT_AUTOINC) && IsIntegerKeyType(desc->fields[i].Type())) {
+      genField = i;
+      break;
+    }
+  }
+  const NOX_VALUE* givenKey = genField >= 0 && given[genField] && !given[genField]->isNull ? given[genField] : nullptr;
+  std::uint32_t counter = desc->AutoCounter();
+  const bool autoIncrease = genField >= 0 && desc->fields[genField].KeyOption() == NOX_KEYOPT_AUTOINC;
+  auto useGenerated = [&](std::uint32_t key) {
+    SetKeyNumber(&generatedKey, desc->fields[genField].Type(), key);
+    stored[genField] = &generatedKey;
+  };
+  // A kept auto-increase key above the counter carries the counter with it, so later generated
+  // keys never fall below a stored one.
+  auto keepGivenKey = [&] {
+    const std::uint32_t key = KeyNumberOf(*givenKey, desc->fields[genField].Type());
+    if (autoIncrease && key > counter) counter = key;
+  };
+
+  const std::uint16_t recordCount = desc->RecordCount();
+  std::uint16_t rowID = 0;
+  std::uint16_t listRowID = desc->IndexRowID();
+
+  if (recordCount == 0) {
+    if (genField >= 0 && !givenKey) {
+      counter = autoIncrease ? counter + 1 : 1;
+      useGenerated(counter);
+    } else if (givenKey) {
+      keepGivenKey();
+    }
+    ZPO_ERR err = NoxNewRowRecord(db, ListSize(1), &listRowID);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+    err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
+    if (err != ZPO_ERR_NONE) {
+      NoxDiscardRecord(db, listRowID);
+      return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+    }
+    err = NoxWriteRcdEntries(db, listRowID, {{rowID, 0}});
+    if (err != ZPO_ERR_NONE) {
+      NoxDiscardRecord(db, rowID);
+      NoxDiscardRecord(db, listRowID);
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
+    desc->SetIndexRowID(listRowID);
+  } else {
+    std::vector<NOX_RCDENTRY> list;
+    if (const ZPO_ERR err = NoxReadRcdEntries(db, listRowID, recordCount, &list); err != ZPO_ERR_NONE) {
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
+    std::uint32_t position = recordCount;
+    if (desc->KeyCount() > 0 && !keyFields.empty()) {
+      bool generate = genField >= 0 && !givenKey;
+      if (genField < 0) {
+        static const NOX_VALUE kNull = [] {
+          NOX_VALUE v{};
+          v.isNull = 1;
+          return v;
+        }();
+        std::vector<NOX_KEYVALUE> keys;
+        for (int i : keyFields) keys.push_back({i, stored[i] ? stored[i] : &kNull});
+        if (!NoxFindKeyPosition(db, desc.get(), list, keys.data(), static_cast<int>(keys.size()), &position)) {
+          NoxSetError(db, "%s", kInsertConflict);
+          return NOX_ERR_KEY_CONFLICT;
+        }
+      } else if (givenKey) {
+        if (PlaceGivenKey(db, list, desc.get(), genField, KeyNumberOf(*givenKey, desc->fields[genField].Type()),
+                          &position)) {
+          keepGivenKey();
+        } else {
+          generate = true;  // a key already taken is replaced by a generated one
+        }
+      }
+      if (generate) {
+        std::uint32_t key = 0;
+        if (!autoIncrease) {
+          NextReusedKey(db, list, desc.get(), genField, &key, &position);
+        } else {
+          if (counter == 0) {
+            std::uint32_t last = 0;
+            ReadStoredKeyNumber(db, list.back().rowID, desc.get(), genField, &last);
+            counter = last;
+          }
+          key = ++counter;
+          position = recordCount;
+        }
+        useGenerated(key);
+      }
+    }
+    ZPO_ERR err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+    err = ResizeRow(db, listRowID, ListSize(recordCount + 1u));
+    if (err != ZPO_ERR_NONE) {
+      NoxDiscardRecord(db, rowID);
+      return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
+    }
+    list.insert(list.begin() + position, NOX_RCDENTRY{rowID, 0});
+    err = NoxWriteRcdEntries(db, listRowID, list);
+    if (err != ZPO_ERR_NONE) {
+      // The list keeps its old entries; give back the room it was grown by.
+      ResizeRow(db, listRowID, ListSize(recordCount));
+      NoxDiscardRecord(db, rowID);
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
+  }
+
+  NOX_ERR result = NoxWriteNewRecord(db, desc.get(), rowID, stored);
+  if (result == NOX_OK) NoxRecalcRecord(db, desc.get(), rowID);
+  db->lastRowID = rowID;
+
+  desc->SetRecordCount(static_cast<std::uint16_t>(recordCount + 1));
+  if (const NOX_ERR logged = NoxAppendChangeLog(db, desc.get(), rowID); result == NOX_OK) result = logged;
+  desc->SetAutoCounter(counter);
+  if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc.get()); result == NOX_OK) result = written;
+  return result;
+}
