@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "engine/NoxSchema.h"
 #include "engine/sql/NoxWhere.h"
@@ -177,6 +179,47 @@ TEST_F(WhereTest, DeepOrHugeConditionsAreRefused) {
 
   const std::string longName = "ID = 1 and " + std::string(200, 'x') + " = 2";
   EXPECT_EQ(Parse(longName.c_str()), "error 4000: Unrecognized Key words [" + std::string(200, 'x') + "]!");
+}
+
+// Random texts from the grammar's pieces: every parse either fails with a message and no clause,
+// or hands out a clause whose operand indexes all lie inside its arrays.
+TEST_F(WhereTest, RandomTextsGiveAMessageOrAConsistentClause) {
+  static const char* kPieces[] = {
+      "ID", "Name", "Weight", "Active", "Start", "Height", "Nope", " ", " ", "\t", "(", ")", "'", "'abc'", "''",
+      "\\", "[", "]", "[Name]", ",", ";", "-", "+", "*", "/", "%", "=", "<", ">", "<=", ">=", "<>", " and ",
+      " or ", "not ", " is ", " null", " not ", " like ", "0", "1", "7", "2.5", "1.2.3", "true", "DT(",
+      "dt(20050101,0)", "abs(", "len(", "pow(", "now()", "dateadd(", "where ", "-5", "3000000000"};
+  std::mt19937 random(20261214);
+  for (int iteration = 0; iteration < 20000; ++iteration) {
+    std::string text;
+    for (int i = 1 + static_cast<int>(random() % 14); i > 0; --i) text += kPieces[random() % std::size(kPieces)];
+    auto table = tv::test::MakeFoodTable(random() % 2 ? 100 : 0);
+    NOX_WHERE* raw = nullptr;
+    db_.errorText[0] = '\0';
+    const NOX_ERR err = ParseWhereText(&db_, table.get(), text.c_str(), &raw);
+    tv::test::WherePtr where(raw);
+    if (err != NOX_OK) {
+      ASSERT_EQ(raw, nullptr) << text;
+      ASSERT_NE(db_.errorText[0], '\0') << text;
+      continue;
+    }
+    ASSERT_NE(raw, nullptr) << text;
+    ASSERT_EQ(raw->opCount == 0, raw->mode == NOX_WHERE_ALL || raw->mode == NOX_WHERE_NONE) << text;
+    for (int i = 0; i < raw->opCount; ++i) {
+      const NOX_WHEREOP& op = raw->ops[i];
+      for (const auto& [kind, index] : {std::pair{op.leftKind, op.leftIndex}, std::pair{op.rightKind, op.rightIndex}}) {
+        ASSERT_LE(kind, NOX_OPERAND_CONST) << text;
+        const int limit = kind == NOX_OPERAND_OP ? raw->opCount : kind == NOX_OPERAND_FIELD ? raw->fieldCount
+                                                                                          : raw->constCount;
+        if (kind != NOX_OPERAND_NONE) {
+          ASSERT_LT(index, limit) << text;
+        }
+        if (kind == NOX_OPERAND_OP) {
+          ASSERT_GT(index, i) << text;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WhereTest, CheckConditionTextTellsWhichFieldsAreUsed) {
