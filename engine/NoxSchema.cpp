@@ -438,8 +438,9 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
     index = dir.entries.size();
     dir.entries.push_back(entry);
     dir.header.setU16(NOX_DBHEADER::kDirectoryEntries, static_cast<std::uint16_t>(index + 1));
+    if (static_cast<std::uint32_t>(dir.size) + NOX_SCHEMAENTRY::kSize > kMaxRecord) return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_NO_SPACE);
     if (const ZPO_ERR err = zpo->zpoResizeRecord(db->openDatabase, dir.record,
-                                                 static_cast<std::uint16_t>(dir.EntryAt(index + 1)));
+                                                 static_cast<std::uint16_t>(dir.size + NOX_SCHEMAENTRY::kSize));
         err != ZPO_ERR_NONE) {
       return fail(NOX_ERR_RECORD_ACCESS, err);
     }

@@ -315,6 +315,18 @@ TEST_P(NoxSchemaTest, DropDeletesTheTableRecordsAndCreateTakesOverTheEntry) {
   EXPECT_STREQ(db_.errorText, "Function:NoxUseDatabase,Parameter Error!");
 }
 
+TEST_P(NoxSchemaTest, CreateThatCannotStoreItsDescriptorChangesNothing) {
+  std::uint16_t record = 0;
+  while (zpo()->zpoNewRecord(db_.openDatabase, &record, 2, 1) == ZPO_ERR_NONE) {
+  }
+  const Bytes header = RowBytes(1);
+  DescPtr desc = FoodDesc();
+  EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_ERR_CREATE_RECORD);
+  const char* text = CZpoContext::zpoGetErrorText(kind() == ZPO_KIND_MEMORY ? ZPO_ERR_NO_SPACE : ZPO_ERR_FAILED);
+  EXPECT_EQ(db_.errorText, "Palm Operation failure of [" + std::string(text) + "]!");
+  EXPECT_EQ(RowBytes(1), header);
+}
+
 TEST_P(NoxSchemaTest, FieldLookups) {
   DescPtr desc = FoodDesc();
   ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);
