@@ -20,14 +20,14 @@ NOX_EXPRNODE::~NOX_EXPRNODE() {
   if (hasConstant) FreeValueText(&constant);
 }
 
-namespace {
-
-NOX_VALUE TruthValue(int truth) {
+NOX_VALUE NoxTruthValue(bool truth) {
   NOX_VALUE value{};
   value.type = NOX_INT16;
   value.v.i16 = truth ? 1 : 0;
   return value;
 }
+
+namespace {
 
 bool IsTextValue(const NOX_VALUE* value) {
   return value && !value->isNull && IsTextType(value->type) && value->v.text != nullptr;
@@ -252,20 +252,20 @@ void NoxApplyOperator(CNoxEnvironment* env, std::uint16_t code, std::uint16_t fu
   const NOX_VALUE& r = right ? *right : none;
   const int order = NoxCompareValue(left, right);
   switch (code) {
-    case NOX_OP_AND: *result = TruthValue(IsValueTrue(left) && IsValueTrue(right)); return;
-    case NOX_OP_OR: *result = TruthValue(IsValueTrue(left) || IsValueTrue(right)); return;
-    case NOX_OP_NOT: *result = TruthValue(!IsValueTrue(left)); return;
-    case NOX_OP_ISNULL: *result = TruthValue(!left || left->isNull); return;
-    case NOX_OP_ISNOTNULL: *result = TruthValue(left && !left->isNull); return;
+    case NOX_OP_AND: *result = NoxTruthValue(IsValueTrue(left) && IsValueTrue(right)); return;
+    case NOX_OP_OR: *result = NoxTruthValue(IsValueTrue(left) || IsValueTrue(right)); return;
+    case NOX_OP_NOT: *result = NoxTruthValue(!IsValueTrue(left)); return;
+    case NOX_OP_ISNULL: *result = NoxTruthValue(!left || left->isNull); return;
+    case NOX_OP_ISNOTNULL: *result = NoxTruthValue(left && !left->isNull); return;
     case NOX_OP_LIKE:
-      *result = TruthValue(IsTextValue(left) && IsTextValue(right) && std::strstr(l.v.text, r.v.text) != nullptr);
+      *result = NoxTruthValue(IsTextValue(left) && IsTextValue(right) && std::strstr(l.v.text, r.v.text) != nullptr);
       return;
-    case NOX_OP_EQ: *result = TruthValue(order == NOX_CMP_EQUAL); return;
-    case NOX_OP_NE: *result = TruthValue(order != NOX_CMP_EQUAL); return;
-    case NOX_OP_GT: *result = TruthValue(order == NOX_CMP_GREATER); return;
-    case NOX_OP_GE: *result = TruthValue(order == NOX_CMP_EQUAL || order == NOX_CMP_GREATER); return;
-    case NOX_OP_LT: *result = TruthValue(order == NOX_CMP_LESS); return;
-    case NOX_OP_LE: *result = TruthValue(order == NOX_CMP_EQUAL || order == NOX_CMP_LESS); return;
+    case NOX_OP_EQ: *result = NoxTruthValue(order == NOX_CMP_EQUAL); return;
+    case NOX_OP_NE: *result = NoxTruthValue(order != NOX_CMP_EQUAL); return;
+    case NOX_OP_GT: *result = NoxTruthValue(order == NOX_CMP_GREATER); return;
+    case NOX_OP_GE: *result = NoxTruthValue(order == NOX_CMP_EQUAL || order == NOX_CMP_GREATER); return;
+    case NOX_OP_LT: *result = NoxTruthValue(order == NOX_CMP_LESS); return;
+    case NOX_OP_LE: *result = NoxTruthValue(order == NOX_CMP_EQUAL || order == NOX_CMP_LESS); return;
     case NOX_OP_ADD: *result = ValueAdd(l, r); return;
     case NOX_OP_SUB: *result = ValueSub(l, r); return;
     case NOX_OP_MUL: *result = ValueMul(l, r); return;
@@ -278,12 +278,12 @@ void NoxApplyOperator(CNoxEnvironment* env, std::uint16_t code, std::uint16_t fu
       result->v.dt.time = DateTimeHalf(right, false);
       return;
     case NOX_OP_FUNC: {
-      *result = TruthValue(0);
+      *result = NoxTruthValue(false);
       const NOX_FUNCBODY body = env ? GetFunctionBody(env->GetFunctionTable(), functionID) : nullptr;
       if (body) body(env, left, right, result);
       return;
     }
-    default: *result = TruthValue(0); return;
+    default: *result = NoxTruthValue(false); return;
   }
 }
 
@@ -309,8 +309,8 @@ NOX_ERR EvalCondition(NOX_DB* db, NOX_EXPRNODE* parent, NoxExprPtr* slot, int* o
   }
   if (IsConstantNode(node->left)) {
     if (!LeafTruth(db, node->left.get(), &truth, &err)) return err;
-    if (code == NOX_OP_AND && !truth) return Settle(parent, slot, code, TruthValue(0), out);
-    if (code == NOX_OP_OR && truth) return Settle(parent, slot, code, TruthValue(1), out);
+    if (code == NOX_OP_AND && !truth) return Settle(parent, slot, code, NoxTruthValue(false), out);
+    if (code == NOX_OP_OR && truth) return Settle(parent, slot, code, NoxTruthValue(true), out);
     if (code == NOX_OP_NOT || code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
       NOX_VALUE result{};
       NoxApplyOperator(db->environment, code, 0, &node->left->constant, nullptr, &result);
@@ -323,8 +323,8 @@ NOX_ERR EvalCondition(NOX_DB* db, NOX_EXPRNODE* parent, NoxExprPtr* slot, int* o
   }
   if (IsConstantNode(node->right) && (code == NOX_OP_AND || code == NOX_OP_OR)) {
     if (!LeafTruth(db, node->right.get(), &truth, &err)) return err;
-    if (code == NOX_OP_AND && !truth) return Settle(parent, slot, code, TruthValue(0), out);
-    if (code == NOX_OP_OR && truth) return Settle(parent, slot, code, TruthValue(1), out);
+    if (code == NOX_OP_AND && !truth) return Settle(parent, slot, code, NoxTruthValue(false), out);
+    if (code == NOX_OP_OR && truth) return Settle(parent, slot, code, NoxTruthValue(true), out);
   }
 
   if (IsConstantNode(node->left) && (!node->right || IsConstantNode(node->right))) {

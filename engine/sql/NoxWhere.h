@@ -124,6 +124,9 @@ NOX_ERR EvalCondition(NOX_DB* db, NOX_EXPRNODE* parent, NoxExprPtr* slot, int* o
 // text does not read as its kind.
 const NOX_VALUE* NoxLeafValue(NOX_DB* db, NOX_EXPRNODE* leaf, NOX_ERR* err);
 
+// The truth result of a comparison or logical operator: int16 1 or 0.
+NOX_VALUE NoxTruthValue(bool truth);
+
 // Applies one operator to operand values exactly as a where clause is evaluated against a record:
 // and, or, not, is null, is not null, like, the comparisons by NoxCompareValue, the arithmetic of
 // ValueAdd..ValueMod, the DT constructor and built-in function calls through `env`'s table.
