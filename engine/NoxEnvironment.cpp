@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/sql/NoxFunctions.h"
+#include "engine/storage/NoxCard.h"
 #include "platform/win/WinMessageBox.h"
 
 namespace {
@@ -42,3 +43,5 @@ void CNoxEnvironment::Release() {
   context_ = nullptr;
   ownsContext_ = false;
 }
+
+int CNoxEnvironment::CreateCardFolders() { return NoxMakeCardFolders(appFolder_, &cardVolume_); }

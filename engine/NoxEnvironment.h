@@ -26,6 +26,10 @@ class CNoxEnvironment {
   NOX_ERR InitFunctions();
   // Frees the function table and the owned storage context, and forgets both.
   void Release();
+  // Makes sure "/PALM", "/PALM/Programs" and the application folder exist on the expansion card
+  // and keeps the card's volume; 1 when they do, 0 when there is no card (always, outside the
+  // conduit's build). The conduit calls it once per HotSync.
+  int CreateCardFolders();
 
   CZpoContext* GetContext() const { return context_; }
   const char* GetAppFolder() const { return appFolder_; }
