@@ -163,6 +163,11 @@ bool MinusIsUnary(const std::string& out) {
   return wordBefore("and") || wordBefore("not") || wordBefore("or");
 }
 
+// What may stand between two operands (not is a prefix, is null and is not null are postfix).
+bool IsTwoOperandOperator(std::uint16_t code) {
+  return code != 0 && code != NOX_OP_NOT && code != NOX_OP_ISNULL && code != NOX_OP_ISNOTNULL;
+}
+
 void FreeKeyPlan(NOX_KEYPLAN* plan) {
   if (!plan) return;
   FreeKeyPlan(plan->left);
@@ -200,10 +205,6 @@ class Parser {
     while (!Trimmed(rest).empty()) {
       const std::string before = Trimmed(rest);
       const std::uint16_t code = ReadOperator(&rest);
-      if (code == 0 || code == NOX_OP_NOT) {
-        NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
-        return nullptr;
-      }
       if (code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
         // A postfix test ends the text and takes the operand before it.
         if (!Trimmed(rest).empty()) return Fail(kSyntaxError);
@@ -219,6 +220,10 @@ class Parser {
           Attach(parent, &slot, std::move(node));
         }
         break;
+      }
+      if (!IsTwoOperandOperator(code)) {
+        NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
+        return nullptr;
       }
       std::string next;
       if (!SplitOperand(rest, cls, &operand, &next)) return nullptr;
@@ -244,7 +249,7 @@ class Parser {
     while (!Trimmed(rest).empty()) {
       const std::string before = Trimmed(rest);
       const std::uint16_t code = ReadOperator(&rest);
-      if (code == 0 || code == NOX_OP_NOT || code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
+      if (!IsTwoOperandOperator(code)) {
         NoxSetError(db_, kNeedOperator, operand.text.c_str(), before.c_str());
         return nullptr;
       }
@@ -262,7 +267,7 @@ class Parser {
   struct Descent {
     explicit Descent(Parser* p) : parser(p) {
       ok = ++parser->depth_ <= kMaxDescent;
-      if (!ok) NoxSetError(parser->db_, kSyntaxError);
+      if (!ok) NoxSetError(parser->db_, "%s", kSyntaxError);
     }
     ~Descent() { --parser->depth_; }
     Parser* parser;
@@ -319,8 +324,8 @@ class Parser {
     if (Trimmed(rest).empty()) return node;
     const std::string before = Trimmed(rest);
     const std::uint16_t code = ReadOperator(&rest);
-    if (code == 0 || code == NOX_OP_NOT || code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
-      NoxSetError(db_, kNeedOperator, Trimmed(operand).c_str(), before.c_str());
+    if (!IsTwoOperandOperator(code)) {
+      NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
       return nullptr;
     }
     NoxExprPtr right = ParseSub(rest);
