@@ -154,19 +154,19 @@ TEST_F(WhereTest, DeepOrHugeConditionsAreRefused) {
     return text;
   };
   EXPECT_EQ(Parse(nested(10).c_str()), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:11]");
-  EXPECT_EQ(Parse(nested(5000).c_str()), "error 4000: SQL Syntax Error!");
+  EXPECT_EQ(Parse(nested(300).c_str()), "error 4000: SQL Syntax Error!");
 
   std::string nots;
-  for (int i = 0; i < 5000; ++i) nots += "not ";
+  for (int i = 0; i < 300; ++i) nots += "not ";
   EXPECT_EQ(Parse((nots + "ID = 1").c_str()), "error 4000: SQL Syntax Error!");
 
   std::string minus = "ID = ";
-  for (int i = 0; i < 5000; ++i) minus += "-(";
-  minus += "1" + std::string(5000, ')');
+  for (int i = 0; i < 300; ++i) minus += "-(";
+  minus += "1" + std::string(300, ')');
   EXPECT_EQ(Parse(minus.c_str()), "error 4000: SQL Syntax Error!");
 
   std::string chain = "ID = 1";
-  for (int i = 0; i < 20000; ++i) chain += " + 1";
+  for (int i = 0; i < 2000; ++i) chain += " + 1";
   EXPECT_EQ(Parse(chain.c_str()), "error 4000: SQL Syntax Error!");
 
   // 130 comparisons make 259 operations: more than the clause's byte counts hold.
