@@ -1,0 +1,282 @@
+#include "engine/NoxEval.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/NoxCompare.h"
+#include "engine/NoxInsert.h"
+#include "engine/NoxRecord.h"
+#include "engine/storage/ZpoContext.h"
+
+namespace {
+
+NOX_VALUE Truth(bool truth) {
+  NOX_VALUE value{};
+  value.type = NOX_INT16;
+  value.v.i16 = truth ? 1 : 0;
+  return value;
+}
+
+// Where the field values of one evaluation come from: fixed slots the caller filled, or the
+// fields of a stored record, read the first time an operand needs them.
+class EvalScope {
+ public:
+  EvalScope(NOX_DB* db, const NOX_WHERE* where) : db_(db), where_(where) {}
+  EvalScope(const EvalScope&) = delete;
+  EvalScope& operator=(const EvalScope&) = delete;
+  ~EvalScope() {
+    for (std::size_t i = 0; i < read_.size(); ++i) {
+      if (read_[i]) FreeValueText(&slots_[i]);
+    }
+  }
+
+  void UseSlots(const NOX_VALUE* slots) { fixed_ = slots; }
+  void UseRecord(std::uint16_t rowID, NOX_TBLDESC* table, NOX_VALUE* slots) {
+    rowID_ = rowID;
+    table_ = table;
+    slots_ = slots;
+    if (!slots_) {
+      local_.assign(where_->fieldCount, NOX_VALUE{});
+      slots_ = local_.data();
+    }
+    read_.assign(where_->fieldCount, false);
+  }
+
+  // Operation `op`; `caller` is the operation that names it (-1 for the start). Only operations
+  // after their caller may be named, as the parser numbers them, so every walk ends.
+  NOX_VALUE Eval(int op, int caller) {
+    if (op <= caller || op >= where_->opCount || !where_->ops) return Truth(false);
+    const NOX_WHEREOP& o = where_->ops[op];
+    NOX_VALUE left{};
+    const bool hasLeft = Operand(o.leftKind, o.leftIndex, op, &left);
+    switch (o.code) {
+      case 10: return hasLeft ? left : Truth(false);
+      case NOX_OP_AND:
+      case NOX_OP_OR: {
+        // The left operand may decide alone; the right one is then never evaluated or read.
+        const bool leftTrue = IsValueTrue(hasLeft ? &left : nullptr) != 0;
+        if (o.code == NOX_OP_AND && !leftTrue) return Truth(false);
+        if (o.code == NOX_OP_OR && leftTrue) return Truth(true);
+        NOX_VALUE right{};
+        const bool hasRight = Operand(o.rightKind, o.rightIndex, op, &right);
+        return Truth(IsValueTrue(hasRight ? &right : nullptr) != 0);
+      }
+      case NOX_OP_NOT:
+      case NOX_OP_ISNULL:
+      case NOX_OP_ISNOTNULL: return Apply(o, hasLeft ? &left : nullptr, nullptr);
+      default: {
+        NOX_VALUE right{};
+        const bool hasRight = Operand(o.rightKind, o.rightIndex, op, &right);
+        if (o.code == NOX_OP_FUNC) {
+          // lcase and ucase change their argument's text in place: give them copies, so that
+          // neither the clause's constants nor a field read once are changed.
+          if (hasLeft) OwnText(&left);
+          if (hasRight) OwnText(&right);
+        }
+        return Apply(o, hasLeft ? &left : nullptr, hasRight ? &right : nullptr);
+      }
+    }
+  }
+
+ private:
+  NOX_VALUE Apply(const NOX_WHEREOP& o, const NOX_VALUE* left, const NOX_VALUE* right) {
+    NOX_VALUE result{};
+    NoxApplyOperator(db_ ? db_->environment : nullptr, o.code, static_cast<std::uint16_t>(o.functionID), left, right,
+                     &result);
+    return result;
+  }
+
+  bool Operand(std::uint8_t kind, std::uint8_t index, int op, NOX_VALUE* out) {
+    switch (kind) {
+      case NOX_OPERAND_OP: *out = Eval(index, op); return true;
+      case NOX_OPERAND_FIELD:
+        if (index >= where_->fieldCount) break;
+        *out = Field(index);
+        return true;
+      case NOX_OPERAND_CONST:
+        if (index >= where_->constCount || !where_->constants) break;
+        *out = where_->constants[index];
+        return true;
+      default: break;
+    }
+    *out = NOX_VALUE{};
+    return false;
+  }
+
+  NOX_VALUE Field(std::uint8_t index) {
+    if (fixed_) return fixed_[index];
+    if (!slots_ || !where_->fields) {
+      NOX_VALUE none{};
+      none.isNull = 1;
+      return none;
+    }
+    if (!read_[index]) {
+      GetRcdFldValue(db_, rowID_, table_, where_->fields[index], &slots_[index]);
+      read_[index] = true;
+    }
+    return slots_[index];
+  }
+
+  void OwnText(NOX_VALUE* value) {
+    if (!IsTextType(value->type) || value->isNull || !value->v.text) return;
+    const std::size_t length = std::strlen(value->v.text);
+    std::unique_ptr<char[]> copy(new char[length + 1]);
+    std::memcpy(copy.get(), value->v.text, length + 1);
+    value->v.text = copy.get();
+    texts_.push_back(std::move(copy));
+  }
+
+  NOX_DB* db_;
+  const NOX_WHERE* where_;
+  const NOX_VALUE* fixed_ = nullptr;
+  std::uint16_t rowID_ = 0;
+  NOX_TBLDESC* table_ = nullptr;
+  NOX_VALUE* slots_ = nullptr;
+  std::vector<NOX_VALUE> local_;
+  std::vector<bool> read_;
+  std::vector<std::unique_ptr<char[]>> texts_;
+};
+
+// The value a clause without operations stands for: the parser leaves none when it found the
+// condition always true (mode 1) or always false.
+NOX_VALUE ConstantClauseValue(const NOX_WHERE* where) { return Truth(where->mode == NOX_WHERE_ALL); }
+
+// A copy of `value` that owns its text, so that it outlives the evaluation that made it.
+NOX_VALUE Detach(const NOX_VALUE& value) {
+  if (!ValueTypeHoldsPointer(value.type)) return value;
+  NoxValuePtr copy = NoxCopyValue(value);
+  if (!copy) {
+    NOX_VALUE none{};
+    none.type = value.type;
+    none.isNull = 1;
+    return none;
+  }
+  NOX_VALUE out = *copy;
+  copy->v.data = nullptr;  // now owned by `out`
+  return out;
+}
+
+bool IsComputedType(NOX_TYPE type) { return type == NOX_CONDITION || type == NOX_CALCULATE; }
+
+// The expression text a computed field's value block holds; null when it holds none (a block that
+// NoxGetRcdValues filled with a read value holds a number).
+const char* ExpressionOf(const NOX_FLDDESC& field) {
+  const NOX_VALUE* block = field.value.get();
+  if (!block || block->isNull || !block->v.text) return nullptr;
+  const NOX_TYPE type = block->type;
+  return IsComputedType(type) || IsTextType(type) ? block->v.text : nullptr;
+}
+
+// Evaluates the parsed expression for stored record `rowID` and writes the result into `field`.
+NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_WHERE* where, std::uint16_t rowID) {
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (!zpo || record == 0) return NOX_OK;
+  NOX_VALUE result{};
+  {
+    EvalScope scope(db, where);
+    scope.UseRecord(rowID, table, nullptr);
+    result = where->opCount ? Detach(scope.Eval(0, -1)) : ConstantClauseValue(where);
+  }
+  const NOX_TYPE type = table->fields[field].Type();
+  if (ValueTypeHoldsPointer(result.type)) {
+    // A text (or large value) is no number: the field keeps its truth, never the pointer's bits.
+    const NOX_VALUE truth = Truth(IsValueTrue(&result) != 0);
+    FreeValueText(&result);
+    result = truth;
+  }
+  ConvertValueType(&result, type);
+
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  if (zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) != ZPO_ERR_NONE) return NOX_OK;
+  std::vector<std::uint8_t> image(bytes, bytes + size);
+  const NOX_ERR err = PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image.data(), size, field, &result);
+  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  return err;
+}
+
+}  // namespace
+
+NOX_VALUE EvalWhereOp(NOX_DB* db, const NOX_VALUE* slots, const NOX_WHERE* where, int opNumber) {
+  if (!where) return Truth(false);
+  if (where->opCount == 0) return ConstantClauseValue(where);
+  EvalScope scope(db, where);
+  NOX_VALUE none{};
+  scope.UseSlots(slots ? slots : &none);
+  return Detach(scope.Eval(opNumber, -1));
+}
+
+int EvalWhereOnRcd(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX_WHERE* where, NOX_VALUE* slots,
+                   int opNumber) {
+  if (!where) return 1;
+  if (where->opCount == 0) return where->mode == NOX_WHERE_ALL ? 1 : 0;
+  EvalScope scope(db, where);
+  scope.UseRecord(rowID, table, slots);
+  const NOX_VALUE result = scope.Eval(opNumber, -1);
+  return IsValueTrue(&result) ? 1 : 0;
+}
+
+NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* where) {
+  if (!where || !table) return Truth(false);
+  if (where->opCount == 0) return ConstantClauseValue(where);
+  std::vector<NOX_VALUE> slots(where->fieldCount, NOX_VALUE{});
+  for (std::size_t i = 0; i < slots.size() && where->fields; ++i) {
+    const std::uint16_t order = where->fields[i];
+    const NOX_VALUE* block = order < table->fields.size() ? table->fields[order].value.get() : nullptr;
+    if (block) {
+      slots[i] = *block;  // borrowed: the descriptor keeps its texts for the whole evaluation
+    } else {
+      slots[i].isNull = 1;
+    }
+  }
+  EvalScope scope(db, where);
+  scope.UseSlots(slots.data());
+  return Detach(scope.Eval(0, -1));
+}
+
+NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t rowID) {
+  if (!db || !table || field < 0 || field >= table->FieldCount() || static_cast<std::size_t>(field) >= table->fields.size() ||
+      !IsComputedType(table->fields[field].Type())) {
+    return NOX_ERR_PARAM;
+  }
+  const char* expression = ExpressionOf(table->fields[field]);
+  if (!expression) return NOX_OK;
+  // The expression comes from the file, which a handheld may have written: one longer than the
+  // working buffer is refused, never cut or copied past it.
+  char text[NOX_MAX_EXPRESSION + 1];
+  const std::size_t length = strnlen(expression, sizeof text);
+  if (length > NOX_MAX_EXPRESSION) {
+    NoxSetError(db, "Function:RecalcFldValue,Expression is longer than 255 chars!");
+    return NOX_ERR_CONDITION_SYNTAX;
+  }
+  std::memcpy(text, expression, length + 1);
+  NOX_WHERE* parsed = nullptr;
+  if (ParseWhereText(db, table, text, &parsed) != NOX_OK || !parsed) return NOX_OK;
+  const std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> where(parsed, NoxFreeWhereClause);
+
+  if (rowID != 0) return StoreComputedValue(db, table, field, where.get(), rowID);
+  if (table->IndexRowID() == 0 || table->RecordCount() == 0) return NOX_OK;
+  std::vector<NOX_RCDENTRY> entries;
+  if (NoxReadRcdEntries(db, table->IndexRowID(), table->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  for (const NOX_RCDENTRY& entry : entries) {
+    if (const NOX_ERR err = StoreComputedValue(db, table, field, where.get(), entry.rowID); err != NOX_OK) return err;
+  }
+  return NOX_OK;
+}
+
+void NoxGetRcdValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const std::uint16_t* fields, int count) {
+  if (!db || !table || !fields || count <= 0) return;
+  std::vector<NOX_VALUE> values(static_cast<std::size_t>(count));
+  GetRcdFldValues(db, rowID, table, fields, values.data(), count);
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t order = fields[i];
+    if (order >= table->FieldCount() || order >= table->fields.size()) {
+      FreeValueText(&values[i]);
+      continue;
+    }
+    // The block takes over the read value with its text; its previous text is freed with it.
+    table->fields[order].value.reset(new NOX_VALUE(values[i]));
+  }
+}

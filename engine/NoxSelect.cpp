@@ -1,0 +1,381 @@
+#include "engine/NoxSelect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "engine/NoxCompare.h"
+#include "engine/NoxEval.h"
+#include "engine/NoxInsert.h"
+#include "engine/NoxRecord.h"
+#include "engine/sql/NoxArith.h"
+
+namespace {
+
+using Entries = std::vector<NOX_RCDENTRY>;
+
+// Below this many entries a key comparison is evaluated record by record instead of bisected.
+constexpr std::size_t kBisectFrom = 32;
+
+// The table's record-id list, each entry's position (its index) in its second word.
+Entries ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc) {
+  Entries entries;
+  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return entries;
+  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return {};
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].flags = static_cast<std::uint16_t>(i);
+  return entries;
+}
+
+// The entries of `base` whose record satisfies operation `op`.
+Entries Filter(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, const Entries& base, int op) {
+  Entries kept;
+  for (const NOX_RCDENTRY& entry : base) {
+    if (EvalWhereOnRcd(db, entry.rowID, desc, where, nullptr, op)) kept.push_back(entry);
+  }
+  return kept;
+}
+
+// Both lists merged by position; an entry in both is taken once.
+Entries Union(const Entries& first, const Entries& second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  Entries merged;
+  merged.reserve(first.size() + second.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < first.size() || j < second.size()) {
+    if (j == second.size() || (i < first.size() && first[i].flags < second[j].flags)) {
+      merged.push_back(first[i++]);
+    } else if (i == first.size() || second[j].flags < first[i].flags) {
+      merged.push_back(second[j++]);
+    } else {
+      merged.push_back(first[i++]);
+      ++j;
+    }
+  }
+  return merged;
+}
+
+// The type a field's value is read as (computed fields as their stored result, joins as their
+// target's type).
+NOX_TYPE ReadType(const NOX_FLDDESC& field) {
+  switch (field.Type()) {
+    case NOX_CONDITION: return NOX_UINT16;
+    case NOX_CALCULATE: return NOX_FLOAT;
+    case NOX_JOIN: return field.JoinType();
+    default: return field.Type();
+  }
+}
+
+bool IsReal(NOX_TYPE type) { return IsRealType(type) || type == NOX_CURRENCY; }
+
+// True when comparing the key field's stored values with `constant` gives results that only grow
+// along the record-id list (whose key order puts nulls first), so that each comparison's matches
+// form one run that bisection finds exactly as the evaluation would. Reals compare with a
+// tolerance, date-times skip zero halves, a text that reads as null equals the null fields,
+// booleans compare by truth: for these the key order says nothing and records are evaluated.
+bool BisectionMatchesScan(const NOX_FLDDESC& field, const NOX_VALUE& constant) {
+  const NOX_TYPE type = field.Type();
+  const NOX_TYPE c = constant.type;
+  if (constant.isNull || (IsTextType(c) && IsNullText(constant.v.text))) return false;
+  if (type == NOX_BOOLEAN) return true;
+  if (c == NOX_BOOLEAN || IsReal(c)) return false;
+  switch (type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_INT32:
+    case NOX_UINT32: return !IsTextType(c) || constant.v.text != nullptr;
+    case NOX_DATE: return c == NOX_DATETIME || c == NOX_DATE || IsIntegerType(c);
+    case NOX_TIME: return c == NOX_DATETIME || c == NOX_TIME || IsIntegerType(c);
+    case NOX_CHAR:
+    case NOX_LIST: return IsTextType(c);
+    default: return false;
+  }
+}
+
+// The stored field against the constant: -1 less (or not comparable), 0 equal, 1 greater.
+int CompareRcdFldWithConst(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, std::uint16_t field,
+                           const NOX_VALUE& constant) {
+  NOX_VALUE stored{};
+  GetRcdFldValue(db, rowID, desc, field, &stored);
+  const int order = NoxCompareValue(&stored, &constant);
+  FreeValueText(&stored);
+  return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
+}
+
+// First index of `base` whose record compares above `floor` with the constant (the comparisons
+// grow along the list).
+std::size_t FirstAbove(NOX_DB* db, NOX_TBLDESC* desc, const Entries& base, std::uint16_t field,
+                       const NOX_VALUE& constant, int floor) {
+  std::size_t low = 0;
+  std::size_t high = base.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (CompareRcdFldWithConst(db, base[middle].rowID, desc, field, constant) > floor) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+class KeyRangeSearch {
+ public:
+  KeyRangeSearch(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where) : db_(db), desc_(desc), where_(where) {}
+
+  // The entries of `base` (in key order) that the plan node for operation `op` selects; none when
+  // the plan does not fit the clause, which is then evaluated record by record instead.
+  std::optional<Entries> Search(const Entries& base, const NOX_KEYPLAN* plan, int op) {
+    if (!plan || op < 0 || op >= where_->opCount) return std::nullopt;
+    const NOX_WHEREOP& o = where_->ops[op];
+    if (plan->kind == NOX_PLAN_COMPARE) return plan->opIndex == op ? Compare(base, op) : std::nullopt;
+    if (plan->kind != NOX_PLAN_COMBINE || o.code != plan->code) return std::nullopt;
+    const std::optional<int> leftOp = SideOp(plan->left, plan->leftIndex, o.leftKind, o.leftIndex, op);
+    const std::optional<int> rightOp = SideOp(plan->right, plan->rightIndex, o.rightKind, o.rightIndex, op);
+    if (!leftOp || !rightOp) return std::nullopt;
+
+    if (o.code == NOX_OP_OR) {
+      if (!plan->left || !plan->right) return std::nullopt;
+      auto first = Search(base, plan->left, *leftOp);
+      auto second = first ? Search(base, plan->right, *rightOp) : std::nullopt;
+      if (!second) return std::nullopt;
+      return Union(*first, *second);
+    }
+    if (o.code != NOX_OP_AND) return std::nullopt;
+    const bool leftFirst = plan->left != nullptr;
+    auto narrowed = Search(base, leftFirst ? plan->left : plan->right, leftFirst ? *leftOp : *rightOp);
+    if (!narrowed || narrowed->empty()) return narrowed;
+    if (leftFirst && plan->right) return Search(*narrowed, plan->right, *rightOp);
+    // The side without a plan: every narrowed record already satisfies the planned side, so the
+    // and itself decides, whatever kind of operand the other side is.
+    if (!plan->left || !plan->right) return Filter(db_, desc_, where_, *narrowed, op);
+    return std::nullopt;
+  }
+
+ private:
+  // The operation a side's sub-plan stands for (checked against the clause), or -1 for a side
+  // without a plan.
+  std::optional<int> SideOp(const NOX_KEYPLAN* sub, int index, std::uint8_t kind, std::uint8_t operand, int op) {
+    if (!sub) return index >= 0 ? std::optional<int>(-1) : std::nullopt;
+    if (index != -1 || kind != NOX_OPERAND_OP || operand <= op) return std::nullopt;
+    return operand;
+  }
+
+  std::optional<Entries> Compare(const Entries& base, int op) {
+    const NOX_WHEREOP& o = where_->ops[op];
+    const bool fieldLeft = o.leftKind == NOX_OPERAND_FIELD && o.rightKind == NOX_OPERAND_CONST;
+    const bool fieldRight = o.rightKind == NOX_OPERAND_FIELD && o.leftKind == NOX_OPERAND_CONST;
+    if (!fieldLeft && !fieldRight) return std::nullopt;
+    const std::uint8_t fieldSlot = fieldLeft ? o.leftIndex : o.rightIndex;
+    const std::uint8_t constSlot = fieldLeft ? o.rightIndex : o.leftIndex;
+    if (fieldSlot >= where_->fieldCount || constSlot >= where_->constCount) return std::nullopt;
+    const std::uint16_t field = where_->fields[fieldSlot];
+    const NOX_VALUE& constant = where_->constants[constSlot];
+    if (base.size() < kBisectFrom || !IsFirstKey(field) || !BisectionMatchesScan(desc_->fields[field], constant)) {
+      return Filter(db_, desc_, where_, base, op);
+    }
+    // A constant standing first reads mirrored: 5 < ID is ID > 5.
+    std::uint16_t code = o.code;
+    if (fieldRight) {
+      if (code == NOX_OP_GT) code = NOX_OP_LT;
+      else if (code == NOX_OP_LT) code = NOX_OP_GT;
+      else if (code == NOX_OP_GE) code = NOX_OP_LE;
+      else if (code == NOX_OP_LE) code = NOX_OP_GE;
+    }
+    const std::size_t notLess = FirstAbove(db_, desc_, base, field, constant, -1);
+    const std::size_t greater = FirstAbove(db_, desc_, base, field, constant, 0);
+    std::size_t from = 0;
+    std::size_t to = base.size();
+    switch (code) {
+      case NOX_OP_EQ: from = notLess; to = greater; break;
+      case NOX_OP_GT: from = greater; break;
+      case NOX_OP_GE: from = notLess; break;
+      case NOX_OP_LT: to = notLess; break;
+      case NOX_OP_LE: to = greater; break;
+      default: return Filter(db_, desc_, where_, base, op);
+    }
+    if (from >= to) return Entries{};
+    return Entries(base.begin() + static_cast<std::ptrdiff_t>(from), base.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+
+  bool IsFirstKey(std::uint16_t field) const {
+    return field < desc_->FieldCount() && field < desc_->fields.size() && desc_->fields[field].KeyLevel() == 1 &&
+           ReadType(desc_->fields[field]) == desc_->fields[field].Type();
+  }
+
+  NOX_DB* db_;
+  NOX_TBLDESC* desc_;
+  const NOX_WHERE* where_;
+};
+
+// The entries of the table's records that `where` selects, in record-id list order.
+Entries BuildEntries(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where) {
+  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return {};
+  const std::uint8_t mode = where ? (where->mode == 0 ? NOX_WHERE_EVALUATE : where->mode) : NOX_WHERE_ALL;
+  if (mode != NOX_WHERE_ALL && mode != NOX_WHERE_KEYPLAN && mode != NOX_WHERE_EVALUATE) return {};
+  Entries list = ReadRecordList(db, desc);
+  if (mode == NOX_WHERE_ALL || list.empty()) return list;
+  if (mode == NOX_WHERE_KEYPLAN && where->keyPlan) {
+    KeyRangeSearch search(db, desc, where);
+    if (std::optional<Entries> found = search.Search(list, where->keyPlan, 0)) return std::move(*found);
+  }
+  return Filter(db, desc, where, list, 0);
+}
+
+// True when `sort` asks for the key order the record-id list already has: item i names the field
+// of KeyLevel i + 1, ascending.
+bool IsKeyOrder(const NOX_TBLDESC* desc, const NOX_SORTLIST* sort) {
+  for (std::uint16_t i = 0; i < sort->count; ++i) {
+    const NOX_SORTKEY& key = sort->keys[i];
+    if (key.direction == NOX_SORT_DESC || key.FldOrder >= desc->fields.size() ||
+        desc->fields[key.FldOrder].KeyLevel() != i + 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<NOX_SORTKEY> KeyFieldsAscending(const NOX_TBLDESC* desc) {
+  std::vector<NOX_SORTKEY> keys;
+  for (std::uint8_t level = 1; level <= NOX_MAX_KEYS; ++level) {
+    for (const NOX_FLDDESC& field : desc->fields) {
+      if (field.KeyLevel() == level) keys.push_back({field.FldOrder(), NOX_SORT_ASC});
+    }
+  }
+  return keys;
+}
+
+// Row id of the first record `whereText` selects in `target`; 0 for none.
+std::uint16_t SelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText) {
+  if (!db || !target || !whereText) return 0;
+  std::string text(whereText);  // the parser writes into the text it is given
+  NOX_WHERE* parsed = nullptr;
+  if (ParseWhereText(db, target, text.data(), &parsed) != NOX_OK) return 0;
+  const std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> where(parsed, NoxFreeWhereClause);
+  const Entries entries = BuildEntries(db, target, where.get());
+  return entries.empty() ? 0 : entries.front().rowID;
+}
+
+void RecalcHook(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) {
+  RecalcFldValue(db, table, field, rowID);
+}
+
+}  // namespace
+
+void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort) {
+  if (!entries || count < 2 || !sort) return;
+  // Pending ranges; the smaller part of each partition is sorted first, so at most log2(count)
+  // ranges wait at any time, whatever the pivots.
+  std::vector<std::pair<int, int>> pending{{0, count - 1}};
+  while (!pending.empty()) {
+    const auto [low, high] = pending.back();
+    pending.pop_back();
+    if (low >= high) continue;
+    const int pivot = PartitionResultSet(db, entries, desc, low, high, sort);
+    const std::pair<int, int> below{low, pivot - 1};
+    const std::pair<int, int> above{pivot + 1, high};
+    const bool belowSmaller = pivot - low < high - pivot;
+    pending.push_back(belowSmaller ? above : below);
+    pending.push_back(belowSmaller ? below : above);
+  }
+}
+
+void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort) {
+  if (!resultSet || !resultSet->db || resultSet->records.empty() || !sort || sort->count == 0 || !sort->keys) return;
+  std::vector<NOX_SORTKEY>& known = resultSet->sortKeys;
+  if (sort->count <= known.size()) {
+    bool sameFields = true;
+    bool allSame = true;
+    bool allOpposite = true;
+    for (std::uint16_t i = 0; i < sort->count; ++i) {
+      sameFields = sameFields && sort->keys[i].FldOrder == known[i].FldOrder;
+      const bool same = sort->keys[i].direction == known[i].direction;
+      allSame = allSame && same;
+      allOpposite = allOpposite && !same;
+    }
+    if (sameFields && allSame) return;  // already in that order; the longer key list still holds
+    if (sameFields && allOpposite) {
+      std::reverse(resultSet->records.begin(), resultSet->records.end());
+      known.assign(sort->keys, sort->keys + sort->count);
+      return;
+    }
+  }
+  NoxSortRcdEntries(resultSet->db, resultSet->records.data(), static_cast<int>(resultSet->records.size()),
+                    resultSet->desc.get(), sort);
+  known.assign(sort->keys, sort->keys + sort->count);
+}
+
+NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, const NOX_VALUE* values, int count) {
+  if (!resultSet) return NOX_ERR_PARAM;
+  if (resultSet->records.empty()) return NOX_OK;
+  std::vector<std::pair<int, NOX_RCDENTRY>> ranked;
+  ranked.reserve(resultSet->records.size());
+  for (const NOX_RCDENTRY& entry : resultSet->records) {
+    NOX_VALUE value{};
+    GetRcdFldValueRecalc(resultSet->db, entry.rowID, resultSet->desc.get(), fldOrder, &value);
+    int rank = 0;
+    while (values && rank < count && NoxCompareValue(&value, &values[rank]) != NOX_CMP_EQUAL) ++rank;
+    FreeValueText(&value);
+    ranked.emplace_back(values ? rank : 0, entry);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < ranked.size(); ++i) resultSet->records[i] = ranked[i].second;
+  resultSet->cursor = 0;
+  FetchCurrRcd(resultSet);
+  return NOX_OK;
+}
+
+void FetchCurrRcd(NOX_RESULTSET* resultSet) {
+  if (!resultSet) return;
+  resultSet->text.clear();
+  resultSet->bufferLoaded = 0;
+  resultSet->recordBuffer.clear();
+  if (resultSet->cursor >= resultSet->records.size()) return;
+  NOX_DB* db = resultSet->db;
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = NoxRowIDToRecord(db, resultSet->records[resultSet->cursor].rowID);
+  std::uint16_t size = 0;
+  if (!zpo || record == 0 || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE || size == 0) return;
+  resultSet->recordBuffer.resize(size);
+  if (zpo->zpoReadRecord(db->openDatabase, record, resultSet->recordBuffer.data(), 0, size) != ZPO_ERR_NONE) {
+    resultSet->recordBuffer.clear();
+    return;
+  }
+  resultSet->bufferLoaded = 1;
+}
+
+NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet) {
+  if (!resultSet) return NOX_ERR_PARAM;
+  delete resultSet;
+  return NOX_OK;
+}
+
+NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
+                  NOX_RESULTSET** resultSet) {
+  if (!db || !tableName || !resultSet) return NOX_ERR_PARAM;
+  *resultSet = nullptr;
+  NOX_TBLDESC* loaded = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) return err;
+  auto result = std::make_unique<NOX_RESULTSET>();
+  result->db = db;
+  result->desc.reset(loaded);
+  result->records = BuildEntries(db, result->desc.get(), where);
+  if (sort && sort->count > 0 && sort->keys) {
+    if (IsKeyOrder(result->desc.get(), sort)) {
+      result->sortKeys = KeyFieldsAscending(result->desc.get());
+    } else {
+      SortResultSet(result.get(), sort);
+    }
+  }
+  result->cursor = 0;
+  FetchCurrRcd(result.get());
+  *resultSet = result.release();
+  return NOX_OK;
+}
+
+void NoxInstallEvalHooks() {
+  NoxExprHooks().recalcField = RecalcHook;
+  NoxExprHooks().selectFirst = SelectFirstRow;
+}

@@ -1,0 +1,74 @@
+// Selection: the result set NOX_RESULTSET of a table, a where clause and a sort list. A clause is
+// answered by its mode: every record, none, record by record, or by bisection over the table's
+// record-id list when it only compares the first key field with constants. Bisection and the
+// record-by-record scan select the same records, nulls included: where the stored order cannot
+// answer a comparison the way the evaluation does (reals, date-times, texts equal to a null, mixed
+// kinds) the leaf is evaluated record by record instead. Ordering reuses the key order of the
+// list when it can, reverses it when only the directions differ, and otherwise sorts with a
+// quicksort whose pending ranges stay few (the smaller part is always sorted first).
+//
+// Ownership: NoxSelect hands the caller a result set, freed with NoxFreeResultSet; it owns its
+// descriptor, record list, buffers and sort keys, and keeps the handle without owning it. The
+// where clause and sort list stay the caller's.
+// Failures: NoxSelect answers 1100 for a missing handle, name or out pointer, and the descriptor
+// load's code; building, searching and sorting report nothing - a record that cannot be read
+// compares with the value the field reader gives back for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Nox.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxValue.h"
+#include "engine/sql/NoxWhere.h"
+
+struct NOX_RESULTSET {
+  NOX_DB* db = nullptr;                 // not owned
+  std::unique_ptr<NOX_TBLDESC> desc;    // the table's working descriptor
+  std::uint16_t cursor = 0;             // 0-based index into `records`
+  // One entry per selected record: rowID, and in `flags` the index of the record's entry in the
+  // table's record-id list at the time of the select (its position).
+  std::vector<NOX_RCDENTRY> records;
+  std::uint16_t bufferLoaded = 0;       // 1 while `recordBuffer` holds the current record
+  std::vector<std::uint8_t> recordBuffer;
+  std::string text;                     // the text last handed out for the current record
+  std::vector<NOX_SORTKEY> sortKeys;    // the keys the record list is known to be ordered by
+
+  std::uint16_t RecordCount() const { return static_cast<std::uint16_t>(records.size()); }
+};
+
+// Builds the result set of `tableName` for `where` (null: every record) ordered by `sort` (null:
+// record-id list order) and reads its first record. *resultSet is set also for an empty table.
+NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
+                  NOX_RESULTSET** resultSet);
+
+// Orders an open result set by `sort`; the caller re-reads the current record afterwards. A list
+// without items leaves the order as it is.
+void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);
+
+// Orders the records by which of `values` their field `fldOrder` equals (the first value's records
+// first; records equal to none last), keeping the present order among equals, and reads the first
+// record. 1100 for a missing result set; 0 and nothing done for an empty one.
+NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, const NOX_VALUE* values, int count);
+
+// Sorts `count` entries by the records' fields named in `sort` (quicksort through
+// PartitionResultSet; at most log2(count) ranges wait at any time).
+void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort);
+
+// Reads the record under the cursor into the record buffer (nothing for an empty result set) and
+// drops the text buffer. When the record cannot be read the flag stays 0 and reads go to storage.
+void FetchCurrRcd(NOX_RESULTSET* resultSet);
+
+// Frees the result set with everything it owns. 1100 for null.
+NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
+
+// Row ids of `table`'s records that `where` selects, in record-id list order, with their
+// positions. For callers that need the rows but no result set (NoxUpdate, NoxDelete).
+std::vector<NOX_RCDENTRY> NoxSelectEntries(NOX_DB* db, NOX_TBLDESC* table, const NOX_WHERE* where);
+
+// Fills the schema and record code's slots for the expression layer: recomputation of computed
+// fields and the first record a join's where text selects. Call once when the engine starts.
+void NoxInstallEvalHooks();
