@@ -405,10 +405,6 @@ QWidget* CreateControlWidget(const ControlTemplate& c, QWidget* parent) {
   }
   if (c.style & WS_DISABLED) w->setEnabled(false);
   if (!(c.style & WS_VISIBLE)) w->hide();
-  w->setFocusPolicy((c.style & WS_TABSTOP) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                            qobject_cast<QPlainTextEdit*>(w)
-                        ? w->focusPolicy()
-                        : Qt::ClickFocus);
   return w;
 }
 
@@ -548,16 +544,6 @@ bool FilterEditKey(QWidget* edit, const QEvent* event) {
 
 }  // namespace mfc
 
-// ---- CStatic --------------------------------------------------------------------------------------
-
-void CStatic::SetBitmapId(UINT bitmapId) {
-  auto* label = qobject_cast<QLabel*>(GetWidget());
-  if (!label) return;
-  QImage image = mfc::LoadBitmapResource(bitmapId);
-  label->setPixmap(QPixmap::fromImage(image));
-  if (!image.isNull()) label->resize(image.size());
-}
-
 // ---- CButton --------------------------------------------------------------------------------------
 
 int CButton::GetCheck() const {
@@ -570,10 +556,6 @@ void CButton::SetCheck(int check) {
   if (!button) return;
   button->setCheckable(true);
   button->setChecked(check == BST_CHECKED);
-}
-
-void CButton::Click() {
-  if (auto* button = qobject_cast<QAbstractButton*>(GetWidget())) button->click();
 }
 
 void CButton::SetButtonStyle(UINT style, BOOL redraw) {

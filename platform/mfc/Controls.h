@@ -29,18 +29,13 @@ struct NMDATETIMECHANGE {
   SYSTEMTIME st;
 };
 
-class CStatic : public CWnd {
- public:
-  // For an SS_BITMAP static: shows the bitmap resource with this id.
-  void SetBitmapId(UINT bitmapId);
-};
+// A static's SS_BITMAP template text "#<id>" names the bitmap resource it shows at its own size.
+class CStatic : public CWnd {};
 
 class CButton : public CWnd {
  public:
   int GetCheck() const;
   void SetCheck(int check);
-  // BN_CLICKED as if the user clicked.
-  void Click();
   UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
   void SetButtonStyle(UINT style, BOOL redraw = TRUE);
   // Owner-draw buttons paint here; hDC is valid only during the call.

@@ -57,6 +57,8 @@ int RunWinApp(int argc, char** argv) {
   }
   if (auto pending = mfc::PendingExit()) code = *pending;
   mfc::ArmExitCatcher(false);
+  // Boxes shown after the windows are gone go to standard error again.
+  win::SetMessageBoxHook(nullptr);
   return code;
 }
 

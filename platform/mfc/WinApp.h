@@ -6,7 +6,8 @@
 // code. CreateQtApplication forces the C numeric locale after Qt has read the user's locale, so
 // that numbers written with the C library keep a decimal point whatever LANG says, and installs
 // the Qt message box; before it runs, message boxes go to standard error.
-// ExitProcess ends the program with an exit code; a test driver can catch it (TestDriver.h).
+// ExitProcess ends the program with an exit code: inside RunWinApp (or a test driver's
+// CatchExit) the run stops at once and RunWinApp answers the code; elsewhere the process exits.
 #pragma once
 
 #include <memory>

@@ -204,6 +204,8 @@ void CWnd::AttachWidget(QWidget* widget, UINT id, DWORD style, bool owned) {
   widget->setProperty(mfc::kPropId, id);
   widget->setProperty(mfc::kPropStyle, static_cast<uint>(style));
   AfxMapWidget(widget, this);
+  // Windows sends WM_MOUSEMOVE without a pressed button too (hover tracking relies on it).
+  widget->setMouseTracking(true);
   m_bridge = EnsureBridge(widget);
 }
 

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QTreeWidget>
 
+#include "platform/mfc/Resource.h"
 #include "platform/mfc/TestDriver.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
 
@@ -163,6 +164,31 @@ TEST_F(ControlsTest, AutoSizedColumnsFitTheirTextAndHeader) {
   EXPECT_EQ(list->GetColumnWidth(2), std::max(rest, metrics.horizontalAdvance(QStringLiteral("Na(mg)")) + 12));
   EXPECT_EQ(list->GetItemText(0, 1), "1.00");
   EXPECT_EQ(list->GetItemText(0, 7), "");
+}
+
+TEST(StaticBitmapTest, ABitmapStaticTakesTheSizeOfItsBitmap) {
+  DialogTemplate t;
+  t.id = 9010;
+  t.style = WS_CHILD;
+  t.cx = 475;
+  t.cy = 292;
+  ControlTemplate picture;
+  picture.id = 1000;
+  picture.windowClass = WC_STATIC;
+  picture.text = "#263";
+  picture.x = 3;
+  picture.y = 2;
+  picture.cx = 20;
+  picture.cy = 20;
+  picture.style = WS_CHILD | WS_VISIBLE | SS_BITMAP;
+  t.controls = {picture};
+  RegisterDialogTemplate(t);
+  CDialog page(9010u);
+  ASSERT_TRUE(page.Create(9010u));
+  QWidget* w = page.GetDlgItem(1000)->GetWidget();
+  EXPECT_EQ(w->size(), mfc::LoadBitmapResource(263).size());
+  EXPECT_EQ(w->pos(), QPoint(DialogUnitsToPixelsX(3), DialogUnitsToPixelsY(2)));
+  page.DestroyWindow();
 }
 
 TEST_F(ControlsTest, ToolTipsShowOnlyWhileActive) {
