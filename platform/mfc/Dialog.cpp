@@ -372,13 +372,14 @@ void CDialog::HandleEscape() {
 
 namespace {
 
+void FailExchange(CDataExchange* dx) {
+  if (auto* dialog = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) dialog->MarkDataExchangeFailed();
+}
+
 template <typename Control>
 Control* ExchangeControl(CDataExchange* dx, int id) {
-  CWnd* item = dx->m_pDlgWnd->GetDlgItem(id);
-  auto* control = dynamic_cast<Control*>(item);
-  if (!control) {
-    if (auto* dialog = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) dialog->MarkDataExchangeFailed();
-  }
+  auto* control = dynamic_cast<Control*>(dx->m_pDlgWnd->GetDlgItem(id));
+  if (!control) FailExchange(dx);
   return control;
 }
 
@@ -386,9 +387,7 @@ Control* ExchangeControl(CDataExchange* dx, int id) {
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
   if (control.m_hWnd) return;
-  if (!control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd)) {
-    if (auto* dialog = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) dialog->MarkDataExchangeFailed();
-  }
+  if (!control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd)) FailExchange(dx);
 }
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
@@ -412,11 +411,8 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, std::string& value) {
-  CWnd* item = dx->m_pDlgWnd->GetDlgItem(id);
-  if (!item) {
-    if (auto* dialog = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) dialog->MarkDataExchangeFailed();
-    return;
-  }
+  CWnd* item = ExchangeControl<CWnd>(dx, id);
+  if (!item) return;
   if (dx->m_bSaveAndValidate) {
     item->GetWindowText(value);
   } else {

@@ -345,11 +345,19 @@ void CWnd::ClientToScreen(POINT* point) const {
   *point = POINT{p.x(), p.y()};
 }
 
-void CWnd::ClientToScreen(RECT* rect) const {
+namespace {
+// Maps both corners of a rectangle with a point mapping.
+template <typename MapPoint>
+void MapRectCorners(RECT* rect, MapPoint map) {
   POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};
-  ClientToScreen(&a);
-  ClientToScreen(&b);
+  map(&a);
+  map(&b);
   *rect = RECT{a.x, a.y, b.x, b.y};
+}
+}  // namespace
+
+void CWnd::ClientToScreen(RECT* rect) const {
+  MapRectCorners(rect, [this](POINT* p) { ClientToScreen(p); });
 }
 
 void CWnd::ScreenToClient(POINT* point) const {
@@ -360,10 +368,7 @@ void CWnd::ScreenToClient(POINT* point) const {
 }
 
 void CWnd::ScreenToClient(RECT* rect) const {
-  POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};
-  ScreenToClient(&a);
-  ScreenToClient(&b);
-  *rect = RECT{a.x, a.y, b.x, b.y};
+  MapRectCorners(rect, [this](POINT* p) { ScreenToClient(p); });
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
