@@ -208,15 +208,16 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
   const std::uint32_t entries = desc->LogCount() + 1u;
-  if (ListSize(entries) > kMaxRecordSize) return PalmFailure(db, NOX_ERR_RESIZE_RECORD, ZPO_ERR_PARAM_RANGE);
+  // Every failure here is the log's write failing: the record it logs is already in the table.
+  if (ListSize(entries) > kMaxRecordSize) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_PARAM_RANGE);
   std::uint16_t logRowID = desc->LogRowID();
   if (logRowID == 0 || NoxRowIDToRecord(db, logRowID) == 0) {
     const ZPO_ERR err = NoxNewRowRecord(db, 8, &logRowID);
-    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     desc->SetLogRowID(logRowID);
     desc->SetLogCount(0);
   } else if (const ZPO_ERR err = ResizeRow(db, logRowID, ListSize(entries)); err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   std::uint8_t entry[kEntrySize];
   nox::bytes::PutU16(entry, rowID, Handheld(db));

@@ -69,7 +69,7 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
 ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries);
 
 // Appends {rowID, 0x40} to the table's change log (creating it at 8 bytes when the header names
-// none) and counts it in `desc`'s header. 1330 / 1350 / 1340 with the storage message on failure.
+// none) and counts it in `desc`'s header. 1340 with the storage message on any failure.
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
 // Gives every change-log entry whose row id is in `rowIDs` exactly `flags`. 1340 with the storage
 // message when the log cannot be read or written.

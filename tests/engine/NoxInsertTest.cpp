@@ -1,0 +1,215 @@
+#include "tests/engine/NoxInsertTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class NoxInsertTest : public RowTest {};
+TV_SCHEMA_TEST_SUITE(NoxInsertTest);
+
+TEST_P(NoxInsertTest, FirstInsertsMakeTheListAndLogAndStoreTheRecord) {
+  Create("T", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}, {"Note", NOX_VARCHAR}, {"Unit", NOX_CHAR, 6, 0, 0, "g"}});
+  ASSERT_EQ(Insert("T", {Fld16(0, 5), FldText(1, NOX_CHAR, "Apple"), FldText(2, NOX_VARCHAR, "crisp")}), NOX_OK)
+      << db_.errorText;
+  const std::uint16_t first = db_.lastRowID;
+  DescPtr desc = Describe("T");
+  EXPECT_EQ(desc->RecordCount(), 1);
+  EXPECT_EQ(desc->LogCount(), 1);
+  EXPECT_EQ(desc->Stamp(), db_.changeStamp);
+  EXPECT_NE(desc->Stamp(), 0u);
+
+  // List {own row id, row id, 0} and log {own row id, row id, 0x40, padding}, in the file's order.
+  Bytes list = RowBytes(desc->IndexRowID());
+  Bytes log = RowBytes(desc->LogRowID());
+  ASSERT_EQ(list.size(), 6u);
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(U16(list, 0), desc->IndexRowID());
+  EXPECT_EQ(U16(list, 2), first);
+  EXPECT_EQ(U16(list, 4), 0);
+  EXPECT_EQ(U16(log, 2), first);
+  EXPECT_EQ(U16(log, 4), NOX_ATTR_MODIFIED);
+  EXPECT_EQ(list[handheld() ? 3 : 2], first & 0xFF) << "big-endian only in handheld order";
+
+  // Data record: row id, bitmap, fixed area, the varchar text of 5 characters in 6 bytes, and 2.
+  Bytes row = RowBytes(first);
+  EXPECT_EQ(row.size(), 2u + desc->DataSize() + 6u + 2u);
+  EXPECT_EQ(U16(row, 0), first);
+  EXPECT_EQ(Number(first, desc.get(), 0), 5);
+  EXPECT_EQ(Text(first, desc.get(), 1), "Apple");
+  EXPECT_EQ(Text(first, desc.get(), 2), "crisp");
+  EXPECT_EQ(Text(first, desc.get(), 3), "g") << "a missing field takes its default";
+
+  ASSERT_EQ(Insert("T", {Fld16(0, 3), FldText(1, NOX_CHAR, "Pear")}), NOX_OK) << db_.errorText;
+  desc = Describe("T");
+  EXPECT_EQ(RowBytes(desc->IndexRowID()).size(), 10u);
+  EXPECT_EQ(RowBytes(desc->LogRowID()).size(), 10u);
+  EXPECT_EQ(Column("T", 0), (std::vector<long>{3, 5})) << "key order";
+  EXPECT_EQ(Log("T")[1].rowID, db_.lastRowID) << "the log keeps insertion order";
+  EXPECT_EQ(Text(db_.lastRowID, desc.get(), 2), "<null>");
+
+  // A table whose header counts no key fields appends.
+  desc->SetKeyCount(0);
+  WriteHeader("T", *desc);
+  ASSERT_EQ(Insert("T", {Fld16(0, 1)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("T", 0), (std::vector<long>{3, 5, 1}));
+}
+
+TEST_P(NoxInsertTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
+  Create("T", {{"ID", NOX_UINT16, 0, 1},
+               {"Name", NOX_CHAR, 10},
+               {"Must", NOX_UINT16, 0, 0, NOX_KEYOPT_NOTNULL},
+               {"Note", NOX_VARCHAR}});
+  struct Case {
+    const char* what;
+    Values values;
+    NOX_ERR code;
+    const char* message;
+  };
+  NOX_FLDVALUE badType = Fld16(0, 1);
+  badType.value.type = 250;
+  const std::vector<Case> cases = {
+      {"type code", {badType, Fld16(2, 1)}, NOX_ERR_TYPE, "Function:NoxInsert, one of Data Type is Error!"},
+      {"field order", {Fld16(0, 1), Fld16(4, 1)}, NOX_ERR_PARAM, "Function:NoxInsert,one of Field Order is out of range"},
+      {"mismatch", {FldText(0, NOX_CHAR, "x"), Fld16(2, 1)}, NOX_ERR_TYPE,
+       "Function:NoxInsert,One of Data Type is mismatch with the table definition!"},
+      {"text missing", {Fld16(0, 1), Fld16(2, 1), FldText(3, NOX_VARCHAR, nullptr)}, NOX_ERR_PARAM,
+       "Function:NoxInsert,One of Char Data Value is NULL!"},
+      {"char(10) takes 9", {Fld16(0, 1), Fld16(2, 1), FldText(1, NOX_CHAR, "0123456789")}, NOX_ERR_TEXT_TOO_LONG,
+       "Function:NoxInsert,One of Char Data Value is too long!"},
+      {"not null", {Fld16(0, 1)}, NOX_ERR_NO_VALUE, "Function:NoxInsert,One of field is 'not null', but no give the value!"},
+      {"plain key (not null once created)", {Fld16(2, 1)}, NOX_ERR_NO_VALUE,
+       "Function:NoxInsert,One of field is 'not null', but no give the value!"},
+  };
+  for (const Case& c : cases) {
+    Values values = c.values;
+    db_.errorText[0] = '\0';
+    EXPECT_EQ(NoxInsert(&db_, "T", values.data(), static_cast<int>(values.size())), c.code) << c.what;
+    EXPECT_STREQ(db_.errorText, c.message) << c.what;
+  }
+  EXPECT_EQ(NoxInsert(&db_, "T", nullptr, 1), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxInsert,One of parameters is  NULL!");
+  EXPECT_EQ(NoxInsert(nullptr, "T", nullptr, 1), NOX_ERR_PARAM);
+  EXPECT_EQ(Describe("T")->RecordCount(), 0);
+  EXPECT_EQ(Describe("T")->IndexRowID(), 0);
+
+  // A not-null field given as an explicit null passes and is stored null; 9 characters fit.
+  ASSERT_EQ(Insert("T", {Fld16(0, 1), FldNull(2), FldText(1, NOX_CHAR, "012345678")}), NOX_OK) << db_.errorText;
+  DescPtr desc = Describe("T");
+  EXPECT_EQ(Number(db_.lastRowID, desc.get(), 2), -1);
+  EXPECT_EQ(Text(db_.lastRowID, desc.get(), 1), "012345678");
+}
+
+TEST_P(NoxInsertTest, TheFirstValueForAFieldCounts) {
+  Create("T", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}});
+  ASSERT_EQ(Insert("T", {Fld16(0, 3), FldText(1, NOX_CHAR, "first"), FldText(1, NOX_CHAR, "second"), Fld16(0, 4)}), NOX_OK);
+  DescPtr desc = Describe("T");
+  EXPECT_EQ(Number(db_.lastRowID, desc.get(), 0), 3);
+  EXPECT_EQ(Text(db_.lastRowID, desc.get(), 1), "first");
+}
+
+TEST_P(NoxInsertTest, TheFifteenThousandthRecordIsTheLast) {
+  Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
+  // A list that already names 14,999 records (a generated key past the counter reads none).
+  DescPtr desc = Describe("T");
+  desc->SetAutoCounter(100);
+  const std::uint16_t count = NOX_MAX_TABLE_RECORDS - 1;
+  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(2 + 4 * count));
+  desc->SetIndexRowID(list);
+  desc->SetRecordCount(count);
+  WriteHeader("T", *desc);
+
+  ASSERT_EQ(Insert("T", {}), NOX_ERR_PARAM);
+  ASSERT_EQ(Insert("T", {FldNull(0)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("T")->RecordCount(), NOX_MAX_TABLE_RECORDS);
+  EXPECT_EQ(List("T").back().rowID, db_.lastRowID);
+  const std::uint16_t before = StorageCount();
+  EXPECT_EQ(Insert("T", {FldNull(0)}), NOX_ERR_TOO_MANY_RECORDS);
+  EXPECT_STREQ(db_.errorText, "Function:NoxInsert, Too many records in this table!");
+  EXPECT_EQ(Describe("T")->RecordCount(), NOX_MAX_TABLE_RECORDS);
+  EXPECT_EQ(StorageCount(), before);
+}
+
+TEST_P(NoxInsertTest, ReusedKeysFillTheFirstGapAndRestartAtOneWhenEmpty) {
+  Create("R", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_REUSE}, {"Name", NOX_CHAR, 8}});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Insert("R", {FldText(1, NOX_CHAR, "x")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("R", 0), (std::vector<long>{1, 2, 3}));
+  DescPtr desc = Describe("R");
+  ASSERT_EQ(NoxRemoveTableRows(&db_, desc.get(), {RowOfKey("R", 2)}, nullptr, nullptr), NOX_OK);
+  ASSERT_EQ(Insert("R", {FldText(1, NOX_CHAR, "y")}), NOX_OK);
+  EXPECT_EQ(Column("R", 0), (std::vector<long>{1, 2, 3})) << "2 is reused between 1 and 3";
+  ASSERT_EQ(Insert("R", {Fld16(0, 2)}), NOX_OK) << "a taken key is replaced without an error";
+  EXPECT_EQ(Column("R", 0), (std::vector<long>{1, 2, 3, 4}));
+
+  desc = Describe("R");
+  std::vector<std::uint16_t> all;
+  for (const NOX_RCDENTRY& e : List("R")) all.push_back(e.rowID);
+  ASSERT_EQ(NoxRemoveTableRows(&db_, desc.get(), all, nullptr, nullptr), NOX_OK);
+  ASSERT_EQ(Insert("R", {FldText(1, NOX_CHAR, "z")}), NOX_OK);
+  EXPECT_EQ(Column("R", 0), (std::vector<long>{1}));
+}
+
+TEST_P(NoxInsertTest, AutoIncreaseKeysNeverFallBelowAStoredOne) {
+  Create("A", {{"ID", NOX_INT32, 0, 1, NOX_KEYOPT_AUTOINC}});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Insert("A", {FldNull(0)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(Describe("A")->AutoCounter(), 3u);
+
+  DescPtr desc = Describe("A");
+  std::vector<std::uint16_t> all;
+  for (const NOX_RCDENTRY& e : List("A")) all.push_back(e.rowID);
+  ASSERT_EQ(NoxRemoveTableRows(&db_, desc.get(), all, nullptr, nullptr), NOX_OK);
+  ASSERT_EQ(Insert("A", {FldNull(0)}), NOX_OK);
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{4})) << "the counter outlives the records";
+
+  ASSERT_EQ(Insert("A", {Fld32(0, 4)}), NOX_OK) << "a taken key is replaced by a generated one";
+  ASSERT_EQ(Insert("A", {Fld32(0, 20)}), NOX_OK);
+  EXPECT_EQ(Describe("A")->AutoCounter(), 20u) << "a given key above the counter carries it";
+  ASSERT_EQ(Insert("A", {Fld32(0, 10)}), NOX_OK);
+  ASSERT_EQ(Insert("A", {FldNull(0)}), NOX_OK);
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{4, 5, 10, 20, 21}));
+}
+
+TEST_P(NoxInsertTest, AGivenGeneratedKeyIsPlacedByItsValue) {
+  Create("A", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
+  for (std::uint16_t key : {1, 2, 10}) ASSERT_EQ(Insert("A", {Fld16(0, key)}), NOX_OK) << db_.errorText;
+  ASSERT_EQ(Insert("A", {Fld16(0, 5)}), NOX_OK);
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{1, 2, 5, 10}));
+}
+
+TEST_P(NoxInsertTest, CompositePlainKeysStayOrderedAndRefuseRepeats) {
+  Create("K", {{"A", NOX_UINT16, 0, 1}, {"B", NOX_CHAR, 6, 2}});
+  const std::vector<std::pair<std::uint16_t, const char*>> rows = {{3, "c"}, {1, "b"}, {2, "a"}, {1, "a"}, {4, "a"}};
+  for (auto [a, b] : rows) ASSERT_EQ(Insert("K", {Fld16(0, a), FldText(1, NOX_CHAR, b)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("K", 0), (std::vector<long>{1, 1, 2, 3, 4}));
+  DescPtr desc = Describe("K");
+  EXPECT_EQ(Text(List("K")[0].rowID, desc.get(), 1), "a");
+
+  for (auto [a, b] : std::vector<std::pair<std::uint16_t, const char*>>{{1, "a"}, {2, "a"}, {4, "a"}}) {
+    EXPECT_EQ(Insert("K", {Fld16(0, a), FldText(1, NOX_CHAR, b)}), NOX_ERR_KEY_CONFLICT) << a;
+    EXPECT_STREQ(db_.errorText, "Function:NoxInsert,New Record (primary key)data is conflicted with old records data!");
+  }
+  EXPECT_EQ(Describe("K")->RecordCount(), 5);
+  ASSERT_EQ(Insert("K", {Fld16(0, 2), FldText(1, NOX_CHAR, "b")}), NOX_OK);
+  EXPECT_EQ(Column("K", 0), (std::vector<long>{1, 1, 2, 2, 3, 4}));
+}
+
+TEST_P(NoxInsertTest, DamagedCountsAreRefusedAndAFailedLogIsReported) {
+  Create("T", {{"ID", NOX_UINT16, 0, 1}});
+  ASSERT_EQ(Insert("T", {Fld16(0, 1)}), NOX_OK);
+  // A record count beyond what the list record holds is never read past.
+  DescPtr desc = Describe("T");
+  desc->SetRecordCount(40);
+  WriteHeader("T", *desc);
+  EXPECT_EQ(Insert("T", {Fld16(0, 2)}), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(std::string(db_.errorText).rfind("Palm Operation failure of [", 0), 0u) << db_.errorText;
+
+  // A log that cannot take one more entry: the record is inserted and counted, and the failure is
+  // reported, not success.
+  desc->SetRecordCount(1);
+  desc->SetLogCount(16383);
+  WriteHeader("T", *desc);
+  EXPECT_EQ(Insert("T", {Fld16(0, 3)}), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(Column("T", 0), (std::vector<long>{1, 3}));
+}
+
+}  // namespace
+}  // namespace tv::test
