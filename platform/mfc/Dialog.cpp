@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +70,12 @@ class DialogWidget : public QWidget {
         default:
           break;
       }
+    }
+    QString text = event->text();
+    if (dialog && (mods == Qt::NoModifier || mods == Qt::AltModifier) && text.size() == 1 && text[0].isLetterOrNumber()) {
+      bool handled = false;
+      mfc::GuardProductCall([&]() { handled = dialog->HandleMnemonic(text[0]); });
+      if (handled) return;
     }
     QWidget::keyPressEvent(event);
   }
@@ -366,6 +373,52 @@ void CDialog::HandleEscape() {
   CWnd* button = GetDlgItem(IDCANCEL);
   if (button && !button->IsWindowEnabled()) return;
   SendMessage(WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+}
+
+namespace {
+
+// The letter a Windows caption underlines ('&' before it; "&&" is a plain ampersand), or 0.
+QChar MnemonicOf(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return QChar(static_cast<unsigned char>(caption[i + 1])).toUpper();
+  }
+  return QChar();
+}
+
+}  // namespace
+
+bool CDialog::HandleMnemonic(QChar letter) {
+  if (!m_template || !m_client) return false;
+  const auto& controls = m_template->controls;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    CWnd* item = GetDlgItem(controls[i].id);
+    QWidget* w = item ? item->GetWidget() : nullptr;
+    if (!w || !w->isVisible() || !w->isEnabled()) continue;
+    std::string caption;
+    item->GetWindowText(caption);
+    if (MnemonicOf(caption) != letter.toUpper()) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+      return true;
+    }
+    // A label: the focus goes to the next control that takes it.
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      CWnd* next = GetDlgItem(controls[j].id);
+      QWidget* nw = next ? next->GetWidget() : nullptr;
+      if (nw && nw->isVisible() && nw->isEnabled() && nw->focusPolicy() != Qt::NoFocus) {
+        nw->setFocus(Qt::ShortcutFocusReason);
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
 }
 
 // ---- data exchange --------------------------------------------------------------------------------

@@ -61,6 +61,8 @@ int DialogUnitsToPixelsY(int units);
 // A control's pixel rectangle in the client area of its dialog, as the widget is placed.
 CRect ControlPixelRect(const ControlTemplate& control);
 
+class QChar;
+
 class CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
@@ -103,6 +105,10 @@ class CDialog : public CWnd {
   QWidget* ClientWidget() const override;
   void HandleEnter();
   void HandleEscape();
+  // A letter typed where the focused control does not take it (or with Alt): the control whose
+  // caption underlines that letter is clicked, or for a label the control after it gets the
+  // focus. False when no caption has it.
+  bool HandleMnemonic(QChar letter);
   bool IsModal() const { return m_loop != nullptr; }
   bool IsEnded() const { return m_ended; }
   void MarkDataExchangeFailed() { m_ddxFailed = true; }

@@ -144,6 +144,9 @@ void DialogRobot::PressKey(UINT virtualKey, int id) {
   if (virtualKey == VK_RETURN) text = QStringLiteral("\r");
   if (virtualKey == VK_ESCAPE) text = QString(QChar(0x1B));
   if (virtualKey == VK_SPACE) text = QStringLiteral(" ");
+  if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+    text = QString(QChar(static_cast<char16_t>(virtualKey))).toLower();
+  }
   SendKey(target, key, text);
 }
 

@@ -65,6 +65,24 @@ TEST_F(RoutingTest, EnterGoesToTheDefaultButtonAndStaysInAWantReturnEdit) {
   EXPECT_EQ(text, "a\r\n");
 }
 
+TEST_F(RoutingTest, ALetterOutsideAnEditPressesTheControlItUnderlines) {
+  RecordingDialog dialog;
+  bool editFocused = false;
+  std::string typed;
+  driver.RunModal(dialog, [&](DialogRobot& r) {
+    r.PressKey('A', IDCANCEL);  // "&Apply"
+    r.PressKey('N', IDCANCEL);  // the label "&Name:" hands the focus to the edit after it
+    editFocused = CWnd::GetFocus() == r.Item(kIdEdit);
+    r.PressKey('A');  // typed into the edit, no button
+    r.Item(kIdEdit)->GetWindowText(typed);
+    r.Click(IDOK);
+  });
+  EXPECT_EQ(dialog.Count("BN_CLICKED", kIdPush), 1);
+  EXPECT_TRUE(editFocused);
+  EXPECT_EQ(typed, "a");
+  EXPECT_EQ(dialog.okCount, 1);
+}
+
 // Swallows Escape anywhere inside it and logs what it saw, like the main window does.
 class EscapeEatingDialog : public RecordingDialog {
  public:
