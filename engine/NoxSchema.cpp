@@ -8,6 +8,7 @@
 
 #include "engine/NoxCompare.h"
 #include "engine/NoxRecord.h"
+#include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxWhere.h"
 #include "engine/storage/ByteOrder.h"
 
@@ -453,6 +454,16 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   }
   db->changeStamp = stamp;
   return NOX_OK;
+}
+
+NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement) {
+  if (!db || !statement) return NOX_ERR_PARAM;
+  std::string text(statement);
+  NOX_TBLDESC* desc = nullptr;
+  NOX_ERR err = NoxParseCreateTable(db, text.data(), &desc);
+  if (err == NOX_OK) err = NoxCreateTable(db, desc);
+  if (desc) NoxFreeTableDesc(desc);
+  return err;
 }
 
 NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {

@@ -327,6 +327,23 @@ TEST_P(NoxSchemaTest, CreateThatCannotStoreItsDescriptorChangesNothing) {
   EXPECT_EQ(RowBytes(1), header);
 }
 
+TEST_P(NoxSchemaTest, CreateFromStatementText) {
+  const char* statement =
+      "CREATE TABLE Meal(ID UINT16 NOT NULL,Name CHAR(30) NOT NULL,Kcal FLOAT default 2.5,PRIMARY KEY(ID))";
+  ASSERT_EQ(NoxExecCreateTableSQL(&db_, statement), NOX_OK) << db_.errorText;
+  DescPtr desc = Describe("Meal");
+  ASSERT_TRUE(desc);
+  EXPECT_EQ(desc->FieldCount(), 3);
+  EXPECT_EQ(desc->fields[0].KeyLevel(), 1);
+  EXPECT_EQ(desc->fields[1].Length(), 30);
+  ASSERT_TRUE(desc->fields[2].value);
+  EXPECT_EQ(desc->fields[2].value->type, NOX_FLOAT);  // the parser's double default, stored as the field's type
+  EXPECT_EQ(desc->fields[2].value->v.f32, 2.5f);
+  EXPECT_EQ(NoxExecCreateTableSQL(&db_, statement), NOX_ERR_TABLE_EXISTS);
+  EXPECT_EQ(NoxExecCreateTableSQL(&db_, "CREATE TABLE Bad(ID UINT16 NOT NULL"), NOX_ERR_LITERAL);
+  EXPECT_EQ(NoxExecCreateTableSQL(&db_, nullptr), NOX_ERR_PARAM);
+}
+
 TEST_P(NoxSchemaTest, FieldLookups) {
   DescPtr desc = FoodDesc();
   ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);
