@@ -245,7 +245,6 @@ inline constexpr UINT RDW_UPDATENOW = 0x0100;
 // Notification codes (WM_COMMAND codes, then WM_NOTIFY codes as unsigned numbers).
 inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT CBN_SELCHANGE = 1;
-inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 inline constexpr UINT DTN_DATETIMECHANGE = static_cast<UINT>(-759);

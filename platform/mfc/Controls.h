@@ -3,11 +3,13 @@
 // box), edit, combo box, list view in report mode, date-time picker, progress bar, and the
 // tooltip control.
 //
-// Notifications reach the dialog's message map: BN_CLICKED on a click (a user's, or a
-// programmatic Click); CBN_SELCHANGE and DTN_DATETIMECHANGE only when the user changes the
-// selection or the date, never on a program's SetCurSel or SetTime; EN_KILLFOCUS after the focus
-// change has finished, so that its handler may open a message box or a dialog; LVN_ITEMCHANGED
-// for every state change of an item (user or SetItemState), the item losing its state first.
+// Notifications reach the dialog's message map: BN_CLICKED on a click; CBN_SELCHANGE and
+// DTN_DATETIMECHANGE only when the user changes the selection or the date, never on a program's
+// SetCurSel or SetTime; DTN_CLOSEUP when the calendar closes; EN_KILLFOCUS after the focus change
+// has finished, so that its handler may open a message box or a dialog; LVN_ITEMCHANGED for
+// every state change of an item (the user's, or SetItemState; inserting and deleting items report
+// nothing), the items losing their selection first, then their focus, then the item gaining.
+// Text getters answer "" and index getters CB_ERR or -1 for an index out of range.
 // A control object made by the layer for a template control is owned by its dialog; the control
 // objects a dialog declares itself are bound to the template control by DDX_Control or
 // SubclassDlgItem.

@@ -70,7 +70,6 @@ class WndEventBridge : public QObject {
       }
       case QEvent::FocusIn:
         wnd->WindowProc(WM_SETFOCUS, 0, 0);
-        if (mfc::WidgetClass(m_widget) == WC_EDIT) mfc::SendCommandNotify(m_widget, EN_SETFOCUS);
         return false;
       case QEvent::FocusOut: {
         auto* focus = static_cast<QFocusEvent*>(event);

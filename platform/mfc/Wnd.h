@@ -1,7 +1,12 @@
 // CCmdTarget and CWnd: the window base of the UI layer. A CWnd is attached to one QWidget (its
 // HWND); Qt input, focus, paint and destruction reach the CWnd as Windows messages through
 // WindowProc and the class's message map, and PreTranslateMessage sees key and mouse input of
-// every descendant before it is dispatched (see Application.h for the walk).
+// every descendant before it is dispatched, walking from the target up through its parents and
+// owners to the main window (a CDialog on the way ends the walk and lets the input go on).
+//
+// Message maps: a class declares DECLARE_MESSAGE_MAP() and lists (notification, control id,
+// member) entries between BEGIN_MESSAGE_MAP and END_MESSAGE_MAP; the first match along the chain
+// of base maps is called. WM_COMMAND and WM_NOTIFY go to the control's parent window.
 //
 // Ownership: a CWnd never owns the object of another CWnd. The QWidget of a window created by
 // this layer (a dialog, the controls of its template) belongs to that window and is deleted by
@@ -150,6 +155,7 @@ class CWnd : public CCmdTarget {
                     UINT flags = RDW_INVALIDATE | RDW_ERASE);
   BOOL EnableToolTips(BOOL enable = TRUE);
 
+  // Owned by this window; without a caption the box says "Error".
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = 0);
 
   // Default handlers that message maps name (each lets the widget's own behaviour run).
