@@ -52,7 +52,11 @@ std::string PrepareName(const char* name) {
 }  // namespace nox::schema
 
 NOX_EXPRHOOKS& NoxExprHooks() {
-  static NOX_EXPRHOOKS hooks;
+  static NOX_EXPRHOOKS hooks = [] {
+    NOX_EXPRHOOKS parser;
+    parser.parseCondition = NoxCheckConditionText;
+    return parser;
+  }();
   return hooks;
 }
 

@@ -196,7 +196,8 @@ struct NOX_SCHEMAENTRY {
 };
 
 // The expression layer (condition parser, selection, recomputation) sits above the schema and the
-// records but is called back by them; it fills these slots when it is part of the engine. While a
+// records but is called back by them. The condition parser fills its slot from the start; the
+// selection and recomputation slots are filled by NoxInstallEvalHooks (engine/NoxSelect.h). While a
 // slot is empty: a computed field's expression is not syntax-checked at creation, a field counts
 // as referenced, a join whose row id is 0 stays unresolved, and a computed field is read as last
 // stored.

@@ -141,10 +141,6 @@ struct CreateCase {
 };
 
 TEST_P(NoxSchemaTest, EveryCreateCheckAnswersItsCodeAndMessage) {
-  NOX_EXPRHOOKS saved = NoxExprHooks();
-  NoxExprHooks().parseCondition = [](NOX_DB*, NOX_TBLDESC*, const char* text, int, bool*) -> NOX_ERR {
-    return std::strcmp(text, "Kcal*2") == 0 ? NOX_OK : NOX_ERR_CONDITION_SYNTAX;
-  };
   DescPtr existing = FoodDesc("Taken");
   ASSERT_EQ(NoxCreateTable(&db_, existing.get()), NOX_OK);
   const std::string long48(48, 'n');
@@ -188,7 +184,7 @@ TEST_P(NoxSchemaTest, EveryCreateCheckAnswersItsCodeAndMessage) {
        "Function:NoxCreateTable, Calculate/Condition Field definition cannot be empty!"},
       {"expression syntax", [](NOX_TBLDESC* d) { d->fields[4].value = TextValue(NOX_CALCULATE, "Kcal*"); },
        NOX_ERR_LITERAL, "Function:NoxCreateTable, Calculate/Condition Field definition Syntax Error!"},
-      {"duplicate field name", [](NOX_TBLDESC* d) { d->fields[3].SetName("name"); }, NOX_ERR_FIELD_EXISTS,
+      {"duplicate field name", [](NOX_TBLDESC* d) { d->fields[2].SetName("NAME"); }, NOX_ERR_FIELD_EXISTS,
        "Function:NoxCreateTable,Some Fields Name is duplicated !"},
       {"char default without room for its end",
        [](NOX_TBLDESC* d) { d->fields[1].value = TextValue(NOX_CHAR, "0123456789"); }, NOX_ERR_TEXT_TOO_LONG,
@@ -210,7 +206,6 @@ TEST_P(NoxSchemaTest, EveryCreateCheckAnswersItsCodeAndMessage) {
   EXPECT_EQ(NoxCreateTable(&db_, nullptr), NOX_ERR_PARAM);
   EXPECT_STREQ(db_.errorText, "Function:NoxUseDatabase,Parameter Error!");
   EXPECT_EQ(NoxCreateTable(nullptr, FoodDesc().get()), NOX_ERR_PARAM);
-  NoxExprHooks() = saved;
 }
 
 TEST_P(NoxSchemaTest, CreateNormalisesKeysAndFieldsBeforeStoring) {
@@ -382,17 +377,15 @@ TEST_P(NoxSchemaTest, LookupsOfAnEmptySchema) {
   EXPECT_STREQ(db_.errorText, "Function:NoxDescribeTable,parameters cannot be NULL!");
 }
 
-TEST_P(NoxSchemaTest, ReferencesByExpressionsNeedTheParser) {
+TEST_P(NoxSchemaTest, ExpressionsThatUseAFieldAreFoundByTheParser) {
   DescPtr desc = FoodDesc();
   ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);
-  NOX_EXPRHOOKS saved = NoxExprHooks();
-  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 0), 0);  // nothing proves it unused
-  NoxExprHooks().parseCondition = [](NOX_DB*, NOX_TBLDESC*, const char*, int field, bool* uses) -> NOX_ERR {
-    if (uses) *uses = field == 3;
-    return NOX_OK;
-  };
-  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 3), 0);
+  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 3), 0);  // Twice is Kcal*2
   EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 0), 1);
+  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 4), 1);  // its own expression does not count
+  NOX_EXPRHOOKS saved = NoxExprHooks();
+  NoxExprHooks().parseCondition = nullptr;
+  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 0), 0);  // nothing proves it unused
   NoxExprHooks() = saved;
 }
 
