@@ -53,8 +53,10 @@ inline constexpr int NOX_PUT_CHANGE = 1;  // an existing record is being changed
 // storage layer and gives back afterwards. `image` (imageSize bytes) is the caller's copy of the
 // record as it is before this write; the write is made in it too, so that it stays the record's
 // current copy. The stored record must already have room for any growth of the variable part.
-// 0, or 1340 with "Palm Operation failure of [%s]!" when the storage layer refuses a write, or
-// 1390 when the field or a text does not fit the record.
+// 0; 1340 with "Palm Operation failure of [%s]!" when the storage layer refuses a write; 1390 when
+// the field or a text does not fit the record or the image; 3410 for a char or list text as long
+// as the field; 3430 for a field type that stores no value; for a join, 1110 when its target
+// table or field is gone.
 NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
                        std::uint16_t imageSize, int field, NOX_VALUE* value);
 

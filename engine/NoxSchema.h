@@ -250,7 +250,8 @@ NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t ord
 NOX_ERR NoxGetFldOrderOfTable(NOX_DB* db, const char* tableName, const char* fieldName,
                               std::uint16_t* order);
 NOX_ERR GetFldNameOfTable(NOX_DB* db, const char* tableName, char* name, std::uint16_t order);
-// 1 when a record of the table holds a null in field `order`, else 0.
+// 1 when a record of the table holds a null in field `order` (an empty large value counts as
+// null), or when a record or the record-id list cannot be read; else 0.
 int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t order);
 // 0 when another calculate or condition field's expression uses field `order`, else 1.
 int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order);
