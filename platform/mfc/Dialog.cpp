@@ -150,6 +150,8 @@ CRect ControlPixelRect(const ControlTemplate& control) {
 
 // ---- CDialog --------------------------------------------------------------------------------------
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, &CDialog::OnOK)
   ON_COMMAND(IDCANCEL, &CDialog::OnCancel)

@@ -113,8 +113,10 @@ class CDialog : public CWnd {
   bool IsEnded() const { return m_ended; }
   void MarkDataExchangeFailed() { m_ddxFailed = true; }
 
+  DECLARE_DYNAMIC(CDialog)
   DECLARE_MESSAGE_MAP()
 
+ public:
   UINT m_nIDHelp = 0;
 
  private:

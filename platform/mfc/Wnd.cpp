@@ -143,6 +143,17 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- CCmdTarget -----------------------------------------------------------------------------------
 
+const CRuntimeClass CCmdTarget::classRecordCCmdTarget = {"CCmdTarget", nullptr};
+
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return &classRecordCCmdTarget; }
+
+BOOL CCmdTarget::IsKindOf(const CRuntimeClass* runtimeClass) const {
+  for (const CRuntimeClass* c = GetRuntimeClass(); c; c = c->m_pBaseClass) {
+    if (c == runtimeClass) return TRUE;
+  }
+  return FALSE;
+}
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr}};
   static const AFX_MSGMAP map = {nullptr, &entries[0]};
@@ -173,6 +184,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
 }
 
 // ---- CWnd -----------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
@@ -434,6 +447,9 @@ BOOL CWnd::ShowWindow(int cmdShow) {
   if (!w) return FALSE;
   BOOL wasVisible = w->isVisible();
   w->setVisible(cmdShow != SW_HIDE);
+  // Painted now: a window shown while the program works without returning to the loop (a
+  // progress window) still shows its state.
+  if (cmdShow != SW_HIDE) w->repaint();
   return wasVisible;
 }
 
@@ -572,6 +588,10 @@ CWnd* CWnd::SetCapture() {
 }
 
 CWnd* CWnd::GetCapture() { return g_capture; }
+
+HWND GetForegroundWindow() { return QApplication::activeWindow(); }
+
+HWND GetDesktopWindow() { return nullptr; }
 
 BOOL ReleaseCapture() {
   CWnd* previous = g_capture;

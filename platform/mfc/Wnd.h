@@ -54,6 +54,22 @@ struct AFX_MSGMAP {
                                                     \
  protected:
 
+// The runtime-class record of a class declared with DECLARE_DYNAMIC: its name and its base's.
+struct CRuntimeClass {
+  const char* m_lpszClassName;
+  const CRuntimeClass* m_pBaseClass;
+};
+#define RUNTIME_CLASS(theClass) (&theClass::classRecord##theClass)
+#define DECLARE_DYNAMIC(theClass)                                 \
+ public:                                                          \
+  static const CRuntimeClass classRecord##theClass;               \
+  const CRuntimeClass* GetRuntimeClass() const override;          \
+                                                                  \
+ private:
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                    \
+  const CRuntimeClass theClass::classRecord##theClass = {#theClass, RUNTIME_CLASS(baseClass)};     \
+  const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+
 class CCmdTarget {
  public:
   CCmdTarget() = default;
@@ -67,6 +83,10 @@ class CCmdTarget {
   const AFX_MSGMAP_ENTRY* FindMapEntry(UINT message, UINT code, UINT id) const;
   // WM_COMMAND routing: the command is offered to this target's map.
   virtual BOOL OnCmdMsg(UINT id, UINT code);
+
+  static const CRuntimeClass classRecordCCmdTarget;
+  virtual const CRuntimeClass* GetRuntimeClass() const;
+  BOOL IsKindOf(const CRuntimeClass* runtimeClass) const;
 
  protected:
   virtual const AFX_MSGMAP* GetMessageMap() const;
@@ -180,6 +200,7 @@ class CWnd : public CCmdTarget {
   // Called when the widget is being destroyed by Qt (its parent went first).
   void WidgetDestroyed();
 
+  DECLARE_DYNAMIC(CWnd)
   DECLARE_MESSAGE_MAP()
 
  protected:
@@ -197,6 +218,9 @@ class CWnd : public CCmdTarget {
 };
 
 BOOL ReleaseCapture();
+// The active top-level window (nullptr when none), and the desktop as an owner (nullptr).
+HWND GetForegroundWindow();
+HWND GetDesktopWindow();
 
 // SendMessage to a window known only by its handle (a CWnd's, or the folder browser's).
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

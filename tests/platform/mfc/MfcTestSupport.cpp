@@ -89,6 +89,8 @@ void RegisterTestTemplates() {
   RegisterDialogTemplate(withMenu);
 }
 
+IMPLEMENT_DYNAMIC(RecordingDialog, CDialog)
+
 BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
   ON_BN_CLICKED(kIdPush, &RecordingDialog::OnPush)
   ON_BN_CLICKED(kIdCheck, &RecordingDialog::OnCheck)

@@ -87,6 +87,7 @@ class RecordingDialog : public CDialog {
   }
   void OnListChanged(NMHDR* hdr, LRESULT* result);
 
+  DECLARE_DYNAMIC(RecordingDialog)
   DECLARE_MESSAGE_MAP()
 };
 

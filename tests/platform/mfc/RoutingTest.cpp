@@ -35,6 +35,8 @@ TEST_F(RoutingTest, EnterReachesOnOkAndEscapeAndTheCloseBoxReachOnCancel) {
   };
   for (const Case& c : cases) {
     RecordingDialog dialog;
+    ASSERT_TRUE(dialog.IsKindOf(RUNTIME_CLASS(CDialog)));
+    ASSERT_STREQ(dialog.GetRuntimeClass()->m_lpszClassName, "RecordingDialog");
     EXPECT_EQ(driver.RunModal(dialog, c.act), c.result) << c.name;
     EXPECT_EQ(dialog.okCount, c.ok) << c.name;
     EXPECT_EQ(dialog.cancelCount, c.cancel) << c.name;
