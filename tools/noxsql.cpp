@@ -1,0 +1,223 @@
+// noxsql: drives the engine from outside through its wrapper classes, one command a line from
+// standard input, so that databases can be built, changed and checked by scripts.
+//
+//   noxsql [--handheld] DBFILE
+//
+// The database is created when the file does not exist (records in handheld byte order with
+// --handheld; an existing file is opened in the order the flag names). Commands:
+//   create table ... / insert ... / update ...      run as statements
+//   .select TABLE | WHERE TEXT | ORDER TEXT          one line per row: value texts joined by "|"
+//   .delete TABLE | WHERE TEXT
+//   .drop TABLE
+//   .tables                                          live table names in directory order
+//   .schema TABLE                                    the table's create text
+// An empty part means none; the where text is passed as written. Success prints the rows or "OK";
+// a failure prints "ERR <code>: <error text>" and the shell goes on. Blank lines and lines that
+// begin with "--" are skipped. Exit status 0 when every line succeeded, 1 otherwise, 2 for a bad
+// command line.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/NoxCatalog.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/sql/NoxCreateParse.h"
+#include "engine/sql/NoxCreateText.h"
+#include "platform/win/WinFile.h"
+
+namespace {
+
+constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr const char* kType = "DATA";
+constexpr const char* kAppName = "Trimvantage";
+
+std::string Trim(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool FileExists(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_FILE_NOT_FOUND;
+  CloseHandle(file);
+  return true;
+}
+
+// The parts of "A | B | C" split at bars outside quoted literals and parentheses, each trimmed.
+std::vector<std::string> SplitParts(std::string_view text) {
+  std::vector<std::string> parts;
+  while (true) {
+    const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(text, "|", false);
+    parts.push_back(Trim(text.substr(0, scan.at)));
+    if (scan.at >= text.size()) break;
+    text.remove_prefix(scan.at + 1);
+  }
+  return parts;
+}
+
+const char* PartOrNone(const std::vector<std::string>& parts, std::size_t index) {
+  return index < parts.size() && !parts[index].empty() ? parts[index].c_str() : nullptr;
+}
+
+class Shell {
+ public:
+  Shell(CNoxDatabase& database, std::ostream& out) : db_(database), out_(out) {}
+
+  // Runs one command line; false when it failed.
+  bool Run(const std::string& line) {
+    std::vector<std::string> rows;
+    const NOX_ERR err = Dispatch(line, &rows);
+    if (err != NOX_OK) {
+      out_ << "ERR " << err << ": " << db_.GetErrorText() << "\n";
+      return false;
+    }
+    if (rows.empty() && !printsRows_) rows.push_back("OK");
+    for (const std::string& row : rows) out_ << row << "\n";
+    return true;
+  }
+
+ private:
+  NOX_ERR Dispatch(const std::string& line, std::vector<std::string>* rows) {
+    NOX_DB* handle = db_.GetHandle();
+    // A failure that writes no message must not show the text of an earlier one.
+    handle->errorText[0] = '\0';
+    printsRows_ = false;
+    std::string first;
+    const int consumed = nox::sqltext::ReadWord(line.c_str(), &first);
+    std::string second;
+    nox::sqltext::ReadWord(line.c_str() + consumed, &second);
+    CNoxTable table(handle);
+    if (nox::sqltext::IsKeyword(first, "create") && nox::sqltext::IsKeyword(second, "table")) {
+      return db_.IsOpen() ? NoxExecCreateTableSQL(handle, line.c_str()) : NOX_ERR_NOT_OPEN;
+    }
+    if (nox::sqltext::IsKeyword(first, "insert")) return table.ExecuteInsert(line.c_str());
+    if (nox::sqltext::IsKeyword(first, "update")) return table.ExecuteUpdate(line.c_str());
+    if (line[0] != '.') return Unknown(line);
+
+    const std::size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
+    const std::string command = line.substr(1, wordEnd - 1);
+    const std::string rest = Trim(std::string_view(line).substr(wordEnd));
+    if (nox::sqltext::IsKeyword(command, "select")) return Select(rest, rows);
+    if (nox::sqltext::IsKeyword(command, "delete")) {
+      const std::vector<std::string> parts = SplitParts(rest);
+      return table.DeleteWhere(parts[0].c_str(), PartOrNone(parts, 1));
+    }
+    if (nox::sqltext::IsKeyword(command, "drop")) return NoxDropTable(handle, rest.c_str());
+    if (nox::sqltext::IsKeyword(command, "tables")) return Tables(rows);
+    if (nox::sqltext::IsKeyword(command, "schema")) return Schema(rest, rows);
+    return Unknown(line);
+  }
+
+  NOX_ERR Select(const std::string& rest, std::vector<std::string>* rows) {
+    printsRows_ = true;
+    const std::vector<std::string> parts = SplitParts(rest);
+    CNoxRecordset recordset(db_);
+    if (const NOX_ERR err = recordset.Open(parts[0].c_str(), PartOrNone(parts, 1), PartOrNone(parts, 2));
+        err != NOX_OK) {
+      return err;
+    }
+    const std::uint16_t fields = recordset.GetResultSet()->desc->FieldCount();
+    const std::uint16_t count = recordset.GetRecordCount();
+    for (std::uint16_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        if (const NOX_ERR err = recordset.Move(1); err != NOX_OK) return err;
+      }
+      std::string row;
+      for (std::uint16_t field = 0; field < fields; ++field) {
+        const char* text = recordset.GetText(field);
+        if (!text) return ReadFailure(recordset, field);
+        if (field > 0) row += '|';
+        row += text;
+      }
+      rows->push_back(row);
+    }
+    return NOX_OK;
+  }
+
+  // The code of a field read that gave no text.
+  static NOX_ERR ReadFailure(CNoxRecordset& recordset, std::uint16_t field) {
+    NOX_VALUE value{};
+    const NOX_ERR err = recordset.GetValue(field, &value);
+    FreeValueText(&value);
+    return err != NOX_OK ? err : NOX_ERR_NO_MEMORY;
+  }
+
+  NOX_ERR Tables(std::vector<std::string>* rows) {
+    printsRows_ = true;
+    return NoxListTables(db_.GetHandle(), rows);
+  }
+
+  NOX_ERR Schema(const std::string& tableName, std::vector<std::string>* rows) {
+    NOX_TBLDESC* loaded = nullptr;
+    if (const NOX_ERR err = NoxDescribeTable(db_.GetHandle(), tableName.c_str(), &loaded); err != NOX_OK) return err;
+    const std::unique_ptr<NOX_TBLDESC> desc(loaded);
+    std::string text;
+    if (const NOX_ERR err = NoxGenCreateTableSQL(desc.get(), &text, NOX_DIALECT_ENGINE); err != NOX_OK) return err;
+    rows->push_back(text);
+    return NOX_OK;
+  }
+
+  NOX_ERR Unknown(const std::string& line) {
+    NoxSetError(db_.GetHandle(), "Unknown command [%s]!", line.c_str());
+    return NOX_ERR_PARAM;
+  }
+
+  CNoxDatabase& db_;
+  std::ostream& out_;
+  bool printsRows_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool handheld = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--handheld") == 0 && !path) {
+      handheld = true;
+    } else if (!path && argv[i][0] != '\0') {
+      path = argv[i];
+    } else {
+      path = nullptr;
+      break;
+    }
+  }
+  if (!path || (argc != 2 && argc != 3) || (argc == 3 && !handheld)) {
+    std::fprintf(stderr, "usage: noxsql [--handheld] DBFILE\n");
+    return 2;
+  }
+
+  // The shell's environment registers the built-in functions like any program's.
+  CNoxEnvironment environment(kAppName, kCreator, true);
+  CNoxDatabase database;
+  NOX_ERR err = database.SetParams(kCreator, path, kType, &environment);
+  database.SetByteOrder(handheld ? 1 : 0);
+  if (err == NOX_OK && !FileExists(path)) err = database.Create();
+  if (err == NOX_OK) err = database.Open();
+  if (err != NOX_OK) {
+    std::cout << "ERR " << err << ": " << database.GetErrorText() << std::endl;
+    return 1;
+  }
+
+  Shell shell(database, std::cout);
+  bool allSucceeded = true;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const std::string command = Trim(line);
+    if (command.empty() || command.rfind("--", 0) == 0) continue;
+    allSucceeded = shell.Run(command) && allSucceeded;
+  }
+  std::cout.flush();
+  if (database.Close() != NOX_OK) allSucceeded = false;
+  return allSucceeded ? 0 : 1;
+}
