@@ -30,6 +30,24 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
   return nox::schema::NamesEqual(word, keyword);
 }
 
+NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
+                      const char* incompleteSubject, NOX_ERR code) {
+  std::string word;
+  for (const HeadWord& head : words) {
+    const int used = ReadWord(*cursor, &word);
+    if (used == 0) {
+      NoxSetError(db, "Not completed SQL sentence [%s]!", incompleteSubject ? incompleteSubject : *cursor);
+      return code;
+    }
+    if (!IsKeyword(word, head.keyword)) {
+      NoxSetError(db, "%s", head.missing);
+      return code;
+    }
+    *cursor += used;
+  }
+  return NOX_OK;
+}
+
 char* OpenParenBody(char* text) {
   text[std::strlen(text) - 1] = '\0';
   char* body = text + 1;
@@ -360,17 +378,10 @@ NOX_ERR NoxParseCreateTable(NOX_DB* db, char* text, NOX_TBLDESC** desc) {
   }
 
   char* p = text;
-  std::string word;
-  const struct {
-    const char* keyword;
-    const char* missing;
-  } kHead[] = {{"create", "Cannot found 'create' Key words!"}, {"table", "Cannot found 'table' Key words!"}};
-  for (const auto& head : kHead) {
-    const int used = nox::sqltext::ReadWord(p, &word);
-    if (used == 0) return Refuse(db, "Not completed SQL sentence [%s]!", text);
-    if (!IsKeyword(word, head.keyword)) return Refuse(db, head.missing);
-    p += used;
-  }
+  const NOX_ERR head = nox::sqltext::ReadHeadWords(
+      db, &p, {{"create", "Cannot found 'create' Key words!"}, {"table", "Cannot found 'table' Key words!"}}, text,
+      NOX_ERR_LITERAL);
+  if (head != NOX_OK) return head;
   std::string name;
   while (IsBlankOrTab(*p)) ++p;
   const int used = nox::sqltext::ReadWord(p, &name);

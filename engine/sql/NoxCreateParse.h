@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,18 @@ int ReadWord(const char* text, std::string* word);
 
 // True when `word` is `keyword`, case ignored.
 bool IsKeyword(std::string_view word, std::string_view keyword);
+
+// A leading keyword of a statement and the message when another word stands in its place.
+struct HeadWord {
+  const char* keyword;
+  const char* missing;
+};
+
+// Reads the statement's leading keywords in turn from *cursor and moves it behind them. No word
+// where one is expected: "Not completed SQL sentence [%s]!" with `incompleteSubject`, or with the
+// rest of the text when that is null; another word: its `missing` message. Both answer `code`.
+NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
+                      const char* incompleteSubject, NOX_ERR code);
 
 // The body of a statement part that begins with "(" and ends with ")": both are dropped (the
 // closing one by ending the text there) and any further pairs that enclose the whole body are

@@ -142,17 +142,10 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
   const bool closedAtEnd = text[length - 1] == ')';
 
   char* p = text;
-  std::string word;
-  const struct {
-    const char* keyword;
-    const char* missing;
-  } kHead[] = {{"insert", "Cannot found 'insert' Key words!"}, {"into", "Cannot found 'into' Key words!"}};
-  for (const auto& head : kHead) {
-    const int used = ReadWord(p, &word);
-    if (used == 0) return InsertSyntax(db, "Not completed SQL sentence [%s]!", p);
-    if (!IsKeyword(word, head.keyword)) return InsertSyntax(db, head.missing);
-    p += used;
-  }
+  const NOX_ERR head = nox::sqltext::ReadHeadWords(
+      db, &p, {{"insert", "Cannot found 'insert' Key words!"}, {"into", "Cannot found 'into' Key words!"}}, nullptr,
+      NOX_ERR_INSERT_SYNTAX);
+  if (head != NOX_OK) return head;
   // The name must fit the caller's buffer; a longer one is not read at all.
   char name[NOX_NAME_SIZE] = {};
   int used = 0;
@@ -167,10 +160,11 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
     fieldList = p + 1;
     p = close + 1;
   }
-  used = ReadWord(p, &word);
-  if (used == 0) return InsertSyntax(db, "Not completed SQL sentence [%s]!", p);
-  if (!IsKeyword(word, "values")) return InsertSyntax(db, "Cannot found 'values' Key words!");
-  p += used;
+  if (const NOX_ERR err = nox::sqltext::ReadHeadWords(db, &p, {{"values", "Cannot found 'values' Key words!"}}, nullptr,
+                                                      NOX_ERR_INSERT_SYNTAX);
+      err != NOX_OK) {
+    return err;
+  }
   while (IsBlankOrTab(*p)) ++p;
   if (*p != '(') return InsertSyntax(db, "Cannot found '(' after Key words 'values'!");
   if (!closedAtEnd) return InsertSyntax(db, "Word ')' mismatch the word '(' after Key words 'values'!");

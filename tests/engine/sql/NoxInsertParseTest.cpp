@@ -267,6 +267,67 @@ TEST_P(StatementParse, ParsersRefuseMissingArguments) {
   }
 }
 
+// Statements come from users: cut or damaged at any place they are refused or read, never read or
+// written past their buffers (the sanitizers watch), and a refusal hands out nothing.
+TEST_P(StatementParse, SurvivesCutAndDamagedStatements) {
+  const std::string seeds[] = {
+      "create table T2 ([a b] char(5) default 'x\\'y', k uint16 not null, j join default Food.ID, primary key(k))",
+      "INSERT INTO Food(ID,Name,Note) VALUES(1,'a\\\\b',DT(20050307, 1))",
+      "UPDATE Food SET Name = 'w\\'here', Kind = (1) WHERE ID = 1 and Name = 'x'",
+  };
+  const char damage[] = "'\\()[], ";
+  for (const std::string& seed : seeds) {
+    for (std::size_t at = 0; at <= seed.size(); ++at) {
+      std::vector<std::string> variants = {seed.substr(0, at)};
+      for (const char* c = damage; *c && at < seed.size(); ++c) variants.push_back(seed.substr(0, at) + *c + seed.substr(at + 1));
+      for (const std::string& sql : variants) {
+        if (seed[0] == 'c') {
+          DescPtr desc(new NOX_TBLDESC);
+          const NOX_ERR err = ParseCreate(sql, &desc);
+          EXPECT_EQ(err == NOX_OK, desc != nullptr) << sql;
+          continue;
+        }
+        Parsed parsed;
+        if ((seed[0] == 'U' ? Update(sql, &parsed) : Insert(sql, &parsed)) == NOX_OK) continue;
+        EXPECT_EQ(parsed.list, nullptr) << sql;
+        EXPECT_EQ(parsed.count, 0) << sql;
+        EXPECT_EQ(parsed.where, nullptr) << sql;
+      }
+    }
+  }
+}
+
+// Names, numbers and texts far longer than any buffer are refused by their own rules.
+TEST_P(StatementParse, RefusesOverlongNamesByTheirRules) {
+  const std::string huge(20000, 'h');
+  const struct {
+    std::string sql;
+    NOX_ERR code;
+  } cases[] = {
+      {"create table " + huge + " (a int)", NOX_ERR_LITERAL},
+      {"create table T (" + huge + " char(5))", NOX_ERR_LITERAL},
+      {"create table T (a char(" + std::string(20000, '9') + "))", NOX_ERR_LITERAL},
+      {"insert into " + huge + " values(1)", NOX_ERR_INSERT_SYNTAX},
+      {"insert into Food(" + huge + ") values(1)", NOX_ERR_NOT_FOUND},
+      {"update [" + huge + "] set a = 1", NOX_ERR_PARAM},
+      {"update Food set " + huge + " = 1", NOX_ERR_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    if (c.sql[0] == 'c') {
+      DescPtr desc;
+      EXPECT_EQ(ParseCreate(c.sql, &desc), c.code) << c.sql.substr(0, 40);
+      continue;
+    }
+    Parsed parsed;
+    EXPECT_EQ(c.sql[0] == 'u' ? Update(c.sql, &parsed) : Insert(c.sql, &parsed), c.code) << c.sql.substr(0, 40);
+  }
+  // A long text is read whole: measuring it against its field is the insert's business.
+  Parsed longText;
+  ASSERT_EQ(Insert("insert into Food(ID, Name) values(1, '" + huge + "')", &longText), NOX_OK) << db_.errorText;
+  ASSERT_EQ(longText.count, 2);
+  EXPECT_EQ(std::strlen(longText.list[1].value.v.text), huge.size());
+}
+
 TEST(SetListSplitters, CountAndCutCommasOutsideLiteralsAndParentheses) {
   const struct {
     const char* text;
