@@ -15,6 +15,7 @@
 
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Dialog.h"
+#include "platform/mfc/Gdi.h"
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WidgetInternals.h"
 #include "platform/win/WinMessageBox.h"
@@ -624,6 +625,22 @@ BOOL CWnd::RedrawWindow(const RECT* update, void*, UINT flags) {
 }
 
 BOOL CWnd::EnableToolTips(BOOL) { return TRUE; }
+
+CFont* CWnd::GetFont() const {
+  QWidget* w = GetWidget();
+  if (!w) return nullptr;
+  if (!m_font) m_font = std::make_unique<CFont>();
+  m_font->DeleteObject();
+  m_font->CreateFromQFont(w->font());
+  return m_font.get();
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+  QWidget* w = GetWidget();
+  if (!w || !font) return;
+  w->setFont(font->Font());
+  if (redraw) w->update();
+}
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
   return MessageBoxA(m_hWnd, text, caption ? caption : "Error", type);

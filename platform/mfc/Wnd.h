@@ -15,6 +15,7 @@
 // Text crosses this interface as Windows-1252 bytes (std::string) and is converted at the widget.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/win/WinMessageBox.h"
 
 class QWidget;
+class CFont;
 class CCmdTarget;
 class CWnd;
 
@@ -174,6 +176,9 @@ class CWnd : public CCmdTarget {
   BOOL RedrawWindow(const RECT* update = nullptr, void* region = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_ERASE);
   BOOL EnableToolTips(BOOL enable = TRUE);
+  // The font the window shows; the object belongs to the window and follows its font.
+  CFont* GetFont() const;
+  void SetFont(CFont* font, BOOL redraw = TRUE);
 
   // Owned by this window; without a caption the box says "Error".
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = 0);
@@ -215,6 +220,7 @@ class CWnd : public CCmdTarget {
 
   bool m_ownsWidget = false;
   class WndEventBridge* m_bridge = nullptr;
+  mutable std::unique_ptr<CFont> m_font;
 };
 
 BOOL ReleaseCapture();

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QTreeWidget>
 
+#include "platform/mfc/Gdi.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/TestDriver.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
@@ -216,7 +217,9 @@ class DrawnButton : public CButton {
     lastState = item->itemState;
     lastRect = item->rcItem;
     sawPainter = PainterFromHdc(item->hDC) != nullptr;
+    fontPixels = GetFont()->Font().pixelSize();
   }
+  int fontPixels = 0;
 };
 
 class BindingDialog : public RecordingDialog {
@@ -249,6 +252,7 @@ TEST_F(ControlsTest, DataExchangeBindsACustomClassAndMovesComboIndexes) {
   EXPECT_GE(binding.drawn.draws, 1);
   EXPECT_TRUE(binding.drawn.sawPainter);
   EXPECT_EQ(binding.drawn.lastRect.Width(), DialogUnitsToPixelsX(190) - DialogUnitsToPixelsX(140));
+  EXPECT_EQ(binding.drawn.fontPixels, 11);  // the template's 8-point font
   EXPECT_EQ(binding.Count("BN_CLICKED", kIdPush), 1);  // still routed to the dialog's map
   EXPECT_EQ(kindAfterUser, 3);
   EXPECT_EQ(binding.drawn.m_hWnd, nullptr);  // the window went with the dialog
