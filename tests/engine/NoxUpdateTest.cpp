@@ -1,0 +1,250 @@
+#include "tests/engine/NoxInsertTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class NoxUpdateTest : public RowTest {
+ protected:
+  // Table F: ID key, a char(10), two varchars; rows 1 to 4 with every log flag cleared, as after
+  // a HotSync.
+  void SetUp() override {
+    RowTest::SetUp();
+    Create("F", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}, {"Note", NOX_VARCHAR}, {"Tail", NOX_VARCHAR}});
+    for (std::uint16_t id = 1; id <= 4; ++id) {
+      ASSERT_EQ(Insert("F", {Fld16(0, id), FldText(1, NOX_CHAR, "n"), FldText(2, NOX_VARCHAR, "abc"),
+                             FldText(3, NOX_VARCHAR, "end")}),
+                NOX_OK)
+          << db_.errorText;
+    }
+    ClearLog();
+  }
+  void ClearLog() {
+    std::vector<std::uint16_t> rows;
+    for (const NOX_RCDENTRY& e : Log("F")) rows.push_back(e.rowID);
+    ASSERT_EQ(NoxSetChangeLogFlags(&db_, Describe("F").get(), rows, 0), NOX_OK);
+  }
+  NOX_ERR Update(NOX_WHERE* where, Values values) {
+    return NoxUpdate(&db_, "F", where, values.data(), static_cast<int>(values.size()));
+  }
+  NOX_ERR UpdateOne(std::uint16_t rowID, Values values) {
+    return NoxUpdateARecord(&db_, "F", rowID, values.data(), static_cast<int>(values.size()));
+  }
+  std::vector<std::string> Names() {
+    DescPtr desc = Describe("F");
+    std::vector<std::string> out;
+    for (const NOX_RCDENTRY& e : List("F")) out.push_back(Text(e.rowID, desc.get(), 1));
+    return out;
+  }
+  using Flags = std::vector<std::uint16_t>;
+};
+TV_SCHEMA_TEST_SUITE(NoxUpdateTest);
+
+TEST_P(NoxUpdateTest, UpdateChangesTheSelectedRowsAndFlagsOnlyThem) {
+  selectWhere = [](long id) { return id % 2 == 0; };
+  ASSERT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "even"), FldNull(2)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n", "even", "n", "even"}));
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0x40, 0, 0x40}));
+  DescPtr desc = Describe("F");
+  EXPECT_EQ(desc->Stamp(), db_.changeStamp);
+  EXPECT_EQ(Text(RowOfKey("F", 2), desc.get(), 2), "<null>") << "a null value sets the null bit";
+  EXPECT_EQ(Text(RowOfKey("F", 2), desc.get(), 3), "end");
+
+  // Nothing selected: no change, no stamp.
+  ClearLog();
+  db_.changeStamp = 0;
+  selectWhere = [](long) { return false; };
+  EXPECT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "none")}), NOX_OK);
+  NOX_WHERE never{.mode = NOX_WHERE_NONE};
+  EXPECT_EQ(Update(&never, {FldText(1, NOX_CHAR, "none")}), NOX_OK);
+  EXPECT_EQ(db_.changeStamp, 0u);
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0}));
+
+  // Without a clause every row changes.
+  ASSERT_EQ(Update(nullptr, {FldText(1, NOX_CHAR, "all")}), NOX_OK);
+  EXPECT_EQ(Names(), (std::vector<std::string>(4, "all")));
+  EXPECT_EQ(LogFlags("F"), (Flags{0x40, 0x40, 0x40, 0x40}));
+}
+
+TEST_P(NoxUpdateTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
+  struct Case {
+    const char* what;
+    Values values;
+    NOX_ERR code;
+    const char* message;
+  };
+  NOX_FLDVALUE badType = Fld16(1, 1);
+  badType.value.type = 0;
+  const std::vector<Case> cases = {
+      {"type code", {badType}, NOX_ERR_TYPE, "Function:NoxUpdate, one of Data Type is Error!"},
+      {"field order", {Fld16(9, 1)}, NOX_ERR_PARAM, "Function:NoxUpdate, one of Field Order is out of range"},
+      {"mismatch", {Fld16(1, 1)}, NOX_ERR_TYPE, "Function:NoxUpdate,one of Data Type is mismatch with the table definition!"},
+      {"no text", {FldText(1, NOX_CHAR, nullptr)}, NOX_ERR_NO_VALUE, "Function:NoxUpdate, one of Char Data Value is NULL!"},
+      {"too long", {FldText(1, NOX_CHAR, "0123456789")}, NOX_ERR_TEXT_TOO_LONG,
+       "Function:NoxUpdate,One of Char Data Value is too long!"},
+      {"no values", {}, NOX_ERR_PARAM, "Function:NoxUpdate,One of parameters is  NULL/0!"},
+  };
+  for (const Case& c : cases) {
+    Values values = c.values;
+    db_.errorText[0] = '\0';
+    EXPECT_EQ(NoxUpdate(&db_, "F", nullptr, values.empty() ? nullptr : values.data(), static_cast<int>(values.size())),
+              c.code)
+        << c.what;
+    EXPECT_STREQ(db_.errorText, c.message) << c.what;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>(4, "n")));
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0}));
+
+  // A clause only the selection layer can answer is refused while there is none.
+  NoxUpdateRowSelector() = nullptr;
+  EXPECT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "x")}), NOX_ERR_PARAM);
+}
+
+TEST_P(NoxUpdateTest, KeyChangesAreTestedAgainstEveryRowAndReorderTheList) {
+  selectWhere = [](long id) { return id == 2; };
+  EXPECT_EQ(Update(&evaluate_, {Fld16(0, 3), FldText(1, NOX_CHAR, "moved")}), NOX_ERR_KEY_CONFLICT);
+  EXPECT_STREQ(db_.errorText, "Function:NoxUpdate,New Record (primary key)data is conflicted with old records data!");
+  EXPECT_EQ(Update(nullptr, {Fld16(0, 7)}), NOX_ERR_KEY_CONFLICT) << "every row would get key 7";
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 2, 3, 4}));
+  EXPECT_EQ(Names(), (std::vector<std::string>(4, "n")));
+  EXPECT_EQ(db_.keyTupleBuffer, nullptr);
+
+  ASSERT_EQ(Update(&evaluate_, {Fld16(0, 9)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 3, 4, 9}));
+}
+
+TEST_P(NoxUpdateTest, VarcharTextsGrowAndShrinkTheirRecord) {
+  const std::uint16_t row = RowOfKey("F", 1);
+  const std::size_t size = RowBytes(row).size();
+  ASSERT_EQ(UpdateOne(row, {FldText(2, NOX_VARCHAR, "abcdefghij")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(RowBytes(row).size(), size + 8);
+  DescPtr desc = Describe("F");
+  EXPECT_EQ(Text(row, desc.get(), 2), "abcdefghij");
+  EXPECT_EQ(Text(row, desc.get(), 3), "end");
+  ASSERT_EQ(Update(nullptr, {FldText(2, NOX_VARCHAR, "abc")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(RowBytes(row).size(), size);
+  EXPECT_EQ(Text(row, desc.get(), 2), "abc");
+  EXPECT_EQ(Text(row, desc.get(), 3), "end");
+
+  // A null keeps the old text's room; a text after it takes new room; later texts survive both.
+  ASSERT_EQ(UpdateOne(row, {FldNull(2)}), NOX_OK);
+  EXPECT_EQ(RowBytes(row).size(), size);
+  ASSERT_EQ(UpdateOne(row, {FldText(2, NOX_VARCHAR, "0123456789"), FldText(3, NOX_VARCHAR, "tail")}), NOX_OK);
+  EXPECT_EQ(Text(row, desc.get(), 2), "0123456789");
+  EXPECT_EQ(Text(row, desc.get(), 3), "tail");
+}
+
+TEST_P(NoxUpdateTest, UpdateARecordWritesOnlyWhatDiffers) {
+  const std::uint16_t row = RowOfKey("F", 2);
+  const std::uint32_t stamp = Describe("F")->Stamp();
+  db_.changeStamp = 0;
+  ASSERT_EQ(UpdateOne(row, {Fld16(0, 2), FldText(1, NOX_CHAR, "n")}), NOX_OK);
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0})) << "equal values change nothing";
+  EXPECT_EQ(db_.changeStamp, 0u);
+  EXPECT_EQ(Describe("F")->Stamp(), stamp);
+
+  ASSERT_EQ(UpdateOne(row, {FldNull(3)}), NOX_OK) << "turning a field null is a change";
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0x40, 0, 0}));
+  EXPECT_EQ(Text(row, Describe("F").get(), 3), "<null>");
+
+  // Key conflicts, whether the equal record is first, middle or last.
+  for (std::uint16_t taken : {1, 3, 4}) {
+    EXPECT_EQ(UpdateOne(row, {Fld16(0, taken)}), NOX_ERR_KEY_CONFLICT) << taken;
+    EXPECT_STREQ(db_.errorText,
+                 "Function:NoxUpdateARecord,New Record (primary key)data is conflicted with old records data!");
+  }
+  ASSERT_EQ(UpdateOne(row, {Fld32(0, 10)}), NOX_OK) << "converted to the field's type";
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 3, 4, 10}));
+
+  EXPECT_EQ(UpdateOne(row, {FldText(1, NOX_CHAR, "0123456789")}), NOX_ERR_TEXT_TOO_LONG);
+  EXPECT_STREQ(db_.errorText, "Function:NoxUpdateARecord,One of Char Data Value is too long!");
+  EXPECT_EQ(UpdateOne(Describe("F")->IndexRowID(), {Fld16(0, 5)}), NOX_ERR_NOT_FOUND)
+      << "a row id that is not in the table's list is never written";
+  EXPECT_EQ(UpdateOne(0, {Fld16(0, 5)}), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxUpdateARecord,One of parameters is  NULL/0!");
+}
+
+TEST_P(NoxUpdateTest, DeleteTakesRowsOutOfTheListAndFlagsThemDeleted) {
+  const std::uint16_t one = RowOfKey("F", 1);
+  selectWhere = [](long id) { return id % 2 == 1; };
+  ASSERT_EQ(NoxDelete(&db_, " [F] ", &evaluate_), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{2, 4}));
+  EXPECT_EQ(RowBytes(Describe("F")->IndexRowID()).size(), 10u);
+  EXPECT_EQ(LogFlags("F"), (Flags{0x80, 0, 0x80, 0}));
+  EXPECT_EQ(RowBytes(one).size(), RowBytes(RowOfKey("F", 2)).size()) << "the record stays stored";
+
+  // A row that already left the list (a stale result set) changes no count.
+  DescPtr desc = Describe("F");
+  std::uint16_t removed = 9;
+  EXPECT_EQ(NoxRemoveTableRows(&db_, desc.get(), {one}, nullptr, &removed), NOX_ERR_NOT_FOUND);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(Describe("F")->RecordCount(), 2);
+
+  const std::uint16_t list = Describe("F")->IndexRowID();
+  ASSERT_EQ(NoxDelete(&db_, "F", nullptr), NOX_OK);
+  desc = Describe("F");
+  EXPECT_EQ(desc->RecordCount(), 0);
+  EXPECT_EQ(desc->IndexRowID(), 0);
+  EXPECT_EQ(NoxRowIDToRecord(&db_, list), 0) << "the empty list record is gone";
+  EXPECT_EQ(LogFlags("F"), (Flags{0x80, 0x80, 0x80, 0x80}));
+  EXPECT_EQ(NoxDelete(&db_, nullptr, nullptr), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxDelete,TblName Cannot be NULL!");
+
+  ASSERT_EQ(Insert("F", {Fld16(0, 1)}), NOX_OK);
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{1}));
+  EXPECT_EQ(LogFlags("F"), (Flags{0x80, 0x80, 0x80, 0x80, 0x40}));
+}
+
+TEST_P(NoxUpdateTest, AppendAddsAtTheEndWithoutKeyChecksButChecksTexts) {
+  const std::uint32_t stamp = Describe("F")->Stamp();
+  Values values = {Fld16(0, 0), FldText(1, NOX_CHAR, "last")};
+  ASSERT_EQ(NoxAppendRcd(&db_, "F", values.data(), 2), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0, 0x40}));
+  DescPtr desc = Describe("F");
+  EXPECT_EQ(desc->LogCount(), 5);
+  EXPECT_EQ(desc->Stamp(), stamp) << "the append sets no stamp";
+  EXPECT_EQ(Text(List("F").back().rowID, desc.get(), 1), "last");
+
+  values = {Fld16(0, 8), FldText(1, NOX_CHAR, "0123456789")};
+  EXPECT_EQ(NoxAppendRcd(&db_, "F", values.data(), 2), NOX_ERR_TEXT_TOO_LONG);
+  EXPECT_EQ(Describe("F")->RecordCount(), 5);
+  EXPECT_EQ(NoxAppendRcd(&db_, "F", values.data(), 0), NOX_OK);
+  EXPECT_EQ(NoxAppendRcd(&db_, "F", nullptr, 1), NOX_ERR_PARAM);
+
+  // An empty table takes its first record through the insert, with its checks.
+  Create("E", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_REUSE}});
+  values = {FldNull(0)};
+  ASSERT_EQ(NoxAppendRcd(&db_, "E", values.data(), 1), NOX_OK);
+  EXPECT_EQ(Column("E", 0), (std::vector<long>{1}));
+
+  desc = Describe("F");
+  desc->SetRecordCount(NOX_MAX_TABLE_RECORDS);
+  values = {Fld16(0, 8)};
+  EXPECT_EQ(AppendRcd(&db_, desc.get(), DescRowID("F"), values.data(), 1), NOX_ERR_TOO_MANY_RECORDS);
+  EXPECT_STREQ(db_.errorText, "Function:NoxInsert, Too many records in this table!");
+}
+
+TEST_P(NoxUpdateTest, StatementTextsRunThroughTheirParsers) {
+  EXPECT_EQ(NoxExecInsertSQL(&db_, "insert"), NOX_ERR_PARAM);
+  ASSERT_EQ(NoxExecInsertSQL(&db_, "INSERT INTO F VALUES(7,'it\\'s',NULL,'t')"), NOX_OK) << db_.errorText;
+  DescPtr desc = Describe("F");
+  EXPECT_EQ(Text(RowOfKey("F", 7), desc.get(), 1), "it's");
+  EXPECT_EQ(NoxExecInsertSQL(&db_, "INSERT INTO F VALUES(7,'dup',NULL,NULL)"), NOX_ERR_KEY_CONFLICT);
+
+  selectWhere = [](long id) { return id == 7; };
+  ASSERT_EQ(NoxExecUpdateSQL(&db_, "UPDATE F SET Name = 'seven', Note = NULL WHERE ID = 7"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Text(RowOfKey("F", 7), desc.get(), 1), "seven");
+  EXPECT_EQ(NoxExecUpdateSQL(&db_, "UPDATE F SET Name = 'x' WHERE"), NOX_ERR_UPDATE_SYNTAX);
+  EXPECT_EQ(NoxExecUpdateSQL(&db_, nullptr), NOX_ERR_PARAM);
+
+  // The one-record form does nothing when the clause selects several.
+  selectWhere = [](long id) { return id < 3; };
+  EXPECT_EQ(NoxExecUpdateOneSQL(&db_, "UPDATE F SET Name = 'two' WHERE ID < 3"), NOX_OK);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n", "n", "n", "n", "seven"}));
+  selectWhere = [](long id) { return id == 3; };
+  EXPECT_EQ(NoxExecUpdateOneSQL(&db_, "UPDATE F SET Name = 'three' WHERE ID = 3"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n", "n", "three", "n", "seven"}));
+}
+
+}  // namespace
+}  // namespace tv::test
