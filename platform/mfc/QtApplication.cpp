@@ -41,7 +41,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     GuardProductCall([&]() { swallow = WalkPreTranslate(static_cast<QWidget*>(receiver), event); });
     if (g_pendingExit) return true;
   }
-  return swallow || QApplication::notify(receiver, event);
+  if (swallow) return true;
+  // The calls into dialog code guard themselves; this catches an exit from anything else that
+  // runs from the loop (a timer of the program's own).
+  bool result = false;
+  GuardProductCall([&]() { result = QApplication::notify(receiver, event); });
+  return result;
 }
 
 UINT VirtualKeyOfQtKey(int key) {

@@ -108,8 +108,13 @@ TEST(DriverHooksTest, TheClockIsFixedForTheWalk) {
   EXPECT_EQ(read.wDayOfWeek, 6);  // a Saturday
 }
 
-// Runs this test program as the locale probe with the given LANG and returns what it printed.
-std::string RunLocaleProbe(const char* lang) {
+struct ProbeRun {
+  std::string output;
+  int exitCode = -1;
+};
+
+// Runs this test program as the application probe (see the test main) with the given LANG.
+ProbeRun RunAppProbe(const char* lang) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "LANG=", 5) && std::strncmp(*e, "LC_", 3) && std::strncmp(*e, "LANGUAGE=", 9)) env.emplace_back(*e);
@@ -118,37 +123,42 @@ std::string RunLocaleProbe(const char* lang) {
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
+  ProbeRun run;
   int out[2];
-  if (pipe(out) != 0) return "";
+  if (pipe(out) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   char self[] = "/proc/self/exe";
-  char flag[] = "--locale-probe";
+  char flag[] = "--app-probe";
   char* argv[] = {self, flag, nullptr};
   pid_t pid = 0;
   int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  std::string text;
   std::array<char, 256> buffer{};
   ssize_t n;
-  while (rc == 0 && (n = read(out[0], buffer.data(), buffer.size())) > 0) text.append(buffer.data(), static_cast<size_t>(n));
+  while (rc == 0 && (n = read(out[0], buffer.data(), buffer.size())) > 0) run.output.append(buffer.data(), static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  return text;
+  if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
 }
 
-TEST(LocaleTest, NumbersKeepADecimalPointAfterTheApplicationStartsInAGermanLocale) {
+TEST(ApplicationTest, ExitProcessInsideTheMainWindowEndsTheRunWithItsCode) {
+  ProbeRun run = RunAppProbe("C.UTF-8");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.output.find("not reached"), std::string::npos);
+}
+
+TEST(ApplicationTest, NumbersKeepADecimalPointAfterTheApplicationStartsInAGermanLocale) {
   std::string saved = std::setlocale(LC_ALL, nullptr);
   bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
   std::setlocale(LC_ALL, saved.c_str());
   if (!german) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (locale-gen de_DE.UTF-8)";
-  std::string printed = RunLocaleProbe("de_DE.UTF-8");
   // The probe shows that Qt did take the German locale (LC_TIME) and that numbers stay C.
-  EXPECT_EQ(printed, "de_DE.UTF-8|1.50\n");
+  EXPECT_EQ(RunAppProbe("de_DE.UTF-8").output, "de_DE.UTF-8|1.50|");
 }
 
 }  // namespace

@@ -1,25 +1,46 @@
 // The test program of the UI layer: one QApplication for every test, on the offscreen platform
-// unless the environment names another. Started with "--locale-probe" it only reports how the C
-// library writes a number once the QApplication has started (the locale test runs it that way).
+// unless the environment names another. Started with "--app-probe" it runs a small program through
+// RunWinApp instead: it reports how the C library writes a number once the program has started,
+// then ends through ExitProcess(3) from inside its main window's modal loop.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/mfc/WinApp.h"
+#include "tests/platform/mfc/MfcTestSupport.h"
+
+namespace {
+
+class ProbeApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    mfc::test::RegisterTestTemplates();
+    const char* time = std::setlocale(LC_TIME, nullptr);
+    std::printf("%s|%.2f|", time ? time : "", 1.5);
+    std::fflush(stdout);
+    CDialog mainWindow(mfc::test::kSmallDialogId);
+    m_pMainWnd = &mainWindow;
+    QTimer::singleShot(0, []() { ExitProcess(3); });
+    mainWindow.DoModal();
+    std::printf("not reached");
+    return FALSE;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  bool probe = argc > 1 && std::strcmp(argv[1], "--locale-probe") == 0;
-  std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);
-  if (probe) {
-    const char* time = std::setlocale(LC_TIME, nullptr);
-    std::printf("%s|%.2f\n", time ? time : "", 1.5);
-    return 0;
+  if (argc > 1 && std::strcmp(argv[1], "--app-probe") == 0) {
+    ProbeApp app;
+    return RunWinApp(argc, argv);
   }
+  std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
