@@ -168,7 +168,7 @@ CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
 }
 
-QWidget* CDialog::ClientWidget() const { return m_client ? m_client : GetWidget(); }
+QWidget* CDialog::ClientWidget() const { return m_client ? m_client.data() : GetWidget(); }
 
 BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
   if (m_hWnd) return FALSE;

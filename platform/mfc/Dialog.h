@@ -13,6 +13,7 @@
 // DoModal answers -1 when the template is missing; a dialog object outlives its window.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +129,7 @@ class CDialog : public CWnd {
   std::string m_templateName;
   CWnd* m_parentArg = nullptr;
   std::shared_ptr<const DialogTemplate> m_template;
-  QWidget* m_client = nullptr;
+  QPointer<QWidget> m_client;  // gone with the window, whoever deletes it
   std::vector<std::unique_ptr<CWnd>> m_controlObjects;  // wrappers of template controls
   UINT m_defId = 0;
   int m_result = 0;

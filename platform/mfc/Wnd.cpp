@@ -265,8 +265,11 @@ BOOL CWnd::DestroyWindow() {
   if (!widget) return FALSE;
   // WM_DESTROY reaches the window first, then the windows inside it.
   SendMessage(WM_DESTROY);
-  for (QWidget* child : widget->findChildren<QWidget*>()) {
-    CWnd* wnd = AfxWndOfWidget(child);
+  if (!m_hWnd) return TRUE;  // a WM_DESTROY handler destroyed it already
+  std::vector<QPointer<QWidget>> children;
+  for (QWidget* child : widget->findChildren<QWidget*>()) children.emplace_back(child);
+  for (const QPointer<QWidget>& child : children) {
+    CWnd* wnd = child ? AfxWndOfWidget(child) : nullptr;
     if (wnd && wnd->m_hWnd) wnd->SendMessage(WM_DESTROY);
   }
   if (!m_hWnd) return TRUE;  // a WM_DESTROY handler destroyed it already

@@ -111,7 +111,6 @@ class PlacedDialog : public CDialog {
 
 TEST_F(DialogTemplateTest, OwnerIsTheMainWindowAndCentringOnlyWhenTheDialogDidNotPlaceItself) {
   CWinApp app;
-  CDialog mainDialog(kPageId);
   // A stand-in main window: a modeless popup of the small template.
   CDialog mainWindow(kSmallDialogId);
   ASSERT_TRUE(mainWindow.Create(kSmallDialogId));
@@ -146,6 +145,14 @@ TEST_F(DialogTemplateTest, OwnerIsTheMainWindowAndCentringOnlyWhenTheDialogDidNo
   EXPECT_EQ(page.GetParent(), &mainWindow);
   page.DestroyWindow();
   EXPECT_EQ(page.m_hWnd, nullptr);
+
+  // A page still open when the main window goes is gone with it.
+  CDialog second(kPageId);
+  ASSERT_TRUE(second.Create(kPageId, nullptr));
+  mainWindow.DestroyWindow();
+  EXPECT_EQ(second.m_hWnd, nullptr);
+  EXPECT_EQ(second.GetDlgItem(kIdEdit), nullptr);
+  EXPECT_FALSE(second.DestroyWindow());
   app.m_pMainWnd = nullptr;
 }
 
