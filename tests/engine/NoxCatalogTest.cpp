@@ -1,0 +1,321 @@
+// The catalogue of tables, the database password and note, the purge after a HotSync and taking
+// one row out of a table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/NoxCatalog.h"
+#include "engine/NoxInsert.h"
+#include "engine/NoxTableNotes.h"
+#include "tests/engine/NoxSchemaTestFixture.h"
+
+namespace {
+
+using tv::test::Bytes;
+using tv::test::DescPtr;
+using tv::test::MakeDesc;
+using Names = std::vector<std::string>;
+
+class NoxCatalogTest : public tv::test::SchemaTest {
+ protected:
+  void Create(const char* name) {
+    DescPtr desc = MakeDesc(name, {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 20}});
+    ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK) << db_.errorText;
+  }
+  void Insert(const char* table, std::uint16_t id) {
+    NOX_FLDVALUE value{};
+    value.value.type = NOX_UINT16;
+    value.value.v.u16 = id;
+    ASSERT_EQ(NoxInsert(&db_, table, &value, 1), NOX_OK) << db_.errorText;
+  }
+  Names List() {
+    Names names{"stale"};
+    EXPECT_EQ(NoxListTables(&db_, &names), NOX_OK) << db_.errorText;
+    return names;
+  }
+  std::uint16_t Count(NOX_ERR (*get)(NOX_DB*, std::uint16_t*)) {
+    std::uint16_t count = 0xFFFF;
+    EXPECT_EQ(get(&db_, &count), NOX_OK) << db_.errorText;
+    return count;
+  }
+  std::vector<NOX_RCDENTRY> Entries(std::uint16_t rowID, std::uint16_t count) {
+    std::vector<NOX_RCDENTRY> entries;
+    EXPECT_EQ(NoxReadRcdEntries(&db_, rowID, count, &entries), ZPO_ERR_NONE);
+    return entries;
+  }
+  std::uint16_t Attr(std::uint16_t record) {
+    std::uint16_t attr = 0;
+    EXPECT_EQ(zpo()->zpoGetRecordAttr(db_.openDatabase, record, &attr), ZPO_ERR_NONE);
+    return attr;
+  }
+  std::string Password() {
+    char password[NOX_DBHEADER::kPasswordSize];
+    std::memset(password, 'x', sizeof password);
+    EXPECT_EQ(NoxGetDatabasePassword(&db_, password), NOX_OK);
+    return password;
+  }
+  std::uint16_t NoteLength() {
+    std::uint16_t length = 0xFFFF;
+    EXPECT_EQ(NoxGetDatabaseNoteLength(&db_, &length), NOX_OK) << db_.errorText;
+    return length;
+  }
+};
+
+TEST_P(NoxCatalogTest, ListsFollowTheDirectory) {
+  EXPECT_EQ(List(), Names{});
+  for (const char* name : {"Food", "Drink", "Meal"}) Create(name);
+  ASSERT_EQ(NoxDropTable(&db_, "Drink"), NOX_OK);
+  EXPECT_EQ(List(), (Names{"Food", "Meal"}));
+  EXPECT_EQ(Count(NoxGetTableNums), 2);
+  EXPECT_EQ(Count(NoxGetTableDetailNums), 3);
+  std::vector<NOX_SCHEMAENTRY> details;
+  ASSERT_EQ(NoxListTableDetails(&db_, &details), NOX_OK);
+  ASSERT_EQ(details.size(), 3u);
+  EXPECT_EQ(details[1].Name(), "Drink");
+  EXPECT_TRUE(details[1].IsDropped());
+  EXPECT_EQ(details[2].TableID(), 3);
+
+  std::uint16_t id = 0;
+  ASSERT_EQ(NoxGetTableIDByName(&db_, " [meal]\t", &id), NOX_OK);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(NoxGetTableIDByName(&db_, "Drink", &id), NOX_ERR_NOT_FOUND);
+  std::string name = "stale";
+  ASSERT_EQ(NoxGetTableNameByID(&db_, 1, &name), NOX_OK);
+  EXPECT_EQ(name, "Food");
+  EXPECT_EQ(NoxGetTableNameByID(&db_, 2, &name), NOX_ERR_NOT_FOUND);
+  EXPECT_EQ(name, "");
+
+  // A new table of a dropped name takes over its entry and its place in the listing.
+  Create("Drink");
+  EXPECT_EQ(List(), (Names{"Food", "Drink", "Meal"}));
+  ASSERT_EQ(NoxGetTableIDByName(&db_, "drink", &id), NOX_OK);
+  EXPECT_EQ(id, 4);
+
+  NOX_DB closed{};
+  closed.environment = &env_;
+  Names names;
+  EXPECT_EQ(NoxListTables(&closed, &names), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxListTables,Parameter Error!");
+  EXPECT_EQ(NoxGetTableNums(&closed, &id), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxUseDatabase,Parameter Error!");
+  EXPECT_EQ(NoxGetTableNameByID(&closed, 1, &name), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxGetTableNameByID,Parameter Error!");
+}
+
+TEST_P(NoxCatalogTest, DamagedDirectoryIsRefusedNotRead) {
+  Create("Food");
+  Bytes record1 = RowBytes(1);
+  Put16(&record1, 2 + NOX_DBHEADER::kDirectoryEntries, 40);
+  WriteRow(1, 0, record1);
+  Names names;
+  EXPECT_EQ(NoxListTables(&db_, &names), NOX_ERR_RECORD_ACCESS);
+  EXPECT_STREQ(db_.errorText, "Function:NoxListTables,Open Record Error On the Palm Device!");
+  std::vector<NOX_SCHEMAENTRY> details;
+  EXPECT_EQ(NoxListTableDetails(&db_, &details), NOX_ERR_STORAGE);
+  std::uint16_t length = 0;
+  Put16(&record1, 2 + NOX_DBHEADER::kDirectoryEntries, 1);
+  Put16(&record1, 2 + NOX_DBHEADER::kDirectoryOffset, 4000);
+  WriteRow(1, 0, record1);
+  EXPECT_EQ(NoxGetDatabaseNoteLength(&db_, &length), NOX_ERR_STORAGE);
+  EXPECT_EQ(NoxSetDatabaseNote(&db_, "x"), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(NoxHotSyncClearRec(&db_, false), NOX_ERR_RECORD_ACCESS);
+  EXPECT_STREQ(db_.errorText, "Function:NoxHotSyncClearRec,Open Record Error On the Palm Device!");
+}
+
+TEST_P(NoxCatalogTest, PasswordIsKeptInTheHeaderAndNeverShown) {
+  EXPECT_EQ(Password(), "");
+  ASSERT_EQ(NoxSetDatabasePassword(&db_, "fourteen-chars"), NOX_OK);
+  EXPECT_EQ(Password(), "fourteen-chars");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&RowBytes(1)[2 + NOX_DBHEADER::kPassword])), "fourteen-chars");
+
+  std::strcpy(db_.errorText, "earlier");
+  EXPECT_EQ(NoxSetDatabasePassword(&db_, "fifteen-chars!!"), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "earlier");
+  EXPECT_EQ(Password(), "fourteen-chars");
+
+  ASSERT_EQ(NoxSetDatabasePassword(&db_, "abc"), NOX_OK);
+  const Bytes record1 = RowBytes(1);
+  EXPECT_EQ(Bytes(record1.begin() + 2 + NOX_DBHEADER::kPassword, record1.begin() + 2 + NOX_DBHEADER::kPassword + 16),
+            (Bytes{'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(NoxSetDatabasePassword(&db_, nullptr), NOX_OK);
+  EXPECT_EQ(Password(), "");
+
+  // A header whose field holds no terminator still gives a terminated text.
+  Bytes damaged = RowBytes(1);
+  std::memset(&damaged[2 + NOX_DBHEADER::kPassword], 'p', NOX_DBHEADER::kPasswordSize);
+  WriteRow(1, 0, damaged);
+  EXPECT_EQ(Password(), std::string(15, 'p'));
+
+  NOX_DB closed{};
+  closed.environment = &env_;
+  EXPECT_EQ(NoxSetDatabasePassword(&closed, "x"), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxUseDatabase,Parameter Error!");
+}
+
+TEST_P(NoxCatalogTest, NoteMovesTheDirectory) {
+  for (const char* name : {"Food", "Drink", "Meal"}) Create(name);
+  const std::size_t bare = RowBytes(1).size();
+  struct Case {
+    std::string note;
+    std::uint16_t stored;
+  };
+  const Case cases[] = {{"four", 6}, {"fifth", 6}, {std::string(300, 'l'), 302}, {"ab", 4},
+                        {std::string(NOX_MAX_NOTE, 'x'), NOX_MAX_NOTE + 2}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(NoxSetDatabaseNote(&db_, c.note.c_str()), NOX_OK) << db_.errorText;
+    EXPECT_EQ(NoteLength(), c.stored);
+    std::string note;
+    ASSERT_EQ(NoxGetDatabaseNote(&db_, &note), NOX_OK);
+    EXPECT_EQ(note, c.note);
+    EXPECT_EQ(RowBytes(1).size(), bare + c.stored);
+    EXPECT_EQ(List(), (Names{"Food", "Drink", "Meal"}));
+  }
+  const std::string tooLong(NOX_MAX_NOTE + 1, 'x');
+  EXPECT_EQ(NoxSetDatabaseNote(&db_, tooLong.c_str()), NOX_ERR_PARAM);
+  EXPECT_STREQ(db_.errorText, "Function:NoxSetDatabaseNote,Notes is Larger than 32K!");
+  EXPECT_EQ(NoteLength(), NOX_MAX_NOTE + 2);
+
+  ASSERT_EQ(NoxSetDatabaseNote(&db_, nullptr), NOX_OK);
+  EXPECT_EQ(NoteLength(), 0);
+  EXPECT_EQ(RowBytes(1).size(), bare);
+  EXPECT_EQ(List(), (Names{"Food", "Drink", "Meal"}));
+  Create("Plan");
+  EXPECT_EQ(List(), (Names{"Food", "Drink", "Meal", "Plan"}));
+  EXPECT_EQ(NoxSetDatabaseNote(&db_, ""), NOX_OK);
+
+  // The note survives a reopen, and so does the directory behind it.
+  ASSERT_EQ(NoxSetDatabaseNote(&db_, "kept"), NOX_OK);
+  ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK);
+  std::string note;
+  ASSERT_EQ(NoxGetDatabaseNote(&db_, &note), NOX_OK);
+  EXPECT_EQ(note, "kept");
+  EXPECT_EQ(List(), (Names{"Food", "Drink", "Meal", "Plan"}));
+
+  std::uint16_t length = 0;
+  EXPECT_EQ(NoxGetDatabaseNoteLength(&db_, nullptr), NOX_ERR_PARAM);
+  NOX_DB closed{};
+  closed.environment = &env_;
+  EXPECT_EQ(NoxGetDatabaseNoteLength(&closed, &length), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxGetDatabaseNoteLength,Parameter Error!");
+  EXPECT_EQ(NoxSetDatabaseNote(&closed, "x"), NOX_ERR_PARAM);
+  EXPECT_STREQ(closed.errorText, "Function:NoxSetDatabaseNote,Parameter Error!");
+}
+
+TEST_P(NoxCatalogTest, HotSyncPurgeLeavesEverythingClean) {
+  for (const char* name : {"Food", "Drink", "Meal"}) Create(name);
+  for (std::uint16_t id = 1; id <= 3; ++id) Insert("Food", id);
+  Insert("Meal", 1);
+  Insert("Drink", 1);
+  DescPtr food = Describe("Food");
+  const std::vector<NOX_RCDENTRY> list = Entries(food->IndexRowID(), 3);
+  ASSERT_EQ(NoxRemoveTableRows(&db_, food.get(), {list[1].rowID}, nullptr, nullptr), NOX_OK);
+  ASSERT_EQ(NoxDropTable(&db_, "Drink"), NOX_OK);
+  // A deletion marker and an empty record left by someone else, and a record of a row id that
+  // was flagged deleted while still mapped.
+  std::uint16_t marker = 0;
+  std::uint16_t empty = 0;
+  ASSERT_EQ(zpo()->zpoNewRecord(db_.openDatabase, &marker, 8, 1), ZPO_ERR_NONE);
+  ASSERT_EQ(zpo()->zpoDeleteRecord(db_.openDatabase, marker), ZPO_ERR_NONE);
+  ASSERT_EQ(zpo()->zpoNewRecord(db_.openDatabase, &empty, 0, 1), ZPO_ERR_NONE);
+  const std::uint16_t stray = NewRow(6);
+  const std::uint16_t strayRecord = NoxRowIDToRecord(&db_, stray);
+  ASSERT_EQ(zpo()->zpoSetRecordAttr(db_.openDatabase, strayRecord, ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED), ZPO_ERR_NONE);
+
+  ASSERT_EQ(NoxHotSyncClearRec(&db_, false), NOX_OK) << db_.errorText;
+  EXPECT_EQ(List(), (Names{"Food", "Meal"}));
+  EXPECT_EQ(Count(NoxGetTableDetailNums), 2);
+  EXPECT_EQ(RowBytes(1).size(), 2u + NOX_DBHEADER::kSize + 2 * NOX_SCHEMAENTRY::kSize);
+  EXPECT_EQ(NoxRowIDToRecord(&db_, stray), 0) << "the map follows the removed records";
+  for (const char* table : {"Food", "Meal"}) {
+    DescPtr desc = Describe(table);
+    EXPECT_EQ(desc->LogCount(), desc->RecordCount()) << table;
+    const std::vector<NOX_RCDENTRY> log = Entries(desc->LogRowID(), desc->LogCount());
+    const std::vector<NOX_RCDENTRY> rows = Entries(desc->IndexRowID(), desc->RecordCount());
+    ASSERT_EQ(log.size(), rows.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].rowID, rows[i].rowID);
+      EXPECT_EQ(log[i].flags, 0);
+    }
+  }
+
+  // Every stored record is live and unmarked, before and after a reopen.
+  const auto expectClean = [&] {
+    std::uint16_t count = 0;
+    ASSERT_EQ(zpo()->zpoGetRecordCount(db_.openDatabase, &count), ZPO_ERR_NONE);
+    std::uint16_t seen = 0;
+    for (std::uint16_t r = 1; r <= 2000; ++r) {
+      std::uint16_t attr = 0;
+      if (zpo()->zpoGetRecordAttr(db_.openDatabase, r, &attr) != ZPO_ERR_NONE) continue;
+      ++seen;
+      EXPECT_EQ(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED), 0) << "record " << r;
+    }
+    if (kind() != ZPO_KIND_MEMORY) {
+      EXPECT_EQ(seen, count);
+    }
+  };
+  expectClean();
+  EXPECT_EQ(db_.recordCount, StorageCount());
+  ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK);
+  expectClean();
+  EXPECT_EQ(List(), (Names{"Food", "Meal"}));
+  DescPtr desc = Describe("Food");
+  EXPECT_EQ(desc->RecordCount(), 2);
+}
+
+TEST_P(NoxCatalogTest, DirectoryOnlyPurgeLeavesTheRecordMarks) {
+  Create("Food");
+  Create("Drink");
+  Insert("Food", 1);
+  ASSERT_EQ(NoxDropTable(&db_, "Food"), NOX_OK);
+  ASSERT_EQ(NoxHotSyncClearRec(&db_, true), NOX_OK) << db_.errorText;
+  EXPECT_EQ(List(), Names{"Drink"});
+  EXPECT_EQ(Count(NoxGetTableDetailNums), 1);
+  EXPECT_NE(Attr(NoxRowIDToRecord(&db_, DescRowID("Drink"))) & ZPO_ATTR_MODIFIED, 0);
+
+  NOX_DB closed{};
+  closed.environment = &env_;
+  EXPECT_EQ(NoxHotSyncClearRec(&closed, false), NOX_ERR_PARAM);
+}
+
+TEST_P(NoxCatalogTest, RemovingOneRowFromATable) {
+  Create("Food");
+  for (std::uint16_t id = 1; id <= 3; ++id) Insert("Food", id);
+  DescPtr desc = Describe("Food");
+  const std::vector<NOX_RCDENTRY> list = Entries(desc->IndexRowID(), 3);
+  const Bytes before = RowBytes(DescRowID("Food"));
+
+  EXPECT_EQ(NoxRemoveRcdID(&db_, "Food", 999), NOX_OK);
+  EXPECT_EQ(RowBytes(DescRowID("Food")), before);
+  EXPECT_EQ(NoxRemoveRcdID(&db_, "Drink", list[0].rowID), NOX_ERR_NOT_FOUND);
+
+  ASSERT_EQ(NoxRemoveRcdID(&db_, "[Food]", list[1].rowID), NOX_OK) << db_.errorText;
+  desc = Describe("Food");
+  EXPECT_EQ(desc->RecordCount(), 2);
+  const std::vector<NOX_RCDENTRY> rows = Entries(desc->IndexRowID(), 2);
+  EXPECT_EQ(rows[0].rowID, list[0].rowID);
+  EXPECT_EQ(rows[1].rowID, list[2].rowID);
+  EXPECT_EQ(Entries(desc->LogRowID(), 3)[1].flags, NOX_ATTR_DELETED);
+  EXPECT_NE(NoxRowIDToRecord(&db_, list[1].rowID), 0) << "the record stays until the purge";
+
+  // A row without a change-log entry leaves the log and the stamps alone.
+  Bytes log = RowBytes(desc->LogRowID());
+  Put16(&log, 2 + 8, 0);
+  WriteRow(desc->LogRowID(), 0, log);
+  desc->SetStamp(5);
+  ASSERT_EQ(NoxWriteTableHeader(&db_, DescRowID("Food"), desc.get()), NOX_OK);
+  db_.changeStamp = 6;
+  ASSERT_EQ(NoxRemoveRcdID(&db_, "Food", list[2].rowID), NOX_OK) << db_.errorText;
+  desc = Describe("Food");
+  EXPECT_EQ(desc->RecordCount(), 1);
+  EXPECT_EQ(desc->Stamp(), 5u);
+  EXPECT_EQ(db_.changeStamp, 6u);
+  EXPECT_EQ(RowBytes(desc->LogRowID()), log);
+}
+
+TV_SCHEMA_TEST_SUITE(NoxCatalogTest);
+
+}  // namespace
