@@ -69,13 +69,14 @@ int main(int argc, char** argv) {
   if (!catalog) return Fail(std::string("unknown catalogue \"") + argv[1] + "\"");
   const std::string output = argv[3];
 
+  // The engine creates only new files, and a failed build must leave neither a half-filled file
+  // nor the one an earlier build made from other seeds.
+  std::error_code ignored;
+  std::filesystem::remove(output, ignored);
+
   std::vector<std::vector<SeedRow>> rows;
   std::string error;
   if (!tv::catalog::ReadCatalogSeeds(argv[2], *catalog, &rows, &error)) return Fail(error);
-
-  // The engine creates only new files; a failed build must not leave a half-filled one.
-  std::error_code ignored;
-  std::filesystem::remove(output, ignored);
 
   CNoxEnvironment environment("Trimvantage", kCreator, true);
   NOX_DB db{};
