@@ -328,8 +328,8 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
 
 // --- Keys ------------------------------------------------------------------------------------------
 
-bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list,
-                        const NOX_KEYVALUE* keys, int keyCount, std::uint32_t* position) {
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
+                        int keyCount, std::uint32_t* position) {
   *position = static_cast<std::uint32_t>(list.size());
   if (list.empty()) return true;
   int c = CompareRcdKey(db, list.front().rowID, table, keys, keyCount);
@@ -386,7 +386,8 @@ std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const 
   return size;
 }
 
-NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const std::vector<const NOX_VALUE*>& values) {
+NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
+                          const std::vector<const NOX_VALUE*>& values) {
   CZpoContext* zpo = NoxGetContext(db);
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   std::uint16_t size = 0;
@@ -420,7 +421,8 @@ NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, co
       result = PutRcdFldValue(db, rowID, desc, NOX_PUT_BUILD, image.data(), size, i, &value);
       continue;
     }
-    if (field.Type() == NOX_JOIN || IsComputedField(field.Type()) || i >= static_cast<int>(values.size()) || !values[i]) {
+    if (field.Type() == NOX_JOIN || IsComputedField(field.Type()) || i >= static_cast<int>(values.size()) ||
+        !values[i]) {
       continue;
     }
     NOX_VALUE value = *values[i];  // the writer may change what it is handed; the caller's stays

@@ -38,8 +38,8 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
 
 // Finds where a key goes in a key-ordered record-id list by bisection (first entry, last entry,
 // then the middle of a shrinking range). False when a listed record has an equal key.
-bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list,
-                        const NOX_KEYVALUE* keys, int keyCount, std::uint32_t* position);
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
+                        int keyCount, std::uint32_t* position);
 // The FldOrders of the table's key fields in KeyLevel order.
 std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc);
 // True for a non-null char or list value whose text is as long as the field or longer (a char(10)
@@ -55,7 +55,8 @@ std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const 
 // Writes the new record `rowID`: every field null, then the values, a fresh empty large value for
 // image and blob fields, and the joins. Computed fields are left to NoxRecalcRecord. 1340 with the
 // storage message when the record cannot be taken, or the field writer's code.
-NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const std::vector<const NOX_VALUE*>& values);
+NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
+                          const std::vector<const NOX_VALUE*>& values);
 // Recomputes every condition and calculate field of record `rowID` (through the expression layer's
 // hook; without it they keep what is stored).
 void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);

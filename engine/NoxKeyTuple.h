@@ -20,17 +20,17 @@ inline constexpr std::uint32_t NOX_RCDARRAY_CHUNK_BYTES = 61440;
 
 struct NOX_RCDARRAY {
   struct Chunk {
-    std::uint16_t record = 0;  // storage record number
-    std::uint16_t first = 0;   // index of its first element
-    std::uint16_t last = 0;    // index of its last element
+    std::uint16_t record = 0;        // storage record number
+    std::uint16_t first = 0;         // index of its first element
+    std::uint16_t last = 0;          // index of its last element
     std::uint8_t* buffer = nullptr;  // the queried bytes
   };
   ZPO_DBREF database = 0;
-  std::uint16_t count = 0;         // elements
-  std::uint16_t size = 0;          // bytes per element
+  std::uint16_t count = 0;  // elements
+  std::uint16_t size = 0;   // bytes per element
   std::uint16_t chunkCount = 0;
   std::uint32_t bytesPerChunk = 0;
-  std::uint16_t perChunk = 0;      // elements per full chunk
+  std::uint16_t perChunk = 0;  // elements per full chunk
   std::vector<Chunk> chunks;
 };
 

@@ -67,7 +67,8 @@ std::uint16_t BuildKeyLayout(const NOX_TBLDESC& desc, std::vector<NOX_KEYSPEC>* 
     const std::uint16_t width = NoxFieldWidth(field);
     const bool text = field.Type() == NOX_CHAR || field.Type() == NOX_LIST;
     layout->push_back({field.Type(), field.KeyLevel(), field.FldOrder(),
-                       static_cast<std::uint8_t>(text ? field.Length() : width), 0, static_cast<std::uint16_t>(offset)});
+                       static_cast<std::uint8_t>(text ? field.Length() : width), 0,
+                       static_cast<std::uint16_t>(offset)});
     offset += width + (width & 1u);
   }
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(2u + offset, 0xFFFF));
@@ -439,41 +440,40 @@ NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text) {
 
 namespace {
 
-// Parses an update statement; on success the caller frees the values and the clause.
-NOX_ERR ParseUpdate(NOX_DB* db, const char* text, char* tableName, NOX_FLDVALUE** values, std::uint16_t* count,
-                    NOX_WHERE** where) {
-  std::vector<char> statement(text, text + std::strlen(text) + 1);
-  return ParserUpdate(db, statement.data(), tableName, values, count, where);
-}
+// An update statement as its parser hands it out, freed when it goes.
+struct ParsedUpdate {
+  char tableName[NOX_NAME_SIZE] = {};
+  NOX_FLDVALUE* values = nullptr;
+  std::uint16_t count = 0;
+  NOX_WHERE* where = nullptr;
+
+  NOX_ERR Parse(NOX_DB* db, const char* text) {
+    std::vector<char> statement(text, text + std::strlen(text) + 1);
+    return ParserUpdate(db, statement.data(), tableName, &values, &count, &where);
+  }
+  ~ParsedUpdate() {
+    NoxFreeWhereClause(where);
+    NoxFreeFldValues(values, count);
+  }
+};
 
 }  // namespace
 
 NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text) {
   if (!db || !text) return NOX_ERR_PARAM;
-  char tableName[NOX_NAME_SIZE] = {};
-  NOX_FLDVALUE* values = nullptr;
-  std::uint16_t count = 0;
-  NOX_WHERE* where = nullptr;
-  if (const NOX_ERR err = ParseUpdate(db, text, tableName, &values, &count, &where); err != NOX_OK) return err;
-  const NOX_ERR result = NoxUpdate(db, tableName, where, values, count);
-  NoxFreeWhereClause(where);
-  NoxFreeFldValues(values, count);
-  return result;
+  ParsedUpdate update;
+  if (const NOX_ERR err = update.Parse(db, text); err != NOX_OK) return err;
+  return NoxUpdate(db, update.tableName, update.where, update.values, update.count);
 }
 
 NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text) {
   if (!db || !text) return NOX_ERR_PARAM;
-  char tableName[NOX_NAME_SIZE] = {};
-  NOX_FLDVALUE* values = nullptr;
-  std::uint16_t count = 0;
-  NOX_WHERE* where = nullptr;
-  if (const NOX_ERR err = ParseUpdate(db, text, tableName, &values, &count, &where); err != NOX_OK) return err;
+  ParsedUpdate update;
+  if (const NOX_ERR err = update.Parse(db, text); err != NOX_OK) return err;
   DescPtr desc;
   std::vector<std::uint16_t> selected;
-  NOX_ERR result = LoadWorking(db, tableName, &desc);
-  if (result == NOX_OK && !IsEmptyTable(*desc)) result = SelectRowIDs(db, desc.get(), where, &selected);
-  if (result == NOX_OK && selected.size() == 1) result = NoxUpdateARecord(db, tableName, selected[0], values, count);
-  NoxFreeWhereClause(where);
-  NoxFreeFldValues(values, count);
-  return result;
+  NOX_ERR result = LoadWorking(db, update.tableName, &desc);
+  if (result == NOX_OK && !IsEmptyTable(*desc)) result = SelectRowIDs(db, desc.get(), update.where, &selected);
+  if (result != NOX_OK || selected.size() != 1) return result;
+  return NoxUpdateARecord(db, update.tableName, selected[0], update.values, update.count);
 }

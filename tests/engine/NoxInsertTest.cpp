@@ -7,7 +7,8 @@ class NoxInsertTest : public RowTest {};
 TV_SCHEMA_TEST_SUITE(NoxInsertTest);
 
 TEST_P(NoxInsertTest, FirstInsertsMakeTheListAndLogAndStoreTheRecord) {
-  Create("T", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}, {"Note", NOX_VARCHAR}, {"Unit", NOX_CHAR, 6, 0, 0, "g"}});
+  Create("T",
+         {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}, {"Note", NOX_VARCHAR}, {"Unit", NOX_CHAR, 6, 0, 0, "g"}});
   ASSERT_EQ(Insert("T", {Fld16(0, 5), FldText(1, NOX_CHAR, "Apple"), FldText(2, NOX_VARCHAR, "crisp")}), NOX_OK)
       << db_.errorText;
   const std::uint16_t first = db_.lastRowID;
@@ -58,33 +59,37 @@ TEST_P(NoxInsertTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
                {"Name", NOX_CHAR, 10},
                {"Must", NOX_UINT16, 0, 0, NOX_KEYOPT_NOTNULL},
                {"Note", NOX_VARCHAR}});
-  struct Case {
-    const char* what;
-    Values values;
-    NOX_ERR code;
-    const char* message;
-  };
   NOX_FLDVALUE badType = Fld16(0, 1);
   badType.value.type = 250;
-  const std::vector<Case> cases = {
-      {"type code", {badType, Fld16(2, 1)}, NOX_ERR_TYPE, "Function:NoxInsert, one of Data Type is Error!"},
-      {"field order", {Fld16(0, 1), Fld16(4, 1)}, NOX_ERR_PARAM, "Function:NoxInsert,one of Field Order is out of range"},
-      {"mismatch", {FldText(0, NOX_CHAR, "x"), Fld16(2, 1)}, NOX_ERR_TYPE,
-       "Function:NoxInsert,One of Data Type is mismatch with the table definition!"},
-      {"text missing", {Fld16(0, 1), Fld16(2, 1), FldText(3, NOX_VARCHAR, nullptr)}, NOX_ERR_PARAM,
-       "Function:NoxInsert,One of Char Data Value is NULL!"},
-      {"char(10) takes 9", {Fld16(0, 1), Fld16(2, 1), FldText(1, NOX_CHAR, "0123456789")}, NOX_ERR_TEXT_TOO_LONG,
-       "Function:NoxInsert,One of Char Data Value is too long!"},
-      {"not null", {Fld16(0, 1)}, NOX_ERR_NO_VALUE, "Function:NoxInsert,One of field is 'not null', but no give the value!"},
-      {"plain key (not null once created)", {Fld16(2, 1)}, NOX_ERR_NO_VALUE,
-       "Function:NoxInsert,One of field is 'not null', but no give the value!"},
-  };
-  for (const Case& c : cases) {
-    Values values = c.values;
-    db_.errorText[0] = '\0';
-    EXPECT_EQ(NoxInsert(&db_, "T", values.data(), static_cast<int>(values.size())), c.code) << c.what;
-    EXPECT_STREQ(db_.errorText, c.message) << c.what;
-  }
+  ExpectRefusals(
+      [&](Values* v) { return NoxInsert(&db_, "T", v->data(), static_cast<int>(v->size())); },
+      {
+          {"type code", {badType, Fld16(2, 1)}, NOX_ERR_TYPE, "Function:NoxInsert, one of Data Type is Error!"},
+          {"field order",
+           {Fld16(0, 1), Fld16(4, 1)},
+           NOX_ERR_PARAM,
+           "Function:NoxInsert,one of Field Order is out of range"},
+          {"mismatch",
+           {FldText(0, NOX_CHAR, "x"), Fld16(2, 1)},
+           NOX_ERR_TYPE,
+           "Function:NoxInsert,One of Data Type is mismatch with the table definition!"},
+          {"text missing",
+           {Fld16(0, 1), Fld16(2, 1), FldText(3, NOX_VARCHAR, nullptr)},
+           NOX_ERR_PARAM,
+           "Function:NoxInsert,One of Char Data Value is NULL!"},
+          {"char(10) takes 9",
+           {Fld16(0, 1), Fld16(2, 1), FldText(1, NOX_CHAR, "0123456789")},
+           NOX_ERR_TEXT_TOO_LONG,
+           "Function:NoxInsert,One of Char Data Value is too long!"},
+          {"not null",
+           {Fld16(0, 1)},
+           NOX_ERR_NO_VALUE,
+           "Function:NoxInsert,One of field is 'not null', but no give the value!"},
+          {"plain key (not null once created)",
+           {Fld16(2, 1)},
+           NOX_ERR_NO_VALUE,
+           "Function:NoxInsert,One of field is 'not null', but no give the value!"},
+      });
   EXPECT_EQ(NoxInsert(&db_, "T", nullptr, 1), NOX_ERR_PARAM);
   EXPECT_STREQ(db_.errorText, "Function:NoxInsert,One of parameters is  NULL!");
   EXPECT_EQ(NoxInsert(nullptr, "T", nullptr, 1), NOX_ERR_PARAM);
@@ -100,7 +105,8 @@ TEST_P(NoxInsertTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
 
 TEST_P(NoxInsertTest, TheFirstValueForAFieldCounts) {
   Create("T", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}});
-  ASSERT_EQ(Insert("T", {Fld16(0, 3), FldText(1, NOX_CHAR, "first"), FldText(1, NOX_CHAR, "second"), Fld16(0, 4)}), NOX_OK);
+  ASSERT_EQ(Insert("T", {Fld16(0, 3), FldText(1, NOX_CHAR, "first"), FldText(1, NOX_CHAR, "second"), Fld16(0, 4)}),
+            NOX_OK);
   DescPtr desc = Describe("T");
   EXPECT_EQ(Number(db_.lastRowID, desc.get(), 0), 3);
   EXPECT_EQ(Text(db_.lastRowID, desc.get(), 1), "first");

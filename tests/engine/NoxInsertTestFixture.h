@@ -121,6 +121,22 @@ class RowTest : public SchemaTest {
     }
     return 0;
   }
+  // A call that must fail with its code and message.
+  struct Refusal {
+    const char* what;
+    Values values;
+    NOX_ERR code;
+    const char* message;
+  };
+  void ExpectRefusals(const std::function<NOX_ERR(Values*)>& call, const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+      Values values = c.values;
+      db_.errorText[0] = '\0';
+      EXPECT_EQ(call(&values), c.code) << c.what;
+      EXPECT_STREQ(db_.errorText, c.message) << c.what;
+    }
+  }
+
   // Rewrites the table header after a test changed counts or references in it.
   void WriteHeader(const char* table, const NOX_TBLDESC& desc) {
     ASSERT_EQ(NoxWriteTableHeader(&db_, DescRowID(table), &desc), NOX_OK);

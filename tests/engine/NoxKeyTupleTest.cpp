@@ -76,7 +76,8 @@ TEST_P(NoxKeyTupleTest, ElementsSplitIntoChunksAndFreeingLeavesNoRecord) {
     EXPECT_EQ(StorageCount(), before);
   }
   std::uint16_t size = 0;
-  for (std::uint16_t record : records) EXPECT_NE(zpo()->zpoGetRecordSize(db_.openDatabase, record, &size), ZPO_ERR_NONE);
+  for (std::uint16_t record : records)
+    EXPECT_NE(zpo()->zpoGetRecordSize(db_.openDatabase, record, &size), ZPO_ERR_NONE);
   EXPECT_EQ(NoxRcdArrayGet(&db_, 0, e.data()), NOX_ERR_PARAM);
 }
 

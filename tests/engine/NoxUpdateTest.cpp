@@ -66,31 +66,29 @@ TEST_P(NoxUpdateTest, UpdateChangesTheSelectedRowsAndFlagsOnlyThem) {
 }
 
 TEST_P(NoxUpdateTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
-  struct Case {
-    const char* what;
-    Values values;
-    NOX_ERR code;
-    const char* message;
-  };
   NOX_FLDVALUE badType = Fld16(1, 1);
   badType.value.type = 0;
-  const std::vector<Case> cases = {
-      {"type code", {badType}, NOX_ERR_TYPE, "Function:NoxUpdate, one of Data Type is Error!"},
-      {"field order", {Fld16(9, 1)}, NOX_ERR_PARAM, "Function:NoxUpdate, one of Field Order is out of range"},
-      {"mismatch", {Fld16(1, 1)}, NOX_ERR_TYPE, "Function:NoxUpdate,one of Data Type is mismatch with the table definition!"},
-      {"no text", {FldText(1, NOX_CHAR, nullptr)}, NOX_ERR_NO_VALUE, "Function:NoxUpdate, one of Char Data Value is NULL!"},
-      {"too long", {FldText(1, NOX_CHAR, "0123456789")}, NOX_ERR_TEXT_TOO_LONG,
-       "Function:NoxUpdate,One of Char Data Value is too long!"},
-      {"no values", {}, NOX_ERR_PARAM, "Function:NoxUpdate,One of parameters is  NULL/0!"},
-  };
-  for (const Case& c : cases) {
-    Values values = c.values;
-    db_.errorText[0] = '\0';
-    EXPECT_EQ(NoxUpdate(&db_, "F", nullptr, values.empty() ? nullptr : values.data(), static_cast<int>(values.size())),
-              c.code)
-        << c.what;
-    EXPECT_STREQ(db_.errorText, c.message) << c.what;
-  }
+  ExpectRefusals(
+      [&](Values* v) {
+        return NoxUpdate(&db_, "F", nullptr, v->empty() ? nullptr : v->data(), static_cast<int>(v->size()));
+      },
+      {
+          {"type code", {badType}, NOX_ERR_TYPE, "Function:NoxUpdate, one of Data Type is Error!"},
+          {"field order", {Fld16(9, 1)}, NOX_ERR_PARAM, "Function:NoxUpdate, one of Field Order is out of range"},
+          {"mismatch",
+           {Fld16(1, 1)},
+           NOX_ERR_TYPE,
+           "Function:NoxUpdate,one of Data Type is mismatch with the table definition!"},
+          {"no text",
+           {FldText(1, NOX_CHAR, nullptr)},
+           NOX_ERR_NO_VALUE,
+           "Function:NoxUpdate, one of Char Data Value is NULL!"},
+          {"too long",
+           {FldText(1, NOX_CHAR, "0123456789")},
+           NOX_ERR_TEXT_TOO_LONG,
+           "Function:NoxUpdate,One of Char Data Value is too long!"},
+          {"no values", {}, NOX_ERR_PARAM, "Function:NoxUpdate,One of parameters is  NULL/0!"},
+      });
   EXPECT_EQ(Names(), (std::vector<std::string>(4, "n")));
   EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0}));
 
