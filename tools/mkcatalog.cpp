@@ -16,7 +16,6 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxUpdate.h"
-#include "engine/sql/NoxCreateParse.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
 namespace {
@@ -32,22 +31,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-NOX_ERR CreateTable(NOX_DB* db, const char* createText) {
-  std::vector<char> text(createText, createText + std::strlen(createText) + 1);
-  NOX_TBLDESC* desc = nullptr;
-  NOX_ERR err = NoxParseCreateTable(db, text.data(), &desc);
-  if (err == NOX_OK) {
-    err = NoxCreateTable(db, desc);
-    NoxFreeTableDesc(desc);
-  }
-  return err;
-}
-
 // Fills the open database; answers the failure, empty on success.
 std::string Fill(NOX_DB* db, const Catalog& catalog, const std::vector<std::vector<SeedRow>>& rows) {
   for (std::size_t t = 0; t < catalog.tables.size(); ++t) {
     const SeedTable& table = catalog.tables[t];
-    if (const NOX_ERR err = CreateTable(db, table.createText); err != NOX_OK) {
+    if (const NOX_ERR err = NoxExecCreateTableSQL(db, table.createText); err != NOX_OK) {
       return std::string("table ") + table.table + " not created (" + std::to_string(err) + "): " + db->errorText;
     }
     for (const SeedRow& row : rows[t]) {
