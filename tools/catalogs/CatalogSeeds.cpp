@@ -91,8 +91,13 @@ std::vector<std::string> SplitFields(const std::string& line) {
   }
 }
 
+// Numbers are written plainly: no sign, no blank in front (the readers below would take both).
+bool PlainNumberStart(const std::string& text) {
+  return !text.empty() && text[0] != '+' && text[0] != '-' && text[0] != ' ';
+}
+
 bool ReadWhole(const std::string& text, long* out) {
-  if (text.empty() || text[0] == '+' || text[0] == '-' || text[0] == ' ') return false;
+  if (!PlainNumberStart(text)) return false;
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -102,7 +107,7 @@ bool ReadWhole(const std::string& text, long* out) {
 }
 
 bool ReadNumber(const std::string& text, double* out) {
-  if (text.empty() || text[0] == '+' || text[0] == '-' || text[0] == ' ') return false;
+  if (!PlainNumberStart(text)) return false;
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
