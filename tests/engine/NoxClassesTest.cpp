@@ -1,0 +1,240 @@
+// The wrapper classes: database parameters and the operations that open around themselves, raw
+// record access, copies and moves, the table and recordset refusals, deletes by where text,
+// generated keys after deletes, change-log flags through a sync purge, and large values.
+#include <cstring>
+#include <string>
+
+#include "engine/NoxCatalog.h"
+#include "tests/engine/NoxClassesTestFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace tv::test {
+namespace {
+
+class NoxClassesTest : public WrapperTest {};
+
+TEST(NoxClassesParamsTest, SetParamsTakesPathsUpTo259Characters) {
+  CNoxEnvironment env("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxDatabase database;
+  const std::string longest(259, 'a');
+  EXPECT_EQ(database.SetParams(1, longest.c_str(), "DATA", &env), NOX_OK);
+  EXPECT_STREQ(database.GetHandle()->path, longest.c_str());
+  EXPECT_EQ(database.SetParams(1, std::string(260, 'a').c_str(), "DATA", &env), NOX_ERR_PARAM);
+  EXPECT_EQ(database.SetParams(1, "", "DATA", &env), NOX_ERR_PARAM);
+  EXPECT_EQ(database.SetParams(1, nullptr, "DATA", &env), NOX_ERR_PARAM);
+  EXPECT_STREQ(database.GetHandle()->path, longest.c_str());
+  EXPECT_FALSE(database.IsOpen());
+}
+
+TEST(NoxClassesParamsTest, HandheldStorageNeedsNoPurge) {
+  CNoxDatabase database;
+  database.SetStorageKind(ZPO_KIND_HANDHELD);
+  EXPECT_EQ(database.HotSyncClearRec(false), NOX_OK);
+  EXPECT_FALSE(database.IsOpen());
+}
+
+TEST(NoxClassesParamsTest, TableChecksNames) {
+  const struct {
+    const char* name;
+    NOX_ERR code;
+  } cases[] = {
+      {"Food", NOX_OK},   {" [Food]\t", NOX_OK}, {"", NOX_ERR_PARAM},      {"[]", NOX_ERR_PARAM},
+      {"a.b", NOX_ERR_PARAM}, {" ", NOX_ERR_PARAM}, {nullptr, NOX_ERR_PARAM},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CNoxTable::CheckTableName(c.name), c.code) << (c.name ? c.name : "null");
+  EXPECT_EQ(CNoxTable::CheckTableName(std::string(47, 'x').c_str()), NOX_OK);
+  EXPECT_EQ(CNoxTable::CheckTableName(std::string(48, 'x').c_str()), NOX_ERR_PARAM);
+}
+
+TEST_P(NoxClassesTest, StampsAndInfoOfAClosedDatabaseLeaveItClosed) {
+  ASSERT_EQ(database_->Close(), NOX_OK);
+  EXPECT_EQ(database_->SetStamp(0x12345678), NOX_OK);
+  EXPECT_FALSE(database_->IsOpen());
+  std::uint32_t stamp = 0;
+  EXPECT_EQ(database_->GetStamp(&stamp), NOX_OK);
+  EXPECT_EQ(stamp, 0x12345678u);
+  ZPO_DBSIZES sizes{};
+  EXPECT_EQ(database_->GetDBInfo(&sizes), NOX_OK);
+  EXPECT_EQ(sizes.recordCapacity, 2000);
+  EXPECT_FALSE(database_->IsOpen());
+  EXPECT_EQ(database_->GetRecordSize(1, nullptr), NOX_ERR_NOT_OPEN);
+}
+
+TEST_P(NoxClassesTest, RawRecordsHoldTheDatabasesByteOrder) {
+  Exec("create table T (ID uint16 not null, primary key(ID))");
+  std::uint16_t tables = 0;
+  EXPECT_EQ(database_->GetTableNums(&tables), NOX_OK);
+  EXPECT_EQ(tables, 1);
+  std::uint16_t size = 0;
+  ASSERT_EQ(database_->GetRecordSize(1, &size), NOX_OK);
+  EXPECT_EQ(size, 100 + 56);
+  std::uint8_t head[2] = {};
+  ASSERT_EQ(database_->ReadRecord(1, head, 2), NOX_OK);
+  EXPECT_EQ(head[0], GetParam() ? 0 : 1);
+  EXPECT_EQ(head[1], GetParam() ? 1 : 0);
+  std::uint16_t attr = 0;
+  ASSERT_EQ(database_->SetRecordAttr(1, ZPO_ATTR_BUSY), NOX_OK);
+  ASSERT_EQ(database_->GetRecordAttr(1, &attr), NOX_OK);
+  EXPECT_EQ(attr & ZPO_ATTR_BUSY, ZPO_ATTR_BUSY);
+  EXPECT_EQ(database_->ReadRecord(999, head, 2), NOX_ERR_STORAGE);
+}
+
+TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
+  Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
+  Exec("insert into T values (1, 'one')");
+  TempDir dir;
+  const std::string copyPath = dir.file("Copy.wde");
+  ASSERT_EQ(database_->CopyDatabase(kCreator, copyPath.c_str(), ZPO_KIND_DESKTOP), NOX_OK);
+  EXPECT_TRUE(database_->IsOpen());
+  {
+    CNoxDatabase copy;
+    ASSERT_EQ(copy.SetParams(kCreator, copyPath.c_str(), "DATA", &env_), NOX_OK);
+    copy.SetByteOrder(GetParam() ? 1 : 0);
+    ASSERT_EQ(copy.Open(), NOX_OK) << copy.GetErrorText();
+    CNoxRecordset rs(copy);
+    ASSERT_EQ(rs.Open("T"), NOX_OK);
+    EXPECT_EQ(RowsOf(rs), std::vector<std::string>{"1|one"});
+  }
+
+  const std::string movePath = dir.file("Moved.wde");
+  for (ZPO_KIND kind : {ZPO_KIND_CARD, ZPO_KIND_DESKTOP, ZPO_KIND_MEMORY}) {
+    EXPECT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), kind), NOX_ERR_NO_CARD) << kind;
+    EXPECT_STREQ(error(), "Function:MoveDatabase,There is no card on this palm, so cannot move the database to card!");
+  }
+  EXPECT_EQ(database_->GetHandle()->storageKind, ZPO_KIND_MEMORY);
+  env_.SetCardVolume(1);
+  ASSERT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), ZPO_KIND_DESKTOP), NOX_OK) << error();
+  env_.SetCardVolume(0);
+  EXPECT_TRUE(database_->IsOpen());
+  EXPECT_EQ(database_->GetHandle()->storageKind, ZPO_KIND_DESKTOP);
+  EXPECT_STREQ(database_->GetHandle()->path, movePath.c_str());
+  EXPECT_EQ(Rows("T"), std::vector<std::string>{"1|one"});
+}
+
+TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
+  Exec("create table T (ID uint16 not null, primary key(ID))");
+  CNoxTable none;
+  EXPECT_EQ(none.ExecuteInsert("insert into T values (1)"), NOX_ERR_NOT_OPEN);
+  CNoxRecordset noHandle;
+  EXPECT_EQ(noHandle.Open("T"), NOX_ERR_NOT_OPEN);
+  CNoxRecordset rs(*database_);
+  EXPECT_EQ(rs.Open(nullptr), NOX_ERR_NOT_OPEN);
+  ASSERT_EQ(database_->Close(), NOX_OK);
+  CNoxTable table(db());
+  NOX_TBLDESC* desc = nullptr;
+  EXPECT_EQ(table.ExecuteInsert("insert into T values (1)"), NOX_ERR_NOT_OPEN);
+  EXPECT_EQ(table.ExecuteUpdate("update T set ID = 2"), NOX_ERR_NOT_OPEN);
+  EXPECT_EQ(table.DeleteWhere("T", nullptr), NOX_ERR_NOT_OPEN);
+  EXPECT_EQ(table.DescribeTable("T", &desc), NOX_ERR_NOT_OPEN);
+  EXPECT_EQ(rs.Open("T"), NOX_ERR_NOT_OPEN);
+}
+
+TEST_P(NoxClassesTest, AnOpenThatDoesNotParseLeavesNoResultSet) {
+  Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
+  Exec("insert into T values (1, 'one')");
+  CNoxRecordset rs(*database_);
+  ASSERT_EQ(rs.Open("T"), NOX_OK);
+  EXPECT_EQ(rs.Open("T", "where Nope = 1"), NOX_ERR_CONDITION_SYNTAX);
+  EXPECT_STREQ(error(), "Unrecognized Key words [Nope]!");
+  EXPECT_EQ(rs.GetResultSet(), nullptr);
+  EXPECT_EQ(rs.GetRecordCount(), 0);
+  EXPECT_EQ(rs.Open("T", nullptr, "Nope"), NOX_ERR_ORDER_SYNTAX);
+  EXPECT_EQ(rs.GetResultSet(), nullptr);
+  EXPECT_EQ(rs.Open("Missing"), NOX_ERR_NOT_FOUND);
+  EXPECT_EQ(rs.Open(" [T] ", "", "Name"), NOX_OK);
+  EXPECT_EQ(rs.GetRecordCount(), 1);
+}
+
+TEST_P(NoxClassesTest, DeleteWhereFlagsTheSelectedRows) {
+  Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
+  for (int id = 1; id <= 4; ++id) Exec("insert into T values (" + std::to_string(id) + ", 'n')");
+  CNoxTable table(db());
+  EXPECT_EQ(table.DeleteWhere("T", "where ID = 9 +"), NOX_ERR_CONDITION_SYNTAX);
+  EXPECT_EQ(Describe("T")->RecordCount(), 4);
+  ASSERT_EQ(table.DeleteWhere("T", "where ID >= 2 and ID < 4"), NOX_OK) << error();
+  EXPECT_EQ(Rows("T"), (std::vector<std::string>{"1|n", "4|n"}));
+  std::vector<std::uint16_t> flags;
+  for (const NOX_RCDENTRY& e : Log("T")) flags.push_back(e.flags);
+  EXPECT_EQ(flags, (std::vector<std::uint16_t>{0x40, 0x80, 0x80, 0x40}));
+  ASSERT_EQ(table.DeleteWhere("T", nullptr), NOX_OK);
+  EXPECT_TRUE(Rows("T").empty());
+  EXPECT_EQ(Describe("T")->IndexRowID(), 0);
+}
+
+TEST_P(NoxClassesTest, GeneratedKeysAfterDeletes) {
+  Exec("create table A (ID uint16 auto-increase, Name char(8), primary key(ID))");
+  Exec("create table U (ID int32 re-use, Name char(8), primary key(ID))");
+  for (const char* table : {"A", "U"}) {
+    for (int i = 0; i < 3; ++i) Exec(std::string("insert into ") + table + " (Name) values ('x')");
+  }
+  CNoxTable statements(db());
+  ASSERT_EQ(statements.DeleteWhere("A", "where ID = 3"), NOX_OK);
+  ASSERT_EQ(statements.DeleteWhere("U", "where ID = 2"), NOX_OK);
+  Exec("insert into A (Name) values ('new')");
+  Exec("insert into U (Name) values ('new')");
+  EXPECT_EQ(Rows("A"), (std::vector<std::string>{"1|x", "2|x", "4|new"}));
+  EXPECT_EQ(Rows("U"), (std::vector<std::string>{"1|x", "2|new", "3|x"}));
+  // A key given above the counter moves it: the next generated key lies above it.
+  Exec("insert into A values (10, 'given')");
+  Exec("insert into A (Name) values ('after')");
+  EXPECT_EQ(Rows("A", "where ID > 4"), (std::vector<std::string>{"10|given", "11|after"}));
+}
+
+TEST_P(NoxClassesTest, ChangeLogFlagsAfterAPurge) {
+  Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
+  for (int id = 1; id <= 3; ++id) Exec("insert into T values (" + std::to_string(id) + ", 'n')");
+  ASSERT_EQ(database_->Close(), NOX_OK);
+  ASSERT_EQ(database_->HotSyncClearRec(false), NOX_OK) << error();
+  EXPECT_FALSE(database_->IsOpen());
+  ASSERT_EQ(database_->Open(), NOX_OK);
+  for (const NOX_RCDENTRY& e : Log("T")) EXPECT_EQ(e.flags, 0);
+
+  Exec("update T set Name = 'changed' where ID = 2");
+  CNoxTable(db()).DeleteWhere("T", "where ID = 3");
+  std::vector<std::uint16_t> flags;
+  for (const NOX_RCDENTRY& e : Log("T")) flags.push_back(e.flags);
+  EXPECT_EQ(flags, (std::vector<std::uint16_t>{0, 0x40, 0x80}));
+  EXPECT_EQ(Rows("T"), (std::vector<std::string>{"1|n", "2|changed"}));
+}
+
+TEST_P(NoxClassesTest, BlobsReadTheDescriptorTheRecordHoldsNow) {
+  Exec("create table B (ID uint16 not null, Pic blob, primary key(ID))");
+  Exec("insert into B (ID) values (1)");
+  CNoxRecordset rs(*database_);
+  ASSERT_EQ(rs.Open("B"), NOX_OK);
+  CNoxBlob writer;
+  ASSERT_EQ(rs.GetBlob(1, &writer), NOX_OK) << error();
+  EXPECT_EQ(NoxGetBlobKind(writer.GetDesc()), NOX_BLOB);
+  ASSERT_EQ(writer.Write("hello", 0, 5), NOX_OK) << error();
+  EXPECT_EQ(writer.GetSize(), 5u);
+
+  // The recordset's copy of the record predates the write.
+  CNoxBlob reader;
+  ASSERT_EQ(rs.GetBlobByName("pic", &reader), NOX_OK);
+  ASSERT_EQ(reader.GetSize(), 5u);
+  char text[6] = {};
+  ASSERT_EQ(reader.Read(text, 0, 5), NOX_OK);
+  EXPECT_STREQ(text, "hello");
+  ASSERT_EQ(reader.Write("J", 0, 1), NOX_OK);
+
+  std::uint16_t rowID = 0;
+  ASSERT_EQ(rs.GetCurrRcdID(&rowID), NOX_OK);
+  CNoxBlob loaded;
+  loaded.Attach(db(), nullptr);
+  NOX_TBLDESC* desc = rs.GetResultSet()->desc.get();
+  EXPECT_EQ(loaded.LoadFromRecord(desc, 0, rowID), NOX_ERR_PARAM);
+  ASSERT_EQ(loaded.LoadFromRecord(desc, 1, rowID), NOX_OK);
+  ASSERT_EQ(loaded.Read(text, 0, 5), NOX_OK);
+  EXPECT_STREQ(text, "Jello");
+  EXPECT_EQ(loaded.SetMode(7), NOX_OK);
+
+  CNoxBlob wrong;
+  EXPECT_EQ(rs.GetBlob(0, &wrong), NOX_ERR_TYPE);
+  EXPECT_EQ(wrong.GetDesc(), nullptr);
+  EXPECT_EQ(wrong.Read(text, 0, 1), NOX_ERR_PARAM);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, NoxClassesTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace tv::test
