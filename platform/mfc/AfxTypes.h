@@ -14,6 +14,12 @@
 
 class QPainter;
 
+using LPSTR = char*;
+using LPCSTR = const char*;
+
+// Marks message-map members in class declarations; it adds nothing.
+#define afx_msg
+
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
