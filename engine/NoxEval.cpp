@@ -49,7 +49,9 @@ class EvalScope {
     if (op <= caller || op >= where_->opCount || !where_->ops) return Truth(false);
     const NOX_WHEREOP& o = where_->ops[op];
     NOX_VALUE left{};
-    const bool hasLeft = Operand(o.leftKind, o.leftIndex, op, &left);
+    const Taken leftTaken = Operand(o.leftKind, o.leftIndex, op, &left);
+    if (leftTaken == Taken::kDamaged) return Truth(false);
+    const bool hasLeft = leftTaken == Taken::kValue;
     switch (o.code) {
       case 10: return hasLeft ? left : Truth(false);
       case NOX_OP_AND:
@@ -59,15 +61,17 @@ class EvalScope {
         if (o.code == NOX_OP_AND && !leftTrue) return Truth(false);
         if (o.code == NOX_OP_OR && leftTrue) return Truth(true);
         NOX_VALUE right{};
-        const bool hasRight = Operand(o.rightKind, o.rightIndex, op, &right);
-        return Truth(IsValueTrue(hasRight ? &right : nullptr) != 0);
+        const Taken rightTaken = Operand(o.rightKind, o.rightIndex, op, &right);
+        return Truth(rightTaken == Taken::kValue && IsValueTrue(&right) != 0);
       }
       case NOX_OP_NOT:
       case NOX_OP_ISNULL:
       case NOX_OP_ISNOTNULL: return Apply(o, hasLeft ? &left : nullptr, nullptr);
       default: {
         NOX_VALUE right{};
-        const bool hasRight = Operand(o.rightKind, o.rightIndex, op, &right);
+        const Taken rightTaken = Operand(o.rightKind, o.rightIndex, op, &right);
+        if (rightTaken == Taken::kDamaged) return Truth(false);
+        const bool hasRight = rightTaken == Taken::kValue;
         if (o.code == NOX_OP_FUNC) {
           // lcase and ucase change their argument's text in place: give them copies, so that
           // neither the clause's constants nor a field read once are changed.
@@ -87,21 +91,27 @@ class EvalScope {
     return result;
   }
 
-  bool Operand(std::uint8_t kind, std::uint8_t index, int op, NOX_VALUE* out) {
-    switch (kind) {
-      case NOX_OPERAND_OP: *out = Eval(index, op); return true;
-      case NOX_OPERAND_FIELD:
-        if (index >= where_->fieldCount) break;
-        *out = Field(index);
-        return true;
-      case NOX_OPERAND_CONST:
-        if (index >= where_->constCount || !where_->constants) break;
-        *out = where_->constants[index];
-        return true;
-      default: break;
-    }
+  // An operand is there, absent (kind 0: one-operand operators, functions of fewer arguments), or
+  // damaged: it names what the clause does not hold, and its operation is then false.
+  enum class Taken { kValue, kAbsent, kDamaged };
+  Taken Operand(std::uint8_t kind, std::uint8_t index, int op, NOX_VALUE* out) {
     *out = NOX_VALUE{};
-    return false;
+    switch (kind) {
+      case NOX_OPERAND_NONE: return Taken::kAbsent;
+      case NOX_OPERAND_OP:
+        if (index <= op || index >= where_->opCount) return Taken::kDamaged;
+        *out = Eval(index, op);
+        return Taken::kValue;
+      case NOX_OPERAND_FIELD:
+        if (index >= where_->fieldCount) return Taken::kDamaged;
+        *out = Field(index);
+        return Taken::kValue;
+      case NOX_OPERAND_CONST:
+        if (index >= where_->constCount || !where_->constants) return Taken::kDamaged;
+        *out = where_->constants[index];
+        return Taken::kValue;
+      default: return Taken::kDamaged;
+    }
   }
 
   NOX_VALUE Field(std::uint8_t index) {

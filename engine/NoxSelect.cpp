@@ -9,6 +9,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxUpdate.h"
 #include "engine/sql/NoxArith.h"
 
 namespace {
@@ -258,6 +259,16 @@ std::uint16_t SelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereT
   return entries.empty() ? 0 : entries.front().rowID;
 }
 
+// The records an update or delete changes: the select's record list, in record-id list order.
+NOX_ERR SelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
+  if (!rowIDs) return NOX_ERR_PARAM;
+  NOX_RESULTSET* found = nullptr;
+  if (const NOX_ERR err = NoxSelect(db, tableName, where, nullptr, &found); err != NOX_OK) return err;
+  const std::unique_ptr<NOX_RESULTSET> owned(found);
+  for (const NOX_RCDENTRY& entry : owned->records) rowIDs->push_back(entry.rowID);
+  return NOX_OK;
+}
+
 void RecalcHook(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) {
   RecalcFldValue(db, table, field, rowID);
 }
@@ -378,4 +389,5 @@ NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, con
 void NoxInstallEvalHooks() {
   NoxExprHooks().recalcField = RecalcHook;
   NoxExprHooks().selectFirst = SelectFirstRow;
+  NoxUpdateRowSelector() = SelectRowIDs;
 }

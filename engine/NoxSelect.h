@@ -65,10 +65,7 @@ void FetchCurrRcd(NOX_RESULTSET* resultSet);
 // Frees the result set with everything it owns. 1100 for null.
 NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 
-// Row ids of `table`'s records that `where` selects, in record-id list order, with their
-// positions. For callers that need the rows but no result set (NoxUpdate, NoxDelete).
-std::vector<NOX_RCDENTRY> NoxSelectEntries(NOX_DB* db, NOX_TBLDESC* table, const NOX_WHERE* where);
-
-// Fills the schema and record code's slots for the expression layer: recomputation of computed
-// fields and the first record a join's where text selects. Call once when the engine starts.
+// Fills the slots that the schema, record and update code keep for the expression layer:
+// recomputation of computed fields, the first record a join's where text selects, and the records
+// an update or delete changes. Call once when the engine starts.
 void NoxInstallEvalHooks();

@@ -1,0 +1,71 @@
+// Tables with stored rows for the evaluation and selection tests: the expression layer's slots
+// filled for the test's run, where and order texts parsed over a stored table, and readers of a
+// result set's rows.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/NoxEval.h"
+#include "engine/NoxSelect.h"
+#include "engine/sql/NoxWhere.h"
+#include "tests/engine/NoxInsertTestFixture.h"
+
+namespace tv::test {
+
+struct SortDeleter {
+  void operator()(NOX_SORTLIST* list) const { NoxFreeSortClause(list); }
+};
+struct ResultSetDeleter {
+  void operator()(NOX_RESULTSET* rs) const { NoxFreeResultSet(rs); }
+};
+struct WhereClauseDeleter {
+  void operator()(NOX_WHERE* where) const { NoxFreeWhereClause(where); }
+};
+using SortPtr = std::unique_ptr<NOX_SORTLIST, SortDeleter>;
+using ResultSetPtr = std::unique_ptr<NOX_RESULTSET, ResultSetDeleter>;
+using WhereClausePtr = std::unique_ptr<NOX_WHERE, WhereClauseDeleter>;
+
+class EvalTest : public RowTest {
+ protected:
+  void SetUp() override {
+    RowTest::SetUp();
+    saved_ = NoxExprHooks();
+    NoxInstallEvalHooks();
+  }
+  void TearDown() override {
+    NoxExprHooks() = saved_;
+    RowTest::TearDown();
+  }
+
+  WhereClausePtr Where(const char* table, const char* text) {
+    NOX_WHERE* where = nullptr;
+    EXPECT_EQ(NoxParseWhereClause(&db_, table, text, &where), NOX_OK) << text << ": " << db_.errorText;
+    return WhereClausePtr(where);
+  }
+  SortPtr Sort(const char* table, const char* text) {
+    NOX_SORTLIST* list = nullptr;
+    EXPECT_EQ(NoxParseSortClause(&db_, table, text, &list), NOX_OK) << text << ": " << db_.errorText;
+    return SortPtr(list);
+  }
+  ResultSetPtr Select(const char* table, const NOX_WHERE* where, const NOX_SORTLIST* sort = nullptr) {
+    NOX_RESULTSET* rs = nullptr;
+    EXPECT_EQ(NoxSelect(&db_, table, where, sort, &rs), NOX_OK) << db_.errorText;
+    return ResultSetPtr(rs);
+  }
+  static std::vector<std::uint16_t> RowIDs(const NOX_RESULTSET& rs) {
+    std::vector<std::uint16_t> rows;
+    for (const NOX_RCDENTRY& e : rs.records) rows.push_back(e.rowID);
+    return rows;
+  }
+  // Field `field` of each row of the result set, as a number (-1 for a null).
+  std::vector<long> Column(const NOX_RESULTSET& rs, int field) {
+    std::vector<long> out;
+    for (const NOX_RCDENTRY& e : rs.records) out.push_back(Number(e.rowID, rs.desc.get(), field));
+    return out;
+  }
+
+  NOX_EXPRHOOKS saved_;
+};
+
+}  // namespace tv::test

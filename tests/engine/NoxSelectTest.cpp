@@ -1,0 +1,216 @@
+// Selection by mode, key-range search against forced scans, result-set ordering and freeing.
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "tests/engine/NoxEvalTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+constexpr int kID = 0, kGrp = 1, kName = 2;
+
+NOX_FLDVALUE Fld16s(std::uint16_t order, std::int16_t v) {
+  NOX_FLDVALUE f{};
+  f.FldOrder = order;
+  f.value.type = NOX_INT16;
+  f.value.v.i16 = v;
+  return f;
+}
+
+// K(ID int32 key, Grp int16, Name char(12), Flag boolean): keys -5 and 1 to 98 inserted out of
+// order and one record whose key is null; Grp is ID % 7 (null when ID is a multiple of 5), Name "n<ID>"
+// (null for multiples of 9), Flag set for even IDs.
+class NoxSelectTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    Create("K", {{"ID", NOX_INT32, 0, 1}, {"Grp", NOX_INT16}, {"Name", NOX_CHAR, 12}, {"Flag", NOX_BOOLEAN}});
+    for (int i = 0; i < 99; ++i) {
+      const int id = i * 37 % 99 + 1 == 99 ? -5 : i * 37 % 99 + 1;
+      const std::string name = "n" + std::to_string(id);
+      Values row{Fld32(kID, id), id % 5 ? Fld16s(kGrp, static_cast<std::int16_t>(id % 7)) : FldNull(kGrp),
+                 id % 9 ? FldText(kName, NOX_CHAR, name.c_str()) : FldNull(kName), Fld16(3, id % 2 == 0)};
+      ASSERT_EQ(Insert("K", row), NOX_OK) << db_.errorText;
+    }
+    ASSERT_EQ(Insert("K", {FldNull(kID), Fld16s(kGrp, 3), FldText(kName, NOX_CHAR, "nil")}), NOX_OK) << db_.errorText;
+  }
+
+  // The rows of `where` through its key plan and through a scan of every record.
+  std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> PlanAndScan(NOX_WHERE* where) {
+    ResultSetPtr planned = Select("K", where);
+    const std::uint8_t mode = where->mode;
+    where->mode = NOX_WHERE_EVALUATE;
+    ResultSetPtr scanned = Select("K", where);
+    where->mode = mode;
+    return {RowIDs(*planned), RowIDs(*scanned)};
+  }
+
+  static std::vector<long> Range(long from, long to) {
+    std::vector<long> out(static_cast<std::size_t>(to - from + 1));
+    std::iota(out.begin(), out.end(), from);
+    return out;
+  }
+};
+
+TEST_P(NoxSelectTest, KeyRangeSearchSelectsTheRowsOfAForcedScan) {
+  const char* const clauses[] = {
+      "ID >= 40 and ID < 50", "ID = 7", "ID > 95", "ID <= 3", "ID < 0", "ID < 1", "ID = 1000", "ID < 50 and ID > 60",
+      "(ID > 10 and ID < 20) or (ID > 15 and ID < 25)",  // overlapping ranges
+      "ID = 3 or ID = 97 or ID = 3",
+      "ID > 20 and Grp = 3", "Grp = 3 and ID < 30", "ID < 30 and Grp is null",
+      "ID > 90 and Flag", "Flag and ID <= 12",  // the other side is a field, not an operation
+      "ID > 2.5 and ID < 6.5",                  // reals compare with a tolerance
+      "ID < 'abc'", "ID <= ''", "ID = ''",      // an empty text equals the null key, and 0 the others
+      "ID >= 0 and ID < 35 and Name like '1'",
+  };
+  for (const char* text : clauses) {
+    WhereClausePtr where = Where("K", text);
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    const auto [planned, scanned] = PlanAndScan(where.get());
+    EXPECT_EQ(planned, scanned) << text;
+  }
+
+  WhereClausePtr range = Where("K", "ID >= 40 and ID < 50");
+  EXPECT_EQ(Column(*Select("K", range.get()), kID), Range(40, 49));
+  WhereClausePtr low = Where("K", "ID < 3");  // the null key orders below every value
+  EXPECT_EQ(Column(*Select("K", low.get()), kID), (std::vector<long>{-1, -5, 1, 2}));
+  WhereClausePtr overlap = Where("K", "(ID > 10 and ID < 20) or (ID > 15 and ID < 25)");
+  EXPECT_EQ(Column(*Select("K", overlap.get()), kID), Range(11, 24));
+}
+
+TEST_P(NoxSelectTest, TextKeysCompareAsTheScanDoesWithTextsThatReadAsNull) {
+  Create("C", {{"Code", NOX_CHAR, 8, 1}, {"N", NOX_INT32}});
+  ASSERT_EQ(Insert("C", {FldNull(0), Fld32(1, 0)}), NOX_OK) << db_.errorText;
+  const char* specials[] = {"", "NULL", "null", "Null0"};
+  for (const char* code : specials) ASSERT_EQ(Insert("C", {FldText(0, NOX_CHAR, code), Fld32(1, 1)}), NOX_OK);
+  for (int i = 0; i < 66; ++i) {
+    const std::string code = "a" + std::to_string(100 + i * 7 % 66);
+    ASSERT_EQ(Insert("C", {FldText(0, NOX_CHAR, code.c_str()), Fld32(1, i)}), NOX_OK) << db_.errorText;
+  }
+  const char* const clauses[] = {"Code = 'null'", "Code <= 'null'", "Code >= 'NULL'", "Code = ''",
+                                 "Code < 'a110'", "Code > 'a150' and Code <= 'a160'", "Code = 'a120' or Code = 'x'"};
+  for (const char* text : clauses) {
+    WhereClausePtr where = Where("C", text);
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    ResultSetPtr planned = Select("C", where.get());
+    where->mode = NOX_WHERE_EVALUATE;
+    ResultSetPtr scanned = Select("C", where.get());
+    EXPECT_EQ(RowIDs(*planned), RowIDs(*scanned)) << text;
+  }
+}
+
+TEST_P(NoxSelectTest, ModesAnswerEveryRecordNoneOrThoseTheClauseSelects) {
+  ResultSetPtr all = Select("K", nullptr);
+  ASSERT_EQ(all->RecordCount(), 100);
+  for (std::uint16_t i = 0; i < 100; ++i) EXPECT_EQ(all->records[i].flags, i);  // positions ascend
+  EXPECT_EQ(all->cursor, 0);
+  ASSERT_EQ(all->bufferLoaded, 1);
+  EXPECT_EQ(all->recordBuffer, RowBytes(all->records[0].rowID));
+
+  WhereClausePtr never = Where("K", "1 = 0");
+  ResultSetPtr none = Select("K", never.get());
+  EXPECT_EQ(none->RecordCount(), 0);
+  EXPECT_EQ(none->bufferLoaded, 0);
+
+  WhereClausePtr names = Where("K", "Name like '9' or Grp is null");
+  EXPECT_EQ(names->mode, NOX_WHERE_EVALUATE);
+  ResultSetPtr some = Select("K", names.get());
+  std::vector<long> expected;
+  for (long id = -5; id <= 98; ++id) {
+    if (id > -5 && id < 1) continue;
+    const bool nameHas9 = id % 9 != 0 && std::to_string(id).find('9') != std::string::npos;
+    if (nameHas9 || id % 5 == 0) expected.push_back(id);
+  }
+  EXPECT_EQ(Column(*some, kID), expected);
+
+  Create("Empty", {{"ID", NOX_INT32, 0, 1}});
+  ResultSetPtr empty = Select("Empty", nullptr);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->RecordCount(), 0);
+
+  NOX_RESULTSET* out = reinterpret_cast<NOX_RESULTSET*>(&db_);
+  EXPECT_NE(NoxSelect(&db_, "Missing", nullptr, nullptr, &out), NOX_OK);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(NoxSelect(nullptr, "K", nullptr, nullptr, &out), NOX_ERR_PARAM);
+  EXPECT_EQ(NoxSelect(&db_, nullptr, nullptr, nullptr, &out), NOX_ERR_PARAM);
+  EXPECT_EQ(NoxFreeResultSet(nullptr), NOX_ERR_PARAM);
+}
+
+TEST_P(NoxSelectTest, OrdersByManyKeysInEitherDirection) {
+  SortPtr sort = Sort("K", "Grp asc, ID desc");
+  ResultSetPtr rs = Select("K", nullptr, sort.get());
+  std::vector<std::pair<long, long>> got;
+  const std::vector<long> grp = Column(*rs, kGrp);
+  const std::vector<long> id = Column(*rs, kID);
+  for (std::size_t i = 0; i < grp.size(); ++i) got.emplace_back(grp[i], id[i]);
+  std::vector<std::pair<long, long>> expected = got;
+  // Nulls (-1 here) order below every value: first ascending, last descending.
+  std::sort(expected.begin(), expected.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
+  EXPECT_EQ(got, expected);
+  ASSERT_EQ(rs->sortKeys.size(), 2u);
+  EXPECT_EQ(rs->sortKeys[1].direction, NOX_SORT_DESC);
+  EXPECT_EQ(rs->recordBuffer, RowBytes(rs->records[0].rowID));
+
+  // Ties on the only key: any order among equals, every record once.
+  SortPtr byGroup = Sort("K", "Grp");
+  ResultSetPtr tied = Select("K", nullptr, byGroup.get());
+  const std::vector<long> groups = Column(*tied, kGrp);
+  EXPECT_TRUE(std::is_sorted(groups.begin(), groups.end()));
+  std::vector<std::uint16_t> rows = RowIDs(*tied);
+  std::vector<std::uint16_t> all = RowIDs(*Select("K", nullptr));
+  std::sort(rows.begin(), rows.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(rows, all);
+}
+
+TEST_P(NoxSelectTest, TheKeyOrderIsKeptOrReversedWithoutSorting) {
+  const std::vector<std::uint16_t> listOrder = RowIDs(*Select("K", nullptr));
+  SortPtr byKey = Sort("K", "ID");
+  ResultSetPtr rs = Select("K", nullptr, byKey.get());
+  EXPECT_EQ(RowIDs(*rs), listOrder);
+  ASSERT_EQ(rs->sortKeys.size(), 1u);
+  EXPECT_EQ(rs->sortKeys[0].FldOrder, kID);
+  EXPECT_EQ(rs->sortKeys[0].direction, NOX_SORT_ASC);
+
+  std::vector<std::uint16_t> reversed(listOrder.rbegin(), listOrder.rend());
+  SortPtr down = Sort("K", "ID desc");
+  ResultSetPtr desc = Select("K", nullptr, down.get());
+  EXPECT_EQ(RowIDs(*desc), reversed);
+
+  // With every direction flipped the list is reversed in place; the same keys leave it alone.
+  SortResultSet(desc.get(), byKey.get());
+  EXPECT_EQ(RowIDs(*desc), listOrder);
+  EXPECT_EQ(desc->sortKeys[0].direction, NOX_SORT_ASC);
+  SortResultSet(desc.get(), byKey.get());
+  EXPECT_EQ(RowIDs(*desc), listOrder);
+  SortResultSet(desc.get(), down.get());
+  EXPECT_EQ(RowIDs(*desc), reversed);
+}
+
+TEST_P(NoxSelectTest, SortByValueListRanksByTheFirstEqualValueAndKeepsOrderAmongEquals) {
+  Create("V", {{"Code", NOX_CHAR, 4}, {"N", NOX_INT32, 0, 1}});
+  const char* codes[] = {"A", "B", "C", "B"};
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Insert("V", {FldText(0, NOX_CHAR, codes[i]), Fld32(1, i)}), NOX_OK);
+  ResultSetPtr rs = Select("V", nullptr);
+  NOX_VALUE values[2] = {};
+  values[0].type = values[1].type = NOX_CHAR;
+  values[0].v.text = const_cast<char*>("B");
+  values[1].v.text = const_cast<char*>("A");
+  rs->cursor = 2;
+  ASSERT_EQ(NoxSortByValueList(rs.get(), 0, values, 2), NOX_OK);
+  EXPECT_EQ(Column(*rs, 1), (std::vector<long>{1, 3, 0, 2}));
+  EXPECT_EQ(rs->cursor, 0);
+  EXPECT_EQ(rs->recordBuffer, RowBytes(rs->records[0].rowID));
+  EXPECT_EQ(NoxSortByValueList(nullptr, 0, values, 2), NOX_ERR_PARAM);
+}
+
+
+TV_SCHEMA_TEST_SUITE(NoxSelectTest);
+
+}  // namespace
+}  // namespace tv::test
