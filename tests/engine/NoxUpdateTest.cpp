@@ -1,3 +1,4 @@
+#include "engine/NoxSelect.h"
 #include "tests/engine/NoxInsertTestFixture.h"
 
 namespace tv::test {
@@ -242,6 +243,26 @@ TEST_P(NoxUpdateTest, StatementTextsRunThroughTheirParsers) {
   selectWhere = [](long id) { return id == 3; };
   EXPECT_EQ(NoxExecUpdateOneSQL(&db_, "UPDATE F SET Name = 'three' WHERE ID = 3"), NOX_OK) << db_.errorText;
   EXPECT_EQ(Names(), (std::vector<std::string>{"n", "n", "three", "n", "seven"}));
+}
+
+TEST_P(NoxUpdateTest, TheSelectionAndExpressionLayersServeEveryChange) {
+  const NOX_EXPRHOOKS saved = NoxExprHooks();
+  NoxInstallEvalHooks();
+  Create("C", {{"ID", NOX_UINT16, 0, 1}, {"Twice", NOX_CALCULATE, 0, 0, 0, "ID * 2"}});
+  for (const char* insert : {"INSERT INTO C (ID) VALUES(1)", "INSERT INTO C (ID) VALUES(2)",
+                             "INSERT INTO C (ID) VALUES(3)"}) {
+    ASSERT_EQ(NoxExecInsertSQL(&db_, insert), NOX_OK) << db_.errorText;
+  }
+  // The computed field follows its record through the insert and the update.
+  ASSERT_EQ(NoxExecUpdateSQL(&db_, "UPDATE C SET ID = 10 WHERE Twice = 4"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("C", 0), (std::vector<long>{1, 3, 10}));
+  NOX_WHERE* where = nullptr;
+  ASSERT_EQ(NoxParseWhereClause(&db_, "C", "Twice = 20 or ID = 1", &where), NOX_OK) << db_.errorText;
+  EXPECT_EQ(NoxDelete(&db_, "C", where), NOX_OK) << db_.errorText;
+  NoxFreeWhereClause(where);
+  EXPECT_EQ(Column("C", 0), (std::vector<long>{3}));
+  EXPECT_EQ(LogFlags("C"), (Flags{0x80, 0x80, 0x40})) << "the log keeps insertion order";
+  NoxExprHooks() = saved;
 }
 
 }  // namespace
