@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QTreeWidget>
 
+#include "platform/mfc/Dc.h"
 #include "platform/mfc/Gdi.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/TestDriver.h"
@@ -256,6 +257,80 @@ TEST_F(ControlsTest, DataExchangeBindsACustomClassAndMovesComboIndexes) {
   EXPECT_EQ(binding.Count("BN_CLICKED", kIdPush), 1);  // still routed to the dialog's map
   EXPECT_EQ(kindAfterUser, 3);
   EXPECT_EQ(binding.drawn.m_hWnd, nullptr);  // the window went with the dialog
+}
+
+// Window messages of a control reach the map of the class bound to it.
+class TrackingButton : public CButton {
+ public:
+  std::vector<std::string>* log = nullptr;
+  CPoint lastMove;
+
+ protected:
+  afx_msg void OnMouseMove(UINT flags, CPoint point) {
+    lastMove = point;
+    if (GetCapture() != this) {
+      SetCapture();
+      log->push_back("capture");
+    }
+    CButton::OnMouseMove(flags, point);
+  }
+  afx_msg void OnCaptureChanged(CWnd* newCapture) { log->push_back(newCapture ? "capture moved" : "capture released"); }
+  afx_msg void OnKillFocus(CWnd*) { log->push_back("kill focus"); }
+  afx_msg void OnDestroy() { log->push_back("button destroyed"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TrackingButton, CButton)
+  ON_WM_MOUSEMOVE()
+  ON_WM_CAPTURECHANGED()
+  ON_WM_KILLFOCUS()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// A static that paints itself, as the chart does.
+class PaintedStatic : public CWnd {
+ public:
+  int paints = 0;
+  bool paintedWithDc = false;
+
+ protected:
+  afx_msg void OnPaint() {
+    CPaintDC dc(this);
+    paintedWithDc = dc.GetSafeHdc() != nullptr;
+    dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    ++paints;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PaintedStatic, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(WindowMessageTest, MouseCaptureFocusPaintAndDestroyReachABoundClass) {
+  RegisterTestTemplates();
+  Driver driver;
+  std::vector<std::string> log;
+  TrackingButton button;
+  PaintedStatic picture;
+  button.log = &log;
+  RecordingDialog dialog;
+  QImage shot;
+  driver.RunModal(dialog, [&](DialogRobot& r) {
+    ASSERT_TRUE(button.SubclassDlgItem(kIdPush, &r.Dialog()));
+    ASSERT_TRUE(picture.SubclassDlgItem(kIdStatic, &r.Dialog()));
+    r.Click(kIdPush);
+    EXPECT_EQ(CWnd::GetCapture(), &button);
+    QWidget* w = button.GetWidget();
+    EXPECT_EQ(button.lastMove, CPoint(w->width() / 2, w->height() / 2));
+    ReleaseCapture();
+    r.Focus(kIdEdit);
+    shot = picture.GetWidget()->grab().toImage();
+    r.Click(IDOK);
+  });
+  EXPECT_EQ(log, (std::vector<std::string>{"capture", "capture released", "kill focus", "button destroyed"}));
+  EXPECT_GE(picture.paints, 1);
+  EXPECT_TRUE(picture.paintedWithDc);
+  EXPECT_EQ(shot.pixelColor(2, 2), QColor(255, 0, 0));
+  EXPECT_EQ(dialog.Count("BN_CLICKED", kIdPush), 1);
 }
 
 }  // namespace
