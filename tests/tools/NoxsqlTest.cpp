@@ -1,0 +1,184 @@
+// The noxsql shell run as its users run it: a script on standard input against a new database
+// file, in both byte orders, and again against the files it left.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "tests/support/TempDir.h"
+
+namespace tv::test {
+namespace {
+
+struct Outcome {
+  std::string output;
+  int status = -1;
+};
+
+class NoxsqlTest : public ::testing::Test {
+ protected:
+  // Runs noxsql with `arguments` (already quoted) and `script` on standard input.
+  Outcome Run(const std::string& arguments, const std::string& script) {
+    const std::string input = dir_.file("script" + std::to_string(++runs_) + ".sql");
+    std::ofstream(input) << script;
+    const std::string command = std::string("'") + TV_NOXSQL_PATH + "' " + arguments + " < '" + input + "'";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+  Outcome RunOn(const std::string& file, bool handheld, const std::string& script) {
+    return Run(std::string(handheld ? "--handheld " : "") + "'" + dir_.file(file) + "'", script);
+  }
+
+  TempDir dir_;
+  int runs_ = 0;
+};
+
+const char* const kScript = R"(-- statements, their answers and their errors
+
+create table Food (ID uint16 auto-increase, Name char(10) not null, Cal float, Day date, primary key(ID))
+create table Keep (N int32 not null, primary key(N))
+create table food (ID uint16 not null, primary key(ID))
+create table Bad (X widget, primary key(X))
+insert into Keep values (16909060)
+insert into Keep values (16909060)
+insert into Food (Name, Cal, Day) values ('APPLE', 52.5, 20240305)
+insert into Food (Name, Cal) values ('PEAR', 57)
+INSERT INTO Food VALUES (10, 'BREAD', 265.25, 20231231)
+insert into Food values (10, 'TWICE', 1, 20231231)
+insert into Food (Name) values ('0123456789')
+insert into Food (Cal) values (1)
+insert into Food values (
+insert into Missing values (1)
+.select Food
+.select Food | where Cal > 55 | Name desc
+.select Food | where Nope = 1
+.select Food | | Nope
+.select Food | where Name = 'A|B' or Name like 'EA'
+update Food set Cal = 60 where Name = 'PEAR'
+update Food set Cal = 'x' where ID = 2
+.delete Food | where ID = 1
+.delete Food | where ID =
+insert into Food (Name) values ('NEW')
+.select Food | | ID desc
+.tables
+.schema Food
+.schema Missing
+.drop Food
+.drop Food
+.tables
+alter table Keep add X int16
+bogus
+)";
+
+const char* const kExpected = R"(OK
+OK
+ERR 3220: Function:NoxCreateTable,This Table name is conflicted with one of existed table!
+ERR 4130: Create table:  Unrecognized Fields type [widget]!
+OK
+ERR 3400: Function:NoxInsert,New Record (primary key)data is conflicted with old records data!
+OK
+OK
+OK
+OK
+ERR 3410: Function:NoxInsert,One of Char Data Value is too long!
+ERR 3420: Function:NoxInsert,One of field is 'not null', but no give the value!
+ERR 4140: Word ')' mismatch the word '(' after Key words 'values'!
+ERR 4140: Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!
+1|APPLE|52.5000|20240305
+2|PEAR|57.0000|NULL
+10|BREAD|265.2500|20231231
+11|TWICE|1.0000|20231231
+2|PEAR|57.0000|NULL
+10|BREAD|265.2500|20231231
+ERR 4000: Unrecognized Key words [Nope]!
+ERR 4110: 
+2|PEAR|57.0000|NULL
+10|BREAD|265.2500|20231231
+OK
+ERR 4130: Unrecognized Value Describer ['x']!
+OK
+ERR 4000: Unrecognized Value Describer []!
+OK
+12|NEW|NULL|NULL
+11|TWICE|1.0000|20231231
+10|BREAD|265.2500|20231231
+2|PEAR|60.0000|NULL
+Food
+Keep
+create table [Food] ( [ID]  uint16  auto-increase ,  [Name]  char(10)  not null  ,  [Cal]  float  ,  [Day]  date  ,  primary key ( [ID]  ) ) 
+ERR 1110: Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!
+OK
+ERR 1110: Function:NoxDropTable,There is no correct table founded in the database!
+Keep
+ERR 1100: Unknown command [alter table Keep add X int16]!
+ERR 1100: Unknown command [bogus]!
+)";
+
+// The stored bytes of the only record of table Keep, read through a database object.
+std::string KeepRecord(const std::string& path, bool handheld, CNoxEnvironment* env) {
+  CNoxDatabase database;
+  EXPECT_EQ(database.SetParams(ZpoFourCC("V318"), path.c_str(), "DATA", env), NOX_OK);
+  database.SetByteOrder(handheld ? 1 : 0);
+  EXPECT_EQ(database.Open(), NOX_OK) << database.GetErrorText();
+  CNoxRecordset rs(database);
+  EXPECT_EQ(rs.Open("Keep"), NOX_OK) << database.GetErrorText();
+  std::uint16_t rowID = 0;
+  EXPECT_EQ(rs.GetCurrRcdID(&rowID), NOX_OK);
+  std::uint8_t bytes[8] = {};
+  EXPECT_EQ(database.ReadRecord(NoxRowIDToRecord(database.GetHandle(), rowID), bytes, sizeof bytes), NOX_OK);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(NoxsqlTest, AScriptPrintsRowsOkAndErrorsAlike_InBothByteOrders) {
+  const Outcome desktop = RunOn("desktop.db", false, kScript);
+  EXPECT_EQ(desktop.output, kExpected);
+  EXPECT_EQ(desktop.status, 1);
+  const Outcome handheld = RunOn("handheld.db", true, kScript);
+  EXPECT_EQ(handheld.output, desktop.output);
+  EXPECT_EQ(handheld.status, 1);
+
+  // Keep's one record: row id, null bitmap, then N = 0x01020304 in each file's own order.
+  CNoxEnvironment env("Trimvantage", ZpoFourCC("V318"), true);
+  const std::string little = KeepRecord(dir_.file("desktop.db"), false, &env);
+  const std::string big = KeepRecord(dir_.file("handheld.db"), true, &env);
+  EXPECT_EQ(little.substr(4), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(big.substr(4), std::string("\x01\x02\x03\x04", 4));
+  EXPECT_EQ(big[0], 0);
+  EXPECT_EQ(little[1], 0);
+  EXPECT_EQ(big[1], little[0]);
+}
+
+TEST_F(NoxsqlTest, AScriptWithoutFailuresExitsZeroAndTheFileKeepsItsRows) {
+  const std::string create = "\n-- a comment\ncreate table T (ID int16 not null, Name varchar, primary key(ID))\n"
+                             "   insert into T values (-1, 'minus one')   \r\n";
+  for (bool handheld : {false, true}) {
+    SCOPED_TRACE(handheld);
+    const std::string file = handheld ? "h.db" : "d.db";
+    Outcome first = RunOn(file, handheld, create);
+    EXPECT_EQ(first.output, "OK\nOK\n");
+    EXPECT_EQ(first.status, 0);
+    Outcome again = RunOn(file, handheld, "insert into T values (2, 'two')\n.select T | | ID desc\n.select T | where ID > 5\n");
+    EXPECT_EQ(again.output, "OK\n2|two\n-1|minus one\n");
+    EXPECT_EQ(again.status, 0);
+  }
+}
+
+TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {
+  EXPECT_EQ(Run("", "").status, 2);
+  EXPECT_EQ(Run("--handheld", "").status, 2);
+  EXPECT_EQ(Run("'" + dir_.file("a.db") + "' '" + dir_.file("b.db") + "'", "").status, 2);
+}
+
+}  // namespace
+}  // namespace tv::test
