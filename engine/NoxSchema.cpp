@@ -704,6 +704,24 @@ int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int
   return j;
 }
 
+void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort) {
+  if (!entries || count < 2 || !sort) return;
+  // Pending ranges; the smaller part of each partition is sorted first, so at most log2(count)
+  // ranges wait at any time, whatever the pivots.
+  std::vector<std::pair<int, int>> pending{{0, count - 1}};
+  while (!pending.empty()) {
+    const auto [low, high] = pending.back();
+    pending.pop_back();
+    if (low >= high) continue;
+    const int pivot = PartitionResultSet(db, entries, desc, low, high, sort);
+    const std::pair<int, int> below{low, pivot - 1};
+    const std::pair<int, int> above{pivot + 1, high};
+    const bool belowSmaller = pivot - low < high - pivot;
+    pending.push_back(belowSmaller ? above : below);
+    pending.push_back(belowSmaller ? below : above);
+  }
+}
+
 NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   if (!db) return NOX_ERR_PARAM;
   if (!desc || desc->KeyCount() == 0 || desc->RecordCount() == 0 || desc->IndexRowID() == 0 ||
@@ -722,19 +740,7 @@ NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   sort.keys = keys.data();
   std::vector<NOX_RCDENTRY> entries;
   if (ReadEntryList(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
-  // Pending ranges; the smaller part of each partition is sorted first, so the stack stays shallow.
-  std::vector<std::pair<int, int>> pending{{0, static_cast<int>(entries.size()) - 1}};
-  while (!pending.empty()) {
-    const auto [low, high] = pending.back();
-    pending.pop_back();
-    if (low >= high) continue;
-    const int pivot = PartitionResultSet(db, entries.data(), desc, low, high, &sort);
-    const std::pair<int, int> below{low, pivot - 1};
-    const std::pair<int, int> above{pivot + 1, high};
-    const bool belowSmaller = pivot - low < high - pivot;
-    pending.push_back(belowSmaller ? above : below);
-    pending.push_back(belowSmaller ? below : above);
-  }
+  NoxSortRcdEntries(db, entries.data(), static_cast<int>(entries.size()), desc, &sort);
   WriteEntryList(db, desc->IndexRowID(), entries);
   return NOX_OK;
 }

@@ -270,6 +270,9 @@ int CompareRcdsBySortKeys(NOX_DB* db, const NOX_RCDENTRY* entries, NOX_TBLDESC* 
 // One quicksort partition of entries low..high around the middle entry; answers the pivot's index.
 int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int low, int high,
                        const NOX_SORTLIST* sort);
+// Sorts `count` entries by the records' fields named in `sort` with PartitionResultSet; the
+// smaller part is always sorted first, so at most log2(count) ranges wait at any time.
+void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort);
 // Re-orders the table's stored record-id list by its key; 0 (1100 for a null handle).
 NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc);
 

@@ -275,24 +275,6 @@ void RecalcHook(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) 
 
 }  // namespace
 
-void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort) {
-  if (!entries || count < 2 || !sort) return;
-  // Pending ranges; the smaller part of each partition is sorted first, so at most log2(count)
-  // ranges wait at any time, whatever the pivots.
-  std::vector<std::pair<int, int>> pending{{0, count - 1}};
-  while (!pending.empty()) {
-    const auto [low, high] = pending.back();
-    pending.pop_back();
-    if (low >= high) continue;
-    const int pivot = PartitionResultSet(db, entries, desc, low, high, sort);
-    const std::pair<int, int> below{low, pivot - 1};
-    const std::pair<int, int> above{pivot + 1, high};
-    const bool belowSmaller = pivot - low < high - pivot;
-    pending.push_back(belowSmaller ? above : below);
-    pending.push_back(belowSmaller ? below : above);
-  }
-}
-
 void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort) {
   if (!resultSet || !resultSet->db || resultSet->records.empty() || !sort || sort->count == 0 || !sort->keys) return;
   std::vector<NOX_SORTKEY>& known = resultSet->sortKeys;

@@ -54,10 +54,6 @@ void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);
 // record. 1100 for a missing result set; 0 and nothing done for an empty one.
 NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, const NOX_VALUE* values, int count);
 
-// Sorts `count` entries by the records' fields named in `sort` (quicksort through
-// PartitionResultSet; at most log2(count) ranges wait at any time).
-void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort);
-
 // Reads the record under the cursor into the record buffer (nothing for an empty result set) and
 // drops the text buffer. When the record cannot be read the flag stays 0 and reads go to storage.
 void FetchCurrRcd(NOX_RESULTSET* resultSet);
