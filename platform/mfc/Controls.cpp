@@ -33,10 +33,8 @@ namespace {
 
 constexpr const char* kPropCaption = "tvCaption";
 constexpr const char* kPropQuiet = "tvQuiet";
-}  // namespace
 // Cell margins of a list view column around its text (both sides together).
-constexpr int kListCellMarginPublic = 12;
-namespace {
+constexpr int kListCellMargin = 12;
 // The narrowest a list view column may be after sizing.
 constexpr int kDefaultListColumnWidth = 50;
 
@@ -143,10 +141,8 @@ class ListStates : public QObject {
   QTreeWidget* m_view;
 };
 
-}  // namespace
 ListStates* StatesOfView(QTreeWidget* view) { return ChildOfType<ListStates>(view); }
 
-namespace {
 void ScheduleListReport(QTreeWidget* view) {
   QPointer<QTreeWidget> guard(view);
   QTimer::singleShot(0, view, [guard]() {
@@ -156,7 +152,6 @@ void ScheduleListReport(QTreeWidget* view) {
   });
 }
 
-}  // namespace
 SYSTEMTIME SystemTimeOfDate(const QDate& d) {
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(d.year());
@@ -165,7 +160,6 @@ SYSTEMTIME SystemTimeOfDate(const QDate& d) {
   st.wDayOfWeek = static_cast<WORD>(d.dayOfWeek() % 7);
   return st;
 }
-namespace {
 
 // ---- widgets of template controls -------------------------------------------------------------------
 
@@ -803,10 +797,10 @@ BOOL CListCtrl::SetColumnWidth(int column, int width) {
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
       content = std::max(content, metrics.horizontalAdvance(view->topLevelItem(i)->text(column)));
     }
-    int sized = content + mfc::kListCellMarginPublic;
+    int sized = content + mfc::kListCellMargin;
     if (width == LVSCW_AUTOSIZE_USEHEADER) {
       QFontMetrics headerMetrics(view->header()->font());
-      sized = std::max(sized, headerMetrics.horizontalAdvance(view->headerItem()->text(column)) + mfc::kListCellMarginPublic);
+      sized = std::max(sized, headerMetrics.horizontalAdvance(view->headerItem()->text(column)) + mfc::kListCellMargin);
       if (column == view->columnCount() - 1) {
         // The last column also takes the rest of the view's width.
         int others = 0;
