@@ -1,0 +1,269 @@
+// The data manager and the rules every data-layer operation shares.
+#include "desktop/data/DataManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "desktop/data/DiagnosticLog.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxValue.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
+
+char StatementBuffer[kStatementBufferSize];
+
+namespace {
+
+// Two names a statement quotes, and the padded form of one of them.
+char g_nameBuffers[2][kNameBufferSize];
+char g_paddedNameBuffer[kNameBufferSize];
+
+bool FitsWhole(int length, std::size_t size) { return length >= 0 && static_cast<std::size_t>(length) < size; }
+
+int CountQuotes(const char* text) {
+  int quotes = 0;
+  for (; *text; ++text) quotes += *text == '\'';
+  return quotes;
+}
+
+// Copies `name` (shorter than the buffer) upper-cased or as typed, then escapes it in place
+// within `capacity` bytes. The quote limit holds for every name.
+const char* EscapeName(char* buffer, const char* name, bool capitals, std::size_t capacity) {
+  if (CountQuotes(name) > kMaxNameQuotes) return nullptr;
+  if (capitals) {
+    StrToUpper(buffer, name);
+  } else {
+    std::memcpy(buffer, name, std::strlen(name) + 1);
+  }
+  return EscapeSqlText(buffer, capacity) ? buffer : nullptr;
+}
+
+// A missing file (or folder) says that a failed open may be followed by a create. Anything else
+// - held by another program, unreadable - means the file is there and must be kept. The probe
+// shares the file, so it never disturbs another opener's hold.
+bool FileIsMissing(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+namespace datalayer {
+
+bool FormatStatement(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(StatementBuffer, sizeof StatementBuffer, format, args);
+  va_end(args);
+  if (FitsWhole(length, sizeof StatementBuffer)) return true;
+  StatementBuffer[0] = '\0';
+  return false;
+}
+
+void SetErrorText(char* errorText, const char* text) {
+  if (errorText && text) std::snprintf(errorText, kErrorTextSize, "%s", text);
+}
+
+void LogText(const char* text) { CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", text ? text : ""); }
+
+void ReportFailure(char* errorText, const char* prefix, const char* details, const char* sentence) {
+  char technical[kErrorTextSize];
+  std::snprintf(technical, sizeof technical, "%s%s", prefix ? prefix : "", details ? details : "");
+  SetErrorText(errorText, technical);
+  LogText(technical);
+  SetErrorText(errorText, sentence);
+}
+
+const char* PrepareName(int slot, const char* name, bool capitals) {
+  if (!name || slot < 0 || slot > 1) return nullptr;
+  // Longer names could never fit once escaped; refusing them first keeps the copy in bounds.
+  if (std::strlen(name) >= kNameCapacity) return nullptr;
+  return EscapeName(g_nameBuffers[slot], name, capitals, kNameCapacity);
+}
+
+const char* PreparePaddedName(const char* name) {
+  if (!name) return nullptr;
+  char padded[kPaddedNameWidth + 1];
+  const std::size_t length = strnlen(name, kPaddedNameWidth);
+  std::memcpy(padded, name, length);
+  std::memset(padded + length, ' ', kPaddedNameWidth - length);
+  padded[kPaddedNameWidth] = '\0';
+  return EscapeName(g_paddedNameBuffer, padded, true, kPaddedNameCapacity);
+}
+
+bool PrepareJournal(const char* journal, std::vector<char>* out) {
+  if (!journal || !out) return false;
+  const std::size_t length = std::strlen(journal);
+  try {
+    out->assign(2 * length + 1, '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(out->data(), journal, length);
+  return EscapeSqlText(out->data(), out->size());
+}
+
+NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
+                         CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
+                         bool* created) {
+  *created = false;
+  *failedStep = OpenStep::kParams;
+  if (const NOX_ERR err = database.SetParams(creator, path, type, environment); err != NOX_OK) return err;
+  *failedStep = OpenStep::kOpen;
+  const NOX_ERR openErr = database.Open();
+  if (openErr == NOX_OK) return NOX_OK;
+  if (!createSizes || !FileIsMissing(path)) return openErr;
+  *failedStep = OpenStep::kCreate;
+  if (const NOX_ERR err = database.Create(createSizes); err != NOX_OK) return err;
+  *created = true;
+  return NOX_OK;
+}
+
+NOX_ERR CreateTableFromBuffer(CNoxDatabase& database) {
+  if (!database.IsOpen()) return NOX_ERR_NOT_OPEN;
+  return NoxExecCreateTableSQL(database.GetHandle(), StatementBuffer);
+}
+
+NOX_ERR OpenCatalog(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
+                    CNoxEnvironment* environment, char* errorText, const char* paramsText, const char* openText,
+                    bool withEngineText, const CatalogTable* tables, std::size_t tableCount) {
+  static constexpr char kSentence[] = "Required databases not found. Please reinstall the program!";
+  OpenStep step;
+  bool created = false;
+  if (const NOX_ERR err = OpenDatabaseFile(database, creator, path, type, environment, nullptr, &step, &created)) {
+    ReportFailure(errorText, step == OpenStep::kParams ? paramsText : openText,
+                  withEngineText ? database.GetErrorText() : nullptr, kSentence);
+    return err;
+  }
+  for (std::size_t i = 0; i < tableCount; ++i) {
+    {
+      CNoxRecordset probe(database);
+      if (probe.Open(tables[i].name) == NOX_OK) continue;
+    }
+    tables[i].format();
+    if (const NOX_ERR err = CreateTableFromBuffer(database)) {
+      ReportFailure(errorText, tables[i].failurePrefix, database.GetErrorText(), kSentence);
+      return err;
+    }
+  }
+  return NOX_OK;
+}
+
+template <typename T, typename Getter>
+bool RowReader::Number(T& out, Getter getter) {
+  if (failed_) return false;
+  int error = 0;
+  const auto value = (rs_.*getter)(column_, &error);
+  if (error) {
+    failed_ = true;
+    return false;
+  }
+  out = static_cast<T>(value);
+  ++column_;
+  return true;
+}
+
+bool RowReader::U16(std::uint16_t& out) { return Number(out, &CNoxRecordset::GetLong); }
+bool RowReader::U8(std::uint8_t& out) { return Number(out, &CNoxRecordset::GetLong); }
+bool RowReader::U32(std::uint32_t& out) { return Number(out, &CNoxRecordset::GetULong); }
+bool RowReader::Float(float& out) { return Number(out, &CNoxRecordset::GetDouble); }
+
+const char* RowReader::TextRef() {
+  if (failed_) return nullptr;
+  const char* text = rs_.GetText(column_);
+  if (!text) {
+    failed_ = true;
+    return nullptr;
+  }
+  ++column_;
+  return text;
+}
+
+bool RowReader::Text(char* out, std::size_t size) {
+  const char* text = TextRef();
+  if (!text) return false;
+  std::snprintf(out, size, "%s", text);
+  return true;
+}
+
+}  // namespace datalayer
+
+CDataManager::CDataManager() : Environment(kAppFolderName, kDataCreator, true) {
+  DWORD length = GetModuleFileNameA(nullptr, DataFolder, sizeof DataFolder);
+  if (length == 0 || length >= sizeof DataFolder) DataFolder[0] = '\0';
+  if (char* backslash = std::strrchr(DataFolder, '\\')) *backslash = '\0';
+}
+
+CDataManager::CDataManager(const char* dataFolder) : Environment(kAppFolderName, kDataCreator, true) {
+  SetDataFolder(dataFolder);
+}
+
+CDataManager::~CDataManager() {
+  UserDatabase.CloseDatabase();
+  DailyDatabase.CloseDatabase();
+  DailyDatabase.ExerciseDatabase = nullptr;
+  DailyDatabase.FoodDatabase = nullptr;
+  DailyDatabase.UserDatabase = nullptr;
+  DailyDatabase.Calculator = nullptr;
+  ExerciseDatabase.CloseDatabase();
+  // The members go in reverse order: the food database's handle closes with it, and the
+  // environment goes last, after every handle bound to it.
+}
+
+bool CDataManager::SetDataFolder(const char* folder) {
+  if (!folder || std::strlen(folder) >= sizeof DataFolder) return false;
+  std::snprintf(DataFolder, sizeof DataFolder, "%s", folder);
+  return true;
+}
+
+bool CDataManager::BuildPath(char* path, std::size_t size, const char* name) const {
+  return FitsWhole(std::snprintf(path, size, "%s\\%s.wde", DataFolder, name), size);
+}
+
+NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
+  char path[kDataFolderSize + 64];
+  // A path the handle cannot hold is refused by its parameters, with the daily database's texts.
+  if (!BuildPath(path, sizeof path, name)) path[0] = '\0';
+  return DailyDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText);
+}
+
+NOX_ERR CDataManager::OpenDatabases() {
+  char path[kDataFolderSize + 64];
+  if (!BuildPath(path, sizeof path, "UserDB")) path[0] = '\0';
+  if (const NOX_ERR err = UserDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
+    return err;
+  }
+  char dailyName[32];
+  std::snprintf(dailyName, sizeof dailyName, "DailyDB%u", unsigned{CurrentPlan.ProgramID});
+  if (const NOX_ERR err = OpenDailyDatabase(dailyName)) return err;
+  if (!BuildPath(path, sizeof path, "FoodDB")) path[0] = '\0';
+  if (const NOX_ERR err = FoodDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
+    return err;
+  }
+  if (!BuildPath(path, sizeof path, "ExerDB")) path[0] = '\0';
+  if (const NOX_ERR err = ExerciseDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
+    return err;
+  }
+  DailyDatabase.UserDatabase = &UserDatabase;
+  DailyDatabase.ExerciseDatabase = &ExerciseDatabase;
+  DailyDatabase.FoodDatabase = &FoodDatabase;
+  DailyDatabase.Calculator = &Calculator;
+  FoodDatabase.Calculator = &Calculator;
+  UserDatabase.DailyDatabase = &DailyDatabase;
+  UserDatabase.Calculator = &Calculator;
+  return NOX_OK;
+}
+
+bool CDataManager::ChangeDailyDatabase(const char* name) {
+  if (!name || name[0] == '\0' || std::strlen(name) >= 30) return false;
+  DailyDatabase.CloseDatabase();
+  return OpenDailyDatabase(name) == NOX_OK;
+}

@@ -1,0 +1,183 @@
+// The data manager: the one object that owns the desktop program's engine environment, its four
+// database objects (user, daily, food and exercise), the calculator, the current user and plan,
+// the shared error text and the data folder for the whole run. Also the rules every data-layer
+// operation shares: the statement buffer and name buffers, how names and journals are escaped
+// into statements, how a failure is reported, and how a database file is opened or created.
+//
+// Ownership: the data manager owns everything it holds; the database objects borrow its error
+// text, calculator and each other through pointers it sets. The shared buffers are process-wide
+// single instances: data-layer operations are not re-entrant, and a caller reads ErrorText
+// before its next data-layer call.
+// Failures: an operation leaves a technical text in ErrorText, writes it to the diagnostic log,
+// then leaves a sentence for the user there, and answers false or an engine code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "desktop/data/Calculator.h"
+#include "desktop/data/DailyDB.h"
+#include "desktop/data/ExerDB.h"
+#include "desktop/data/FoodDB.h"
+#include "desktop/data/UserDB.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+
+// --- Shared buffers and limits ----------------------------------------------------------------
+
+inline constexpr std::size_t kStatementBufferSize = 1024;
+inline constexpr std::size_t kErrorTextSize = 378;
+inline constexpr std::size_t kDataFolderSize = 260;  // 259 characters and the terminator
+inline constexpr std::size_t kNameBufferSize = 72;
+// Escaped names with their terminator: a quoted name, and a name padded to the column width.
+inline constexpr std::size_t kNameCapacity = 60;
+inline constexpr std::size_t kPaddedNameCapacity = 63;
+inline constexpr int kMaxNameQuotes = 20;
+// The width of the daily tables' name columns, to which a padded name is cut or filled.
+inline constexpr std::size_t kPaddedNameWidth = 30;
+
+inline constexpr std::uint32_t kDataCreator = ZpoFourCC("V318");
+inline constexpr char kDataType[] = "MNGR";
+inline constexpr char kAppFolderName[] = "Trimvantage";
+
+// Every SQL text is formatted here immediately before it goes to the engine.
+extern char StatementBuffer[kStatementBufferSize];
+
+// The fixed texts of the shared rules.
+inline constexpr char kQuoteFailureText[] = "Error: Change Quotes to Special failure!There maybe too much quotes in name";
+inline constexpr char kTooManyQuotesSentence[] = "There maybe too many quotes in name!";
+// Stands where the engine's text would follow a failure's prefix when the statement itself
+// could not be built.
+inline constexpr char kStatementTooLongText[] = "The statement is longer than the statement buffer!";
+
+namespace datalayer {
+
+// Formats into StatementBuffer. False, with the buffer emptied, when the text would not fit.
+// Outside text goes in as an argument ("%s"), prepared by the functions below.
+bool FormatStatement(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The failure convention: `prefix` followed by `details` (the engine's error text, or none)
+// becomes the technical text in `errorText` (kErrorTextSize bytes; cut to fit) and one line of
+// the diagnostic log; then `sentence`, when given, is written over it. A null `errorText` still
+// logs.
+void ReportFailure(char* errorText, const char* prefix, const char* details, const char* sentence);
+// Writes `text` into `errorText` (cut to fit); nothing for a null buffer or text.
+void SetErrorText(char* errorText, const char* text);
+// One line of the diagnostic log holding `text`.
+void LogText(const char* text);
+
+// Prepares a name for a quoted place in a statement in name buffer `slot` (0 or 1): upper-cased
+// (a to z only) when `capitals`, then every quote and backslash escaped, so that the name reads
+// back as typed and can never end the quoted text. Null when the name is missing, holds more than
+// 20 quotes, or its escaped form and terminator need more than kNameCapacity bytes. The result
+// stays valid until the slot is prepared again.
+const char* PrepareName(int slot, const char* name, bool capitals);
+// The upper-cased name cut at, or filled with blanks to, kPaddedNameWidth characters, then
+// escaped within kPaddedNameCapacity bytes: the form other programs store in the daily tables'
+// name columns. Null on the same failures as PrepareName.
+const char* PreparePaddedName(const char* name);
+// A journal escaped the same way into `out` (twice its length and a terminator, so it always
+// fits); no quote limit. False only for a missing journal or no memory.
+bool PrepareJournal(const char* journal, std::vector<char>* out);
+
+// Opening a database file: the handle gets its parameters and opens the file. When
+// `createSizes` is given and the file does not exist, it is created with those capacities and
+// opened again (*created then true). A file that exists but does not open (held by another
+// program, damaged, of another version) is never created over. *failedStep names the step that
+// failed; the result is the engine's code of that step, 0 on success.
+enum class OpenStep { kParams, kOpen, kCreate };
+NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
+                         CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
+                         bool* created);
+
+// Runs a create-table text from StatementBuffer on an open database; 1230 when it is not open.
+NOX_ERR CreateTableFromBuffer(CNoxDatabase& database);
+
+// Opening a delivered catalogue: the file must exist and is never created. Then each table of
+// `tables` that cannot be selected is created by its `create`, which formats its statement into
+// StatementBuffer. A failure leaves the step's technical text (`paramsText` or `openText`, with
+// the engine's text when `withEngineText`, or the table's prefix with the engine's text), logged,
+// then "Required databases not found. Please reinstall the program!"; the result is its code.
+struct CatalogTable {
+  const char* name;
+  void (*format)();
+  const char* failurePrefix;
+};
+NOX_ERR OpenCatalog(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
+                    CNoxEnvironment* environment, char* errorText, const char* paramsText, const char* openText,
+                    bool withEngineText, const CatalogTable* tables, std::size_t tableCount);
+
+// Reads the columns of the row under a result set's cursor one after another, from column 0.
+// Every read answers false once a getter has failed, and then changes nothing more.
+class RowReader {
+ public:
+  explicit RowReader(CNoxRecordset& rs) : rs_(rs) {}
+  // Signed getter, kept in 16 bits (uint16 and boolean columns).
+  bool U16(std::uint16_t& out);
+  bool U8(std::uint8_t& out);
+  // Unsigned getter (uint32 and date columns).
+  bool U32(std::uint32_t& out);
+  // Double getter, kept as a float.
+  bool Float(float& out);
+  // Text copied with its terminator into `size` bytes, cut to fit.
+  bool Text(char* out, std::size_t size);
+  // Text as the result set holds it, valid until the next text read; null on failure.
+  const char* TextRef();
+  std::uint16_t NextColumn() const { return column_; }
+
+ private:
+  template <typename T, typename Getter>
+  bool Number(T& out, Getter getter);
+
+  CNoxRecordset& rs_;
+  std::uint16_t column_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace datalayer
+
+class CDataManager {
+ public:
+  // The data folder is the folder of the running program.
+  CDataManager();
+  // The data folder is `dataFolder` (tests, tools); see SetDataFolder.
+  explicit CDataManager(const char* dataFolder);
+  // Closes the user, daily and exercise databases, then the food database and the environment go.
+  ~CDataManager();
+  CDataManager(const CDataManager&) = delete;
+  CDataManager& operator=(const CDataManager&) = delete;
+
+  // Opens the user database, the daily database of CurrentPlan, the food and the exercise
+  // catalogues, in this order, creating the first two when missing; stops at the first failure
+  // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText.
+  // Then lends the objects each other and the calculator.
+  NOX_ERR OpenDatabases();
+  // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
+  // name or one of 30 characters or more; false when the open fails (ErrorText says why).
+  bool ChangeDailyDatabase(const char* name);
+
+  // A folder without its trailing backslash, at most 259 characters; false (folder unchanged)
+  // for none or a longer one.
+  bool SetDataFolder(const char* folder);
+
+  CNoxEnvironment Environment;
+  CFoodDB FoodDatabase;
+  CExerDB ExerciseDatabase;
+  CDailyDB DailyDatabase;
+  CUserDB UserDatabase;
+  CCalculator Calculator;
+  UserProfileRec CurrentUser{};
+  ProgramRec CurrentPlan{};
+  char ErrorText[kErrorTextSize] = {};
+  char DataFolder[kDataFolderSize] = {};
+
+ private:
+  // "<DataFolder>\<name>.wde" into `path`; false when it would not fit.
+  bool BuildPath(char* path, std::size_t size, const char* name) const;
+  NOX_ERR OpenDailyDatabase(const char* name);
+};
+
+// The program's one data manager, built after the application object and destroyed before it
+// (see desktop/data/TrackerApp.h).
+extern CDataManager& theDataManager;
