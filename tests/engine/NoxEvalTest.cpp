@@ -112,6 +112,14 @@ TEST_P(NoxEvalTest, FieldsReadIntoTheCallersSlotsAreFreedAfterTheAnswer) {
   std::vector<NOX_VALUE> slots(where->fieldCount, NOX_VALUE{});
   EXPECT_EQ(EvalWhereOnRcd(&db_, rowA_, desc.get(), where.get(), slots.data(), 0), 1);
   for (const NOX_VALUE& slot : slots) EXPECT_EQ(slot.v.text, nullptr);
+
+  // An and whose left side is false never reads the fields of its right side.
+  WhereClausePtr stops = Where("Food", "Weight > 100 and Name = 'x'");
+  std::vector<NOX_VALUE> read(stops->fieldCount, NOX_VALUE{});
+  EXPECT_EQ(EvalWhereOnRcd(&db_, rowA_, desc.get(), stops.get(), read.data(), 0), 0);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].type, NOX_DOUBLE);
+  EXPECT_EQ(read[1].type, 0);  // never filled
 }
 
 TEST_P(NoxEvalTest, ADamagedClauseEndsFalseWithoutLoopingOrReadingPastItsArrays) {
