@@ -188,9 +188,13 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
   NOX_ERR result = NOX_OK;
   for (int f = 0; result == NOX_OK && f < fieldCount; ++f) {
     if (!last[f]) continue;
+    // A view of the caller's value in the field's own type, as an insert stores it: the writer
+    // copies payload bytes, so a negative int16 for an int32 field would otherwise be stored as
+    // another number.
     NOX_VALUE value = *last[f];
-    NOX_BLOBDESC blob;
     const NOX_TYPE type = desc->fields[f].Type();
+    if (!value.isNull) ConvertValueType(&value, type);
+    NOX_BLOBDESC blob;
     if ((type == NOX_IMAGE || type == NOX_BLOB) && !value.isNull) {
       // The record owns a copy of the descriptor; the chain it named belongs to another record.
       if (value.v.data) std::memcpy(blob.bytes.data(), value.v.data, NOX_BLOBDESC::kSize);

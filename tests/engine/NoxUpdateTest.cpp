@@ -132,6 +132,24 @@ TEST_P(NoxUpdateTest, VarcharTextsGrowAndShrinkTheirRecord) {
   EXPECT_EQ(Text(row, desc.get(), 3), "tail");
 }
 
+TEST_P(NoxUpdateTest, ValuesAreStoredInTheFieldsOwnType) {
+  Create("N", {{"ID", NOX_UINT16, 0, 1}, {"Big", NOX_INT32}, {"Money", NOX_CURRENCY}});
+  ASSERT_EQ(Insert("N", {Fld16(0, 1)}), NOX_OK) << db_.errorText;
+  NOX_FLDVALUE small{};
+  small.FldOrder = 1;
+  small.value.type = NOX_INT16;
+  small.value.v.i16 = -5;
+  Values values = {small, Fld16(2, 7)};
+  ASSERT_EQ(NoxUpdate(&db_, "N", nullptr, values.data(), 2), NOX_OK) << db_.errorText;
+  DescPtr desc = Describe("N");
+  NOX_VALUE big{};
+  NOX_VALUE money{};
+  GetRcdFldValue(&db_, db_.lastRowID, desc.get(), 1, &big);
+  GetRcdFldValue(&db_, db_.lastRowID, desc.get(), 2, &money);
+  EXPECT_EQ(big.v.i32, -5);
+  EXPECT_EQ(money.v.currency, 7) << "converted as an insert converts it, without scaling";
+}
+
 TEST_P(NoxUpdateTest, UpdateARecordWritesOnlyWhatDiffers) {
   const std::uint16_t row = RowOfKey("F", 2);
   const std::uint32_t stamp = Describe("F")->Stamp();
