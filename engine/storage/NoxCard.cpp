@@ -79,8 +79,9 @@ void Walk(char* path, Finds* finds) {
   std::uint32_t iterator = VFS_ENTRY_ITERATOR_START;
   while (iterator < kLastEntry && (!finds->entries || finds->found < finds->capacity)) {
     VfsEntryInfo info{0, path + length, room};
+    const std::uint32_t before = iterator;
     const VfsErr err = VFSDirEntryEnumerate(folder, &iterator, &info);
-    if (err == VFS_ERR_BUFFER_TOO_SMALL) {
+    if (err == VFS_ERR_BUFFER_TOO_SMALL && iterator != before) {
       path[length] = '\0';  // a name longer than the path can take is skipped
       continue;
     }
