@@ -112,6 +112,42 @@ TEST_P(NoxInsertTest, TheFirstValueForAFieldCounts) {
   EXPECT_EQ(Text(db_.lastRowID, desc.get(), 1), "first");
 }
 
+TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
+  Create("B", {{"ID", NOX_UINT16, 0, 1}, {"Pic", NOX_IMAGE}});
+  NOX_BLOBDESC given;
+  given.setU32(NOX_BLOBDESC::kLength, 999);
+  given.setU16(NOX_BLOBDESC::kFirstChunk, 77);
+  NOX_FLDVALUE pic{};
+  pic.FldOrder = 1;
+  pic.value.type = NOX_IMAGE;
+  pic.value.v.data = given.bytes.data();
+  ASSERT_EQ(Insert("B", {Fld16(0, 1), pic}), NOX_OK) << db_.errorText;
+  const std::uint16_t row = db_.lastRowID;
+  DescPtr desc = Describe("B");
+  auto stored = [&] {
+    NOX_VALUE v{};
+    GetRcdFldValue(&db_, row, desc.get(), 1, &v);
+    NOX_BLOBDESC out;
+    if (!v.isNull && v.v.data) std::memcpy(out.bytes.data(), v.v.data, NOX_BLOBDESC::kSize);
+    FreeValueText(&v);
+    return out;
+  };
+  NOX_BLOBDESC blob = stored();
+  EXPECT_EQ(blob.u16(NOX_BLOBDESC::kVersion), NOX_BLOBDESC::kInitialVersion);
+  EXPECT_EQ(blob.bytes[NOX_BLOBDESC::kKind], NOX_IMAGE);
+  EXPECT_EQ(blob.u16(NOX_BLOBDESC::kFieldOffset), desc->fields[1].RecordOffset());
+  EXPECT_EQ(blob.u16(NOX_BLOBDESC::kOwnerRowID), row);
+  EXPECT_EQ(blob.u32(NOX_BLOBDESC::kLength), 0u) << "whatever the list held";
+
+  // An update stores a copy owned by the record, without the chain the source named.
+  Values update = {pic};
+  ASSERT_EQ(NoxUpdate(&db_, "B", nullptr, update.data(), 1), NOX_OK) << db_.errorText;
+  blob = stored();
+  EXPECT_EQ(blob.u16(NOX_BLOBDESC::kOwnerRowID), row);
+  EXPECT_EQ(blob.u32(NOX_BLOBDESC::kLength), 0u);
+  EXPECT_EQ(blob.u16(NOX_BLOBDESC::kFirstChunk), 0);
+}
+
 TEST_P(NoxInsertTest, TheFifteenThousandthRecordIsTheLast) {
   Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
   // A list that already names 14,999 records (a generated key past the counter reads none).
