@@ -12,7 +12,6 @@
 namespace {
 
 using tv::test::DescPtr;
-using tv::test::FieldSpec;
 using tv::test::MakeDesc;
 
 std::string Gen(const NOX_TBLDESC& desc, int dialect) {
