@@ -128,6 +128,17 @@ NOX_ERR GetConverted(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, Target ta
   return err;
 }
 
+// The whole-number getters: the converted value brought into the target's range.
+template <typename T>
+NOX_ERR GetWhole(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, Target target, T (*fit)(std::int64_t), T* out) {
+  if (!out) return NOX_ERR_PARAM;
+  std::int64_t whole = 0;
+  double real = 0.0;
+  const NOX_ERR err = GetConverted(resultSet, fldOrder, target, &whole, &real);
+  *out = fit(whole);
+  return err;
+}
+
 std::string Padded(std::uint32_t number, int width) {
   char out[32];
   IntToPaddedStr(out, static_cast<std::int32_t>(number), width);
@@ -254,23 +265,11 @@ NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE*
 }
 
 NOX_ERR NoxGetLongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int32_t* out) {
-  if (!out) return NOX_ERR_PARAM;
-  *out = 0;
-  std::int64_t whole = 0;
-  double real = 0.0;
-  const NOX_ERR err = GetConverted(resultSet, fldOrder, Target::kLong, &whole, &real);
-  *out = ToLong(whole);
-  return err;
+  return GetWhole(resultSet, fldOrder, Target::kLong, ToLong, out);
 }
 
 NOX_ERR NoxGetULongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::uint32_t* out) {
-  if (!out) return NOX_ERR_PARAM;
-  *out = 0;
-  std::int64_t whole = 0;
-  double real = 0.0;
-  const NOX_ERR err = GetConverted(resultSet, fldOrder, Target::kULong, &whole, &real);
-  *out = ToULong(whole);
-  return err;
+  return GetWhole(resultSet, fldOrder, Target::kULong, ToULong, out);
 }
 
 NOX_ERR NoxGetDoubleValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, double* out) {
