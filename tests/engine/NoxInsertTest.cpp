@@ -117,9 +117,7 @@ TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
   NOX_BLOBDESC given;
   given.setU32(NOX_BLOBDESC::kLength, 999);
   given.setU16(NOX_BLOBDESC::kFirstChunk, 77);
-  NOX_FLDVALUE pic{};
-  pic.FldOrder = 1;
-  pic.value.type = NOX_IMAGE;
+  NOX_FLDVALUE pic = Fld(1, NOX_IMAGE);
   pic.value.v.data = given.bytes.data();
   ASSERT_EQ(Insert("B", {Fld16(0, 1), pic}), NOX_OK) << db_.errorText;
   const std::uint16_t row = db_.lastRowID;

@@ -13,33 +13,32 @@
 
 namespace tv::test {
 
-inline NOX_FLDVALUE Fld16(std::uint16_t order, std::uint16_t v) {
+// A value of `type` for field `order`, payload zero.
+inline NOX_FLDVALUE Fld(std::uint16_t order, NOX_TYPE type) {
   NOX_FLDVALUE f{};
   f.FldOrder = order;
-  f.value.type = NOX_UINT16;
+  f.value.type = type;
+  return f;
+}
+inline NOX_FLDVALUE Fld16(std::uint16_t order, std::uint16_t v) {
+  NOX_FLDVALUE f = Fld(order, NOX_UINT16);
   f.value.v.u16 = v;
   return f;
 }
 inline NOX_FLDVALUE Fld32(std::uint16_t order, std::int32_t v) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = NOX_INT32;
+  NOX_FLDVALUE f = Fld(order, NOX_INT32);
   f.value.v.i32 = v;
   return f;
 }
 // The text is borrowed: the engine never frees a caller's list.
 inline NOX_FLDVALUE FldText(std::uint16_t order, NOX_TYPE type, const char* text) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = type;
+  NOX_FLDVALUE f = Fld(order, type);
   f.value.v.text = const_cast<char*>(text);
   f.value.length = text ? static_cast<std::uint16_t>(std::strlen(text)) : 0;
   return f;
 }
 inline NOX_FLDVALUE FldNull(std::uint16_t order, NOX_TYPE type = 0) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = type;
+  NOX_FLDVALUE f = Fld(order, type);
   f.value.isNull = 1;
   return f;
 }

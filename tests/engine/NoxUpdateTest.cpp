@@ -135,9 +135,7 @@ TEST_P(NoxUpdateTest, VarcharTextsGrowAndShrinkTheirRecord) {
 TEST_P(NoxUpdateTest, ValuesAreStoredInTheFieldsOwnType) {
   Create("N", {{"ID", NOX_UINT16, 0, 1}, {"Big", NOX_INT32}, {"Money", NOX_CURRENCY}});
   ASSERT_EQ(Insert("N", {Fld16(0, 1)}), NOX_OK) << db_.errorText;
-  NOX_FLDVALUE small{};
-  small.FldOrder = 1;
-  small.value.type = NOX_INT16;
+  NOX_FLDVALUE small = Fld(1, NOX_INT16);
   small.value.v.i16 = -5;
   Values values = {small, Fld16(2, 7)};
   ASSERT_EQ(NoxUpdate(&db_, "N", nullptr, values.data(), 2), NOX_OK) << db_.errorText;
