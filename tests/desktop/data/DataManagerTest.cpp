@@ -1,0 +1,367 @@
+// The data manager: the database set opened and created in a data folder, the failures that stop
+// it, files that exist but do not open, switching the daily database, the data folder and the
+// program's static objects; and the shared rules: names and journals in statements, the
+// statement buffer, the failure convention.
+#include "desktop/data/DataManager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop/data/TrackerApp.h"
+#include "engine/NoxCursor.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
+#include "tests/desktop/data/DataManagerTestFixture.h"
+
+namespace {
+
+using tv::test::DataLayerTest;
+
+constexpr char kRequired[] = "Required databases not found. Please reinstall the program!";
+constexpr char kUserFatal[] = "A fatal error occurred in initializing User database! please restart the application!";
+
+class DataManagerTest : public DataLayerTest {
+ protected:
+  void MakeCatalogs() {
+    MakeFoodDB();
+    MakeExerDB();
+  }
+};
+
+TEST_F(DataManagerTest, FirstStartCreatesUserAndDailyDatabasesNextToTheCatalogues) {
+  MakeCatalogs();
+  CDataManager manager(kFolder);
+  ASSERT_EQ(manager.OpenDatabases(), NOX_OK) << manager.ErrorText;
+
+  EXPECT_TRUE(Exists("UserDB.wde"));
+  EXPECT_TRUE(Exists("DailyDB0.wde")) << "no plan yet: plan 0";
+  EXPECT_EQ(Tables(manager.UserDatabase.Database),
+            (std::vector<std::string>{"UserProfile", "Program", "DietSchedule", "DietScheduleItem", "DietSchdRS",
+                                      "ExerciseSchedule", "ExerciseScheduleItem", "ExerSchdRS"}));
+  EXPECT_EQ(Tables(manager.DailyDatabase.Database),
+            (std::vector<std::string>{"DailyDiet", "DailyExer", "DailySummary"}));
+  EXPECT_EQ(Columns(manager.DailyDatabase.Database, "DailyDiet", true),
+            "DietProgramID,DietDate,DietMealType,DietFoodName");
+  EXPECT_EQ(Columns(manager.UserDatabase.Database, "UserProfile", true), "UserID");
+  // The catalogues gain the tables of meals and exercise sets, keyed.
+  EXPECT_EQ(Tables(manager.FoodDatabase.Database),
+            (std::vector<std::string>{"FoodGroup", "FoodSubGroup", "Food", "Meal", "MealItem"}));
+  EXPECT_EQ(Columns(manager.FoodDatabase.Database, "MealItem"),
+            "MealID,FoodName,FoodGroupID,FoodSubGroupID,Quantity,Units,Calories,Fat,SaturatedFat,Protein,"
+            "Carbohydrates,Fiber,Sugar,Cholesterol,Sodium,ID");
+  EXPECT_EQ(Columns(manager.FoodDatabase.Database, "MealItem", true), "MealID,FoodGroupID,FoodSubGroupID,FoodName");
+  EXPECT_EQ(Columns(manager.FoodDatabase.Database, "Meal", true), "MealID");
+  EXPECT_EQ(Tables(manager.ExerciseDatabase.Database),
+            (std::vector<std::string>{"ExerciseGroup", "ExerciseSubGroup", "Exercise", "ExerciseSuit",
+                                      "ExerciseSuitItem"}));
+  EXPECT_EQ(Columns(manager.ExerciseDatabase.Database, "ExerciseSuitItem"),
+            "SuitID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,TimeSpent,CaloriesBurnt,ID");
+  EXPECT_EQ(Columns(manager.ExerciseDatabase.Database, "ExerciseSuitItem", true),
+            "SuitID,ExerciseGroupID,ExerciseSubGroupID,ExerciseName");
+  EXPECT_EQ(Columns(manager.ExerciseDatabase.Database, "ExerciseSuit", true), "SuitID");
+
+  EXPECT_EQ(manager.DailyDatabase.UserDatabase, &manager.UserDatabase);
+  EXPECT_EQ(manager.DailyDatabase.FoodDatabase, &manager.FoodDatabase);
+  EXPECT_EQ(manager.DailyDatabase.ExerciseDatabase, &manager.ExerciseDatabase);
+  EXPECT_EQ(manager.DailyDatabase.Calculator, &manager.Calculator);
+  EXPECT_EQ(manager.FoodDatabase.Calculator, &manager.Calculator);
+  EXPECT_EQ(manager.FoodDatabase.ErrorText, manager.ErrorText);
+
+  // A second start finds everything and keeps what the first one stored.
+  CNoxRecordset rs(manager.FoodDatabase.Database);
+  ASSERT_EQ(rs.Open("FoodGroup"), NOX_OK);
+  EXPECT_EQ(rs.GetRecordCount(), 1);
+}
+
+TEST_F(DataManagerTest, SecondStartOpensWhatTheFirstMade) {
+  MakeCatalogs();
+  {
+    CDataManager manager(kFolder);
+    ASSERT_EQ(manager.OpenDatabases(), NOX_OK);
+    Exec(manager.UserDatabase.Database, "INSERT INTO UserProfile VALUES(1,'Ann',0,165,30.5,1)");
+  }
+  CDataManager manager(kFolder);
+  ASSERT_EQ(manager.OpenDatabases(), NOX_OK) << manager.ErrorText;
+  CNoxRecordset rs(manager.UserDatabase.Database);
+  ASSERT_EQ(rs.Open("UserProfile"), NOX_OK);
+  EXPECT_EQ(rs.GetRecordCount(), 1) << "the file was opened, not made again";
+  EXPECT_EQ(Tables(manager.FoodDatabase.Database).size(), 5u) << "no second meal table";
+}
+
+TEST_F(DataManagerTest, MissingCatalogueStopsTheOpenAfterUserAndDailyDatabases) {
+  struct Case {
+    bool food, exer;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {false, true,
+       "Fatal Error:Open FoodDatabase failure! The details is: Function:NoxUseDatabase,Open Database Error On the "
+       "Palm Device!"},
+      {true, false, "Fatal Error:Open ExerciseDatabase error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::filesystem::remove_all(DataFile(""));
+    std::filesystem::create_directories(DataFile(""));
+    CDiagnosticLog::CloseInstance();
+    if (c.food) MakeFoodDB();
+    if (c.exer) MakeExerDB();
+
+    CDataManager manager(kFolder);
+    EXPECT_NE(manager.OpenDatabases(), NOX_OK);
+    EXPECT_STREQ(manager.ErrorText, kRequired);
+    EXPECT_TRUE(Logged(c.logged));
+    EXPECT_TRUE(manager.UserDatabase.Database.IsOpen());
+    EXPECT_TRUE(manager.DailyDatabase.Database.IsOpen());
+    EXPECT_FALSE(Exists(c.food ? "ExerDB.wde" : "FoodDB.wde")) << "a catalogue is never created";
+    EXPECT_EQ(manager.DailyDatabase.Calculator, nullptr) << "objects are lent only once all are open";
+  }
+}
+
+// A file that is there but does not open - held by another opener, or not a database - is
+// reported and left exactly as it was; the databases after it are not opened.
+TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
+  struct Case {
+    const char* file;
+    bool held;
+    const char* sentence;
+    const char* logPrefix;
+  };
+  const Case cases[] = {
+      {"UserDB.wde", true, kUserFatal, "Fatal Error:Init User Database failure! The details is: "},
+      {"UserDB.wde", false, kUserFatal, "Fatal Error:Init User Database failure! The details is: "},
+      {"DailyDB0.wde", true, "Initialize daily database error, please try again!",
+       "Fatal Error:Init Daily Database failure! The details is: "},
+      {"DailyDB0.wde", false, "Initialize daily database error, please try again!",
+       "Fatal Error:Init Daily Database failure! The details is: "},
+  };
+  MakeCatalogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.held ? " held" : " damaged"));
+    std::filesystem::remove(DataFile("UserDB.wde"));
+    std::filesystem::remove(DataFile("DailyDB0.wde"));
+    CDiagnosticLog::CloseInstance();
+    {
+      CDataManager first(kFolder);
+      ASSERT_EQ(first.OpenDatabases(), NOX_OK);
+    }
+    if (!c.held) {
+      std::ofstream(DataFile(c.file), std::ios::binary | std::ios::trunc) << std::string(300, 'x');
+    }
+    const std::string before = Bytes(c.file);
+    HANDLE hold = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      hold = CreateFileA(WinPath(c.file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+    }
+
+    CDataManager manager(kFolder);
+    EXPECT_NE(manager.OpenDatabases(), NOX_OK);
+    EXPECT_STREQ(manager.ErrorText, c.sentence);
+    bool logged = false;
+    for (const std::string& line : LogLines()) logged |= line.find(c.logPrefix) != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(manager.FoodDatabase.Database.IsOpen());
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    EXPECT_EQ(Bytes(c.file), before);
+  }
+}
+
+TEST_F(DataManagerTest, ChangeDailyDatabaseSwitchesAndCreates) {
+  MakeCatalogs();
+  CDataManager manager(kFolder);
+  ASSERT_EQ(manager.OpenDatabases(), NOX_OK);
+
+  ASSERT_TRUE(manager.ChangeDailyDatabase("DailyDB12"));
+  EXPECT_TRUE(Exists("DailyDB12.wde"));
+  EXPECT_STREQ(manager.DailyDatabase.Database.GetHandle()->path, "C:\\Data\\DailyDB12.wde");
+  EXPECT_EQ(Tables(manager.DailyDatabase.Database),
+            (std::vector<std::string>{"DailyDiet", "DailyExer", "DailySummary"}));
+  EXPECT_EQ(manager.DailyDatabase.Calculator, &manager.Calculator) << "the switch keeps the lent objects";
+
+  // Refused at once, the open daily database untouched.
+  const std::string thirty(30, 'D');
+  for (const char* name : {thirty.c_str(), static_cast<const char*>(nullptr)}) {
+    manager.ErrorText[0] = '\0';
+    EXPECT_FALSE(manager.ChangeDailyDatabase(name));
+    EXPECT_TRUE(manager.DailyDatabase.Database.IsOpen());
+    EXPECT_STREQ(manager.DailyDatabase.Database.GetHandle()->path, "C:\\Data\\DailyDB12.wde");
+    EXPECT_STREQ(manager.ErrorText, "");
+  }
+  EXPECT_FALSE(Exists(thirty + ".wde"));
+  EXPECT_TRUE(manager.ChangeDailyDatabase(std::string(29, 'D').c_str()));
+
+  // A daily database that does not open fails the switch with the daily database's sentence.
+  std::ofstream(DataFile("DailyDB5.wde"), std::ios::binary) << "not a database";
+  EXPECT_FALSE(manager.ChangeDailyDatabase("DailyDB5"));
+  EXPECT_STREQ(manager.ErrorText, "Initialize daily database error, please try again!");
+  EXPECT_EQ(Bytes("DailyDB5.wde"), "not a database");
+}
+
+TEST_F(DataManagerTest, DestructionClosesEveryDatabase) {
+  MakeCatalogs();
+  {
+    CDataManager manager(kFolder);
+    ASSERT_EQ(manager.OpenDatabases(), NOX_OK);
+  }
+  for (const char* name : {"UserDB.wde", "DailyDB0.wde", "FoodDB.wde", "ExerDB.wde"}) {
+    HANDLE file = CreateFileA(WinPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << name << " is still held";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+}
+
+TEST_F(DataManagerTest, DataFolderIsTheRunningProgramsFolder) {
+  char program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, program, sizeof program), 0u);
+  std::string folder(program);
+  folder.resize(folder.rfind('\\'));
+
+  CDataManager manager;
+  EXPECT_EQ(std::string(manager.DataFolder), folder);
+  // The program's own data manager comes after its application object, in one object.
+  EXPECT_EQ(&theDataManager, &CProgramObjects::Instance().DataManager);
+  EXPECT_EQ(std::string(theDataManager.DataFolder), folder);
+  EXPECT_EQ(theDataManager.CurrentPlan.ProgramID, 0);
+  EXPECT_FALSE(theDataManager.UserDatabase.Database.IsOpen());
+
+  EXPECT_FALSE(manager.SetDataFolder(std::string(260, 'f').c_str()));
+  EXPECT_EQ(std::string(manager.DataFolder), folder);
+  EXPECT_TRUE(manager.SetDataFolder(std::string(259, 'f').c_str()));
+}
+
+TEST_F(DataManagerTest, TooLongDataFolderFailsTheUserDatabaseWithoutCreatingAnything) {
+  CDataManager manager(std::string(250, 'f').c_str());
+  EXPECT_EQ(manager.OpenDatabases(), NOX_ERR_PARAM);
+  EXPECT_STREQ(manager.ErrorText, kUserFatal);
+  EXPECT_TRUE(Logged("Fatal Error:Init User Database failure! The details is: "));
+}
+
+// --- Names, journals, statements and failures --------------------------------------------------
+
+TEST(DataLayerNames, PreparedNamesAreEscapedAndBounded) {
+  struct Case {
+    std::string name;
+    bool capitals;
+    bool accepted;
+    std::string prepared;
+  };
+  std::string twentyEscaped;
+  for (int i = 0; i < 20; ++i) twentyEscaped += "\\'";
+  const Case cases[] = {
+      {"O'Brien's Pie", true, true, "O\\'BRIEN\\'S PIE"},
+      {"O'Brien's Pie", false, true, "O\\'Brien\\'s Pie"},
+      {"C:\\TEMP", false, true, "C:\\\\TEMP"},
+      {"\\'", false, true, "\\\\\\'"},
+      {"caf\xe9 au lait", true, true, "CAF\xe9 AU LAIT"},
+      {"", true, true, ""},
+      {std::string(20, '\''), false, true, twentyEscaped},
+      {std::string(21, '\''), false, false, ""},
+      {std::string(59, 'n'), true, true, std::string(59, 'N')},
+      {std::string(60, 'n'), false, false, ""},
+      {std::string(500, 'n'), true, false, ""},
+      // Backslashes count towards the room too: 58 + 1 bytes fit, 60 + 1 do not.
+      {std::string(19, '\\') + std::string(20, 'n'), false, true, std::string(38, '\\') + std::string(20, 'n')},
+      {std::string(20, '\\') + std::string(20, 'n'), false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* prepared = datalayer::PrepareName(0, c.name.c_str(), c.capitals);
+    if (!c.accepted) {
+      EXPECT_EQ(prepared, nullptr);
+    } else {
+      ASSERT_NE(prepared, nullptr);
+      EXPECT_EQ(std::string(prepared), c.prepared);
+    }
+  }
+  EXPECT_EQ(datalayer::PrepareName(1, nullptr, true), nullptr);
+  EXPECT_EQ(datalayer::PrepareName(2, "x", true), nullptr);
+  // The two slots hold two names at once.
+  const char* first = datalayer::PrepareName(0, "apple", true);
+  const char* second = datalayer::PrepareName(1, "pear", true);
+  EXPECT_STREQ(first, "APPLE");
+  EXPECT_STREQ(second, "PEAR");
+
+  EXPECT_STREQ(datalayer::PreparePaddedName("apple"), ("APPLE" + std::string(25, ' ')).c_str());
+  EXPECT_STREQ(datalayer::PreparePaddedName(std::string(35, 'q').c_str()), std::string(30, 'Q').c_str());
+  EXPECT_STREQ(datalayer::PreparePaddedName("it's"), ("IT\\'S" + std::string(26, ' ')).c_str());
+  EXPECT_EQ(datalayer::PreparePaddedName(std::string(21, '\'').c_str()), nullptr);
+}
+
+TEST(DataLayerNames, JournalsHaveNoQuoteLimit) {
+  const std::string journal = std::string(300, '\'') + "C:\\TEMP";
+  std::vector<char> escaped;
+  ASSERT_TRUE(datalayer::PrepareJournal(journal.c_str(), &escaped));
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "\\'";
+  expected += "C:\\\\TEMP";
+  EXPECT_STREQ(escaped.data(), expected.c_str());
+  EXPECT_FALSE(datalayer::PrepareJournal(nullptr, &escaped));
+}
+
+TEST(DataLayerStatements, StatementThatDoesNotFitIsRefusedWhole) {
+  ASSERT_TRUE(datalayer::FormatStatement("WHERE %s = %u", "ID", 7u));
+  EXPECT_STREQ(StatementBuffer, "WHERE ID = 7");
+  const std::string fits(kStatementBufferSize - 1 - 5, 'j');
+  EXPECT_TRUE(datalayer::FormatStatement("'%s' ok", fits.c_str()));
+  EXPECT_EQ(std::strlen(StatementBuffer), kStatementBufferSize - 1);
+  EXPECT_FALSE(datalayer::FormatStatement("'%s' ok!", fits.c_str()));
+  EXPECT_STREQ(StatementBuffer, "") << "no cut statement is left to run";
+}
+
+TEST_F(DataManagerTest, FailureLeavesTheSentenceAndLogsTheTechnicalText) {
+  char errorText[kErrorTextSize];
+  datalayer::ReportFailure(errorText, "Error:Insert record in 'DailyDiet' failure! The details is: ",
+                           "Function:NoxInsert,Key conflict!", "Insert daily diet error! Please try again!");
+  EXPECT_STREQ(errorText, "Insert daily diet error! Please try again!");
+  EXPECT_TRUE(Logged("Error:Insert record in 'DailyDiet' failure! The details is: Function:NoxInsert,Key conflict!"));
+
+  // A technical text longer than the buffer is cut, never written past it.
+  const std::string details(500, 'd');
+  datalayer::ReportFailure(errorText, "Error:", details.c_str(), nullptr);
+  EXPECT_EQ(std::strlen(errorText), kErrorTextSize - 1);
+  EXPECT_EQ(std::string(errorText).substr(0, 7), "Error:d");
+  datalayer::ReportFailure(nullptr, "Logged without a buffer", nullptr, "unused");
+  EXPECT_TRUE(Logged("Logged without a buffer"));
+}
+
+// A quoted name reads back as typed and selects only its own row, whatever quotes and
+// backslashes it holds.
+TEST_F(DataManagerTest, NamesWithQuotesAndBackslashesRoundTripThroughStatements) {
+  MakeCatalogs();
+  CDataManager manager(kFolder);
+  ASSERT_EQ(manager.OpenDatabases(), NOX_OK);
+  CNoxDatabase& db = manager.DailyDatabase.Database;
+  const std::vector<std::string> names = {"O'Brien's Pie", "C:\\TEMP", "\\'", "A' OR 'X'='X", "END\\", "PLAIN"};
+  DWORD id = 1;
+  for (const std::string& name : names) {
+    const char* prepared = datalayer::PrepareName(0, name.c_str(), true);
+    ASSERT_NE(prepared, nullptr) << name;
+    ASSERT_TRUE(datalayer::FormatStatement(
+        "INSERT INTO %s VALUES(%u, '%s', %u, %u, %u, %s, %s, %u)", "DailyExer", 1u, prepared, 20260101u, 1u, 1u,
+        "30.00", "2.50", static_cast<unsigned>(id++)));
+    Exec(db, StatementBuffer);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const char* prepared = datalayer::PrepareName(0, name.c_str(), true);
+    const char* padded = datalayer::PreparePaddedName(name.c_str());
+    ASSERT_TRUE(datalayer::FormatStatement("where (%s = '%s' or %s = '%s')", "ExerExerciseName", prepared,
+                                           "ExerExerciseName", padded));
+    CNoxRecordset rs(db);
+    ASSERT_EQ(rs.Open("DailyExer", StatementBuffer), NOX_OK) << db.GetErrorText();
+    ASSERT_EQ(rs.GetRecordCount(), 1);
+    DailyExerRec rec{};
+    ASSERT_TRUE(manager.DailyDatabase.RsToVar(rs, rec));
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_STREQ(rec.ExerExerciseName, upper.c_str());
+  }
+}
+
+}  // namespace
