@@ -344,6 +344,18 @@ LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr) {
   return result;
 }
 
+UINT ButtonChecked(const QWidget* widget) {
+  auto* button = qobject_cast<const QAbstractButton*>(widget);
+  return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void SetButtonChecked(QWidget* widget, UINT check) {
+  auto* button = qobject_cast<QAbstractButton*>(widget);
+  if (!button) return;
+  button->setCheckable(true);
+  button->setChecked(check == BST_CHECKED);
+}
+
 QString CaptionWithoutMnemonic(const QString& caption) {
   QString out;
   for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -540,17 +552,9 @@ bool FilterEditKey(QWidget* edit, const QEvent* event) {
 
 // ---- CButton --------------------------------------------------------------------------------------
 
-int CButton::GetCheck() const {
-  auto* button = qobject_cast<QAbstractButton*>(GetWidget());
-  return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-}
+int CButton::GetCheck() const { return static_cast<int>(mfc::ButtonChecked(GetWidget())); }
 
-void CButton::SetCheck(int check) {
-  auto* button = qobject_cast<QAbstractButton*>(GetWidget());
-  if (!button) return;
-  button->setCheckable(true);
-  button->setChecked(check == BST_CHECKED);
-}
+void CButton::SetCheck(int check) { mfc::SetButtonChecked(GetWidget(), static_cast<UINT>(check)); }
 
 void CButton::SetButtonStyle(UINT style, BOOL redraw) {
   ModifyStyle(0xFFFF, style & 0xFFFF);

@@ -42,6 +42,10 @@ LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr);
 QWidget* CreateControlWidget(const ControlTemplate& control, QWidget* parent);
 std::unique_ptr<CWnd> MakeControlObject(const std::string& windowClass);
 
+// The check state of a check box or radio button widget (BST_CHECKED or BST_UNCHECKED).
+UINT ButtonChecked(const QWidget* widget);
+void SetButtonChecked(QWidget* widget, UINT check);
+
 // Owner-draw buttons: true when the widget's paint was done by DrawItem.
 bool PaintOwnerDrawButton(QWidget* widget, CWnd* wnd);
 // Edits: the typed-key rules (digits only, text limit, Enter); true when the key is refused.

@@ -407,7 +407,7 @@ void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
   MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   QWidget* w = GetWidget();
   if (!w) return FALSE;
   RECT r{};
@@ -421,9 +421,14 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
   int ncx = (flags & SWP_NOSIZE) ? r.right - r.left : cx;
   int ncy = (flags & SWP_NOSIZE) ? r.bottom - r.top : cy;
   MoveWindow(nx, ny, ncx, ncy, TRUE);
+  if (!(flags & SWP_NOZORDER) && insertAfter == &wndTop) w->raise();
+  if (!(flags & SWP_NOZORDER) && insertAfter == &wndBottom) w->lower();
   if (flags & SWP_SHOWWINDOW) w->show();
   return TRUE;
 }
+
+const CWnd CWnd::wndTop;
+const CWnd CWnd::wndBottom;
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
   QWidget* w = GetWidget();
@@ -541,6 +546,19 @@ CWnd* CWnd::GetDlgItem(int id) const {
     }
   }
   return nullptr;
+}
+
+void CWnd::CheckDlgButton(int id, UINT check) {
+  if (CWnd* item = GetDlgItem(id)) mfc::SetButtonChecked(item->GetWidget(), check);
+}
+
+UINT CWnd::IsDlgButtonChecked(int id) const {
+  CWnd* item = GetDlgItem(id);
+  return item ? mfc::ButtonChecked(item->GetWidget()) : 0u;
+}
+
+void CWnd::CheckRadioButton(int firstId, int lastId, int checkId) {
+  for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id == checkId ? 1u : 0u);
 }
 
 void CWnd::SetDlgItemText(int id, const char* text) {

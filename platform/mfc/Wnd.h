@@ -139,7 +139,10 @@ class CWnd : public CCmdTarget {
   void ScreenToClient(RECT* rect) const;
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+  // insertAfter: &wndTop or &wndBottom moves the window in the z order (unless SWP_NOZORDER).
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  static const CWnd wndTop;
+  static const CWnd wndBottom;
   void CenterWindow(CWnd* alternateOwner = nullptr);
 
   // State.
@@ -162,6 +165,11 @@ class CWnd : public CCmdTarget {
   CWnd* GetOwner() const;
   CWnd* GetTopLevelParent() const;
   CWnd* GetDlgItem(int id) const;
+  // Check boxes and radio buttons by id: CheckRadioButton checks one of the ids first..last and
+  // clears the others in that range.
+  void CheckDlgButton(int id, UINT check);
+  UINT IsDlgButtonChecked(int id) const;
+  void CheckRadioButton(int firstId, int lastId, int checkId);
   void SetDlgItemText(int id, const char* text);
   int GetDlgItemText(int id, char* buffer, int maxCount) const;
   void GetDlgItemText(int id, std::string& text) const;

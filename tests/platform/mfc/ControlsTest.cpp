@@ -121,6 +121,9 @@ TEST_F(ControlsTest, CheckBoxesAndRadioGroupsFollowTheirStyles) {
   EXPECT_EQ(a2->GetCheck(), BST_CHECKED);  // clicking the checked one keeps it
   b2->SetCheck(BST_CHECKED);
   EXPECT_EQ(b1->GetCheck(), BST_CHECKED);  // the program's SetCheck clears nothing
+  dialog.CheckRadioButton(kIdRadioB1, kIdRadioB2, kIdRadioB2);
+  EXPECT_EQ(dialog.IsDlgButtonChecked(kIdRadioB1), 0u);
+  EXPECT_EQ(dialog.IsDlgButtonChecked(kIdRadioB2), 1u);
 }
 
 TEST_F(ControlsTest, ProgressPositionIsClampedToItsRange) {
