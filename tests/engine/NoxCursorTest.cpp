@@ -34,6 +34,9 @@ TEST_P(NoxCursorTest, MovesStopAtEitherEndOnAValidRecord) {
   EXPECT_STREQ(error(), "Function:NoxMoveCursor,Cursor Already moved to the last record!");
   EXPECT_EQ(Cursor(rs), 2);
   EXPECT_STREQ(rs.GetText(1), "c");
+  std::uint16_t size = 0;
+  ASSERT_EQ(NoxGetCurrRcdSize(set, &size), NOX_OK);
+  EXPECT_EQ(size, 2 + 2 + 2 + 10 + 2);  // row id, bitmap, ID, Name and the 2 bytes every new record has over
 
   ASSERT_EQ(rs.Move(-1), NOX_OK);
   EXPECT_EQ(rs.Move(-5), NOX_ERR_CURSOR_END);
@@ -74,6 +77,10 @@ TEST_P(NoxCursorTest, AnEmptyResultSetRefusesMovesAndReads) {
   EXPECT_EQ(rs.DeleteCurrRecord(), NOX_ERR_NOT_FOUND);
   std::int16_t position = 0;
   EXPECT_EQ(NoxCursorGetPositionOfTable(set, &position), NOX_ERR_RECORD_ACCESS);
+  std::uint16_t size = 5;
+  EXPECT_EQ(NoxGetCurrRcdSize(set, &size), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(size, 0);
+  EXPECT_STREQ(error(), "Function:NoxGetCurrRcdSize,Record Error On the Palm Device!");
   EXPECT_EQ(NoxGetRcdCount(nullptr, &rowID), NOX_ERR_PARAM);
   EXPECT_EQ(NoxMoveCursor(nullptr, 1), NOX_ERR_PARAM);
 }
