@@ -9,21 +9,6 @@ namespace {
 
 constexpr int kID = 0, kName = 1, kWeight = 2, kScore = 5, kOk = 6;
 
-NOX_FLDVALUE FldDouble(std::uint16_t order, double v) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = NOX_DOUBLE;
-  f.value.v.f64 = v;
-  return f;
-}
-NOX_FLDVALUE FldTyped(std::uint16_t order, NOX_TYPE type, std::uint32_t v) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = type;
-  f.value.v.u32 = v;
-  return f;
-}
-
 class NoxEvalTest : public EvalTest {
  protected:
   void SetUp() override {
@@ -35,8 +20,8 @@ class NoxEvalTest : public EvalTest {
                     {"Start", NOX_DATE},
                     {"Score", NOX_CALCULATE, 0, 0, NOX_KEYOPT_NONE, "Weight * 2"},
                     {"Ok", NOX_CONDITION, 0, 0, NOX_KEYOPT_NONE, "Weight > 10"}});
-    ASSERT_EQ(Insert("Food", {Fld32(kID, 1), FldText(kName, NOX_CHAR, "Apple pie"), FldDouble(kWeight, 12.5),
-                              FldTyped(3, NOX_BOOLEAN, 1), FldTyped(4, NOX_DATE, 20050228)}),
+    ASSERT_EQ(Insert("Food", {Fld32(kID, 1), FldText(kName, NOX_CHAR, "Apple pie"), FldNumber(kWeight, NOX_DOUBLE, 12.5),
+                              FldNumber(3, NOX_BOOLEAN, 1), FldNumber(4, NOX_DATE, 20050228)}),
               NOX_OK)
         << db_.errorText;
     ASSERT_EQ(Insert("Food", {Fld32(kID, 2)}), NOX_OK) << db_.errorText;
@@ -98,7 +83,7 @@ TEST_P(NoxEvalTest, EachOperatorKindAnswersOnStoredRecordsNullsIncluded) {
   };
   DescPtr desc = Describe("Food");
   for (const Case& c : cases) {
-    WhereClausePtr where = Where("Food", c.where);
+    WherePtr where = Where("Food", c.where);
     ASSERT_TRUE(where) << c.where;
     EXPECT_EQ(EvalWhereOnRcd(&db_, c.onA ? rowA_ : rowB_, desc.get(), where.get(), nullptr, 0), c.expected)
         << c.where << (c.onA ? " on A" : " on B");
@@ -108,13 +93,13 @@ TEST_P(NoxEvalTest, EachOperatorKindAnswersOnStoredRecordsNullsIncluded) {
 
 TEST_P(NoxEvalTest, FieldsReadIntoTheCallersSlotsAreFreedAfterTheAnswer) {
   DescPtr desc = Describe("Food");
-  WhereClausePtr where = Where("Food", "Name like 'Apple' and lcase(Name) = 'apple pie'");
+  WherePtr where = Where("Food", "Name like 'Apple' and lcase(Name) = 'apple pie'");
   std::vector<NOX_VALUE> slots(where->fieldCount, NOX_VALUE{});
   EXPECT_EQ(EvalWhereOnRcd(&db_, rowA_, desc.get(), where.get(), slots.data(), 0), 1);
   for (const NOX_VALUE& slot : slots) EXPECT_EQ(slot.v.text, nullptr);
 
   // An and whose left side is false never reads the fields of its right side.
-  WhereClausePtr stops = Where("Food", "Weight > 100 and Name = 'x'");
+  WherePtr stops = Where("Food", "Weight > 100 and Name = 'x'");
   std::vector<NOX_VALUE> read(stops->fieldCount, NOX_VALUE{});
   EXPECT_EQ(EvalWhereOnRcd(&db_, rowA_, desc.get(), stops.get(), read.data(), 0), 0);
   ASSERT_EQ(read.size(), 2u);
@@ -198,19 +183,19 @@ TEST_P(NoxEvalTest, RecordValuesLoadedIntoADescriptorEvaluateThere) {
   NoxGetRcdValues(&db_, rowA_, desc.get(), fields, 3);
   ASSERT_TRUE(desc->fields[kName].value);
   EXPECT_STREQ(desc->fields[kName].value->v.text, "Apple pie");
-  WhereClausePtr where = Where("Food", "Weight + ID");
+  WherePtr where = Where("Food", "Weight + ID");
   NOX_VALUE sum = EvalExprOnDesc(&db_, desc.get(), where.get());
   EXPECT_EQ(sum.type, NOX_DOUBLE);
   EXPECT_DOUBLE_EQ(sum.v.f64, 13.5);
 
-  WhereClausePtr upper = Where("Food", "ucase(Name)");
+  WherePtr upper = Where("Food", "ucase(Name)");
   NOX_VALUE text = EvalExprOnDesc(&db_, desc.get(), upper.get());  // owns a copy of its text
   EXPECT_STREQ(text.v.text, "APPLE PIE");
   EXPECT_STREQ(desc->fields[kName].value->v.text, "Apple pie");
   FreeValueText(&text);
 
   // A field without a value block counts as null.
-  WhereClausePtr isNull = Where("Food", "Start is null");
+  WherePtr isNull = Where("Food", "Start is null");
   NOX_VALUE truth = EvalExprOnDesc(&db_, desc.get(), isNull.get());
   EXPECT_EQ(truth.v.i16, 1);
 }

@@ -10,6 +10,7 @@
 #include "engine/NoxSelect.h"
 #include "engine/sql/NoxWhere.h"
 #include "tests/engine/NoxInsertTestFixture.h"
+#include "tests/engine/sql/NoxWhereTestFixture.h"
 
 namespace tv::test {
 
@@ -19,12 +20,23 @@ struct SortDeleter {
 struct ResultSetDeleter {
   void operator()(NOX_RESULTSET* rs) const { NoxFreeResultSet(rs); }
 };
-struct WhereClauseDeleter {
-  void operator()(NOX_WHERE* where) const { NoxFreeWhereClause(where); }
-};
 using SortPtr = std::unique_ptr<NOX_SORTLIST, SortDeleter>;
 using ResultSetPtr = std::unique_ptr<NOX_RESULTSET, ResultSetDeleter>;
-using WhereClausePtr = std::unique_ptr<NOX_WHERE, WhereClauseDeleter>;
+
+// A number of `type` (double, int16, or a 32-bit type such as date and boolean) for field `order`.
+inline NOX_FLDVALUE FldNumber(std::uint16_t order, NOX_TYPE type, double v) {
+  NOX_FLDVALUE f{};
+  f.FldOrder = order;
+  f.value.type = type;
+  if (type == NOX_DOUBLE) {
+    f.value.v.f64 = v;
+  } else if (type == NOX_INT16) {
+    f.value.v.i16 = static_cast<std::int16_t>(v);
+  } else {
+    f.value.v.u32 = static_cast<std::uint32_t>(v);
+  }
+  return f;
+}
 
 class EvalTest : public RowTest {
  protected:
@@ -38,10 +50,10 @@ class EvalTest : public RowTest {
     RowTest::TearDown();
   }
 
-  WhereClausePtr Where(const char* table, const char* text) {
+  WherePtr Where(const char* table, const char* text) {
     NOX_WHERE* where = nullptr;
     EXPECT_EQ(NoxParseWhereClause(&db_, table, text, &where), NOX_OK) << text << ": " << db_.errorText;
-    return WhereClausePtr(where);
+    return WherePtr(where);
   }
   SortPtr Sort(const char* table, const char* text) {
     NOX_SORTLIST* list = nullptr;

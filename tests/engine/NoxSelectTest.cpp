@@ -11,14 +11,6 @@ namespace {
 
 constexpr int kID = 0, kGrp = 1, kName = 2;
 
-NOX_FLDVALUE Fld16s(std::uint16_t order, std::int16_t v) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = NOX_INT16;
-  f.value.v.i16 = v;
-  return f;
-}
-
 // K(ID int32 key, Grp int16, Name char(12), Flag boolean): keys -5 and 1 to 98 inserted out of
 // order and one record whose key is null; Grp is ID % 7 (null when ID is a multiple of 5), Name "n<ID>"
 // (null for multiples of 9), Flag set for even IDs.
@@ -30,11 +22,11 @@ class NoxSelectTest : public EvalTest {
     for (int i = 0; i < 99; ++i) {
       const int id = i * 37 % 99 + 1 == 99 ? -5 : i * 37 % 99 + 1;
       const std::string name = "n" + std::to_string(id);
-      Values row{Fld32(kID, id), id % 5 ? Fld16s(kGrp, static_cast<std::int16_t>(id % 7)) : FldNull(kGrp),
+      Values row{Fld32(kID, id), id % 5 ? FldNumber(kGrp, NOX_INT16, id % 7) : FldNull(kGrp),
                  id % 9 ? FldText(kName, NOX_CHAR, name.c_str()) : FldNull(kName), Fld16(3, id % 2 == 0)};
       ASSERT_EQ(Insert("K", row), NOX_OK) << db_.errorText;
     }
-    ASSERT_EQ(Insert("K", {FldNull(kID), Fld16s(kGrp, 3), FldText(kName, NOX_CHAR, "nil")}), NOX_OK) << db_.errorText;
+    ASSERT_EQ(Insert("K", {FldNull(kID), FldNumber(kGrp, NOX_INT16, 3), FldText(kName, NOX_CHAR, "nil")}), NOX_OK) << db_.errorText;
   }
 
   // The rows of `where` through its key plan and through a scan of every record.
@@ -66,18 +58,18 @@ TEST_P(NoxSelectTest, KeyRangeSearchSelectsTheRowsOfAForcedScan) {
       "ID >= 0 and ID < 35 and Name like '1'",
   };
   for (const char* text : clauses) {
-    WhereClausePtr where = Where("K", text);
+    WherePtr where = Where("K", text);
     ASSERT_TRUE(where) << text;
     EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
     const auto [planned, scanned] = PlanAndScan(where.get());
     EXPECT_EQ(planned, scanned) << text;
   }
 
-  WhereClausePtr range = Where("K", "ID >= 40 and ID < 50");
+  WherePtr range = Where("K", "ID >= 40 and ID < 50");
   EXPECT_EQ(Column(*Select("K", range.get()), kID), Range(40, 49));
-  WhereClausePtr low = Where("K", "ID < 3");  // the null key orders below every value
+  WherePtr low = Where("K", "ID < 3");  // the null key orders below every value
   EXPECT_EQ(Column(*Select("K", low.get()), kID), (std::vector<long>{-1, -5, 1, 2}));
-  WhereClausePtr overlap = Where("K", "(ID > 10 and ID < 20) or (ID > 15 and ID < 25)");
+  WherePtr overlap = Where("K", "(ID > 10 and ID < 20) or (ID > 15 and ID < 25)");
   EXPECT_EQ(Column(*Select("K", overlap.get()), kID), Range(11, 24));
 }
 
@@ -93,7 +85,7 @@ TEST_P(NoxSelectTest, TextKeysCompareAsTheScanDoesWithTextsThatReadAsNull) {
   const char* const clauses[] = {"Code = 'null'", "Code <= 'null'", "Code >= 'NULL'", "Code = ''",
                                  "Code < 'a110'", "Code > 'a150' and Code <= 'a160'", "Code = 'a120' or Code = 'x'"};
   for (const char* text : clauses) {
-    WhereClausePtr where = Where("C", text);
+    WherePtr where = Where("C", text);
     ASSERT_TRUE(where) << text;
     EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
     ResultSetPtr planned = Select("C", where.get());
@@ -111,12 +103,12 @@ TEST_P(NoxSelectTest, ModesAnswerEveryRecordNoneOrThoseTheClauseSelects) {
   ASSERT_EQ(all->bufferLoaded, 1);
   EXPECT_EQ(all->recordBuffer, RowBytes(all->records[0].rowID));
 
-  WhereClausePtr never = Where("K", "1 = 0");
+  WherePtr never = Where("K", "1 = 0");
   ResultSetPtr none = Select("K", never.get());
   EXPECT_EQ(none->RecordCount(), 0);
   EXPECT_EQ(none->bufferLoaded, 0);
 
-  WhereClausePtr names = Where("K", "Name like '9' or Grp is null");
+  WherePtr names = Where("K", "Name like '9' or Grp is null");
   EXPECT_EQ(names->mode, NOX_WHERE_EVALUATE);
   ResultSetPtr some = Select("K", names.get());
   std::vector<long> expected;
