@@ -62,8 +62,6 @@ int DialogUnitsToPixelsY(int units);
 // A control's pixel rectangle in the client area of its dialog, as the widget is placed.
 CRect ControlPixelRect(const ControlTemplate& control);
 
-class QChar;
-
 class CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
@@ -101,8 +99,7 @@ class CDialog : public CWnd {
   DWORD GetDefID() const;
   HICON SetIcon(HICON icon, BOOL big);
 
-  // For the layer: the dialog's template, its client widget and the Enter and Escape keys.
-  const DialogTemplate* Template() const { return m_template.get(); }
+  // For the layer: the client widget, and the keys the dialog itself handles.
   QWidget* ClientWidget() const override;
   void HandleEnter();
   void HandleEscape();
@@ -116,9 +113,6 @@ class CDialog : public CWnd {
 
   DECLARE_DYNAMIC(CDialog)
   DECLARE_MESSAGE_MAP()
-
- public:
-  UINT m_nIDHelp = 0;
 
  private:
   BOOL CreateIndirect(CWnd* parent, bool modal);
@@ -137,7 +131,6 @@ class CDialog : public CWnd {
   bool m_ddxFailed = false;
   class QEventLoop* m_loop = nullptr;
   HICON m_icons[2] = {nullptr, nullptr};
-  friend class CWnd;
 };
 
 // Data exchange kinds. Each fails (and UpdateData returns FALSE) only when the id names no
