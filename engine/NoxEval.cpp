@@ -213,8 +213,7 @@ NOX_VALUE EvalWhereOp(NOX_DB* db, const NOX_VALUE* slots, const NOX_WHERE* where
   if (!where) return Truth(false);
   if (where->opCount == 0) return ConstantClauseValue(where);
   EvalScope scope(db, where);
-  NOX_VALUE none{};
-  scope.UseSlots(slots ? slots : &none);
+  scope.UseSlots(slots);  // without slots every field reads as null
   return Detach(scope.Eval(opNumber, -1));
 }
 

@@ -171,7 +171,9 @@ class KeyRangeSearch {
     if (!fieldLeft && !fieldRight) return std::nullopt;
     const std::uint8_t fieldSlot = fieldLeft ? o.leftIndex : o.rightIndex;
     const std::uint8_t constSlot = fieldLeft ? o.rightIndex : o.leftIndex;
-    if (fieldSlot >= where_->fieldCount || constSlot >= where_->constCount) return std::nullopt;
+    if (fieldSlot >= where_->fieldCount || constSlot >= where_->constCount || !where_->fields || !where_->constants) {
+      return std::nullopt;
+    }
     const std::uint16_t field = where_->fields[fieldSlot];
     const NOX_VALUE& constant = where_->constants[constSlot];
     if (base.size() < kBisectFrom || !IsFirstKey(field) || !BisectionMatchesScan(desc_->fields[field], constant)) {

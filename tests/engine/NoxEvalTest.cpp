@@ -128,6 +128,9 @@ TEST_P(NoxEvalTest, ADamagedClauseEndsFalseWithoutLoopingOrReadingPastItsArrays)
   const NOX_VALUE result = EvalWhereOp(&db_, nullptr, &where, 1);
   EXPECT_EQ(result.type, NOX_INT16);
   EXPECT_EQ(result.v.i16, 0);
+  ops[1].leftIndex = 2;  // a field slot that exists, but no slots given: it reads as null
+  where.fieldCount = 3;
+  EXPECT_EQ(EvalWhereOp(&db_, nullptr, &where, 1).v.i16, 0);
 }
 
 TEST_P(NoxEvalTest, InsertStoresComputedFieldsAndRecalcFollowsANewExpression) {
