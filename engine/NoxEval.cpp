@@ -11,12 +11,7 @@
 
 namespace {
 
-NOX_VALUE Truth(bool truth) {
-  NOX_VALUE value{};
-  value.type = NOX_INT16;
-  value.v.i16 = truth ? 1 : 0;
-  return value;
-}
+NOX_VALUE Truth(bool truth) { return NoxTruthValue(truth); }
 
 // Where the field values of one evaluation come from: fixed slots the caller filled, or the
 // fields of a stored record, read the first time an operand needs them.

@@ -25,9 +25,7 @@ using ResultSetPtr = std::unique_ptr<NOX_RESULTSET, ResultSetDeleter>;
 
 // A number of `type` (double, int16, or a 32-bit type such as date and boolean) for field `order`.
 inline NOX_FLDVALUE FldNumber(std::uint16_t order, NOX_TYPE type, double v) {
-  NOX_FLDVALUE f{};
-  f.FldOrder = order;
-  f.value.type = type;
+  NOX_FLDVALUE f = Fld(order, type);
   if (type == NOX_DOUBLE) {
     f.value.v.f64 = v;
   } else if (type == NOX_INT16) {
