@@ -11,8 +11,6 @@
 
 namespace {
 
-NOX_VALUE Truth(bool truth) { return NoxTruthValue(truth); }
-
 // Where the field values of one evaluation come from: fixed slots the caller filled, or the
 // fields of a stored record, read the first time an operand needs them.
 class EvalScope {
@@ -41,23 +39,23 @@ class EvalScope {
   // Operation `op`; `caller` is the operation that names it (-1 for the start). Only operations
   // after their caller may be named, as the parser numbers them, so every walk ends.
   NOX_VALUE Eval(int op, int caller) {
-    if (op <= caller || op >= where_->opCount || !where_->ops) return Truth(false);
+    if (op <= caller || op >= where_->opCount || !where_->ops) return NoxTruthValue(false);
     const NOX_WHEREOP& o = where_->ops[op];
     NOX_VALUE left{};
     const Taken leftTaken = Operand(o.leftKind, o.leftIndex, op, &left);
-    if (leftTaken == Taken::kDamaged) return Truth(false);
+    if (leftTaken == Taken::kDamaged) return NoxTruthValue(false);
     const bool hasLeft = leftTaken == Taken::kValue;
     switch (o.code) {
-      case 10: return hasLeft ? left : Truth(false);
+      case 10: return hasLeft ? left : NoxTruthValue(false);
       case NOX_OP_AND:
       case NOX_OP_OR: {
         // The left operand may decide alone; the right one is then never evaluated or read.
         const bool leftTrue = IsValueTrue(hasLeft ? &left : nullptr) != 0;
-        if (o.code == NOX_OP_AND && !leftTrue) return Truth(false);
-        if (o.code == NOX_OP_OR && leftTrue) return Truth(true);
+        if (o.code == NOX_OP_AND && !leftTrue) return NoxTruthValue(false);
+        if (o.code == NOX_OP_OR && leftTrue) return NoxTruthValue(true);
         NOX_VALUE right{};
         const Taken rightTaken = Operand(o.rightKind, o.rightIndex, op, &right);
-        return Truth(rightTaken == Taken::kValue && IsValueTrue(&right) != 0);
+        return NoxTruthValue(rightTaken == Taken::kValue && IsValueTrue(&right) != 0);
       }
       case NOX_OP_NOT:
       case NOX_OP_ISNULL:
@@ -65,7 +63,7 @@ class EvalScope {
       default: {
         NOX_VALUE right{};
         const Taken rightTaken = Operand(o.rightKind, o.rightIndex, op, &right);
-        if (rightTaken == Taken::kDamaged) return Truth(false);
+        if (rightTaken == Taken::kDamaged) return NoxTruthValue(false);
         const bool hasRight = rightTaken == Taken::kValue;
         if (o.code == NOX_OP_FUNC) {
           // lcase and ucase change their argument's text in place: give them copies, so that
@@ -145,7 +143,7 @@ class EvalScope {
 
 // The value a clause without operations stands for: the parser leaves none when it found the
 // condition always true (mode 1) or always false.
-NOX_VALUE ConstantClauseValue(const NOX_WHERE* where) { return Truth(where->mode == NOX_WHERE_ALL); }
+NOX_VALUE ConstantClauseValue(const NOX_WHERE* where) { return NoxTruthValue(where->mode == NOX_WHERE_ALL); }
 
 // A copy of `value` that owns its text, so that it outlives the evaluation that made it.
 NOX_VALUE Detach(const NOX_VALUE& value) {
@@ -187,7 +185,7 @@ NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_
   const NOX_TYPE type = table->fields[field].Type();
   if (ValueTypeHoldsPointer(result.type)) {
     // A text (or large value) is no number: the field keeps its truth, never the pointer's bits.
-    const NOX_VALUE truth = Truth(IsValueTrue(&result) != 0);
+    const NOX_VALUE truth = NoxTruthValue(IsValueTrue(&result) != 0);
     FreeValueText(&result);
     result = truth;
   }
@@ -205,7 +203,7 @@ NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_
 }  // namespace
 
 NOX_VALUE EvalWhereOp(NOX_DB* db, const NOX_VALUE* slots, const NOX_WHERE* where, int opNumber) {
-  if (!where) return Truth(false);
+  if (!where) return NoxTruthValue(false);
   if (where->opCount == 0) return ConstantClauseValue(where);
   EvalScope scope(db, where);
   scope.UseSlots(slots);  // without slots every field reads as null
@@ -223,7 +221,7 @@ int EvalWhereOnRcd(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NO
 }
 
 NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* where) {
-  if (!where || !table) return Truth(false);
+  if (!where || !table) return NoxTruthValue(false);
   if (where->opCount == 0) return ConstantClauseValue(where);
   std::vector<NOX_VALUE> slots(where->fieldCount, NOX_VALUE{});
   for (std::size_t i = 0; i < slots.size() && where->fields; ++i) {
