@@ -99,6 +99,7 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<mfc::MenuItemResource>& items
           } else {
             QAction* action = menu->addAction(mfc::FromAnsi(item.text.c_str()));
             UINT id = item.id;
+            action->setData(id);
             QObject::connect(action, &QAction::triggered, dialogWidget, [dialogWidget, id]() {
               if (CWnd* wnd = AfxWndOfWidget(dialogWidget)) {
                 mfc::GuardProductCall([wnd, id]() { wnd->SendMessage(WM_COMMAND, id, 0); });
@@ -216,6 +217,7 @@ BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
   }
   m_client = new QWidget(widget);
   m_client->setGeometry(0, menuHeight, clientWidth, clientHeight);
+  mfc::ForwardMouseInput(m_client, widget);
   widget->setFixedSize(clientWidth, clientHeight + menuHeight);
 
   QPoint position(DialogUnitsToPixelsX(t.x), DialogUnitsToPixelsY(t.y));

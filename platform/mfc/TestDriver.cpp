@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -190,6 +192,26 @@ void DialogRobot::ClickListItem(int id, int row) {
   view->scrollToItem(view->topLevelItem(row));
   QRect rect = view->visualItemRect(view->topLevelItem(row));
   ClickAt(view->viewport(), QPoint(rect.left() + 4, rect.center().y()));
+}
+
+void DialogRobot::ChooseMenuItem(UINT commandId) {
+  QWidget* w = m_dialog.GetWidget();
+  auto* bar = w ? w->findChild<QMenuBar*>() : nullptr;
+  if (!bar) return;
+  std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+    for (QAction* action : actions) {
+      if (action->menu()) {
+        if (QAction* inner = find(action->menu()->actions())) return inner;
+      } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
+        return action;
+      }
+    }
+    return nullptr;
+  };
+  if (QAction* action = find(bar->actions()); action && action->isEnabled()) {
+    action->trigger();
+    Driver::ProcessEvents();
+  }
 }
 
 void DialogRobot::CloseBox() {

@@ -63,6 +63,8 @@ class DialogRobot {
   void PickDate(int id, const SYSTEMTIME& date);
   // Clicks a row of a list view.
   void ClickListItem(int id, int item);
+  // Picks the item with this command id from the dialog's menu bar.
+  void ChooseMenuItem(UINT commandId);
   // The close box of the dialog.
   void CloseBox();
 

@@ -46,6 +46,9 @@ std::unique_ptr<CWnd> MakeControlObject(const std::string& windowClass);
 UINT ButtonChecked(const QWidget* widget);
 void SetButtonChecked(QWidget* widget, UINT check);
 
+// Mouse input on `from` (a dialog's client widget) reaches the window of `to` as its messages.
+void ForwardMouseInput(QWidget* from, QWidget* to);
+
 // Owner-draw buttons: true when the widget's paint was done by DrawItem.
 bool PaintOwnerDrawButton(QWidget* widget, CWnd* wnd);
 // Edits: the typed-key rules (digits only, text limit, Enter); true when the key is refused.

@@ -113,6 +113,35 @@ class WndEventBridge : public QObject {
 
 namespace {
 
+// Mouse input on a dialog's client area is the dialog's own (the client widget has no CWnd).
+class MouseForwarder : public QObject {
+ public:
+  MouseForwarder(QWidget* from, QWidget* to) : QObject(from), m_from(from), m_to(to) { from->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_from) return false;
+    CWnd* wnd = AfxWndOfWidget(m_to);
+    MSG msg{};
+    if (!wnd || !mfc::MessageOfEvent(m_from, event, &msg) || msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+      return false;
+    }
+    mfc::GuardProductCall([&]() { wnd->WindowProc(msg.message, msg.wParam, msg.lParam); });
+    return true;  // the dialog's window has had it; it goes no further up
+  }
+
+ private:
+  QWidget* m_from;
+  QWidget* m_to;
+};
+
+}  // namespace
+
+void mfc::ForwardMouseInput(QWidget* from, QWidget* to) {
+  from->setMouseTracking(true);
+  new MouseForwarder(from, to);
+}
+
+namespace {
+
 WndEventBridge* EnsureBridge(QWidget* widget) {
   auto* bridge = mfc::ChildOfType<WndEventBridge>(widget);
   return bridge ? bridge : new WndEventBridge(widget);

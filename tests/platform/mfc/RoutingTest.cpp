@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,6 +84,62 @@ TEST_F(RoutingTest, ALetterOutsideAnEditPressesTheControlItUnderlines) {
   EXPECT_TRUE(editFocused);
   EXPECT_EQ(typed, "a");
   EXPECT_EQ(dialog.okCount, 1);
+}
+
+// A main window's kind of map: a menu command, the system command and the mouse on its own
+// client area.
+class MenuDialog : public CDialog {
+ public:
+  MenuDialog() : CDialog(kMenuDialogId) {}
+  int tools = 0, sysCommands = 0, cancels = 0, downs = 0, ups = 0;
+  CPoint down;
+  void OnCancel() override {
+    ++cancels;
+    CDialog::OnCancel();
+  }
+
+ protected:
+  afx_msg void OnTools() { ++tools; }
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam) {
+    ++sysCommands;
+    CDialog::OnSysCommand(id, lParam);
+  }
+  afx_msg HCURSOR OnQueryDragIcon() { return nullptr; }
+  afx_msg void OnLButtonDown(UINT, CPoint point) {
+    ++downs;
+    down = point;
+  }
+  afx_msg void OnLButtonUp(UINT, CPoint) { ++ups; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuDialog, CDialog)
+  ON_COMMAND(32892, &MenuDialog::OnTools)
+  ON_WM_SYSCOMMAND()
+  ON_WM_QUERYDRAGICON()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+TEST_F(RoutingTest, MenuCommandsTheCloseBoxAndClicksOnTheClientAreaReachTheMap) {
+  MenuDialog dialog;
+  INT_PTR result = driver.RunModal(dialog, [](DialogRobot& r) {
+    r.ChooseMenuItem(32892);
+    QWidget* client = r.Dialog().ClientWidget();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 60), client->mapToGlobal(QPointF(5, 60)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 60), client->mapToGlobal(QPointF(5, 60)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &release);
+    r.CloseBox();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialog.tools, 1);
+  EXPECT_EQ(dialog.sysCommands, 1);
+  EXPECT_EQ(dialog.cancels, 1);
+  EXPECT_EQ(dialog.downs, 1);
+  EXPECT_EQ(dialog.ups, 1);
+  EXPECT_EQ(dialog.down, CPoint(5, 60));  // client coordinates, below the menu bar
 }
 
 // Swallows Escape anywhere inside it and logs what it saw, like the main window does.
