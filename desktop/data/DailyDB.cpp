@@ -120,12 +120,7 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
   if (!created) return NOX_OK;
 
   ReopenDatabase();
-  struct TableStep {
-    NOX_ERR (CDailyDB::*create)();
-    const char* prefix;
-    const char* sentence;
-  };
-  static constexpr TableStep kTables[] = {
+  static constexpr datalayer::TableStep<CDailyDB> kTables[] = {
       {&CDailyDB::CreateDailyDietTable, "Create Table 'DailyDiet' failure! The details is: ",
        "Create daily diet failure, please try again!"},
       {&CDailyDB::CreateDailyExerTable, "Create Table 'DailyExer' failure! The details is: ",
@@ -133,13 +128,7 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
       {&CDailyDB::CreateDailySummaryTable, "Create Table 'DailySummary' failure! The details is: ",
        "Create daily Summary table failure, please try again!"},
   };
-  for (const TableStep& table : kTables) {
-    if (const NOX_ERR tableErr = (this->*table.create)(); tableErr != NOX_OK) {
-      datalayer::ReportFailure(ErrorText, table.prefix, Database.GetErrorText(), table.sentence);
-      return tableErr;
-    }
-  }
-  return NOX_OK;
+  return datalayer::CreateTables(*this, kTables);
 }
 
 NOX_ERR CDailyDB::ReopenDatabase() {

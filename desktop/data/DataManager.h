@@ -94,6 +94,27 @@ NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const ch
 // Runs a create-table text from StatementBuffer on an open database; 1230 when it is not open.
 NOX_ERR CreateTableFromBuffer(CNoxDatabase& database);
 
+// One step of a new file's table creation: the owner's create operation, and what a failure
+// reports (the prefix gets the engine's text) and leaves for the user.
+template <typename Owner>
+struct TableStep {
+  NOX_ERR (Owner::*create)();
+  const char* failurePrefix;
+  const char* sentence;
+};
+// Runs the steps in order; the first failure is reported and its code answered, and the tables
+// made before it stay in the file.
+template <typename Owner, std::size_t N>
+NOX_ERR CreateTables(Owner& owner, const TableStep<Owner> (&steps)[N]) {
+  for (const TableStep<Owner>& step : steps) {
+    if (const NOX_ERR err = (owner.*step.create)(); err != NOX_OK) {
+      ReportFailure(owner.ErrorText, step.failurePrefix, owner.Database.GetErrorText(), step.sentence);
+      return err;
+    }
+  }
+  return NOX_OK;
+}
+
 // Opening a delivered catalogue: the file must exist and is never created. Then each table of
 // `tables` that cannot be selected is created by its `create`, which formats its statement into
 // StatementBuffer. A failure leaves the step's technical text (`paramsText` or `openText`, with

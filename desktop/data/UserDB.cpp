@@ -32,27 +32,20 @@ NOX_ERR CUserDB::OpenDatabase(std::uint32_t creator, const char* path, const cha
   if (!created) return NOX_OK;
 
   ReopenDatabase();
-  struct TableStep {
-    NOX_ERR (CUserDB::*create)();
-    const char* prefix;
+  static constexpr datalayer::TableStep<CUserDB> kTables[] = {
+      {&CUserDB::CreateUserProfileTable, "Create Table 'UserProfile' failure! The details is: ", kFatalSentence},
+      {&CUserDB::CreateProgramTable, "Create Table 'Program' failure! The details is: ", kFatalSentence},
+      {&CUserDB::CreateDietScheduleTable, "Create Table 'DietSchedule' failure! The details is: ", kFatalSentence},
+      {&CUserDB::CreateDietScheduleItemTable, "Create Table 'DietScheduleItem' failure! The details is: ",
+       kFatalSentence},
+      {&CUserDB::CreateDietSchdRSTable, "Create Table 'DietSchdRS' failure! The details is: ", kFatalSentence},
+      {&CUserDB::CreateExerciseScheduleTable, "Create Table 'ExerciseSchedule' failure! The details is: ",
+       kFatalSentence},
+      {&CUserDB::CreateExerciseScheduleItemTable, "Create Table 'ExerciseScheduleItem' failure! The details is: ",
+       kFatalSentence},
+      {&CUserDB::CreateExerSchdRSTable, "Create Table 'ExerSchdRS' failure! The details is: ", kFatalSentence},
   };
-  static constexpr TableStep kTables[] = {
-      {&CUserDB::CreateUserProfileTable, "Create Table 'UserProfile' failure! The details is: "},
-      {&CUserDB::CreateProgramTable, "Create Table 'Program' failure! The details is: "},
-      {&CUserDB::CreateDietScheduleTable, "Create Table 'DietSchedule' failure! The details is: "},
-      {&CUserDB::CreateDietScheduleItemTable, "Create Table 'DietScheduleItem' failure! The details is: "},
-      {&CUserDB::CreateDietSchdRSTable, "Create Table 'DietSchdRS' failure! The details is: "},
-      {&CUserDB::CreateExerciseScheduleTable, "Create Table 'ExerciseSchedule' failure! The details is: "},
-      {&CUserDB::CreateExerciseScheduleItemTable, "Create Table 'ExerciseScheduleItem' failure! The details is: "},
-      {&CUserDB::CreateExerSchdRSTable, "Create Table 'ExerSchdRS' failure! The details is: "},
-  };
-  for (const TableStep& table : kTables) {
-    if (const NOX_ERR tableErr = (this->*table.create)(); tableErr != NOX_OK) {
-      datalayer::ReportFailure(ErrorText, table.prefix, Database.GetErrorText(), kFatalSentence);
-      return tableErr;
-    }
-  }
-  return NOX_OK;
+  return datalayer::CreateTables(*this, kTables);
 }
 
 NOX_ERR CUserDB::ReopenDatabase() {

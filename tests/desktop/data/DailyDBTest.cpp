@@ -29,44 +29,28 @@ class DailyDBTest : public tv::test::DataLayerTest {
     Exec(db(), StatementBuffer);
   }
 
-  CNoxEnvironment environment_{kAppFolderName, kDataCreator, true};
-  char errorText_[kErrorTextSize] = {};
   CDailyDB daily_;
 };
 
 TEST_F(DailyDBTest, MissingFileIsCreatedWithThreeKeyedTablesAndFoundAgain) {
   EXPECT_TRUE(Exists("DailyDB7.wde"));
-  EXPECT_EQ(Tables(db()), (std::vector<std::string>{"DailyDiet", "DailyExer", "DailySummary"}));
-  const ZPO_DBSIZES sizes = Sizes(db());
-  EXPECT_EQ(sizes.recordCapacity, 0x4000);
-  EXPECT_EQ(sizes.blockCapacity, 0x4000);
-  EXPECT_EQ(sizes.blockSize, 160);
-
-  struct Table {
-    const char* name;
-    const char* columns;
-    const char* keys;
-  };
-  const Table tables[] = {
-      {"DailyDiet",
-       "DietProgramID,DietDate,DietMealType,DietFoodName,DietFoodGroupID,DietFoodSubGroupID,DietQuantity,Units,"
-       "DietCalories,DietFat,DietSaturatedFat,DietProtein,DietCarbohydrates,DietFiber,DietSugar,DietCholesterol,"
-       "DietSodium,ID",
-       "DietProgramID,DietDate,DietMealType,DietFoodName"},
-      {"DailyExer",
-       "ExerProgramID,ExerExerciseName,ExerDate,ExerExerciseGroupID,ExerExerciseSubGroupID,ExerTimeSpent,"
-       "ExerCaloriesBurnt,ID",
-       "ExerProgramID,ExerExerciseName,ExerDate"},
-      {"DailySummary",
-       "SumyProgramID,SumyDate,SumyActivityLevel,SumyCurrentWeight,SumyCalories,SumyBMR,SumyCaloriesBurnt,"
-       "SumyCalorieBalance,SumyFoodBudget,SumyWaterIntake,SumyBloodPressureHigh,SumyBloodPressureLow,SumyBMWaist,"
-       "SumyBMWrist,SumyBMHip,SumyBMForearm,SumyBodyFatPercentage,SumyDailyJournal",
-       "SumyProgramID,SumyDate"},
-  };
-  for (const Table& table : tables) {
-    EXPECT_EQ(Columns(db(), table.name), table.columns);
-    EXPECT_EQ(Columns(db(), table.name, true), table.keys);
-  }
+  ExpectSizes(db(), {0x4000, 0x4000, 160});
+  ExpectTables(
+      db(),
+      {{"DailyDiet",
+        "DietProgramID,DietDate,DietMealType,DietFoodName,DietFoodGroupID,DietFoodSubGroupID,DietQuantity,Units,"
+        "DietCalories,DietFat,DietSaturatedFat,DietProtein,DietCarbohydrates,DietFiber,DietSugar,DietCholesterol,"
+        "DietSodium,ID",
+        "DietProgramID,DietDate,DietMealType,DietFoodName"},
+       {"DailyExer",
+        "ExerProgramID,ExerExerciseName,ExerDate,ExerExerciseGroupID,ExerExerciseSubGroupID,ExerTimeSpent,"
+        "ExerCaloriesBurnt,ID",
+        "ExerProgramID,ExerExerciseName,ExerDate"},
+       {"DailySummary",
+        "SumyProgramID,SumyDate,SumyActivityLevel,SumyCurrentWeight,SumyCalories,SumyBMR,SumyCaloriesBurnt,"
+        "SumyCalorieBalance,SumyFoodBudget,SumyWaterIntake,SumyBloodPressureHigh,SumyBloodPressureLow,SumyBMWaist,"
+        "SumyBMWrist,SumyBMHip,SumyBMForearm,SumyBodyFatPercentage,SumyDailyJournal",
+        "SumyProgramID,SumyDate"}});
 
   InsertDiet(1);
   daily_.CloseDatabase();

@@ -110,10 +110,33 @@ class DataLayerTest : public ::testing::Test {
     for (const auto& field : fields) text += (text.empty() ? "" : ",") + field.second;
     return text;
   }
-  static ZPO_DBSIZES Sizes(CNoxDatabase& db) {
+  static void ExpectSizes(CNoxDatabase& db, ZPO_DBSIZES expected) {
     ZPO_DBSIZES sizes{};
     EXPECT_EQ(db.GetDBInfo(&sizes), NOX_OK);
-    return sizes;
+    EXPECT_EQ(sizes.recordCapacity, expected.recordCapacity);
+    EXPECT_EQ(sizes.blockCapacity, expected.blockCapacity);
+    EXPECT_EQ(sizes.blockSize, expected.blockSize);
+  }
+
+  struct TableShape {
+    const char* name;
+    const char* columns;
+    const char* keys;
+  };
+  // The database holds exactly these tables, in this order, each empty, with these columns and
+  // key columns.
+  static void ExpectTables(CNoxDatabase& db, const std::vector<TableShape>& tables) {
+    std::vector<std::string> names;
+    for (const TableShape& table : tables) {
+      SCOPED_TRACE(table.name);
+      names.push_back(table.name);
+      EXPECT_EQ(Columns(db, table.name), table.columns);
+      EXPECT_EQ(Columns(db, table.name, true), table.keys);
+      CNoxRecordset rs(db);
+      ASSERT_EQ(rs.Open(table.name), NOX_OK);
+      EXPECT_EQ(rs.GetRecordCount(), 0);
+    }
+    EXPECT_EQ(Tables(db), names);
   }
 
   // The lines of this run's diagnostic log.
@@ -138,6 +161,9 @@ class DataLayerTest : public ::testing::Test {
   }
 
   ScopedPrefix prefix_;
+  // For the tests of one database object.
+  CNoxEnvironment environment_{kAppFolderName, kDataCreator, true};
+  char errorText_[kErrorTextSize] = {};
 };
 
 }  // namespace tv::test

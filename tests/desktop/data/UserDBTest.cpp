@@ -22,50 +22,30 @@ class UserDBTest : public tv::test::DataLayerTest {
   void OpenFresh() { ASSERT_EQ(Open(WinPath("UserDB.wde")), NOX_OK) << errorText_; }
   CNoxDatabase& db() { return user_.Database; }
 
-  CNoxEnvironment environment_{kAppFolderName, kDataCreator, true};
-  char errorText_[kErrorTextSize] = {};
   CUserDB user_;
 };
 
 TEST_F(UserDBTest, FirstStartCreatesTheEightTablesInOrder) {
   OpenFresh();
-  const ZPO_DBSIZES sizes = Sizes(db());
-  EXPECT_EQ(sizes.recordCapacity, 8192);
-  EXPECT_EQ(sizes.blockCapacity, 8192);
-  EXPECT_EQ(sizes.blockSize, 128);
-
-  struct Table {
-    const char* name;
-    const char* columns;
-    const char* keys;
-  };
-  const Table tables[] = {
-      {"UserProfile", "UserID,UserName,Gender,Height,Age,Units", "UserID"},
-      {"Program",
-       "ProgramID,UserID,ProgramName,CurrentWeight,TargetWeight,StartDate,EndDate,AutoTracking,DefaultActiveLevel,"
-       "DefaultCaloriesLevel",
-       "ProgramID"},
-      {"DietSchedule", "ScheduleID,ScheduleName,WeeklySchedule,Frequency", "ScheduleID"},
-      {"DietScheduleItem",
-       "ScheduleID,FoodName,FoodGroupID,FoodSubGroupID,DayNo,MealType,Quantity,Units,Calories,Fat,SaturatedFat,"
-       "Protein,Carbohydrates,Fiber,Sugar,Cholesterol,Sodium,ID",
-       "ScheduleID,FoodName,FoodGroupID,FoodSubGroupID,DayNo,MealType"},
-      {"DietSchdRS", "ProgramID,DietScheduleID,StartDate,LastExDate,LastExDayNo,ID", "ProgramID,DietScheduleID"},
-      {"ExerciseSchedule", "ScheduleID,ScheduleName,WeeklySchedule,Frequency", "ScheduleID"},
-      {"ExerciseScheduleItem", "ScheduleID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,DayNo,TimeSpent,CaloriesBurnt,ID",
-       "ScheduleID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,DayNo"},
-      {"ExerSchdRS", "ProgramID,ExerScheduleID,StartDate,LastExDate,LastExDayNo,ID", "ProgramID,ExerScheduleID"},
-  };
-  std::vector<std::string> names;
-  for (const Table& table : tables) {
-    names.push_back(table.name);
-    EXPECT_EQ(Columns(db(), table.name), table.columns);
-    EXPECT_EQ(Columns(db(), table.name, true), table.keys);
-    CNoxRecordset rs(db());
-    ASSERT_EQ(rs.Open(table.name), NOX_OK);
-    EXPECT_EQ(rs.GetRecordCount(), 0) << table.name;
-  }
-  EXPECT_EQ(Tables(db()), names);
+  ExpectSizes(db(), {8192, 8192, 128});
+  ExpectTables(
+      db(),
+      {{"UserProfile", "UserID,UserName,Gender,Height,Age,Units", "UserID"},
+       {"Program",
+        "ProgramID,UserID,ProgramName,CurrentWeight,TargetWeight,StartDate,EndDate,AutoTracking,DefaultActiveLevel,"
+        "DefaultCaloriesLevel",
+        "ProgramID"},
+       {"DietSchedule", "ScheduleID,ScheduleName,WeeklySchedule,Frequency", "ScheduleID"},
+       {"DietScheduleItem",
+        "ScheduleID,FoodName,FoodGroupID,FoodSubGroupID,DayNo,MealType,Quantity,Units,Calories,Fat,SaturatedFat,"
+        "Protein,Carbohydrates,Fiber,Sugar,Cholesterol,Sodium,ID",
+        "ScheduleID,FoodName,FoodGroupID,FoodSubGroupID,DayNo,MealType"},
+       {"DietSchdRS", "ProgramID,DietScheduleID,StartDate,LastExDate,LastExDayNo,ID", "ProgramID,DietScheduleID"},
+       {"ExerciseSchedule", "ScheduleID,ScheduleName,WeeklySchedule,Frequency", "ScheduleID"},
+       {"ExerciseScheduleItem",
+        "ScheduleID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,DayNo,TimeSpent,CaloriesBurnt,ID",
+        "ScheduleID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,DayNo"},
+       {"ExerSchdRS", "ProgramID,ExerScheduleID,StartDate,LastExDate,LastExDayNo,ID", "ProgramID,ExerScheduleID"}});
 
   user_.CloseDatabase();
   EXPECT_FALSE(db().IsOpen());
