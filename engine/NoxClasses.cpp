@@ -8,6 +8,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxCursor.h"
 #include "engine/NoxKeyTuple.h"
+#include "engine/NoxTableCopy.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"
@@ -200,6 +201,15 @@ NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_
   return wasOpen ? Open() : NOX_OK;
 }
 
+NOX_ERR CNoxDatabase::CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes) {
+  if (!db_ || !target || !target->db_) return NOX_ERR_PARAM;
+  ZPO_DBSIZES own{};
+  if (!sizes) {
+    if (const NOX_ERR err = GetDBInfo(&own); err != NOX_OK) return err;
+  }
+  return NoxCopyDatabase(db_, target->db_, withHidden, sizes ? sizes : &own);
+}
+
 // --- CNoxTable -------------------------------------------------------------------------------------
 
 bool CNoxTable::Ready() const { return db_ && db_->openDatabase != 0; }
@@ -224,6 +234,11 @@ NOX_ERR CNoxTable::DescribeTable(const char* tableName, NOX_TBLDESC** desc) {
 }
 
 NOX_ERR CNoxTable::FreeTableDesc(NOX_TBLDESC* desc) { return NoxFreeTableDesc(desc); }
+
+NOX_ERR CNoxTable::CopyTable(const char* tableName, const char* newName, CNoxDatabase* target, bool withRecords) {
+  if (!Ready()) return NOX_ERR_NOT_OPEN;
+  return NoxCopyTable(db_, tableName, newName, target ? target->GetHandle() : db_, withRecords);
+}
 
 NOX_ERR CNoxTable::CheckTableName(const char* name) {
   if (!name) return NOX_ERR_PARAM;

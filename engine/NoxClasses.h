@@ -71,6 +71,10 @@ class CNoxDatabase {
   // Copies the database to the new place, drops it here and points the handle there. Outside
   // handheld-kind storage a card must be known: else 1400.
   NOX_ERR MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
+  // Rebuilds `target` as a table-by-table copy of this database (tables whose name begins with
+  // "_" only when `withHidden`), with the given capacities or else this database's; numbers land
+  // in the target's byte order.
+  NOX_ERR CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes = nullptr);
 
  private:
   // Runs `call` with the database open, opening (without map when asked) and closing again when
@@ -96,6 +100,9 @@ class CNoxTable {
   // The working descriptor; free it with FreeTableDesc.
   NOX_ERR DescribeTable(const char* tableName, NOX_TBLDESC** desc);
   NOX_ERR FreeTableDesc(NOX_TBLDESC* desc);
+  // Copies the table's definition (and its records when `withRecords`) under `newName` (none: the
+  // same name) into `target` (none: this database, which then needs a new name).
+  NOX_ERR CopyTable(const char* tableName, const char* newName, CNoxDatabase* target, bool withRecords);
   // 0 when the name (trimmed, unbracketed) may name a table, else 1100.
   static NOX_ERR CheckTableName(const char* name);
 

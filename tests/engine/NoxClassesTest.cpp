@@ -111,6 +111,35 @@ TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
   EXPECT_EQ(Rows("T"), std::vector<std::string>{"1|one"});
 }
 
+TEST_P(NoxClassesTest, TableAndDatabaseCopiesReadBackInTheOtherByteOrder) {
+  Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
+  Exec("create table _sys (ID uint16 not null, primary key(ID))");
+  Exec("insert into T values (7, 'seven')");
+  CNoxTable table(db());
+  ASSERT_EQ(table.CopyTable("T", "T2", nullptr, true), NOX_OK) << error();
+  EXPECT_EQ(Rows("T2"), std::vector<std::string>{"7|seven"});
+
+  CNoxDatabase other;
+  ASSERT_EQ(other.SetParams(kCreator, "OtherDB", "DATA", &env_), NOX_OK);
+  other.SetStorageKind(ZPO_KIND_MEMORY);
+  other.SetByteOrder(GetParam() ? 0 : 1);
+  ASSERT_EQ(database_->CopyTo(&other, false), NOX_OK) << error() << other.GetErrorText();
+  ASSERT_EQ(other.Open(), NOX_OK) << other.GetErrorText();
+  std::vector<std::string> names;
+  ASSERT_EQ(NoxListTables(other.GetHandle(), &names), NOX_OK);
+  EXPECT_EQ(names, (std::vector<std::string>{"T", "T2"}));
+  CNoxRecordset rs(other);
+  ASSERT_EQ(rs.Open("T2"), NOX_OK);
+  EXPECT_EQ(RowsOf(rs), std::vector<std::string>{"7|seven"});
+  rs.Close();
+
+  ASSERT_EQ(table.CopyTable("_sys", nullptr, &other, false), NOX_OK) << other.GetErrorText();
+  names.clear();
+  ASSERT_EQ(NoxListTables(other.GetHandle(), &names), NOX_OK);
+  EXPECT_EQ(names.back(), "_sys");
+  other.Drop();
+}
+
 TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
   Exec("create table T (ID uint16 not null, primary key(ID))");
   CNoxTable none;
