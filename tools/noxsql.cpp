@@ -5,7 +5,7 @@
 //
 // The database is created when the file does not exist (records in handheld byte order with
 // --handheld; an existing file is opened in the order the flag names). Commands:
-//   create table ... / insert ... / update ...      run as statements
+//   create table ... / insert ... / update ... / alter ...   run as statements
 //   .select TABLE | WHERE TEXT | ORDER TEXT          one line per row: value texts joined by "|"
 //   .delete TABLE | WHERE TEXT
 //   .drop TABLE
@@ -27,6 +27,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
+#include "engine/sql/NoxAlterParse.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxCreateText.h"
 #include "platform/win/WinFile.h"
@@ -102,6 +103,9 @@ class Shell {
     }
     if (nox::sqltext::IsKeyword(first, "insert")) return table.ExecuteInsert(line.c_str());
     if (nox::sqltext::IsKeyword(first, "update")) return table.ExecuteUpdate(line.c_str());
+    if (nox::sqltext::IsKeyword(first, "alter")) {
+      return db_.IsOpen() ? NoxExecAlterSQL(handle, line.c_str()) : NOX_ERR_NOT_OPEN;
+    }
     if (line[0] != '.') return Unknown(line);
 
     const std::size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());

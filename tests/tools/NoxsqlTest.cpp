@@ -77,7 +77,9 @@ insert into Food (Name) values ('NEW')
 .drop Food
 .drop Food
 .tables
-alter table Keep add X int16
+alter table Keep add (X int16)
+alter table Keep add (X int16)
+.select Keep
 bogus
 )";
 
@@ -121,7 +123,9 @@ ERR 1110: Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the 
 OK
 ERR 1110: Function:NoxDropTable,There is no correct table founded in the database!
 Keep
-ERR 1100: Unknown command [alter table Keep add X int16]!
+OK
+ERR 3230: Function:NoxAlterTable,New Field Name is conflicted with one of old field name!
+16909060|NULL
 ERR 1100: Unknown command [bogus]!
 )";
 
