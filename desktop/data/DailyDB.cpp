@@ -241,7 +241,8 @@ bool CDailyDB::RsToVar(CNoxRecordset& rs, DailySummaryRec& rec, bool skipJournal
     rec.SumyDailyJournal[0] = '\0';
     return true;
   }
-  const char* journal = row.TextRef();
+  // A day synchronised without a journal has none, rather than the text "NULL".
+  const char* journal = row.NullableTextRef();
   if (!journal) return false;
   // A journal longer than the buffer is read whole into a larger one.
   if (!rec.ReserveJournal(std::strlen(journal) + 1)) {

@@ -187,6 +187,16 @@ const char* RowReader::TextRef() {
   return text;
 }
 
+const char* RowReader::NullableTextRef() {
+  if (failed_) return nullptr;
+  NOX_VALUE value{};
+  const bool isNull = rs_.GetValue(column_, &value) == NOX_OK && value.isNull;
+  FreeValueText(&value);
+  if (!isNull) return TextRef();
+  ++column_;
+  return "";
+}
+
 bool RowReader::Text(char* out, std::size_t size) {
   const char* text = TextRef();
   if (!text) return false;

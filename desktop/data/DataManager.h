@@ -145,6 +145,8 @@ class RowReader {
   bool Text(char* out, std::size_t size);
   // Text as the result set holds it, valid until the next text read; null on failure.
   const char* TextRef();
+  // The same, but empty text for a null value (which the text getter would show as "NULL").
+  const char* NullableTextRef();
   std::uint16_t NextColumn() const { return column_; }
 
  private:

@@ -212,6 +212,17 @@ TEST_F(DailySummaryTest, SummaryReadsEveryColumnAndTheJournalAsTyped) {
   EXPECT_FLOAT_EQ(skipped.SumyFoodBudget, 250.0f);
 }
 
+TEST_F(DailySummaryTest, MissingJournalReadsAsEmptyText) {
+  Exec(db(), "INSERT INTO DailySummary VALUES(7, 20260107, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL)");
+  InsertSummary(20260108, "NULL");
+  DailySummaryRec rec;
+  std::strcpy(rec.SumyDailyJournal, "old text");
+  ASSERT_TRUE(Read(20260107, rec, false));
+  EXPECT_STREQ(rec.SumyDailyJournal, "");
+  ASSERT_TRUE(Read(20260108, rec, false));
+  EXPECT_STREQ(rec.SumyDailyJournal, "NULL") << "a journal may say NULL";
+}
+
 TEST_F(DailySummaryTest, JournalLongerThanTheBufferIsReadWhole) {
   const std::string journal300(300, 'j');
   std::string journal5000;
