@@ -5,7 +5,10 @@
 #include "desktop/data/DataManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -22,6 +25,47 @@ using tv::test::DataLayerTest;
 
 constexpr char kRequired[] = "Required databases not found. Please reinstall the program!";
 constexpr char kUserFatal[] = "A fatal error occurred in initializing User database! please restart the application!";
+
+// Holds a file as another program's exclusive open does, from a child process, until destroyed.
+class HeldByAnotherProcess {
+ public:
+  explicit HeldByAnotherProcess(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      const char held = file != INVALID_HANDLE_VALUE ? 1 : 0;
+      char byte = 0;
+      if (write(ready[1], &held, 1) == 1) {
+        [[maybe_unused]] ssize_t closed = read(release[0], &byte, 1);  // returns when the parent lets go
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char held = 0;
+    held_ = read(ready[0], &held, 1) == 1 && held == 1;
+    close(ready[0]);
+    release_ = release[1];
+  }
+  ~HeldByAnotherProcess() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+  HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
 
 class DataManagerTest : public DataLayerTest {
  protected:
@@ -152,11 +196,10 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
       std::ofstream(DataFile(c.file), std::ios::binary | std::ios::trunc) << std::string(300, 'x');
     }
     const std::string before = Bytes(c.file);
-    HANDLE hold = INVALID_HANDLE_VALUE;
+    std::unique_ptr<HeldByAnotherProcess> hold;
     if (c.held) {
-      hold = CreateFileA(WinPath(c.file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+      hold = std::make_unique<HeldByAnotherProcess>(WinPath(c.file));
+      ASSERT_TRUE(hold->held());
     }
 
     CDataManager manager(kFolder);
@@ -166,7 +209,7 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
     for (const std::string& line : LogLines()) logged |= line.find(c.logPrefix) != std::string::npos;
     EXPECT_TRUE(logged);
     EXPECT_FALSE(manager.FoodDatabase.Database.IsOpen());
-    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    hold.reset();
     EXPECT_EQ(Bytes(c.file), before);
   }
 }
