@@ -1,14 +1,14 @@
 // The alter-table statement parser, its statement entry and its default-value conversion.
 #include "engine/sql/NoxAlterParse.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/NoxAlter.h"
 #include "engine/NoxValue.h"
+#include "engine/sql/NoxArith.h"
 #include "engine/sql/NoxCreateParse.h"
 
 namespace {
@@ -54,8 +54,9 @@ std::uint8_t KeyLevelOf(const std::string& word) {
   return static_cast<std::uint8_t>(value);
 }
 
-// The options after the type word, until the text is used up.
-NOX_ERR ParseOptions(NOX_DB* db, const std::string& rest, NOX_FLDDESC* field) {
+// The options after the type word, until the text is used up. An added join field must name
+// its target.
+NOX_ERR ParseOptions(NOX_DB* db, const std::string& rest, NOX_FLDDESC* field, bool adding) {
   const NOX_TYPE type = field->Type();
   bool hasDefault = false;
   std::size_t pos = 0;
@@ -68,7 +69,10 @@ NOX_ERR ParseOptions(NOX_DB* db, const std::string& rest, NOX_FLDDESC* field) {
   };
   for (;;) {
     SkipBlanks(rest, &pos);
-    if (pos >= rest.size()) return NOX_OK;
+    if (pos >= rest.size()) {
+      return type == NOX_JOIN && adding && !hasDefault ? NoxResolveJoinField(db, field, nullptr, NOX_ERR_ALTER_SYNTAX)
+                                                       : NOX_OK;
+    }
     const std::size_t start = pos;
     const std::string word = OptionWord(rest, &pos);
     NOX_ERR err = NOX_OK;
@@ -212,7 +216,7 @@ NOX_ERR ParserAlter(NOX_DB* db, char* text, char* tableName, NOX_FLDDESC* field,
   }
   field->SetType(type);
   field->SetLength(length);
-  return ParseOptions(db, rest.substr(pos), field);
+  return ParseOptions(db, rest.substr(pos), field, *action == NOX_ALTER_ADD);
 }
 
 NOX_ERR NoxExecAlterSQL(NOX_DB* db, const char* text) {
@@ -227,14 +231,6 @@ NOX_ERR NoxExecAlterSQL(NOX_DB* db, const char* text) {
 }
 
 namespace {
-
-// A real number truncated toward zero into 64 bits; NaN gives 0 and the ends of the range hold.
-std::int64_t Truncate(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
 
 // The whole number a value of types 10 to 40 holds.
 bool WholeNumber(const NOX_VALUE& value, std::int64_t* number) {
@@ -269,7 +265,7 @@ void ConvertAlterValueType(NOX_VALUE* value, NOX_TYPE target) {
       } else if (source == NOX_CURRENCY) {
         number = value->v.currency / 10000;
       } else if (real) {
-        number = Truncate(realValue);
+        number = TruncToInt64(realValue);
       } else {
         return;
       }
@@ -284,7 +280,7 @@ void ConvertAlterValueType(NOX_VALUE* value, NOX_TYPE target) {
       if (isWhole) {
         out.currency = whole * 10000;
       } else if (real) {
-        out.currency = Truncate(realValue * 10000.0);
+        out.currency = TruncToInt64(realValue * 10000.0);
       } else {
         return;
       }

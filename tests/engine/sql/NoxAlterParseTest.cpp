@@ -104,6 +104,7 @@ TEST_P(AlterParseTest, RefusesBadStatementsWithTheirMessages) {
        "Function:ParserAlter, Field Extend Property: 'KeyLevel' Error!"},
       {"alter table Food add (X int16 KeyLevel = )", 4160, "Function:ParserAlter,Cannot KeyLevel Value Name!"},
       {"alter table Food add (X int16 default 1 default 2)", 4160, "Function:ParserAlter, Too many 'Default value' !"},
+      {"alter table Food add (X join)", 4160, "Join field must point to a table!"},
       {"alter table Food add (X join default Drink.ID)", 4160, "Join field must point to a EXISTED table!"},
       {"alter table Food add (X join default Food.Sugar)", 4160, "Join field must be a EXISTED field!"},
       {"alter table Food add (X int16 unique now)", 4130, "Alter table:  Unrecognized Sql part [unique now]!"},
