@@ -2,6 +2,7 @@
 // common end (change-log purge, stamps, directory entry).
 #include "engine/NoxAlter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -143,6 +144,47 @@ NOX_ERR PrepareBlock(NOX_DB* db, const NOX_FLDDESC& field, NOX_VALUE* block) {
 
 bool HasRecords(const NOX_TBLDESC& desc) { return desc.IndexRowID() != 0 && desc.RecordCount() > 0; }
 
+// The row id each rebuilt record had and the one it has now.
+using RowMoves = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+
+// Joins name their target records by row id: every join field of the database that points into
+// table `tableID` is given the new row id of a record the rebuild moved.
+void FollowMovedRows(NOX_DB* db, std::uint16_t tableID, RowMoves moves) {
+  if (moves.empty()) return;
+  std::sort(moves.begin(), moves.end());
+  std::vector<NOX_SCHEMAENTRY> entries;
+  if (NoxListTableDetails(db, &entries) != NOX_OK) return;
+  CZpoContext* zpo = NoxGetContext(db);
+  const bool handheld = nox::schema::Handheld(db);
+  for (const NOX_SCHEMAENTRY& entry : entries) {
+    if (entry.IsDropped() || entry.HasJoin() == 0) continue;
+    NOX_TBLDESC* loaded = nullptr;
+    if (NoxLoadTableDesc(db, std::string(entry.Name()).c_str(), &loaded) != NOX_OK) continue;
+    const DescPtr table(loaded);
+    std::vector<NOX_RCDENTRY> rows;
+    if (NoxReadRcdEntries(db, table->IndexRowID(), table->RecordCount(), &rows) != ZPO_ERR_NONE) continue;
+    for (int f = 0; f < table->FieldCount(); ++f) {
+      const NOX_FLDDESC& field = table->fields[f];
+      if (field.Type() != NOX_JOIN || field.TableID() != tableID) continue;
+      const std::uint32_t at = 2u + field.RecordOffset();
+      for (const NOX_RCDENTRY& row : rows) {
+        const std::uint16_t record = NoxRowIDToRecord(db, row.rowID);
+        std::uint16_t size = 0;
+        std::uint8_t bytes[2];
+        if (record == 0 || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE || at + 2 > size ||
+            zpo->zpoReadRecord(db->openDatabase, record, bytes, static_cast<std::uint16_t>(at), 2) != ZPO_ERR_NONE) {
+          continue;
+        }
+        const std::uint16_t target = nox::bytes::GetU16(bytes, handheld);
+        const auto moved = std::lower_bound(moves.begin(), moves.end(), std::make_pair(target, std::uint16_t{0}));
+        if (target == 0 || moved == moves.end() || moved->first != target) continue;
+        nox::bytes::PutU16(bytes, moved->second, handheld);
+        zpo->zpoWriteRecord(db->openDatabase, record, bytes, static_cast<std::uint16_t>(at), 2);
+      }
+    }
+  }
+}
+
 // What the added field holds in each rebuilt record.
 struct AddedField {
   int index = -1;         // in the new descriptor; -1 when no field was added
@@ -152,7 +194,7 @@ struct AddedField {
 // Rebuilds every listed record of `oldDesc` in the layout of `newDesc`. `oldOf[j]` is the old
 // index of new field j (-1 for the added field); `removed` is the old index of a deleted field.
 NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, const std::vector<int>& oldOf,
-                       const AddedField& added, int removed) {
+                       const AddedField& added, int removed, RowMoves* moves) {
   std::vector<NOX_RCDENTRY> list;
   if (const ZPO_ERR err = NoxReadRcdEntries(db, oldDesc->IndexRowID(), oldDesc->RecordCount(), &list);
       err != ZPO_ERR_NONE) {
@@ -263,6 +305,7 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
     zpo->zpoReleaseRecord(db->openDatabase, spareRecord, true);
     if (written != NOX_OK) return fail(i, err != ZPO_ERR_NONE ? err : ZPO_ERR_FAILED);
     list[i].rowID = spare;
+    moves->emplace_back(oldRow, spare);
     spare = oldRow;
   }
   if (const ZPO_ERR err = NoxWriteRcdEntries(db, oldDesc->IndexRowID(), list); err != ZPO_ERR_NONE) {
@@ -277,7 +320,7 @@ NOX_ERR DescRowID(NOX_DB* db, const NOX_TBLDESC& desc, std::uint16_t* rowID) {
   return GetRcdIDOfSchemaTbl(db, std::string(desc.Name()).c_str(), rowID);
 }
 
-NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request) {
+NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, RowMoves* moves) {
   const int count = desc->FieldCount();
   const int keys = desc->KeyCount();
   // The field count is kept below the create limit, so that every table stays one a create makes.
@@ -355,7 +398,8 @@ NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request) {
   if (records) {
     std::vector<int> oldOf(static_cast<std::size_t>(count + 1));
     for (int j = 0; j <= count; ++j) oldOf[j] = j < position ? j : (j == position ? -1 : j - 1);
-    if (const NOX_ERR err = RebuildRecords(db, desc, next.get(), oldOf, {position, option}, -1); err != NOX_OK) {
+    if (const NOX_ERR err = RebuildRecords(db, desc, next.get(), oldOf, {position, option}, -1, moves);
+        err != NOX_OK) {
       return err;
     }
   }
@@ -365,7 +409,7 @@ NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request) {
   return NOX_OK;
 }
 
-NOX_ERR AlterDelete(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request) {
+NOX_ERR AlterDelete(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, RowMoves* moves) {
   const int index = FindField(*desc, request.Name());
   if (index < 0) {
     return Refuse(db, NOX_ERR_FIELD_DELETE, "Function:NoxAlterTable,The field you want to delete  cannot be founded!");
@@ -402,7 +446,9 @@ NOX_ERR AlterDelete(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request) {
   if (HasRecords(*desc)) {
     std::vector<int> oldOf(static_cast<std::size_t>(count - 1));
     for (int j = 0; j < count - 1; ++j) oldOf[j] = j < index ? j : j + 1;
-    if (const NOX_ERR err = RebuildRecords(db, desc, next.get(), oldOf, {}, index); err != NOX_OK) return err;
+    if (const NOX_ERR err = RebuildRecords(db, desc, next.get(), oldOf, {}, index, moves); err != NOX_OK) {
+      return err;
+    }
   }
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *next); err != NOX_OK) return err;
   if (level > 0) SortTableRcdIDList(db, next.get());
@@ -537,12 +583,14 @@ NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int
   const std::uint32_t stamp = NoxStampOfNow();
   if (field->TableID() == 0) field->SetTableID(desc->TableID());
   NOX_ERR err = NOX_OK;
+  RowMoves moves;
   switch (action) {
-    case NOX_ALTER_ADD: err = AlterAdd(db, desc.get(), *field); break;
-    case NOX_ALTER_DELETE: err = AlterDelete(db, desc.get(), *field); break;
+    case NOX_ALTER_ADD: err = AlterAdd(db, desc.get(), *field, &moves); break;
+    case NOX_ALTER_DELETE: err = AlterDelete(db, desc.get(), *field, &moves); break;
     case NOX_ALTER_MODIFY: err = AlterModify(db, desc.get(), field); break;
     default: return Refuse(db, NOX_ERR_PARAM, "Function:NoxAlterTable,Parameter Error!");
   }
+  FollowMovedRows(db, desc->TableID(), std::move(moves));
   if (err != NOX_OK) return err;
   return FinishAlter(db, std::string(desc->Name()), stamp);
 }

@@ -189,6 +189,24 @@ TEST_P(AlterTest, DeletingAFieldMovesLargeValuesJoinsAndTextsWithTheirRecords) {
   EXPECT_EQ(Describe("T")->FieldCount(), 5);
 }
 
+TEST_P(AlterTest, JoinsIntoARebuiltTableFollowTheirRecords) {
+  Create("Food", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}, {"Kcal", NOX_INT32}});
+  for (std::uint16_t id : {10, 20, 30}) ASSERT_EQ(Insert("Food", {Fld16(0, id), Fld32(1, id * 2)}), NOX_OK);
+  Create("Plan", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}});
+  NOX_FLDDESC join = MakeField(&db_, {"Kcal", NOX_JOIN});
+  join.SetTableID(Describe("Food")->TableID());
+  join.SetJoinName("Kcal");
+  join.SetJoinType(NOX_INT32);
+  ASSERT_EQ(NoxAlterTable(&db_, "Plan", &join, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
+  for (std::uint16_t id : {20, 30}) ASSERT_EQ(Insert("Plan", {Fld16(0, id)}), NOX_OK);
+  EXPECT_EQ(Column("Plan", 1), (std::vector<long>{40, 60}));  // resolved and stored
+
+  ASSERT_EQ(Alter("Food", {"Fiber", NOX_FLOAT}, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("Plan", 1), (std::vector<long>{40, 60}));
+  ASSERT_EQ(Alter("Food", {"Fiber", 0}, NOX_ALTER_DELETE), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("Plan", 1), (std::vector<long>{40, 60}));
+}
+
 TEST_P(AlterTest, ModifyRenamesMovesKeyLevelsAndSwapsTheDefault) {
   Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL},
                {"Name", NOX_CHAR, 10, 0, NOX_KEYOPT_NONE, "old"},
