@@ -269,15 +269,18 @@ NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
   return NoxWriteTableHeader(db, descRowID, desc);
 }
 
-void NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID) {
+ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID) {
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   CZpoContext* zpo = NoxGetContext(db);
-  if (record == 0 || !zpo || rowID == 1) return;
-  zpo->zpoDeleteRecord(db->openDatabase, record);
-  if (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY) {
-    zpo->zpoRemoveRecord(db->openDatabase, record);
+  if (record == 0 || !zpo || rowID == 1) return ZPO_ERR_NONE;
+  ZPO_ERR err = zpo->zpoDeleteRecord(db->openDatabase, record);
+  if (err == ZPO_ERR_NONE && (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
+    err = zpo->zpoRemoveRecord(db->openDatabase, record);
   }
+  // A record still in storage keeps its row id, so that no later record is given it.
+  if (err != ZPO_ERR_NONE) return err;
   NoxRemoveRowID(db, rowID);
+  return ZPO_ERR_NONE;
 }
 
 NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,

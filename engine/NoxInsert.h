@@ -84,8 +84,9 @@ NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDE
 NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc);
 
 // Deletes a record of the database and releases its row id; desktop and memory databases remove it
-// from storage too.
-void NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID);
+// from storage too. Record 1 and an unknown row id are left alone (0). On a storage failure the
+// row id stays taken and the storage code is returned.
+ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID);
 
 // Takes the records `rowIDs` out of the table: the record-id list is compacted (and deleted with
 // its last entry), the header's counts follow, their change-log entries get 0x80, and the stamped

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/NoxCompare.h"
+#include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxWhere.h"
@@ -264,21 +265,6 @@ std::uint16_t AssignRecordLayout(NOX_TBLDESC* desc) {
   return static_cast<std::uint16_t>(running);
 }
 
-// Deletes a record of the table and frees its row id; desktop and memory databases remove it from
-// the storage as well.
-ZPO_ERR DeleteTableRecord(NOX_DB* db, std::uint16_t rowID) {
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (rowID == kHeaderRowID || record == 0) return ZPO_ERR_NONE;
-  CZpoContext* zpo = NoxGetContext(db);
-  ZPO_ERR err = zpo->zpoDeleteRecord(db->openDatabase, record);
-  if (err == ZPO_ERR_NONE && (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
-    err = zpo->zpoRemoveRecord(db->openDatabase, record);
-  }
-  if (err != ZPO_ERR_NONE) return err;
-  NoxRemoveRowID(db, rowID);
-  return ZPO_ERR_NONE;
-}
-
 // Reads `length` bytes at `offset` of the record that `rowID` names, refusing a range beyond the
 // record's size.
 ZPO_ERR ReadRowBytes(NOX_DB* db, std::uint16_t rowID, void* buffer, std::uint32_t offset, std::uint32_t length) {
@@ -299,29 +285,6 @@ ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
   const ZPO_ERR err = ReadRowBytes(db, rowID, desc->header.data(), kDescHeaderAt, NOX_TBLDESC::kSize);
   if (err == ZPO_ERR_NONE && Handheld(db)) SwapTableHeader(desc->header.data());
   return err;
-}
-
-// The entries of a record-id list or change log of `count` entries.
-ZPO_ERR ReadEntryList(NOX_DB* db, std::uint16_t listRowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
-  if (count == 0) return ZPO_ERR_NONE;
-  std::vector<std::uint8_t> bytes(4u * count);
-  const ZPO_ERR err = ReadRowBytes(db, listRowID, bytes.data(), 2, static_cast<std::uint32_t>(bytes.size()));
-  if (err != ZPO_ERR_NONE) return err;
-  entries->resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    (*entries)[i] = {nox::bytes::GetU16(&bytes[4u * i], Handheld(db)), nox::bytes::GetU16(&bytes[4u * i + 2], Handheld(db))};
-  }
-  return ZPO_ERR_NONE;
-}
-
-ZPO_ERR WriteEntryList(NOX_DB* db, std::uint16_t listRowID, const std::vector<NOX_RCDENTRY>& entries) {
-  std::vector<std::uint8_t> bytes(4u * entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    nox::bytes::PutU16(&bytes[4 * i], entries[i].rowID, Handheld(db));
-    nox::bytes::PutU16(&bytes[4 * i + 2], entries[i].flags, Handheld(db));
-  }
-  return NoxGetContext(db)->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), bytes.data(), 2,
-                                           static_cast<std::uint16_t>(bytes.size()));
 }
 
 }  // namespace
@@ -397,7 +360,7 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   // From here a failure takes the new descriptor record away again. The directory is written
   // last, so that no entry ever names a descriptor record that was not filled.
   const auto fail = [&](NOX_ERR code, ZPO_ERR err) {
-    DeleteTableRecord(db, rowID);
+    NoxDiscardRecord(db, rowID);
     return PalmFailure(db, code, err);
   };
 
@@ -490,16 +453,16 @@ NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
   NOX_TBLDESC table;
   std::vector<NOX_RCDENTRY> log;
   ZPO_ERR err = ReadTableHeader(db, descRowID, &table);
-  if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = ReadEntryList(db, table.LogRowID(), table.LogCount(), &log);
+  if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = NoxReadRcdEntries(db, table.LogRowID(), table.LogCount(), &log);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 
   // A damaged log must not take the table's own records, which go last.
   for (const auto [row, flags] : log) {
     if (row == descRowID || row == table.LogRowID() || row == table.IndexRowID()) continue;
-    if ((err = DeleteTableRecord(db, row)) != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    if ((err = NoxDiscardRecord(db, row)) != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   for (std::uint16_t row : {table.LogRowID(), table.IndexRowID(), descRowID}) {
-    if (row != 0 && (err = DeleteTableRecord(db, row)) != ZPO_ERR_NONE) {
+    if (row != 0 && (err = NoxDiscardRecord(db, row)) != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
   }
@@ -621,7 +584,7 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
   // records were not all seen becomes a key.
   if (order >= desc->FieldCount() || !desc->HasFieldArray()) return 1;
   std::vector<NOX_RCDENTRY> rows;
-  if (const ZPO_ERR err = ReadEntryList(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
+  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
     PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     return 1;
   }
@@ -739,8 +702,8 @@ NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   sort.count = static_cast<std::uint16_t>(keys.size());
   sort.keys = keys.data();
   std::vector<NOX_RCDENTRY> entries;
-  if (ReadEntryList(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
   NoxSortRcdEntries(db, entries.data(), static_cast<int>(entries.size()), desc, &sort);
-  WriteEntryList(db, desc->IndexRowID(), entries);
+  NoxWriteRcdEntries(db, desc->IndexRowID(), entries);
   return NOX_OK;
 }
