@@ -16,9 +16,12 @@
 
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
+#include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxFunctions.h"
 
 namespace {
+
+using nox::sqltext::SkipQuotedLiteral;
 
 // Bounds of what a condition may be: levels of descent (two per parenthesis level), nodes of the
 // tree before folding, and entries of each where-clause array (their counts are single bytes).
@@ -79,24 +82,12 @@ bool KeywordAt(const std::string& text, std::size_t at, const char* word) {
   return WordStartsAt(text, at) && HasWordAt(text, at, word) && at + n < text.size() && IsBlank(text[at + n]);
 }
 
-// Index just past the quoted text that opens at `at`; npos when its quote is never closed.
-std::size_t SkipQuoted(const std::string& text, std::size_t at) {
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '\'') {
-      return i + 1;
-    }
-  }
-  return std::string::npos;
-}
-
 // Index of the ")" that closes the "(" at `at`, quotes skipped; npos when there is none.
 std::size_t MatchParen(const std::string& text, std::size_t at) {
   int depth = 0;
   for (std::size_t i = at; i < text.size(); ++i) {
     if (text[i] == '\'') {
-      const std::size_t next = SkipQuoted(text, i);
+      const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return std::string::npos;
       i = next - 1;
     } else if (text[i] == '(') {
@@ -114,7 +105,7 @@ std::size_t TopLevelComma(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\'') {
-      const std::size_t next = SkipQuoted(text, i);
+      const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return std::string::npos;
       i = next - 1;
     } else if (c == '(') {
@@ -135,7 +126,7 @@ bool BracketsBalance(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
       case '\'': {
-        const std::size_t next = SkipQuoted(text, i);
+        const std::size_t next = SkipQuotedLiteral(text, i);
         if (next == std::string::npos) return false;
         i = next - 1;
         break;
@@ -345,7 +336,7 @@ class Parser {
     for (std::size_t i = 0; i < text.size() && cut == text.size(); ++i) {
       const char c = text[i];
       if (c == '\'') {
-        const std::size_t next = SkipQuoted(text, i);
+        const std::size_t next = SkipQuotedLiteral(text, i);
         if (next == std::string::npos) {
           NoxSetError(db_, "Unrecognized KeyWords [%s]!", text.c_str() + i);
           return false;
@@ -460,7 +451,7 @@ class Parser {
         t.erase(0, end + 1);
         return true;
       case '\'':
-        if ((end = SkipQuoted(t, 0)) == std::string::npos) return false;
+        if ((end = SkipQuotedLiteral(t, 0)) == std::string::npos) return false;
         operand->form = Form::kText;
         operand->text = t.substr(0, end);
         t.erase(0, end);
@@ -812,7 +803,7 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '\'') {
-      const std::size_t next = SkipQuoted(text, i);
+      const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return false;
       out->append(text, i, next - i);
       i = next;
@@ -853,7 +844,7 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
     std::size_t end = i + 1;
     while (end < text.size() && !IsBlank(text[end]) && !std::strchr(")><=,", text[end])) {
       if (text[end] == '\'') {
-        if ((end = SkipQuoted(text, end)) == std::string::npos) return false;
+        if ((end = SkipQuotedLiteral(text, end)) == std::string::npos) return false;
       } else {
         if (text[end] == '(') ++depth;
         ++end;
@@ -872,7 +863,7 @@ int ClassifyCondition(const std::string& text) {
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c == '\'') {
-      const std::size_t next = SkipQuoted(text, i);
+      const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return -1;
       i = next - 1;
       continue;
