@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/sql/NoxArith.h"
 #include "engine/storage/ByteOrder.h"
 
 namespace {
@@ -660,14 +659,6 @@ void CopyValueFromRcdBuf(const std::uint8_t* image, std::uint16_t imageSize, std
 
 namespace {
 
-// A real number truncated toward zero into 64 bits; NaN gives 0 and the range ends clamp.
-std::int64_t Truncate(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
-
 bool IsIn(NOX_TYPE type, std::initializer_list<NOX_TYPE> set) {
   for (NOX_TYPE t : set) {
     if (t == type) return true;
@@ -685,8 +676,8 @@ bool AsInteger(const NOX_VALUE& value, std::int64_t* number) {
     case NOX_DATE:
     case NOX_TIME:
     case NOX_ICON: *number = value.v.u32; return true;
-    case NOX_FLOAT: *number = Truncate(value.v.f32); return true;
-    case NOX_DOUBLE: *number = Truncate(value.v.f64); return true;
+    case NOX_FLOAT: *number = TruncToInt64(value.v.f32); return true;
+    case NOX_DOUBLE: *number = TruncToInt64(value.v.f64); return true;
     default: return false;
   }
 }
