@@ -21,6 +21,7 @@
 
 #include "engine/storage/Bytes.h"
 #include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
 
 struct HKEY__ {
   int hive;                       // index into kHiveNames
@@ -379,29 +380,13 @@ std::string FormatHive(const char* hiveName, const Key& root) {
 
 // ---- The hive files ----
 
-DWORD ErrorFromErrno(int error) {
-  switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    default: return ERROR_WRITE_FAULT;
-  }
-}
-
 std::string RegistryFolder() { return win::PrefixPath() + "/registry"; }
 std::string HivePath(int hive) { return RegistryFolder() + "/" + kHiveNames[hive] + ".reg"; }
 
 // A missing hive file is an empty hive.
 DWORD ReadHive(int hive, Key* root) {
   const int fd = ::open(HivePath(hive).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
+  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : win::ErrorFromErrno(errno, ERROR_READ_FAULT);
   std::string text;
   char buffer[8192];
   while (true) {
@@ -410,7 +395,7 @@ DWORD ReadHive(int hive, Key* root) {
     if (n < 0) {
       const int error = errno;
       ::close(fd);
-      return error == EIO ? ERROR_READ_FAULT : ErrorFromErrno(error);
+      return win::ErrorFromErrno(error, ERROR_READ_FAULT);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
@@ -424,21 +409,21 @@ DWORD WriteAll(int fd, const std::string& text) {
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno);
+    if (n < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
     done += static_cast<size_t>(n);
   }
-  return ::fsync(fd) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+  return ::fsync(fd) == 0 ? ERROR_SUCCESS : win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
 }
 
 DWORD WriteHive(int hive, const Key& root) {
   const std::string path = HivePath(hive);
   const std::string temporary = path + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrorFromErrno(errno);
+  if (fd < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   DWORD result = WriteAll(fd, FormatHive(kHiveNames[hive], root));
-  if (::close(fd) != 0 && result == ERROR_SUCCESS) result = ErrorFromErrno(errno);
+  if (::close(fd) != 0 && result == ERROR_SUCCESS) result = win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0)
-    result = ErrorFromErrno(errno);
+    result = win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   if (result != ERROR_SUCCESS) ::unlink(temporary.c_str());
   return result;
 }
@@ -448,15 +433,15 @@ DWORD WriteHive(int hive, const Key& root) {
 DWORD ModifyHive(int hive, const std::function<DWORD(Key*, bool*)>& change) {
   std::error_code ec;
   std::filesystem::create_directories(RegistryFolder(), ec);
-  if (ec) return ErrorFromErrno(ec.value());
+  if (ec) return win::ErrorFromErrno(ec.value(), ERROR_WRITE_FAULT);
   const std::string lockPath = RegistryFolder() + "/" + kHiveNames[hive] + ".lock";
   const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd < 0) return ErrorFromErrno(errno);
+  if (lockFd < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   while (::flock(lockFd, LOCK_EX) != 0) {
     if (errno != EINTR) {
       const int error = errno;
       ::close(lockFd);
-      return ErrorFromErrno(error);
+      return win::ErrorFromErrno(error, ERROR_WRITE_FAULT);
     }
   }
   Key root;
