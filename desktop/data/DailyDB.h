@@ -1,7 +1,16 @@
 // The daily database of the current plan (DailyDB<ProgramID>.wde): what the user ate
 // (DailyDiet), the exercises done (DailyExer) and one summary per day (DailySummary). This unit
 // opens the file, creating it with its three tables when it is missing, and gives the record
-// types with their readers, the meal type names and the row identifiers.
+// types with their readers, the meal type names and the row identifiers; the operations on the
+// day's food and exercise rows (DailyRows.cpp), which keep the day's summary in step with them,
+// and the summary's own storage and rules (DailySummary.cpp).
+//
+// A day's summary agrees with its rows: SumyCalories is the sum of the day's DietCalories,
+// SumyCaloriesBurnt of its ExerCaloriesBurnt (neither made negative by an adjustment), the
+// balance is eaten - burnt - BMR, and the budget is the daily change that takes the day's weight
+// to the plan's target by its end date, minus the balance. A row change is written before the
+// summary is adjusted; the operations say through `rowWritten` whether the row change happened,
+// so a caller never repeats one whose summary adjustment failed.
 //
 // Ownership: CDailyDB owns its engine handle and borrows the error text, the other database
 // objects and the calculator from the data manager. A DailySummaryRec owns its journal buffer.
@@ -99,6 +108,18 @@ struct DailySummaryRec {
   void CopyJournal(const char* text);
 };
 
+// One entry of a day's nutrient totals.
+struct NutrientTotal {
+  char Name[6];
+  char Unit[6];
+  float Amount;
+};
+inline constexpr int kNutrientTotalCount = 8;
+
+// Fills `text` (which holds n bytes) with blanks up to n - 1 characters and ends it there, cutting
+// a longer text.
+void PadWithBlanks(char* text, int n);
+
 class CDailyDB {
  public:
   // Table selectors of GetNextID.
@@ -134,6 +155,55 @@ class CDailyDB {
   bool RsToVar(CNoxRecordset& rs, DailyExerRec& rec);
   bool RsToVar(CNoxRecordset& rs, DailySummaryRec& rec, bool skipJournal);
 
+  // --- Food and exercise rows ---
+  // The selects narrow step by step and stop at the first argument that is 0 or missing; a name
+  // is matched as stored in capitals, plain or padded with blanks to the column width. The
+  // result set is the caller's; it stays closed on failure.
+  bool SelectDailyDiet(CNoxRecordset& rs, WORD programID, DWORD date, WORD mealType, const char* foodName);
+  bool SelectDailyExer(CNoxRecordset& rs, WORD programID, DWORD date, const char* exerciseName);
+  // Every row of the exercise, in all plans and days; every row without a name.
+  bool SelectDailyExerByName(CNoxRecordset& rs, const char* exerciseName);
+  // Eight sums over the day's food rows (all meals): fat, saturated fat, cholesterol, sodium,
+  // carbohydrates, fibre, protein, sugar. False for no array, date 0, or a failed select.
+  bool GetDailyNutrientTotals(NutrientTotal* totals, WORD programID, DWORD date);
+
+  // Adds a food to a meal of a day, merged into the meal's row of the same food when there is one
+  // (its quantity converted into that row's unit), then recomputes the day. False, with
+  // *rowWritten telling whether the row was written, when any step fails; false without a
+  // message of its own when no row id is left.
+  bool AddDailyDiet(const DailyDietRec& rec, bool* rowWritten = nullptr);
+  bool AddDailyExer(const DailyExerRec& rec, bool* rowWritten = nullptr);
+  // Rewrites the row with the old row's key from the new row (all but ID), then takes the old
+  // row's calories out of its day and credits the new row's calories to the new row's day.
+  bool UpdateDailyDiet(const DailyDietRec& newRec, const DailyDietRec& oldRec, bool* rowWritten = nullptr);
+  bool UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& oldRec, bool* rowWritten = nullptr);
+  // Deletes the rows the matching select picks and takes each one's calories out of its day. A
+  // select that fails deletes nothing.
+  bool DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName,
+                       bool* rowsDeleted = nullptr);
+  bool DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted = nullptr);
+
+  // --- Summary rows ---
+  bool InsertDailySummary(const DailySummaryRec& rec);
+  // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
+  bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
+  // ProgramID 0: every row; date 0: the plan's rows; else the day's row.
+  bool DeleteDailySummary(WORD programID, DWORD date);
+  // The same narrowing, by date.
+  bool SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date);
+  // The plan's rows from `firstDate` on, up to `lastDate` unless it is 0, by date; false at once
+  // for plan 0.
+  bool SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate);
+  // The weight of the plan's latest tracked day on or before `date`; 0 for none or on failure.
+  float GetLastCurrentWeight(WORD programID, DWORD date);
+  // Adds (or takes out, stopping at 0) one row's calories to its day and renews the balance and
+  // the budget. False when the day has no summary row or the plan cannot be read.
+  bool DailySumy_ChangeByDietExer(const DailyDietRec& rec, bool add);
+  bool DailySumy_ChangeByDietExer(const DailyExerRec& rec, bool add);
+  // Recomputes the day's sums, balance and budget from its rows; true for a day without a
+  // summary row, which has nothing to recompute.
+  bool RecalcDailySummary(WORD programID, DWORD date);
+
   char* ErrorText = nullptr;
   CExerDB* ExerciseDatabase = nullptr;
   CFoodDB* FoodDatabase = nullptr;
@@ -143,4 +213,12 @@ class CDailyDB {
 
  private:
   bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
+  // SumyCalorieBalance and SumyFoodBudget renewed from the record's sums, BMR and weight and the
+  // plan's target and end date; false (reported) when the plan cannot be read.
+  bool RenewBalanceAndBudget(DailySummaryRec& rec);
+  // The adjustment of a day by one row's calories, eaten or (`burnt`) burnt.
+  bool AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add, const char* notFoundText);
+  // Writes the row keyed by `oldRec` from `newRec` (all but ID), without touching the summary.
+  bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
+  bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
 };

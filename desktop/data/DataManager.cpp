@@ -111,6 +111,46 @@ bool PrepareJournal(const char* journal, std::vector<char>* out) {
   return EscapeSqlText(out->data(), out->size());
 }
 
+namespace {
+
+bool ReportStatement(CNoxDatabase& database, char* errorText, bool formatted, const char* prefix,
+                     const char* sentence) {
+  ReportFailure(errorText, prefix, formatted ? database.GetErrorText() : kStatementTooLongText, sentence);
+  return false;
+}
+
+}  // namespace
+
+bool RunStatement(CNoxDatabase& database, char* errorText, StatementKind kind, bool formatted, const char* prefix,
+                  const char* sentence) {
+  if (formatted) {
+    CNoxTable table(database.GetHandle());
+    const NOX_ERR err =
+        kind == StatementKind::kInsert ? table.ExecuteInsert(StatementBuffer) : table.ExecuteUpdate(StatementBuffer);
+    if (err == NOX_OK) return true;
+  }
+  return ReportStatement(database, errorText, formatted, prefix, sentence);
+}
+
+bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool formatted, const char* prefix,
+                const char* sentence) {
+  if (formatted && CNoxTable(database.GetHandle()).DeleteWhere(table, StatementBuffer) == NOX_OK) return true;
+  return ReportStatement(database, errorText, formatted, prefix, sentence);
+}
+
+bool SelectRows(CNoxDatabase& database, char* errorText, CNoxRecordset& rs, const char* table, bool formatted,
+                const char* order, const char* prefix, const char* sentence) {
+  rs.Close();
+  rs.SetHandle(database.GetHandle());
+  if (formatted && rs.Open(table, StatementBuffer, order) == NOX_OK) return true;
+  return ReportStatement(database, errorText, formatted, prefix, sentence);
+}
+
+bool ReportQuoteFailure(char* errorText) {
+  ReportFailure(errorText, kQuoteFailureText, nullptr, kTooManyQuotesSentence);
+  return false;
+}
+
 NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
                          CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
                          bool* created) {
@@ -269,6 +309,7 @@ NOX_ERR CDataManager::OpenDatabases() {
   FoodDatabase.Calculator = &Calculator;
   UserDatabase.DailyDatabase = &DailyDatabase;
   UserDatabase.Calculator = &Calculator;
+  UserDatabase.DataFolder = DataFolder;
   return NOX_OK;
 }
 

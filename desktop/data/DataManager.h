@@ -22,7 +22,9 @@
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxValue.h"
 
 // --- Shared buffers and limits ----------------------------------------------------------------
 
@@ -80,6 +82,39 @@ const char* PreparePaddedName(const char* name);
 // A journal escaped the same way into `out` (twice its length and a terminator, so it always
 // fits); no quote limit. False only for a missing journal or no memory.
 bool PrepareJournal(const char* journal, std::vector<char>* out);
+
+// A fractional number as statement text with `decimals` decimals, under DoubleToStr's rounding.
+struct NumberText {
+  explicit NumberText(double x, int decimals = 2) { DoubleToStr(text, x, decimals); }
+  char text[NOX_NUMBER_TEXT_SIZE];
+};
+
+// Running the statement in StatementBuffer on `database`. `formatted` is FormatStatement's answer:
+// a statement that did not fit is never run. A failure is reported with `prefix` followed by the
+// engine's text (or by kStatementTooLongText) and then `sentence`, and answers false.
+enum class StatementKind { kInsert, kUpdate };
+bool RunStatement(CNoxDatabase& database, char* errorText, StatementKind kind, bool formatted, const char* prefix,
+                  const char* sentence);
+// Deletes the rows of `table` that the where text in StatementBuffer picks (all for an empty one).
+bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool formatted, const char* prefix,
+                const char* sentence);
+// Binds `rs` to `database` and opens it on `table` with the where text in StatementBuffer and
+// `order`; on failure the result set stays closed.
+bool SelectRows(CNoxDatabase& database, char* errorText, CNoxRecordset& rs, const char* table, bool formatted,
+                const char* order, const char* prefix, const char* sentence);
+// The report of a name that cannot be escaped; false.
+bool ReportQuoteFailure(char* errorText);
+
+// Calls `read` with the cursor on each row of an open result set in turn, from the first; false
+// as soon as `read` answers false or the cursor cannot move.
+template <typename Read>
+bool ForEachRow(CNoxRecordset& rs, Read read) {
+  const std::uint16_t count = rs.GetRecordCount();
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (NoxMoveCursorTo(rs.GetResultSet(), static_cast<std::int16_t>(i)) != NOX_OK || !read()) return false;
+  }
+  return true;
+}
 
 // Opening a database file: the handle gets its parameters and opens the file. When
 // `createSizes` is given and the file does not exist, it is created with those capacities and

@@ -1,7 +1,12 @@
 // The user database UserDB.wde: users, their plans, diet and exercise schedules with their items,
 // and the rows that make a schedule the active one of a plan. This unit opens the file, creating
 // it with its eight tables when it is missing, and gives the record type of each table with the
-// reader that fills it from a result set.
+// reader that fills it from a result set; and the operations on users and plans (UsersPlans.cpp):
+// selecting, inserting, changing and deleting them, the next free key of every table, and the
+// plan change that keeps the plan's days in its daily database in line with its dates.
+//
+// Keys made here lie from 1 to 9999, one more than the largest of the table in that range. A plan
+// owns its daily database file DailyDB<ProgramID>.wde in the data folder, which goes with it.
 //
 // Ownership: CUserDB owns its engine handle and borrows the error text, the daily database and
 // the calculator from the data manager. Failures follow the data layer's convention
@@ -15,6 +20,7 @@
 
 class CCalculator;
 class CDailyDB;
+struct DailySummaryRec;
 
 struct UserProfileRec {
   WORD UserID;
@@ -98,6 +104,18 @@ struct ExerSchdRSRec {
   WORD LastExDayNo;
 };
 
+// The table selector of CUserDB::GetNextID.
+enum UserTableKind : int {
+  kUserProfileKind = 1,
+  kProgramKind = 2,
+  kDietScheduleKind = 3,
+  kDietScheduleItemKind = 4,
+  kDietSchdRSKind = 5,
+  kExerciseScheduleKind = 6,
+  kExerciseScheduleItemKind = 7,
+  kExerSchdRSKind = 8,
+};
+
 class CUserDB {
  public:
   CUserDB() = default;
@@ -134,13 +152,53 @@ class CUserDB {
   bool RsToVar(CNoxRecordset& rs, ExerSchdRSRec* rec);
   bool RsToVar(CNoxRecordset& rs, DietSchdRSRec* rec);
 
+  // --- Users and plans ---
+  // The selects bind the caller's result set and open it; 0 or no name selects every row. On
+  // failure the set stays closed.
+  bool SelectUserProfile(CNoxRecordset& rs, WORD userID);
+  bool SelectUserProfileByName(CNoxRecordset& rs, const char* name);
+  // The user's plans, or the one plan of the user; every plan for user 0.
+  bool SelectProgramsOfUser(CNoxRecordset& rs, WORD userID, WORD programID);
+  bool SelectProgram(CNoxRecordset& rs, WORD programID);
+  bool SelectProgramByName(CNoxRecordset& rs, const char* name);
+
+  // Give the record the next free number, then insert it.
+  bool InsertUserProfile(UserProfileRec* rec);
+  bool InsertProgram(ProgramRec* rec);
+  bool UpdateUserProfile(const UserProfileRec* rec);
+  // Writes the changed plan, then gives its daily database (the one open in DailyDatabase) one
+  // summary row for each date of the new range: rows of dates that left it go, new dates get
+  // estimated rows, and the estimated days are estimated again when the weights or the range
+  // changed. Tracked days are never touched.
+  bool Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec);
+  // No text on failure.
+  bool SetDefaultActiveLevel(WORD programID, WORD activityLevel);
+  // A plan (0: every plan) with its activation rows and its daily database file; a file that
+  // cannot be deleted (missing, or held open) stays.
+  bool DeleteProgram(WORD programID);
+  // A user (0: every user) and every plan of the user.
+  bool DeleteUserProfile(WORD userID);
+  // The next free key of the table, 0 when none is left or the query failed.
+  DWORD GetNextID(int kind);
+
   CNoxDatabase Database;
   char* ErrorText = nullptr;
+  // The data folder, where the plans' daily database files are; set by the data manager. Without
+  // it no plan file is deleted.
+  const char* DataFolder = nullptr;
   CDailyDB* DailyDatabase = nullptr;
   CCalculator* Calculator = nullptr;
 
  private:
   bool HasRows(CNoxRecordset& rs, const char* noRowText);
+  bool SelectWhere(CNoxRecordset& rs, const char* table, bool formatted, const char* prefix, const char* sentence);
+  bool SelectByName(CNoxRecordset& rs, const char* table, const char* column, const char* name,
+                    const char* prefix, const char* sentence);
+  void DeletePlanFile(WORD programID);
+  // Brings the plan's days in line with its new range; *changed when a row went or came.
+  bool AlignPlanDays(const ProgramRec& newRec, const ProgramRec& oldRec, const UserProfileRec& user, bool* changed);
+  bool ReestimateDays(const ProgramRec& newRec, const UserProfileRec& user);
+  void EstimateDay(const ProgramRec& plan, const UserProfileRec& user, DWORD date, DailySummaryRec* day) const;
   NOX_ERR CreateScheduleTable(const char* table);
   NOX_ERR CreateActivationTable(const char* table, const char* scheduleColumn);
 };

@@ -1,0 +1,220 @@
+// The daily summary rows: their storage, the adjustment of a day by one changed row, and the
+// recomputation of a day from its rows.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop/data/Calculator.h"
+#include "desktop/data/DailyDB.h"
+#include "desktop/data/DataManager.h"
+#include "desktop/data/UserDB.h"
+
+namespace {
+
+constexpr char kTable[] = "DailySummary";
+constexpr WORD kEstimatedDay = 65535;
+
+constexpr char kSelectPrefix[] = "Error:Select record in 'DailySummary' failure! The details is: ";
+constexpr char kUpdatePrefix[] = "Error:Update record in 'DailySummary' failure! The details is: ";
+constexpr char kInsertPrefix[] = "Error:Insert record in 'DailySummary' failure! The details is: ";
+constexpr char kInsertSentence[] = "Insert daily summary error! Please try again!";
+constexpr char kNoJournalMemory[] = "No enough memory to allocat to daily journal!";
+constexpr char kAdjustSentence[] = "Operation to daily summary record failure, please try again!";
+
+// The fourteen fractional columns in column order.
+constexpr const char* kFractionNames[] = {
+    "SumyCurrentWeight", "SumyCalories",          "SumyBMR",      "SumyCaloriesBurnt",  "SumyCalorieBalance",
+    "SumyFoodBudget",    "SumyWaterIntake",       "SumyBloodPressureHigh", "SumyBloodPressureLow", "SumyBMWaist",
+    "SumyBMWrist",       "SumyBMHip",             "SumyBMForearm", "SumyBodyFatPercentage"};
+
+// The record's fractional columns, each with 2 decimals, as "v,v,..." or as "c = v,c = v,...".
+std::string FractionList(const DailySummaryRec& rec, bool withNames) {
+  const float values[] = {rec.SumyCurrentWeight, rec.SumyCalories,          rec.SumyBMR,
+                          rec.SumyCaloriesBurnt, rec.SumyCalorieBalance,    rec.SumyFoodBudget,
+                          rec.SumyWaterIntake,   rec.SumyBloodPressureHigh, rec.SumyBloodPressureLow,
+                          rec.SumyBMWaist,       rec.SumyBMWrist,           rec.SumyBMHip,
+                          rec.SumyBMForearm,     rec.SumyBodyFatPercentage};
+  static_assert(std::size(values) == std::size(kFractionNames));
+  std::string list;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (i) list += ',';
+    if (withNames) list += std::string(kFractionNames[i]) + " = ";
+    list += datalayer::NumberText(values[i]).text;
+  }
+  return list;
+}
+
+}  // namespace
+
+bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
+  std::vector<char> journal;
+  if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
+    datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
+    return false;
+  }
+  const bool formatted = datalayer::FormatStatement(
+      "INSERT INTO %s VALUES(%u, %ld,%u,%s,'%s')", kTable, unsigned{rec.SumyProgramID}, long{rec.SumyDate},
+      unsigned{rec.SumyActivityLevel}, FractionList(rec, false).c_str(), journal.data());
+  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted, kInsertPrefix,
+                                 kInsertSentence);
+}
+
+bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
+  std::vector<char> journal;
+  if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
+    datalayer::ReportFailure(ErrorText, kUpdatePrefix, kNoJournalMemory,
+                             "Update daily summary record error! Not enough memory!");
+    return false;
+  }
+  const bool formatted = datalayer::FormatStatement(
+      "UPDATE %s SET %s = %ld,%s,%s = '%s' WHERE %s = %ld AND %s = %ld", kTable, "SumyActivityLevel",
+      long{rec.SumyActivityLevel}, FractionList(rec, true).c_str(), "SumyDailyJournal", journal.data(),
+      "SumyProgramID", long{key.SumyProgramID}, "SumyDate", long{key.SumyDate});
+  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, formatted, kUpdatePrefix,
+                                 "Update daily summary record error! Please try again!");
+}
+
+bool CDailyDB::DeleteDailySummary(WORD programID, DWORD date) {
+  bool formatted = datalayer::FormatStatement("%s", "");
+  if (programID != 0 && date == 0) {
+    formatted = datalayer::FormatStatement("WHERE %s = %u ", "SumyProgramID", unsigned{programID});
+  } else if (programID != 0) {
+    formatted = datalayer::FormatStatement("WHERE %s = %u AND %s =%ld", "SumyProgramID", unsigned{programID},
+                                           "SumyDate", long{date});
+  }
+  return datalayer::DeleteRows(Database, ErrorText, kTable, formatted,
+                               "Error:Delete record in 'DailySummary' failure! The details is: ",
+                               "Delete daily summary error! please try again!");
+}
+
+bool CDailyDB::SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date) {
+  bool formatted = datalayer::FormatStatement("%s", "");
+  if (programID != 0 && date == 0) {
+    formatted = datalayer::FormatStatement("WHERE %s = %u ", "SumyProgramID", unsigned{programID});
+  } else if (programID != 0) {
+    formatted = datalayer::FormatStatement("WHERE %s = %u AND %s = %ld", "SumyProgramID", unsigned{programID},
+                                           "SumyDate", long{date});
+  }
+  return datalayer::SelectRows(Database, ErrorText, rs, kTable, formatted, "SumyDate ASC", kSelectPrefix,
+                               "Look for daily summary record error! Please try again!");
+}
+
+bool CDailyDB::SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate) {
+  rs.Close();
+  if (programID == 0) return false;
+  const bool formatted =
+      lastDate != 0 ? datalayer::FormatStatement("WHERE %s = %u AND %s >= %ld and %s <= %ld", "SumyProgramID",
+                                                 unsigned{programID}, "SumyDate", long{firstDate}, "SumyDate",
+                                                 long{lastDate})
+                    : datalayer::FormatStatement("WHERE %s = %u AND %s >= %ld", "SumyProgramID", unsigned{programID},
+                                                 "SumyDate", long{firstDate});
+  return datalayer::SelectRows(Database, ErrorText, rs, kTable, formatted, "SumyDate asc", kSelectPrefix,
+                               "Look for daily summary record error! Please try again!");
+}
+
+float CDailyDB::GetLastCurrentWeight(WORD programID, DWORD date) {
+  if (programID == 0 || date == 0) return 0;
+  const bool formatted =
+      datalayer::FormatStatement("WHERE %s = %u AND %s <= %ld AND %s <> %ld", "SumyProgramID", unsigned{programID},
+                                 "SumyDate", long{date}, "SumyActivityLevel", long{kEstimatedDay});
+  CNoxRecordset rs;
+  if (!datalayer::SelectRows(Database, ErrorText, rs, kTable, formatted, "SumyDate desc", kSelectPrefix,
+                             "One error occurred in look for daily summary record. Please try again!")) {
+    return 0;
+  }
+  if (rs.GetRecordCount() == 0) return 0;
+  DailySummaryRec rec;
+  return RsToVar(rs, rec, true) ? rec.SumyCurrentWeight : 0;
+}
+
+bool CDailyDB::RenewBalanceAndBudget(DailySummaryRec& rec) {
+  ProgramRec plan{};
+  bool read = false;
+  if (UserDatabase && Calculator) {
+    CNoxRecordset rs;
+    read = UserDatabase->SelectProgram(rs, rec.SumyProgramID) && UserDatabase->RsToVar(rs, &plan);
+  } else {
+    datalayer::ReportFailure(ErrorText, "The plan of the day cannot be read: no user database", nullptr, nullptr);
+  }
+  // Without its plan the day has no target to budget for: the summary is left as it was rather
+  // than given a budget made up from nothing.
+  if (!read) {
+    datalayer::SetErrorText(ErrorText, kAdjustSentence);
+    return false;
+  }
+  rec.SumyCalorieBalance = rec.SumyCalories - rec.SumyCaloriesBurnt - rec.SumyBMR;
+  const long days = Calculator->DaysBetween(rec.SumyDate, plan.EndDate);
+  rec.SumyFoodBudget =
+      Calculator->CalcDailyCalorieChange(static_cast<DWORD>(days), rec.SumyCurrentWeight, plan.TargetWeight) -
+      rec.SumyCalorieBalance;
+  return true;
+}
+
+bool CDailyDB::AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add,
+                             const char* notFoundText) {
+  DailySummaryRec stored;
+  {
+    CNoxRecordset rs;
+    if (!SelectDailySummary(rs, programID, date) || rs.GetRecordCount() == 0) {
+      datalayer::ReportFailure(ErrorText, notFoundText, nullptr, kAdjustSentence);
+      return false;
+    }
+    if (!RsToVar(rs, stored, false)) return false;
+  }
+  DailySummaryRec changed(stored);
+  float& sum = burnt ? changed.SumyCaloriesBurnt : changed.SumyCalories;
+  sum = add ? sum + calories : sum - calories;
+  if (sum < 0) sum = 0;
+  if (!RenewBalanceAndBudget(changed)) return false;
+  return UpdateDailySummary(changed, stored);
+}
+
+bool CDailyDB::DailySumy_ChangeByDietExer(const DailyDietRec& rec, bool add) {
+  return AdjustSummary(rec.DietProgramID, rec.DietDate, rec.DietCalories, false, add,
+                       "Update record in table 'DailySummary' Failure! Daily Summary record not found");
+}
+
+bool CDailyDB::DailySumy_ChangeByDietExer(const DailyExerRec& rec, bool add) {
+  return AdjustSummary(rec.ExerProgramID, rec.ExerDate, rec.ExerCaloriesBurnt, true, add,
+                       "Update record in table 'DailySummary' Failure!");
+}
+
+bool CDailyDB::RecalcDailySummary(WORD programID, DWORD date) {
+  DailySummaryRec rec;
+  {
+    CNoxRecordset rs;
+    if (!SelectDailySummary(rs, programID, date)) return false;
+    if (rs.GetRecordCount() == 0) return true;
+    if (!RsToVar(rs, rec, false)) return false;
+  }
+  // The sums are taken over the rows of the day that was read.
+  float eaten = 0;
+  {
+    CNoxRecordset rs;
+    if (!SelectDailyDiet(rs, rec.SumyProgramID, rec.SumyDate, kMealAll, nullptr)) return false;
+    const bool read = datalayer::ForEachRow(rs, [&] {
+      DailyDietRec row{};
+      if (!RsToVar(rs, row)) return false;
+      eaten += row.DietCalories;
+      return true;
+    });
+    if (!read) return false;
+  }
+  float burnt = 0;
+  {
+    CNoxRecordset rs;
+    if (!SelectDailyExer(rs, rec.SumyProgramID, rec.SumyDate, nullptr)) return false;
+    const bool read = datalayer::ForEachRow(rs, [&] {
+      DailyExerRec row{};
+      if (!RsToVar(rs, row)) return false;
+      burnt += row.ExerCaloriesBurnt;
+      return true;
+    });
+    if (!read) return false;
+  }
+  rec.SumyCalories = eaten;
+  rec.SumyCaloriesBurnt = burnt;
+  if (!RenewBalanceAndBudget(rec)) return false;
+  return UpdateDailySummary(rec, rec);
+}
