@@ -11,6 +11,13 @@
 //   .drop TABLE
 //   .tables                                          live table names in directory order
 //   .schema TABLE                                    the table's create text
+//   .schema-access TABLE                             the same in the Access dialect
+//   .note [TEXT]                                     sets the database note, or prints it without TEXT
+//   .purge                                           the purge after a HotSync
+//   .copy TABLE NEWNAME [OTHERDB]                    copies the table with its records, into the
+//                                                    database file OTHERDB when given (created in
+//                                                    this database's byte order when missing)
+//   .rename TABLE NEWNAME
 // An empty part means none; the where text is passed as written. Success prints the rows or "OK";
 // a failure prints "ERR <code>: <error text>" and the shell goes on. Blank lines and lines that
 // begin with "--" are skipped. Exit status 0 when every line succeeded, 1 otherwise, 2 for a bad
@@ -27,6 +34,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
+#include "engine/NoxTableCopy.h"
 #include "engine/sql/NoxAlterParse.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxCreateText.h"
@@ -118,7 +126,15 @@ class Shell {
     }
     if (nox::sqltext::IsKeyword(command, "drop")) return NoxDropTable(handle, rest.c_str());
     if (nox::sqltext::IsKeyword(command, "tables")) return Tables(rows);
-    if (nox::sqltext::IsKeyword(command, "schema")) return Schema(rest, rows);
+    if (nox::sqltext::IsKeyword(command, "schema")) return Schema(rest, rows, NOX_DIALECT_ENGINE);
+    if (nox::sqltext::IsKeyword(command, "schema-access")) return Schema(rest, rows, NOX_DIALECT_ACCESS);
+    if (nox::sqltext::IsKeyword(command, "note")) return Note(rest, rows);
+    if (nox::sqltext::IsKeyword(command, "purge")) return NoxHotSyncClearRec(handle, false);
+    if (nox::sqltext::IsKeyword(command, "copy")) return Copy(rest);
+    if (nox::sqltext::IsKeyword(command, "rename")) {
+      const Names names = ReadNames(rest);
+      return NoxRenameTable(handle, names.table.c_str(), names.newName.c_str());
+    }
     return Unknown(line);
   }
 
@@ -161,14 +177,53 @@ class Shell {
     return NoxListTables(db_.GetHandle(), rows);
   }
 
-  NOX_ERR Schema(const std::string& tableName, std::vector<std::string>* rows) {
+  NOX_ERR Schema(const std::string& tableName, std::vector<std::string>* rows, int dialect) {
     NOX_TBLDESC* loaded = nullptr;
     if (const NOX_ERR err = NoxDescribeTable(db_.GetHandle(), tableName.c_str(), &loaded); err != NOX_OK) return err;
     const std::unique_ptr<NOX_TBLDESC> desc(loaded);
     std::string text;
-    if (const NOX_ERR err = NoxGenCreateTableSQL(desc.get(), &text, NOX_DIALECT_ENGINE); err != NOX_OK) return err;
+    if (const NOX_ERR err = NoxGenCreateTableSQL(desc.get(), &text, dialect); err != NOX_OK) return err;
     rows->push_back(text);
     return NOX_OK;
+  }
+
+  NOX_ERR Note(const std::string& text, std::vector<std::string>* rows) {
+    if (!text.empty()) return NoxSetDatabaseNote(db_.GetHandle(), text.c_str());
+    printsRows_ = true;
+    std::string note;
+    if (const NOX_ERR err = NoxGetDatabaseNote(db_.GetHandle(), &note); err != NOX_OK) return err;
+    rows->push_back(note);
+    return NOX_OK;
+  }
+
+  // "TABLE NEWNAME REST": two names (bracketed or not) and the trimmed rest.
+  struct Names {
+    std::string table;
+    std::string newName;
+    std::string rest;
+  };
+  static Names ReadNames(const std::string& text) {
+    Names names;
+    const int first = nox::sqltext::ReadWord(text.c_str(), &names.table);
+    const int second = nox::sqltext::ReadWord(text.c_str() + first, &names.newName);
+    names.rest = Trim(std::string_view(text).substr(static_cast<std::size_t>(first + second)));
+    return names;
+  }
+
+  NOX_ERR Copy(const std::string& text) {
+    const Names names = ReadNames(text);
+    NOX_DB* handle = db_.GetHandle();
+    if (names.rest.empty()) return NoxCopyTable(handle, names.table.c_str(), names.newName.c_str(), nullptr, true);
+    CNoxDatabase other;
+    NOX_ERR err = other.SetParams(kCreator, names.rest.c_str(), kType, handle->environment);
+    other.SetByteOrder(handle->handheldByteOrder);
+    if (err == NOX_OK && !FileExists(names.rest)) err = other.Create();
+    if (err == NOX_OK) err = NoxCopyTable(handle, names.table.c_str(), names.newName.c_str(), other.GetHandle(), true);
+    // A failure on the other database's side left its message there.
+    if (err != NOX_OK && handle->errorText[0] == '\0' && other.GetHandle()) {
+      NoxSetError(handle, "%s", other.GetErrorText());
+    }
+    return err;
   }
 
   NOX_ERR Unknown(const std::string& line) {

@@ -178,6 +178,39 @@ TEST_F(NoxsqlTest, AScriptWithoutFailuresExitsZeroAndTheFileKeepsItsRows) {
   }
 }
 
+TEST_F(NoxsqlTest, RenamesCopiesNotesAndPurges) {
+  const std::string other = dir_.file("other.db");
+  const std::string script = "create table Food (ID uint16 not null, Name char(10), primary key(ID))\n"
+                             "insert into Food values (1, 'PEAR')\n"
+                             "insert into Food values (2, 'PLUM')\n"
+                             ".delete Food | where ID = 2\n"
+                             ".rename Food [Fruit]\n"
+                             ".rename Fruit fruit\n"
+                             ".copy Fruit Fruit2\n"
+                             ".copy Fruit Fruit " + other + "\n"
+                             ".copy Missing X\n"
+                             ".note fruit we keep\n"
+                             ".note\n"
+                             ".purge\n"
+                             ".tables\n"
+                             ".select Fruit2\n"
+                             ".schema-access Fruit\n";
+  for (bool handheld : {false, true}) {
+    SCOPED_TRACE(handheld);
+    std::remove(other.c_str());
+    const Outcome outcome = RunOn(handheld ? "h.db" : "d.db", handheld, script);
+    EXPECT_EQ(outcome.output,
+              "OK\nOK\nOK\nOK\nOK\n"
+              "ERR 1100: Function:NoxRenameTable,New Table Name is same with old name!\n"
+              "OK\nOK\n"
+              "ERR 1110: Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!\n"
+              "OK\nfruit we keep\nOK\nFruit\nFruit2\n1|PEAR\n"
+              "create table [Fruit] ( [ID]  int  not null  ,  [Name]  char(10)  ,  primary key ( [ID]  ) ) \n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(Run(std::string(handheld ? "--handheld " : "") + "'" + other + "'", ".select Fruit\n").output, "1|PEAR\n");
+  }
+}
+
 TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {
   EXPECT_EQ(Run("", "").status, 2);
   EXPECT_EQ(Run("--handheld", "").status, 2);
