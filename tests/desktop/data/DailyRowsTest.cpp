@@ -35,13 +35,6 @@ class DailyRowsTest : public tv::test::DailyDayTest {
     EXPECT_TRUE(daily().RsToVar(rs, row)) << error();
     return row;
   }
-  static bool LoggedStart(const std::string& start) {
-    for (const std::string& line : LogLines()) {
-      const std::size_t colon = line.find(" : ");
-      if (colon != std::string::npos && line.compare(colon + 3, start.size(), start) == 0) return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(DailyRowsTest, ScriptedDayKeepsItsSummaryInStepAfterEveryChange) {

@@ -33,6 +33,14 @@ class DailyDayTest : public DataLayerTest {
   static std::string PlanFileName(WORD plan, bool withExtension = true) {
     return "DailyDB" + std::to_string(plan) + (withExtension ? ".wde" : "");
   }
+  // Whether a log line begins with `start` after its time stamp and thread.
+  static bool LoggedStart(const std::string& start) {
+    for (const std::string& line : LogLines()) {
+      const std::size_t colon = line.find(" : ");
+      if (colon != std::string::npos && line.compare(colon + 3, start.size(), start) == 0) return true;
+    }
+    return false;
+  }
   CDailyDB& daily() { return manager_.DailyDatabase; }
   CUserDB& users() { return manager_.UserDatabase; }
   const char* error() const { return manager_.ErrorText; }
