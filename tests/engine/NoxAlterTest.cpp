@@ -145,21 +145,12 @@ TEST_P(AlterTest, AddingAFieldKeepsEveryValueAndHandsRowIDsOn) {
 TEST_P(AlterTest, DeletingAFieldMovesLargeValuesJoinsAndTextsWithTheirRecords) {
   Create("Food", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}, {"Kcal", NOX_INT32}});
   ASSERT_EQ(Insert("Food", {Fld16(0, 8), Fld32(1, 250)}), NOX_OK);
-  DescPtr target = Describe("Food");
-  NOX_FLDDESC join = MakeField(&db_, {"Kcal", NOX_JOIN});
-  join.SetTableID(target->TableID());
-  join.SetJoinName("Kcal");
-  join.SetJoinType(NOX_INT32);
   Create("T", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL},
                {"Pic", NOX_BLOB},
                {"Note", NOX_VARCHAR},
                {"Photo", NOX_IMAGE},
                {"Qty", NOX_INT32}});
-  {
-    NOX_FLDDESC f = MakeField(&db_, {"Kcal", NOX_JOIN});
-    f.bytes = join.bytes;
-    ASSERT_EQ(NoxAlterTable(&db_, "T", &f, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
-  }
+  AddJoin("T", "Food", "Kcal");
   ASSERT_EQ(Insert("T", {Fld16(0, 8), FldText(2, NOX_VARCHAR, "keep me"), Fld32(4, 3)}), NOX_OK) << db_.errorText;
   ASSERT_EQ(Insert("T", {Fld16(0, 9), Fld32(4, 4)}), NOX_OK);
   const std::vector<std::uint16_t> before = ListRows("T");
@@ -193,11 +184,7 @@ TEST_P(AlterTest, JoinsIntoARebuiltTableFollowTheirRecords) {
   Create("Food", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}, {"Kcal", NOX_INT32}});
   for (std::uint16_t id : {10, 20, 30}) ASSERT_EQ(Insert("Food", {Fld16(0, id), Fld32(1, id * 2)}), NOX_OK);
   Create("Plan", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}});
-  NOX_FLDDESC join = MakeField(&db_, {"Kcal", NOX_JOIN});
-  join.SetTableID(Describe("Food")->TableID());
-  join.SetJoinName("Kcal");
-  join.SetJoinType(NOX_INT32);
-  ASSERT_EQ(NoxAlterTable(&db_, "Plan", &join, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
+  AddJoin("Plan", "Food", "Kcal");
   for (std::uint16_t id : {20, 30}) ASSERT_EQ(Insert("Plan", {Fld16(0, id)}), NOX_OK);
   EXPECT_EQ(Column("Plan", 1), (std::vector<long>{40, 60}));  // resolved and stored
 

@@ -48,16 +48,13 @@ inline NOX_FLDDESC MakeField(NOX_DB* db, const Request& r) {
 
 class TableChangeTest : public RowTest {
  protected:
-  void SetUp() override {
-    RowTest::SetUp();
-    saved_ = NoxExprHooks();
-    savedSelector_ = NoxUpdateRowSelector();
-    NoxInstallEvalHooks();
-  }
-  void TearDown() override {
-    NoxExprHooks() = saved_;
-    NoxUpdateRowSelector() = savedSelector_;
-    RowTest::TearDown();
+  // Adds to `table` a join field that shows int32 field `field` of `target`, under the same name.
+  void AddJoin(const char* table, const char* target, const char* field) {
+    NOX_FLDDESC join = MakeField(&db_, {field, NOX_JOIN});
+    join.SetTableID(Describe(target)->TableID());
+    join.SetJoinName(field);
+    join.SetJoinType(NOX_INT32);
+    ASSERT_EQ(NoxAlterTable(&db_, table, &join, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
   }
 
   NOX_ERR Alter(const char* table, const Request& r, int action) {
@@ -125,9 +122,6 @@ class TableChangeTest : public RowTest {
       EXPECT_EQ(log[i].flags, 0);
     }
   }
-
-  NOX_EXPRHOOKS saved_;
-  NoxRowSelector savedSelector_ = nullptr;
 };
 
 }  // namespace tv::test

@@ -177,11 +177,7 @@ TEST_P(TableCopyTest, CopiesATableWithinOneDatabase) {
 TEST_P(TableCopyTest, CopiesIntoADatabaseOfTheOtherByteOrder) {
   MakeFood();
   Create("Plan", {{"FoodID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}});
-  NOX_FLDDESC join = MakeField(&db_, {"Kcal", NOX_JOIN});
-  join.SetTableID(Describe("Food")->TableID());
-  join.SetJoinName("Kcal");
-  join.SetJoinType(NOX_INT32);
-  ASSERT_EQ(NoxAlterTable(&db_, "Plan", &join, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
+  AddJoin("Plan", "Food", "Kcal");
   ASSERT_EQ(Insert("Plan", {Fld16(0, 30)}), NOX_OK);
   const std::vector<std::string> plan = Rows(&db_, "Plan");
   ASSERT_EQ(plan, (std::vector<std::string>{"30|57|"}));
@@ -205,11 +201,7 @@ TEST_P(TableCopyTest, CopiesADatabaseWithoutHiddenTablesAndJoinsLast) {
   Create("J", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}});
   Create("A", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}, {"Size", NOX_INT32}});
   Create("_sys", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_NOTNULL}});
-  NOX_FLDDESC join = MakeField(&db_, {"Size", NOX_JOIN});
-  join.SetTableID(Describe("A")->TableID());
-  join.SetJoinName("Size");
-  join.SetJoinType(NOX_INT32);
-  ASSERT_EQ(NoxAlterTable(&db_, "J", &join, NOX_ALTER_ADD), NOX_OK) << db_.errorText;
+  AddJoin("J", "A", "Size");
   ASSERT_EQ(Insert("A", {Fld16(0, 4), Fld32(1, 44)}), NOX_OK);
   ASSERT_EQ(Insert("J", {Fld16(0, 4)}), NOX_OK);
   ASSERT_EQ(NoxSetDatabaseNote(&db_, "all of it"), NOX_OK);
