@@ -356,7 +356,6 @@ TEST_F(FoodDBTest, OperationsOnAClosedCatalogueFailWithTheirSentences) {
 TEST_F(FoodDBTest, CascadeStepsReportWhichTableRefused) {
   Seed();
   // Without its subgroup table the group's delete stops after the groups.
-  CNoxTable(db().GetHandle()).DeleteWhere("FoodSubGroup", nullptr);
   ASSERT_EQ(NoxDropTable(db().GetHandle(), "FoodSubGroup"), NOX_OK);
   EXPECT_FALSE(food_.DeleteFoodGroup(2));
   ExpectReported("Error:Delete record in 'FoodSubGroup' failure when we delete FoodGroup! The details is: ",
@@ -397,6 +396,30 @@ TEST_F(FoodDBTest, FoodsAreConvertedToTheUsersUnits) {
     EXPECT_NEAR(food.Calories, c.expectCalories, c.expectCalories * 0.001);
     EXPECT_NEAR(food.Fat, c.expectCalories / 10, c.expectCalories * 0.0001) << "every amount alike";
   }
+
+  food_.Calculator = nullptr;
+  FoodRec food = Food(1, 11, "X");
+  food.Units = 3;
+  EXPECT_EQ(food_.ConvertFoodUnits(food, 1), 3) << "without a calculator the food stays";
+  EXPECT_FLOAT_EQ(food.Calories, 95.25f);
+}
+
+TEST_F(FoodDBTest, NamesLongerThanTheRecordsFieldAreCutToIt) {
+  // A catalogue written by another program may hold wider names than the records do.
+  food_.CloseDatabase();
+  MakeCatalog("Wide.wde", {"CREATE TABLE FoodGroup(FoodGroupID uint16 not null,FoodGroupName char(60),primary "
+                           "key(FoodGroupID))",
+                           "INSERT INTO FoodGroup VALUES(1,'" + std::string(50, 'W') + "')"});
+  ASSERT_EQ(food_.OpenDatabase(kDataCreator, WinPath("Wide.wde").c_str(), kDataType, &environment_, errorText_),
+            NOX_OK)
+      << errorText_;
+  CNoxRecordset rs;
+  ASSERT_TRUE(food_.SelectFoodGroup(rs, 1));
+  FoodGroupRec recs[2] = {};
+  std::memset(recs[1].FoodGroupName, 'x', sizeof recs[1].FoodGroupName);
+  ASSERT_TRUE(food_.RsToVar(rs, recs[0]));
+  EXPECT_EQ(std::string(recs[0].FoodGroupName), std::string(30, 'W'));
+  EXPECT_EQ(recs[1].FoodGroupName[0], 'x') << "nothing written past the field";
 }
 
 }  // namespace
