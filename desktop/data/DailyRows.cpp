@@ -317,6 +317,18 @@ bool ReadAll(CDailyDB& daily, CNoxRecordset& rs, std::vector<Row>* rows) {
   });
 }
 
+// Takes each deleted row's calories out of its day; the first failure is reported with `sentence`.
+template <typename Row>
+bool TakeOutOfTheirDays(CDailyDB& daily, const std::vector<Row>& rows, const char* sentence) {
+  for (const Row& row : rows) {
+    if (!daily.DailySumy_ChangeByDietExer(row, false)) {
+      datalayer::ReportFailure(daily.ErrorText, kAfterDeletePrefix, daily.Database.GetErrorText(), sentence);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CDailyDB::DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName, bool* rowsDeleted) {
@@ -352,14 +364,7 @@ bool CDailyDB::DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const 
     return false;
   }
   SetWritten(rowsDeleted, true);
-  for (const DailyDietRec& row : rows) {
-    if (!DailySumy_ChangeByDietExer(row, false)) {
-      datalayer::ReportFailure(ErrorText, kAfterDeletePrefix, Database.GetErrorText(),
-                               "Some error occurred after delete daily diet record, Please try again!");
-      return false;
-    }
-  }
-  return true;
+  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily diet record, Please try again!");
 }
 
 bool CDailyDB::DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted) {
@@ -389,12 +394,5 @@ bool CDailyDB::DeleteDailyExer(WORD programID, DWORD date, const char* exerciseN
     return false;
   }
   SetWritten(rowsDeleted, true);
-  for (const DailyExerRec& row : rows) {
-    if (!DailySumy_ChangeByDietExer(row, false)) {
-      datalayer::ReportFailure(ErrorText, kAfterDeletePrefix, Database.GetErrorText(),
-                               "Some error occurred after delete daily exercise, pleas try again!");
-      return false;
-    }
-  }
-  return true;
+  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily exercise, pleas try again!");
 }

@@ -45,6 +45,17 @@ std::string FractionList(const DailySummaryRec& rec, bool withNames) {
   return list;
 }
 
+// Adds up one column over the rows of an open result set; false when a row cannot be read.
+template <typename Row>
+bool SumRows(CDailyDB& daily, CNoxRecordset& rs, float Row::*column, float* sum) {
+  return datalayer::ForEachRow(rs, [&] {
+    Row row{};
+    if (!daily.RsToVar(rs, row)) return false;
+    *sum += row.*column;
+    return true;
+  });
+}
+
 }  // namespace
 
 bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
@@ -188,30 +199,22 @@ bool CDailyDB::RecalcDailySummary(WORD programID, DWORD date) {
     if (rs.GetRecordCount() == 0) return true;
     if (!RsToVar(rs, rec, false)) return false;
   }
-  // The sums are taken over the rows of the day that was read.
+  // The sums are taken over the rows of the day that was read, in single precision.
   float eaten = 0;
-  {
-    CNoxRecordset rs;
-    if (!SelectDailyDiet(rs, rec.SumyProgramID, rec.SumyDate, kMealAll, nullptr)) return false;
-    const bool read = datalayer::ForEachRow(rs, [&] {
-      DailyDietRec row{};
-      if (!RsToVar(rs, row)) return false;
-      eaten += row.DietCalories;
-      return true;
-    });
-    if (!read) return false;
-  }
   float burnt = 0;
   {
     CNoxRecordset rs;
-    if (!SelectDailyExer(rs, rec.SumyProgramID, rec.SumyDate, nullptr)) return false;
-    const bool read = datalayer::ForEachRow(rs, [&] {
-      DailyExerRec row{};
-      if (!RsToVar(rs, row)) return false;
-      burnt += row.ExerCaloriesBurnt;
-      return true;
-    });
-    if (!read) return false;
+    if (!SelectDailyDiet(rs, rec.SumyProgramID, rec.SumyDate, kMealAll, nullptr) ||
+        !SumRows<DailyDietRec>(*this, rs, &DailyDietRec::DietCalories, &eaten)) {
+      return false;
+    }
+  }
+  {
+    CNoxRecordset rs;
+    if (!SelectDailyExer(rs, rec.SumyProgramID, rec.SumyDate, nullptr) ||
+        !SumRows<DailyExerRec>(*this, rs, &DailyExerRec::ExerCaloriesBurnt, &burnt)) {
+      return false;
+    }
   }
   rec.SumyCalories = eaten;
   rec.SumyCaloriesBurnt = burnt;

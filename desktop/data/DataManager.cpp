@@ -287,6 +287,8 @@ NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
 
 NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
+  // The plans' daily database files, which go with their plans, are in the data folder.
+  UserDatabase.DataFolder = DataFolder;
   if (!BuildPath(path, sizeof path, "UserDB")) path[0] = '\0';
   if (const NOX_ERR err = UserDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
     return err;
@@ -309,7 +311,6 @@ NOX_ERR CDataManager::OpenDatabases() {
   FoodDatabase.Calculator = &Calculator;
   UserDatabase.DailyDatabase = &DailyDatabase;
   UserDatabase.Calculator = &Calculator;
-  UserDatabase.DataFolder = DataFolder;
   return NOX_OK;
 }
 

@@ -39,6 +39,17 @@ bool FormatNumberCondition(const char* column, WORD number) {
                      : datalayer::FormatStatement("WHERE %s = %u", column, unsigned{number});
 }
 
+// The ProgramID (column 0) of every row of an open result set on Program, the 0s left out.
+bool ReadPlanIDs(CNoxRecordset& rs, std::vector<WORD>* plans) {
+  return datalayer::ForEachRow(rs, [&] {
+    int error = 0;
+    const WORD plan = static_cast<WORD>(rs.GetLong(0, &error));
+    if (error) return false;
+    if (plan != 0) plans->push_back(plan);
+    return true;
+  });
+}
+
 }  // namespace
 
 // --- Numbers ------------------------------------------------------------------------------------
@@ -156,14 +167,7 @@ bool CUserDB::DeleteUserProfile(WORD userID) {
     if (!SelectWhere(rs, "Program", FormatNumberCondition("UserID", userID), kPlanSelectPrefix, kPlanSentence)) {
       return false;
     }
-    const bool read = datalayer::ForEachRow(rs, [&] {
-      int error = 0;
-      const WORD plan = static_cast<WORD>(rs.GetLong(0, &error));
-      if (error) return false;
-      if (plan != 0) plans.push_back(plan);
-      return true;
-    });
-    if (!read) {
+    if (!ReadPlanIDs(rs, &plans)) {
       datalayer::ReportFailure(ErrorText, kPlanSelectPrefix, Database.GetErrorText(), kPlanSentence);
       return false;
     }
@@ -217,12 +221,7 @@ bool CUserDB::DeleteProgram(WORD programID) {
   } else {
     CNoxRecordset rs;
     if (!SelectProgram(rs, 0)) return false;
-    const bool read = datalayer::ForEachRow(rs, [&] {
-      int error = 0;
-      plans.push_back(static_cast<WORD>(rs.GetLong(0, &error)));
-      return error == 0;
-    });
-    if (!read) {
+    if (!ReadPlanIDs(rs, &plans)) {
       datalayer::ReportFailure(ErrorText, kPlanSelectPrefix, Database.GetErrorText(), kPlanSentence);
       return false;
     }
