@@ -110,8 +110,7 @@ NOX_ERR CheckExpression(NOX_DB* db, NOX_TBLDESC* table, const NOX_VALUE* block, 
   if (!block || block->isNull || !ValueTypeHoldsPointer(block->type) || !block->v.text || !block->v.text[0]) {
     return Refuse(db, NOX_ERR_ALTER_SYNTAX, "Function: NoxAlterTable, Calculate/Condition Field definition cannot be empty!");
   }
-  const auto parse = NoxExprHooks().parseCondition;
-  if (!parse) return NOX_OK;
+  const auto parse = NoxCheckConditionText;
   if (parse(db, table, block->v.text, -1, nullptr) != NOX_OK) {
     return Refuse(db, NOX_ERR_ALTER_SYNTAX, "Function: NoxAlterTable, Calculate/Condition Field definition Syntax Error!");
   }

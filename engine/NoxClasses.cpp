@@ -51,11 +51,7 @@ std::string TableNameOf(const NOX_RESULTSET* resultSet) {
 
 // --- CNoxDatabase ----------------------------------------------------------------------------------
 
-CNoxDatabase::CNoxDatabase() : db_(new (std::nothrow) NOX_DB{}) {
-  // Every program reaches the engine through a database object: selection, computed fields and
-  // joins need the expression layer's entries in place before the first statement runs.
-  NoxInstallEvalHooks();
-}
+CNoxDatabase::CNoxDatabase() : db_(new (std::nothrow) NOX_DB{}) {}
 
 CNoxDatabase::~CNoxDatabase() {
   if (!db_) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/storage/ByteOrder.h"
@@ -442,10 +443,8 @@ NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
 }
 
 void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
-  auto recalc = NoxExprHooks().recalcField;
-  if (!recalc) return;  // without the expression layer computed fields keep what was stored
   for (int i = 0; i < desc->FieldCount(); ++i) {
-    if (IsComputedField(desc->fields[i].Type())) recalc(db, rowID, desc, i);
+    if (IsComputedField(desc->fields[i].Type())) RecalcFldValue(db, desc, i, rowID);
   }
 }
 

@@ -57,8 +57,7 @@ std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const 
 // storage message when the record cannot be taken, or the field writer's code.
 NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
                           const std::vector<const NOX_VALUE*>& values);
-// Recomputes every condition and calculate field of record `rowID` (through the expression layer's
-// hook; without it they keep what is stored).
+// Recomputes every condition and calculate field of record `rowID` and stores the results.
 void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
 
 // --- Record-id lists and change logs --------------------------------------------------------------

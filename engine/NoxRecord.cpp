@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxEval.h"
+#include "engine/NoxSelect.h"
 #include "engine/sql/NoxArith.h"
 #include "engine/storage/ByteOrder.h"
 
@@ -342,7 +344,7 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
     return SetNull(value, joinType);
   }
   std::uint16_t targetRow = nox::bytes::GetU16(image + at, Handheld(db));
-  if (targetRow == 0 && NoxExprHooks().selectFirst) {
+  if (targetRow == 0) {
     int keyField = -1;
     for (int i = 0; i < table->FieldCount(); ++i) {
       if (table->fields[i].KeyLevel() == 1) keyField = i;
@@ -350,7 +352,7 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
     NOX_VALUE key{};
     if (keyField >= 0) DecodeRcdFld(db, image, size, keyField, &key, table);
     const std::string where = keyField >= 0 ? JoinWhereText(table->fields[keyField], key) : std::string();
-    if (!where.empty()) targetRow = NoxExprHooks().selectFirst(db, target.desc, where.c_str());
+    if (!where.empty()) targetRow = NoxSelectFirstRow(db, target.desc, where.c_str());
     if (targetRow != 0) {
       NOX_VALUE reference{};
       reference.isNull = 1;
@@ -380,9 +382,7 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
                 : type == NOX_CALCULATE ? NOX_FLOAT
                 : type == NOX_JOIN      ? desc->JoinType()
                                         : type;
-  if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE) && NoxExprHooks().recalcField) {
-    NoxExprHooks().recalcField(db, rowID, table, field);
-  }
+  if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE)) RecalcFldValue(db, table, field, rowID);
   const StoredRecord stored(db, rowID);
   std::vector<std::uint8_t> bitmap(NoxBitmapSize(table->FieldCount()));
   if (!stored.Read(bitmap.data(), 2, static_cast<std::uint32_t>(bitmap.size()))) return SetNull(value, value->type);

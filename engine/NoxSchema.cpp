@@ -52,15 +52,6 @@ std::string PrepareName(const char* name) {
 
 }  // namespace nox::schema
 
-NOX_EXPRHOOKS& NoxExprHooks() {
-  static NOX_EXPRHOOKS hooks = [] {
-    NOX_EXPRHOOKS parser;
-    parser.parseCondition = NoxCheckConditionText;
-    return parser;
-  }();
-  return hooks;
-}
-
 namespace {
 
 using nox::schema::Handheld;
@@ -219,8 +210,7 @@ NOX_ERR CheckFields(NOX_DB* db, NOX_TBLDESC* desc) {
       NoxSetError(db, "Function:NoxCreateTable, Calculate/Condition Field definition cannot be empty!");
       return NOX_ERR_LITERAL;
     }
-    if (NoxExprHooks().parseCondition &&
-        NoxExprHooks().parseCondition(db, desc, field.value->v.text, -1, nullptr) != NOX_OK) {
+    if (NoxCheckConditionText(db, desc, field.value->v.text, -1, nullptr) != NOX_OK) {
       NoxSetError(db, "Function:NoxCreateTable, Calculate/Condition Field definition Syntax Error!");
       return NOX_ERR_LITERAL;
     }
@@ -612,10 +602,8 @@ int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order) {
   for (std::size_t i = 0; i < count; ++i) {
     const NOX_FLDDESC& field = desc->fields[i];
     if (i == order || !IsComputed(field.Type()) || !HasExpression(field)) continue;
-    // Without the parser nothing proves the field unused.
-    if (!NoxExprHooks().parseCondition) return 0;
     bool uses = false;
-    if (NoxExprHooks().parseCondition(db, desc, field.value->v.text, order, &uses) == NOX_OK && uses) return 0;
+    if (NoxCheckConditionText(db, desc, field.value->v.text, order, &uses) == NOX_OK && uses) return 0;
   }
   return 1;
 }

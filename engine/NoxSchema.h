@@ -195,24 +195,6 @@ struct NOX_SCHEMAENTRY {
   void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
 };
 
-// The expression layer (condition parser, selection, recomputation) sits above the schema and the
-// records but is called back by them. The condition parser fills its slot from the start; the
-// selection and recomputation slots are filled by NoxInstallEvalHooks (engine/NoxSelect.h). While a
-// slot is empty: a computed field's expression is not syntax-checked at creation, a field counts
-// as referenced, a join whose row id is 0 stays unresolved, and a computed field is read as last
-// stored.
-struct NOX_EXPRHOOKS {
-  // 0 when `text` parses as a condition over `table`, else the parser's code (its message in the
-  // error text). *usesField, when given, tells whether the clause uses field `fieldOrder`.
-  NOX_ERR (*parseCondition)(NOX_DB* db, NOX_TBLDESC* table, const char* text, int fieldOrder,
-                            bool* usesField) = nullptr;
-  // Row id of the first record of `target` that `whereText` selects without sorting; 0 for none.
-  std::uint16_t (*selectFirst)(NOX_DB* db, NOX_TBLDESC* target, const char* whereText) = nullptr;
-  // Recomputes calculate or condition field `field` of record `rowID` and stores the result.
-  void (*recalcField)(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) = nullptr;
-};
-NOX_EXPRHOOKS& NoxExprHooks();
-
 // For the engine's own table code: the stored form of a descriptor record.
 namespace nox::schema {
 bool Handheld(const NOX_DB* db);

@@ -250,8 +250,9 @@ std::vector<NOX_SORTKEY> KeyFieldsAscending(const NOX_TBLDESC* desc) {
   return keys;
 }
 
-// Row id of the first record `whereText` selects in `target`; 0 for none.
-std::uint16_t SelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText) {
+}  // namespace
+
+std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText) {
   if (!db || !target || !whereText) return 0;
   std::string text(whereText);  // the parser writes into the text it is given
   NOX_WHERE* parsed = nullptr;
@@ -261,8 +262,7 @@ std::uint16_t SelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereT
   return entries.empty() ? 0 : entries.front().rowID;
 }
 
-// The records an update or delete changes: the select's record list, in record-id list order.
-NOX_ERR SelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
+NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
   if (!rowIDs) return NOX_ERR_PARAM;
   NOX_RESULTSET* found = nullptr;
   if (const NOX_ERR err = NoxSelect(db, tableName, where, nullptr, &found); err != NOX_OK) return err;
@@ -270,12 +270,6 @@ NOX_ERR SelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::v
   for (const NOX_RCDENTRY& entry : owned->records) rowIDs->push_back(entry.rowID);
   return NOX_OK;
 }
-
-void RecalcHook(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) {
-  RecalcFldValue(db, table, field, rowID);
-}
-
-}  // namespace
 
 void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort) {
   if (!resultSet || !resultSet->db || resultSet->records.empty() || !sort || sort->count == 0 || !sort->keys) return;
@@ -368,10 +362,4 @@ NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, con
   FetchCurrRcd(result.get());
   *resultSet = result.release();
   return NOX_OK;
-}
-
-void NoxInstallEvalHooks() {
-  NoxExprHooks().recalcField = RecalcHook;
-  NoxExprHooks().selectFirst = SelectFirstRow;
-  NoxUpdateRowSelector() = SelectRowIDs;
 }

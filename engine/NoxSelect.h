@@ -61,7 +61,9 @@ void FetchCurrRcd(NOX_RESULTSET* resultSet);
 // Frees the result set with everything it owns. 1100 for null.
 NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 
-// Fills the slots that the schema, record and update code keep for the expression layer:
-// recomputation of computed fields, the first record a join's where text selects, and the records
-// an update or delete changes. Call once when the engine starts.
-void NoxInstallEvalHooks();
+// Row id of the first record `whereText` selects in `target`, in record-id list order without
+// sorting; 0 for none or for a text that does not parse. Resolves a join whose row id is 0.
+std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText);
+// The row ids of the records of `tableName` that `where` selects, in record-id list order (the
+// records an update or delete changes). 1100 for a missing out pointer, or NoxSelect's code.
+NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);

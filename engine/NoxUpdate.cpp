@@ -11,6 +11,7 @@
 #include "engine/NoxInsert.h"
 #include "engine/NoxKeyTuple.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxSelect.h"
 #include "engine/sql/NoxInsertParse.h"
 #include "engine/sql/NoxWhere.h"
 
@@ -48,10 +49,8 @@ NOX_ERR SelectRowIDs(NOX_DB* db, const NOX_TBLDESC* desc, NOX_WHERE* where, std:
     for (const NOX_RCDENTRY& entry : list) rowIDs->push_back(entry.rowID);
     return NOX_OK;
   }
-  NoxRowSelector select = NoxUpdateRowSelector();
-  if (!select) return NOX_ERR_PARAM;
   const std::string name(desc->Name());
-  return select(db, name.c_str(), where, rowIDs);
+  return NoxSelectRowIDs(db, name.c_str(), where, rowIDs);
 }
 
 bool IsKeyField(const NOX_TBLDESC& desc, std::uint16_t order) {
@@ -143,11 +142,6 @@ ZPO_ERR ResizeRow(NOX_DB* db, std::uint16_t record, std::int64_t size) {
 }
 
 }  // namespace
-
-NoxRowSelector& NoxUpdateRowSelector() {
-  static NoxRowSelector selector = nullptr;
-  return selector;
-}
 
 NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const NOX_FLDVALUE* values, int count) {
   if (!db || !desc || !values || !desc->HasFieldArray()) return NOX_ERR_PARAM;

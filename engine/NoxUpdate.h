@@ -42,10 +42,3 @@ NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text);
 // record; 0 and nothing changed when it selects none or several.
 NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text);
 
-// Which records a where clause selects, as row ids in record-id list order: answered by the
-// selection layer, which installs itself here when it is part of the engine. Without it only a
-// missing clause and the clauses the parser decided (every row, no row) can be answered, and the
-// others are refused with 1100.
-using NoxRowSelector = NOX_ERR (*)(NOX_DB* db, const char* tableName, NOX_WHERE* where,
-                                   std::vector<std::uint16_t>* rowIDs);
-NoxRowSelector& NoxUpdateRowSelector();

@@ -193,7 +193,7 @@ NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHE
 // Frees the arrays, the constants' texts, the key plan and the clause; accepts null. Answers 0.
 NOX_ERR NoxFreeWhereClause(NOX_WHERE* where);
 
-// The expression check the schema code asks for (NOX_EXPRHOOKS::parseCondition): 0 when `text`
+// The expression check of computed fields at create and alter: 0 when `text`
 // parses over `table`; *usesField (when given) tells whether the clause reads field `fieldOrder`.
 NOX_ERR NoxCheckConditionText(NOX_DB* db, NOX_TBLDESC* table, const char* text, int fieldOrder,
                               bool* usesField);

@@ -23,10 +23,6 @@ class WrapperTest : public ::testing::TestWithParam<bool> {
   static constexpr std::uint32_t kCreator = ZpoFourCC("V318");
 
   void SetUp() override {
-    // The database object installs the expression layer's entries; other tests of this program
-    // run with their own.
-    savedHooks_ = NoxExprHooks();
-    savedSelector_ = NoxUpdateRowSelector();
     database_ = std::make_unique<CNoxDatabase>();
     ASSERT_EQ(database_->SetParams(kCreator, "WrapperDB", "DATA", &env_), NOX_OK);
     database_->SetStorageKind(ZPO_KIND_MEMORY);
@@ -38,8 +34,6 @@ class WrapperTest : public ::testing::TestWithParam<bool> {
   void TearDown() override {
     database_->Drop();
     database_.reset();
-    NoxExprHooks() = savedHooks_;
-    NoxUpdateRowSelector() = savedSelector_;
   }
 
   NOX_DB* db() const { return database_->GetHandle(); }
@@ -108,10 +102,6 @@ class WrapperTest : public ::testing::TestWithParam<bool> {
 
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
   std::unique_ptr<CNoxDatabase> database_;
-
- private:
-  NOX_EXPRHOOKS savedHooks_;
-  NoxRowSelector savedSelector_ = nullptr;
 };
 
 }  // namespace tv::test

@@ -38,16 +38,6 @@ inline NOX_FLDVALUE FldNumber(std::uint16_t order, NOX_TYPE type, double v) {
 
 class EvalTest : public RowTest {
  protected:
-  void SetUp() override {
-    RowTest::SetUp();
-    saved_ = NoxExprHooks();
-    NoxInstallEvalHooks();
-  }
-  void TearDown() override {
-    NoxExprHooks() = saved_;
-    RowTest::TearDown();
-  }
-
   WherePtr Where(const char* table, const char* text) {
     NOX_WHERE* where = nullptr;
     EXPECT_EQ(NoxParseWhereClause(&db_, table, text, &where), NOX_OK) << text << ": " << db_.errorText;
@@ -74,8 +64,6 @@ class EvalTest : public RowTest {
     for (const NOX_RCDENTRY& e : rs.records) out.push_back(Number(e.rowID, rs.desc.get(), field));
     return out;
   }
-
-  NOX_EXPRHOOKS saved_;
 };
 
 }  // namespace tv::test

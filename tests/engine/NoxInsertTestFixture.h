@@ -1,6 +1,5 @@
 // Tables with rows for the insert, update, delete and key tuple tests: value makers, readers of a
-// table's header, record-id list, change log and stored fields, and a stand-in for the selection
-// layer that picks rows by a predicate over their first field.
+// table's header, record-id list, change log and stored fields.
 #pragma once
 
 #include <functional>
@@ -46,16 +45,6 @@ inline NOX_FLDVALUE FldNull(std::uint16_t order, NOX_TYPE type = 0) {
 class RowTest : public SchemaTest {
  protected:
   using Values = std::vector<NOX_FLDVALUE>;
-
-  void SetUp() override {
-    SchemaTest::SetUp();
-    NoxUpdateRowSelector() = &RowTest::SelectByPredicate;
-    selectWhere = [](std::uint16_t) { return true; };
-  }
-  void TearDown() override {
-    NoxUpdateRowSelector() = nullptr;
-    SchemaTest::TearDown();
-  }
 
   void Create(const char* name, const std::vector<FieldSpec>& fields) {
     DescPtr desc = MakeDesc(name, fields);
@@ -140,26 +129,6 @@ class RowTest : public SchemaTest {
   void WriteHeader(const char* table, const NOX_TBLDESC& desc) {
     ASSERT_EQ(NoxWriteTableHeader(&db_, DescRowID(table), &desc), NOX_OK);
   }
-
-  // The stand-in selection: rows whose field 0 satisfies selectWhere, in list order.
-  static inline std::function<bool(long)> selectWhere;
-  static NOX_ERR SelectByPredicate(NOX_DB* db, const char* table, NOX_WHERE*, std::vector<std::uint16_t>* rows) {
-    NOX_TBLDESC* desc = nullptr;
-    if (const NOX_ERR err = NoxLoadTableDesc(db, table, &desc); err != NOX_OK) return err;
-    DescPtr owned(desc);
-    std::vector<NOX_RCDENTRY> list;
-    NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
-    for (const NOX_RCDENTRY& e : list) {
-      NOX_VALUE v{};
-      GetRcdFldValue(db, e.rowID, desc, 0, &v);
-      const long n = v.type == NOX_INT32 ? v.v.i32 : v.v.u16;
-      FreeValueText(&v);
-      if (selectWhere(n)) rows->push_back(e.rowID);
-    }
-    return NOX_OK;
-  }
-  // Any clause in evaluate mode: the stand-in decides which rows it selects.
-  NOX_WHERE evaluate_{.mode = NOX_WHERE_EVALUATE};
 };
 
 }  // namespace tv::test

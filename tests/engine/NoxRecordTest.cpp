@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/NoxInsert.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace tv::test {
@@ -381,16 +382,20 @@ TEST_P(NoxRecordTest, RecordIdListIsSortedByItsKeyLevels) {
   EXPECT_EQ(SortTableRcdIDList(nullptr, desc.get()), NOX_ERR_PARAM);
 }
 
-// What the selection stand-in saw and answers.
-std::string selectedWhere;
-int selectCalls = 0;
-std::uint16_t selectAnswer = 0;
-
 TEST_P(NoxRecordTest, JoinIsResolvedOnceByTheFirstKeyAndResetWhenItsTargetIsNull) {
-  DescPtr target = MakeDesc("T", {{"K", NOX_UINT16, 0, 1}, {"Label", NOX_CHAR, 12}});
+  // The join looks its row up by the source's key field name, so the target's key shares it.
+  DescPtr target = MakeDesc("T", {{"Key", NOX_UINT16, 0, 1}, {"Label", NOX_CHAR, 12}});
   ASSERT_EQ(NoxCreateTable(&db_, target.get()), NOX_OK);
   const std::uint16_t five = NewDataRow(*target, 0);
   Put(five, target.get(), NOX_PUT_BUILD, {{0, Num(NOX_UINT16, 5)}, {1, Text(NOX_CHAR, "five")}});
+  // Listed in T, where the selection looks for it.
+  const std::uint16_t list = NewRow(2 + 4);
+  Bytes entry(4, 0);
+  Put16(&entry, 0, five);
+  WriteRow(list, 2, entry);
+  target->SetIndexRowID(list);
+  target->SetRecordCount(1);
+  ASSERT_EQ(NoxWriteTableHeader(&db_, DescRowID("T"), target.get()), NOX_OK);
   DescPtr source = MakeDesc("S", {{"Key", NOX_UINT16, 0, 1}, {"Ref", NOX_JOIN}});
   source->fields[1].SetTableID(target->TableID());
   source->fields[1].SetJoinName("Label");
@@ -402,23 +407,15 @@ TEST_P(NoxRecordTest, JoinIsResolvedOnceByTheFirstKeyAndResetWhenItsTargetIsNull
   const std::size_t refAt = 2 + source->fields[1].RecordOffset();
   EXPECT_EQ(U16(RowBytes(row), refAt), 0);
 
-  NOX_EXPRHOOKS saved = NoxExprHooks();
-  selectCalls = 0;
-  selectAnswer = five;
-  NoxExprHooks().selectFirst = [](NOX_DB*, NOX_TBLDESC* table, const char* where) -> std::uint16_t {
-    ++selectCalls;
-    selectedWhere = std::string(table->Name()) + ":" + where;
-    return selectAnswer;
-  };
   for (int pass = 0; pass < 2; ++pass) {
     ReadValue read;
     GetRcdFldValue(&db_, row, source.get(), 1, &read.v);
     EXPECT_EQ(read.v.isNull, 0);
     EXPECT_STREQ(read.v.v.text, "five");
+    EXPECT_EQ(U16(RowBytes(row), refAt), five);
+    // Once found, the stored row id is followed: the target's key no longer matters.
+    Put(five, target.get(), NOX_PUT_CHANGE, {{0, Num(NOX_UINT16, 6)}});
   }
-  EXPECT_EQ(selectCalls, 1);  // the found row id stays in the record
-  EXPECT_EQ(selectedWhere, "T: Key = 5 ");
-  EXPECT_EQ(U16(RowBytes(row), refAt), five);
 
   // A value for the join field goes to the field it shows.
   Put(row, source.get(), NOX_PUT_CHANGE, {{1, Text(NOX_CHAR, "cinq")}});
@@ -427,13 +424,11 @@ TEST_P(NoxRecordTest, JoinIsResolvedOnceByTheFirstKeyAndResetWhenItsTargetIsNull
   EXPECT_STREQ(label.v.v.text, "cinq");
 
   Put(five, target.get(), NOX_PUT_CHANGE, {{1, Null()}});
-  selectAnswer = 0;
   ReadValue read;
   GetRcdFldValue(&db_, row, source.get(), 1, &read.v);
   EXPECT_EQ(read.v.isNull, 1);
   EXPECT_EQ(read.v.type, NOX_CHAR);
   EXPECT_EQ(U16(RowBytes(row), refAt), 0);
-  NoxExprHooks() = saved;
 }
 
 struct ConvertCase {

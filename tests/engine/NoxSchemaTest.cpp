@@ -383,10 +383,6 @@ TEST_P(NoxSchemaTest, ExpressionsThatUseAFieldAreFoundByTheParser) {
   EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 3), 0);  // Twice is Kcal*2
   EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 0), 1);
   EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 4), 1);  // its own expression does not count
-  NOX_EXPRHOOKS saved = NoxExprHooks();
-  NoxExprHooks().parseCondition = nullptr;
-  EXPECT_EQ(IsFieldUnreferenced(&db_, desc.get(), 0), 0);  // nothing proves it unused
-  NoxExprHooks() = saved;
 }
 
 }  // namespace

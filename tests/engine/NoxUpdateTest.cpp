@@ -1,5 +1,6 @@
 #include "engine/NoxSelect.h"
 #include "tests/engine/NoxInsertTestFixture.h"
+#include "tests/engine/sql/NoxWhereTestFixture.h"
 
 namespace tv::test {
 namespace {
@@ -36,13 +37,22 @@ class NoxUpdateTest : public RowTest {
     for (const NOX_RCDENTRY& e : List("F")) out.push_back(Text(e.rowID, desc.get(), 1));
     return out;
   }
+  // A clause over F, kept until the test ends.
+  NOX_WHERE* Where(const char* text) {
+    NOX_WHERE* where = nullptr;
+    EXPECT_EQ(NoxParseWhereClause(&db_, "F", text, &where), NOX_OK) << text << ": " << db_.errorText;
+    clauses_.emplace_back(where);
+    return where;
+  }
   using Flags = std::vector<std::uint16_t>;
+
+ private:
+  std::vector<WherePtr> clauses_;
 };
 TV_SCHEMA_TEST_SUITE(NoxUpdateTest);
 
 TEST_P(NoxUpdateTest, UpdateChangesTheSelectedRowsAndFlagsOnlyThem) {
-  selectWhere = [](long id) { return id % 2 == 0; };
-  ASSERT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "even"), FldNull(2)}), NOX_OK) << db_.errorText;
+  ASSERT_EQ(Update(Where("ID = 2 or ID = 4"), {FldText(1, NOX_CHAR, "even"), FldNull(2)}), NOX_OK) << db_.errorText;
   EXPECT_EQ(Names(), (std::vector<std::string>{"n", "even", "n", "even"}));
   EXPECT_EQ(LogFlags("F"), (Flags{0, 0x40, 0, 0x40}));
   DescPtr desc = Describe("F");
@@ -53,8 +63,7 @@ TEST_P(NoxUpdateTest, UpdateChangesTheSelectedRowsAndFlagsOnlyThem) {
   // Nothing selected: no change, no stamp.
   ClearLog();
   db_.changeStamp = 0;
-  selectWhere = [](long) { return false; };
-  EXPECT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "none")}), NOX_OK);
+  EXPECT_EQ(Update(Where("ID > 4"), {FldText(1, NOX_CHAR, "none")}), NOX_OK);
   NOX_WHERE never{.mode = NOX_WHERE_NONE};
   EXPECT_EQ(Update(&never, {FldText(1, NOX_CHAR, "none")}), NOX_OK);
   EXPECT_EQ(db_.changeStamp, 0u);
@@ -92,22 +101,18 @@ TEST_P(NoxUpdateTest, RefusalsAnswerTheirCodeAndMessageAndChangeNothing) {
       });
   EXPECT_EQ(Names(), (std::vector<std::string>(4, "n")));
   EXPECT_EQ(LogFlags("F"), (Flags{0, 0, 0, 0}));
-
-  // A clause only the selection layer can answer is refused while there is none.
-  NoxUpdateRowSelector() = nullptr;
-  EXPECT_EQ(Update(&evaluate_, {FldText(1, NOX_CHAR, "x")}), NOX_ERR_PARAM);
 }
 
 TEST_P(NoxUpdateTest, KeyChangesAreTestedAgainstEveryRowAndReorderTheList) {
-  selectWhere = [](long id) { return id == 2; };
-  EXPECT_EQ(Update(&evaluate_, {Fld16(0, 3), FldText(1, NOX_CHAR, "moved")}), NOX_ERR_KEY_CONFLICT);
+  NOX_WHERE* two = Where("ID = 2");
+  EXPECT_EQ(Update(two, {Fld16(0, 3), FldText(1, NOX_CHAR, "moved")}), NOX_ERR_KEY_CONFLICT);
   EXPECT_STREQ(db_.errorText, "Function:NoxUpdate,New Record (primary key)data is conflicted with old records data!");
   EXPECT_EQ(Update(nullptr, {Fld16(0, 7)}), NOX_ERR_KEY_CONFLICT) << "every row would get key 7";
   EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 2, 3, 4}));
   EXPECT_EQ(Names(), (std::vector<std::string>(4, "n")));
   EXPECT_EQ(db_.keyTupleBuffer, nullptr);
 
-  ASSERT_EQ(Update(&evaluate_, {Fld16(0, 9)}), NOX_OK) << db_.errorText;
+  ASSERT_EQ(Update(two, {Fld16(0, 9)}), NOX_OK) << db_.errorText;
   EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 3, 4, 9}));
 }
 
@@ -180,8 +185,7 @@ TEST_P(NoxUpdateTest, UpdateARecordWritesOnlyWhatDiffers) {
 
 TEST_P(NoxUpdateTest, DeleteTakesRowsOutOfTheListAndFlagsThemDeleted) {
   const std::uint16_t one = RowOfKey("F", 1);
-  selectWhere = [](long id) { return id % 2 == 1; };
-  ASSERT_EQ(NoxDelete(&db_, " [F] ", &evaluate_), NOX_OK) << db_.errorText;
+  ASSERT_EQ(NoxDelete(&db_, " [F] ", Where("ID = 1 or ID = 3")), NOX_OK) << db_.errorText;
   EXPECT_EQ(Column("F", 0), (std::vector<long>{2, 4}));
   EXPECT_EQ(RowBytes(Describe("F")->IndexRowID()).size(), 10u);
   EXPECT_EQ(LogFlags("F"), (Flags{0x80, 0, 0x80, 0}));
@@ -246,24 +250,19 @@ TEST_P(NoxUpdateTest, StatementTextsRunThroughTheirParsers) {
   EXPECT_EQ(Text(RowOfKey("F", 7), desc.get(), 1), "it's");
   EXPECT_EQ(NoxExecInsertSQL(&db_, "INSERT INTO F VALUES(7,'dup',NULL,NULL)"), NOX_ERR_KEY_CONFLICT);
 
-  selectWhere = [](long id) { return id == 7; };
   ASSERT_EQ(NoxExecUpdateSQL(&db_, "UPDATE F SET Name = 'seven', Note = NULL WHERE ID = 7"), NOX_OK) << db_.errorText;
   EXPECT_EQ(Text(RowOfKey("F", 7), desc.get(), 1), "seven");
   EXPECT_EQ(NoxExecUpdateSQL(&db_, "UPDATE F SET Name = 'x' WHERE"), NOX_ERR_UPDATE_SYNTAX);
   EXPECT_EQ(NoxExecUpdateSQL(&db_, nullptr), NOX_ERR_PARAM);
 
   // The one-record form does nothing when the clause selects several.
-  selectWhere = [](long id) { return id < 3; };
   EXPECT_EQ(NoxExecUpdateOneSQL(&db_, "UPDATE F SET Name = 'two' WHERE ID < 3"), NOX_OK);
   EXPECT_EQ(Names(), (std::vector<std::string>{"n", "n", "n", "n", "seven"}));
-  selectWhere = [](long id) { return id == 3; };
   EXPECT_EQ(NoxExecUpdateOneSQL(&db_, "UPDATE F SET Name = 'three' WHERE ID = 3"), NOX_OK) << db_.errorText;
   EXPECT_EQ(Names(), (std::vector<std::string>{"n", "n", "three", "n", "seven"}));
 }
 
 TEST_P(NoxUpdateTest, TheSelectionAndExpressionLayersServeEveryChange) {
-  const NOX_EXPRHOOKS saved = NoxExprHooks();
-  NoxInstallEvalHooks();
   Create("C", {{"ID", NOX_UINT16, 0, 1}, {"Twice", NOX_CALCULATE, 0, 0, 0, "ID * 2"}});
   for (const char* insert : {"INSERT INTO C (ID) VALUES(1)", "INSERT INTO C (ID) VALUES(2)",
                              "INSERT INTO C (ID) VALUES(3)"}) {
@@ -278,7 +277,6 @@ TEST_P(NoxUpdateTest, TheSelectionAndExpressionLayersServeEveryChange) {
   NoxFreeWhereClause(where);
   EXPECT_EQ(Column("C", 0), (std::vector<long>{3}));
   EXPECT_EQ(LogFlags("C"), (Flags{0x80, 0x80, 0x40})) << "the log keeps insertion order";
-  NoxExprHooks() = saved;
 }
 
 }  // namespace
