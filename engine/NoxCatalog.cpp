@@ -23,55 +23,8 @@ NOX_ERR Fail(NOX_DB* db, NOX_ERR code, const char* text) {
   return code;
 }
 
-// Record 1 as the catalogue sees it: the header, the note area and the directory.
-struct HeaderRecord {
-  std::uint16_t record = 0;
-  std::vector<std::uint8_t> bytes;
-  NOX_DBHEADER header;
-  std::vector<NOX_SCHEMAENTRY> entries;
-
-  std::uint16_t DirectoryOffset() const { return header.u16(NOX_DBHEADER::kDirectoryOffset); }
-  std::uint32_t NoteLength() const { return DirectoryOffset() - NOX_DBHEADER::kSize; }
-  std::uint32_t EntriesAt() const { return 2u + DirectoryOffset(); }
-};
-
-// Copies record 1 out of the storage layer, taking it (query) or reading it, and decodes the
-// header and the directory. A note or directory that does not fit the record is ZPO_ERR_FAILED.
-ZPO_ERR LoadHeaderRecord(NOX_DB* db, bool query, HeaderRecord* out) {
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  out->record = NoxRowIDToRecord(db, kHeaderRowID);
-  if (out->record == 0) return ZPO_ERR_NOT_FOUND;
-  const ZPO_DBREF ref = db->openDatabase;
-  std::uint16_t size = 0;
-  if (query) {
-    std::uint8_t* bytes = nullptr;
-    const ZPO_ERR err = zpo->zpoQueryRecord(ref, out->record, &size, &bytes);
-    if (err != ZPO_ERR_NONE) return err;
-    out->bytes.assign(bytes, bytes + size);
-    zpo->zpoReleaseRecord(ref, out->record, false);
-  } else {
-    ZPO_ERR err = zpo->zpoGetRecordSize(ref, out->record, &size);
-    out->bytes.assign(size, 0);
-    if (err == ZPO_ERR_NONE && size > 0) err = zpo->zpoReadRecord(ref, out->record, out->bytes.data(), 0, size);
-    if (err != ZPO_ERR_NONE) return err;
-  }
-  if (size < kNoteAt) return ZPO_ERR_FAILED;
-  std::memcpy(out->header.bytes.data(), &out->bytes[2], NOX_DBHEADER::kSize);
-  if (nox::schema::Handheld(db)) SwapDBHeader(out->header.bytes.data());
-  const std::uint16_t count = out->header.u16(NOX_DBHEADER::kDirectoryEntries);
-  if (out->DirectoryOffset() < NOX_DBHEADER::kSize ||
-      out->EntriesAt() + static_cast<std::uint32_t>(NOX_SCHEMAENTRY::kSize) * count > size) {
-    return ZPO_ERR_FAILED;
-  }
-  out->entries.resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    std::uint8_t* entry = out->entries[i].bytes.data();
-    std::memcpy(entry, &out->bytes[out->EntriesAt() + NOX_SCHEMAENTRY::kSize * i], NOX_SCHEMAENTRY::kSize);
-    if (nox::schema::Handheld(db)) SwapSchemaEntries(entry, 1);
-  }
-  return ZPO_ERR_NONE;
-}
+using nox::schema::Directory;
+using nox::schema::ReadDirectory;
 
 // The 98 header bytes alone, from a record 1 long enough to hold them.
 ZPO_ERR ReadHeader(NOX_DB* db, NOX_DBHEADER* header) {
@@ -83,7 +36,7 @@ ZPO_ERR ReadHeader(NOX_DB* db, NOX_DBHEADER* header) {
 }
 
 // The live entry named `name` (trimmed, unbracketed); null when there is none.
-const NOX_SCHEMAENTRY* FindLive(const HeaderRecord& rec, const std::string& name) {
+const NOX_SCHEMAENTRY* FindLive(const Directory& rec, const std::string& name) {
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
     if (!entry.IsDropped() && nox::schema::NamesEqual(entry.Name(), name)) return &entry;
   }
@@ -175,8 +128,8 @@ NOX_ERR NoxGetTableDetailNums(NOX_DB* db, std::uint16_t* count) {
 NOX_ERR NoxListTables(NOX_DB* db, std::vector<std::string>* names) {
   if (!IsOpen(db) || !names) return Fail(db, NOX_ERR_PARAM, "Function:NoxListTables,Parameter Error!");
   names->clear();
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) {
+  Directory rec;
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
@@ -188,8 +141,8 @@ NOX_ERR NoxListTables(NOX_DB* db, std::vector<std::string>* names) {
 NOX_ERR NoxListTableDetails(NOX_DB* db, std::vector<NOX_SCHEMAENTRY>* entries) {
   if (!IsOpen(db) || !entries) return Fail(db, NOX_ERR_PARAM, "Function:NoxListTableDetails,Parameter Error!");
   entries->clear();
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, false, &rec) != ZPO_ERR_NONE) {
+  Directory rec;
+  if (ReadDirectory(db, &rec, false) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_STORAGE, "Function:NoxListTableDetails,Open Record Error On the Palm Device!");
   }
   *entries = std::move(rec.entries);
@@ -198,8 +151,8 @@ NOX_ERR NoxListTableDetails(NOX_DB* db, std::vector<NOX_SCHEMAENTRY>* entries) {
 
 NOX_ERR NoxGetTableIDByName(NOX_DB* db, const char* name, std::uint16_t* tableID) {
   if (!IsOpen(db) || !name || !tableID) return Fail(db, NOX_ERR_PARAM, "Function:NoxUseDatabase,Parameter Error!");
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) {
+  Directory rec;
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   const NOX_SCHEMAENTRY* entry = FindLive(rec, nox::schema::PrepareName(name));
@@ -211,8 +164,8 @@ NOX_ERR NoxGetTableIDByName(NOX_DB* db, const char* name, std::uint16_t* tableID
 NOX_ERR NoxGetTableNameByID(NOX_DB* db, std::uint16_t tableID, std::string* name) {
   if (!IsOpen(db) || !name) return Fail(db, NOX_ERR_PARAM, "Function:NoxGetTableNameByID,Parameter Error!");
   name->clear();
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) {
+  Directory rec;
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
@@ -258,8 +211,8 @@ NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note) {
   if (!IsOpen(db)) return Fail(db, NOX_ERR_PARAM, "Function:NoxSetDatabaseNote,Parameter Error!");
   const std::string text(note ? note : "");
   if (text.size() > NOX_MAX_NOTE) return Fail(db, NOX_ERR_PARAM, "Function:NoxSetDatabaseNote,Notes is Larger than 32K!");
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) {
+  Directory rec;
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_RECORD_ACCESS,
                 text.empty() ? "Function:NoxSetDatabaseNote,Open Record Error On the Palm Device!"
                              : "Function:NoxGetTableNums,Open Record Error On the Palm Device!");
@@ -283,8 +236,8 @@ NOX_ERR NoxGetDatabaseNoteLength(NOX_DB* db, std::uint16_t* length) {
   if (!length) return NOX_ERR_PARAM;
   *length = 0;
   if (!IsOpen(db)) return Fail(db, NOX_ERR_PARAM, "Function:NoxGetDatabaseNoteLength,Parameter Error!");
-  HeaderRecord rec;
-  if (const ZPO_ERR err = LoadHeaderRecord(db, false, &rec); err != ZPO_ERR_NONE) {
+  Directory rec;
+  if (const ZPO_ERR err = ReadDirectory(db, &rec, false); err != ZPO_ERR_NONE) {
     NoxSetError(db, "Function:NoxGetDatabaseNoteLength,ReadRecordFast Error at [%s]!", StorageText(err));
     return NOX_ERR_STORAGE;
   }
@@ -296,8 +249,8 @@ NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note) {
   if (!note) return NOX_ERR_PARAM;
   note->clear();
   if (!IsOpen(db)) return Fail(db, NOX_ERR_PARAM, "Function:NoxGetDatabaseNote,Parameter Error!");
-  HeaderRecord rec;
-  if (const ZPO_ERR err = LoadHeaderRecord(db, false, &rec); err != ZPO_ERR_NONE) {
+  Directory rec;
+  if (const ZPO_ERR err = ReadDirectory(db, &rec, false); err != ZPO_ERR_NONE) {
     NoxSetError(db, "Function:NoxGetDatabaseNote,ReadRecordFast Error at [%s]!", StorageText(err));
     return NOX_ERR_STORAGE;
   }
@@ -309,8 +262,8 @@ NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note) {
 NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
   if (!IsOpen(db)) return NOX_ERR_PARAM;
   const char* const openFailure = "Function:NoxHotSyncClearRec,Open Record Error On the Palm Device!";
-  HeaderRecord rec;
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  Directory rec;
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
   if (rec.entries.empty()) return NOX_OK;
 
   std::vector<NOX_SCHEMAENTRY> kept;
@@ -322,7 +275,7 @@ NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
 
   // The tables' purges may have moved records; record 1 is taken afresh for the directory.
   const std::size_t discarded = rec.entries.size() - kept.size();
-  if (LoadHeaderRecord(db, true, &rec) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
   db->changeStamp = NoxStampOfNow();
   rec.header.setU16(NOX_DBHEADER::kDirectoryEntries, static_cast<std::uint16_t>(kept.size()));
   rec.header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);
@@ -330,12 +283,12 @@ NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
   const std::vector<std::uint8_t> entries = EncodeEntries(db, kept);
   ZPO_ERR err = NoxWriteDBHeader(db, rec.record, rec.header);
   if (err == ZPO_ERR_NONE && !entries.empty()) {
-    err = zpo->zpoWriteRecord(db->openDatabase, rec.record, entries.data(), static_cast<std::uint16_t>(rec.EntriesAt()),
+    err = zpo->zpoWriteRecord(db->openDatabase, rec.record, entries.data(), static_cast<std::uint16_t>(rec.EntryAt(0)),
                               static_cast<std::uint16_t>(entries.size()));
   }
   if (err == ZPO_ERR_NONE && discarded > 0) {
     err = zpo->zpoResizeRecord(db->openDatabase, rec.record,
-                               static_cast<std::uint16_t>(rec.EntriesAt() + entries.size()));
+                               static_cast<std::uint16_t>(rec.EntryAt(0) + entries.size()));
   }
   if (err != ZPO_ERR_NONE) {
     NoxSetError(db, "Palm Operation failure of [%s]!", StorageText(err));

@@ -50,6 +50,39 @@ std::string PrepareName(const char* name) {
   return text;
 }
 
+ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  dir->record = NoxRowIDToRecord(db, 1);
+  if (dir->record == 0) return ZPO_ERR_NOT_FOUND;
+  const ZPO_DBREF ref = db->openDatabase;
+  std::uint16_t size = 0;
+  if (query) {
+    std::uint8_t* bytes = nullptr;
+    const ZPO_ERR err = zpo->zpoQueryRecord(ref, dir->record, &size, &bytes);
+    if (err != ZPO_ERR_NONE) return err;
+    dir->bytes.assign(bytes, bytes + size);
+    zpo->zpoReleaseRecord(ref, dir->record, false);
+  } else {
+    ZPO_ERR err = zpo->zpoGetRecordSize(ref, dir->record, &size);
+    dir->bytes.assign(size, 0);
+    if (err == ZPO_ERR_NONE && size > 0) err = zpo->zpoReadRecord(ref, dir->record, dir->bytes.data(), 0, size);
+    if (err != ZPO_ERR_NONE) return err;
+  }
+  if (size < 2u + NOX_DBHEADER::kSize) return ZPO_ERR_FAILED;
+  std::memcpy(dir->header.bytes.data(), &dir->bytes[2], NOX_DBHEADER::kSize);
+  if (Handheld(db)) SwapDBHeader(dir->header.bytes.data());
+  const std::uint16_t count = dir->header.u16(NOX_DBHEADER::kDirectoryEntries);
+  if (dir->DirectoryOffset() < NOX_DBHEADER::kSize || dir->EntryAt(count) > size) return ZPO_ERR_FAILED;
+  dir->entries.resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::uint8_t* entry = dir->entries[i].bytes.data();
+    std::memcpy(entry, &dir->bytes[dir->EntryAt(i)], NOX_SCHEMAENTRY::kSize);
+    if (Handheld(db)) SwapSchemaEntries(entry, 1);
+  }
+  return ZPO_ERR_NONE;
+}
+
 }  // namespace nox::schema
 
 namespace {
@@ -63,46 +96,8 @@ constexpr std::uint32_t kMaxRecord = 0xFFFF;
 
 const char* StorageText(ZPO_ERR err) { return CZpoContext::zpoGetErrorText(err); }
 
-// Record 1 as the table functions see it: the database header and the schema directory.
-struct Directory {
-  std::uint16_t record = 0;
-  std::uint16_t size = 0;
-  NOX_DBHEADER header;
-  std::vector<NOX_SCHEMAENTRY> entries;
-
-  std::uint32_t EntryAt(std::size_t index) const {
-    return 2u + header.u16(NOX_DBHEADER::kDirectoryOffset) + NOX_SCHEMAENTRY::kSize * static_cast<std::uint32_t>(index);
-  }
-};
-
-// Reads the header and, when asked, every directory entry. A directory that does not fit record 1
-// answers ZPO_ERR_FAILED.
-ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool withEntries) {
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  dir->record = NoxRowIDToRecord(db, kHeaderRowID);
-  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, dir->record, &dir->size);
-  if (err != ZPO_ERR_NONE) return err;
-  if (dir->size < 2 + NOX_DBHEADER::kSize) return ZPO_ERR_FAILED;
-  err = zpo->zpoReadRecord(db->openDatabase, dir->record, dir->header.bytes.data(), 2, NOX_DBHEADER::kSize);
-  if (err != ZPO_ERR_NONE) return err;
-  if (Handheld(db)) SwapDBHeader(dir->header.bytes.data());
-  const std::uint16_t count = dir->header.u16(NOX_DBHEADER::kDirectoryEntries);
-  if (dir->header.u16(NOX_DBHEADER::kDirectoryOffset) < NOX_DBHEADER::kSize || dir->EntryAt(count) > dir->size) {
-    return ZPO_ERR_FAILED;
-  }
-  if (!withEntries || count == 0) return ZPO_ERR_NONE;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(NOX_SCHEMAENTRY::kSize) * count);
-  err = zpo->zpoReadRecord(db->openDatabase, dir->record, bytes.data(), static_cast<std::uint16_t>(dir->EntryAt(0)),
-                           static_cast<std::uint16_t>(bytes.size()));
-  if (err != ZPO_ERR_NONE) return err;
-  if (Handheld(db)) SwapSchemaEntries(bytes.data(), count);
-  dir->entries.resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    std::memcpy(dir->entries[i].bytes.data(), &bytes[NOX_SCHEMAENTRY::kSize * i], NOX_SCHEMAENTRY::kSize);
-  }
-  return ZPO_ERR_NONE;
-}
+using nox::schema::Directory;
+using nox::schema::ReadDirectory;
 
 ZPO_ERR WriteDirectoryHeader(NOX_DB* db, const Directory& dir) {
   std::array<std::uint8_t, NOX_DBHEADER::kSize> bytes = dir.header.bytes;
@@ -314,7 +309,7 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   if (const NOX_ERR err = CheckFields(db, desc); err != NOX_OK) return err;
 
   Directory dir;
-  if (const ZPO_ERR err = ReadDirectory(db, &dir, true); err != ZPO_ERR_NONE) {
+  if (const ZPO_ERR err = ReadDirectory(db, &dir); err != ZPO_ERR_NONE) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   if (dir.entries.size() >= NOX_MAX_DIRECTORY) {
@@ -396,9 +391,9 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
     index = dir.entries.size();
     dir.entries.push_back(entry);
     dir.header.setU16(NOX_DBHEADER::kDirectoryEntries, static_cast<std::uint16_t>(index + 1));
-    if (static_cast<std::uint32_t>(dir.size) + NOX_SCHEMAENTRY::kSize > kMaxRecord) return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_NO_SPACE);
+    if (static_cast<std::uint32_t>(dir.Size()) + NOX_SCHEMAENTRY::kSize > kMaxRecord) return fail(NOX_ERR_RECORD_ACCESS, ZPO_ERR_NO_SPACE);
     if (const ZPO_ERR err = zpo->zpoResizeRecord(db->openDatabase, dir.record,
-                                                 static_cast<std::uint16_t>(dir.size + NOX_SCHEMAENTRY::kSize));
+                                                 static_cast<std::uint16_t>(dir.Size() + NOX_SCHEMAENTRY::kSize));
         err != ZPO_ERR_NONE) {
       return fail(NOX_ERR_RECORD_ACCESS, err);
     }
@@ -430,7 +425,7 @@ NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
     return NOX_ERR_PARAM;
   }
   Directory dir;
-  if (const ZPO_ERR err = ReadDirectory(db, &dir, true); err != ZPO_ERR_NONE) {
+  if (const ZPO_ERR err = ReadDirectory(db, &dir); err != ZPO_ERR_NONE) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   if (dir.header.u16(NOX_DBHEADER::kLiveTables) == 0) return NOX_OK;
@@ -479,7 +474,7 @@ NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* ro
   Directory dir;
   ZPO_ERR err = ZPO_ERR_NONE;
   try {
-    err = ReadDirectory(db, &dir, true);
+    err = ReadDirectory(db, &dir);
   } catch (const std::bad_alloc&) {
     NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,Memory Allocate Error!");
     return NOX_ERR_NO_MEMORY;
@@ -610,7 +605,7 @@ int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order) {
 
 std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID) {
   Directory dir;
-  if (ReadDirectory(db, &dir, true) != ZPO_ERR_NONE) return {};
+  if (ReadDirectory(db, &dir) != ZPO_ERR_NONE) return {};
   for (const NOX_SCHEMAENTRY& entry : dir.entries) {
     if (!entry.IsDropped() && entry.TableID() == tableID) return std::string(entry.Name());
   }

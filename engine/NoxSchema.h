@@ -210,6 +210,28 @@ enum class DescForm { kFull, kWorking };
 // offset does not fit the record; NOX_ERR_NO_MEMORY.
 NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
                         NOX_TBLDESC* desc);
+
+// Record 1 as stored and decoded: the database header, the note area behind it and the schema
+// directory, header and entries in host order.
+struct Directory {
+  std::uint16_t record = 0;          // the storage record of row id 1
+  std::vector<std::uint8_t> bytes;   // the whole record, in the database's byte order
+  NOX_DBHEADER header;
+  std::vector<NOX_SCHEMAENTRY> entries;
+
+  std::uint16_t Size() const { return static_cast<std::uint16_t>(bytes.size()); }
+  std::uint16_t DirectoryOffset() const { return header.u16(NOX_DBHEADER::kDirectoryOffset); }
+  std::uint32_t NoteLength() const { return DirectoryOffset() - NOX_DBHEADER::kSize; }
+  // Record offset of directory entry `index`.
+  std::uint32_t EntryAt(std::size_t index) const {
+    return 2u + DirectoryOffset() + NOX_SCHEMAENTRY::kSize * static_cast<std::uint32_t>(index);
+  }
+};
+// Copies record 1 out of storage - taking it (`query`) or reading it - and decodes the header and
+// every directory entry. ZPO_ERR_INACTIVE_DB without storage, ZPO_ERR_NOT_FOUND without record 1,
+// ZPO_ERR_FAILED when the header, the note area or the directory does not fit the record, else
+// the storage's code.
+ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query = false);
 }  // namespace nox::schema
 
 // --- Tables --------------------------------------------------------------------------------------
