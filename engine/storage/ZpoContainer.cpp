@@ -101,6 +101,7 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   if (ZPO_ERR err = container->CheckHeader()) return err;
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->LoadTables()) return err;
+    if (ZPO_ERR err = container->LoadMirror()) return err;
   }
   *opened = std::move(container);
   return ZPO_ERR_NONE;
@@ -184,18 +185,72 @@ ZPO_ERR ZpoContainer::MoveAt(std::uint64_t offset, std::uint32_t length, void* i
   return err == ZPO_ERR_NONE && done == length ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
+// A read the mirror holds is answered from it; one reaching past the end of the file fails, as
+// the short read from the file would.
 ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
-  return MoveAt(offset, length, buffer, nullptr);
+  if (!mirrored_) return MoveAt(offset, length, buffer, nullptr);
+  if (offset + length > mirror_.size()) return ZPO_ERR_FAILED;
+  if (length) std::memcpy(buffer, mirror_.data() + offset, length);
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
-  return MoveAt(offset, length, nullptr, buffer);
+  const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
+  MirrorWrite(result, offset, buffer, length);
+  return result;
 }
 
 ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
-  return zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE
-                                                                                        : ZPO_ERR_FAILED;
+  const ZPO_ERR result =
+      zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  MirrorLength(result, length);
+  return result;
+}
+
+ZPO_ERR ZpoContainer::LoadMirror() {
+  constexpr std::uint32_t kChunk = 1u << 20;
+  std::vector<std::uint8_t> bytes;
+  if (zpoFileSeek(kind_, file_, 0) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  for (;;) {
+    if (bytes.size() + kChunk > kMirrorLimit + static_cast<std::size_t>(kChunk)) return ZPO_ERR_NONE;  // too large
+    const std::size_t had = bytes.size();
+    try {
+      bytes.resize(had + kChunk);
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NONE;  // reads simply keep going to the file
+    }
+    std::uint32_t done = 0;
+    if (zpoFileRead(kind_, file_, kChunk, bytes.data() + had, &done) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    bytes.resize(had + done);
+    if (done < kChunk) break;
+  }
+  if (bytes.size() > kMirrorLimit) return ZPO_ERR_NONE;
+  mirror_ = std::move(bytes);
+  mirrored_ = true;
+  return ZPO_ERR_NONE;
+}
+
+// Writing past the end of a file fills the gap with zeros, and so does lengthening it.
+void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  if (!mirrored_) return;
+  if (result != ZPO_ERR_NONE) return MirrorLength(result, 0);
+  MirrorLength(ZPO_ERR_NONE, std::max<std::uint64_t>(mirror_.size(), offset + length));
+  if (mirrored_ && length) std::memcpy(mirror_.data() + offset, buffer, length);
+}
+
+void ZpoContainer::MirrorLength(ZPO_ERR result, std::uint64_t length) {
+  if (!mirrored_) return;
+  if (result == ZPO_ERR_NONE && length <= kMirrorLimit) {
+    try {
+      mirror_.resize(length);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // The file's bytes are no longer known for sure: reads go back to the file.
+  mirrored_ = false;
+  std::vector<std::uint8_t>().swap(mirror_);
 }
 
 // ---- tables ----
@@ -273,11 +328,17 @@ ZPO_ERR ZpoContainer::SetOwners(std::uint16_t firstBlock, std::uint16_t count, s
 ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks) {
   blocks->clear();
   if (entry.first == 0) return ZPO_ERR_NONE;  // a deletion marker owns none
-  std::vector<std::uint16_t> owners;
-  if (ZPO_ERR err = ReadOwners(entry.first, static_cast<std::uint16_t>(entry.last - entry.first + 1), &owners)) {
-    return err;
+  const std::uint16_t count = static_cast<std::uint16_t>(entry.last - entry.first + 1);
+  // A desktop file's owners are in memory already: walk them where they are, since every record
+  // read comes through here.
+  const std::uint16_t* owners = nullptr;
+  if (loaded_) {
+    owners = owners_.data() + (entry.first - 1);
+  } else {
+    if (ZPO_ERR err = ReadOwners(entry.first, count, &ownerScratch_)) return err;
+    owners = ownerScratch_.data();
   }
-  for (std::size_t i = 0; i < owners.size(); ++i) {
+  for (std::uint16_t i = 0; i < count; ++i) {
     if (owners[i] == record) blocks->push_back(static_cast<std::uint16_t>(entry.first + i));
   }
   return blocks->size() == BlocksFor(entry.size) ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
@@ -288,7 +349,7 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
 ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset,
                                std::uint16_t length, std::uint8_t* into, const std::uint8_t* from) {
   if (!ZpoRangeFits(entry.size, offset, length)) return ZPO_ERR_PARAM_RANGE;
-  std::vector<std::uint16_t> blocks;
+  std::vector<std::uint16_t>& blocks = blockScratch_;
   if (ZPO_ERR err = OwnedBlocks(record, entry, &blocks)) return err;
   if (blocks.empty()) {
     if (into && length) std::memset(into, 0, length);
@@ -299,7 +360,11 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
   while (at < end) {
     const std::uint32_t within = at % blockSize;
-    const std::uint32_t piece = std::min(blockSize - within, end - at);
+    // Blocks that follow each other in the file move in one transfer: a large record (a table's
+    // record-id list) is otherwise one file call per block.
+    std::uint32_t last = at / blockSize;
+    while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
+    const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
     const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
     const std::uint32_t done = at - offset;
     if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {

@@ -6,8 +6,9 @@
 // never carries free blocks. Every change is written to the file at once; there is no journal and
 // no rollback, so a failing step leaves the steps before it done.
 //
-// A desktop file keeps both tables in memory while it is open; a card file reads and writes each
-// entry in the file when it is needed. Any file failure, short transfer or damaged structure
+// A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
+// read, in memory while it is open; a card file reads and writes each entry in the file when it
+// is needed. Any file failure, short transfer or damaged structure
 // (counts, block numbers or offsets that do not fit the capacities or the file) answers
 // ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed.
 #pragma once
@@ -92,6 +93,11 @@ class ZpoContainer final : public ZpoStore {
   ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
   ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   ZPO_ERR SetLength(std::uint64_t length);
+  // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
+  ZPO_ERR LoadMirror();
+  // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
+  void MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length);
+  void MirrorLength(ZPO_ERR result, std::uint64_t length);
 
   // Entries and owners, from the memory copies (desktop) or the file (card).
   ZPO_ERR ReadRawEntry(std::uint16_t record, Entry* entry);
@@ -121,4 +127,12 @@ class ZpoContainer final : public ZpoStore {
   bool loaded_ = false;               // desktop files: the tables below are in memory
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
+  // Desktop files: every byte of the file while it is open, so that reads never go to the file.
+  // Each write goes to the file first and reaches the mirror only when the file took it.
+  static constexpr std::uint32_t kMirrorLimit = 64u << 20;
+  bool mirrored_ = false;
+  std::vector<std::uint8_t> mirror_;
+  // Reused by every transfer so that reading a record allocates nothing.
+  std::vector<std::uint16_t> blockScratch_;
+  std::vector<std::uint16_t> ownerScratch_;
 };

@@ -244,14 +244,17 @@ TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
   }
 }
 
-TEST_F(ZpoContainerTest, AShortReadIsAFailure) {
+// An open desktop file answers reads from the bytes it held at open and has taken since (a file
+// too short for its used blocks already fails at open, above); a file cut behind the open file's
+// back therefore still reads whole.
+TEST_F(ZpoContainerTest, ReadsComeFromTheBytesTheOpenFileHolds) {
   const ZPO_DBSIZES sizes{4, 4, 16};
   ZPO_DBREF ref = CreateAndOpen(&sizes);
   NewWith(ref, std::string(20, 'r'));
-  std::filesystem::resize_file(DiskPath(), Image().dataArea + 18);  // cut behind the open file's back
+  std::filesystem::resize_file(DiskPath(), Image().dataArea + 18);
   char bytes[20];
-  EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 16), ZPO_ERR_NONE);
-  EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_FAILED);
+  ASSERT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_NONE);
+  EXPECT_EQ(std::string(bytes, 20), std::string(20, 'r'));
 }
 
 }  // namespace
