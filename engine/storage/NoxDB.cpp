@@ -196,7 +196,10 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
     const char* backslash = std::strrchr(db->path, '\\');
     const char* base = std::max(slash, backslash);  // null when the path holds neither
     base = base ? base + 1 : db->path;
-    std::strncpy(reinterpret_cast<char*>(&header.bytes[NOX_DBHEADER::kName]), base, NOX_DBHEADER::kNameSize - 1);
+    // The header starts zeroed, so copying at most 47 bytes leaves the name terminated (and keeps
+    // an optimising build from warning about a cut string).
+    const std::size_t nameLength = std::min<std::size_t>(std::strlen(base), NOX_DBHEADER::kNameSize - 1);
+    std::memcpy(&header.bytes[NOX_DBHEADER::kName], base, nameLength);
     // The map now holds record 1 and the stamp is the handle's: close finds nothing to write back,
     // so a database opened and closed without a change keeps its bytes.
     db->changeStamp = NoxStampOfNow();
