@@ -1,0 +1,627 @@
+// Times the engine against SQLite on the daily diet table: six workloads, each at every row count
+// asked for, both sides in the same process and alternating, several repetitions each. Prints the
+// medians, the ratio engine/SQLite (synchronous=OFF), each side's file size and the peak memory.
+//
+//   engine_vs_sqlite [--rows 1000,15000] [--reps 5] [--dir DIR] [--keep] [--engine-only]
+//
+// SQLite with its defaults syncs every statement to the disk and takes minutes at 15,000 rows, so
+// it runs in the first repetition only; the prepared insert runs workload 1 only. --engine-only
+// leaves SQLite out (for profiling the engine).
+//
+// The files go into DIR (a fresh folder under the temporary folder by default) and are removed
+// unless --keep is given; with --keep the engine's file of the last repetition of each row count
+// stays as engine-<rows>.wde, so two builds can be compared byte for byte (run both with the same
+// TRIMVANTAGE_NOW). Any failure of either side ends the run with exit status 1.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/NoxClasses.h"
+#include "engine/sql/NoxCreateParse.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "engine_vs_sqlite: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rows: one plan logging ten foods a day over four meals, day after day.
+
+struct DietRow {
+  std::uint16_t programID = 1;
+  std::uint32_t date = 0;
+  std::uint16_t mealType = 0;
+  std::string foodName;
+  std::uint16_t groupID = 0, subGroupID = 0;
+  float quantity = 0;
+  std::uint16_t units = 0;
+  float nutrients[9] = {};  // calories, fat, saturated fat, protein, carbohydrates, fiber, sugar, cholesterol, sodium
+  std::uint32_t id = 0;
+};
+
+const char* const kFoods[] = {
+    "OATMEAL, COOKED",        "BANANA",
+    "WHOLE MILK",             "COFFEE, BREWED",
+    "SCRAMBLED EGGS",         "WHITE BREAD, TOASTED",
+    "ORANGE JUICE",           "GREEK YOGURT, PLAIN",
+    "BLUEBERRIES",            "BAGEL WITH CREAM CHEESE",
+    "CHICKEN BREAST, GRILLED", "BROWN RICE, COOKED",
+    "GREEN SALAD",            "TUNA SANDWICH",
+    "TOMATO SOUP",            "APPLE, RAW",
+    "TURKEY WRAP",            "CHEDDAR CHEESE",
+    "SPAGHETTI WITH MEATSAUCE", "BEEF STEAK, BROILED",
+    "BAKED POTATO",           "STEAMED BROCCOLI",
+    "SALMON FILLET, BAKED",   "GREEN BEANS",
+    "PORK CHOP, PAN FRIED",   "CORN ON THE COB",
+    "CHEESE PIZZA, 1 SLICE",  "CAESAR SALAD",
+    "VEGETABLE STIR FRY",     "WHITE RICE, COOKED",
+    "ALMONDS",                "POTATO CHIPS",
+    "CHOCOLATE CHIP COOKIE",  "VANILLA ICE CREAM",
+    "POPCORN, AIR POPPED",    "PEANUT BUTTER",
+    "CARROT STICKS",          "COLA",
+    "GRANOLA BAR",            "STRING CHEESE",
+};
+constexpr int kFoodCount = sizeof(kFoods) / sizeof(kFoods[0]);
+constexpr int kMealFoods[4] = {3, 3, 3, 1};  // breakfast, lunch, dinner, snack
+constexpr int kRowsPerDay = 10;
+
+// yyyymmdd of the day `index` days after 1 January 2021.
+std::uint32_t DateOfDay(int index) {
+  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int year = 2021, month = 0, day = index;
+  for (;;) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int inMonth = kMonthDays[month] + (month == 1 && leap ? 1 : 0);
+    if (day < inMonth) break;
+    day -= inMonth;
+    if (++month == 12) month = 0, ++year;
+  }
+  return static_cast<std::uint32_t>(year * 10000 + (month + 1) * 100 + day + 1);
+}
+
+std::vector<DietRow> MakeRows(int count) {
+  std::mt19937 random(20210101u);
+  std::vector<DietRow> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int day = 0; static_cast<int>(rows.size()) < count; ++day) {
+    for (int meal = 0; meal < 4 && static_cast<int>(rows.size()) < count; ++meal) {
+      // Each meal draws from its own ten foods, so no food repeats within a meal.
+      const int first = static_cast<int>(random() % 10);
+      for (int k = 0; k < kMealFoods[meal] && static_cast<int>(rows.size()) < count; ++k) {
+        DietRow row;
+        row.date = DateOfDay(day);
+        row.mealType = static_cast<std::uint16_t>(meal + 1);
+        const int food = meal * 10 + (first + k * 3) % 10;
+        row.foodName = kFoods[food];
+        row.groupID = static_cast<std::uint16_t>(1 + food / 5);
+        row.subGroupID = static_cast<std::uint16_t>(1 + food % 5);
+        row.quantity = static_cast<float>(1 + random() % 4) * 0.5f;
+        row.units = static_cast<std::uint16_t>(1 + random() % 6);
+        const float calories = static_cast<float>(40 + random() % 560);
+        const float mix[9] = {1.0f, 0.035f, 0.012f, 0.05f, 0.12f, 0.01f, 0.04f, 0.2f, 1.5f};
+        for (int n = 0; n < 9; ++n) row.nutrients[n] = static_cast<float>(static_cast<int>(calories * mix[n] * 10)) / 10;
+        row.id = static_cast<std::uint32_t>(rows.size() % 7999 + 1);
+        rows.push_back(row);
+      }
+    }
+  }
+  return rows;
+}
+
+const char* const kDietColumns[18] = {
+    "DietProgramID", "DietDate",   "DietMealType",      "DietFoodName", "DietFoodGroupID", "DietFoodSubGroupID",
+    "DietQuantity",  "Units",      "DietCalories",      "DietFat",      "DietSaturatedFat", "DietProtein",
+    "DietCarbohydrates", "DietFiber", "DietSugar",      "DietCholesterol", "DietSodium",  "ID"};
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string InsertText(const DietRow& r) {
+  return Printf("insert into DailyDiet values (%u, %u, %u, '%s', %u, %u, %g, %u, %g, %g, %g, %g, %g, %g, %g, %g, %g, %u)",
+                r.programID, r.date, r.mealType, r.foodName.c_str(), r.groupID, r.subGroupID, r.quantity, r.units,
+                r.nutrients[0], r.nutrients[1], r.nutrients[2], r.nutrients[3], r.nutrients[4], r.nutrients[5],
+                r.nutrients[6], r.nutrients[7], r.nutrients[8], r.id);
+}
+std::string KeyWhere(const DietRow& r) {
+  return Printf("DietProgramID = %u and DietDate = %u and DietMealType = %u and DietFoodName = '%s'", r.programID,
+                r.date, r.mealType, r.foodName.c_str());
+}
+std::string DayWhere(std::uint32_t date) { return Printf("DietProgramID = 1 and DietDate = %u", date); }
+
+// The other two tables get one row per day (summary) and one per second day (exercise), up to
+// what the file's 16,384 blocks leave beside 15,000 diet rows with their record-id list and
+// change log.
+int SummaryRows(int days) { return std::min(days, 150); }
+int ExerRows(int days) { return std::min(days / 2, 100); }
+
+std::string SummaryInsert(int day) {
+  return Printf("insert into DailySummary values (1, %u, 2, %g, %g, 2100, %g, 0, 1800, 2000, 120, 80, 84, 17, 98, 27, "
+                "22.5, 'Felt fine, walked to work.')",
+                DateOfDay(day), 80.0 - day * 0.01, 1800.0 + day % 400, 200.0 + day % 150);
+}
+std::string ExerInsert(int day) {
+  return Printf("insert into DailyExer values (1, '%s', %u, 3, 1, %g, %g, %d)", day % 3 ? "WALKING, BRISK" : "CYCLING",
+                DateOfDay(day * 2), 30.0 + day % 30, 150.0 + day % 90, day + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The six workloads on each side.
+
+enum Workload { kInsert, kSelectDay, kSelectWhere, kUpdate, kDelete, kWalk, kWorkloads };
+const char* const kWorkloadNames[kWorkloads] = {"1 insert by SQL text", "2 select a day by key", "3 where+order non-key",
+                                                "4 update by key",      "5 delete by key",       "6 open, walk, close"};
+// What one operation is, for the time per operation: a statement, a query, or a row walked.
+const char* const kOperationNames[kWorkloads] = {"row", "query", "row scanned", "update", "delete", "row"};
+
+// Workloads 2, 4 and 5 run 1,000 times, or once per row below 1,000 rows (the smoke run).
+constexpr int kKeyedOps = 1000;
+constexpr int kWhereQueries = 10;
+
+struct Plan {
+  std::vector<DietRow> rows;
+  int days = 0;
+  std::vector<std::uint32_t> randomDays;  // workload 2
+  std::vector<int> updateRows, deleteRows;  // indexes into rows
+};
+
+Plan MakePlan(int count) {
+  Plan plan;
+  plan.rows = MakeRows(count);
+  plan.days = (count + kRowsPerDay - 1) / kRowsPerDay;
+  std::mt19937 random(7u);
+  const int ops = std::min(count, kKeyedOps);
+  for (int i = 0; i < ops; ++i) plan.randomDays.push_back(DateOfDay(static_cast<int>(random() % plan.days)));
+  for (int i = 0; i < ops; ++i) plan.updateRows.push_back(static_cast<int>(random() % count));
+  std::vector<int> all(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+  std::shuffle(all.begin(), all.end(), random);
+  all.resize(static_cast<std::size_t>(ops));
+  plan.deleteRows = all;
+  return plan;
+}
+
+// Operations per workload, for the time per operation.
+double Operations(const Plan& plan, Workload w) {
+  const double rows = static_cast<double>(plan.rows.size());
+  switch (w) {
+    case kInsert: return rows;
+    case kSelectDay: return static_cast<double>(plan.randomDays.size());
+    case kSelectWhere: return rows * kWhereQueries;
+    case kUpdate: return static_cast<double>(plan.updateRows.size());
+    case kDelete: return static_cast<double>(plan.deleteRows.size());
+    case kWalk: return rows + SummaryRows(plan.days) + ExerRows(plan.days);
+    default: return 1;
+  }
+}
+
+using Seconds = double;
+struct Times {
+  Seconds t[kWorkloads] = {};
+};
+
+template <typename F>
+Seconds Time(F f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Keeps the compiler from dropping reads whose values go nowhere.
+volatile double g_sink = 0;
+
+class EngineSide {
+ public:
+  explicit EngineSide(std::string path) : path_(std::move(path)) {}
+
+  Times Run(const Plan& plan, std::uintmax_t* fileSize) {
+    Times times;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    {
+      CNoxDatabase db;
+      Open(&db, true);
+      Create(db.GetHandle());
+      CNoxTable table(db.GetHandle());
+      times.t[kInsert] = Time([&] {
+        for (const DietRow& r : plan.rows) Check(db, table.ExecuteInsert(InsertText(r).c_str()), "insert");
+      });
+      for (int d = 0; d < SummaryRows(plan.days); ++d) Check(db, table.ExecuteInsert(SummaryInsert(d).c_str()), "insert");
+      for (int d = 0; d < ExerRows(plan.days); ++d) Check(db, table.ExecuteInsert(ExerInsert(d).c_str()), "insert");
+      db.Close();
+    }
+    *fileSize = fs::file_size(path_);
+    times.t[kWalk] = Time([&] {
+      CNoxDatabase db;
+      Open(&db, false);
+      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"}) ReadAll(db, name, nullptr, nullptr);
+      db.Close();
+    });
+    CNoxDatabase db;
+    Open(&db, false);
+    times.t[kSelectDay] = Time([&] {
+      for (std::uint32_t date : plan.randomDays) ReadAll(db, "DailyDiet", DayWhere(date).c_str(), nullptr);
+    });
+    times.t[kSelectWhere] = Time([&] {
+      for (int q = 0; q < kWhereQueries; ++q)
+        ReadAll(db, "DailyDiet", Printf("DietCalories > %d", 100 + q * 40).c_str(), "DietSodium desc");
+    });
+    CNoxTable table(db.GetHandle());
+    times.t[kUpdate] = Time([&] {
+      for (std::size_t i = 0; i < plan.updateRows.size(); ++i) {
+        const DietRow& r = plan.rows[static_cast<std::size_t>(plan.updateRows[i])];
+        const std::string text =
+            Printf("update DailyDiet set DietCalories = %zu where %s", 100 + i % 500, KeyWhere(r).c_str());
+        Check(db, table.ExecuteUpdate(text.c_str()), "update");
+      }
+    });
+    times.t[kDelete] = Time([&] {
+      for (int index : plan.deleteRows)
+        Check(db, table.DeleteWhere("DailyDiet", KeyWhere(plan.rows[static_cast<std::size_t>(index)]).c_str()), "delete");
+    });
+    db.Close();
+    return times;
+  }
+
+ private:
+  void Open(CNoxDatabase* db, bool create) {
+    if (db->SetParams(ZpoFourCC("V318"), path_.c_str(), "MNGR", &env_) != NOX_OK) Fail("engine: set params");
+    if (create) {
+      const ZPO_DBSIZES sizes{0x4000, 0x4000, 160};
+      Check(*db, db->Create(&sizes), "create");
+    }
+    Check(*db, db->Open(), "open");
+  }
+  static void Check(const CNoxDatabase& db, NOX_ERR err, const char* what) {
+    if (err != NOX_OK) Fail(Printf("engine %s: %u %s", what, err, db.GetErrorText()));
+  }
+  static void Create(NOX_DB* handle) {
+    const std::string diet = Printf(
+        "Create table DailyDiet (%s uint16 not null,%s uint32  not null,%s uint16 not null,%s char(30) not null,%s "
+        "uint16 not null,%s uint16 not null,%s float,%s uint16 not null,%s float,%s float,%s float,%s float,%s "
+        "float,%s float,%s float,%s float,%s float,%s uint32 not null,primary Key (%s,%s,%s,%s))",
+        kDietColumns[0], kDietColumns[1], kDietColumns[2], kDietColumns[3], kDietColumns[4], kDietColumns[5],
+        kDietColumns[6], kDietColumns[7], kDietColumns[8], kDietColumns[9], kDietColumns[10], kDietColumns[11],
+        kDietColumns[12], kDietColumns[13], kDietColumns[14], kDietColumns[15], kDietColumns[16], kDietColumns[17],
+        kDietColumns[0], kDietColumns[1], kDietColumns[2], kDietColumns[3]);
+    const char* exer =
+        "Create table DailyExer(ExerProgramID uint16 not null,ExerExerciseName char(30) not null,ExerDate uint32 not "
+        "null,ExerExerciseGroupID uint16 not null,ExerExerciseSubGroupID uint16 not null,ExerTimeSpent float not "
+        "null,ExerCaloriesBurnt float not null,ID uint32 not null,primary key(ExerProgramID,ExerExerciseName,ExerDate))";
+    const char* summary =
+        "Create table DailySummary(SumyProgramID uint16 not null,SumyDate uint32 not null,SumyActivityLevel uint16 "
+        "not null,SumyCurrentWeight float,SumyCalories float,SumyBMR float,SumyCaloriesBurnt float,SumyCalorieBalance "
+        "float,SumyFoodBudget float,SumyWaterIntake float,SumyBloodPressureHigh float,SumyBloodPressureLow "
+        "float,SumyBMWaist float,SumyBMWrist float,SumyBMHip float,SumyBMForearm float,SumyBodyFatPercentage "
+        "float,SumyDailyJournal varchar,primary key(SumyProgramID,SumyDate))";
+    for (const std::string& text : {diet, std::string(exer), std::string(summary)}) {
+      if (NoxExecCreateTableSQL(handle, text.c_str()) != NOX_OK) Fail("engine: create table");
+    }
+  }
+  // Reads every field of every selected row with the getter a reader of its type uses.
+  static void ReadAll(CNoxDatabase& db, const char* table, const char* where, const char* order) {
+    CNoxRecordset rs(db);
+    Check(db, rs.Open(table, where, order), "select");
+    const NOX_TBLDESC* desc = rs.GetResultSet()->desc.get();
+    const std::uint16_t fields = desc->FieldCount();
+    double sum = 0;
+    int error = 0;
+    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+      if (i > 0) Check(db, rs.Move(1), "move");
+      for (std::uint16_t f = 0; f < fields; ++f) {
+        switch (desc->fields[f].Type()) {
+          case NOX_CHAR:
+          case NOX_VARCHAR: {
+            const char* text = rs.GetText(f);
+            if (!text) Fail("engine: text getter");
+            sum += static_cast<double>(text[0]);
+            break;
+          }
+          case NOX_UINT32: sum += rs.GetULong(f, &error); break;
+          case NOX_FLOAT: sum += rs.GetDouble(f, &error); break;
+          default: sum += rs.GetLong(f, &error); break;
+        }
+        if (error) Fail("engine: getter");
+      }
+    }
+    g_sink = g_sink + sum;
+  }
+
+  std::string path_;
+  CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
+};
+
+class SqliteSide {
+ public:
+  // A prepared side runs the inserts only.
+  SqliteSide(std::string path, bool syncOff, bool prepared) : path_(std::move(path)), syncOff_(syncOff), prepared_(prepared) {}
+
+  Times Run(const Plan& plan, std::uintmax_t* fileSize) {
+    Times times;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    sqlite3* db = Open();
+    Exec(db,
+         "create table DailyDiet (DietProgramID integer not null, DietDate integer not null, DietMealType integer not "
+         "null, DietFoodName varchar(30) not null, DietFoodGroupID integer not null, DietFoodSubGroupID integer not "
+         "null, DietQuantity real, Units integer not null, DietCalories real, DietFat real, DietSaturatedFat real, "
+         "DietProtein real, DietCarbohydrates real, DietFiber real, DietSugar real, DietCholesterol real, DietSodium "
+         "real, ID integer not null, primary key (DietProgramID, DietDate, DietMealType, DietFoodName))");
+    Exec(db,
+         "create table DailyExer(ExerProgramID integer not null, ExerExerciseName varchar(30) not null, ExerDate "
+         "integer not null, ExerExerciseGroupID integer not null, ExerExerciseSubGroupID integer not null, "
+         "ExerTimeSpent real not null, ExerCaloriesBurnt real not null, ID integer not null, primary "
+         "key(ExerProgramID, ExerExerciseName, ExerDate))");
+    Exec(db,
+         "create table DailySummary(SumyProgramID integer not null, SumyDate integer not null, SumyActivityLevel "
+         "integer not null, SumyCurrentWeight real, SumyCalories real, SumyBMR real, SumyCaloriesBurnt real, "
+         "SumyCalorieBalance real, SumyFoodBudget real, SumyWaterIntake real, SumyBloodPressureHigh real, "
+         "SumyBloodPressureLow real, SumyBMWaist real, SumyBMWrist real, SumyBMHip real, SumyBMForearm real, "
+         "SumyBodyFatPercentage real, SumyDailyJournal text, primary key(SumyProgramID, SumyDate))");
+    times.t[kInsert] = Time([&] {
+      if (prepared_) {
+        InsertPrepared(db, plan.rows);
+      } else {
+        for (const DietRow& r : plan.rows) Exec(db, InsertText(r));
+      }
+    });
+    if (prepared_) {
+      Close(db);
+      *fileSize = fs::file_size(path_);
+      return times;
+    }
+    for (int d = 0; d < SummaryRows(plan.days); ++d) Exec(db, SummaryInsert(d));
+    for (int d = 0; d < ExerRows(plan.days); ++d) Exec(db, ExerInsert(d));
+    Close(db);
+    *fileSize = fs::file_size(path_);
+    times.t[kWalk] = Time([&] {
+      sqlite3* walk = Open();
+      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"}) ReadAll(walk, std::string("select * from ") + name);
+      Close(walk);
+    });
+    db = Open();
+    times.t[kSelectDay] = Time([&] {
+      for (std::uint32_t date : plan.randomDays) ReadAll(db, "select * from DailyDiet where " + DayWhere(date));
+    });
+    times.t[kSelectWhere] = Time([&] {
+      for (int q = 0; q < kWhereQueries; ++q)
+        ReadAll(db, Printf("select * from DailyDiet where DietCalories > %d order by DietSodium desc", 100 + q * 40));
+    });
+    times.t[kUpdate] = Time([&] {
+      for (std::size_t i = 0; i < plan.updateRows.size(); ++i) {
+        const DietRow& r = plan.rows[static_cast<std::size_t>(plan.updateRows[i])];
+        Exec(db, Printf("update DailyDiet set DietCalories = %zu where %s", 100 + i % 500, KeyWhere(r).c_str()));
+      }
+    });
+    times.t[kDelete] = Time([&] {
+      for (int index : plan.deleteRows)
+        Exec(db, "delete from DailyDiet where " + KeyWhere(plan.rows[static_cast<std::size_t>(index)]));
+    });
+    Close(db);
+    return times;
+  }
+
+ private:
+  sqlite3* Open() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) Fail("sqlite: open " + path_);
+    if (syncOff_) Exec(db, "pragma synchronous=OFF");
+    return db;
+  }
+  static void Close(sqlite3* db) {
+    if (sqlite3_close(db) != SQLITE_OK) Fail("sqlite: close");
+  }
+  static void Exec(sqlite3* db, const std::string& text) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string what = message ? message : "?";
+      sqlite3_free(message);
+      Fail("sqlite: " + what + " in " + text);
+    }
+  }
+  static void InsertPrepared(sqlite3* db, const std::vector<DietRow>& rows) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "insert into DailyDiet values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr) !=
+        SQLITE_OK)
+      Fail("sqlite: prepare");
+    for (const DietRow& r : rows) {
+      sqlite3_bind_int(st, 1, r.programID);
+      sqlite3_bind_int64(st, 2, r.date);
+      sqlite3_bind_int(st, 3, r.mealType);
+      sqlite3_bind_text(st, 4, r.foodName.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, 5, r.groupID);
+      sqlite3_bind_int(st, 6, r.subGroupID);
+      sqlite3_bind_double(st, 7, r.quantity);
+      sqlite3_bind_int(st, 8, r.units);
+      for (int n = 0; n < 9; ++n) sqlite3_bind_double(st, 9 + n, r.nutrients[n]);
+      sqlite3_bind_int64(st, 18, r.id);
+      if (sqlite3_step(st) != SQLITE_DONE) Fail(std::string("sqlite: insert ") + sqlite3_errmsg(db));
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+  }
+  static void ReadAll(sqlite3* db, const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) Fail("sqlite: prepare " + text);
+    double sum = 0;
+    const int columns = sqlite3_column_count(st);
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_TEXT: sum += sqlite3_column_text(st, c)[0]; break;
+          case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+          default: sum += static_cast<double>(sqlite3_column_int64(st, c)); break;
+        }
+      }
+    }
+    if (step != SQLITE_DONE) Fail(std::string("sqlite: step ") + sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    g_sink = g_sink + sum;
+  }
+
+  std::string path_;
+  bool syncOff_;
+  bool prepared_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Runs, medians and the table.
+
+enum Side { kEngine, kSqliteOff, kSqliteDefault, kSqlitePrepared, kSides };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Ms(double seconds) { return Printf("%.2f ms", seconds * 1000); }
+
+struct Result {
+  double median[kSides][kWorkloads] = {};
+  std::uintmax_t fileSize[kSides] = {};
+};
+
+std::vector<int> ParseRows(const char* text) {
+  std::vector<int> rows;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p || n < 1 || n > 15000) Fail("--rows takes counts from 1 to 15000, separated by commas");
+    rows.push_back(static_cast<int>(n));
+    p = *end == ',' ? end + 1 : end;
+    if (*end && *end != ',') Fail("--rows takes counts from 1 to 15000, separated by commas");
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts{1000, 15000};
+  int reps = 5;
+  fs::path dir;
+  bool keep = false;
+  bool engineOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rows" && i + 1 < argc) {
+      counts = ParseRows(argv[++i]);
+    } else if (arg == "--reps" && i + 1 < argc) {
+      reps = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
+    } else if (arg == "--engine-only") {
+      engineOnly = true;
+    } else {
+      std::fprintf(stderr, "usage: engine_vs_sqlite [--rows 1000,15000] [--reps 5] [--dir DIR] [--keep] [--engine-only]\n");
+      return 2;
+    }
+  }
+  const bool ownDir = dir.empty();
+  if (ownDir) dir = fs::temp_directory_path() / Printf("engine_vs_sqlite.%d", static_cast<int>(getpid()));
+  fs::create_directories(dir);
+
+  std::map<int, Result> results;
+  for (int count : counts) {
+    const Plan plan = MakePlan(count);
+    std::vector<double> samples[kSides][kWorkloads];
+    Result& result = results[count];
+    const std::string enginePath = (dir / Printf("engine-%d.wde", count)).string();
+    EngineSide engine(enginePath);
+    SqliteSide sqliteOff((dir / "sqlite-off.db").string(), true, false);
+    SqliteSide sqliteDefault((dir / "sqlite-default.db").string(), false, false);
+    SqliteSide sqlitePrepared((dir / "sqlite-prepared.db").string(), true, true);
+    for (int rep = 0; rep < reps; ++rep) {
+      const std::function<Times(std::uintmax_t*)> runs[kSides] = {
+          [&](std::uintmax_t* size) { return engine.Run(plan, size); },
+          [&](std::uintmax_t* size) { return sqliteOff.Run(plan, size); },
+          [&](std::uintmax_t* size) { return sqliteDefault.Run(plan, size); },
+          [&](std::uintmax_t* size) { return sqlitePrepared.Run(plan, size); }};
+      for (int side = 0; side < kSides; ++side) {
+        if ((engineOnly && side != kEngine) || (side == kSqliteDefault && rep > 0)) continue;
+        const Times times = runs[side](&result.fileSize[side]);
+        for (int w = 0; w < kWorkloads; ++w) samples[side][w].push_back(times.t[w]);
+      }
+    }
+    for (int side = 0; side < kSides; ++side)
+      for (int w = 0; w < kWorkloads; ++w)
+        if (!samples[side][w].empty()) result.median[side][w] = Median(samples[side][w]);
+  }
+
+  std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite with synchronous=OFF, both by "
+              "SQL text.\n\n",
+              reps);
+  for (const auto& [count, r] : results) {
+    std::printf("%d rows\n\n", count);
+    std::printf("| workload | engine | SQLite sync=OFF | ratio | SQLite defaults | SQLite prepared, sync=OFF |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (int w = 0; w < kWorkloads; ++w) {
+      const double ratio = r.median[kSqliteOff][w] > 0 ? r.median[kEngine][w] / r.median[kSqliteOff][w] : 0;
+      std::printf("| %s | %s | %s | %.2f | %s | %s |\n", kWorkloadNames[w], Ms(r.median[kEngine][w]).c_str(),
+                  Ms(r.median[kSqliteOff][w]).c_str(), ratio, Ms(r.median[kSqliteDefault][w]).c_str(),
+                  w == kInsert ? Ms(r.median[kSqlitePrepared][w]).c_str() : "-");
+    }
+    std::printf("\nFile size after the inserts: engine %ju bytes, SQLite %ju bytes.\n\n", r.fileSize[kEngine],
+                r.fileSize[kSqliteOff]);
+  }
+  if (results.size() >= 2) {
+    const int small = results.begin()->first, large = results.rbegin()->first;
+    const Plan smallPlan = MakePlan(small), largePlan = MakePlan(large);
+    std::printf("Time per operation, %d rows against %d rows (engine; at most 3.00 is linear or better)\n\n", large, small);
+    std::printf("| workload | operation | engine at %d | engine at %d | growth | SQLite sync=OFF growth |\n", small, large);
+    std::printf("|---|---|---:|---:|---:|---:|\n");
+    for (int w = 0; w < kWorkloads; ++w) {
+      const auto per = [&](int side, int count, const Plan& plan) {
+        return results[count].median[side][w] / Operations(plan, static_cast<Workload>(w));
+      };
+      const double a = per(kEngine, small, smallPlan), b = per(kEngine, large, largePlan);
+      const double sa = per(kSqliteOff, small, smallPlan), sb = per(kSqliteOff, large, largePlan);
+      std::printf("| %s | %s | %.2f us | %.2f us | %.2f | %.2f |\n", kWorkloadNames[w], kOperationNames[w], a * 1e6,
+                  b * 1e6, a > 0 ? b / a : 0, sa > 0 ? sb / sa : 0);
+    }
+    std::printf("\n");
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("Peak memory of the process (both sides): %ld KiB\n", usage.ru_maxrss);
+
+  if (!keep) {
+    std::error_code ignored;
+    if (ownDir) {
+      fs::remove_all(dir, ignored);
+    } else {
+      for (const char* name : {"sqlite-off.db", "sqlite-default.db", "sqlite-prepared.db"}) fs::remove(dir / name, ignored);
+      for (int count : counts) fs::remove(dir / Printf("engine-%d.wde", count), ignored);
+    }
+  }
+  return 0;
+}
