@@ -338,13 +338,16 @@ int CDC::GetClipBox(LPRECT rect) const {
   if (!rect) return 0;
   *rect = RECT{0, 0, 0, 0};
   if (!painter || !painter->device()) return 0;
-  QRect device(0, 0, painter->device()->width(), painter->device()->height());
+  // A widget painted into its window's buffer is offset there; the system clip is in the
+  // buffer's coordinates, and so is the device transform.
+  const QTransform redirect = painter->transform().inverted() * painter->deviceTransform();
+  QRect device = redirect.mapRect(QRect(0, 0, painter->device()->width(), painter->device()->height()));
   if (QPaintEngine* engine = painter->paintEngine(); engine && !engine->systemClip().isEmpty())
     device &= engine->systemClip().boundingRect();
   if (painter->hasClipping())
-    device &= painter->transform().mapRect(painter->clipBoundingRect()).toAlignedRect();
+    device &= painter->deviceTransform().mapRect(painter->clipBoundingRect()).toAlignedRect();
   if (device.isEmpty()) return NULLREGION;
-  const QRect logical = painter->transform().inverted().mapRect(device);
+  const QRect logical = painter->deviceTransform().inverted().mapRect(device);
   *rect = RECT{logical.left(), logical.top(), logical.left() + logical.width(),
                logical.top() + logical.height()};
   return SIMPLEREGION;

@@ -268,7 +268,13 @@ INT_PTR CDialog::DoModal() {
   m_loop = &loop;
   m_ended = false;
   m_result = 0;
-  FinishInit();
+  try {
+    FinishInit();
+  } catch (...) {
+    // An ExitProcess in OnInitDialog: the loop dies with this frame, the object may outlive it.
+    m_loop = nullptr;
+    throw;
+  }
   if (!m_ended && m_hWnd) {
     mfc::PushModalLoop(&loop);
     if (auto* driver = mfc::test::Driver::Current()) {

@@ -419,6 +419,14 @@ void CWnd::ScreenToClient(RECT* rect) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   QWidget* w = GetWidget();
   if (!w) return;
+  // A dialog keeps the size of its template against the user, not against the program.
+  auto resize = [w](int cx, int cy) {
+    if (w->minimumSize() == w->maximumSize()) {
+      w->setFixedSize(cx, cy);
+    } else {
+      w->resize(cx, cy);
+    }
+  };
   if (w->isWindow()) {
     // The window rectangle includes the frame the window system adds.
     QRect frame = w->frameGeometry();
@@ -426,9 +434,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
     int dw = frame.width() - inner.width();
     int dh = frame.height() - inner.height();
     w->move(x, y);
-    w->resize(std::max(0, width - dw), std::max(0, height - dh));
+    resize(std::max(0, width - dw), std::max(0, height - dh));
   } else {
-    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    w->move(x, y);
+    resize(std::max(0, width), std::max(0, height));
   }
 }
 
