@@ -53,7 +53,8 @@ std::string PrepareName(const char* name) {
 ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  dir->record = NoxRowIDToRecord(db, 1);
+  constexpr std::uint16_t kHeaderRowID = 1;
+  dir->record = NoxRowIDToRecord(db, kHeaderRowID);
   if (dir->record == 0) return ZPO_ERR_NOT_FOUND;
   const ZPO_DBREF ref = db->openDatabase;
   std::uint16_t size = 0;
@@ -90,7 +91,6 @@ namespace {
 using nox::schema::Handheld;
 using nox::schema::NamesEqual;
 
-constexpr std::uint16_t kHeaderRowID = 1;
 constexpr std::uint32_t kDescHeaderAt = 2;
 constexpr std::uint32_t kMaxRecord = 0xFFFF;
 
