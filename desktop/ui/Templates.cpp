@@ -1,0 +1,101 @@
+#include "desktop/ui/Templates.h"
+
+#include "desktop/ui/ProcessTips.h"
+#include "platform/mfc/Dialog.h"
+
+namespace {
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
+                        DWORD style) {
+  ControlTemplate c;
+  c.id = id;
+  c.windowClass = windowClass;
+  c.text = text;
+  c.x = x;
+  c.y = y;
+  c.cx = cx;
+  c.cy = cy;
+  c.style = style;
+  return c;
+}
+
+DialogTemplate MainWindow() {
+  DialogTemplate t;
+  t.id = IDD_MAIN;
+  t.caption = "Trimvantage For Windows";
+  t.cx = 485;
+  t.cy = 333;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | WS_VISIBLE;
+  t.menuId = IDM_MAIN_MENU;
+  t.controls.push_back(Control(IDC_PAGE_PANE, WC_STATIC, "", 3, 33, 479, 295, kChild | SS_ETCHEDFRAME));
+  // The buttons stand 28 dialog units apart, in this order from the left.
+  const int buttons[] = {IDC_BTN_USERS_AND_PLANS, IDC_BTN_DAILY_TRACKING, IDC_BTN_FOOD_DATABASE,
+                         IDC_BTN_MEALS,           IDC_BTN_DIET_SCHEDULE,  IDC_BTN_EXERCISE_DATABASE,
+                         IDC_BTN_EXERCISE_SETS,   IDC_BTN_EXERCISE_SCHEDULE, IDC_BTN_CHARTS,
+                         IDC_BTN_HELP};
+  int x = 2;
+  for (int id : buttons) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", x, 3, 26, 26, kChild | WS_TABSTOP | BS_PUSHBUTTON));
+    x += 28;
+  }
+  return t;
+}
+
+DialogTemplate Page(UINT id) {
+  DialogTemplate t;
+  t.id = id;
+  t.cx = 475;
+  t.cy = 292;
+  t.style = WS_CHILD;
+  t.controls.push_back(Control(-1, WC_STATIC, "", 2, 1, 471, 291, kChild | SS_ETCHEDFRAME));
+  return t;
+}
+
+DialogTemplate Welcome() {
+  DialogTemplate t = Page(IDD_WELCOME);
+  t.controls.push_back(Control(-1, WC_STATIC, "#263", 3, 2, 0, 0, kChild | SS_BITMAP));
+  t.controls.push_back(Control(-1, WC_STATIC, "", 10, 270, 200, 8, kChild | SS_LEFT));
+  t.controls.push_back(Control(-1, WC_STATIC, "", 265, 270, 200, 8, kChild | SS_LEFT));
+  return t;
+}
+
+DialogTemplate AboutBox() {
+  DialogTemplate t;
+  t.id = IDD_ABOUTBOX;
+  t.caption = "About Trimvantage";
+  t.cx = 235;
+  t.cy = 62;
+  t.controls.push_back(Control(-1, WC_STATIC, "Trimvantage Version 4.1", 12, 10, 160, 8, kChild | SS_NOPREFIX));
+  t.controls.push_back(
+      Control(-1, WC_STATIC, "Personal diet and exercise tracker", 12, 24, 160, 8, kChild | SS_NOPREFIX));
+  t.controls.push_back(Control(-1, WC_STATIC, "Copyright (C) Zentrivex Technology", 12, 38, 160, 8, kChild));
+  t.controls.push_back(
+      Control(IDOK, WC_BUTTON, "OK", 178, 7, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON));
+  return t;
+}
+
+DialogTemplate ProcessTips() {
+  DialogTemplate t;
+  t.id = IDD_PROCESS_TIPS;
+  t.caption = "This operation may take several minutes, please wait...";
+  t.cx = 379;
+  t.cy = 41;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.controls.push_back(Control(IDC_PROCESS_PROGRESS, WC_PROGRESS, "", 7, 7, 365, 20, kChild | WS_BORDER));
+  return t;
+}
+
+}  // namespace
+
+void RegisterShellTemplates() {
+  RegisterDialogTemplate(MainWindow());
+  RegisterDialogTemplate(Welcome());
+  for (UINT id : {IDD_DAILY_TRACKING, IDD_USERS_AND_PLANS, IDD_FOOD_DATABASE, IDD_MEALS, IDD_DIET_SCHEDULE,
+                  IDD_EXERCISE_DATABASE, IDD_EXERCISE_SETS, IDD_EXERCISE_SCHEDULE, IDD_CHART}) {
+    RegisterDialogTemplate(Page(id));
+  }
+  RegisterDialogTemplate(AboutBox());
+  RegisterDialogTemplate(ProcessTips());
+}

@@ -1,0 +1,17 @@
+// The desktop program's test program: one QApplication for every test, on the offscreen platform
+// unless the environment names another.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "desktop/ui/Templates.h"
+#include "platform/mfc/WinApp.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);
+  RegisterShellTemplates();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
