@@ -181,6 +181,72 @@ class CUserDB {
   // The next free key of the table, 0 when none is left or the query failed.
   DWORD GetNextID(int kind);
 
+  // --- Schedules (Schedules.cpp) ---
+  // A schedule's items carry a DayNo from 1 to its Frequency: a weekly schedule (WeeklySchedule 1,
+  // Frequency 7) numbers Monday 1 to Sunday 7, a schedule of numbered days starts with day 1 on
+  // its activation's start date. An activation row makes a schedule the active one of a plan,
+  // at most one per plan and kind. Food and exercise names are stored in capitals; schedule
+  // names as typed.
+  //
+  // The selects bind the caller's result set and open it; a number 0 or no name selects every
+  // row (a DayNo or MealType of 0 every day or meal). On failure the set stays closed.
+  bool SelectDietSchedule(CNoxRecordset& rs, WORD scheduleID);
+  bool SelectDietScheduleByName(CNoxRecordset& rs, const char* name);
+  bool SelectExerciseSchedule(CNoxRecordset& rs, WORD scheduleID);
+  bool SelectDietScheduleItems(CNoxRecordset& rs, WORD scheduleID);
+  bool SelectDietScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
+  // A day's items in meal order when no meal is given.
+  bool SelectDietScheduleItemsOfMeal(CNoxRecordset& rs, WORD scheduleID, WORD dayNo, WORD mealType);
+  bool SelectExerciseScheduleItems(CNoxRecordset& rs, WORD scheduleID);
+  bool SelectExerciseScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
+  // The activation rows of a plan, of a schedule, or the one of both.
+  bool SelectDietSchdRS(CNoxRecordset& rs, WORD programID, WORD dietScheduleID);
+  // Every row without a plan; the schedule narrows only a plan's rows.
+  bool SelectExerSchdRS(CNoxRecordset& rs, WORD programID, WORD exerScheduleID);
+
+  // Give the record the next free ScheduleID, then insert it.
+  bool InsertDietSchedule(DietScheduleRec* rec);
+  bool InsertExerciseSchedule(ExerciseScheduleRec* rec);
+  // Writes name, kind and period; a shorter period first drops the items of the days beyond it
+  // (the new period is written even when that fails). Activation rows stay.
+  bool UpdateDietSchedule(const DietScheduleRec* rec);
+  bool UpdateExerciseSchedule(const ExerciseScheduleRec* rec);
+  // The schedule (0: every schedule), its activations in every plan, then its items; a failed
+  // step leaves the earlier ones done.
+  bool DeleteDietSchedule(WORD scheduleID);
+  bool DeleteExerciseSchedule(WORD scheduleID);
+
+  bool InsertDietScheduleItem(const DietScheduleItemRec* rec);
+  bool InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
+  // The one row whose key columns equal the record's; a null record empties the table.
+  bool DeleteDietScheduleItem(const DietScheduleItemRec* rec);
+  bool DeleteExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
+  // The schedule's items of days after `dayNo`; false at once for schedule 0.
+  bool DeleteDietScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
+  bool DeleteExerciseScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
+
+  // Make the schedule the plan's active one of its kind, replacing the plan's earlier one. The
+  // caller gives the first date, the date before it as the last one dealt with, and that date's
+  // day number (0 for numbered days; for a weekly schedule its weekday, 0 or 7 Sunday to
+  // 6 Saturday). A failed insert leaves the plan without an active schedule of the kind.
+  bool ActivateDietSchedule(WORD programID, WORD dietScheduleID, DWORD startDate, DWORD lastExDate,
+                            WORD lastExDayNo);
+  bool ActivateDietSchedule(const DietSchdRSRec& rec);
+  bool ActivateExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD startDate, DWORD lastExDate,
+                                WORD lastExDayNo);
+  bool ActivateExerciseSchedule(const ExerSchdRSRec& rec);
+  bool DeactivateDietSchedule(WORD programID, WORD dietScheduleID);
+  bool DeactivateDietSchedule(const DietSchdRSRec& rec);
+  bool DeactivateExerciseSchedule(WORD programID, WORD exerScheduleID);
+  bool DeactivateExerciseSchedule(const ExerSchdRSRec& rec);
+  // Records the last date dealt with and its day number in the plan's activation row.
+  bool AdjustDietSchedule(WORD programID, WORD dietScheduleID, DWORD lastExDate, WORD lastExDayNo);
+  bool AdjustExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD lastExDate, WORD lastExDayNo);
+
+  // "WHERE <column> = <number>" into the statement buffer, or an empty where text for 0 (every
+  // row); false when it does not fit.
+  static bool FormatNumberCondition(const char* column, WORD number);
+
   CNoxDatabase Database;
   char* ErrorText = nullptr;
   // The data folder, where the plans' daily database files are; set by the data manager. Without

@@ -33,12 +33,6 @@ constexpr KeyTable kKeyTables[] = {
     {"ExerciseScheduleItem", "ID", true}, {"ExerSchdRS", "ID", true},
 };
 
-// "WHERE <column> = <number>", or empty for 0 (every row).
-bool FormatNumberCondition(const char* column, WORD number) {
-  return number == 0 ? datalayer::FormatStatement("%s", "")
-                     : datalayer::FormatStatement("WHERE %s = %u", column, unsigned{number});
-}
-
 // The ProgramID (column 0) of every row of an open result set on Program, the 0s left out.
 bool ReadPlanIDs(CNoxRecordset& rs, std::vector<WORD>* plans) {
   return datalayer::ForEachRow(rs, [&] {
@@ -51,6 +45,11 @@ bool ReadPlanIDs(CNoxRecordset& rs, std::vector<WORD>* plans) {
 }
 
 }  // namespace
+
+bool CUserDB::FormatNumberCondition(const char* column, WORD number) {
+  return number == 0 ? datalayer::FormatStatement("%s", "")
+                     : datalayer::FormatStatement("WHERE %s = %u", column, unsigned{number});
+}
 
 // --- Numbers ------------------------------------------------------------------------------------
 

@@ -1,0 +1,348 @@
+// Diet and exercise schedules with their items, period changes, deletions and activation rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop/data/DataManager.h"
+#include "tests/desktop/data/DailyRowsTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class SchedulesTest : public DailyDayTest {
+ protected:
+  WORD AddDietSchedule(const char* name, BYTE weekly, WORD frequency) {
+    DietScheduleRec rec{0, "", weekly, frequency};
+    std::snprintf(rec.ScheduleName, sizeof rec.ScheduleName, "%s", name);
+    EXPECT_TRUE(users().InsertDietSchedule(&rec)) << error();
+    return rec.ScheduleID;
+  }
+  WORD AddExerSchedule(const char* name, BYTE weekly, WORD frequency) {
+    ExerciseScheduleRec rec{0, "", weekly, frequency};
+    std::snprintf(rec.ScheduleName, sizeof rec.ScheduleName, "%s", name);
+    EXPECT_TRUE(users().InsertExerciseSchedule(&rec)) << error();
+    return rec.ScheduleID;
+  }
+  static DietScheduleItemRec DietItem(WORD schedule, const char* food, WORD day, WORD meal, float calories = 100) {
+    DietScheduleItemRec rec{};
+    rec.ScheduleID = schedule;
+    std::snprintf(rec.FoodName, sizeof rec.FoodName, "%s", food);
+    rec.FoodGroupID = 1;
+    rec.FoodSubGroupID = 2;
+    rec.DayNo = day;
+    rec.MealType = meal;
+    rec.Quantity = 1;
+    rec.Units = 1;
+    rec.Calories = calories;
+    return rec;
+  }
+  static ExerciseScheduleItemRec ExerItem(WORD schedule, const char* name, WORD day, float perKg = 0.1f) {
+    ExerciseScheduleItemRec rec{};
+    rec.ScheduleID = schedule;
+    std::snprintf(rec.ExerciseName, sizeof rec.ExerciseName, "%s", name);
+    rec.ExerciseGroupID = 1;
+    rec.ExerciseSubGroupID = 1;
+    rec.DayNo = day;
+    rec.TimeSpent = 30;
+    rec.CaloriesBurnt = perKg;
+    return rec;
+  }
+  void AddDietItem(const DietScheduleItemRec& rec) { ASSERT_TRUE(users().InsertDietScheduleItem(&rec)) << error(); }
+  void AddExerItem(const ExerciseScheduleItemRec& rec) {
+    ASSERT_TRUE(users().InsertExerciseScheduleItem(&rec)) << error();
+  }
+
+  // "FOOD/day/meal" of each diet item the result set holds, in its order.
+  std::vector<std::string> DietItems(CNoxRecordset& rs) {
+    std::vector<std::string> items;
+    datalayer::ForEachRow(rs, [&] {
+      DietScheduleItemRec item{};
+      EXPECT_TRUE(users().RsToVar(rs, &item));
+      items.push_back(std::string(item.FoodName) + "/" + std::to_string(item.DayNo) + "/" +
+                      std::to_string(item.MealType));
+      return true;
+    });
+    return items;
+  }
+  std::vector<std::string> DietItemsOf(WORD schedule) {
+    CNoxRecordset rs;
+    EXPECT_TRUE(users().SelectDietScheduleItems(rs, schedule)) << error();
+    return DietItems(rs);
+  }
+  // "NAME/day" of each exercise item of the schedule.
+  std::vector<std::string> ExerItemsOf(WORD schedule) {
+    CNoxRecordset rs;
+    EXPECT_TRUE(users().SelectExerciseScheduleItems(rs, schedule)) << error();
+    std::vector<std::string> items;
+    datalayer::ForEachRow(rs, [&] {
+      ExerciseScheduleItemRec item{};
+      EXPECT_TRUE(users().RsToVar(rs, &item));
+      items.push_back(std::string(item.ExerciseName) + "/" + std::to_string(item.DayNo));
+      return true;
+    });
+    return items;
+  }
+  // The plan's diet activation rows as "schedule/start/last/dayno".
+  std::vector<std::string> DietActivations(WORD plan) {
+    CNoxRecordset rs;
+    EXPECT_TRUE(users().SelectDietSchdRS(rs, plan, 0)) << error();
+    std::vector<std::string> rows;
+    datalayer::ForEachRow(rs, [&] {
+      DietSchdRSRec row{};
+      EXPECT_TRUE(users().RsToVar(rs, &row));
+      rows.push_back(std::to_string(row.DietScheduleID) + "/" + std::to_string(row.StartDate) + "/" +
+                     std::to_string(row.LastExDate) + "/" + std::to_string(row.LastExDayNo));
+      return true;
+    });
+    return rows;
+  }
+  std::vector<std::string> ExerActivations(WORD plan) {
+    CNoxRecordset rs;
+    EXPECT_TRUE(users().SelectExerSchdRS(rs, plan, 0)) << error();
+    std::vector<std::string> rows;
+    datalayer::ForEachRow(rs, [&] {
+      ExerSchdRSRec row{};
+      EXPECT_TRUE(users().RsToVar(rs, &row));
+      rows.push_back(std::to_string(row.ExerScheduleID) + "/" + std::to_string(row.StartDate) + "/" +
+                     std::to_string(row.LastExDate) + "/" + std::to_string(row.LastExDayNo));
+      return true;
+    });
+    return rows;
+  }
+  WORD AddPlan(const char* name) {
+    ProgramRec plan = {0, user_.UserID, "", 80, kTarget, 20050101, kEndDate, 0, 1, 0};
+    std::snprintf(plan.ProgramName, sizeof plan.ProgramName, "%s", name);
+    EXPECT_TRUE(users().InsertProgram(&plan)) << error();
+    return plan.ProgramID;
+  }
+};
+
+TEST_F(SchedulesTest, WeeklyAndNumberedSchedulesKeepTheirItemsByDayAndMeal) {
+  const WORD week = AddDietSchedule("Bob's week", 1, 7);
+  const WORD days = AddDietSchedule("Three days", 0, 3);
+  EXPECT_EQ(week, 1);
+  EXPECT_EQ(days, 2);
+  AddDietItem(DietItem(week, "apple", 1, kMealSnack));
+  AddDietItem(DietItem(week, "o'brien's pie", 1, kMealBreakfast));
+  AddDietItem(DietItem(week, "rice", 1, kMealDinner));
+  AddDietItem(DietItem(week, "rice", 7, kMealLunch));
+  AddDietItem(DietItem(days, "rice", 3, kMealLunch));
+
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietScheduleByName(rs, "Bob's week")) << error();
+    DietScheduleRec rec{};
+    ASSERT_TRUE(users().RsToVar(rs, &rec));
+    EXPECT_EQ(rec.ScheduleID, week);
+    EXPECT_EQ(rec.WeeklySchedule, 1);
+    EXPECT_EQ(rec.Frequency, 7);
+  }
+  {
+    // A day's items of every meal come in meal order; names are kept in capitals.
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietScheduleItemsOfMeal(rs, week, 1, kMealAll)) << error();
+    EXPECT_EQ(DietItems(rs), (std::vector<std::string>{"O'BRIEN'S PIE/1/1", "RICE/1/3", "APPLE/1/4"}));
+  }
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietScheduleItemsOfMeal(rs, week, 1, kMealDinner)) << error();
+    EXPECT_EQ(DietItems(rs), (std::vector<std::string>{"RICE/1/3"}));
+  }
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietScheduleItemsOfDay(rs, week, 7)) << error();
+    EXPECT_EQ(DietItems(rs), (std::vector<std::string>{"RICE/7/2"}));
+  }
+  EXPECT_EQ(DietItemsOf(days), (std::vector<std::string>{"RICE/3/2"}));
+  EXPECT_EQ(DietItemsOf(0).size(), 5u);
+
+  const WORD exer = AddExerSchedule("Walks", 0, 2);
+  AddExerItem(ExerItem(exer, "walking", 1));
+  AddExerItem(ExerItem(exer, "running", 2));
+  CNoxRecordset rs;
+  ASSERT_TRUE(users().SelectExerciseScheduleItemsOfDay(rs, exer, 2)) << error();
+  ExerciseScheduleItemRec item{};
+  ASSERT_TRUE(users().RsToVar(rs, &item));
+  EXPECT_STREQ(item.ExerciseName, "RUNNING");
+  EXPECT_FLOAT_EQ(item.CaloriesBurnt, 0.1f);
+}
+
+TEST_F(SchedulesTest, AFoodIsListedOncePerMealOfADayAndAnExerciseOncePerDay) {
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  AddDietItem(DietItem(week, "Rice", 2, kMealLunch));
+  const DietScheduleItemRec same = DietItem(week, "RICE", 2, kMealLunch);
+  EXPECT_FALSE(users().InsertDietScheduleItem(&same));
+  EXPECT_STREQ(error(), "Duplicated or invalid name, please use another name!");
+  EXPECT_TRUE(LoggedStart("Error:Insert record in 'DietSchdItem' failure! The details is: "));
+  AddDietItem(DietItem(week, "rice", 2, kMealDinner));
+  AddDietItem(DietItem(week, "rice", 3, kMealLunch));
+
+  const WORD exer = AddExerSchedule("Walks", 0, 2);
+  AddExerItem(ExerItem(exer, "walking", 1));
+  const ExerciseScheduleItemRec again = ExerItem(exer, "Walking", 1);
+  EXPECT_FALSE(users().InsertExerciseScheduleItem(&again));
+  EXPECT_STREQ(error(), "Duplicated or invalid name, please use another name!");
+
+  const DietScheduleItemRec quotes = DietItem(week, std::string(21, '\'').c_str(), 1, kMealLunch);
+  EXPECT_FALSE(users().InsertDietScheduleItem(&quotes));
+  EXPECT_STREQ(error(), "Name too long or too many quotes in name!");
+  EXPECT_EQ(DietItemsOf(week).size(), 3u);
+}
+
+TEST_F(SchedulesTest, AShorterPeriodDropsTheItemsOfTheDaysThatNoLongerExist) {
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  const WORD other = AddDietSchedule("Other", 1, 7);
+  for (WORD day = 1; day <= 7; ++day) {
+    AddDietItem(DietItem(week, "rice", day, kMealLunch));
+    AddDietItem(DietItem(other, "rice", day, kMealLunch));
+  }
+  const DietScheduleRec shorter{week, "Five days", 0, 5};
+  ASSERT_TRUE(users().UpdateDietSchedule(&shorter)) << error();
+  EXPECT_EQ(DietItemsOf(week), (std::vector<std::string>{"RICE/1/2", "RICE/2/2", "RICE/3/2", "RICE/4/2",
+                                                         "RICE/5/2"}));
+  EXPECT_EQ(DietItemsOf(other).size(), 7u);
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietSchedule(rs, week)) << error();
+    DietScheduleRec rec{};
+    ASSERT_TRUE(users().RsToVar(rs, &rec));
+    EXPECT_STREQ(rec.ScheduleName, "Five days");
+    EXPECT_EQ(rec.WeeklySchedule, 0);
+    EXPECT_EQ(rec.Frequency, 5);
+  }
+  // A longer period keeps every item.
+  const DietScheduleRec longer{week, "Nine days", 0, 9};
+  ASSERT_TRUE(users().UpdateDietSchedule(&longer)) << error();
+  EXPECT_EQ(DietItemsOf(week).size(), 5u);
+
+  const WORD exer = AddExerSchedule("Walks", 0, 3);
+  for (WORD day = 1; day <= 3; ++day) AddExerItem(ExerItem(exer, "walking", day));
+  const ExerciseScheduleRec one{exer, "Walks", 0, 1};
+  ASSERT_TRUE(users().UpdateExerciseSchedule(&one)) << error();
+  EXPECT_EQ(ExerItemsOf(exer), (std::vector<std::string>{"WALKING/1"}));
+
+  // A schedule that is not stored is refused.
+  const DietScheduleRec missing{99, "None", 1, 7};
+  EXPECT_FALSE(users().UpdateDietSchedule(&missing));
+  EXPECT_STREQ(error(), "Update diet schedule failure! Please try again!");
+  const ExerciseScheduleRec missingExer{99, "None", 1, 7};
+  EXPECT_FALSE(users().UpdateExerciseSchedule(&missingExer));
+  EXPECT_STREQ(error(), "Duplicated or invalid name, please use another name!");
+  EXPECT_TRUE(LoggedStart("Error:Update record in 'ExerSchedule' failure! The details is: "));
+}
+
+TEST_F(SchedulesTest, ItemsAreDeletedOneByOneAfterADayOrAllTogether) {
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  AddDietItem(DietItem(week, "rice", 1, kMealLunch));
+  AddDietItem(DietItem(week, "rice", 1, kMealDinner));
+  AddDietItem(DietItem(week, "apple", 4, kMealSnack));
+
+  EXPECT_FALSE(users().DeleteDietScheduleItemsAfterDay(0, 1));
+  EXPECT_EQ(DietItemsOf(week).size(), 3u);
+  const DietScheduleItemRec dinner = DietItem(week, "Rice", 1, kMealDinner);
+  ASSERT_TRUE(users().DeleteDietScheduleItem(&dinner)) << error();
+  EXPECT_EQ(DietItemsOf(week), (std::vector<std::string>{"APPLE/4/4", "RICE/1/2"}));
+  ASSERT_TRUE(users().DeleteDietScheduleItemsAfterDay(week, 3)) << error();
+  EXPECT_EQ(DietItemsOf(week), (std::vector<std::string>{"RICE/1/2"}));
+  ASSERT_TRUE(users().DeleteDietScheduleItem(nullptr)) << error();
+  EXPECT_TRUE(DietItemsOf(0).empty());
+
+  const WORD exer = AddExerSchedule("Walks", 0, 3);
+  AddExerItem(ExerItem(exer, "walking", 1));
+  AddExerItem(ExerItem(exer, "running", 1));
+  const ExerciseScheduleItemRec walking = ExerItem(exer, "walking", 1);
+  ASSERT_TRUE(users().DeleteExerciseScheduleItem(&walking)) << error();
+  EXPECT_EQ(ExerItemsOf(exer), (std::vector<std::string>{"RUNNING/1"}));
+}
+
+TEST_F(SchedulesTest, ActivationKeepsOneRowPerPlanAndKind) {
+  const WORD days = AddDietSchedule("Three days", 0, 3);
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  const WORD walks = AddExerSchedule("Walks", 1, 7);
+  const WORD other = AddPlan("Other");
+
+  ASSERT_TRUE(users().ActivateDietSchedule(plan_.ProgramID, days, 20050110, 20050109, 0)) << error();
+  ASSERT_TRUE(users().ActivateExerciseSchedule(ExerSchdRSRec{plan_.ProgramID, walks, 20050110, 20050109, 0}))
+      << error();
+  ASSERT_TRUE(users().ActivateDietSchedule(DietSchdRSRec{other, days, 20050103, 20050102, 0})) << error();
+  EXPECT_EQ(DietActivations(plan_.ProgramID), (std::vector<std::string>{"1/20050110/20050109/0"}));
+
+  // A second diet schedule replaces the first in that plan only.
+  ASSERT_TRUE(users().ActivateDietSchedule(plan_.ProgramID, week, 20050112, 20050111, 2)) << error();
+  EXPECT_EQ(DietActivations(plan_.ProgramID), (std::vector<std::string>{"2/20050112/20050111/2"}));
+  EXPECT_EQ(DietActivations(other), (std::vector<std::string>{"1/20050103/20050102/0"}));
+  EXPECT_EQ(ExerActivations(plan_.ProgramID), (std::vector<std::string>{"1/20050110/20050109/0"}));
+  // Activating the active schedule again starts it afresh.
+  ASSERT_TRUE(users().ActivateDietSchedule(plan_.ProgramID, week, 20050115, 20050114, 5)) << error();
+  EXPECT_EQ(DietActivations(plan_.ProgramID), (std::vector<std::string>{"2/20050115/20050114/5"}));
+
+  ASSERT_TRUE(users().AdjustDietSchedule(plan_.ProgramID, week, 20050116, 6)) << error();
+  ASSERT_TRUE(users().AdjustExerciseSchedule(plan_.ProgramID, walks, 20050111, 2)) << error();
+  EXPECT_EQ(DietActivations(plan_.ProgramID), (std::vector<std::string>{"2/20050115/20050116/6"}));
+  EXPECT_EQ(ExerActivations(plan_.ProgramID), (std::vector<std::string>{"1/20050110/20050111/2"}));
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietSchdRS(rs, 0, days)) << error();
+    EXPECT_EQ(rs.GetRecordCount(), 1);
+  }
+
+  ASSERT_TRUE(users().DeactivateExerciseSchedule(plan_.ProgramID, walks)) << error();
+  EXPECT_TRUE(ExerActivations(plan_.ProgramID).empty());
+  ASSERT_TRUE(users().DeactivateDietSchedule(DietSchdRSRec{plan_.ProgramID, week, 0, 0, 0})) << error();
+  EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
+  EXPECT_EQ(DietActivations(other).size(), 1u);
+}
+
+TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {
+  const WORD gone = AddDietSchedule("Gone", 1, 7);
+  const WORD kept = AddDietSchedule("Kept", 1, 7);
+  AddDietItem(DietItem(gone, "rice", 1, kMealLunch));
+  AddDietItem(DietItem(kept, "rice", 1, kMealLunch));
+  const WORD other = AddPlan("Other");
+  ASSERT_TRUE(users().ActivateDietSchedule(plan_.ProgramID, gone, 20050110, 20050109, 0)) << error();
+  ASSERT_TRUE(users().ActivateDietSchedule(other, gone, 20050110, 20050109, 0)) << error();
+  const WORD third = AddPlan("Third");
+  ASSERT_TRUE(users().ActivateDietSchedule(third, kept, 20050110, 20050109, 0)) << error();
+
+  ASSERT_TRUE(users().DeleteDietSchedule(gone)) << error();
+  {
+    CNoxRecordset rs;
+    ASSERT_TRUE(users().SelectDietSchedule(rs, 0)) << error();
+    DietScheduleRec rec{};
+    ASSERT_TRUE(users().RsToVar(rs, &rec));
+    EXPECT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rec.ScheduleID, kept);
+  }
+  EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
+  EXPECT_TRUE(DietActivations(other).empty());
+  EXPECT_EQ(DietActivations(third).size(), 1u);
+  EXPECT_TRUE(DietItemsOf(gone).empty());
+  EXPECT_EQ(DietItemsOf(kept).size(), 1u);
+
+  const WORD walks = AddExerSchedule("Walks", 0, 2);
+  AddExerItem(ExerItem(walks, "walking", 1));
+  ASSERT_TRUE(users().ActivateExerciseSchedule(plan_.ProgramID, walks, 20050110, 20050109, 0)) << error();
+  ASSERT_TRUE(users().DeleteExerciseSchedule(0)) << error();
+  EXPECT_TRUE(ExerActivations(plan_.ProgramID).empty());
+  EXPECT_TRUE(ExerItemsOf(0).empty());
+}
+
+TEST_F(SchedulesTest, ScheduleNamesAreRefusedWithTheirKindsSentences) {
+  const std::string quotes(21, '\'');
+  DietScheduleRec diet{0, "", 1, 7};
+  std::snprintf(diet.ScheduleName, sizeof diet.ScheduleName, "%s", quotes.c_str());
+  EXPECT_FALSE(users().InsertDietSchedule(&diet));
+  EXPECT_STREQ(error(), "There maybe too many quotes in name!");
+  ExerciseScheduleRec exer{0, "", 1, 7};
+  std::snprintf(exer.ScheduleName, sizeof exer.ScheduleName, "%s", quotes.c_str());
+  EXPECT_FALSE(users().InsertExerciseSchedule(&exer));
+  EXPECT_STREQ(error(), "Name too long or too many quotes in name!");
+  EXPECT_TRUE(Logged("Error: Change Quotes to Special failure!There maybe too much quotes in name"));
+
+  EXPECT_FALSE(users().InsertDietSchedule(nullptr));
+  EXPECT_FALSE(users().InsertExerciseScheduleItem(nullptr));
+}
+
+}  // namespace
+}  // namespace tv::test
