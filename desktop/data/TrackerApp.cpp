@@ -1,10 +1,6 @@
-// The program's static objects, built in their one order on first use.
+// The static objects of a program without an application object, built in their one order on
+// first use. The desktop program binds theDataManager to its own pair and never links this file.
 #include "desktop/data/TrackerApp.h"
-
-CProgramObjects& CProgramObjects::Instance() {
-  static CProgramObjects objects;
-  return objects;
-}
 
 // Bound while the program's statics are constructed; code that may run before that uses
 // CProgramObjects::Instance().DataManager.

@@ -4,9 +4,10 @@
 // (at the latest while the program's statics are constructed, before main), so the order never
 // depends on the order in which the program's files are linked.
 //
-// The data layer cannot see the desktop program's application class (it lives on the UI layer);
-// TrackerAppPlace holds its place in the order here and does nothing else. The desktop program's
-// application object takes that place, first member of CProgramObjects.
+// The data layer cannot see the desktop program's application class (it lives on the UI layer),
+// so the pair is a template over the application type. The desktop program instantiates it with
+// its application object and binds theDataManager itself; programs without an application object
+// (tools, tests) use CProgramObjects, whose TrackerAppPlace only holds the first place.
 // Instance() returns the one process-wide object, which is never deleted by its callers.
 #pragma once
 
@@ -18,16 +19,22 @@ struct TrackerAppPlace {
   TrackerAppPlace& operator=(const TrackerAppPlace&) = delete;
 };
 
-class CProgramObjects {
+template <typename Application>
+class CProgramObjectsOf {
  public:
-  static CProgramObjects& Instance();
-  CProgramObjects(const CProgramObjects&) = delete;
-  CProgramObjects& operator=(const CProgramObjects&) = delete;
+  static CProgramObjectsOf& Instance() {
+    static CProgramObjectsOf objects;
+    return objects;
+  }
+  CProgramObjectsOf(const CProgramObjectsOf&) = delete;
+  CProgramObjectsOf& operator=(const CProgramObjectsOf&) = delete;
 
   // Member order is construction order.
-  TrackerAppPlace App;
+  Application App;
   CDataManager DataManager;
 
  private:
-  CProgramObjects() = default;
+  CProgramObjectsOf() = default;
 };
+
+using CProgramObjects = CProgramObjectsOf<TrackerAppPlace>;

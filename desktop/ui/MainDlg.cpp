@@ -1,0 +1,315 @@
+#include "desktop/ui/MainDlg.h"
+
+#include <cstdio>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/ui/Pages.h"
+#include "desktop/ui/ProductKey.h"
+#include "desktop/ui/Templates.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/MessageBoxes.h"
+#include "platform/mfc/Resource.h"
+#include "platform/mfc/WinApp.h"
+
+int EditorMode = 0;
+
+namespace {
+
+constexpr COLORREF kButtonBkColor = 0xF8F8F4;
+constexpr COLORREF kButtonHoverBkColor = 0xF8F8FC;
+constexpr BYTE kButtonIconSize = 32;
+constexpr UINT kUserEditorTemplate = 181;
+constexpr UINT kPlanEditorTemplate = 182;
+
+struct MainButton {
+  int id;
+  UINT tooltip;
+  UINT icon;
+};
+// In the order of the button members.
+constexpr MainButton kMainButtons[kMainButtonCount] = {
+    {IDC_BTN_DAILY_TRACKING, 40222, 238},    {IDC_BTN_USERS_AND_PLANS, 40223, 240},
+    {IDC_BTN_FOOD_DATABASE, 40224, 141},     {IDC_BTN_MEALS, 40225, 239},
+    {IDC_BTN_DIET_SCHEDULE, 40226, 142},     {IDC_BTN_EXERCISE_DATABASE, 40227, 166},
+    {IDC_BTN_EXERCISE_SETS, 40228, 143},     {IDC_BTN_EXERCISE_SCHEDULE, 40229, 241},
+    {IDC_BTN_CHARTS, 40230, 242},            {IDC_BTN_HELP, 40432, 267},
+};
+
+// The commands of the File and Operation menus whose dialogs are not part of the program yet.
+constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT, ID_OPERATION_TOOLS};
+
+constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
+constexpr char kErrorCaption[] = "Error!";
+
+UINT PageTemplate(PageKind kind) {
+  switch (kind) {
+    case PageKind::kWelcome: return IDD_WELCOME;
+    case PageKind::kDailyTracking: return IDD_DAILY_TRACKING;
+    case PageKind::kFoodDatabase: return IDD_FOOD_DATABASE;
+    case PageKind::kDietSchedule: return IDD_DIET_SCHEDULE;
+    case PageKind::kExerciseDatabase: return IDD_EXERCISE_DATABASE;
+    case PageKind::kExerciseSchedule: return IDD_EXERCISE_SCHEDULE;
+    case PageKind::kExerciseSets: return IDD_EXERCISE_SETS;
+    case PageKind::kMeals: return IDD_MEALS;
+    case PageKind::kUsersAndPlans: return IDD_USERS_AND_PLANS;
+    case PageKind::kChart: return IDD_CHART;
+  }
+  return 0;
+}
+
+CDialog* MakePage(PageKind kind) {
+  switch (kind) {
+    case PageKind::kWelcome: return new HWELCOME;
+    case PageKind::kUsersAndPlans: return new HUSERDATABASE;
+    default: return new CPageFrameDlg(PageTemplate(kind));
+  }
+}
+
+// The first row's record of a selection, when it has one.
+template <typename Record>
+bool FirstRecord(CNoxRecordset& rs, Record* record) {
+  return rs.GetRecordCount() > 0 && theDataManager.UserDatabase.RsToVar(rs, record);
+}
+
+// The number of rows of a whole table; an id of 0 becomes the first row's id.
+template <typename Record>
+int CountRowsTakingFirst(bool (CUserDB::*select)(CNoxRecordset&, WORD), WORD Record::*idField, DWORD& id) {
+  CNoxRecordset rs;
+  if (!(theDataManager.UserDatabase.*select)(rs, 0)) return 0;
+  Record first{};
+  if (id == 0 && FirstRecord(rs, &first)) id = first.*idField;
+  return rs.GetRecordCount();
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_WM_DESTROY()
+  ON_BN_CLICKED(IDC_BTN_DAILY_TRACKING, &CMainDlg::OnDailyTracking)
+  ON_BN_CLICKED(IDC_BTN_USERS_AND_PLANS, &CMainDlg::OnUsersAndPlans)
+  ON_BN_CLICKED(IDC_BTN_FOOD_DATABASE, &CMainDlg::OnFoodDatabase)
+  ON_BN_CLICKED(IDC_BTN_MEALS, &CMainDlg::OnMeals)
+  ON_BN_CLICKED(IDC_BTN_DIET_SCHEDULE, &CMainDlg::OnDietSchedule)
+  ON_BN_CLICKED(IDC_BTN_EXERCISE_DATABASE, &CMainDlg::OnExerciseDatabase)
+  ON_BN_CLICKED(IDC_BTN_EXERCISE_SETS, &CMainDlg::OnExerciseSets)
+  ON_BN_CLICKED(IDC_BTN_EXERCISE_SCHEDULE, &CMainDlg::OnExerciseSchedule)
+  ON_BN_CLICKED(IDC_BTN_CHARTS, &CMainDlg::OnCharts)
+  ON_BN_CLICKED(IDC_BTN_HELP, &CMainDlg::OnBnClickedHelp)
+  ON_COMMAND(ID_OPERATION_DAILY_TRACKING, &CMainDlg::OnDailyTracking)
+  ON_COMMAND(ID_OPERATION_USERS_AND_PLANS, &CMainDlg::OnUsersAndPlans)
+  ON_COMMAND(ID_OPERATION_FOOD_DATABASE, &CMainDlg::OnFoodDatabase)
+  ON_COMMAND(ID_OPERATION_EXERCISE_DATABASE, &CMainDlg::OnExerciseDatabase)
+  ON_COMMAND(ID_OPERATION_DIET_SCHEDULE, &CMainDlg::OnDietSchedule)
+  ON_COMMAND(ID_OPERATION_MEALS, &CMainDlg::OnMeals)
+  ON_COMMAND(ID_OPERATION_EXERCISE_SCHEDULE, &CMainDlg::OnExerciseSchedule)
+  ON_COMMAND(ID_OPERATION_EXERCISE_SETS, &CMainDlg::OnExerciseSets)
+  ON_COMMAND(ID_OPERATION_CHART, &CMainDlg::OnCharts)
+  ON_COMMAND(ID_OPERATION_ABOUT, &CMainDlg::OnOperationAbout)
+  ON_COMMAND(ID_FILE_QUIT, &CMainDlg::OnFileQuit)
+END_MESSAGE_MAP()
+
+CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
+  m_hIcon = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDI_APPLICATION_ICON));
+}
+
+CMainDlg::~CMainDlg() {
+  if (m_hWnd) DestroyWindow();
+  if (m_hIcon) DestroyIcon(m_hIcon);
+}
+
+void CMainDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PAGE_PANE, m_pane);
+}
+
+BOOL CMainDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  TodayDate = LocalDateNumber();
+  TrackingDay = TodayDate;
+
+  EnableToolTips(TRUE);
+  m_toolTip.Create(this);
+  m_toolTip.Activate(TRUE);
+  for (const MainButton& button : kMainButtons) m_toolTip.AddTool(GetDlgItem(button.id), button.tooltip);
+  for (int i = 0; i < kMainButtonCount; ++i) {
+    m_buttons[i].SubclassDlgItem(kMainButtons[i].id, this);
+    m_buttons[i].SetIcons(kMainButtons[i].icon, 0, kButtonIconSize, kButtonIconSize);
+    m_buttons[i].SetIconAlign(1);
+    m_buttons[i].SetNormalBkColor(kButtonBkColor, FALSE);
+    m_buttons[i].SetHoverBkColor(kButtonHoverBkColor, FALSE);
+  }
+  if (HMENU menu = GetMenu(m_hWnd)) {
+    for (UINT command : kCommandsNotYetBuilt) EnableMenuItem(menu, command, MF_BYCOMMAND | MF_GRAYED);
+  }
+
+  ComputePageRect();
+
+  HKEY key = OpenProductKey();
+  if (!key) {
+    MessageBox(mfc::LoadResourceString(40000).c_str(), kErrorCaption, kSetupBox);
+    ExitProcess(1);
+  }
+  const bool showUsersPage = SetUpUserAndPlan(key);
+
+  char dailyName[16];
+  std::snprintf(dailyName, sizeof dailyName, "DailyDB%u", static_cast<unsigned>(theDataManager.CurrentPlan.ProgramID));
+  if (!theDataManager.ChangeDailyDatabase(dailyName)) {
+    MessageBox(mfc::LoadResourceString(40121).c_str(), kErrorCaption, kSetupBox);
+  }
+
+  if (showUsersPage) {
+    OnUsersAndPlans();
+  } else {
+    ShowWelcomePage();
+  }
+
+  SetDwordValue(key, "CurrentUserID", theDataManager.CurrentUser.UserID);
+  SetDwordValue(key, "CurrentProgramID", theDataManager.CurrentPlan.ProgramID);
+  RegCloseKey(key);
+  return TRUE;
+}
+
+void CMainDlg::ComputePageRect() {
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  CRect window;
+  GetWindowRect(&window);
+  CRect pane;
+  m_pane.GetWindowRect(&pane);
+  PageRect.left = pane.left;
+  PageRect.top = pane.top - (client.top - window.top) + 2;
+  PageRect.right = pane.right;
+  PageRect.bottom = pane.bottom;
+}
+
+bool CMainDlg::SetUpUserAndPlan(HKEY key) {
+  DWORD userId = QueryDwordValue(key, "CurrentUserID", 0);
+  DWORD planId = QueryDwordValue(key, "CurrentProgramID", 0);
+
+  CUserDB& users = theDataManager.UserDatabase;
+  const int userCount = CountRowsTakingFirst(&CUserDB::SelectUserProfile, &UserProfileRec::UserID, userId);
+  const int planCount = CountRowsTakingFirst(&CUserDB::SelectProgram, &ProgramRec::ProgramID, planId);
+
+  bool showUsersPage = false;
+  if (userCount == 0) {
+    MessageBox(mfc::LoadResourceString(40002).c_str(), kErrorCaption, kSetupBox);
+    showUsersPage = true;
+    if (RunEditor(kUserEditorTemplate) == IDOK) {
+      MessageBox(mfc::LoadResourceString(40003).c_str(), kErrorCaption, kSetupBox);
+      RunEditor(kPlanEditorTemplate);
+    }
+    return showUsersPage;
+  }
+  if (planCount == 0) {
+    showUsersPage = true;
+    MessageBox(mfc::LoadResourceString(40004).c_str(), kErrorCaption, kSetupBox);
+    UserProfileRec user{};
+    CNoxRecordset rs;
+    if (!(users.SelectUserProfile(rs, static_cast<WORD>(userId)) && FirstRecord(rs, &user))) user = UserProfileRec{};
+    theDataManager.CurrentUser = user;
+    RunEditor(kPlanEditorTemplate);
+    return showUsersPage;
+  }
+
+  UserProfileRec user{};
+  {
+    CNoxRecordset rs;
+    if (!(users.SelectUserProfile(rs, static_cast<WORD>(userId)) && FirstRecord(rs, &user))) {
+      MessageBox(mfc::LoadResourceString(40005).c_str(), kErrorCaption, kSetupBox);
+      CNoxRecordset all;
+      user = UserProfileRec{};
+      if (users.SelectUserProfile(all, 0)) FirstRecord(all, &user);
+    }
+  }
+  theDataManager.CurrentUser = user;
+  CNoxRecordset rs;
+  ProgramRec plan{};
+  if (users.SelectProgram(rs, static_cast<WORD>(planId)) && FirstRecord(rs, &plan)) {
+    theDataManager.CurrentPlan = plan;
+  } else {
+    showUsersPage = true;
+    CNoxRecordset own;
+    if (users.SelectProgramsOfUser(own, user.UserID, 0) && FirstRecord(own, &plan)) theDataManager.CurrentPlan = plan;
+  }
+  return showUsersPage;
+}
+
+INT_PTR CMainDlg::RunEditor(UINT templateId) {
+  // The user and plan editors come with the users and plans page; until then a missing template
+  // ends the run as a Cancel would.
+  EditorMode = 1;
+  CDialog editor(templateId, nullptr);
+  return editor.DoModal();
+}
+
+int CMainDlg::ShowWelcomePage() {
+  if (CloseCurrentPage(0) == 0) return 0;
+  ShowPage(PageKind::kWelcome);
+  return 1;
+}
+
+void CMainDlg::ShowPage(PageKind kind) {
+  if (CloseCurrentPage(0) == 0) return;
+  CDialog* page = MakePage(kind);
+  PageSlot(kind) = page;
+  page->Create(PageTemplate(kind), kind == PageKind::kExerciseSchedule ? nullptr : this);
+  page->ShowWindow(SW_SHOW);
+}
+
+void CMainDlg::OnDailyTracking() { ShowPage(PageKind::kDailyTracking); }
+void CMainDlg::OnUsersAndPlans() { ShowPage(PageKind::kUsersAndPlans); }
+void CMainDlg::OnFoodDatabase() { ShowPage(PageKind::kFoodDatabase); }
+void CMainDlg::OnMeals() { ShowPage(PageKind::kMeals); }
+void CMainDlg::OnDietSchedule() { ShowPage(PageKind::kDietSchedule); }
+void CMainDlg::OnExerciseDatabase() { ShowPage(PageKind::kExerciseDatabase); }
+void CMainDlg::OnExerciseSets() { ShowPage(PageKind::kExerciseSets); }
+void CMainDlg::OnExerciseSchedule() { ShowPage(PageKind::kExerciseSchedule); }
+void CMainDlg::OnCharts() { ShowPage(PageKind::kChart); }
+
+void CMainDlg::OnBnClickedHelp() {
+  std::string path = theDataManager.DataFolder;
+  path += "\\Trimvantage.chm";
+  HtmlHelp(GetDesktopWindow(), path.c_str(), HH_DISPLAY_TOPIC, 0);
+}
+
+void CMainDlg::OnOperationAbout() {
+  CDialog about(IDD_ABOUTBOX, nullptr);
+  about.DoModal();
+}
+
+void CMainDlg::OnFileQuit() { OnCancel(); }
+
+void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) { CDialog::OnSysCommand(id, lParam); }
+
+void CMainDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  const int iconWidth = GetSystemMetrics(SM_CXICON);
+  const int iconHeight = GetSystemMetrics(SM_CYICON);
+  dc.DrawIcon((client.Width() - iconWidth + 1) / 2, (client.Height() - iconHeight + 1) / 2, m_hIcon);
+}
+
+HCURSOR CMainDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CMainDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  CloseCurrentPage(1);
+}
+
+BOOL CMainDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP) {
+    m_toolTip.RelayEvent(msg);
+  }
+  return CDialog::PreTranslateMessage(msg);
+}

@@ -1,0 +1,47 @@
+#include "desktop/ui/TrackerApp.h"
+
+#include <memory>
+
+#include "desktop/data/TrackerApp.h"
+#include "desktop/ui/MainDlg.h"
+#include "desktop/ui/ProductKey.h"
+#include "desktop/ui/Templates.h"
+
+// The desktop program's static objects: the application object first, then the data manager.
+using CDesktopObjects = CProgramObjectsOf<CTrackerApp>;
+CTrackerApp& theApp = CDesktopObjects::Instance().App;
+CDataManager& theDataManager = CDesktopObjects::Instance().DataManager;
+
+BEGIN_MESSAGE_MAP(CTrackerApp, CWinApp)
+  ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CTrackerApp::CTrackerApp() : CWinApp(nullptr) {}
+
+BOOL CTrackerApp::InitInstance() {
+  AfxEnableControlContainer();
+  RegisterShellTemplates();
+
+  if (HKEY key = OpenProductKey()) {
+    BYTE format[4] = {};
+    DWORD size = sizeof format;
+    RegQueryValueEx(key, "DatabaseFormat", nullptr, nullptr, format, &size);
+    DWORD type = REG_DWORD;
+    BYTE firstRun[4] = {};
+    size = sizeof firstRun;
+    if (RegQueryValueEx(key, "FirstRun", nullptr, &type, firstRun, &size) != ERROR_SUCCESS) type = REG_DWORD;
+    const BYTE zero[4] = {0, 0, 0, 0};
+    RegSetValueEx(key, "FirstRun", 0, type, zero, sizeof zero);
+    RegCloseKey(key);
+  }
+
+  // Failures are logged by the data layer and reported by the pages that meet them.
+  theDataManager.OpenDatabases();
+
+  auto mainWindow = std::make_unique<CMainDlg>(nullptr);
+  m_pMainWnd = mainWindow.get();
+  mainWindow->DoModal();
+  m_pMainWnd = nullptr;
+  mainWindow.reset();
+  return FALSE;
+}

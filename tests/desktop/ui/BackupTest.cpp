@@ -1,0 +1,130 @@
+// The exit path's backup: when it is offered, what it copies and what it stores, and an
+// incomplete copy that stores nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/ui/ProductKey.h"
+#include "desktop/ui/Templates.h"
+#include "platform/mfc/ShellFolder.h"
+#include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
+#include "tests/desktop/ui/ShellFixture.h"
+
+namespace tv::test {
+namespace {
+
+using mfc::test::DialogRobot;
+
+constexpr char kOffer[] = "Do you want to backup database files?";
+
+class BackupTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    CreateProductKey();
+    SeedUserAndPlan();
+    // A second plan's daily database lies in the data folder too.
+    std::ofstream(DataFile("DailyDB7.wde")) << "plan 7";
+    CloseDatabases();
+  }
+  // Starts and quits (through the close box or File/Quit).
+  void StartAndQuit(bool closeBox = true) {
+    RunProgram([closeBox](DialogRobot& r) {
+      if (closeBox) {
+        r.CloseBox();
+      } else {
+        r.ChooseMenuItem(ID_FILE_QUIT);
+      }
+    });
+  }
+  int Offers() const {
+    int count = 0;
+    for (const auto& box : driver_.MessageBoxes()) count += box.text == kOffer;
+    return count;
+  }
+};
+
+TEST_F(BackupTest, OfferedWhenNeverDoneOrBeforeTodayButNotTodayOrLater) {
+  struct Case {
+    DWORD stored;  // 0: no value
+    int offers;
+  };
+  const Case cases[] = {{0, 1}, {20260513, 1}, {20251231, 1}, {20260514, 0}, {20260601, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (c.stored) SetDword("ModifyDate", c.stored);
+    driver_.ClearMessageBoxes();
+    driver_.AnswerMessageBoxes({IDNO});
+    StartAndQuit(c.stored % 2 == 0);
+    EXPECT_EQ(Offers(), c.offers);
+    CloseDatabases();
+  }
+}
+
+TEST_F(BackupTest, CopiesEveryDatabaseFileIntoTheChosenFolderAndStoresDateAndFolder) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  std::ofstream(chosen + "/UserDB.wde") << "old";
+  driver_.AnswerMessageBoxes({IDYES});
+  driver_.AnswerFolderBrowser(chosen);
+  StartAndQuit();
+
+  ASSERT_EQ(Offers(), 1);
+  const auto& offer = driver_.MessageBoxes()[0];
+  EXPECT_EQ(offer.caption, "Trimvantage Version 4.1");
+  EXPECT_EQ(offer.icon, MB_ICONQUESTION);
+  EXPECT_EQ(offer.buttons, MB_YESNO);
+  ASSERT_EQ(driver_.FolderBrowsers().size(), 1u);
+  EXPECT_EQ(driver_.FolderBrowsers()[0].title, "Please Select a Folder:");
+  // With no stored folder the documents folder's Trimvantage folder is made and preselected.
+  EXPECT_TRUE(std::filesystem::is_directory(prefix_.file("drive_c/Documents/Trimvantage")));
+  EXPECT_EQ(win::MapPath(driver_.FolderBrowsers()[0].preselected), prefix_.file("drive_c/Documents/Trimvantage"));
+
+  for (const char* name : {"FoodDB.wde", "ExerDB.wde", "UserDB.wde", "DailyDB1.wde", "DailyDB7.wde"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(chosen + "/" + name));
+    EXPECT_EQ(std::filesystem::file_size(chosen + "/" + name), std::filesystem::file_size(DataFile(name)));
+  }
+  EXPECT_EQ(GetDword("ModifyDate", 0), 20260514u);
+  EXPECT_EQ(GetText("SaveDirect"), chosen);
+  EXPECT_EQ(driver_.MessageBoxes().size(), 1u);  // nothing reported
+}
+
+TEST_F(BackupTest, StoredFolderIsPreselectedWithoutItsBackslashAndACancelledChoiceStoresNothing) {
+  HKEY key = OpenProductKey();
+  ASSERT_NE(key, nullptr);
+  SetTextValue(key, "SaveDirect", "C:\\Saved\\");
+  RegCloseKey(key);
+  driver_.AnswerMessageBoxes({IDYES});
+  driver_.AnswerFolderBrowser(std::nullopt);
+  StartAndQuit(false);
+  ASSERT_EQ(driver_.FolderBrowsers().size(), 1u);
+  EXPECT_EQ(driver_.FolderBrowsers()[0].preselected, "C:\\Saved");
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+  EXPECT_EQ(GetText("SaveDirect"), "C:\\Saved\\");
+}
+
+TEST_F(BackupTest, AFileThatCannotBeCopiedIsReportedAndNothingIsStored) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  // Another program holds the second plan's daily database without sharing.
+  HANDLE held = CreateFileA(DataFile("DailyDB7.wde").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerFolderBrowser(chosen);
+  StartAndQuit();
+  CloseHandle(held);
+
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Error!");
+  EXPECT_NE(driver_.MessageBoxes()[1].text.find("DailyDB7.wde"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(chosen + "/UserDB.wde"));
+  EXPECT_FALSE(std::filesystem::exists(chosen + "/DailyDB7.wde"));
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+  EXPECT_EQ(GetText("SaveDirect"), "");
+}
+
+}  // namespace
+}  // namespace tv::test

@@ -1,0 +1,88 @@
+#include "tests/desktop/ui/ShellFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/ProductKey.h"
+#include "desktop/ui/TrackerApp.h"
+
+namespace tv::test {
+
+ShellTest::ShellTest() {
+  std::filesystem::create_directories(prefix_.file("drive_c/Program Files/Trimvantage"));
+  for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) {
+    std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/" + name, DataFile(name));
+  }
+  theDataManager.SetDataFolder(kDataFolder);
+}
+
+void ShellTest::CloseDatabases() {
+  theDataManager.FoodDatabase.CloseDatabase();
+  theDataManager.ExerciseDatabase.CloseDatabase();
+  theDataManager.UserDatabase.CloseDatabase();
+  theDataManager.DailyDatabase.CloseDatabase();
+}
+
+ShellTest::~ShellTest() {
+  CloseCurrentPage(1);
+  CloseDatabases();
+  theDataManager.CurrentUser = UserProfileRec{};
+  theDataManager.CurrentPlan = ProgramRec{};
+}
+
+void ShellTest::CreateProductKey() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kProductRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            static_cast<LONG>(ERROR_SUCCESS));
+  RegCloseKey(key);
+}
+
+void ShellTest::SetDword(const char* name, DWORD value) {
+  HKEY key = OpenProductKey();
+  ASSERT_NE(key, nullptr);
+  SetDwordValue(key, name, value);
+  RegCloseKey(key);
+}
+
+DWORD ShellTest::GetDword(const char* name, DWORD missing) {
+  HKEY key = OpenProductKey();
+  if (!key) return missing;
+  const DWORD value = QueryDwordValue(key, name, missing);
+  RegCloseKey(key);
+  return value;
+}
+
+std::string ShellTest::GetText(const char* name) {
+  HKEY key = OpenProductKey();
+  if (!key) return {};
+  std::string value = QueryTextValue(key, name);
+  RegCloseKey(key);
+  return value;
+}
+
+void ShellTest::SeedUserAndPlan() {
+  theDataManager.OpenDatabases();
+  UserProfileRec user{};
+  std::strcpy(user.UserName, "Ann");
+  user.Height = 170;
+  user.Age = 40;
+  user.Units = 1;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&user)) << theDataManager.ErrorText;
+  ProgramRec plan{};
+  plan.UserID = user.UserID;
+  std::strcpy(plan.ProgramName, "Spring");
+  plan.CurrentWeight = 80;
+  plan.TargetWeight = 70;
+  plan.StartDate = 20260501;
+  plan.EndDate = 20260801;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
+}
+
+std::optional<int> ShellTest::RunProgram(mfc::test::DialogScript script) {
+  driver_.QueueDialog(std::move(script));
+  return driver_.CatchExit([]() { theApp.InitInstance(); });
+}
+
+}  // namespace tv::test

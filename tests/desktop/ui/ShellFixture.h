@@ -1,0 +1,43 @@
+// A seeded machine for the desktop program's tests: a private prefix, a data folder holding the
+// built catalogues that theDataManager uses, a fixed clock, and the test driver. Databases are closed and
+// the page slots emptied when a test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "desktop/data/DataManager.h"
+#include "platform/mfc/TestDriver.h"
+#include "tests/support/ScopedPrefix.h"
+
+namespace tv::test {
+
+inline constexpr char kDataFolder[] = "C:\\Program Files\\Trimvantage";
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest();
+  ~ShellTest() override;
+
+  // Closes the four databases, as a program's end would.
+  static void CloseDatabases();
+  // The product key with no values.
+  void CreateProductKey();
+  void SetDword(const char* name, DWORD value);
+  DWORD GetDword(const char* name, DWORD missing);
+  std::string GetText(const char* name);
+  // Opens the databases of the data folder and stores one user with one plan.
+  void SeedUserAndPlan();
+  // Runs the program's start under the driver; `script` acts on the main window. Answers the
+  // exit code when the program ended through ExitProcess.
+  std::optional<int> RunProgram(mfc::test::DialogScript script);
+  std::string DataFile(const std::string& name) const { return prefix_.file("drive_c/Program Files/Trimvantage/" + name); }
+
+  ScopedPrefix prefix_;
+  ScopedClock clock_{2026, 5, 14, 10, 0, 0};
+  mfc::test::Driver driver_;
+};
+
+}  // namespace tv::test
