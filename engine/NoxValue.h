@@ -22,6 +22,9 @@ struct NOX_DB;
 // or a time value alone is u32; a date-time value is the pair dt); the bytes beyond the value are
 // zero.
 union NOX_PAYLOAD {
+  // First, so that a value-initialised payload ({}) is zero in all eight bytes whatever the
+  // compiler: some zero only the first member, and a fresh value's pointer would be garbage.
+  std::uint8_t bytes[8];
   std::int16_t i16;
   std::uint16_t u16;
   std::int32_t i32;
@@ -35,7 +38,6 @@ union NOX_PAYLOAD {
   } dt;
   char* text;  // char, varchar, list; the expression of condition and calculate
   void* data;  // the 212-byte descriptor of an image or blob value
-  std::uint8_t bytes[8];
 };
 
 // A typed value. In memory only: stored value blocks are encoded field by field elsewhere.

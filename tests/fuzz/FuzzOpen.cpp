@@ -1,0 +1,63 @@
+// A database file of any content opened in each byte order and walked whole: the database's
+// header and note, the table list, and every field of every row of every table.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/NoxCatalog.h"
+#include "engine/NoxRecord.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxSelect.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+void WalkTable(NOX_DB* db, const std::string& name) {
+  NOX_TBLDESC* loaded = nullptr;
+  if (NoxDescribeTable(db, name.c_str(), &loaded) != NOX_OK) return;
+  std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  NOX_RESULTSET* rs = nullptr;
+  if (NoxSelect(db, name.c_str(), nullptr, nullptr, &rs) != NOX_OK) return;
+  for (const NOX_RCDENTRY& entry : rs->records) {
+    for (int field = 0; field < desc->FieldCount(); ++field) {
+      NOX_VALUE value{};
+      GetRcdFldValue(db, entry.rowID, desc.get(), field, &value);
+      FreeValueText(&value);
+    }
+  }
+  NoxFreeResultSet(rs);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = tv::fuzz::FilePath("Fuzz.wde");
+  for (bool handheld : {false, true}) {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+      if (size) std::fwrite(data, 1, size, f);
+      std::fclose(f);
+    } else {
+      std::abort();
+    }
+    NOX_DB db{};
+    db.environment = &tv::fuzz::Environment();
+    db.creator = ZpoFourCC("V318");
+    std::memcpy(db.type, "DATA", 4);
+    std::snprintf(db.path, sizeof db.path, "%s", path.c_str());
+    db.storageKind = ZPO_KIND_DESKTOP;
+    db.handheldByteOrder = handheld ? 1 : 0;
+    if (NoxUseDatabase(&db, false) != NOX_OK) continue;
+    NOX_DBINFO info;
+    NoxGetDBInfo(&db, &info);
+    std::vector<NOX_SCHEMAENTRY> entries;
+    NoxListTableDetails(&db, &entries);
+    std::vector<std::string> names;
+    if (NoxListTables(&db, &names) == NOX_OK) {
+      for (const std::string& name : names) WalkTable(&db, name);
+    }
+    NoxCloseDatabase(&db);
+  }
+  return 0;
+}
