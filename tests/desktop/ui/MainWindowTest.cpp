@@ -138,6 +138,25 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 
+TEST_F(MainWindowTest, AboutBoxRunsModallyAndHelpWithoutItsFileShowsNothing) {
+  std::string aboutCaption;
+  int pageAfter = -2;
+  RunProgram([&](DialogRobot& r) {
+    driver_.QueueDialog([&](DialogRobot& about) {
+      about.Dialog().GetWindowText(aboutCaption);
+      about.Click(IDOK);
+    });
+    r.ChooseMenuItem(ID_OPERATION_ABOUT);
+    r.Click(IDC_BTN_HELP);
+    pageAfter = OnlyPage();
+    r.ChooseMenuItem(ID_FILE_QUIT);
+  });
+  EXPECT_EQ(aboutCaption, "About Trimvantage");
+  EXPECT_EQ(pageAfter, static_cast<int>(PageKind::kWelcome));
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  EXPECT_TRUE(driver_.Errors().empty());
+}
+
 TEST_F(MainWindowTest, PictureOfTheMainWindow) {
   // Next to the test program, in the build folder.
   const std::string png = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "main_window.png").string();
