@@ -60,12 +60,13 @@ void CIconButton::FreeIcons() {
 
 void CIconButton::SetIcons(UINT hoverIconId, UINT normalIconId, BYTE width, BYTE height) {
   FreeIcons();
-  const HINSTANCE instance = AfxGetResourceHandle();
-  m_hoverIcon = static_cast<HICON>(
-      LoadImage(instance, MAKEINTRESOURCE(hoverIconId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_DEFAULTCOLOR));
-  m_normalIcon = normalIconId == 0 ? m_hoverIcon
-                                   : static_cast<HICON>(LoadImage(instance, MAKEINTRESOURCE(normalIconId), IMAGE_ICON,
-                                                                  0, 0, LR_DEFAULTSIZE | LR_DEFAULTCOLOR));
+  // Each icon is drawn at the size the layout uses, so a 24-pixel button shows the whole icon.
+  const auto load = [width, height](UINT id) {
+    return static_cast<HICON>(
+        LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  };
+  m_hoverIcon = load(hoverIconId);
+  m_normalIcon = normalIconId == 0 ? m_hoverIcon : load(normalIconId);
   m_iconWidth = width;
   m_iconHeight = height;
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
