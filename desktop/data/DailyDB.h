@@ -3,7 +3,8 @@
 // opens the file, creating it with its three tables when it is missing, and gives the record
 // types with their readers, the meal type names and the row identifiers; the operations on the
 // day's food and exercise rows (DailyRows.cpp), which keep the day's summary in step with them,
-// and the summary's own storage and rules (DailySummary.cpp).
+// the summary's own storage and rules (DailySummary.cpp), and whole meals, exercise sets and
+// schedule days logged into a day (ApplyToDay.cpp).
 //
 // A day's summary agrees with its rows: SumyCalories is the sum of the day's DietCalories,
 // SumyCaloriesBurnt of its ExerCaloriesBurnt (neither made negative by an adjustment), the
@@ -28,6 +29,7 @@ class CCalculator;
 class CExerDB;
 class CFoodDB;
 class CUserDB;
+struct ProgramRec;
 
 inline constexpr WORD kMealAll = 0;
 inline constexpr WORD kMealBreakfast = 1;
@@ -182,6 +184,25 @@ class CDailyDB {
   bool DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName,
                        bool* rowsDeleted = nullptr);
   bool DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted = nullptr);
+
+  // --- Meals, exercise sets and schedule days (ApplyToDay.cpp) ---
+  // Each item goes through AddDailyDiet or AddDailyExer, so every row and the day's summary stay
+  // as for single items; nothing is undone after a failure. An exercise item's calories are per
+  // kg of body weight, logged as that times `weight`.
+  //
+  // The meal's foods into the template's plan, date and meal. An item that could not be added is
+  // tried once more as a merge into the day's row of that food (its quantity converted into the
+  // item's unit); an item whose row was written is never added again. True once the meal's items
+  // were read, even when some of them could be neither added nor merged (the error text then
+  // holds the last failure); false for an incomplete template or a failed select.
+  bool AddMealToDailyDiet(const DailyDietRec& rec, short mealId);
+  // The set's exercises into the template's plan and date, in the same two passes; a weight of 0
+  // is refused.
+  bool AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight);
+  // The schedule's items of day `dayNo` into `date`, which must lie within the plan's dates. The
+  // first item that cannot be added ends it with false; true for a day without items.
+  bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
+  bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
   bool InsertDailySummary(const DailySummaryRec& rec);
