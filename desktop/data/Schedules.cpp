@@ -1,7 +1,5 @@
 // Diet and exercise schedules with their items, and the activation rows that make a schedule the
 // active one of a plan. Both kinds run the same steps on their own tables and failure texts.
-#include <cstdio>
-
 #include "desktop/data/DataManager.h"
 #include "desktop/data/UserDB.h"
 
@@ -218,8 +216,9 @@ bool Activate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD sche
                                shape.activateSelect.sentence);
       return false;
     }
+    // Without a plan the select answers every plan's rows, none of which is this plan's to replace.
     Activation earlier{};
-    if (rs.GetRecordCount() > 0 && db.RsToVar(rs, &earlier)) {
+    if (rs.GetRecordCount() > 0 && db.RsToVar(rs, &earlier) && earlier.ProgramID == programID) {
       Deactivate(db, shape, earlier.ProgramID, earlier.*scheduleField);
     }
   }

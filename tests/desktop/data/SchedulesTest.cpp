@@ -292,6 +292,10 @@ TEST_F(SchedulesTest, ActivationKeepsOneRowPerPlanAndKind) {
   ASSERT_TRUE(users().DeactivateDietSchedule(DietSchdRSRec{plan_.ProgramID, week, 0, 0, 0})) << error();
   EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
   EXPECT_EQ(DietActivations(other).size(), 1u);
+
+  // An activation without a plan takes no other plan's row.
+  users().ActivateDietSchedule(0, week, 20050110, 20050109, 0);
+  EXPECT_EQ(DietActivations(other), (std::vector<std::string>{"1/20050103/20050102/0"}));
 }
 
 TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {
