@@ -69,14 +69,20 @@ std::vector<std::uint8_t> EncodeEntries(const NOX_DB* db, const std::vector<NOX_
 // Removes from storage every record flagged deleted or empty and clears the attribute word of
 // every record flagged changed. Row ids of removed records are released, so the handle's map
 // never names a record that is gone.
-void PurgeStorageRecords(NOX_DB* db) {
+ZPO_ERR PurgeStorageRecords(NOX_DB* db) {
   CZpoContext* zpo = NoxGetContext(db);
   const ZPO_DBREF ref = db->openDatabase;
   std::uint16_t count = 0;
   ZPO_DBSIZES sizes{};
-  if (zpo->zpoGetRecordCount(ref, &count) != ZPO_ERR_NONE || zpo->zpoGetDatabaseInfo(ref, &sizes) != ZPO_ERR_NONE) {
-    return;
-  }
+  if (ZPO_ERR err = zpo->zpoGetRecordCount(ref, &count)) return err;
+  if (ZPO_ERR err = zpo->zpoGetDatabaseInfo(ref, &sizes)) return err;
+  // The walk goes on past a failure, so that every record it can still purge is purged; the
+  // first failure is the answer.
+  ZPO_ERR failure = ZPO_ERR_NONE;
+  auto note = [&failure](ZPO_ERR err) {
+    if (failure == ZPO_ERR_NONE) failure = err;
+    return err;
+  };
   std::vector<std::uint16_t> rowOfRecord(0x10000, 0);
   for (std::size_t i = 0; i < db->rowIDMap.size(); ++i) {
     if (db->rowIDMap[i] != 0) rowOfRecord[db->rowIDMap[i]] = static_cast<std::uint16_t>(i + 1);
@@ -90,12 +96,12 @@ void PurgeStorageRecords(NOX_DB* db) {
     ++answered;
     zpo->zpoGetRecordSize(ref, record, &size);
     if ((attr & ZPO_ATTR_DELETED) || size == 0) {
-      if (record != NoxRowIDToRecord(db, kHeaderRowID) && zpo->zpoRemoveRecord(ref, record) == ZPO_ERR_NONE &&
+      if (record != NoxRowIDToRecord(db, kHeaderRowID) && note(zpo->zpoRemoveRecord(ref, record)) == ZPO_ERR_NONE &&
           rowOfRecord[record] != 0) {
         NoxRemoveRowID(db, rowOfRecord[record]);
       }
     } else if (attr & ZPO_ATTR_MODIFIED) {
-      zpo->zpoSetRecordAttr(ref, record, 0);
+      note(zpo->zpoSetRecordAttr(ref, record, 0));
     }
   }
   // The count follows the storage as a fresh open would see it.
@@ -109,12 +115,13 @@ void PurgeStorageRecords(NOX_DB* db) {
   std::uint16_t attr = 0;
   if (highest == db->rowIDMap.end() || ReadHeader(db, &header) != ZPO_ERR_NONE ||
       header.u16(NOX_DBHEADER::kRowIDMapSize) == *highest) {
-    return;
+    return failure;
   }
   header.setU16(NOX_DBHEADER::kRowIDMapSize, *highest);
-  if (NoxWriteDBHeader(db, record1, header) == ZPO_ERR_NONE && zpo->zpoGetRecordAttr(ref, record1, &attr) == ZPO_ERR_NONE) {
-    zpo->zpoSetRecordAttr(ref, record1, static_cast<std::uint16_t>(attr & ~ZPO_ATTR_MODIFIED));
+  if (note(NoxWriteDBHeader(db, record1, header)) == ZPO_ERR_NONE && zpo->zpoGetRecordAttr(ref, record1, &attr) == ZPO_ERR_NONE) {
+    note(zpo->zpoSetRecordAttr(ref, record1, static_cast<std::uint16_t>(attr & ~ZPO_ATTR_MODIFIED)));
   }
+  return failure;
 }
 
 }  // namespace
@@ -267,9 +274,11 @@ NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
   if (rec.entries.empty()) return NOX_OK;
 
   std::vector<NOX_SCHEMAENTRY> kept;
+  NOX_ERR logFailure = NOX_OK;
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
     if (entry.IsDropped()) continue;
-    NoxClearTableChangeLog(db, std::string(entry.Name()).c_str());
+    const NOX_ERR err = NoxClearTableChangeLog(db, std::string(entry.Name()).c_str());
+    if (logFailure == NOX_OK) logFailure = err;
     kept.push_back(entry);
   }
 
@@ -294,8 +303,12 @@ NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
     NoxSetError(db, "Palm Operation failure of [%s]!", StorageText(err));
     return NOX_ERR_RECORD_ACCESS;
   }
-  if (!directoryOnly) PurgeStorageRecords(db);
-  return NOX_OK;
+  if (!directoryOnly) err = PurgeStorageRecords(db);
+  if (err != ZPO_ERR_NONE) {
+    NoxSetError(db, "Palm Operation failure of [%s]!", StorageText(err));
+    return NOX_ERR_RECORD_ACCESS;
+  }
+  return logFailure;
 }
 
 NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID) {

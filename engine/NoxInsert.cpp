@@ -311,13 +311,17 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
   NOX_ERR result = NOX_OK;
+  // Until the list itself is rewritten the table keeps its old list and count, so that a failed
+  // write loses no row the list still names.
   if (kept.empty()) {
-    NoxDiscardRecord(db, desc->IndexRowID());
+    if (err = NoxDiscardRecord(db, desc->IndexRowID()); err != ZPO_ERR_NONE) {
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
     desc->SetIndexRowID(0);
   } else {
-    err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept);
-    if (err == ZPO_ERR_NONE) err = ResizeRow(db, desc->IndexRowID(), ListSize(static_cast<std::uint32_t>(kept.size())));
-    if (err != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept); err != ZPO_ERR_NONE) {
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
   }
   desc->SetRecordCount(static_cast<std::uint16_t>(kept.size()));
   if (removed) *removed = static_cast<std::uint16_t>(gone.size());
@@ -326,7 +330,13 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   }
   // The header follows the list whatever happened to the log, so that its count never names
   // entries the list no longer holds.
-  if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc); result == NOX_OK) result = written;
+  const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
+  if (result == NOX_OK) result = written;
+  // The list record shrinks only once the header no longer counts the entries cut off.
+  if (written == NOX_OK && !kept.empty()) {
+    err = ResizeRow(db, desc->IndexRowID(), ListSize(static_cast<std::uint32_t>(kept.size())));
+    if (err != ZPO_ERR_NONE && result == NOX_OK) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   return result;
 }
 
@@ -438,7 +448,9 @@ NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
     empty.isNull = 1;
     result = PutRcdFldValue(db, rowID, desc, NOX_PUT_BUILD, image.data(), size, i, &empty);
   }
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  // The record reaches the file only when it is given back.
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  if (result == NOX_OK && released != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, released);
   return result;
 }
 

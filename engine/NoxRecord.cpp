@@ -566,7 +566,12 @@ NOX_ERR PutJoinThrough(NOX_DB* db, const NOX_FLDDESC& join, int mode, std::uint1
   std::vector<std::uint8_t> copy(bytes, bytes + size);
   const NOX_ERR result =
       PutRcdFldValue(db, targetRow, target.desc, mode, copy.data(), size, target.field, value);
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  // The record reaches the file only when it is given back.
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  if (result == NOX_OK && released != ZPO_ERR_NONE) {
+    NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(released));
+    return NOX_ERR_RECORD_ACCESS;
+  }
   return result;
 }
 

@@ -294,7 +294,10 @@ NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
     if (!(entry.flags & NOX_ATTR_DELETED)) continue;
     const std::uint16_t row = entry.rowID;
     if (row == descRowID || row == desc->IndexRowID() || row == desc->LogRowID() || listed(row)) continue;
-    NoxDiscardRecord(db, row);
+    // The log stays as it is, so that the next purge discards what this one could not.
+    if (const ZPO_ERR discardErr = NoxDiscardRecord(db, row); discardErr != ZPO_ERR_NONE) {
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, discardErr);
+    }
   }
 
   for (NOX_RCDENTRY& entry : list) entry.flags = 0;

@@ -199,7 +199,9 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
     }
     result = PutRcdFldValue(db, rowID, desc, NOX_PUT_CHANGE, image.data(), heldSize, f, &value);
   }
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  // The record reaches the file only when it is given back.
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  if (result == NOX_OK && released != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, released);
   if (result == NOX_OK && change < 0) {
     if (const ZPO_ERR err = ResizeRow(db, record, heldSize + change); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);

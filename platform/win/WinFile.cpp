@@ -290,12 +290,37 @@ namespace {
 
 // Moves `count` bytes between the buffer and the file at its position, looping over short
 // transfers and interrupted calls; the end of the file ends a read early, and that is success.
+struct FaultPlan {
+  win::FileFault fault = win::FileFault::kNone;
+  bool writes = false;
+  unsigned nth = 0;
+  unsigned count = 0;
+  bool given = false;
+};
+
+FaultPlan& Faults() {
+  static FaultPlan plan;
+  return plan;
+}
+
+// The armed fault this transfer gets, if it is the one; counts the transfer.
+win::FileFault TakeFault(bool writing) {
+  FaultPlan& plan = Faults();
+  if (plan.fault == win::FileFault::kNone || plan.writes != writing || plan.given) return win::FileFault::kNone;
+  if (++plan.count != plan.nth) return win::FileFault::kNone;
+  plan.given = true;
+  return plan.fault;
+}
+
 BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWORD* done, void* overlapped) {
   if (done) *done = 0;
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (overlapped || (!bytes && count > 0)) return Fail(ERROR_INVALID_PARAMETER);
   if (!(writing ? object->canWrite : object->canRead)) return Fail(ERROR_ACCESS_DENIED);
+  const win::FileFault injected = TakeFault(writing);
+  if (injected == win::FileFault::kFail) return Fail(writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT);
+  if (injected == win::FileFault::kShort) count /= 2;
   DWORD total = 0;
   while (total < count) {
     ssize_t n = writing ? write(object->fd, bytes + total, count - total)
@@ -314,6 +339,15 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
 }
 
 }  // namespace
+
+namespace win {
+
+void ArmFileFault(bool writes, unsigned nth, FileFault fault) { Faults() = FaultPlan{fault, writes, nth, 0, false}; }
+void DisarmFileFault() { Faults() = FaultPlan{}; }
+unsigned FileFaultCount() { return Faults().count; }
+bool FileFaultGiven() { return Faults().given; }
+
+}  // namespace win
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped) {
   return Transfer(file, false, static_cast<unsigned char*>(buffer), toRead, done, overlapped);

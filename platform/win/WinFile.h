@@ -76,4 +76,15 @@ namespace win {
 // that every errno means the same code everywhere.
 DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 
+// Test-only fault injection into ReadFile and WriteFile, off until a test arms it. Once armed,
+// the calls of the chosen direction are counted, and the `nth` of them (1-based) fails having
+// moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE with
+// half of the bytes moved). One fault per arming; arming again restarts the count.
+enum class FileFault { kNone, kFail, kShort };
+void ArmFileFault(bool writes, unsigned nth, FileFault fault);
+void DisarmFileFault();
+// Calls of the armed direction counted since arming, and whether the fault has been given.
+unsigned FileFaultCount();
+bool FileFaultGiven();
+
 }  // namespace win
