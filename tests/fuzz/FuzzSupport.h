@@ -20,7 +20,7 @@ namespace tv::fuzz {
 
 // The fixed-schema memory database in the chosen byte order: table "Grp" (ID uint16 key, Label
 // char(20)) and table "Food" with a field of every type, a join into Grp, a calculate and a
-// condition field, three rows each.
+// condition field, and a few rows in each.
 NOX_DB* SchemaDB(bool handheld);
 
 // Creates and opens the database the handle names and fills it with the fixed schema and its rows;
