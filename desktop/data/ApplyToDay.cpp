@@ -105,18 +105,7 @@ bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
         }
         // The merged row takes the item's unit.
         DailyDietRec merged = row;
-        merged.DietQuantity += existing.Units == row.Units || !Calculator
-                                   ? existing.DietQuantity
-                                   : Calculator->ConvertUnit(existing.DietQuantity, existing.Units, row.Units);
-        merged.DietCalories += existing.DietCalories;
-        merged.DietFat += existing.DietFat;
-        merged.DietSaturatedFat += existing.DietSaturatedFat;
-        merged.DietProtein += existing.DietProtein;
-        merged.DietCarbohydrates += existing.DietCarbohydrates;
-        merged.DietFiber += existing.DietFiber;
-        merged.DietSugar += existing.DietSugar;
-        merged.DietCholesterol += existing.DietCholesterol;
-        merged.DietSodium += existing.DietSodium;
+        MergeDietRow(merged, existing);
         if (!UpdateDailyDiet(merged, existing)) {
           datalayer::ReportFailure(ErrorText, "At least one daiy diet update failure! The details is:",
                                    Database.GetErrorText(),
@@ -158,8 +147,7 @@ bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId,
           }
         }
         DailyExerRec merged = row;
-        merged.ExerCaloriesBurnt += existing.ExerCaloriesBurnt;
-        merged.ExerTimeSpent += existing.ExerTimeSpent;
+        MergeExerRow(merged, existing);
         UpdateDailyExer(merged, existing);
       });
   return true;

@@ -242,4 +242,8 @@ class CDailyDB {
   // Writes the row keyed by `oldRec` from `newRec` (all but ID), without touching the summary.
   bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
   bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
+  // Adds the amounts of `from` to `into`, a row of the same food or exercise on the same day; a
+  // food's quantity is turned into the unit of `into` first (kept as it is without a calculator).
+  void MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const;
+  void MergeExerRow(DailyExerRec& into, const DailyExerRec& from) const;
 };

@@ -224,18 +224,7 @@ bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
     }
   } else {
     DailyDietRec merged = existing;
-    merged.DietQuantity += rec.Units == existing.Units || !Calculator
-                               ? rec.DietQuantity
-                               : Calculator->ConvertUnit(rec.DietQuantity, rec.Units, existing.Units);
-    merged.DietCalories += rec.DietCalories;
-    merged.DietFat += rec.DietFat;
-    merged.DietSaturatedFat += rec.DietSaturatedFat;
-    merged.DietProtein += rec.DietProtein;
-    merged.DietCarbohydrates += rec.DietCarbohydrates;
-    merged.DietFiber += rec.DietFiber;
-    merged.DietSugar += rec.DietSugar;
-    merged.DietCholesterol += rec.DietCholesterol;
-    merged.DietSodium += rec.DietSodium;
+    MergeDietRow(merged, rec);
     // The day is recomputed next, so the merged row is written without adjusting the summary.
     if (!WriteDietRow(merged, existing)) return false;
   }
@@ -277,12 +266,31 @@ bool CDailyDB::AddDailyExer(const DailyExerRec& rec, bool* rowWritten) {
     }
   } else {
     DailyExerRec merged = existing;
-    merged.ExerTimeSpent += rec.ExerTimeSpent;
-    merged.ExerCaloriesBurnt += rec.ExerCaloriesBurnt;
+    MergeExerRow(merged, rec);
     if (!WriteExerRow(merged, existing)) return false;
   }
   SetWritten(rowWritten, true);
   return RecalcDailySummary(rec.ExerProgramID, rec.ExerDate);
+}
+
+void CDailyDB::MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const {
+  into.DietQuantity += from.Units == into.Units || !Calculator
+                           ? from.DietQuantity
+                           : Calculator->ConvertUnit(from.DietQuantity, from.Units, into.Units);
+  into.DietCalories += from.DietCalories;
+  into.DietFat += from.DietFat;
+  into.DietSaturatedFat += from.DietSaturatedFat;
+  into.DietProtein += from.DietProtein;
+  into.DietCarbohydrates += from.DietCarbohydrates;
+  into.DietFiber += from.DietFiber;
+  into.DietSugar += from.DietSugar;
+  into.DietCholesterol += from.DietCholesterol;
+  into.DietSodium += from.DietSodium;
+}
+
+void CDailyDB::MergeExerRow(DailyExerRec& into, const DailyExerRec& from) const {
+  into.ExerTimeSpent += from.ExerTimeSpent;
+  into.ExerCaloriesBurnt += from.ExerCaloriesBurnt;
 }
 
 // --- Changing -----------------------------------------------------------------------------------
