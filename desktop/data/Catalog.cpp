@@ -56,10 +56,7 @@ bool Catalog::Select(bool formatted, CNoxRecordset& rs, const char* table, const
 }
 
 bool Catalog::HasRows(CNoxRecordset& rs, const char* sentence) const {
-  std::uint16_t count = 0;
-  if (NoxGetRcdCount(rs.GetResultSet(), &count) == NOX_OK && count > 0) return true;
-  ReportFailure(errorText_, kNoItemText, nullptr, sentence);
-  return false;
+  return datalayer::HasRows(rs, errorText_, kNoItemText, sentence);
 }
 
 WORD Catalog::NextID(const char* table, const char* field) const {

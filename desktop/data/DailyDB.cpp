@@ -193,9 +193,7 @@ DWORD CDailyDB::GetNextID(int table) {
 }
 
 bool CDailyDB::HasRows(CNoxRecordset& rs, const char* technical, const char* sentence) {
-  if (rs.GetRecordCount() > 0) return true;
-  datalayer::ReportFailure(ErrorText, technical, nullptr, sentence);
-  return false;
+  return datalayer::HasRows(rs, ErrorText, technical, sentence);
 }
 
 bool CDailyDB::RsToVar(CNoxRecordset& rs, DailyDietRec& rec) {

@@ -151,6 +151,12 @@ bool ReportQuoteFailure(char* errorText) {
   return false;
 }
 
+bool HasRows(CNoxRecordset& rs, char* errorText, const char* technical, const char* sentence) {
+  if (rs.GetRecordCount() > 0) return true;
+  ReportFailure(errorText, technical, nullptr, sentence);
+  return false;
+}
+
 NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
                          CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
                          bool* created) {

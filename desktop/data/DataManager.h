@@ -104,6 +104,9 @@ bool SelectRows(CNoxDatabase& database, char* errorText, CNoxRecordset& rs, cons
                 const char* order, const char* prefix, const char* sentence);
 // The report of a name that cannot be escaped; false.
 bool ReportQuoteFailure(char* errorText);
+// True for a result set with rows; else the failure is reported with `technical` and `sentence`
+// (no engine text: an empty result is no engine failure) and the answer is false.
+bool HasRows(CNoxRecordset& rs, char* errorText, const char* technical, const char* sentence);
 
 // Calls `read` with the cursor on each row of an open result set in turn, from the first; false
 // as soon as `read` answers false or the cursor cannot move.

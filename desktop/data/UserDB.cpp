@@ -122,9 +122,7 @@ NOX_ERR CUserDB::CreateExerciseScheduleItemTable() {
 NOX_ERR CUserDB::CreateExerSchdRSTable() { return CreateActivationTable("ExerSchdRS", "ExerScheduleID"); }
 
 bool CUserDB::HasRows(CNoxRecordset& rs, const char* noRowText) {
-  if (rs.GetRecordCount() > 0) return true;
-  datalayer::ReportFailure(ErrorText, noRowText, nullptr, kOperationSentence);
-  return false;
+  return datalayer::HasRows(rs, ErrorText, noRowText, kOperationSentence);
 }
 
 bool CUserDB::RsToVar(CNoxRecordset& rs, UserProfileRec* rec) {
