@@ -1,6 +1,7 @@
 #include "desktop/ui/Templates.h"
 
 #include "desktop/ui/ProcessTips.h"
+#include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Dialog.h"
 
 namespace {
@@ -87,6 +88,39 @@ DialogTemplate ProcessTips() {
   return t;
 }
 
+
+constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+
+void AddOkCancel(DialogTemplate& t, int y) {
+  t.controls.push_back(Control(IDOK, WC_BUTTON, "OK(&Y)", t.cx / 2 - 60, y, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON));
+  t.controls.push_back(Control(IDCANCEL, WC_BUTTON, "Cancel(&N)", t.cx / 2 + 10, y, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON));
+}
+
+DialogTemplate UserEditor() {
+  DialogTemplate t;
+  t.id = IDD_USER_EDIT;
+  t.caption = "Insert & Edit User Information";
+  t.cx = 197;
+  t.cy = 158;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.controls.push_back(Control(-1, WC_STATIC, "User Name:", 10, 12, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_NAME, WC_EDIT, "", 65, 10, 120, 12, kEdit));
+  t.controls.push_back(Control(-1, WC_STATIC, "Age:", 10, 32, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_AGE, WC_EDIT, "", 65, 30, 40, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(-1, WC_STATIC, "Gender:", 10, 52, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_GENDER, WC_COMBOBOX, "", 65, 50, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 10, 72, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_UNITS, WC_COMBOBOX, "", 65, 70, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Height:", 10, 92, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_HEIGHT, WC_EDIT, "", 65, 90, 40, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_USER_HEIGHT_UNIT, WC_STATIC, "", 108, 92, 25, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_INCHES, WC_EDIT, "", 135, 90, 30, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_USER_INCHES_LABEL, WC_STATIC, "Inches", 168, 92, 25, 8, kChild));
+  AddOkCancel(t, 130);
+  return t;
+}
+
 }  // namespace
 
 void RegisterShellTemplates() {
@@ -98,4 +132,5 @@ void RegisterShellTemplates() {
   }
   RegisterDialogTemplate(AboutBox());
   RegisterDialogTemplate(ProcessTips());
+  RegisterDialogTemplate(UserEditor());
 }

@@ -1,0 +1,192 @@
+#include "desktop/ui/UserEdit.h"
+
+#include <cstring>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PageFrame.h"
+#include "platform/mfc/Resource.h"
+
+namespace {
+
+constexpr int kNameChars = 29;
+constexpr int kNumberChars = 29;
+constexpr UINT kStrNameEmpty = 40428;
+constexpr UINT kStrUserExists = 40427;
+constexpr UINT kStrIncomplete = 40076;
+constexpr UINT kStrInvalidAge = 40091;
+constexpr UINT kStrInvalidHeight = 40093;
+constexpr UINT kStrFemale = 40163;
+constexpr UINT kStrLbsInches = 40165;
+constexpr UINT kStrFoot = 40167;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(HUSEREDIT, CDialog)
+  ON_CBN_SELCHANGE(IDC_USER_UNITS, &HUSEREDIT::OnSelchangeUnits)
+  ON_CBN_SELCHANGE(IDC_USER_GENDER, &HUSEREDIT::OnSelchangeGender)
+END_MESSAGE_MAP()
+
+void HUSEREDIT::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_USER_GENDER, m_gender);
+  DDX_Control(dx, IDC_USER_UNITS, m_units);
+  DDX_Control(dx, IDC_USER_AGE, m_age);
+  DDX_Control(dx, IDC_USER_HEIGHT, m_height);
+}
+
+void HUSEREDIT::ShowHeightUnit(int units) {
+  SetDlgItemText(IDC_USER_HEIGHT_UNIT, mfc::LoadResourceString(kStrFoot + (units != 0 ? 1 : 0)).c_str());
+  GetDlgItem(IDC_USER_HEIGHT_UNIT)->ShowWindow(SW_SHOW);
+  const int feetAndInches = units == 0 ? SW_SHOW : SW_HIDE;
+  GetDlgItem(IDC_USER_INCHES_LABEL)->ShowWindow(feetAndInches);
+  GetDlgItem(IDC_USER_INCHES)->ShowWindow(feetAndInches);
+}
+
+BOOL HUSEREDIT::OnInitDialog() {
+  CDialog::OnInitDialog();
+  MoveWindow(PageRect.left + 200, PageRect.top + 200, 300, 257);
+  m_age.SetLimitText(4);
+  m_height.SetLimitText(6);
+
+  const UserProfileRec& user = theDataManager.CurrentUser;
+  m_units.AddString(mfc::LoadResourceString(kStrLbsInches).c_str());
+  m_units.AddString(mfc::LoadResourceString(kStrLbsInches + 1).c_str());
+  m_shownUnits = user.Units != 0 ? 1 : 0;
+  m_units.SetCurSel(m_shownUnits);
+  ShowHeightUnit(m_shownUnits);
+
+  m_gender.AddString(mfc::LoadResourceString(kStrFemale).c_str());
+  m_gender.AddString(mfc::LoadResourceString(kStrFemale + 1).c_str());
+  m_gender.SetCurSel(0);
+
+  if (EditorMode == 1) {
+    for (int id : {IDC_USER_NAME, IDC_USER_AGE, IDC_USER_HEIGHT, IDC_USER_INCHES}) SetDlgItemText(id, "");
+    return TRUE;
+  }
+  m_gender.SetCurSel(user.Gender != 0 ? 1 : 0);
+  SetDlgItemText(IDC_USER_NAME, user.UserName);
+  SetNumberField(*this, IDC_USER_AGE, user.Age, 1);
+  if (user.Units != 0) {
+    SetNumberField(*this, IDC_USER_HEIGHT, user.Height, 1);
+  } else {
+    WORD feet = 0;
+    float inches = 0;
+    theDataManager.Calculator.CmToFeetInches(feet, inches, user.Height);
+    SetNumberField(*this, IDC_USER_HEIGHT, feet, 0);
+    SetNumberField(*this, IDC_USER_INCHES, inches, 2);
+  }
+  return TRUE;
+}
+
+void HUSEREDIT::OnSelchangeUnits() {
+  const int k = m_units.GetCurSel();
+  const bool heightEmpty = FieldText(*this, IDC_USER_HEIGHT, kNumberChars).empty();
+  ShowHeightUnit(k);
+  double cm = theDataManager.CurrentUser.Height;
+  if (k != 0) {
+    if (!heightEmpty) {
+      if (EditorMode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
+        ShowErrorString(*this, kStrInvalidHeight);
+        return;
+      }
+      SetNumberField(*this, IDC_USER_HEIGHT, cm, 2);
+    }
+  } else {
+    if (heightEmpty) {
+      ShowErrorString(*this, kStrInvalidHeight);
+      return;
+    }
+    // While a new user is entered the typed centimetres are that user's height, so they are what
+    // the feet and inches show; an edit shows the stored height again.
+    if (EditorMode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
+      ShowErrorString(*this, kStrInvalidHeight);
+      return;
+    }
+    WORD feet = 0;
+    float inches = 0;
+    theDataManager.Calculator.CmToFeetInches(feet, inches, static_cast<float>(cm));
+    SetNumberField(*this, IDC_USER_HEIGHT, feet, 0);
+    SetNumberField(*this, IDC_USER_INCHES, inches, 2);
+    m_units.SetCurSel(0);
+  }
+  m_shownUnits = k;
+}
+
+bool HUSEREDIT::ReadHeight(int units, bool insert, float& height) {
+  const double zero = 0;
+  const double* empty = insert ? nullptr : &zero;
+  double value = 0;
+  if (units != 0) {
+    if (!ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, value, empty)) {
+      ShowErrorString(*this, kStrInvalidHeight);
+      return false;
+    }
+    height = static_cast<float>(value);
+    return true;
+  }
+  double feet = 0;
+  double inches = 0;
+  if (!ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, feet, empty) ||
+      !ReadNumberField(*this, IDC_USER_INCHES, kNumberChars, inches, &zero)) {
+    ShowErrorString(*this, kStrInvalidHeight);
+    return false;
+  }
+  // A new user's inches are whole; an edit keeps their fraction.
+  if (insert) inches = static_cast<double>(static_cast<long>(inches));
+  float cm = 0;
+  theDataManager.Calculator.FeetInchesToCm(cm, static_cast<WORD>(static_cast<long>(feet)), static_cast<float>(inches));
+  height = cm;
+  return true;
+}
+
+void HUSEREDIT::OnOK() {
+  const bool insert = EditorMode == 1;
+  const std::string name = FieldText(*this, IDC_USER_NAME, kNameChars);
+  if (name.empty()) {
+    ShowErrorString(*this, kStrNameEmpty);
+    return;
+  }
+  if (insert) {
+    CNoxRecordset rs;
+    if (theDataManager.UserDatabase.SelectUserProfileByName(rs, name.c_str()) && rs.GetRecordCount() > 0) {
+      ShowErrorString(*this, kStrUserExists);
+      return;
+    }
+  }
+  const int units = m_units.GetCurSel();
+  const int gender = m_gender.GetCurSel();
+  const bool heightAndAgeGiven = !FieldText(*this, IDC_USER_HEIGHT, kNumberChars).empty() &&
+                                 !FieldText(*this, IDC_USER_AGE, kNumberChars).empty();
+  if (units < 0 || gender < 0 || (insert && !heightAndAgeGiven)) {
+    ShowErrorString(*this, kStrIncomplete);
+    return;
+  }
+  const double zero = 0;
+  double age = 0;
+  if (!ReadNumberField(*this, IDC_USER_AGE, kNumberChars, age, insert ? nullptr : &zero)) {
+    ShowErrorString(*this, kStrInvalidAge);
+    return;
+  }
+  UserProfileRec user{};
+  user.Age = static_cast<float>(age);
+  user.Gender = static_cast<BYTE>(gender);
+  user.Units = static_cast<WORD>(units);
+  std::strncpy(user.UserName, name.c_str(), sizeof user.UserName - 1);
+  if (!ReadHeight(units, insert, user.Height)) return;
+
+  bool stored = false;
+  if (insert) {
+    stored = theDataManager.UserDatabase.InsertUserProfile(&user);
+  } else {
+    user.UserID = theDataManager.CurrentUser.UserID;
+    stored = theDataManager.UserDatabase.UpdateUserProfile(&user);
+  }
+  if (!stored) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  theDataManager.CurrentUser = user;
+  EndDialog(IDOK);
+}

@@ -1,0 +1,48 @@
+// The user editor: the modal dialog in which a user profile is entered (EditorMode 1) or the
+// current user's profile is changed (EditorMode 0). It stores through the user database and makes
+// the stored profile the current user of theDataManager.
+//
+// It ends with IDOK only after the profile was stored; a refused store keeps it open with the data
+// layer's sentence, so an opener never goes on with a user that does not exist. Cancel changes
+// nothing.
+#pragma once
+
+#include "platform/mfc/Controls.h"
+#include "platform/mfc/Dialog.h"
+
+inline constexpr UINT IDD_USER_EDIT = 181;
+inline constexpr int IDC_USER_NAME = 1021;
+inline constexpr int IDC_USER_AGE = 1029;
+inline constexpr int IDC_USER_GENDER = 1016;
+inline constexpr int IDC_USER_UNITS = 1017;
+inline constexpr int IDC_USER_HEIGHT = 1030;
+inline constexpr int IDC_USER_HEIGHT_UNIT = 1138;
+inline constexpr int IDC_USER_INCHES = 1140;
+inline constexpr int IDC_USER_INCHES_LABEL = 1139;
+
+class HUSEREDIT : public CDialog {
+ public:
+  HUSEREDIT() : CDialog(IDD_USER_EDIT, nullptr) {}
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ protected:
+  afx_msg void OnSelchangeUnits();
+  afx_msg void OnSelchangeGender() {}
+  void DoDataExchange(CDataExchange* dx) override;
+
+ private:
+  // Shows the height fields of a unit system: 0 feet and inches, otherwise centimetres.
+  void ShowHeightUnit(int units);
+  // The height of the fields in centimetres; false after the message when a field is no number.
+  bool ReadHeight(int units, bool insert, float& height);
+
+  CComboBox m_gender;
+  CComboBox m_units;
+  CEdit m_age;
+  CEdit m_height;
+  int m_shownUnits = 0;
+
+  DECLARE_MESSAGE_MAP()
+};
