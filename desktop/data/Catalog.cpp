@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "desktop/data/DataManager.h"
-#include "engine/NoxCursor.h"
 
 namespace datalayer {
 
@@ -66,12 +65,11 @@ WORD Catalog::NextID(const char* table, const char* field) const {
   const bool formatted = FormatStatement("where %s > %u and %s <%u", field, kFirstCatalogID - 1u, field,
                                          kLastCatalogID + 1u);
   if (!Select(formatted, rs, table, order, EngineFailure(kNextIDPrefix, nullptr))) return 0;
-  std::uint16_t count = 0;
-  if (NoxGetRcdCount(rs.GetResultSet(), &count) != NOX_OK || count == 0) return kFirstCatalogID;
-  if (NoxMoveCursorTo(rs.GetResultSet(), -1) != NOX_OK) return 0;
-  int error = 0;
-  const std::uint32_t last = rs.GetULongByName(field, &error);
-  if (error || last + 1 < kFirstCatalogID || last + 1 > kLastCatalogID) return 0;
+  bool empty = false;
+  std::uint32_t last = 0;
+  if (!ReadLastKey(rs, field, &empty, &last)) return 0;
+  if (empty) return kFirstCatalogID;
+  if (last + 1 < kFirstCatalogID || last + 1 > kLastCatalogID) return 0;
   return static_cast<WORD>(last + 1);
 }
 

@@ -10,7 +10,6 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
-#include "engine/NoxCursor.h"
 
 namespace {
 
@@ -183,12 +182,11 @@ DWORD CDailyDB::GetNextID(int table) {
   CNoxRecordset rs(Database);
   if (!datalayer::FormatStatement("WHERE %s>%u and %s<%u", "ID", 0u, "ID", 8000u)) return 0;
   if (rs.Open(table == kDietTable ? "DailyDiet" : "DailyExer", StatementBuffer, "ID asc") != NOX_OK) return 0;
-  const std::uint16_t count = rs.GetRecordCount();
-  if (count == 0) return 1;
-  int error = 0;
-  if (NoxMoveCursorTo(rs.GetResultSet(), -1) != NOX_OK) return 0;
-  const DWORD last = rs.GetULongByName("ID", &error);
-  if (error || last < 1 || last >= kLastDailyID) return 0;
+  bool empty = false;
+  std::uint32_t last = 0;
+  if (!datalayer::ReadLastKey(rs, "ID", &empty, &last)) return 0;
+  if (empty) return 1;
+  if (last < 1 || last >= kLastDailyID) return 0;
   return last + 1;
 }
 

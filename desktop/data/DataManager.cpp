@@ -151,6 +151,15 @@ bool ReportQuoteFailure(char* errorText) {
   return false;
 }
 
+bool ReadLastKey(CNoxRecordset& rs, const char* column, bool* empty, std::uint32_t* last) {
+  *empty = rs.GetRecordCount() == 0;
+  if (*empty) return true;
+  if (NoxMoveCursorTo(rs.GetResultSet(), -1) != NOX_OK) return false;
+  int error = 0;
+  *last = rs.GetULongByName(column, &error);
+  return !error;
+}
+
 bool HasRows(CNoxRecordset& rs, char* errorText, const char* technical, const char* sentence) {
   if (rs.GetRecordCount() > 0) return true;
   ReportFailure(errorText, technical, nullptr, sentence);

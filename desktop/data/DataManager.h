@@ -119,6 +119,11 @@ bool ForEachRow(CNoxRecordset& rs, Read read) {
   return true;
 }
 
+// The value of `column` in the last row of an open result set (the largest key, when the set is
+// ordered by it). True with *empty set for a set without rows; false when the cursor cannot move
+// to the last row or its value cannot be read.
+bool ReadLastKey(CNoxRecordset& rs, const char* column, bool* empty, std::uint32_t* last);
+
 // Opening a database file: the handle gets its parameters and opens the file. When
 // `createSizes` is given and the file does not exist, it is created with those capacities and
 // opened again (*created then true). A file that exists but does not open (held by another
