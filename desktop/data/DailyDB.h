@@ -69,6 +69,9 @@ struct DailyExerRec {
   DWORD ID;
 };
 
+// The activity level that marks a day's summary as estimated ahead from its plan, not tracked.
+inline constexpr WORD kEstimatedDay = 65535;
+
 // One day's summary. The journal is a text buffer the record owns; a reader grows it when a
 // stored journal does not fit, and a copy gets a buffer of its own that holds the whole text.
 struct DailySummaryRec {

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char kTable[] = "DailySummary";
-constexpr WORD kEstimatedDay = 65535;
 
 constexpr char kSelectPrefix[] = "Error:Select record in 'DailySummary' failure! The details is: ";
 constexpr char kUpdatePrefix[] = "Error:Update record in 'DailySummary' failure! The details is: ";

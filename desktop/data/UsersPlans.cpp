@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr WORD kEstimatedDay = 65535;
 constexpr DWORD kLastUserKey = 9999;
 
 constexpr char kUserSelectPrefix[] = "Error:Select record in 'UserProfile' failure! The details is: ";
