@@ -1,0 +1,259 @@
+#include "desktop/ui/PlanEdit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/ProductKey.h"
+#include "engine/NoxTableNotes.h"
+
+namespace {
+
+constexpr int kWeightChars = 29;
+// The ProgramName column holds 30 bytes with its terminator; a longer name is cut to fit.
+constexpr int kPlanNameChars = 29;
+constexpr UINT kStrInvalidCurrentWeight = 40179;
+constexpr UINT kStrInvalidTargetWeight = 40201;
+constexpr UINT kStrDateBeforeToday = 40433;
+constexpr UINT kStrNameEmpty = 40079;
+constexpr UINT kStrInvalidWeight = 40120;
+constexpr UINT kStrEndNotAfterStart = 40028;
+constexpr UINT kStrTooLong = 40423;
+constexpr UINT kStrPlanExists = 40429;
+constexpr UINT kStrNoNewDatabase = 40083;
+constexpr WORD kNoActivityLevel = 65535;
+constexpr std::size_t kLastWeightSize = 48;
+
+DWORD DateOf(const SYSTEMTIME& t) { return t.wYear * 10000u + t.wMonth * 100u + t.wDay; }
+
+SYSTEMTIME SystemTimeOf(DWORD date) {
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(date / 10000);
+  t.wMonth = static_cast<WORD>(date % 10000 / 100);
+  t.wDay = static_cast<WORD>(date % 100);
+  return t;
+}
+
+DWORD Today() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return DateOf(now);
+}
+
+DWORD NextDay(DWORD date) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year_month_day{year(static_cast<int>(date / 10000)), month(date % 10000 / 100),
+                                                   std::chrono::day(date % 100)}} +
+                           days{1}};
+  return static_cast<DWORD>(static_cast<int>(day.year()) * 10000 + static_cast<unsigned>(day.month()) * 100 +
+                            static_cast<unsigned>(day.day()));
+}
+
+std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
+
+// A weight typed in the user's unit system, in kilograms.
+float ToKilograms(double typed) {
+  float kg = static_cast<float>(typed);
+  if (theDataManager.CurrentUser.Units == 0) {
+    const float pounds = kg;
+    theDataManager.Calculator.LbsToKg(kg, pounds);
+  }
+  return kg;
+}
+
+void WriteLastWeight(float kg) {
+  HKEY key = OpenProductKey();
+  if (key == nullptr) return;
+  char text[kLastWeightSize] = {};
+  char number[NOX_NUMBER_TEXT_SIZE];
+  DoubleToStr(number, kg, 2);
+  std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
+  RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(HUSEREDITPORGRAM, CDialog)
+  ON_EN_KILLFOCUS(IDC_PLAN_START_WEIGHT, &HUSEREDITPORGRAM::OnKillfocusStartWeight)
+  ON_EN_KILLFOCUS(IDC_PLAN_TARGET_WEIGHT, &HUSEREDITPORGRAM::OnKillfocusTargetWeight)
+  ON_NOTIFY(DTN_CLOSEUP, IDC_PLAN_START_DATE, &HUSEREDITPORGRAM::OnCloseupStartDate)
+  ON_NOTIFY(DTN_CLOSEUP, IDC_PLAN_END_DATE, &HUSEREDITPORGRAM::OnCloseupEndDate)
+END_MESSAGE_MAP()
+
+void HUSEREDITPORGRAM::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PLAN_START_DATE, m_startDate);
+  DDX_Control(dx, IDC_PLAN_END_DATE, m_endDate);
+}
+
+BOOL HUSEREDITPORGRAM::OnInitDialog() {
+  m_plan = theDataManager.CurrentPlan;
+  m_original = m_plan;
+  CDialog::OnInitDialog();
+  MoveWindow(PageRect.left + 400, PageRect.top + 200, 228, 322);
+  const char* unit = theDataManager.CurrentUser.Units != 0 ? "Kg" : "Lbs";
+  SetDlgItemText(IDC_PLAN_START_UNIT, unit);
+  SetDlgItemText(IDC_PLAN_TARGET_UNIT, unit);
+
+  if (EditorMode == 1) {
+    for (int id : {IDC_PLAN_NAME, IDC_PLAN_START_WEIGHT, IDC_PLAN_TARGET_WEIGHT}) SetDlgItemText(id, "");
+    const SYSTEMTIME today = SystemTimeOf(Today());
+    m_startDate.SetTime(&today);
+    m_endDate.SetTime(&today);
+    return TRUE;
+  }
+  SetDlgItemText(IDC_PLAN_NAME, m_plan.ProgramName);
+  for (auto [id, kg] : {std::pair{IDC_PLAN_START_WEIGHT, m_plan.CurrentWeight},
+                        std::pair{IDC_PLAN_TARGET_WEIGHT, m_plan.TargetWeight}}) {
+    float shown = kg;
+    if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
+    SetNumberField(*this, id, shown, 2);
+  }
+  OnKillfocusStartWeight();
+  OnKillfocusTargetWeight();
+  const SYSTEMTIME start = SystemTimeOf(m_plan.StartDate);
+  const SYSTEMTIME end = SystemTimeOf(m_plan.EndDate);
+  m_startDate.SetTime(&start);
+  m_endDate.SetTime(&end);
+  return TRUE;
+}
+
+void HUSEREDITPORGRAM::ShowBmi(int weightId, int bmiId, UINT invalidStringId) {
+  const double zero = 0;
+  double typed = 0;
+  if (!ReadNumberField(*this, weightId, kWeightChars, typed, &zero)) {
+    ShowErrorString(*this, invalidStringId);
+    return;
+  }
+  const float bmi = theDataManager.Calculator.CalcBMI(ToKilograms(typed), theDataManager.CurrentUser.Height);
+  SetNumberField(*this, bmiId, bmi, 2);
+}
+
+void HUSEREDITPORGRAM::OnKillfocusStartWeight() {
+  ShowBmi(IDC_PLAN_START_WEIGHT, IDC_PLAN_START_BMI, kStrInvalidCurrentWeight);
+}
+
+void HUSEREDITPORGRAM::OnKillfocusTargetWeight() {
+  ShowBmi(IDC_PLAN_TARGET_WEIGHT, IDC_PLAN_TARGET_BMI, kStrInvalidTargetWeight);
+}
+
+void HUSEREDITPORGRAM::RefuseDateBeforeToday(CDateTimeCtrl& picker) {
+  SYSTEMTIME picked{};
+  picker.GetTime(&picked);
+  const DWORD today = Today();
+  if (DateOf(picked) >= today) return;
+  ShowErrorString(*this, kStrDateBeforeToday);
+  const SYSTEMTIME t = SystemTimeOf(today);
+  picker.SetTime(&t);
+}
+
+void HUSEREDITPORGRAM::OnCloseupStartDate(NMHDR*, LRESULT* result) {
+  RefuseDateBeforeToday(m_startDate);
+  *result = 0;
+}
+
+void HUSEREDITPORGRAM::OnCloseupEndDate(NMHDR*, LRESULT* result) {
+  RefuseDateBeforeToday(m_endDate);
+  *result = 0;
+}
+
+bool HUSEREDITPORGRAM::StartDailyDatabase(const ProgramRec& plan) {
+  CDailyDB& daily = theDataManager.DailyDatabase;
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) {
+    theDataManager.UserDatabase.DeleteProgram(plan.ProgramID);
+    theDataManager.CurrentPlan = m_original;
+    theDataManager.ChangeDailyDatabase(DailyDatabaseName(m_original.ProgramID).c_str());
+    return false;
+  }
+  // A file left behind under the same id carries nothing into the new plan.
+  daily.DeleteDailyDiet(0, 0, 0, nullptr);
+  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailyDiet");
+  daily.DeleteDailyExer(0, 0, nullptr);
+  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailyExer");
+  daily.DeleteDailySummary(0, 0);
+  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailySummary");
+
+  const UserProfileRec& user = theDataManager.CurrentUser;
+  const CCalculator& calc = theDataManager.Calculator;
+  DailySummaryRec row;
+  row.SumyProgramID = plan.ProgramID;
+  row.SumyActivityLevel = kNoActivityLevel;
+  row.SumyCurrentWeight = plan.CurrentWeight;
+  row.SumyBMR = calc.ApplyActivityFactor(calc.CalcBMR(user.Gender, user.Height, plan.CurrentWeight, user.Age), 0);
+  if (row.SumyDailyJournal != nullptr) std::strcpy(row.SumyDailyJournal, " ");
+  for (DWORD date = plan.StartDate; date <= plan.EndDate; date = NextDay(date)) {
+    row.SumyDate = date;
+    if (!daily.InsertDailySummary(row)) ShowDataLayerSentence(*this);
+  }
+  return true;
+}
+
+void HUSEREDITPORGRAM::OnOK() {
+  ProgramRec plan = m_plan;
+  if (plan.DefaultCaloriesLevel == 0) plan.DefaultCaloriesLevel = 2500;
+  const std::string name = FieldText(*this, IDC_PLAN_NAME, kPlanNameChars);
+  if (name.empty()) {
+    ShowErrorString(*this, kStrNameEmpty);
+    return;
+  }
+  std::memset(plan.ProgramName, 0, sizeof plan.ProgramName);
+  std::strncpy(plan.ProgramName, name.c_str(), sizeof plan.ProgramName - 1);
+  double start = 0;
+  if (!ReadNumberField(*this, IDC_PLAN_START_WEIGHT, kWeightChars, start, nullptr) || start == 0) {
+    ShowErrorString(*this, kStrInvalidWeight);
+    return;
+  }
+  double target = 0;
+  if (!ReadNumberField(*this, IDC_PLAN_TARGET_WEIGHT, kWeightChars, target, nullptr) || target == 0) {
+    ShowErrorString(*this, kStrInvalidTargetWeight);
+    return;
+  }
+  plan.CurrentWeight = ToKilograms(start);
+  plan.TargetWeight = ToKilograms(target);
+  plan.UserID = theDataManager.CurrentUser.UserID;
+  SYSTEMTIME picked{};
+  m_startDate.GetTime(&picked);
+  plan.StartDate = DateOf(picked);
+  m_endDate.GetTime(&picked);
+  plan.EndDate = DateOf(picked);
+  if (plan.EndDate <= plan.StartDate) {
+    ShowErrorString(*this, kStrEndNotAfterStart);
+    return;
+  }
+  if (theDataManager.Calculator.DaysBetween(plan.StartDate, plan.EndDate) >= 366) {
+    ShowErrorString(*this, kStrTooLong);
+    return;
+  }
+
+  if (EditorMode == 1) {
+    CNoxRecordset rs;
+    if (theDataManager.UserDatabase.SelectProgramByName(rs, plan.ProgramName) && rs.GetRecordCount() > 0) {
+      ShowErrorString(*this, kStrPlanExists);
+      return;
+    }
+    if (!theDataManager.UserDatabase.InsertProgram(&plan)) {
+      ShowDataLayerSentence(*this);
+      return;
+    }
+    theDataManager.CurrentPlan = plan;
+    if (!StartDailyDatabase(plan)) {
+      ShowErrorString(*this, kStrNoNewDatabase);
+      return;
+    }
+  } else {
+    if (!theDataManager.UserDatabase.Prg_Modify(&plan, m_original)) {
+      ShowDataLayerSentence(*this);
+      return;
+    }
+    theDataManager.CurrentPlan = plan;
+  }
+  WriteLastWeight(theDataManager.CurrentPlan.CurrentWeight);
+  EndDialog(IDOK);
+}
