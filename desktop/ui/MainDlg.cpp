@@ -4,8 +4,10 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/Pages.h"
+#include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProductKey.h"
 #include "desktop/ui/Templates.h"
+#include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
@@ -18,8 +20,8 @@ namespace {
 constexpr COLORREF kButtonBkColor = 0xF8F8F4;
 constexpr COLORREF kButtonHoverBkColor = 0xF8F8FC;
 constexpr BYTE kButtonIconSize = 32;
-constexpr UINT kUserEditorTemplate = 181;
-constexpr UINT kPlanEditorTemplate = 182;
+constexpr UINT kUserEditorTemplate = IDD_USER_EDIT;
+constexpr UINT kPlanEditorTemplate = IDD_PLAN_EDIT;
 
 struct MainButton {
   int id;
@@ -239,10 +241,12 @@ bool CMainDlg::SetUpUserAndPlan(HKEY key) {
 }
 
 INT_PTR CMainDlg::RunEditor(UINT templateId) {
-  // The user and plan editors come with the users and plans page; until then a missing template
-  // ends the run as a Cancel would.
   EditorMode = 1;
-  CDialog editor(templateId, nullptr);
+  if (templateId == kUserEditorTemplate) {
+    HUSEREDIT editor;
+    return editor.DoModal();
+  }
+  HUSEREDITPORGRAM editor;
   return editor.DoModal();
 }
 
