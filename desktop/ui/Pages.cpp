@@ -16,5 +16,3 @@ BOOL CPageFrameDlg::OnInitDialog() {
 }
 
 HWELCOME::HWELCOME() : CPageFrameDlg(IDD_WELCOME) {}
-
-HUSERDATABASE::HUSERDATABASE() : CPageFrameDlg(IDD_USERS_AND_PLANS) {}

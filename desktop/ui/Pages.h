@@ -19,11 +19,5 @@ class HWELCOME : public CPageFrameDlg {
   HWELCOME();
 };
 
-// The users and plans page. Until its lists and editors exist it is an empty frame with nothing
-// chosen on it, so it never keeps itself open.
-class HUSERDATABASE : public CPageFrameDlg {
- public:
-  HUSERDATABASE();
-  // Applies the user and plan chosen on the page; 1 lets the page close, 0 keeps it open.
-  int SetCurrentUserAndPlan() { return 1; }
-};
+// The users and plans page has its own unit.
+#include "desktop/ui/UserPage.h"  // IWYU pragma: export

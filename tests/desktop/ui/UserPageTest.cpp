@@ -1,10 +1,14 @@
 // The users and plans as the program meets them: the first start without a user runs the user
-// editor and then the plan editor and goes on to the main window with both ids recorded.
+// editor and then the plan editor and goes on to the main window with both ids recorded; the users
+// and plans page shows, switches and deletes, and refuses to close without a user and a plan.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/UserPage.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
@@ -58,6 +62,110 @@ TEST_F(ShellTest, FirstStartRunsTheUserEditorThenThePlanEditorAndRecordsBothIds)
   EXPECT_EQ(GetDword("CurrentProgramID", 0), 1u);
   EXPECT_EQ(GetText("LastWeight"), "80.00");
   EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB1.wde")));
+}
+
+class UserPageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    CreateProductKey();
+    SeedUserAndPlan();
+    SetDword("ModifyDate", 20260514);
+  }
+
+  // Starts the program, opens the users and plans page and runs `body` on it.
+  void OnPage(const std::function<void(DialogRobot& main, DialogRobot& page)>& body) {
+    CloseDatabases();
+    bool ran = false;
+    RunProgram([&](DialogRobot& main) {
+      main.Click(IDC_BTN_USERS_AND_PLANS);
+      auto* page = static_cast<HUSERDATABASE*>(PageSlots[static_cast<int>(PageKind::kUsersAndPlans)]);
+      ASSERT_NE(page, nullptr);
+      DialogRobot robot(*page);
+      body(main, robot);
+      ran = true;
+      main.ChooseMenuItem(ID_FILE_QUIT);
+    });
+    EXPECT_TRUE(ran);
+  }
+
+  static std::string Text(DialogRobot& r, int id) {
+    std::string text;
+    r.Dialog().GetDlgItemText(id, text);
+    return text;
+  }
+};
+
+TEST_F(UserPageTest, UnitSwitchShowsTheOtherSystemAndStoresItAtOnce) {
+  UserProfileRec user = theDataManager.CurrentUser;
+  CNoxRecordset rs;
+  theDataManager.UserDatabase.SelectUserProfile(rs, 1);
+  theDataManager.UserDatabase.RsToVar(rs, &user);
+  user.Height = 175.26f;
+  user.Units = 0;
+  ASSERT_TRUE(theDataManager.UserDatabase.UpdateUserProfile(&user));
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    EXPECT_EQ(Text(page, IDC_PAGE_HEIGHT), "5");
+    EXPECT_EQ(Text(page, IDC_PAGE_INCHES), "9.00");
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_UNIT), "Lb");
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "176.37");
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_USER), "Ann");
+    page.ChooseComboItem(IDC_PAGE_UNITS, 1);
+    EXPECT_EQ(Text(page, IDC_PAGE_HEIGHT), "175.26");
+    EXPECT_FALSE(page.Item(IDC_PAGE_INCHES)->IsWindowVisible());
+    EXPECT_FALSE(page.Item(IDC_PAGE_INCHES_LABEL)->IsWindowVisible());
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_UNIT), "Kg");
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "80.00");
+    CNoxRecordset stored;
+    theDataManager.UserDatabase.SelectUserProfile(stored, 1);
+    UserProfileRec after{};
+    theDataManager.UserDatabase.RsToVar(stored, &after);
+    EXPECT_EQ(after.Units, 1);
+  });
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+}
+
+TEST_F(UserPageTest, DeletingTheLastPlanKeepsThePageOpenUntilAPlanIsChosen) {
+  OnPage([&](DialogRobot& main, DialogRobot& page) {
+    driver_.AnswerMessageBoxes({IDYES});
+    page.Click(IDC_PAGE_DELETE_PLAN);
+    EXPECT_EQ(driver_.MessageBoxes().back().text, "Are you sure to delete this plan?");
+    EXPECT_EQ(driver_.MessageBoxes().back().caption, "Trimvantage Version 4.1");
+    EXPECT_EQ(static_cast<CComboBox*>(page.Item(IDC_PAGE_PLANS))->GetCount(), 0);
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "0.00");
+    EXPECT_FALSE(std::filesystem::exists(DataFile("DailyDB1.wde")));
+    main.Click(IDC_BTN_DAILY_TRACKING);
+    EXPECT_EQ(driver_.MessageBoxes().back().text, "Please add User and Plan first !");
+    EXPECT_NE(PageSlots[static_cast<int>(PageKind::kUsersAndPlans)], nullptr);
+    // A new plan is listed and chosen; the page then lets the main window go on.
+    driver_.QueueDialog([&](DialogRobot& r) {
+      r.TypeText(IDC_PLAN_NAME, "Autumn");
+      r.TypeText(IDC_PLAN_START_WEIGHT, "78");
+      r.TypeText(IDC_PLAN_TARGET_WEIGHT, "72");
+      r.PickDate(IDC_PLAN_END_DATE, Day(2026, 9, 1));
+      r.Click(IDOK);
+    });
+    page.Click(IDC_PAGE_INSERT_PLAN);
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "78.00");
+    main.Click(IDC_BTN_DAILY_TRACKING);
+    EXPECT_EQ(PageSlots[static_cast<int>(PageKind::kUsersAndPlans)], nullptr);
+  });
+  // The emptied table gives the new plan the first id again.
+  EXPECT_EQ(GetDword("CurrentProgramID", 0), 1u);
+}
+
+TEST_F(UserPageTest, RefusalsWithoutAChosenUserOrPlan) {
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    driver_.AnswerMessageBoxes({IDYES});
+    page.Click(IDC_PAGE_DELETE_USER);
+    EXPECT_EQ(static_cast<CComboBox*>(page.Item(IDC_PAGE_USERS))->GetCount(), 0);
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_USER), " ");
+    driver_.ClearMessageBoxes();
+    for (int id : {IDC_PAGE_EDIT_USER, IDC_PAGE_DELETE_USER, IDC_PAGE_EDIT_PLAN, IDC_PAGE_DELETE_PLAN}) page.Click(id);
+  });
+  std::vector<std::string> texts;
+  for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Please select one user first! ", "Selected user does not exist!",
+                                             "Please  select one plan first! ", "Selected plan does not exist!"}));
 }
 
 }  // namespace

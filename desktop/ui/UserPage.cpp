@@ -1,0 +1,394 @@
+#include "desktop/ui/UserPage.h"
+
+#include <string>
+#include <tuple>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PlanEdit.h"
+#include "desktop/ui/ProductKey.h"
+#include "desktop/ui/Templates.h"
+#include "desktop/ui/UserEdit.h"
+#include "platform/mfc/Resource.h"
+
+namespace {
+
+constexpr UINT kStrFemale = 40163;
+constexpr UINT kStrLbsInches = 40165;
+constexpr UINT kStrFoot = 40167;
+constexpr UINT kStrCm = 40168;
+constexpr UINT kStrKg = 40169;
+constexpr UINT kStrLb = 40170;
+constexpr UINT kStrQuestionCaption = 40010;
+constexpr COLORREF kButtonBkColor = 0xC8C8D8;
+constexpr COLORREF kButtonHoverBkColor = 0xC8C8E0;
+constexpr BYTE kButtonIconSize = 24;
+// Ids above this are recorded as 0, so the next start falls back to the first user or plan.
+constexpr DWORD kLargestRecordedId = 1000;
+
+struct PageButton {
+  int id;
+  UINT icon;
+  UINT tooltip;
+};
+constexpr PageButton kPageButtons[6] = {
+    {IDC_PAGE_INSERT_USER, 205, 40417}, {IDC_PAGE_EDIT_USER, 206, 40418}, {IDC_PAGE_DELETE_USER, 207, 40419},
+    {IDC_PAGE_INSERT_PLAN, 205, 40420}, {IDC_PAGE_EDIT_PLAN, 206, 40421}, {IDC_PAGE_DELETE_PLAN, 207, 40422},
+};
+
+std::string String(UINT id) { return mfc::LoadResourceString(id); }
+
+// Row `index` of the set into `record`.
+template <typename Record>
+bool ReadRow(CNoxRecordset& rs, int index, Record* record) {
+  if (index < 0 || index >= rs.GetRecordCount()) return false;
+  if (index > 0 && rs.Move(static_cast<std::int16_t>(index)) != NOX_OK) return false;
+  return theDataManager.UserDatabase.RsToVar(rs, record);
+}
+
+bool AskYesNo(CWnd& wnd, UINT stringId) {
+  return wnd.MessageBox(String(stringId).c_str(), String(kStrQuestionCaption).c_str(), MB_YESNO | MB_ICONQUESTION) ==
+         IDYES;
+}
+
+std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(HUSERDATABASE, CDialog)
+  ON_CBN_SELCHANGE(IDC_PAGE_USERS, &HUSERDATABASE::OnSelchangeUser)
+  ON_CBN_SELCHANGE(IDC_PAGE_PLANS, &HUSERDATABASE::OnSelchangePlan)
+  ON_CBN_SELCHANGE(IDC_PAGE_UNITS, &HUSERDATABASE::OnSelchangeUnits)
+  ON_BN_CLICKED(IDC_PAGE_INSERT_USER, &HUSERDATABASE::OnInsertUser)
+  ON_BN_CLICKED(IDC_PAGE_EDIT_USER, &HUSERDATABASE::OnEditUser)
+  ON_BN_CLICKED(IDC_PAGE_DELETE_USER, &HUSERDATABASE::OnDeleteUser)
+  ON_BN_CLICKED(IDC_PAGE_INSERT_PLAN, &HUSERDATABASE::OnInsertPlan)
+  ON_BN_CLICKED(IDC_PAGE_EDIT_PLAN, &HUSERDATABASE::OnEditPlan)
+  ON_BN_CLICKED(IDC_PAGE_DELETE_PLAN, &HUSERDATABASE::OnDeletePlan)
+  ON_NOTIFY(DTN_DATETIMECHANGE, IDC_PAGE_START_PICKER, &HUSERDATABASE::OnDatetimechange)
+  ON_NOTIFY(DTN_DATETIMECHANGE, IDC_PAGE_END_PICKER, &HUSERDATABASE::OnDatetimechange)
+END_MESSAGE_MAP()
+
+HUSERDATABASE::HUSERDATABASE() : CPageFrameDlg(IDD_USERS_AND_PLANS) {}
+
+void HUSERDATABASE::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PAGE_USERS, m_users);
+  DDX_Control(dx, IDC_PAGE_UNITS, m_units);
+  DDX_Control(dx, IDC_PAGE_PLANS, m_plans);
+  DDX_Control(dx, IDC_PAGE_START_PICKER, m_startPicker);
+  DDX_Control(dx, IDC_PAGE_END_PICKER, m_endPicker);
+}
+
+BOOL HUSERDATABASE::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP) {
+    m_toolTip.RelayEvent(msg);
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+void HUSERDATABASE::OnDatetimechange(NMHDR*, LRESULT* result) { *result = 0; }
+
+BOOL HUSERDATABASE::OnInitDialog() {
+  CPageFrameDlg::OnInitDialog();
+  EnableToolTips(TRUE);
+  m_toolTip.Create(this);
+  m_toolTip.Activate(TRUE);
+  for (int i = 0; i < 6; ++i) {
+    m_toolTip.AddTool(GetDlgItem(kPageButtons[i].id), kPageButtons[i].tooltip);
+    m_buttons[i].SubclassDlgItem(kPageButtons[i].id, this);
+    m_buttons[i].SetIcons(kPageButtons[i].icon, kPageButtons[i].icon, kButtonIconSize, kButtonIconSize);
+    m_buttons[i].SetIconAlign(1);
+    m_buttons[i].SetNormalBkColor(kButtonBkColor, FALSE);
+    m_buttons[i].SetHoverBkColor(kButtonHoverBkColor, FALSE);
+  }
+  SetDlgItemText(IDC_PAGE_CURRENT_USER, theDataManager.CurrentUser.UserName);
+
+  m_users.ResetContent();
+  m_units.ResetContent();
+  m_plans.ResetContent();
+  for (int id : {IDC_PAGE_START_DAY, IDC_PAGE_END_DAY, IDC_PAGE_CURRENT_WEIGHT, IDC_PAGE_TARGET_WEIGHT, IDC_PAGE_INCHES,
+                 IDC_PAGE_GENDER, IDC_PAGE_AGE, IDC_PAGE_HEIGHT}) {
+    SetDlgItemText(id, "");
+  }
+  m_units.AddString(String(kStrLbsInches).c_str());
+  m_units.AddString(String(kStrLbsInches + 1).c_str());
+
+  CNoxRecordset rs;
+  if (!theDataManager.UserDatabase.SelectUserProfile(rs, 0) || rs.GetRecordCount() == 0) {
+    ClearUserFields();
+    return TRUE;
+  }
+  int chosen = 0;
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    UserProfileRec user{};
+    if (i > 0) rs.Move(1);
+    theDataManager.UserDatabase.RsToVar(rs, &user);
+    m_users.AddString(user.UserName);
+    if (user.UserID == theDataManager.CurrentUser.UserID) chosen = i;
+  }
+  CNoxRecordset again;
+  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  ReadRow(again, chosen, &m_user);
+  theDataManager.CurrentUser = m_user;
+  m_users.SetCurSel(chosen);
+  ShowUser();
+  if (!ListPlans(-1)) ClearPlanFields();
+  return TRUE;
+}
+
+bool HUSERDATABASE::ListPlans(int selectIndex) {
+  m_plans.ResetContent();
+  CNoxRecordset rs;
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(rs, theDataManager.CurrentUser.UserID, 0) ||
+      rs.GetRecordCount() == 0) {
+    return false;
+  }
+  int chosen = selectIndex < 0 ? 0 : selectIndex;
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    ProgramRec plan{};
+    if (i > 0) rs.Move(1);
+    theDataManager.UserDatabase.RsToVar(rs, &plan);
+    m_plans.AddString(plan.ProgramName);
+    if (selectIndex < 0 && plan.ProgramID == theDataManager.CurrentPlan.ProgramID) chosen = i;
+  }
+  CNoxRecordset again;
+  theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0);
+  if (!ReadRow(again, chosen, &m_plan)) return false;
+  theDataManager.CurrentPlan = m_plan;
+  m_plans.SetCurSel(chosen);
+  ShowPlanValues();
+  return true;
+}
+
+void HUSERDATABASE::ShowUser() {
+  SetDlgItemText(IDC_PAGE_GENDER, String(kStrFemale + (m_user.Gender != 0 ? 1 : 0)).c_str());
+  SetNumberField(*this, IDC_PAGE_AGE, m_user.Age, 1);
+  m_shownUnits = m_user.Units != 0 ? 1 : 0;
+  m_units.SetCurSel(m_shownUnits);
+  ShowUnits(m_shownUnits);
+}
+
+void HUSERDATABASE::ShowUnits(int units) {
+  const float height = theDataManager.CurrentUser.Height;
+  const int feetAndInches = units == 0 ? SW_SHOW : SW_HIDE;
+  SetDlgItemText(IDC_PAGE_HEIGHT_UNIT, String(units != 0 ? kStrCm : kStrFoot).c_str());
+  GetDlgItem(IDC_PAGE_HEIGHT_UNIT)->ShowWindow(SW_SHOW);
+  GetDlgItem(IDC_PAGE_INCHES_LABEL)->ShowWindow(feetAndInches);
+  GetDlgItem(IDC_PAGE_INCHES)->ShowWindow(feetAndInches);
+  const std::string weightUnit = String(units != 0 ? kStrKg : kStrLb);
+  SetDlgItemText(IDC_PAGE_CURRENT_UNIT, weightUnit.c_str());
+  SetDlgItemText(IDC_PAGE_TARGET_UNIT, weightUnit.c_str());
+  if (units != 0) {
+    SetNumberField(*this, IDC_PAGE_HEIGHT, height, 2);
+  } else {
+    WORD feet = 0;
+    float inches = 0;
+    theDataManager.Calculator.CmToFeetInches(feet, inches, height);
+    SetNumberField(*this, IDC_PAGE_HEIGHT, feet, 0);
+    SetNumberField(*this, IDC_PAGE_INCHES, inches, 2);
+  }
+}
+
+void HUSERDATABASE::ShowPlanValues() {
+  for (auto [id, kg] : {std::pair{IDC_PAGE_CURRENT_WEIGHT, m_plan.CurrentWeight},
+                        std::pair{IDC_PAGE_TARGET_WEIGHT, m_plan.TargetWeight}}) {
+    float shown = kg;
+    if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
+    SetNumberField(*this, id, shown, 2);
+  }
+  ShowPlanDates();
+}
+
+void HUSERDATABASE::ShowPlanDates() {
+  for (auto [picker, date, textId] : {std::tuple{&m_startPicker, m_plan.StartDate, IDC_PAGE_START_DAY},
+                                      std::tuple{&m_endPicker, m_plan.EndDate, IDC_PAGE_END_DAY}}) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(date / 10000);
+    t.wMonth = static_cast<WORD>(date % 10000 / 100);
+    t.wDay = static_cast<WORD>(date % 100);
+    picker->SetTime(&t);
+    std::string text;
+    picker->GetWindowText(text);
+    SetDlgItemText(textId, text.c_str());
+  }
+}
+
+void HUSERDATABASE::ClearUserFields() {
+  for (int id : {IDC_PAGE_GENDER, IDC_PAGE_AGE, IDC_PAGE_HEIGHT, IDC_PAGE_INCHES, IDC_PAGE_CURRENT_WEIGHT,
+                 IDC_PAGE_TARGET_WEIGHT}) {
+    SetDlgItemText(id, "");
+  }
+  m_users.SetCurSel(-1);
+  m_units.SetCurSel(-1);
+  m_plans.SetCurSel(-1);
+  theDataManager.CurrentUser = UserProfileRec{};
+  theDataManager.CurrentPlan = ProgramRec{};
+}
+
+void HUSERDATABASE::ClearPlanFields() {
+  m_plans.SetCurSel(-1);
+  SetDlgItemText(IDC_PAGE_CURRENT_WEIGHT, "0.00");
+  SetDlgItemText(IDC_PAGE_TARGET_WEIGHT, "0.00");
+  theDataManager.CurrentPlan = ProgramRec{};
+}
+
+void HUSERDATABASE::OnSelchangeUser() {
+  const int k = m_users.GetCurSel() < 0 ? 0 : m_users.GetCurSel();
+  m_plans.ResetContent();
+  m_users.ResetContent();
+  CNoxRecordset rs;
+  if (!theDataManager.UserDatabase.SelectUserProfile(rs, 0) || rs.GetRecordCount() == 0) {
+    ClearUserFields();
+    SetDlgItemText(IDC_PAGE_CURRENT_USER, " ");
+    return;
+  }
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    UserProfileRec user{};
+    if (i > 0) rs.Move(1);
+    theDataManager.UserDatabase.RsToVar(rs, &user);
+    m_users.AddString(user.UserName);
+  }
+  m_users.SetCurSel(k);
+  CNoxRecordset again;
+  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  ReadRow(again, k, &m_user);
+  theDataManager.CurrentUser = m_user;
+  ShowUser();
+  if (!ListPlans(0)) ClearPlanFields();
+  SetDlgItemText(IDC_PAGE_CURRENT_USER, theDataManager.CurrentUser.UserName);
+}
+
+void HUSERDATABASE::OnSelchangePlan() {
+  const int k = m_plans.GetCurSel() < 0 ? 0 : m_plans.GetCurSel();
+  CNoxRecordset rs;
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(rs, theDataManager.CurrentUser.UserID, 0) ||
+      rs.GetRecordCount() == 0) {
+    ClearPlanFields();
+    return;
+  }
+  if (ReadRow(rs, k, &m_plan)) theDataManager.CurrentPlan = m_plan;
+  m_plans.SetCurSel(k);
+  ShowPlanValues();
+}
+
+void HUSERDATABASE::OnSelchangeUnits() {
+  const int k = m_units.GetCurSel();
+  if (k == m_shownUnits) return;
+  theDataManager.CurrentUser.Units = static_cast<WORD>(k != 0 ? 1 : 0);
+  ShowUnits(k);
+  ShowPlanValues();
+  m_shownUnits = k;
+  if (!theDataManager.UserDatabase.UpdateUserProfile(&theDataManager.CurrentUser)) ShowErrorString(*this, 40012);
+}
+
+void HUSERDATABASE::ChooseFirstUser() {
+  m_users.SetCurSel(0);
+  OnSelchangeUser();
+}
+
+void HUSERDATABASE::OnInsertUser() {
+  EditorMode = 1;
+  HUSEREDIT editor;
+  editor.DoModal();
+  ChooseFirstUser();
+}
+
+void HUSERDATABASE::OnEditUser() {
+  if (m_users.GetCurSel() < 0) {
+    ShowErrorString(*this, 40431);
+    return;
+  }
+  EditorMode = 0;
+  HUSEREDIT editor;
+  editor.DoModal();
+  ChooseFirstUser();
+}
+
+void HUSERDATABASE::CloseDailyDatabase() { theDataManager.DailyDatabase.CloseDatabase(); }
+
+void HUSERDATABASE::OnDeleteUser() {
+  if (m_users.GetCurSel() < 0) {
+    ShowErrorString(*this, 40436);
+    return;
+  }
+  if (!AskYesNo(*this, 40009)) return;
+  CloseDailyDatabase();
+  if (!theDataManager.UserDatabase.DeleteUserProfile(m_user.UserID)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  ChooseFirstUser();
+}
+
+void HUSERDATABASE::RelistPlans(int selectIndex) {
+  if (!ListPlans(selectIndex)) m_plans.ResetContent();
+}
+
+void HUSERDATABASE::OnInsertPlan() {
+  EditorMode = 1;
+  HUSEREDITPORGRAM editor;
+  editor.DoModal();
+  RelistPlans(-1);
+}
+
+void HUSERDATABASE::OnEditPlan() {
+  if (m_plans.GetCurSel() < 0) {
+    ShowErrorString(*this, 40424);
+    return;
+  }
+  EditorMode = 0;
+  HUSEREDITPORGRAM editor;
+  editor.DoModal();
+  RelistPlans(-1);
+}
+
+void HUSERDATABASE::OnDeletePlan() {
+  if (m_plans.GetCurSel() < 0) {
+    ShowErrorString(*this, 40008);
+    return;
+  }
+  if (!AskYesNo(*this, 40013)) return;
+  CloseDailyDatabase();
+  if (theDataManager.UserDatabase.DeleteProgram(theDataManager.CurrentPlan.ProgramID)) {
+    ClearPlanFields();
+  } else {
+    ShowDataLayerSentence(*this);
+  }
+  RelistPlans(0);
+}
+
+int HUSERDATABASE::SetCurrentUserAndPlan() {
+  const int a = m_users.GetCurSel();
+  const int b = m_plans.GetCurSel();
+  if (a < 0 || b < 0) {
+    ShowErrorString(*this, 40154);
+    return 0;
+  }
+  CNoxRecordset users;
+  UserProfileRec user{};
+  if (!theDataManager.UserDatabase.SelectUserProfile(users, 0) || !ReadRow(users, a, &user)) {
+    ShowErrorString(*this, 40177);
+    return 0;
+  }
+  theDataManager.CurrentUser = user;
+  CNoxRecordset plans;
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, user.UserID, 0)) {
+    ShowDataLayerSentence(*this);
+    return 0;
+  }
+  ProgramRec plan{};
+  if (!ReadRow(plans, b, &plan)) {
+    ShowErrorString(*this, 40176);
+    return 0;
+  }
+  theDataManager.CurrentPlan = plan;
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) ShowErrorString(*this, 40121);
+  if (HKEY key = OpenProductKey()) {
+    SetDwordValue(key, "CurrentUserID", user.UserID > kLargestRecordedId ? 0 : user.UserID);
+    SetDwordValue(key, "CurrentProgramID", plan.ProgramID > kLargestRecordedId ? 0 : plan.ProgramID);
+    RegCloseKey(key);
+  }
+  return 1;
+}
