@@ -38,3 +38,13 @@ void SetNumberField(CWnd& wnd, int id, double value, int decimals) {
   DoubleToStr(text, value, decimals);
   wnd.SetDlgItemText(id, text);
 }
+
+std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
+
+SYSTEMTIME SystemTimeOfDate(DWORD date) {
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(date / 10000);
+  t.wMonth = static_cast<WORD>(date % 10000 / 100);
+  t.wDay = static_cast<WORD>(date % 100);
+  return t;
+}

@@ -32,14 +32,6 @@ constexpr std::size_t kLastWeightSize = 48;
 
 DWORD DateOf(const SYSTEMTIME& t) { return t.wYear * 10000u + t.wMonth * 100u + t.wDay; }
 
-SYSTEMTIME SystemTimeOf(DWORD date) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(date / 10000);
-  t.wMonth = static_cast<WORD>(date % 10000 / 100);
-  t.wDay = static_cast<WORD>(date % 100);
-  return t;
-}
-
 DWORD Today() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -54,8 +46,6 @@ DWORD NextDay(DWORD date) {
   return static_cast<DWORD>(static_cast<int>(day.year()) * 10000 + static_cast<unsigned>(day.month()) * 100 +
                             static_cast<unsigned>(day.day()));
 }
-
-std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
 
 // A weight typed in the user's unit system, in kilograms.
 float ToKilograms(double typed) {
@@ -104,7 +94,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
 
   if (EditorMode == 1) {
     for (int id : {IDC_PLAN_NAME, IDC_PLAN_START_WEIGHT, IDC_PLAN_TARGET_WEIGHT}) SetDlgItemText(id, "");
-    const SYSTEMTIME today = SystemTimeOf(Today());
+    const SYSTEMTIME today = SystemTimeOfDate(Today());
     m_startDate.SetTime(&today);
     m_endDate.SetTime(&today);
     return TRUE;
@@ -118,8 +108,8 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
   }
   OnKillfocusStartWeight();
   OnKillfocusTargetWeight();
-  const SYSTEMTIME start = SystemTimeOf(m_plan.StartDate);
-  const SYSTEMTIME end = SystemTimeOf(m_plan.EndDate);
+  const SYSTEMTIME start = SystemTimeOfDate(m_plan.StartDate);
+  const SYSTEMTIME end = SystemTimeOfDate(m_plan.EndDate);
   m_startDate.SetTime(&start);
   m_endDate.SetTime(&end);
   return TRUE;
@@ -150,7 +140,7 @@ void HUSEREDITPORGRAM::RefuseDateBeforeToday(CDateTimeCtrl& picker) {
   const DWORD today = Today();
   if (DateOf(picked) >= today) return;
   ShowErrorString(*this, kStrDateBeforeToday);
-  const SYSTEMTIME t = SystemTimeOf(today);
+  const SYSTEMTIME t = SystemTimeOfDate(today);
   picker.SetTime(&t);
 }
 

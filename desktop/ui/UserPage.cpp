@@ -52,8 +52,6 @@ bool AskYesNo(CWnd& wnd, UINT stringId) {
          IDYES;
 }
 
-std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(HUSERDATABASE, CDialog)
@@ -204,10 +202,7 @@ void HUSERDATABASE::ShowPlanValues() {
 void HUSERDATABASE::ShowPlanDates() {
   for (auto [picker, date, textId] : {std::tuple{&m_startPicker, m_plan.StartDate, IDC_PAGE_START_DAY},
                                       std::tuple{&m_endPicker, m_plan.EndDate, IDC_PAGE_END_DAY}}) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(date / 10000);
-    t.wMonth = static_cast<WORD>(date % 10000 / 100);
-    t.wDay = static_cast<WORD>(date % 100);
+    const SYSTEMTIME t = SystemTimeOfDate(date);
     picker->SetTime(&t);
     std::string text;
     picker->GetWindowText(text);
@@ -231,6 +226,8 @@ void HUSERDATABASE::ClearPlanFields() {
   m_plans.SetCurSel(-1);
   SetDlgItemText(IDC_PAGE_CURRENT_WEIGHT, "0.00");
   SetDlgItemText(IDC_PAGE_TARGET_WEIGHT, "0.00");
+  // A unit switch afterwards shows no weights of a plan that is no longer chosen.
+  m_plan = ProgramRec{};
   theDataManager.CurrentPlan = ProgramRec{};
 }
 
