@@ -3,6 +3,7 @@
 // and plans page shows, switches and deletes, and refuses to close without a user and a plan.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -166,6 +167,30 @@ TEST_F(UserPageTest, RefusalsWithoutAChosenUserOrPlan) {
   for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Please select one user first! ", "Selected user does not exist!",
                                              "Please  select one plan first! ", "Selected plan does not exist!"}));
+}
+
+TEST_F(UserPageTest, ChosenPlanIsShownInTheUnitsAndRecordedWhenThePageCloses) {
+  ProgramRec second{};
+  second.UserID = 1;
+  std::strcpy(second.ProgramName, "Winter");
+  second.CurrentWeight = 90;
+  second.TargetWeight = 85;
+  second.StartDate = 20261101;
+  second.EndDate = 20261201;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&second));
+  OnPage([&](DialogRobot& main, DialogRobot& page) {
+    page.ChooseComboItem(IDC_PAGE_PLANS, 1);
+    EXPECT_EQ(theDataManager.CurrentPlan.ProgramID, second.ProgramID);
+    EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "90.00");
+    EXPECT_FALSE(Text(page, IDC_PAGE_START_DAY).empty());
+    page.ChooseComboItem(IDC_PAGE_UNITS, 0);
+    EXPECT_EQ(Text(page, IDC_PAGE_TARGET_WEIGHT), "187.39");
+    main.Click(IDC_BTN_DAILY_TRACKING);
+    EXPECT_EQ(PageSlots[static_cast<int>(PageKind::kUsersAndPlans)], nullptr);
+  });
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  EXPECT_EQ(GetDword("CurrentProgramID", 0), static_cast<DWORD>(second.ProgramID));
+  EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB2.wde")));
 }
 
 }  // namespace
