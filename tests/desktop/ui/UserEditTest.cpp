@@ -151,5 +151,26 @@ TEST_F(UserEditTest, RefusedStoreKeepsTheDialogOpenWithTheSentence) {
   EXPECT_EQ(driver_.MessageBoxes().front().text, "Modify user profile failure! please try again!");
 }
 
+TEST_F(UserEditTest, InsertUnitSwitchConvertsTheTypedHeight) {
+  EditorMode = 1;
+  HUSEREDIT dlg;
+  driver_.RunModal(dlg, [&](DialogRobot& r) {
+    std::string text;
+    // A new user gets the current user's unit system preselected.
+    EXPECT_EQ(static_cast<CComboBox*>(r.Item(IDC_USER_UNITS))->GetCurSel(), 1);
+    r.ChooseComboItem(IDC_USER_UNITS, 0);  // nothing typed yet
+    r.ChooseComboItem(IDC_USER_UNITS, 1);
+    r.TypeText(IDC_USER_HEIGHT, "175.26");
+    r.ChooseComboItem(IDC_USER_UNITS, 0);
+    r.Dialog().GetDlgItemText(IDC_USER_HEIGHT, text);
+    EXPECT_EQ(text, "5");
+    r.Dialog().GetDlgItemText(IDC_USER_INCHES, text);
+    EXPECT_EQ(text, "9.00");
+    r.Click(IDCANCEL);
+  });
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, "Invalid Height!");
+}
+
 }  // namespace
 }  // namespace tv::test
