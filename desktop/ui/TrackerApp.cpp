@@ -6,6 +6,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/ProductKey.h"
 #include "desktop/ui/Templates.h"
+#include "platform/com/Com.h"
 
 // The desktop program's static objects: the application object first, then the data manager.
 using CDesktopObjects = CProgramObjectsOf<CTrackerApp>;
@@ -20,6 +21,7 @@ CTrackerApp::CTrackerApp() : CWinApp(nullptr) {}
 
 BOOL CTrackerApp::InitInstance() {
   AfxEnableControlContainer();
+  CoInitialize(nullptr);  // failure is not examined: nothing in the program needs COM to run
   RegisterShellTemplates();
 
   if (HKEY key = OpenProductKey()) {
@@ -41,6 +43,7 @@ BOOL CTrackerApp::InitInstance() {
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();
   mainWindow->DoModal();
+  CoUninitialize();
   m_pMainWnd = nullptr;
   mainWindow.reset();
   return FALSE;
