@@ -24,13 +24,13 @@ using WherePtr = std::unique_ptr<NOX_WHERE, WhereDeleter>;
 
 // Food(ID int32 key, Name char(40), Weight double, Active boolean, Start date, Height int32).
 inline std::unique_ptr<NOX_TBLDESC> MakeFoodTable(std::uint16_t records) {
-  struct Spec {
+  struct FieldDef {
     const char* name;
     NOX_TYPE type;
     std::uint8_t length;
     std::uint8_t keyLevel;
   };
-  static constexpr Spec kFields[] = {{"ID", NOX_INT32, 0, 1},       {"Name", NOX_CHAR, 40, 0},
+  static constexpr FieldDef kFields[] = {{"ID", NOX_INT32, 0, 1},       {"Name", NOX_CHAR, 40, 0},
                                      {"Weight", NOX_DOUBLE, 0, 0},  {"Active", NOX_BOOLEAN, 0, 0},
                                      {"Start", NOX_DATE, 0, 0},     {"Height", NOX_INT32, 0, 0}};
   auto table = std::make_unique<NOX_TBLDESC>();
