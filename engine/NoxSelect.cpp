@@ -149,9 +149,14 @@ class KeyRangeSearch {
     auto narrowed = Search(base, leftFirst ? plan->left : plan->right, leftFirst ? *leftOp : *rightOp);
     if (!narrowed || narrowed->empty()) return narrowed;
     if (leftFirst && plan->right) return Search(*narrowed, plan->right, *rightOp);
-    // The side without a plan: every narrowed record already satisfies the planned side, so the
-    // and itself decides, whatever kind of operand the other side is.
-    if (!plan->left || !plan->right) return Filter(db_, desc_, where_, *narrowed, op);
+    // The side without a plan: every narrowed record already satisfies the planned side, so that
+    // side decides when it is an operation, the and itself whatever else it is.
+    if (!plan->left || !plan->right) {
+      const int index = leftFirst ? plan->rightIndex : plan->leftIndex;
+      const std::uint8_t kind = leftFirst ? o.rightKind : o.leftKind;
+      if (kind == NOX_OPERAND_OP && IsLaterOp(index, op)) return Unplanned(*narrowed, index);
+      return Filter(db_, desc_, where_, *narrowed, op);
+    }
     return std::nullopt;
   }
 
@@ -162,6 +167,22 @@ class KeyRangeSearch {
     if (!sub) return index >= 0 ? std::optional<int>(-1) : std::nullopt;
     if (index != -1 || kind != NOX_OPERAND_OP || operand <= op) return std::nullopt;
     return operand;
+  }
+
+  bool IsLaterOp(int index, int op) const { return index > op && index < where_->opCount; }
+
+  // The entries of `base` that operation `op`, outside the plan, selects: an and narrows one side
+  // after the other, so that a comparison on a later key field finds the fields above it fixed
+  // and bisects; anything else is evaluated record by record.
+  Entries Unplanned(const Entries& base, int op) {
+    const NOX_WHEREOP& o = where_->ops[op];
+    if (o.code == NOX_OP_AND && o.leftKind == NOX_OPERAND_OP && o.rightKind == NOX_OPERAND_OP &&
+        IsLaterOp(o.leftIndex, op) && IsLaterOp(o.rightIndex, op)) {
+      Entries narrowed = Unplanned(base, o.leftIndex);
+      return narrowed.empty() ? narrowed : Unplanned(narrowed, o.rightIndex);
+    }
+    if (std::optional<Entries> found = Compare(base, op)) return std::move(*found);
+    return Filter(db_, desc_, where_, base, op);
   }
 
   std::optional<Entries> Compare(const Entries& base, int op) {
@@ -176,11 +197,14 @@ class KeyRangeSearch {
     }
     const std::uint16_t field = where_->fields[fieldSlot];
     const NOX_VALUE& constant = where_->constants[constSlot];
-    if (base.size() < kBisectFrom || !IsFirstKey(field) || !BisectionMatchesScan(desc_->fields[field], constant)) {
+    std::uint16_t code = o.code;
+    const bool keyComparison =
+        code == NOX_OP_EQ || code == NOX_OP_GT || code == NOX_OP_GE || code == NOX_OP_LT || code == NOX_OP_LE;
+    if (!keyComparison || base.size() < kBisectFrom || !BisectionMatchesScan(desc_->fields[field], constant) ||
+        !IsKeyOrderAlong(base, field)) {
       return Filter(db_, desc_, where_, base, op);
     }
     // A constant standing first reads mirrored: 5 < ID is ID > 5.
-    std::uint16_t code = o.code;
     if (fieldRight) {
       if (code == NOX_OP_GT) code = NOX_OP_LT;
       else if (code == NOX_OP_LT) code = NOX_OP_GT;
@@ -203,9 +227,26 @@ class KeyRangeSearch {
     return Entries(base.begin() + static_cast<std::ptrdiff_t>(from), base.begin() + static_cast<std::ptrdiff_t>(to));
   }
 
-  bool IsFirstKey(std::uint16_t field) const {
-    return field < desc_->FieldCount() && field < desc_->fields.size() && desc_->fields[field].KeyLevel() == 1 &&
-           ReadType(desc_->fields[field]) == desc_->fields[field].Type();
+  // True when along `base` the list's key order is the order of key field `field` alone: it is the
+  // first key field, or every entry holds the same values in the key fields above it. The list is
+  // in key order, so its first and last entries agreeing on those fields is enough.
+  bool IsKeyOrderAlong(const Entries& base, std::uint16_t field) const {
+    if (field >= desc_->FieldCount() || field >= desc_->fields.size()) return false;
+    const NOX_FLDDESC& key = desc_->fields[field];
+    const int level = key.KeyLevel();
+    if (level == 0 || ReadType(key) != key.Type()) return false;
+    if (level == 1) return true;
+    const std::vector<int> keys = NoxKeyFieldsInLevelOrder(desc_);
+    if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty()) return false;
+    std::vector<NOX_VALUE> above(static_cast<std::size_t>(level - 1));
+    std::vector<NOX_KEYVALUE> lastKey;
+    for (int k = 0; k < level - 1; ++k) {
+      GetRcdFldValue(db_, base.back().rowID, desc_, keys[k], &above[k]);
+      lastKey.push_back({keys[k], &above[k]});
+    }
+    const bool fixed = CompareRcdKey(db_, base.front().rowID, desc_, lastKey.data(), level - 1) == 0;
+    for (NOX_VALUE& value : above) FreeValueText(&value);
+    return fixed;
   }
 
   NOX_DB* db_;
