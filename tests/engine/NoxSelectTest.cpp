@@ -95,6 +95,43 @@ TEST_P(NoxSelectTest, TextKeysCompareAsTheScanDoesWithTextsThatReadAsNull) {
   }
 }
 
+TEST_P(NoxSelectTest, LaterKeyFieldsNarrowAsAForcedScanDoes) {
+  // M(A int16, B char(6), C int32: the key in that order, V int32): A 1 or 2, B null, '', "null" or
+  // "b<n>", C 0 to 39; enough rows under each A and each A and B for every level to be bisected.
+  Create("M", {{"A", NOX_INT16, 0, 1}, {"B", NOX_CHAR, 6, 2}, {"C", NOX_INT32, 0, 3}, {"V", NOX_INT32}});
+  const char* const bs[] = {nullptr, "", "null", "b1", "b2"};
+  for (int c = 39; c >= 0; --c) {
+    for (int a = 1; a <= 2; ++a) {
+      for (const char* b : bs) {
+        ASSERT_EQ(Insert("M", {FldNumber(0, NOX_INT16, a), b ? FldText(1, NOX_CHAR, b) : FldNull(1), Fld32(2, c),
+                               Fld32(3, c % 3)}),
+                  NOX_OK)
+            << db_.errorText;
+      }
+    }
+  }
+  const char* const clauses[] = {
+      "A = 2 and B = 'b1'", "A = 2 and B = 'b1' and C > 30", "A = 1 and B = 'b2' and C = 7 and V = 1",
+      "B = 'b1' and A = 2 and C <= 4",  // the key fields named out of order
+      "A = 2 and C = 5",                // B between them is not fixed
+      "A >= 2 and B = 'b2'", "A = 1 and B >= 'b1' and C < 3",
+      "A = 1 and B = 'null'", "A = 1 and B = ''", "A = 2 and B < 'b2'",  // texts that read as null
+      "A = 1 and B = 'b1' and C < 3.5",                                  // reals compare with a tolerance
+      "A = 1 and (B = 'b2' and (C > 10 and C < 13))", "A = 2 and (B = 'b1' or C = 3)",
+  };
+  for (const char* text : clauses) {
+    WherePtr where = Where("M", text);
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    ResultSetPtr planned = Select("M", where.get());
+    where->mode = NOX_WHERE_EVALUATE;
+    ResultSetPtr scanned = Select("M", where.get());
+    EXPECT_EQ(RowIDs(*planned), RowIDs(*scanned)) << text;
+  }
+  WherePtr day = Where("M", "A = 2 and B = 'b1' and C > 30");
+  EXPECT_EQ(Column(*Select("M", day.get()), 2), Range(31, 39));
+}
+
 TEST_P(NoxSelectTest, ModesAnswerEveryRecordNoneOrThoseTheClauseSelects) {
   ResultSetPtr all = Select("K", nullptr);
   ASSERT_EQ(all->RecordCount(), 100);
