@@ -26,10 +26,15 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 // One open file. The descriptor is this handle's own open file description, so its flock is
 // distinct from any other open of the same file, in this process or another.
+static_assert(sizeof(off_t) == 8, "positions are 64-bit");
+
 struct FileObject {
   int fd = -1;
   bool canRead = false;
   bool canWrite = false;
+  // The file pointer lives here rather than in the descriptor: reads and writes are positioned,
+  // so moving the pointer costs no system call (the engine seeks before every transfer).
+  std::int64_t position = 0;
 
   FileObject() = default;
   FileObject(const FileObject&) = delete;
@@ -323,10 +328,12 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
   if (injected == win::FileFault::kShort) count /= 2;
   DWORD total = 0;
   while (total < count) {
-    ssize_t n = writing ? write(object->fd, bytes + total, count - total)
-                        : read(object->fd, bytes + total, count - total);
+    const off_t at = static_cast<off_t>(object->position + total);
+    ssize_t n = writing ? pwrite(object->fd, bytes + total, count - total, at)
+                        : pread(object->fd, bytes + total, count - total, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (n == 0 && writing)) {
+      object->position += total;
       if (done) *done = total;
       DWORD fault = writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
       return Fail(n < 0 ? win::ErrorFromErrno(errno, fault) : fault);
@@ -334,6 +341,7 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
     if (n == 0) break;
     total += static_cast<DWORD>(n);
   }
+  object->position += total;
   if (done) *done = total;
   return TRUE;
 }
@@ -372,9 +380,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
   }
   std::int64_t base = 0;
   if (moveMethod == FILE_CURRENT) {
-    off_t current = lseek(object->fd, 0, SEEK_CUR);
-    if (current < 0) return refuse(win::ErrorFromErrno(errno));
-    base = current;
+    base = object->position;
   } else if (moveMethod == FILE_END) {
     struct stat st;
     if (fstat(object->fd, &st) != 0) return refuse(win::ErrorFromErrno(errno));
@@ -387,7 +393,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
   if (position < 0) return refuse(ERROR_NEGATIVE_SEEK);
   // Without a high half the caller can only be told a 32-bit position.
   if (!distanceHigh && position > 0xFFFFFFFFll) return refuse(ERROR_INVALID_PARAMETER);
-  if (lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0) return refuse(win::ErrorFromErrno(errno));
+  object->position = position;
   if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
   // A position whose low half is 0xFFFFFFFF is told from a failure by a last error of 0.
   SetLastError(ERROR_SUCCESS);
@@ -398,11 +404,9 @@ BOOL SetEndOfFile(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  off_t position = lseek(object->fd, 0, SEEK_CUR);
-  if (position < 0) return Fail(win::ErrorFromErrno(errno));
   int rc;
   do {
-    rc = ftruncate(object->fd, position);
+    rc = ftruncate(object->fd, static_cast<off_t>(object->position));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
   return TRUE;
