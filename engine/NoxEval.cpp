@@ -9,6 +9,49 @@
 #include "engine/NoxRecord.h"
 #include "engine/storage/ZpoContext.h"
 
+NoxWhereScan::NoxWhereScan(NOX_DB* db, NOX_TBLDESC* table, const NOX_WHERE* where, NOX_VALUE* slots)
+    : db_(db), table_(table), where_(where), slots_(slots) {
+  const std::size_t count = where_ ? where_->fieldCount : 0;
+  if (!slots_) {
+    local_.assign(count, NOX_VALUE{});
+    slots_ = local_.data();
+  }
+  read_.assign(count, false);
+}
+
+NoxWhereScan::~NoxWhereScan() { Release(); }
+
+void NoxWhereScan::Start(std::uint16_t rowID) {
+  Release();
+  rowID_ = rowID;
+  loaded_ = false;
+}
+
+NOX_VALUE NoxWhereScan::Get(std::uint8_t index) {
+  if (!where_->fields) {
+    NOX_VALUE none{};
+    none.isNull = 1;
+    return none;
+  }
+  if (!read_[index]) {
+    if (!loaded_) {
+      image_.Load(db_, rowID_);
+      loaded_ = true;
+    }
+    image_.GetFldValue(table_, where_->fields[index], &slots_[index]);
+    read_[index] = true;
+  }
+  return slots_[index];
+}
+
+void NoxWhereScan::Release() {
+  for (std::size_t i = 0; i < read_.size(); ++i) {
+    if (!read_[i]) continue;
+    FreeValueText(&slots_[i]);
+    read_[i] = false;
+  }
+}
+
 namespace {
 
 // Where the field values of one evaluation come from: fixed slots the caller filled, or the
@@ -18,23 +61,9 @@ class EvalScope {
   EvalScope(NOX_DB* db, const NOX_WHERE* where) : db_(db), where_(where) {}
   EvalScope(const EvalScope&) = delete;
   EvalScope& operator=(const EvalScope&) = delete;
-  ~EvalScope() {
-    for (std::size_t i = 0; i < read_.size(); ++i) {
-      if (read_[i]) FreeValueText(&slots_[i]);
-    }
-  }
 
   void UseSlots(const NOX_VALUE* slots) { fixed_ = slots; }
-  void UseRecord(std::uint16_t rowID, NOX_TBLDESC* table, NOX_VALUE* slots) {
-    rowID_ = rowID;
-    table_ = table;
-    slots_ = slots;
-    if (!slots_) {
-      local_.assign(where_->fieldCount, NOX_VALUE{});
-      slots_ = local_.data();
-    }
-    read_.assign(where_->fieldCount, false);
-  }
+  void UseRecord(NoxWhereScan* record) { record_ = record; }
 
   // Operation `op`; `caller` is the operation that names it (-1 for the start). Only operations
   // after their caller may be named, as the parser numbers them, so every walk ends.
@@ -109,16 +138,10 @@ class EvalScope {
 
   NOX_VALUE Field(std::uint8_t index) {
     if (fixed_) return fixed_[index];
-    if (!slots_ || !where_->fields) {
-      NOX_VALUE none{};
-      none.isNull = 1;
-      return none;
-    }
-    if (!read_[index]) {
-      GetRcdFldValue(db_, rowID_, table_, where_->fields[index], &slots_[index]);
-      read_[index] = true;
-    }
-    return slots_[index];
+    if (record_) return record_->Get(index);
+    NOX_VALUE none{};
+    none.isNull = 1;
+    return none;
   }
 
   void OwnText(NOX_VALUE* value) {
@@ -133,11 +156,7 @@ class EvalScope {
   NOX_DB* db_;
   const NOX_WHERE* where_;
   const NOX_VALUE* fixed_ = nullptr;
-  std::uint16_t rowID_ = 0;
-  NOX_TBLDESC* table_ = nullptr;
-  NOX_VALUE* slots_ = nullptr;
-  std::vector<NOX_VALUE> local_;
-  std::vector<bool> read_;
+  NoxWhereScan* record_ = nullptr;
   std::vector<std::unique_ptr<char[]>> texts_;
 };
 
@@ -172,14 +191,16 @@ const char* ExpressionOf(const NOX_FLDDESC& field) {
 }
 
 // Evaluates the parsed expression for stored record `rowID` and writes the result into `field`.
-NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_WHERE* where, std::uint16_t rowID) {
+NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_WHERE* where, NoxWhereScan* fields,
+                           std::uint16_t rowID) {
   CZpoContext* zpo = NoxGetContext(db);
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (!zpo || record == 0) return NOX_OK;
   NOX_VALUE result{};
   {
     EvalScope scope(db, where);
-    scope.UseRecord(rowID, table, nullptr);
+    fields->Start(rowID);
+    scope.UseRecord(fields);
     result = where->opCount ? Detach(scope.Eval(0, -1)) : ConstantClauseValue(where);
   }
   const NOX_TYPE type = table->fields[field].Type();
@@ -214,10 +235,24 @@ int EvalWhereOnRcd(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NO
                    int opNumber) {
   if (!where) return 1;
   if (where->opCount == 0) return where->mode == NOX_WHERE_ALL ? 1 : 0;
-  EvalScope scope(db, where);
-  scope.UseRecord(rowID, table, slots);
-  const NOX_VALUE result = scope.Eval(opNumber, -1);
-  return IsValueTrue(&result) ? 1 : 0;
+  NoxWhereScan fields(db, table, where, slots);
+  return fields.Test(rowID, opNumber);
+}
+
+int NoxWhereScan::Test(std::uint16_t rowID, int opNumber) {
+  if (!where_) return 1;
+  if (where_->opCount == 0) return where_->mode == NOX_WHERE_ALL ? 1 : 0;
+  Start(rowID);
+  int truth = 0;
+  {
+    EvalScope scope(db_, where_);
+    scope.UseRecord(this);
+    const NOX_VALUE result = scope.Eval(opNumber, -1);
+    truth = IsValueTrue(&result) ? 1 : 0;
+  }
+  // The row's values are freed now, as a single evaluation frees them before its answer.
+  Release();
+  return truth;
 }
 
 NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* where) {
@@ -258,12 +293,15 @@ NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t 
   if (ParseWhereText(db, table, text, &parsed) != NOX_OK || !parsed) return NOX_OK;
   const std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> where(parsed, NoxFreeWhereClause);
 
-  if (rowID != 0) return StoreComputedValue(db, table, field, where.get(), rowID);
+  NoxWhereScan fields(db, table, where.get(), nullptr);
+  if (rowID != 0) return StoreComputedValue(db, table, field, where.get(), &fields, rowID);
   if (table->IndexRowID() == 0 || table->RecordCount() == 0) return NOX_OK;
   std::vector<NOX_RCDENTRY> entries;
   if (NoxReadRcdEntries(db, table->IndexRowID(), table->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
   for (const NOX_RCDENTRY& entry : entries) {
-    if (const NOX_ERR err = StoreComputedValue(db, table, field, where.get(), entry.rowID); err != NOX_OK) return err;
+    if (const NOX_ERR err = StoreComputedValue(db, table, field, where.get(), &fields, entry.rowID); err != NOX_OK) {
+      return err;
+    }
   }
   return NOX_OK;
 }

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxWhere.h"
@@ -37,6 +39,40 @@ NOX_VALUE EvalWhereOp(NOX_DB* db, const NOX_VALUE* slots, const NOX_WHERE* where
 // field array), and freed before the answer.
 int EvalWhereOnRcd(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX_WHERE* where, NOX_VALUE* slots,
                    int opNumber);
+
+// EvalWhereOnRcd for many records of one table, as a scan asks it: each record is read from
+// storage whole, once, the first time the evaluation needs one of its fields, and the buffers are
+// kept from row to row. Nothing of a row outlives its answer, so no write is ever missed. The
+// handle, descriptor, clause and slots stay the caller's and must outlive the scan.
+class NoxWhereScan {
+ public:
+  // `slots` as EvalWhereOnRcd takes them (null: the scan keeps its own).
+  NoxWhereScan(NOX_DB* db, NOX_TBLDESC* table, const NOX_WHERE* where, NOX_VALUE* slots);
+  ~NoxWhereScan();
+  NoxWhereScan(const NoxWhereScan&) = delete;
+  NoxWhereScan& operator=(const NoxWhereScan&) = delete;
+
+  // EvalWhereOnRcd(db, rowID, table, where, slots, opNumber).
+  int Test(std::uint16_t rowID, int opNumber);
+
+  // The evaluator's reader: starts a row (freeing the values read for the last one), and answers
+  // the clause's field slot `index` (below its field count) for it, read at most once a row.
+  void Start(std::uint16_t rowID);
+  NOX_VALUE Get(std::uint8_t index);
+
+ private:
+  void Release();
+
+  NOX_DB* db_;
+  NOX_TBLDESC* table_;
+  const NOX_WHERE* where_;
+  NOX_VALUE* slots_;
+  std::uint16_t rowID_ = 0;
+  bool loaded_ = false;
+  NoxRcdImage image_;
+  std::vector<NOX_VALUE> local_;
+  std::vector<bool> read_;
+};
 
 // Result of operation 0 over the values held in the descriptor's value blocks (a field without a
 // block counts as null). A text result owns a copy of its text: free it with FreeValueText.

@@ -233,23 +233,31 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
 
 namespace {
 
-// The stored record of a row id, read through the storage layer with every range checked.
+// The stored record of a row id, read through the storage layer or from a whole copy of it in
+// memory, with every range checked the same way for both.
 class StoredRecord {
  public:
   StoredRecord(NOX_DB* db, std::uint16_t rowID) : db_(db), zpo_(NoxGetContext(db)) {
     record_ = zpo_ ? NoxRowIDToRecord(db, rowID) : 0;
     if (record_ == 0 || zpo_->zpoGetRecordSize(db->openDatabase, record_, &size_) != ZPO_ERR_NONE) size_ = 0;
   }
+  StoredRecord(const std::uint8_t* image, std::uint16_t size) : image_(image), size_(size) {}
   std::uint16_t size() const { return size_; }
   bool Read(void* buffer, std::uint32_t offset, std::uint32_t length) const {
     if (offset + length > size_) return false;
-    return length == 0 || zpo_->zpoReadRecord(db_->openDatabase, record_, buffer, static_cast<std::uint16_t>(offset),
-                                              static_cast<std::uint16_t>(length)) == ZPO_ERR_NONE;
+    if (length == 0) return true;
+    if (image_) {
+      std::memcpy(buffer, image_ + offset, length);
+      return true;
+    }
+    return zpo_->zpoReadRecord(db_->openDatabase, record_, buffer, static_cast<std::uint16_t>(offset),
+                               static_cast<std::uint16_t>(length)) == ZPO_ERR_NONE;
   }
 
  private:
-  NOX_DB* db_;
-  CZpoContext* zpo_;
+  NOX_DB* db_ = nullptr;
+  CZpoContext* zpo_ = nullptr;
+  const std::uint8_t* image_ = nullptr;  // the copy in memory; reads go to storage without one
   std::uint16_t record_ = 0;
   std::uint16_t size_ = 0;
 };
@@ -369,6 +377,34 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
   zpo->zpoReleaseRecord(db->openDatabase, record, true);
 }
 
+// The type a field's value is read as: computed fields as their stored result, joins as their
+// target's type.
+NOX_TYPE ReadValueType(const NOX_FLDDESC& desc) {
+  const NOX_TYPE type = desc.Type();
+  return type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type == NOX_JOIN ? desc.JoinType() : type;
+}
+
+// Field `field` (in the table) of record `rowID` read through `stored`, computed fields as the
+// record holds them; joins are always followed through storage.
+void ReadFldOf(NOX_DB* db, const StoredRecord& stored, std::uint16_t rowID, NOX_TBLDESC* table, int field,
+               NOX_VALUE* value) {
+  const NOX_FLDDESC& desc = table->fields[field];
+  value->type = ReadValueType(desc);
+  // Tables have few fields: the bitmap fits on the stack but for a damaged descriptor's count.
+  std::uint8_t small[64];
+  std::vector<std::uint8_t> large;
+  const std::uint16_t bitmapSize = NoxBitmapSize(table->FieldCount());
+  std::uint8_t* bitmap = small;
+  if (bitmapSize > sizeof small) {
+    large.resize(bitmapSize);
+    bitmap = large.data();
+  }
+  if (!stored.Read(bitmap, 2, bitmapSize)) return SetNull(value, value->type);
+  if (desc.Type() == NOX_JOIN) return ReadJoinField(db, rowID, table, field, value);
+  if (IsFldNull(bitmap, static_cast<std::uint16_t>(field))) return SetNull(value, value->type);
+  ReadStoredField(db, stored, desc, value);
+}
+
 }  // namespace
 
 void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
@@ -378,17 +414,30 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
   const NOX_FLDDESC* desc = FieldOf(table, field);
   if (!desc) return SetNull(value, 0);
   const NOX_TYPE type = desc->Type();
-  value->type = type == NOX_CONDITION ? NOX_UINT16
-                : type == NOX_CALCULATE ? NOX_FLOAT
-                : type == NOX_JOIN      ? desc->JoinType()
-                                        : type;
+  value->type = ReadValueType(*desc);
   if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE)) RecalcFldValue(db, table, field, rowID);
-  const StoredRecord stored(db, rowID);
-  std::vector<std::uint8_t> bitmap(NoxBitmapSize(table->FieldCount()));
-  if (!stored.Read(bitmap.data(), 2, static_cast<std::uint32_t>(bitmap.size()))) return SetNull(value, value->type);
-  if (type == NOX_JOIN) return ReadJoinField(db, rowID, table, field, value);
-  if (IsFldNull(bitmap.data(), static_cast<std::uint16_t>(field))) return SetNull(value, value->type);
-  ReadStoredField(db, stored, *desc, value);
+  ReadFldOf(db, StoredRecord(db, rowID), rowID, table, field, value);
+}
+
+bool NoxRcdImage::Load(NOX_DB* db, std::uint16_t rowID) {
+  db_ = db;
+  rowID_ = rowID;
+  loaded_ = false;
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = zpo ? NoxRowIDToRecord(db, rowID) : 0;
+  std::uint16_t size = 0;
+  if (record == 0 || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE) return false;
+  bytes_.resize(size);
+  loaded_ = size == 0 || zpo->zpoReadRecord(db->openDatabase, record, bytes_.data(), 0, size) == ZPO_ERR_NONE;
+  return loaded_;
+}
+
+void NoxRcdImage::GetFldValue(NOX_TBLDESC* table, int field, NOX_VALUE* value) {
+  if (!loaded_) return GetRcdFldValue(db_, rowID_, table, field, value);
+  if (!value) return;
+  *value = NOX_VALUE{};
+  if (!FieldOf(table, field)) return SetNull(value, 0);
+  ReadFldOf(db_, StoredRecord(bytes_.data(), static_cast<std::uint16_t>(bytes_.size())), rowID_, table, field, value);
 }
 
 void GetRcdFldValueRecalc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value) {
@@ -403,7 +452,9 @@ void GetRcdFldValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const 
                      NOX_VALUE* values, int count) {
   if (!fields || !values) return;
   for (int i = 0; i < count; ++i) values[i] = NOX_VALUE{};
-  for (int i = 0; i < count; ++i) GetRcdFldValue(db, rowID, table, fields[i], &values[i]);
+  NoxRcdImage image;
+  image.Load(db, rowID);
+  for (int i = 0; i < count; ++i) image.GetFldValue(table, fields[i], &values[i]);
 }
 
 namespace {

@@ -612,46 +612,80 @@ std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID) {
   return {};
 }
 
-int CompareRcdsBySortKeys(NOX_DB* db, const NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int i, int j,
-                          const NOX_SORTLIST* sort) {
-  for (std::uint16_t k = 0; k < sort->count; ++k) {
-    NOX_VALUE a{};
-    NOX_VALUE b{};
-    GetRcdFldValue(db, entries[i].rowID, desc, sort->keys[k].FldOrder, &a);
-    GetRcdFldValue(db, entries[j].rowID, desc, sort->keys[k].FldOrder, &b);
-    int result = NoxCompareValue(&a, &b);
-    FreeValueText(&a);
-    FreeValueText(&b);
-    if (result == NOX_CMP_EQUAL) continue;
-    if (sort->keys[k].direction == NOX_SORT_DESC && result != NOX_CMP_NONE) {
-      result = result == NOX_CMP_GREATER ? NOX_CMP_LESS : NOX_CMP_GREATER;
-    }
-    return result;
-  }
-  return NOX_CMP_EQUAL;
-}
+namespace {
 
-int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int low, int high,
-                       const NOX_SORTLIST* sort) {
-  std::swap(entries[(low + high) / 2], entries[low]);
-  int i = low + 1;
-  int j = high;
-  for (;;) {
-    while (i <= high && CompareRcdsBySortKeys(db, entries, desc, i, low, sort) != NOX_CMP_GREATER) ++i;
-    while (j >= i) {
-      const int result = CompareRcdsBySortKeys(db, entries, desc, j, low, sort);
-      if (result == NOX_CMP_EQUAL || result == NOX_CMP_LESS) break;
-      --j;
+// The entries of a sort with the sort list's values of each one's record, read once for the
+// whole sort (a comparison reads nothing), and their order so far.
+class SortRows {
+ public:
+  SortRows(NOX_DB* db, const NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort)
+      : sort_(sort), order_(static_cast<std::size_t>(count)),
+        values_(static_cast<std::size_t>(count) * sort->count, NOX_VALUE{}) {
+    NoxRcdImage image;
+    for (int i = 0; i < count; ++i) {
+      order_[i] = i;
+      image.Load(db, entries[i].rowID);
+      for (std::uint16_t k = 0; k < sort->count; ++k) image.GetFldValue(desc, sort->keys[k].FldOrder, Value(i, k));
     }
-    if (i >= j) break;
-    std::swap(entries[i++], entries[j--]);
   }
-  std::swap(entries[low], entries[j]);
-  return j;
-}
+  SortRows(const SortRows&) = delete;
+  SortRows& operator=(const SortRows&) = delete;
+  ~SortRows() {
+    for (NOX_VALUE& value : values_) FreeValueText(&value);
+  }
+
+  // Rows at places i and j by the sort list's fields (as read without recomputation): 1 equal,
+  // 2 place i greater, 3 place i less (turned round for a descending key), 0 when a pair of
+  // values cannot be compared.
+  int Compare(int i, int j) {
+    for (std::uint16_t k = 0; k < sort_->count; ++k) {
+      int result = NoxCompareValue(Value(order_[i], k), Value(order_[j], k));
+      if (result == NOX_CMP_EQUAL) continue;
+      if (sort_->keys[k].direction == NOX_SORT_DESC && result != NOX_CMP_NONE) {
+        result = result == NOX_CMP_GREATER ? NOX_CMP_LESS : NOX_CMP_GREATER;
+      }
+      return result;
+    }
+    return NOX_CMP_EQUAL;
+  }
+
+  // One quicksort partition of places low..high around the middle one; answers the pivot's place.
+  int Partition(int low, int high) {
+    std::swap(order_[(low + high) / 2], order_[low]);
+    int i = low + 1;
+    int j = high;
+    for (;;) {
+      while (i <= high && Compare(i, low) != NOX_CMP_GREATER) ++i;
+      while (j >= i) {
+        const int result = Compare(j, low);
+        if (result == NOX_CMP_EQUAL || result == NOX_CMP_LESS) break;
+        --j;
+      }
+      if (i >= j) break;
+      std::swap(order_[i++], order_[j--]);
+    }
+    std::swap(order_[low], order_[j]);
+    return j;
+  }
+
+  // The entry index at each place.
+  const std::vector<int>& Order() const { return order_; }
+
+ private:
+  NOX_VALUE* Value(int entry, std::uint16_t key) {
+    return &values_[static_cast<std::size_t>(entry) * sort_->count + key];
+  }
+
+  const NOX_SORTLIST* sort_;
+  std::vector<int> order_;
+  std::vector<NOX_VALUE> values_;
+};
+
+}  // namespace
 
 void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort) {
   if (!entries || count < 2 || !sort) return;
+  SortRows rows(db, entries, count, desc, sort);
   // Pending ranges; the smaller part of each partition is sorted first, so at most log2(count)
   // ranges wait at any time, whatever the pivots.
   std::vector<std::pair<int, int>> pending{{0, count - 1}};
@@ -659,13 +693,15 @@ void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC
     const auto [low, high] = pending.back();
     pending.pop_back();
     if (low >= high) continue;
-    const int pivot = PartitionResultSet(db, entries, desc, low, high, sort);
+    const int pivot = rows.Partition(low, high);
     const std::pair<int, int> below{low, pivot - 1};
     const std::pair<int, int> above{pivot + 1, high};
     const bool belowSmaller = pivot - low < high - pivot;
     pending.push_back(belowSmaller ? above : below);
     pending.push_back(belowSmaller ? below : above);
   }
+  const std::vector<NOX_RCDENTRY> before(entries, entries + count);
+  for (int i = 0; i < count; ++i) entries[i] = before[static_cast<std::size_t>(rows.Order()[i])];
 }
 
 NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {

@@ -266,16 +266,9 @@ struct NOX_RCDENTRY {
   std::uint16_t flags;
 };
 struct NOX_SORTLIST;
-// Compares the records of entries i and j by the sort list's fields (read without recomputation):
-// 1 equal, 2 entry i greater, 3 entry i less (turned round for a descending key), 0 when a pair
-// of values cannot be compared.
-int CompareRcdsBySortKeys(NOX_DB* db, const NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int i, int j,
-                          const NOX_SORTLIST* sort);
-// One quicksort partition of entries low..high around the middle entry; answers the pivot's index.
-int PartitionResultSet(NOX_DB* db, NOX_RCDENTRY* entries, NOX_TBLDESC* desc, int low, int high,
-                       const NOX_SORTLIST* sort);
-// Sorts `count` entries by the records' fields named in `sort` with PartitionResultSet; the
-// smaller part is always sorted first, so at most log2(count) ranges wait at any time.
+// Sorts `count` entries by the records' fields named in `sort` (read once per record, without
+// recomputation) with a quicksort around each range's middle entry; the smaller part is always
+// sorted first, so at most log2(count) ranges wait at any time.
 void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort);
 // Re-orders the table's stored record-id list by its key; 0 (1100 for a null handle).
 NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc);

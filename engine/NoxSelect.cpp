@@ -31,8 +31,9 @@ Entries ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc) {
 // The entries of `base` whose record satisfies operation `op`.
 Entries Filter(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, const Entries& base, int op) {
   Entries kept;
+  NoxWhereScan scan(db, desc, where, nullptr);
   for (const NOX_RCDENTRY& entry : base) {
-    if (EvalWhereOnRcd(db, entry.rowID, desc, where, nullptr, op)) kept.push_back(entry);
+    if (scan.Test(entry.rowID, op)) kept.push_back(entry);
   }
   return kept;
 }
