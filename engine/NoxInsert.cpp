@@ -191,20 +191,27 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries) {
+ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries, std::size_t first,
+                           std::size_t end) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
   if (entries.empty()) return ZPO_ERR_NONE;
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   if (ListSize(static_cast<std::uint32_t>(entries.size())) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  std::vector<std::uint8_t> bytes(kEntrySize * entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[i].rowID);
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[i].flags);
+  end = std::min(end, entries.size());
+  first = std::min(first, end);
+  const std::size_t count = end - first;
+  // One byte more than the span, so that a span of no entries still hands storage a buffer.
+  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
+    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
   }
-  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(entries.size()));
-  return zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
+  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
+  return zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
+                             static_cast<std::uint16_t>(ListSize(static_cast<std::uint32_t>(first))),
+                             static_cast<std::uint16_t>(kEntrySize * count));
 }
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
@@ -239,10 +246,17 @@ NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vec
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   std::vector<std::uint16_t> sorted(rowIDs);
   std::sort(sorted.begin(), sorted.end());
-  for (NOX_RCDENTRY& entry : log) {
-    if (std::binary_search(sorted.begin(), sorted.end(), entry.rowID)) entry.flags = flags;
+  // Only the span from the first to the last entry whose flags change is written; when none
+  // changes, the write of no entries still leaves the log record marked changed.
+  std::size_t first = log.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].flags == flags || !std::binary_search(sorted.begin(), sorted.end(), log[i].rowID)) continue;
+    log[i].flags = flags;
+    first = std::min(first, i);
+    end = i + 1;
   }
-  err = NoxWriteRcdEntries(db, desc->LogRowID(), log);
+  err = NoxWriteRcdEntries(db, desc->LogRowID(), log, std::min(first, end), end);
   return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 }
 
@@ -302,8 +316,11 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   std::sort(sorted.begin(), sorted.end());
   std::vector<NOX_RCDENTRY> kept;
   std::vector<std::uint16_t> gone;
+  // The kept entries in front of the first one taken out stay where they are stored.
+  std::size_t firstMoved = list.size();
   for (const NOX_RCDENTRY& entry : list) {
     if (std::binary_search(sorted.begin(), sorted.end(), entry.rowID)) {
+      if (gone.empty()) firstMoved = kept.size();
       gone.push_back(entry.rowID);
     } else {
       kept.push_back(entry);
@@ -319,7 +336,7 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     }
     desc->SetIndexRowID(0);
   } else {
-    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept); err != ZPO_ERR_NONE) {
+    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept, firstMoved); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
   }
@@ -657,8 +674,9 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
       NoxDiscardRecord(db, rowID);
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
+    // The entries in front of the new one keep their places; the rest move up by one.
     list.insert(list.begin() + position, NOX_RCDENTRY{rowID, 0});
-    err = NoxWriteRcdEntries(db, listRowID, list);
+    err = NoxWriteRcdEntries(db, listRowID, list, position);
     if (err != ZPO_ERR_NONE) {
       // The list keeps its old entries; give back the room it was grown by.
       ResizeRow(db, listRowID, ListSize(recordCount));

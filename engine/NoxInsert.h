@@ -11,6 +11,7 @@
 // storage failure, never a read past a record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,8 +66,13 @@ void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
 // Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
 // too short for them.
 ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
-// Writes `entries` from offset 2 of the list or log record `rowID`, which must have room for them.
-ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries);
+// Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
+// (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
+// The entries outside the span are taken to be stored as `entries` holds them already. A span of
+// no entries still writes (zero bytes), which marks the record changed as a whole write does; an
+// empty `entries` writes nothing.
+ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
+                           std::size_t first = 0, std::size_t end = SIZE_MAX);
 
 // Appends {rowID, 0x40} to the table's change log (creating it at 8 bytes when the header names
 // none) and counts it in `desc`'s header. 1340 with the storage message on any failure.
