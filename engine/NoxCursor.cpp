@@ -34,14 +34,54 @@ void DropBuffers(NOX_RESULTSET* resultSet) {
   resultSet->recordBuffer.clear();
 }
 
-// A value of the caller's own, freed when the getter is done with it.
-class OwnedValue {
+// Field `fldOrder` of the current record into `value`. A text decoded from the record copy points
+// into the copy (*borrowed set: valid until the cursor moves, never freed); anything else is the
+// caller's to free.
+NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value, bool* borrowed) {
+  *borrowed = false;
+  if (Missing(resultSet) || !value) return NOX_ERR_PARAM;
+  *value = NOX_VALUE{};
+  NOX_DB* db = resultSet->db;
+  if (resultSet->records.empty() || resultSet->cursor >= resultSet->records.size()) {
+    NoxSetError(db, "Function:NoxGetValue,No record in this Result Set!");
+    return NOX_ERR_PARAM;
+  }
+  NOX_TBLDESC* desc = resultSet->desc.get();
+  if (!desc || fldOrder >= desc->FieldCount() || fldOrder >= desc->fields.size()) {
+    NoxSetError(db, "FldOrder is too large and out of range!");
+    return NOX_ERR_FIELD_ORDER;
+  }
+  const NOX_TYPE type = desc->fields[fldOrder].Type();
+  // Joins are followed in their target table. Large-value descriptors are read from the record as
+  // it is now: a blob written since the record was copied has a new descriptor, and one decoded
+  // from an old copy would lead a later write astray.
+  if (!resultSet->bufferLoaded || type == NOX_JOIN || IsLargeType(type)) {
+    GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
+    return NOX_OK;
+  }
+  DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
+               fldOrder, value, desc);
+  *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
+  return NOX_OK;
+}
+
+// A field of the current record as a getter looks at it, freed (unless borrowed from the record
+// copy) when the getter is done with it.
+class PeekedValue {
  public:
-  OwnedValue() = default;
-  OwnedValue(const OwnedValue&) = delete;
-  OwnedValue& operator=(const OwnedValue&) = delete;
-  ~OwnedValue() { FreeValueText(&value); }
+  PeekedValue() = default;
+  PeekedValue(const PeekedValue&) = delete;
+  PeekedValue& operator=(const PeekedValue&) = delete;
+  ~PeekedValue() {
+    if (!borrowed_) FreeValueText(&value);
+  }
+  NOX_ERR Read(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
+    return PeekValue(resultSet, fldOrder, &value, &borrowed_);
+  }
   NOX_VALUE value{};
+
+ private:
+  bool borrowed_ = false;
 };
 
 // Reals cut toward zero; beyond the 64-bit range the nearest limit, NaN 0.
@@ -120,8 +160,8 @@ NOX_ERR GetConverted(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, Target ta
                      double* real) {
   *whole = 0;
   *real = 0.0;
-  OwnedValue read;
-  if (const NOX_ERR err = NoxGetValue(resultSet, fldOrder, &read.value); err != NOX_OK) return err;
+  PeekedValue read;
+  if (const NOX_ERR err = read.Read(resultSet, fldOrder); err != NOX_OK) return err;
   if (read.value.isNull) return NOX_OK;
   const NOX_ERR err = ConvertForGetter(FieldType(resultSet, fldOrder), read.value, target, whole, real);
   if (err != NOX_OK) *whole = 0, *real = 0.0;
@@ -145,30 +185,47 @@ std::string Padded(std::uint32_t number, int width) {
   return out;
 }
 
-std::string DisplayText(NOX_TYPE fieldType, const NOX_VALUE& v) {
-  if (fieldType == NOX_BOOLEAN) return !v.isNull && v.v.u16 != 0 ? "True" : "False";
-  if (v.isNull) return "NULL";
-  char out[NOX_NUMBER_TEXT_SIZE + NOX_DATETIME_TEXT_SIZE] = {};
+// The getter's text of a value into `out`, whose room is reused from one field to the next.
+void DisplayText(NOX_TYPE fieldType, const NOX_VALUE& v, std::string* out) {
+  char text[NOX_NUMBER_TEXT_SIZE + NOX_DATETIME_TEXT_SIZE] = {};
+  if (fieldType == NOX_BOOLEAN) {
+    out->assign(!v.isNull && v.v.u16 != 0 ? "True" : "False");
+    return;
+  }
+  if (v.isNull) {
+    out->assign("NULL");
+    return;
+  }
   switch (fieldType) {
-    case NOX_INT16: std::snprintf(out, sizeof out, "%d", v.v.i16); break;
+    case NOX_INT16: std::snprintf(text, sizeof text, "%d", v.v.i16); break;
     case NOX_UINT16:
-    case NOX_CONDITION: std::snprintf(out, sizeof out, "%u", v.v.u16); break;
-    case NOX_INT32: std::snprintf(out, sizeof out, "%" PRId32, v.v.i32); break;
+    case NOX_CONDITION: std::snprintf(text, sizeof text, "%u", v.v.u16); break;
+    case NOX_INT32: std::snprintf(text, sizeof text, "%" PRId32, v.v.i32); break;
     case NOX_UINT32:
-    case NOX_ICON: std::snprintf(out, sizeof out, "%" PRIu32, v.v.u32); break;
-    case NOX_CURRENCY: CurrencyToStr(out, v.v.currency); break;
+    case NOX_ICON: std::snprintf(text, sizeof text, "%" PRIu32, v.v.u32); break;
+    case NOX_CURRENCY: CurrencyToStr(text, v.v.currency); break;
     case NOX_FLOAT:
-    case NOX_CALCULATE: DoubleToStr(out, v.v.f32, 4); break;
-    case NOX_DOUBLE: DoubleToStr(out, v.v.f64, 6); break;
-    case NOX_DATETIME: FormatDateTime(out, v.v.dt.date, v.v.dt.time); break;
-    case NOX_DATE: return Padded(v.v.u32 / 10000, 4) + Padded(v.v.u32 / 100 % 100, 2) + Padded(v.v.u32 % 100, 2);
-    case NOX_TIME: return Padded(v.v.u32 / 10000, 2) + Padded(v.v.u32 / 100 % 100, 2) + Padded(v.v.u32 % 100, 2);
+    case NOX_CALCULATE: DoubleToStr(text, v.v.f32, 4); break;
+    case NOX_DOUBLE: DoubleToStr(text, v.v.f64, 6); break;
+    case NOX_DATETIME: FormatDateTime(text, v.v.dt.date, v.v.dt.time); break;
+    case NOX_DATE:
+      *out = Padded(v.v.u32 / 10000, 4) + Padded(v.v.u32 / 100 % 100, 2) + Padded(v.v.u32 % 100, 2);
+      return;
+    case NOX_TIME:
+      *out = Padded(v.v.u32 / 10000, 2) + Padded(v.v.u32 / 100 % 100, 2) + Padded(v.v.u32 % 100, 2);
+      return;
     case NOX_CHAR:
     case NOX_VARCHAR:
-    case NOX_LIST: return v.v.text ? std::string(v.v.text, v.length) : std::string();
-    default: return std::string();
+    case NOX_LIST:
+      if (v.v.text) {
+        out->assign(v.v.text, v.length);
+      } else {
+        out->clear();
+      }
+      return;
+    default: break;
   }
-  return out;
+  out->assign(text);
 }
 
 // Moves to `position` (already within -1 .. count), reading the record when the place changed.
@@ -232,35 +289,12 @@ NOX_ERR NoxGetCurrRcdSize(NOX_RESULTSET* resultSet, std::uint16_t* size) {
 }
 
 NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value) {
-  if (Missing(resultSet) || !value) return NOX_ERR_PARAM;
+  bool borrowed = false;
+  if (const NOX_ERR err = PeekValue(resultSet, fldOrder, value, &borrowed); err != NOX_OK || !borrowed) return err;
+  // The decoded text points into the record copy, which the next move drops.
+  const NOX_VALUE decoded = *value;
   *value = NOX_VALUE{};
-  NOX_DB* db = resultSet->db;
-  if (resultSet->records.empty() || resultSet->cursor >= resultSet->records.size()) {
-    NoxSetError(db, "Function:NoxGetValue,No record in this Result Set!");
-    return NOX_ERR_PARAM;
-  }
-  NOX_TBLDESC* desc = resultSet->desc.get();
-  if (!desc || fldOrder >= desc->FieldCount() || fldOrder >= desc->fields.size()) {
-    NoxSetError(db, "FldOrder is too large and out of range!");
-    return NOX_ERR_FIELD_ORDER;
-  }
-  const NOX_TYPE type = desc->fields[fldOrder].Type();
-  // Joins are followed in their target table. Large-value descriptors are read from the record as
-  // it is now: a blob written since the record was copied has a new descriptor, and one decoded
-  // from an old copy would lead a later write astray.
-  if (!resultSet->bufferLoaded || type == NOX_JOIN || IsLargeType(type)) {
-    GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
-    return NOX_OK;
-  }
-  NOX_VALUE decoded{};
-  DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
-               fldOrder, &decoded, desc);
-  if (!decoded.isNull && IsTextValueType(decoded.type) && decoded.v.text) {
-    // The decoded text points into the record copy, which the next move drops.
-    if (!SetValueText(value, decoded.type, decoded.v.text, decoded.length)) return NOX_ERR_NO_MEMORY;
-    return NOX_OK;
-  }
-  *value = decoded;
+  if (!SetValueText(value, decoded.type, decoded.v.text, decoded.length)) return NOX_ERR_NO_MEMORY;
   return NOX_OK;
 }
 
@@ -282,8 +316,8 @@ NOX_ERR NoxGetDoubleValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, doub
 NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int64_t* out) {
   if (!out) return NOX_ERR_PARAM;
   *out = 0;
-  OwnedValue read;
-  if (const NOX_ERR err = NoxGetValue(resultSet, fldOrder, &read.value); err != NOX_OK) return err;
+  PeekedValue read;
+  if (const NOX_ERR err = read.Read(resultSet, fldOrder); err != NOX_OK) return err;
   if (read.value.isNull) return NOX_OK;
   if (FieldType(resultSet, fldOrder) != NOX_CURRENCY) return NOX_ERR_TYPE;
   *out = read.value.v.currency;
@@ -291,9 +325,9 @@ NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, st
 }
 
 const char* NoxGetValueText(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
-  OwnedValue read;
-  if (NoxGetValue(resultSet, fldOrder, &read.value) != NOX_OK) return nullptr;
-  resultSet->text = DisplayText(FieldType(resultSet, fldOrder), read.value);
+  PeekedValue read;
+  if (read.Read(resultSet, fldOrder) != NOX_OK) return nullptr;
+  DisplayText(FieldType(resultSet, fldOrder), read.value, &resultSet->text);
   return resultSet->text.c_str();
 }
 
