@@ -241,12 +241,12 @@ class StoredRecord {
     record_ = zpo_ ? NoxRowIDToRecord(db, rowID) : 0;
     if (record_ == 0 || zpo_->zpoGetRecordSize(db->openDatabase, record_, &size_) != ZPO_ERR_NONE) size_ = 0;
   }
-  StoredRecord(const std::uint8_t* image, std::uint16_t size) : image_(image), size_(size) {}
+  StoredRecord(const std::uint8_t* image, std::uint16_t size) : image_(image), inMemory_(true), size_(size) {}
   std::uint16_t size() const { return size_; }
   bool Read(void* buffer, std::uint32_t offset, std::uint32_t length) const {
     if (offset + length > size_) return false;
     if (length == 0) return true;
-    if (image_) {
+    if (inMemory_) {
       std::memcpy(buffer, image_ + offset, length);
       return true;
     }
@@ -257,7 +257,8 @@ class StoredRecord {
  private:
   NOX_DB* db_ = nullptr;
   CZpoContext* zpo_ = nullptr;
-  const std::uint8_t* image_ = nullptr;  // the copy in memory; reads go to storage without one
+  const std::uint8_t* image_ = nullptr;
+  bool inMemory_ = false;  // reads come from `image_`, not from storage
   std::uint16_t record_ = 0;
   std::uint16_t size_ = 0;
 };
