@@ -99,8 +99,8 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   std::unique_ptr<ZpoContainer> container;
   if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
   if (ZPO_ERR err = container->CheckHeader()) return err;
+  if (ZPO_ERR err = container->CheckTables()) return err;
   if (kind == ZPO_KIND_DESKTOP) {
-    if (ZPO_ERR err = container->LoadTables()) return err;
     if (ZPO_ERR err = container->LoadMirror()) return err;
   }
   *opened = std::move(container);
@@ -124,27 +124,80 @@ ZPO_ERR ZpoContainer::CheckHeader() {
   return ReadAt(end - 1, &lastByte, 1);
 }
 
-ZPO_ERR ZpoContainer::LoadTables() {
+ZPO_ERR ZpoContainer::LoadTables(std::vector<Entry>* entries, std::vector<std::uint16_t>* owners) {
   std::unique_ptr<std::uint8_t[]> raw;
   try {
-    entries_.resize(RecordCapacity());
-    owners_.resize(BlockCapacity());
+    entries->resize(RecordCapacity());
+    owners->resize(BlockCapacity());
     raw.reset(new std::uint8_t[std::max<std::size_t>(kEntrySize * RecordCapacity(),
                                                      kOwnerSize * BlockCapacity()) + 1]);
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
   if (ZPO_ERR err = ReadAt(RecordTableOffset(), raw.get(), kEntrySize * RecordCapacity())) return err;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::uint8_t* p = raw.get() + kEntrySize * i;
-    entries_[i] = {GetU16LE(p), GetU16LE(p + 2), GetU16LE(p + 4), GetU16LE(p + 6)};
-  }
+  for (std::size_t i = 0; i < entries->size(); ++i) (*entries)[i] = DecodeEntry(raw.get() + kEntrySize * i);
   if (ZPO_ERR err = ReadAt(BlockTableOffset(), raw.get(), kOwnerSize * BlockCapacity())) return err;
-  for (std::size_t i = 0; i < owners_.size(); ++i) {
-    owners_[i] = GetU16LE(raw.get() + kOwnerSize * i);
-    if (owners_[i] > RecordCapacity()) return ZPO_ERR_FAILED;
+  for (std::size_t i = 0; i < owners->size(); ++i) {
+    (*owners)[i] = GetU16LE(raw.get() + kOwnerSize * i);
+    if ((*owners)[i] > RecordCapacity()) return ZPO_ERR_FAILED;
   }
-  loaded_ = true;
+  return ZPO_ERR_NONE;
+}
+
+// Writes go one after another without a journal, so an interrupted step leaves some of them done.
+// The steps are ordered so that what an interruption can leave behind is only this, which the
+// file is accepted with:
+// - blocks within the used blocks that no record's range claims (owner 0, owned by a free entry
+//   or a deletion marker, or lying outside their owner's first and last block): an interrupted
+//   new record, growth or compaction; the next compaction reclaims them;
+// - a record count above the entries in use (a new record's header written before its entry, a
+//   removal's entry freed before the header): the count in memory is corrected, and the file's
+//   with the next header it takes;
+// - an entry with only one of first and last block set (half of the entry written): it holds
+//   no blocks;
+// - a file longer than its used blocks (an extension the header never counted).
+// Anything else (a record owning more or fewer blocks in its range than its size needs, a range
+// past the used blocks, a count below the entries in use) would open with a row unreadable or
+// wrong, and refuses the file. Desktop files keep the tables the check reads; card files read
+// them this once.
+ZPO_ERR ZpoContainer::CheckTables() {
+  std::vector<Entry> readEntries;
+  std::vector<std::uint16_t> readOwners;
+  if (ZPO_ERR err = LoadTables(&readEntries, &readOwners)) return err;
+  std::vector<std::uint16_t> owned;
+  try {
+    owned.assign(RecordCapacity() + 1u, 0);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  const std::uint16_t used = UsedBlocks();
+  for (std::uint32_t block = 1; block <= used; ++block) {
+    const std::uint16_t owner = readOwners[block - 1];
+    if (owner == 0) continue;  // a hole: the next compaction closes it
+    const Entry& entry = readEntries[owner - 1];
+    if (entry.HoldsBlocks() && entry.first <= block && block <= entry.last) {
+      ++owned[owner];
+    } else {
+      reclaim_ = true;
+    }
+  }
+  std::uint32_t inUse = 0;
+  for (std::uint32_t record = 1; record <= RecordCapacity(); ++record) {
+    const Entry& entry = readEntries[record - 1];
+    if (entry.IsFree()) continue;
+    ++inUse;
+    if (!entry.HoldsBlocks()) continue;
+    if (entry.first > entry.last || entry.last > used || owned[record] != BlocksFor(entry.size)) {
+      return ZPO_ERR_FAILED;
+    }
+  }
+  if (inUse > RecordCount()) return ZPO_ERR_FAILED;
+  SetCounts(static_cast<std::uint16_t>(inUse), used);
+  if (kind_ == ZPO_KIND_DESKTOP) {
+    entries_ = std::move(readEntries);
+    owners_ = std::move(readOwners);
+    loaded_ = true;
+  }
   return ZPO_ERR_NONE;
 }
 
@@ -171,7 +224,7 @@ void ZpoContainer::SetCounts(std::uint16_t recordCount, std::uint16_t usedBlocks
   PutU16LE(header_ + kUsedBlocksAt, usedBlocks);
 }
 
-ZPO_ERR ZpoContainer::WriteHeader() { return WriteAt(0, header_, kHeaderSize); }
+ZPO_ERR ZpoContainer::WriteHeader() { return WriteTable(0, header_, kHeaderSize); }
 
 // ---- file access ----
 
@@ -200,11 +253,18 @@ ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uin
   return result;
 }
 
+ZPO_ERR ZpoContainer::WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  const ZPO_ERR result = WriteAt(offset, buffer, length);
+  if (result != ZPO_ERR_NONE) broken_ = true;
+  return result;
+}
+
 ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   MirrorLength(result, length);
+  if (result != ZPO_ERR_NONE) broken_ = true;
   return result;
 }
 
@@ -220,10 +280,20 @@ ZPO_ERR ZpoContainer::LoadMirror() {
     } catch (const std::bad_alloc&) {
       return ZPO_ERR_NONE;  // reads simply keep going to the file
     }
-    std::uint32_t done = 0;
-    if (zpoFileRead(kind_, file_, kChunk, bytes.data() + had, &done) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-    bytes.resize(had + done);
-    if (done < kChunk) break;
+    // A read that comes back short has more to give; only one that moves nothing is the end of
+    // the file. Taking a short read for the end would leave the mirror without the file's tail,
+    // whose bytes would read as zeros once a write lengthened the mirror.
+    std::uint32_t filled = 0;
+    while (filled < kChunk) {
+      std::uint32_t done = 0;
+      if (zpoFileRead(kind_, file_, kChunk - filled, bytes.data() + had + filled, &done) != ZPO_ERR_NONE) {
+        return ZPO_ERR_FAILED;
+      }
+      if (done == 0) break;
+      filled += done;
+    }
+    bytes.resize(had + filled);
+    if (filled < kChunk) break;
   }
   if (bytes.size() > kMirrorLimit) return ZPO_ERR_NONE;
   mirror_ = std::move(bytes);
@@ -255,7 +325,14 @@ void ZpoContainer::MirrorLength(ZPO_ERR result, std::uint64_t length) {
 
 // ---- tables ----
 
+ZpoContainer::Entry ZpoContainer::DecodeEntry(const std::uint8_t* raw) {
+  return {GetU16LE(raw), GetU16LE(raw + 2), GetU16LE(raw + 4), GetU16LE(raw + 6)};
+}
+
+// Every record operation starts here, so a container whose tables failed to be written answers
+// them all with a failure.
 ZPO_ERR ZpoContainer::ReadRawEntry(std::uint16_t record, Entry* entry) {
+  if (broken_) return ZPO_ERR_FAILED;
   if (record == 0 || record > RecordCapacity()) return ZPO_ERR_PARAM_RANGE;
   if (loaded_) {
     *entry = entries_[record - 1];
@@ -263,17 +340,14 @@ ZPO_ERR ZpoContainer::ReadRawEntry(std::uint16_t record, Entry* entry) {
   }
   std::uint8_t raw[kEntrySize];
   if (ZPO_ERR err = ReadAt(RecordTableOffset() + kEntrySize * (record - 1u), raw, kEntrySize)) return err;
-  *entry = {GetU16LE(raw), GetU16LE(raw + 2), GetU16LE(raw + 4), GetU16LE(raw + 6)};
+  *entry = DecodeEntry(raw);
   return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::ReadEntry(std::uint16_t record, Entry* entry) {
   if (ZPO_ERR err = ReadRawEntry(record, entry)) return err;
   if (entry->IsFree()) return ZPO_ERR_NOT_FOUND;
-  const bool blockless = entry->first == 0 && entry->last == 0;
-  if (!blockless && (entry->first == 0 || entry->first > entry->last || entry->last > UsedBlocks())) {
-    return ZPO_ERR_FAILED;
-  }
+  if (entry->HoldsBlocks() && (entry->first > entry->last || entry->last > UsedBlocks())) return ZPO_ERR_FAILED;
   return ZPO_ERR_NONE;
 }
 
@@ -284,7 +358,7 @@ ZPO_ERR ZpoContainer::WriteEntry(std::uint16_t record, const Entry& entry) {
   PutU16LE(raw + 2, entry.first);
   PutU16LE(raw + 4, entry.last);
   PutU16LE(raw + 6, entry.attr);
-  return WriteAt(RecordTableOffset() + kEntrySize * (record - 1u), raw, kEntrySize);
+  return WriteTable(RecordTableOffset() + kEntrySize * (record - 1u), raw, kEntrySize);
 }
 
 ZPO_ERR ZpoContainer::ReadOwners(std::uint16_t firstBlock, std::uint16_t count,
@@ -317,7 +391,7 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
   }
   std::vector<std::uint8_t> raw(kOwnerSize * count);
   for (std::uint16_t i = 0; i < count; ++i) PutU16LE(raw.data() + kOwnerSize * i, owners[i]);
-  return WriteAt(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
+  return WriteTable(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
 }
 
 ZPO_ERR ZpoContainer::SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner) {
@@ -327,7 +401,7 @@ ZPO_ERR ZpoContainer::SetOwners(std::uint16_t firstBlock, std::uint16_t count, s
 
 ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks) {
   blocks->clear();
-  if (entry.first == 0) return ZPO_ERR_NONE;  // a deletion marker owns none
+  if (!entry.HoldsBlocks()) return ZPO_ERR_NONE;  // a deletion marker owns none
   const std::uint16_t count = static_cast<std::uint16_t>(entry.last - entry.first + 1);
   // A desktop file's owners are in memory already: walk them where they are, since every record
   // read comes through here.
@@ -376,6 +450,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
+  if (entry->attr & ZPO_ATTR_MODIFIED) return ZPO_ERR_NONE;  // the file says so already
   entry->attr |= ZPO_ATTR_MODIFIED;
   return WriteEntry(record, *entry);
 }
@@ -387,6 +462,9 @@ ZPO_ERR ZpoContainer::Extend(std::uint16_t blocks) {
 
 // ---- allocator ----
 
+// The blocks are appended and given their owner while the used blocks do not reach them yet; the
+// header then counts them (blocks no record claims until the entry names them, and a record
+// count one ahead); the entry, written last, makes the record.
 ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) {
   *record = 0;
   const std::uint16_t needed = BlocksFor(size);
@@ -405,45 +483,62 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   }
   if (taken == 0) return ZPO_ERR_FAILED;
   if (ZPO_ERR err = Extend(needed)) return err;
-
+  if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
+  SetCounts(static_cast<std::uint16_t>(RecordCount() + 1), static_cast<std::uint16_t>(used + needed));
+  if (ZPO_ERR err = WriteHeader()) return err;
   const Entry made{size, static_cast<std::uint16_t>(used + 1), static_cast<std::uint16_t>(used + needed),
                    ZPO_ATTR_MODIFIED};
   if (ZPO_ERR err = WriteEntry(taken, made)) return err;
-  if (ZPO_ERR err = SetOwners(made.first, needed, taken)) return err;
-  SetCounts(static_cast<std::uint16_t>(RecordCount() + 1), static_cast<std::uint16_t>(used + needed));
-  if (ZPO_ERR err = WriteHeader()) return err;
   *record = taken;
   return ZPO_ERR_NONE;
 }
 
-// Keeps the first `keep` blocks the record owns (in ascending order), frees the others, writes
-// the entry (which carries the record's new size and attributes) and compacts.
-ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep) {
-  // Desktop files work on the memory copy itself; Compact writes it back.
-  std::vector<std::uint16_t> read;
+ZPO_ERR ZpoContainer::UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
+                                 std::vector<std::uint8_t>* unwritten) {
   if (!loaded_) {
-    if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), &read)) return err;
+    if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), scratch)) return err;
   }
-  std::vector<std::uint16_t>& owners = loaded_ ? owners_ : read;
+  *owners = loaded_ ? &owners_ : scratch;
+  try {
+    unwritten->assign(UsedBlocks(), 0);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_FAILED;
+  }
+  return ZPO_ERR_NONE;
+}
+
+// Keeps the first `keep` blocks the record owns (in ascending order), frees the others, writes
+// the entry (which carries the record's new size and attributes) and compacts. Once the entry is
+// written the freed blocks lie outside the record's range (or the record holds none): the
+// compaction that follows may stop anywhere without costing the record.
+ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep) {
+  // Desktop files work on the memory copy itself; Compact writes what changed.
+  std::vector<std::uint16_t> read;
+  std::vector<std::uint16_t>* owners = nullptr;
+  std::vector<std::uint8_t> unwritten;
+  if (ZPO_ERR err = UsedOwners(&read, &owners, &unwritten)) return err;
 
   std::uint16_t kept = 0;
   std::uint16_t lastKept = 0;
-  if (entry.first != 0) {
-    for (std::uint32_t block = entry.first; block <= entry.last; ++block) {
-      if (owners[block - 1] != record) continue;
-      if (kept < keep) {
-        ++kept;
-        lastKept = static_cast<std::uint16_t>(block);
-      } else {
-        owners[block - 1] = 0;
-      }
+  if (entry.HoldsBlocks()) {
+    for (std::uint32_t block = entry.first; block <= entry.last && kept < keep; ++block) {
+      if ((*owners)[block - 1] != record) continue;
+      ++kept;
+      lastKept = static_cast<std::uint16_t>(block);
     }
   }
   if (kept < keep) return ZPO_ERR_FAILED;
+  if (entry.HoldsBlocks()) {
+    for (std::uint32_t block = kept ? lastKept + 1u : entry.first; block <= entry.last; ++block) {
+      if ((*owners)[block - 1] != record) continue;
+      (*owners)[block - 1] = 0;
+      unwritten[block - 1] = 1;
+    }
+  }
   if (keep == 0) entry.first = 0;
   entry.last = lastKept;
   if (ZPO_ERR err = WriteEntry(record, entry)) return err;
-  return Compact(owners);
+  return Compact(*owners, unwritten);
 }
 
 ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
@@ -452,7 +547,70 @@ ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
   return ShedBlocks(record, entry, 0);
 }
 
-ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners) {
+ZPO_ERR ZpoContainer::WriteChangedOwners(const std::vector<std::uint16_t>& owners,
+                                         std::vector<std::uint8_t>& unwritten) {
+  for (std::size_t at = 0; at < unwritten.size();) {
+    if (!unwritten[at]) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < unwritten.size() && unwritten[end]) unwritten[end++] = 0;
+    if (ZPO_ERR err = WriteOwners(static_cast<std::uint16_t>(at + 1), owners.data() + at,
+                                  static_cast<std::uint16_t>(end - at))) {
+      return err;
+    }
+    at = end;
+  }
+  return ZPO_ERR_NONE;
+}
+
+// A used block that no record's range claims (left by an interrupted step, found at open) becomes
+// a hole, written as one at once, so that no range grows over it and no move treats it as a
+// record's block.
+ZPO_ERR ZpoContainer::ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
+  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+    const std::uint16_t owner = owners[block - 1];
+    if (owner == 0) continue;
+    Entry entry;
+    if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
+    if (entry.HoldsBlocks() && entry.first <= block && block <= entry.last) continue;
+    owners[block - 1] = 0;
+    unwritten[block - 1] = 1;
+  }
+  if (ZPO_ERR err = WriteChangedOwners(owners, unwritten)) return err;
+  reclaim_ = false;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::CompactAll() {
+  std::vector<std::uint16_t> read;
+  std::vector<std::uint16_t>* owners = nullptr;
+  std::vector<std::uint8_t> unwritten;
+  if (ZPO_ERR err = UsedOwners(&read, &owners, &unwritten)) return err;
+  return Compact(*owners, unwritten);
+}
+
+// The memory copy of the owners runs ahead of the file here: a compaction that stops leaves the
+// container answering failures until the file is opened again.
+ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
+  const ZPO_ERR err = CloseHoles(owners, unwritten);
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
+}
+
+// Each move copies the block into the hole first (nothing reads a hole), then writes the hole's
+// owner, the moved record's entry (when the block was its first or last) and the emptied
+// block's owner. The record stays readable between those writes when its first block moves and
+// its last does not (the entry first: the hole is not its own yet, so its range only widens)
+// and when it has no other block (the hole's owner first: a block below its range); otherwise
+// one window remains where the hole and the block both count as its own, which the open check
+// refuses. Owners that only became 0 are written together at the end, before the header stops
+// counting the blocks above the kept ones.
+ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
+  if (reclaim_) {
+    if (ZPO_ERR err = ReclaimOrphans(owners, unwritten)) return err;
+  }
   const std::uint16_t used = UsedBlocks();
   const auto freeCount = static_cast<std::uint16_t>(std::count(owners.begin(), owners.begin() + used, 0));
   const std::uint32_t keep = used - freeCount;
@@ -485,16 +643,27 @@ ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners) {
       if (ZPO_ERR err = ReadAt(BlockOffset(from), moving.data(), BlockSize())) return err;
       if (ZPO_ERR err = WriteAt(BlockOffset(to), moving.data(), BlockSize())) return err;
       const std::uint16_t owner = owners[chosen];
-      owners[i] = owner;
-      owners[chosen] = 0;
       Entry entry;
       if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
-      if (entry.first == from) entry.first = to;
-      if (entry.last == from) entry.last = to;
-      if (ZPO_ERR err = WriteEntry(owner, entry)) return err;
+      Entry moved = entry;
+      if (entry.first == from) moved.first = to;
+      if (entry.last == from) moved.last = to;
+      owners[i] = owner;
+      owners[chosen] = 0;
+      unwritten[i] = 0;
+      unwritten[chosen] = 0;
+      const bool entryFirst = entry.first == from && entry.last != from;
+      if (entryFirst) {
+        if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+      }
+      if (ZPO_ERR err = WriteOwners(to, &owners[i], 1)) return err;
+      if (!entryFirst && !(moved == entry)) {
+        if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+      }
+      if (ZPO_ERR err = WriteOwners(from, &owners[chosen], 1)) return err;
     }
   }
-  if (ZPO_ERR err = WriteOwners(1, owners.data(), used)) return err;
+  if (ZPO_ERR err = WriteChangedOwners(owners, unwritten)) return err;
   SetCounts(RecordCount(), static_cast<std::uint16_t>(keep));
   if (ZPO_ERR err = WriteHeader()) return err;
   return SetLength(BlockOffset(keep + 1));
@@ -506,6 +675,8 @@ ZPO_ERR ZpoContainer::DeleteRecord(std::uint16_t record) {
   return MakeMarker(record, entry);
 }
 
+// The entry is freed before the header counts it out: stopped between the two, the file has a
+// record count one ahead, which the open corrects.
 ZPO_ERR ZpoContainer::RemoveRecord(std::uint16_t record) {
   Entry entry;
   if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
@@ -517,25 +688,32 @@ ZPO_ERR ZpoContainer::RemoveRecord(std::uint16_t record) {
   return WriteHeader();
 }
 
+// Growth appends blocks as a new record does (owners, header) and writes the entry last, so that
+// until then the record keeps its old range and bytes.
 ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
   Entry entry;
   if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
   const std::uint16_t had = BlocksFor(entry.size);
   const std::uint16_t wants = BlocksFor(size);
+  if (entry.HoldsBlocks() && wants > had && reclaim_) {
+    // Blocks of this record left outside its range may lie where the range is about to reach.
+    if (ZPO_ERR err = CompactAll()) return err;
+    if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
+  }
   entry.size = size;
   // A deletion marker has no blocks to grow or shrink; only its kept size changes.
-  if (entry.first == 0 || wants == had) return WriteEntry(record, entry);
+  if (!entry.HoldsBlocks() || wants == had) return WriteEntry(record, entry);
 
   if (wants > had) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
     const std::uint16_t used = UsedBlocks();
     if (static_cast<std::uint32_t>(used) + more > BlockCapacity()) return ZPO_ERR_NO_SPACE;
     if (ZPO_ERR err = Extend(more)) return err;
-    entry.last = static_cast<std::uint16_t>(used + more);
-    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
     if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));
-    return WriteHeader();
+    if (ZPO_ERR err = WriteHeader()) return err;
+    entry.last = static_cast<std::uint16_t>(used + more);
+    return WriteEntry(record, entry);
   }
 
   return ShedBlocks(record, entry, wants);

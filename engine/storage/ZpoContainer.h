@@ -4,7 +4,11 @@
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
 // never carries free blocks. Every change is written to the file at once; there is no journal and
-// no rollback, so a failing step leaves the steps before it done.
+// no rollback, so a failing step leaves the writes before it done. The writes of each step are
+// ordered so that what a stop leaves behind is, wherever the format allows, a file the open
+// accepts with every record as it was or as the step made it; the open checks the tables and
+// refuses any other state (see CheckTables). After a failed write of the tables or the header the
+// container answers every record call with ZPO_ERR_FAILED until the file is opened again.
 //
 // A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
 // read, in memory while it is open; a card file reads and writes each entry in the file when it
@@ -65,6 +69,9 @@ class ZpoContainer final : public ZpoStore {
     std::uint16_t last = 0;
     std::uint16_t attr = 0;
     bool IsFree() const { return size == 0 && first == 0 && last == 0 && attr == 0; }
+    // A deletion marker holds none; neither does an entry whose write stopped halfway.
+    bool HoldsBlocks() const { return first != 0 && last != 0; }
+    bool operator==(const Entry&) const = default;
   };
 
   ZpoContainer(ZPO_KIND kind, ZpoFileRef file) : kind_(kind), file_(file) {}
@@ -80,7 +87,10 @@ class ZpoContainer final : public ZpoStore {
   void SetCounts(std::uint16_t recordCount, std::uint16_t usedBlocks);
   ZPO_ERR WriteHeader();
   ZPO_ERR CheckHeader();
-  ZPO_ERR LoadTables();
+  // Reads both tables whole.
+  ZPO_ERR LoadTables(std::vector<Entry>* entries, std::vector<std::uint16_t>* owners);
+  // The structural check of an opened file; desktop files keep the tables it read.
+  ZPO_ERR CheckTables();
 
   std::uint32_t RecordTableOffset() const { return kHeaderSize; }
   std::uint32_t BlockTableOffset() const;
@@ -92,6 +102,8 @@ class ZpoContainer final : public ZpoStore {
   ZPO_ERR MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from);
   ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
   ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
+  // A write of the header or a table: its failure leaves the container broken.
+  ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
   ZPO_ERR SetLength(std::uint64_t length);
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
   ZPO_ERR LoadMirror();
@@ -99,6 +111,7 @@ class ZpoContainer final : public ZpoStore {
   void MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length);
   void MirrorLength(ZPO_ERR result, std::uint64_t length);
 
+  static Entry DecodeEntry(const std::uint8_t* raw);
   // Entries and owners, from the memory copies (desktop) or the file (card).
   ZPO_ERR ReadRawEntry(std::uint16_t record, Entry* entry);
   // A used entry of a record number in range, its blocks checked against the used blocks.
@@ -118,13 +131,26 @@ class ZpoContainer final : public ZpoStore {
   // Frees the record's blocks, leaves a deletion marker and compacts.
   ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
   ZPO_ERR Extend(std::uint16_t blocks);
-  // Closes the holes among the used blocks; owners holds at least the used blocks' owners.
-  ZPO_ERR Compact(std::vector<std::uint16_t>& owners);
+  // The owners of the used blocks to change (desktop: the memory copy itself, card: read into
+  // scratch), and a mark per used block for owners changed but not yet written (all clear).
+  ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
+                     std::vector<std::uint8_t>* unwritten);
+  // Writes the marked owners in runs of neighbours and clears the marks.
+  ZPO_ERR WriteChangedOwners(const std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  // Closes the holes among the used blocks (reclaiming blocks no range claims first, when the
+  // open found some); owners holds at least the used blocks' owners, unwritten marks those the
+  // file does not hold yet.
+  ZPO_ERR Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  ZPO_ERR CompactAll();
 
   ZPO_KIND kind_;
   ZpoFileRef file_;
   std::uint8_t header_[kHeaderSize] = {};
   bool loaded_ = false;               // desktop files: the tables below are in memory
+  bool broken_ = false;               // a table or header write failed: the tables are not known
+  bool reclaim_ = false;              // the open found used blocks that no record's range claims
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
   // Desktop files: every byte of the file while it is open, so that reads never go to the file.

@@ -1,9 +1,9 @@
 // A realistic script against a database file (create the file and two tables, inserts, an
 // update that grows a record, a delete, the post-sync purge, a late insert) run once per failure
-// point of the file layer: for every N, the Nth write (and the Nth read) fails or comes back
-// short. Whatever the point, the call that met the failure must report an error, nothing may
-// crash, and the file must afterwards either refuse to open with an engine error or hold every
-// row whose write was reported as successful.
+// point of the file layer, on a file in either byte order: for every N, the Nth write (and the Nth
+// read) fails or comes back short. Whatever the point, the call that met the failure must report
+// an error, nothing may crash, and the file must afterwards either refuse to open with an engine
+// error or hold every row whose write was reported as successful.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,16 +117,15 @@ struct Outcome {
   unsigned transfers = 0;  // transfers of the armed direction the whole script made
   std::string failedStep;  // the step that reported the failure; empty when none did
   std::string failure;     // empty when every check held
-  bool rowsLost = false;   // the failure is a reported row that the file no longer holds as stored
 };
 
 // Runs the script with the given fault armed, then checks the file.
-Outcome RunWithFault(bool writes, unsigned nth, win::FileFault fault) {
+Outcome RunWithFault(bool handheld, bool writes, unsigned nth, win::FileFault fault) {
   ScopedPrefix prefix;
   TempDir dir;
   CNoxEnvironment env{"Trimvantage", kCreator, true};
   NOX_DB db{};
-  BindNoxHandle(&db, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, false);
+  BindNoxHandle(&db, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, handheld);
   Model model;
   Model partly;  // the model with the failed step's effect: without transactions it may be half done
   Outcome outcome;
@@ -153,7 +152,7 @@ Outcome RunWithFault(bool writes, unsigned nth, win::FileFault fault) {
   if (!outcome.failure.empty()) return outcome;
 
   NOX_DB again{};
-  BindNoxHandle(&again, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, false);
+  BindNoxHandle(&again, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, handheld);
   Model found;
   if (ReadBack(&again, model, &found) != NOX_OK) return outcome;  // refused with an engine error
   for (const auto& [table, rows] : model) {
@@ -164,7 +163,6 @@ Outcome RunWithFault(bool writes, unsigned nth, win::FileFault fault) {
       const bool asAfter = half == partly[table].end() ? it == found[table].end()
                                                        : it != found[table].end() && it->second == half->second;
       if (!asBefore && !asAfter) {
-        outcome.rowsLost = true;
         outcome.failure = table + " row " + std::to_string(id) + " (" + name + ") reported stored but " +
                           (it == found[table].end() ? "missing" : "reads " + it->second);
         return outcome;
@@ -174,35 +172,29 @@ Outcome RunWithFault(bool writes, unsigned nth, win::FileFault fault) {
   return outcome;
 }
 
-// Steps where a failed write can still cost a row the file held: the storage container keeps a
-// record's place in three structures (its entry, the block owner table and the header's block
-// count) written one after the other, and the open drops a record whose three do not agree.
-// Growing a record (the update's longer note) and compacting blocks after a deletion (the purge)
-// change all three; a failure between their writes is reported, but the record it hit is lost.
-bool RowLossStillOpen(const std::string& step) { return step == "update Food" || step == "purge"; }
-
-class FileFaultTest : public ::testing::TestWithParam<std::tuple<bool, win::FileFault>> {};
+// Parameters: the file's byte order (handheld or desktop), the direction that fails, how it fails.
+class FileFaultTest : public ::testing::TestWithParam<std::tuple<bool, bool, win::FileFault>> {};
 
 TEST_P(FileFaultTest, EveryFailurePointIsReportedAndLosesNoReportedWrite) {
-  const auto [writes, fault] = GetParam();
+  const auto [handheld, writes, fault] = GetParam();
   // A run whose fault never comes counts the script's transfers.
-  const Outcome clean = RunWithFault(writes, 0, fault);
+  const Outcome clean = RunWithFault(handheld, writes, 0, fault);
   ASSERT_TRUE(clean.failure.empty()) << clean.failure;
   ASSERT_GT(clean.transfers, 0u);
   for (unsigned nth = 1; nth <= clean.transfers; ++nth) {
-    const Outcome run = RunWithFault(writes, nth, fault);
-    if (run.rowsLost && RowLossStillOpen(run.failedStep)) continue;  // reported, as checked before the loss
+    const Outcome run = RunWithFault(handheld, writes, nth, fault);
     EXPECT_TRUE(run.failure.empty()) << (writes ? "write " : "read ") << nth << " of " << clean.transfers << " in "
                                      << run.failedStep << ": " << run.failure;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndWrites, FileFaultTest,
-                         ::testing::Combine(::testing::Bool(),
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
                                             ::testing::Values(win::FileFault::kFail, win::FileFault::kShort)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Write" : "Read") +
-                                  (std::get<1>(info.param) == win::FileFault::kFail ? "Fails" : "ComesBackShort");
+                           return std::string(std::get<0>(info.param) ? "Handheld" : "Desktop") +
+                                  (std::get<1>(info.param) ? "Write" : "Read") +
+                                  (std::get<2>(info.param) == win::FileFault::kFail ? "Fails" : "ComesBackShort");
                          });
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/Bytes.h"
 #include "engine/storage/ZpoContext.h"
+#include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
 
 namespace {
@@ -195,9 +197,9 @@ TEST_F(ZpoContainerTest, ByteRangesAndRecordNumbersOutsideTheRecordAreRefused) {
   EXPECT_EQ(ctx.zpoResizeRecord(ref, 4, 1), ZPO_ERR_NOT_FOUND);
 }
 
-// Damage that would send an index out of the tables or a read past the file is refused as a
-// failure, at open or at the record that carries it.
-TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
+// Damage that would send an index out of the tables, a read past the file or a record to blocks
+// that do not make up its bytes is refused when the file opens.
+TEST_F(ZpoContainerTest, DamagedFilesAreRefusedAtOpen) {
   const ZPO_DBSIZES sizes{4, 4, 16};
   {
     ZPO_DBREF ref = CreateAndOpen(&sizes);
@@ -209,19 +211,21 @@ TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
     const char* what;
     std::size_t at;
     std::uint8_t value;
-    bool failsAtOpen;
   };
   const std::vector<Damage> cases = {
-      {"block size 0", 36, 0, true},
-      {"record count above the capacity", 20, 5, true},
-      {"used blocks above the capacity", 22, 5, true},
-      {"used blocks past the end of the file", 22, 4, true},
-      {"block table offset", 28, 71, true},
-      {"data area offset", 32, 81, true},
-      {"owner above the record capacity", 70, 9, true},
-      {"last block past the used blocks", 38 + 4, 3, false},
-      {"first block after the last", 38 + 2, 3, false},
-      {"fewer owned blocks than the size needs", 38 + 0, 40, false},
+      {"block size 0", 36, 0},
+      {"record count above the capacity", 20, 5},
+      {"record count below the entries in use", 20, 0},
+      {"used blocks above the capacity", 22, 5},
+      {"used blocks past the end of the file", 22, 4},
+      {"block table offset", 28, 71},
+      {"data area offset", 32, 81},
+      {"owner above the record capacity", 70, 9},
+      {"last block past the used blocks", 38 + 4, 3},
+      {"first block after the last", 38 + 2, 3},
+      {"fewer owned blocks than the size needs", 38 + 0, 40},
+      {"more owned blocks than the size needs", 38 + 0, 16},
+      {"a block of the range owned by another record", 72, 2},
   };
   for (const Damage& damage : cases) {
     Bytes file = good;
@@ -229,17 +233,98 @@ TEST_F(ZpoContainerTest, DamagedFilesFailInsteadOfReachingPastTheirTables) {
     tv::test::WriteFileBytes(DiskPath(), file);
     std::uint16_t count = 0;
     ZPO_DBREF ref = 0;
-    const ZPO_ERR opened = ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref);
-    if (damage.failsAtOpen) {
-      EXPECT_EQ(opened, ZPO_ERR_FAILED) << damage.what;
-      continue;
+    EXPECT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_FAILED) << damage.what;
+    EXPECT_EQ(ref, 0) << damage.what;
+  }
+}
+
+// What a step stopped between its writes leaves behind opens with every record as it was; the
+// next growth and compaction take the unclaimed blocks back, leaving a sound file.
+TEST_F(ZpoContainerTest, FilesLeftByAnInterruptedStepOpenWithTheirRecords) {
+  using nox::bytes::PutU16LE;
+  const ZPO_DBSIZES sizes{4, 8, 16};
+  const std::string first(20, 'a');
+  const std::string second = "bbbbb";
+  {
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    NewWith(ref, first);   // record 1: blocks 1 and 2
+    NewWith(ref, second);  // record 2: block 3
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  const Bytes good = ReadFileBytes(DiskPath());
+  const ContainerImage image(good);
+  // Block 4 appended, owned by `owner`, counted as used or not; the record count as given.
+  const auto appended = [&](std::uint16_t owner, bool counted, std::uint16_t recordCount) {
+    Bytes file = good;
+    file.resize(file.size() + sizes.blockSize, 0);
+    PutU16LE(&file[image.blockTable + 2 * 3], owner);
+    PutU16LE(&file[20], recordCount);
+    PutU16LE(&file[22], counted ? 4 : 3);
+    return file;
+  };
+  struct Leftover {
+    const char* what;
+    Bytes file;
+    std::uint16_t count;  // the record count the open reports
+  };
+  std::vector<Leftover> cases = {
+      {"blocks appended and owned but not counted", appended(3, false, 2), 2},
+      {"a new record's blocks counted, its entry not written", appended(3, true, 3), 2},
+      {"a growth's block counted, the entry not written", appended(1, true, 2), 2},
+      {"a removal's entry freed, the header not written", appended(0, false, 3), 2},
+      {"a hole among the used blocks", appended(0, true, 2), 2},
+  };
+  Bytes half = appended(3, true, 3);  // a new record's entry of which only the first half came
+  PutU16LE(&half[38 + 16], 7);
+  PutU16LE(&half[38 + 18], 4);
+  cases.push_back({"half of a new record's entry written", half, 3});
+
+  for (const Leftover& leftover : cases) {
+    tv::test::WriteFileBytes(DiskPath(), leftover.file);
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_NONE) << leftover.what;
+    EXPECT_EQ(count, leftover.count) << leftover.what;
+    EXPECT_EQ(ReadAll(ref, 1), first) << leftover.what;
+    EXPECT_EQ(ReadAll(ref, 2), second) << leftover.what;
+
+    ASSERT_EQ(ctx.zpoResizeRecord(ref, 1, 40), ZPO_ERR_NONE) << leftover.what;
+    const std::string tail(20, 'c');
+    ASSERT_EQ(ctx.zpoWriteRecord(ref, 1, tail.data(), 20, 20), ZPO_ERR_NONE) << leftover.what;
+    ASSERT_EQ(ctx.zpoDeleteRecord(ref, 2), ZPO_ERR_NONE) << leftover.what;
+    if (leftover.count == 3) {
+      ASSERT_EQ(ctx.zpoDeleteRecord(ref, 3), ZPO_ERR_NONE) << leftover.what;
     }
-    ASSERT_EQ(opened, ZPO_ERR_NONE) << damage.what;
-    char bytes[20];
-    std::uint16_t size = 0;
-    std::uint8_t* queried = nullptr;
-    EXPECT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_FAILED) << damage.what;
-    EXPECT_EQ(ctx.zpoQueryRecord(ref, 1, &size, &queried), ZPO_ERR_FAILED) << damage.what;
+    EXPECT_EQ(ReadAll(ref, 1), first + tail) << leftover.what;
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    EXPECT_TRUE(Image().Sound()) << leftover.what;
+  }
+}
+
+// A read of the whole file that comes back short is not its end: the open reads on, so the bytes
+// past the short read stay what the file holds even after a write lengthens the file.
+TEST_F(ZpoContainerTest, AShortReadAtOpenDoesNotCutTheFile) {
+  const ZPO_DBSIZES sizes{16, 8192, 128};
+  std::vector<std::string> records;
+  {
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    for (char c = 'a'; c < 'a' + 10; ++c) {  // 10 × 60,000 bytes: past half of the first megabyte read
+      records.emplace_back(60000, c);
+      NewWith(ref, records.back());
+    }
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  for (unsigned nth = 1; nth <= 8; ++nth) {
+    win::ArmFileFault(false, nth, win::FileFault::kShort);
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    const ZPO_ERR opened = ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref);
+    win::DisarmFileFault();
+    if (opened != ZPO_ERR_NONE) continue;  // the header or a table came back short: refused
+    std::uint16_t added = 0;
+    ASSERT_EQ(ctx.zpoNewRecord(ref, &added, 1, 1), ZPO_ERR_NONE);
+    EXPECT_EQ(ReadAll(ref, 10), records.back()) << "short read " << nth;
+    ASSERT_EQ(ctx.zpoRemoveRecord(ref, added), ZPO_ERR_NONE);
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
   }
 }
