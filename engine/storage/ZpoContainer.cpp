@@ -353,6 +353,7 @@ ZPO_ERR ZpoContainer::ReadEntry(std::uint16_t record, Entry* entry) {
 
 ZPO_ERR ZpoContainer::WriteEntry(std::uint16_t record, const Entry& entry) {
   if (loaded_) entries_[record - 1] = entry;
+  if (entry.IsFree()) firstFree_ = std::min<std::uint32_t>(firstFree_, record);
   std::uint8_t raw[kEntrySize];
   PutU16LE(raw, entry.size);
   PutU16LE(raw + 2, entry.first);
@@ -471,9 +472,11 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   const std::uint16_t used = UsedBlocks();
   if (static_cast<std::uint32_t>(used) + needed > BlockCapacity()) return ZPO_ERR_NO_SPACE;
 
-  // The entry is found before the file grows, so that a refusal leaves the file as it was.
+  // The entry is found before the file grows, so that a refusal leaves the file as it was. No
+  // entry below firstFree_ is free, so a search from below starts there.
+  const std::uint32_t start = std::max<std::uint32_t>(std::max<std::uint16_t>(hint, 1), firstFree_);
   std::uint16_t taken = 0;
-  for (std::uint32_t number = std::max<std::uint16_t>(hint, 1); number <= RecordCapacity(); ++number) {
+  for (std::uint32_t number = start; number <= RecordCapacity(); ++number) {
     Entry entry;
     if (ZPO_ERR err = ReadRawEntry(static_cast<std::uint16_t>(number), &entry)) return err;
     if (entry.IsFree()) {
@@ -481,6 +484,7 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
       break;
     }
   }
+  if (start == firstFree_) firstFree_ = taken ? taken : RecordCapacity() + 1u;
   if (taken == 0) return ZPO_ERR_FAILED;
   if (ZPO_ERR err = Extend(needed)) return err;
   if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;

@@ -151,6 +151,7 @@ class ZpoContainer final : public ZpoStore {
   bool loaded_ = false;               // desktop files: the tables below are in memory
   bool broken_ = false;               // a table or header write failed: the tables are not known
   bool reclaim_ = false;              // the open found used blocks that no record's range claims
+  std::uint32_t firstFree_ = 1;       // no entry below this record number is free
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
   // Desktop files: every byte of the file while it is open, so that reads never go to the file.
