@@ -2,6 +2,7 @@
 #include "engine/storage/ZpoContainer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -352,6 +353,7 @@ ZPO_ERR ZpoContainer::ReadEntry(std::uint16_t record, Entry* entry) {
 }
 
 ZPO_ERR ZpoContainer::WriteEntry(std::uint16_t record, const Entry& entry) {
+  ForgetBlocks(record);
   if (loaded_) entries_[record - 1] = entry;
   if (entry.IsFree()) firstFree_ = std::min<std::uint32_t>(firstFree_, record);
   std::uint8_t raw[kEntrySize];
@@ -387,12 +389,25 @@ ZPO_ERR ZpoContainer::ReadOwners(std::uint16_t firstBlock, std::uint16_t count,
 
 ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t* owners, std::uint16_t count) {
   if (count == 0) return ZPO_ERR_NONE;
+  // Owners changed in place were forgotten where they changed (see CloseHoles).
   if (loaded_ && owners != owners_.data() + (firstBlock - 1)) {
-    std::copy_n(owners, count, owners_.begin() + (firstBlock - 1));
+    for (std::uint16_t i = 0; i < count; ++i) {
+      std::uint16_t& held = owners_[firstBlock - 1u + i];
+      if (held == owners[i]) continue;
+      ForgetBlocks(held);
+      ForgetBlocks(owners[i]);
+      held = owners[i];
+    }
   }
   std::vector<std::uint8_t> raw(kOwnerSize * count);
   for (std::uint16_t i = 0; i < count; ++i) PutU16LE(raw.data() + kOwnerSize * i, owners[i]);
   return WriteTable(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
+}
+
+void ZpoContainer::ForgetBlocks(std::uint16_t record) {
+  for (BlockCache& slot : blockCache_) {
+    if (slot.record == record) slot.record = 0;
+  }
 }
 
 ZPO_ERR ZpoContainer::SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner) {
@@ -404,6 +419,21 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
   blocks->clear();
   if (!entry.HoldsBlocks()) return ZPO_ERR_NONE;  // a deletion marker owns none
   const std::uint16_t count = static_cast<std::uint16_t>(entry.last - entry.first + 1);
+  // A record whose range spans many blocks (a table's record-id list spans nearly the whole file)
+  // is read and written by every statement: its blocks are kept until they change.
+  const bool cached = loaded_ && count >= kCachedSpan;
+  const BlockCache* hit = nullptr;
+  if (cached) {
+    for (const BlockCache& slot : blockCache_) {
+      if (slot.record == record) hit = &slot;
+    }
+  }
+#ifdef NDEBUG
+  if (hit) {
+    blocks->assign(hit->blocks.begin(), hit->blocks.end());
+    return ZPO_ERR_NONE;
+  }
+#endif
   // A desktop file's owners are in memory already: walk them where they are, since every record
   // read comes through here.
   const std::uint16_t* owners = nullptr;
@@ -416,7 +446,15 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
   for (std::uint16_t i = 0; i < count; ++i) {
     if (owners[i] == record) blocks->push_back(static_cast<std::uint16_t>(entry.first + i));
   }
-  return blocks->size() == BlocksFor(entry.size) ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  if (blocks->size() != BlocksFor(entry.size)) return ZPO_ERR_FAILED;
+  // Checked builds walk the owners every time and stop on a kept list that went stale.
+  if (hit && hit->blocks != *blocks) std::abort();
+  if (cached && !hit) {
+    BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
+    slot.record = record;
+    slot.blocks.assign(blocks->begin(), blocks->end());
+  }
+  return ZPO_ERR_NONE;
 }
 
 // Moves bytes [offset, offset + length) of a record between its blocks and the caller. A record
@@ -433,21 +471,43 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   const std::uint32_t blockSize = BlockSize();
   std::uint32_t at = offset;
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
+  // A mirrored write gathers its pieces into runs of the file that it writes in one call each,
+  // the bytes between the pieces taken from the mirror, which holds what the file holds there.
+  // A table's record-id list lies in blocks scattered over the whole file, and one file call
+  // per block costs far more than rewriting the unchanged bytes between them.
+  const bool gather = !into && mirrored_ && BlockOffset(blocks.back()) + blockSize <= mirror_.size();
+  std::uint64_t runStart = 0;
+  std::uint64_t runEnd = 0;
+  auto flush = [&]() -> ZPO_ERR {
+    if (runEnd == runStart) return ZPO_ERR_NONE;
+    const auto runLength = static_cast<std::uint32_t>(runEnd - runStart);
+    const ZPO_ERR result = MoveAt(runStart, runLength, nullptr, mirror_.data() + runStart);
+    // On failure the mirror holds bytes the file may not: it is dropped.
+    if (result != ZPO_ERR_NONE) MirrorLength(result, 0);
+    runStart = runEnd = 0;
+    return result;
+  };
   while (at < end) {
     const std::uint32_t within = at % blockSize;
-    // Blocks that follow each other in the file move in one transfer: a large record (a table's
-    // record-id list) is otherwise one file call per block.
+    // Blocks that follow each other in the file move in one transfer.
     std::uint32_t last = at / blockSize;
     while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
     const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
     const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
     const std::uint32_t done = at - offset;
-    if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
+    if (gather) {
+      if (runEnd != runStart && (fileOffset < runEnd || fileOffset - runEnd > kGatherGap)) {
+        if (ZPO_ERR err = flush()) return err;
+      }
+      if (runEnd == runStart) runStart = fileOffset;
+      std::memcpy(mirror_.data() + fileOffset, from + done, piece);
+      runEnd = fileOffset + piece;
+    } else if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
       return err;
     }
     at += piece;
   }
-  return ZPO_ERR_NONE;
+  return flush();
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
@@ -652,6 +712,7 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, std::vector
       Entry moved = entry;
       if (entry.first == from) moved.first = to;
       if (entry.last == from) moved.last = to;
+      ForgetBlocks(owner);
       owners[i] = owner;
       owners[chosen] = 0;
       unwritten[i] = 0;

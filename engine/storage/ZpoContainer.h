@@ -17,6 +17,7 @@
 // ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -155,10 +156,32 @@ class ZpoContainer final : public ZpoStore {
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
   // Desktop files: every byte of the file while it is open, so that reads never go to the file.
-  // Each write goes to the file first and reaches the mirror only when the file took it.
+  // A write reaches the mirror once the file took it, or, for a record's gathered pieces, just
+  // before; a failed write drops the mirror, so that reads go back to the file.
   static constexpr std::uint32_t kMirrorLimit = 64u << 20;
+  // Pieces of one record write no further apart than this go to the file in one call: a system
+  // call costs about what copying this many bytes does.
+  static constexpr std::uint32_t kGatherGap = 64u << 10;
   bool mirrored_ = false;
   std::vector<std::uint8_t> mirror_;
+  // The blocks of the records with the widest ranges (desktop files). A record's list is
+  // forgotten when its entry is written or an owner changes from or to it; the owner table is
+  // changed in place only by a shrink (whose entry follows), orphan reclaiming (blocks outside
+  // every range) and block moves (which forget the moved record).
+  struct BlockCache {
+    std::uint16_t record = 0;  // 0: the slot is empty
+    std::vector<std::uint16_t> blocks;
+  };
+  // Checked builds keep even small records' lists, and compare every list they would have
+  // answered with a fresh walk of the owners.
+#ifdef NDEBUG
+  static constexpr std::uint16_t kCachedSpan = 64;
+#else
+  static constexpr std::uint16_t kCachedSpan = 2;
+#endif
+  void ForgetBlocks(std::uint16_t record);
+  std::array<BlockCache, 4> blockCache_;
+  std::size_t nextCacheSlot_ = 0;
   // Reused by every transfer so that reading a record allocates nothing.
   std::vector<std::uint16_t> blockScratch_;
   std::vector<std::uint16_t> ownerScratch_;
