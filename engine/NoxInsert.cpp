@@ -53,6 +53,18 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
 
 namespace {
 
+// Row ids to look up once per list entry: a test costs the same whatever the list's length.
+class RowIDSet {
+ public:
+  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : bits_(65536u / 64u, 0) {
+    for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
+  }
+  bool Contains(std::uint16_t id) const { return (bits_[id / 64u] >> (id % 64u)) & 1u; }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
+
 ZPO_ERR ResizeRow(NOX_DB* db, std::uint16_t rowID, std::uint32_t size) {
   if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
@@ -183,10 +195,12 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kEntrySize) * count);
   err = zpo->zpoReadRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
   if (err != ZPO_ERR_NONE) return err;
-  if (Handheld(db)) SwapRcdIDList(bytes.data(), count);
+  const bool handheld = Handheld(db);
   entries->resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    (*entries)[i] = {nox::bytes::GetU16LE(&bytes[kEntrySize * i]), nox::bytes::GetU16LE(&bytes[kEntrySize * i + 2])};
+  const std::uint8_t* at = bytes.data();
+  for (NOX_RCDENTRY& entry : *entries) {
+    entry = {nox::bytes::GetU16(at, handheld), nox::bytes::GetU16(at + 2, handheld)};
+    at += kEntrySize;
   }
   return ZPO_ERR_NONE;
 }
@@ -244,14 +258,13 @@ NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vec
   std::vector<NOX_RCDENTRY> log;
   ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  std::vector<std::uint16_t> sorted(rowIDs);
-  std::sort(sorted.begin(), sorted.end());
+  const RowIDSet named(rowIDs);
   // Only the span from the first to the last entry whose flags change is written; when none
   // changes, the write of no entries still leaves the log record marked changed.
   std::size_t first = log.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].flags == flags || !std::binary_search(sorted.begin(), sorted.end(), log[i].rowID)) continue;
+    if (log[i].flags == flags || !named.Contains(log[i].rowID)) continue;
     log[i].flags = flags;
     first = std::min(first, i);
     end = i + 1;
@@ -312,14 +325,14 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     }
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
-  std::vector<std::uint16_t> sorted(rowIDs);
-  std::sort(sorted.begin(), sorted.end());
+  const RowIDSet named(rowIDs);
   std::vector<NOX_RCDENTRY> kept;
+  kept.reserve(list.size());
   std::vector<std::uint16_t> gone;
   // The kept entries in front of the first one taken out stay where they are stored.
   std::size_t firstMoved = list.size();
   for (const NOX_RCDENTRY& entry : list) {
-    if (std::binary_search(sorted.begin(), sorted.end(), entry.rowID)) {
+    if (named.Contains(entry.rowID)) {
       if (gone.empty()) firstMoved = kept.size();
       gone.push_back(entry.rowID);
     } else {
