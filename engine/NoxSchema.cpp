@@ -3,6 +3,7 @@
 #include "engine/NoxSchema.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -639,7 +640,10 @@ class SortRows {
   // values cannot be compared.
   int Compare(int i, int j) {
     for (std::uint16_t k = 0; k < sort_->count; ++k) {
-      int result = NoxCompareValue(Value(order_[i], k), Value(order_[j], k));
+      const NOX_VALUE* a = Value(order_[i], k);
+      const NOX_VALUE* b = Value(order_[j], k);
+      if (SameNumber(*a, *b)) continue;
+      int result = NoxCompareValue(a, b);
       if (result == NOX_CMP_EQUAL) continue;
       if (sort_->keys[k].direction == NOX_SORT_DESC && result != NOX_CMP_NONE) {
         result = result == NOX_CMP_GREATER ? NOX_CMP_LESS : NOX_CMP_GREATER;
@@ -672,6 +676,24 @@ class SortRows {
   const std::vector<int>& Order() const { return order_; }
 
  private:
+  // Two numbers of one type with the same bits compare equal, as the full comparison would find;
+  // the quicksort puts equal keys on one side, so a column with many repeated values makes most
+  // of its comparisons between such pairs. Infinities and NaN, which do not equal themselves
+  // there, take the full comparison.
+  static bool SameNumber(const NOX_VALUE& a, const NOX_VALUE& b) {
+    if (a.isNull != 0 || b.isNull != 0 || a.type != b.type) return false;
+    switch (a.type) {
+      case NOX_INT16:
+      case NOX_UINT16: return a.v.u16 == b.v.u16;
+      case NOX_INT32:
+      case NOX_UINT32: return a.v.u32 == b.v.u32;
+      case NOX_CURRENCY: return a.v.currency == b.v.currency;
+      case NOX_FLOAT: return std::isfinite(a.v.f32) && std::memcmp(&a.v.f32, &b.v.f32, sizeof a.v.f32) == 0;
+      case NOX_DOUBLE: return std::isfinite(a.v.f64) && std::memcmp(&a.v.f64, &b.v.f64, sizeof a.v.f64) == 0;
+      default: return false;
+    }
+  }
+
   NOX_VALUE* Value(int entry, std::uint16_t key) {
     return &values_[static_cast<std::size_t>(entry) * sort_->count + key];
   }

@@ -159,6 +159,19 @@ TEST(NoxCompareValue, LeavesBothValuesUnchanged) {
   EXPECT_STREQ("Null", text);
 }
 
+// Sorting skips the comparison of two numbers of one type with the same bits, taking them as
+// equal; every finite number must compare equal to itself for that to change no order.
+TEST(NoxCompareValue, EveryFiniteNumberEqualsItself) {
+  const double big = 1e300;
+  const NOX_VALUE numbers[] = {I16(-32768), I16(0),  I16(7),       U16(65535),  I32(-5),    U32(4000000000u),
+                               Cur(-12345), Cur(0),  Flt(0.0f),    Flt(-0.0f),  Flt(1.0f),  Flt(3.4e38f),
+                               Flt(1e-45f), Dbl(1.0), Dbl(1e6),    Dbl(-2.5e7), Dbl(1e-310), Dbl(big)};
+  for (const NOX_VALUE& number : numbers) {
+    const NOX_VALUE copy = number;
+    EXPECT_EQ(kEq, NoxCompareValue(&number, &copy)) << "type " << number.type;
+  }
+}
+
 TEST(IsValueTrue, AnswersByType) {
   NOX_VALUE currencyHighHalf = Cur(std::int64_t{1} << 32);
   NOX_VALUE varcharWithoutLength = Text(NOX_VARCHAR, "abc");
