@@ -202,18 +202,21 @@ ZPO_ERR CZpoContext::zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uin
   *record = 0;
   OpenSlot* slot = state_->SlotOf(ref);
   if (!slot) return ZPO_ERR_INACTIVE_DB;
+  slot->Store()->NoteChange();
   return slot->Store()->NewRecord(size, hint, record);
 }
 
 ZPO_ERR CZpoContext::zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
+  slot->Store()->NoteChange();
   return slot->Store()->DeleteRecord(record);
 }
 
 ZPO_ERR CZpoContext::zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
+  slot->Store()->NoteChange();
   return slot->Store()->RemoveRecord(record);
 }
 
@@ -227,12 +230,14 @@ ZPO_ERR CZpoContext::zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::
 ZPO_ERR CZpoContext::zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t attr) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
+  slot->Store()->NoteChange();
   return slot->Store()->SetAttr(record, attr);
 }
 
 ZPO_ERR CZpoContext::zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
+  slot->Store()->NoteChange();
   return slot->Store()->Resize(record, newSize);
 }
 
@@ -248,6 +253,8 @@ ZPO_ERR CZpoContext::zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::ui
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!size || !bytes) return ZPO_ERR_PARAM_RANGE;
+  // The caller may change the bytes it is handed; so may a write back at the release.
+  slot->Store()->NoteChange();
   if (slot->memory) return slot->memory->Bytes(record, size, bytes);
 
   std::unique_ptr<std::uint8_t[]> loaded;
@@ -266,6 +273,7 @@ ZPO_ERR CZpoContext::zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::ui
 ZPO_ERR CZpoContext::zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool writeBack) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
+  slot->Store()->NoteChange();
   if (slot->memory) return slot->memory->Exists(record);
 
   QueryPlace* place = slot->PlaceOf(record);
@@ -308,11 +316,17 @@ ZPO_ERR CZpoContext::zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const 
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!buffer && length) return ZPO_ERR_PARAM_RANGE;
+  slot->Store()->NoteChange();
   if (slot->memory) return slot->memory->Write(record, buffer, offset, length);
   std::uint8_t* at;
   if (ZPO_ERR err = QueriedRange(slot, record, offset, length, &at)) return err;
   if (length) std::memcpy(at, buffer, length);
   return ZPO_ERR_NONE;
+}
+
+std::uint64_t CZpoContext::zpoGetChangeStamp(ZPO_DBREF ref) {
+  OpenSlot* slot = state_->SlotOf(ref);
+  return slot ? slot->Store()->ChangeStamp() : 0;
 }
 
 ZPO_ERR CZpoContext::zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
@@ -328,5 +342,6 @@ ZPO_ERR CZpoContext::zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const v
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!buffer && length) return ZPO_ERR_PARAM_RANGE;
+  slot->Store()->NoteChange();
   return slot->Store()->Write(record, buffer, offset, length);
 }

@@ -8,13 +8,21 @@
 // the end of the record. Nothing returned here is owned by the caller.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/storage/ZpoContext.h"
 
 class ZpoStore {
  public:
+  ZpoStore() : stamp_(NextStamp()) {}
   virtual ~ZpoStore() = default;
+
+  // A number no other store and no earlier state of this one has had: what was read under one
+  // stamp still holds while the stamp stays the same. Every change the context lets through
+  // takes a new one.
+  std::uint64_t ChangeStamp() const { return stamp_; }
+  void NoteChange() { stamp_ = NextStamp(); }
 
   virtual ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) = 0;
   virtual ZPO_ERR GetRecordCount(std::uint16_t* count) = 0;
@@ -28,6 +36,13 @@ class ZpoStore {
   virtual ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) = 0;
   virtual ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset,
                         std::uint16_t length) = 0;
+
+ private:
+  static std::uint64_t NextStamp() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::uint64_t stamp_;
 };
 
 // Whether offset + length stays inside a record of the given size.
