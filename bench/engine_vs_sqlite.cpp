@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -550,32 +551,44 @@ int main(int argc, char** argv) {
   if (ownDir) dir = fs::temp_directory_path() / Printf("engine_vs_sqlite.%d", static_cast<int>(getpid()));
   fs::create_directories(dir);
 
-  std::map<int, Result> results;
-  for (int count : counts) {
-    const Plan plan = MakePlan(count);
+  // Each repetition runs every row count in turn, so that a machine that speeds up or slows down
+  // during the run moves every count's medians alike and the growth per operation stays fair.
+  struct Sized {
+    Sized(int count, const fs::path& dir)
+        : plan(MakePlan(count)),
+          engine((dir / Printf("engine-%d.wde", count)).string()),
+          sqliteOff((dir / "sqlite-off.db").string(), true, false),
+          sqliteDefault((dir / "sqlite-default.db").string(), false, false),
+          sqlitePrepared((dir / "sqlite-prepared.db").string(), true, true) {}
+    Plan plan;
+    EngineSide engine;
+    SqliteSide sqliteOff, sqliteDefault, sqlitePrepared;
     std::vector<double> samples[kSides][kWorkloads];
-    Result& result = results[count];
-    const std::string enginePath = (dir / Printf("engine-%d.wde", count)).string();
-    EngineSide engine(enginePath);
-    SqliteSide sqliteOff((dir / "sqlite-off.db").string(), true, false);
-    SqliteSide sqliteDefault((dir / "sqlite-default.db").string(), false, false);
-    SqliteSide sqlitePrepared((dir / "sqlite-prepared.db").string(), true, true);
-    for (int rep = 0; rep < reps; ++rep) {
+  };
+  std::map<int, std::unique_ptr<Sized>> sized;
+  for (int count : counts) sized[count] = std::make_unique<Sized>(count, dir);
+  std::map<int, Result> results;
+  for (int rep = 0; rep < reps; ++rep) {
+    for (int count : counts) {
+      Sized& s = *sized[count];
+      Result& result = results[count];
       const std::function<Times(std::uintmax_t*)> runs[kSides] = {
-          [&](std::uintmax_t* size) { return engine.Run(plan, size); },
-          [&](std::uintmax_t* size) { return sqliteOff.Run(plan, size); },
-          [&](std::uintmax_t* size) { return sqliteDefault.Run(plan, size); },
-          [&](std::uintmax_t* size) { return sqlitePrepared.Run(plan, size); }};
+          [&](std::uintmax_t* size) { return s.engine.Run(s.plan, size); },
+          [&](std::uintmax_t* size) { return s.sqliteOff.Run(s.plan, size); },
+          [&](std::uintmax_t* size) { return s.sqliteDefault.Run(s.plan, size); },
+          [&](std::uintmax_t* size) { return s.sqlitePrepared.Run(s.plan, size); }};
       for (int side = 0; side < kSides; ++side) {
         if ((engineOnly && side != kEngine) || (side == kSqliteDefault && rep > 0)) continue;
         const Times times = runs[side](&result.fileSize[side]);
-        for (int w = 0; w < kWorkloads; ++w) samples[side][w].push_back(times.t[w]);
+        for (int w = 0; w < kWorkloads; ++w) s.samples[side][w].push_back(times.t[w]);
       }
     }
+  }
+  for (int count : counts)
     for (int side = 0; side < kSides; ++side)
       for (int w = 0; w < kWorkloads; ++w)
-        if (!samples[side][w].empty()) result.median[side][w] = Median(samples[side][w]);
-  }
+        if (!sized[count]->samples[side][w].empty())
+          results[count].median[side][w] = Median(sized[count]->samples[side][w]);
 
   std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite with synchronous=OFF, both by "
               "SQL text.\n\n",

@@ -1,6 +1,7 @@
 #include "engine/NoxInsert.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -181,11 +182,12 @@ void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
 
 // --- Lists and logs ------------------------------------------------------------------------------
 
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
-  entries->clear();
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  if (count == 0) return ZPO_ERR_NONE;
+namespace {
+
+// Reads `count` entries of list record `rowID` from storage into `words` (row id and flags of
+// each entry in turn).
+ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_t count,
+                      std::vector<std::uint16_t>* words) {
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   std::uint16_t size = 0;
@@ -196,12 +198,38 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
   err = zpo->zpoReadRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
   if (err != ZPO_ERR_NONE) return err;
   const bool handheld = Handheld(db);
-  entries->resize(count);
-  const std::uint8_t* at = bytes.data();
-  for (NOX_RCDENTRY& entry : *entries) {
-    entry = {nox::bytes::GetU16(at, handheld), nox::bytes::GetU16(at + 2, handheld)};
-    at += kEntrySize;
+  words->resize(2u * count);
+  for (std::size_t i = 0; i < words->size(); ++i) (*words)[i] = nox::bytes::GetU16(&bytes[2 * i], handheld);
+  return ZPO_ERR_NONE;
+}
+
+}  // namespace
+
+// A statement reads a list more than once between two changes (a delete's select, then the
+// delete itself; a day's rows looked up again and again): the entries read last are kept under
+// the storage's change stamp.
+ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
+  entries->clear();
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  if (count == 0) return ZPO_ERR_NONE;
+  const std::uint64_t stamp = zpo->zpoGetChangeStamp(db->openDatabase);
+  NOX_DB::ListCopy& kept = db->lastList;
+  if (stamp == 0 || kept.stamp != stamp || kept.database != db->openDatabase || kept.listRowID != rowID ||
+      kept.words.size() != 2u * count) {
+    kept.stamp = 0;
+    if (ZPO_ERR err = ReadListWords(db, zpo, rowID, count, &kept.words)) return err;
+    kept.database = db->openDatabase;
+    kept.listRowID = rowID;
+    kept.stamp = stamp;
   }
+#ifndef NDEBUG
+  // Checked builds read the list again and stop on a kept copy that went stale.
+  std::vector<std::uint16_t> fresh;
+  if (ReadListWords(db, zpo, rowID, count, &fresh) == ZPO_ERR_NONE && fresh != kept.words) std::abort();
+#endif
+  entries->resize(count);
+  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept.words[2 * i], kept.words[2 * i + 1]};
   return ZPO_ERR_NONE;
 }
 

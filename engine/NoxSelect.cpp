@@ -1,7 +1,6 @@
 #include "engine/NoxSelect.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -12,7 +11,6 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxArith.h"
-#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -21,35 +19,12 @@ using Entries = std::vector<NOX_RCDENTRY>;
 // Below this many entries a key comparison is evaluated record by record instead of bisected.
 constexpr std::size_t kBisectFrom = 32;
 
-// The table's record-id list, each entry's position (its index) in its second word. Selects
-// between two changes of the database (a day's rows looked up again and again) read it once.
+// The table's record-id list, each entry's position (its index) in its second word.
 Entries ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc) {
   Entries entries;
   if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return entries;
-  CZpoContext* zpo = NoxGetContext(db);
-  const std::uint64_t stamp = zpo ? zpo->zpoGetChangeStamp(db->openDatabase) : 0;
-  NOX_DB::ListCopy& kept = db->selectList;
-  if (stamp == 0 || kept.stamp != stamp || kept.database != db->openDatabase || kept.listRowID != desc->IndexRowID() ||
-      kept.rowIDs.size() != desc->RecordCount()) {
-    if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return {};
-    kept.stamp = 0;
-    kept.rowIDs.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) kept.rowIDs[i] = entries[i].rowID;
-    kept.database = db->openDatabase;
-    kept.listRowID = desc->IndexRowID();
-    kept.stamp = stamp;
-  }
-#ifndef NDEBUG
-  // Checked builds read the list again and stop on a kept copy that went stale.
-  Entries fresh;
-  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &fresh) == ZPO_ERR_NONE) {
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      if (fresh[i].rowID != kept.rowIDs[i]) std::abort();
-    }
-  }
-#endif
-  entries.resize(kept.rowIDs.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = {kept.rowIDs[i], static_cast<std::uint16_t>(i)};
+  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return {};
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].flags = static_cast<std::uint16_t>(i);
   return entries;
 }
 

@@ -253,9 +253,10 @@ ZPO_ERR CZpoContext::zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::ui
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!size || !bytes) return ZPO_ERR_PARAM_RANGE;
-  // The caller may change the bytes it is handed; so may a write back at the release.
-  slot->Store()->NoteChange();
-  if (slot->memory) return slot->memory->Bytes(record, size, bytes);
+  if (slot->memory) {
+    slot->memory->NoteChange();  // the caller is handed the record's own bytes to change
+    return slot->memory->Bytes(record, size, bytes);
+  }
 
   std::unique_ptr<std::uint8_t[]> loaded;
   std::uint16_t loadedSize = 0;
@@ -273,13 +274,18 @@ ZPO_ERR CZpoContext::zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::ui
 ZPO_ERR CZpoContext::zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool writeBack) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
-  slot->Store()->NoteChange();
-  if (slot->memory) return slot->memory->Exists(record);
+  if (slot->memory) {
+    slot->memory->NoteChange();
+    return slot->memory->Exists(record);
+  }
 
   QueryPlace* place = slot->PlaceOf(record);
   if (!place) return ZPO_ERR_NOT_FOUND;
   ZPO_ERR err = ZPO_ERR_NONE;
-  if (writeBack) err = slot->file->StoreBack(record, place->buffer.get(), place->size);
+  if (writeBack) {
+    slot->file->NoteChange();
+    err = slot->file->StoreBack(record, place->buffer.get(), place->size);
+  }
   *place = QueryPlace{};
   return err;
 }
