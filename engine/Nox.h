@@ -38,14 +38,17 @@ struct NOX_DB {
   char errorText[256] = {};
   std::uint16_t lastRowID = 0;
   std::uint32_t changeStamp = 0;
-  // The entries (row id, flags) of the record-id list or change log read last, kept for as long
-  // as the storage's change stamp (taken anew by every change) is the one they were read under.
+  // The entries (row id, flags) of the record-id lists and change logs read last, each kept for
+  // as long as its record's storage stamp (new at every change of the record) is the one it was
+  // read or written under.
   struct ListCopy {
     ZPO_DBREF database = 0;
+    std::uint16_t record = 0;
     std::uint64_t stamp = 0;
-    std::uint16_t listRowID = 0;
     std::vector<std::uint16_t> words;  // row id and flags of each entry in turn
-  } lastList;
+  };
+  std::array<ListCopy, 4> lists;
+  std::size_t nextList = 0;
 };
 
 // Writes the handle's error text (printf form, cut to 255 characters). Does nothing for a null

@@ -66,11 +66,46 @@ class RowIDSet {
   std::vector<std::uint64_t> bits_;
 };
 
+// The kept copy of list record `record`, when it still holds what the record holds.
+NOX_DB::ListCopy* KeptList(NOX_DB* db, CZpoContext* zpo, std::uint16_t record) {
+  const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  for (NOX_DB::ListCopy& kept : db->lists) {
+    if (stamp != 0 && kept.stamp == stamp && kept.record == record && kept.database == db->openDatabase) return &kept;
+  }
+  return nullptr;
+}
+
+// Follows a write of `count` entries (row id and flags in turn) from entry `first` on into the
+// copy kept of the record before the write: the copy holds what the record holds under its new
+// stamp, or is dropped when the write failed or lies beyond the entries it holds.
+void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR written, std::size_t first,
+                 const std::uint16_t* words, std::size_t count) {
+  if (!kept) return;
+  if (written != ZPO_ERR_NONE || 2 * first > kept->words.size()) {
+    kept->stamp = 0;
+    return;
+  }
+  if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
+  std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
+  kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
+}
+
 ZPO_ERR ResizeRow(NOX_DB* db, std::uint16_t rowID, std::uint32_t size) {
   if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
-  return NoxGetContext(db)->zpoResizeRecord(db->openDatabase, record, static_cast<std::uint16_t>(size));
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
+  const ZPO_ERR err = zpo->zpoResizeRecord(db->openDatabase, record, static_cast<std::uint16_t>(size));
+  // A list's copy keeps the entries that still fit; growing leaves them as they are.
+  if (kept && err == ZPO_ERR_NONE) {
+    const std::size_t fitting = size >= 2 ? (size - 2) / kEntrySize : 0;
+    if (kept->words.size() > 2 * fitting) kept->words.resize(2 * fitting);
+    kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  } else if (kept) {
+    kept->stamp = 0;
+  }
+  return err;
 }
 
 bool IsIntegerKeyType(NOX_TYPE type) {
@@ -184,12 +219,10 @@ void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
 
 namespace {
 
-// Reads `count` entries of list record `rowID` from storage into `words` (row id and flags of
+// Reads `count` entries of list record `record` from storage into `words` (row id and flags of
 // each entry in turn).
-ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_t count,
+ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t record, std::uint16_t count,
                       std::vector<std::uint16_t>* words) {
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
   std::uint16_t size = 0;
   ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, &size);
   if (err != ZPO_ERR_NONE) return err;
@@ -205,31 +238,39 @@ ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::ui
 
 }  // namespace
 
-// A statement reads a list more than once between two changes (a delete's select, then the
-// delete itself; a day's rows looked up again and again): the entries read last are kept under
-// the storage's change stamp.
+// Every statement reads its table's list (and a change its log) whole, and most change only a
+// few entries: the handle keeps copies of the lists it read, follows its own writes into them,
+// and trusts a copy only while the record's storage stamp is the one the copy was made under.
 ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
   entries->clear();
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
   if (count == 0) return ZPO_ERR_NONE;
-  const std::uint64_t stamp = zpo->zpoGetChangeStamp(db->openDatabase);
-  NOX_DB::ListCopy& kept = db->lastList;
-  if (stamp == 0 || kept.stamp != stamp || kept.database != db->openDatabase || kept.listRowID != rowID ||
-      kept.words.size() != 2u * count) {
-    kept.stamp = 0;
-    if (ZPO_ERR err = ReadListWords(db, zpo, rowID, count, &kept.words)) return err;
-    kept.database = db->openDatabase;
-    kept.listRowID = rowID;
-    kept.stamp = stamp;
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
+  if (!kept || kept->words.size() < 2u * count) {
+    kept = nullptr;
+    for (NOX_DB::ListCopy& copy : db->lists) {
+      if (copy.record == record && copy.database == db->openDatabase) kept = &copy;
+    }
+    if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
+    kept->stamp = 0;
+    if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
+    kept->database = db->openDatabase;
+    kept->record = record;
+    kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
   }
 #ifndef NDEBUG
   // Checked builds read the list again and stop on a kept copy that went stale.
   std::vector<std::uint16_t> fresh;
-  if (ReadListWords(db, zpo, rowID, count, &fresh) == ZPO_ERR_NONE && fresh != kept.words) std::abort();
+  if (ReadListWords(db, zpo, record, count, &fresh) == ZPO_ERR_NONE &&
+      !std::equal(fresh.begin(), fresh.end(), kept->words.begin())) {
+    std::abort();
+  }
 #endif
   entries->resize(count);
-  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept.words[2 * i], kept.words[2 * i + 1]};
+  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept->words[2 * i], kept->words[2 * i + 1]};
   return ZPO_ERR_NONE;
 }
 
@@ -251,9 +292,19 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
     nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
   }
   if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
-  return zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
-                             static_cast<std::uint16_t>(ListSize(static_cast<std::uint32_t>(first))),
-                             static_cast<std::uint16_t>(kEntrySize * count));
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
+                                          static_cast<std::uint16_t>(ListSize(static_cast<std::uint32_t>(first))),
+                                          static_cast<std::uint16_t>(kEntrySize * count));
+  if (kept) {
+    std::vector<std::uint16_t> words(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      words[2 * i] = entries[first + i].rowID;
+      words[2 * i + 1] = entries[first + i].flags;
+    }
+    FollowWrite(db, zpo, kept, err, first, words.data(), count);
+  }
+  return err;
 }
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
@@ -273,8 +324,12 @@ NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
   nox::bytes::PutU16(entry, rowID, Handheld(db));
   nox::bytes::PutU16(entry + 2, NOX_ATTR_MODIFIED, Handheld(db));
   const std::uint32_t at = 2u + kEntrySize * desc->LogCount();
-  const ZPO_ERR err = NoxGetContext(db)->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, logRowID), entry,
-                                                        static_cast<std::uint16_t>(at), kEntrySize);
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t logRecord = NoxRowIDToRecord(db, logRowID);
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, logRecord);
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, logRecord, entry, static_cast<std::uint16_t>(at), kEntrySize);
+  const std::uint16_t words[2] = {rowID, NOX_ATTR_MODIFIED};
+  FollowWrite(db, zpo, kept, err, desc->LogCount(), words, 1);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   desc->SetLogCount(static_cast<std::uint16_t>(desc->LogCount() + 1));
   return NOX_OK;

@@ -202,21 +202,22 @@ ZPO_ERR CZpoContext::zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uin
   *record = 0;
   OpenSlot* slot = state_->SlotOf(ref);
   if (!slot) return ZPO_ERR_INACTIVE_DB;
-  slot->Store()->NoteChange();
-  return slot->Store()->NewRecord(size, hint, record);
+  const ZPO_ERR err = slot->Store()->NewRecord(size, hint, record);
+  if (*record != 0) slot->Store()->NoteChange(*record);
+  return err;
 }
 
 ZPO_ERR CZpoContext::zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   return slot->Store()->DeleteRecord(record);
 }
 
 ZPO_ERR CZpoContext::zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   return slot->Store()->RemoveRecord(record);
 }
 
@@ -230,14 +231,14 @@ ZPO_ERR CZpoContext::zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::
 ZPO_ERR CZpoContext::zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t attr) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   return slot->Store()->SetAttr(record, attr);
 }
 
 ZPO_ERR CZpoContext::zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   return slot->Store()->Resize(record, newSize);
 }
 
@@ -254,7 +255,7 @@ ZPO_ERR CZpoContext::zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::ui
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!size || !bytes) return ZPO_ERR_PARAM_RANGE;
   if (slot->memory) {
-    slot->memory->NoteChange();  // the caller is handed the record's own bytes to change
+    slot->memory->NoteChange(record);  // the caller is handed the record's own bytes to change
     return slot->memory->Bytes(record, size, bytes);
   }
 
@@ -275,7 +276,7 @@ ZPO_ERR CZpoContext::zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool 
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (slot->memory) {
-    slot->memory->NoteChange();
+    slot->memory->NoteChange(record);
     return slot->memory->Exists(record);
   }
 
@@ -283,7 +284,7 @@ ZPO_ERR CZpoContext::zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool 
   if (!place) return ZPO_ERR_NOT_FOUND;
   ZPO_ERR err = ZPO_ERR_NONE;
   if (writeBack) {
-    slot->file->NoteChange();
+    slot->file->NoteChange(record);
     err = slot->file->StoreBack(record, place->buffer.get(), place->size);
   }
   *place = QueryPlace{};
@@ -322,7 +323,7 @@ ZPO_ERR CZpoContext::zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const 
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!buffer && length) return ZPO_ERR_PARAM_RANGE;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   if (slot->memory) return slot->memory->Write(record, buffer, offset, length);
   std::uint8_t* at;
   if (ZPO_ERR err = QueriedRange(slot, record, offset, length, &at)) return err;
@@ -330,9 +331,9 @@ ZPO_ERR CZpoContext::zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const 
   return ZPO_ERR_NONE;
 }
 
-std::uint64_t CZpoContext::zpoGetChangeStamp(ZPO_DBREF ref) {
+std::uint64_t CZpoContext::zpoGetRecordStamp(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot = state_->SlotOf(ref);
-  return slot ? slot->Store()->ChangeStamp() : 0;
+  return slot ? slot->Store()->RecordStamp(record) : 0;
 }
 
 ZPO_ERR CZpoContext::zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
@@ -348,6 +349,6 @@ ZPO_ERR CZpoContext::zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const v
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!buffer && length) return ZPO_ERR_PARAM_RANGE;
-  slot->Store()->NoteChange();
+  slot->Store()->NoteChange(record);
   return slot->Store()->Write(record, buffer, offset, length);
 }

@@ -95,8 +95,8 @@ class CZpoContext {
                          std::uint16_t length);
   ZPO_ERR zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
                           std::uint16_t length);
-  // The open database's change stamp (see ZpoStore::ChangeStamp); 0 for a reference not open.
-  std::uint64_t zpoGetChangeStamp(ZPO_DBREF ref);
+  // A record's stamp in an open database (see ZpoStore::RecordStamp); 0 for a reference not open.
+  std::uint64_t zpoGetRecordStamp(ZPO_DBREF ref, std::uint16_t record);
   ZPO_ERR zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
                         std::uint16_t length);
   ZPO_ERR zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,

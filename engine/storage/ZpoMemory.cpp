@@ -6,7 +6,7 @@
 #include <new>
 
 ZPO_ERR ZpoMemoryDatabase::Create(const char* name, std::uint16_t capacity) {
-  NoteChange();  // a slot used again holds another database
+  NoteChangeOfAll();  // a slot used again holds another database
   try {
     records_.clear();
     records_.resize(capacity);
@@ -21,7 +21,7 @@ ZPO_ERR ZpoMemoryDatabase::Create(const char* name, std::uint16_t capacity) {
 }
 
 void ZpoMemoryDatabase::Free() {
-  NoteChange();
+  NoteChangeOfAll();
   records_.clear();
   records_.shrink_to_fit();
   name_.clear();

@@ -10,19 +10,31 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/storage/ZpoContext.h"
 
 class ZpoStore {
  public:
-  ZpoStore() : stamp_(NextStamp()) {}
+  ZpoStore() : base_(NextStamp()) {}
   virtual ~ZpoStore() = default;
 
-  // A number no other store and no earlier state of this one has had: what was read under one
-  // stamp still holds while the stamp stays the same. Every change the context lets through
-  // takes a new one.
-  std::uint64_t ChangeStamp() const { return stamp_; }
-  void NoteChange() { stamp_ = NextStamp(); }
+  // A record's stamp: a number no other store, record or earlier state of this record has had,
+  // so that what was read of a record under one stamp still holds while its stamp stays the
+  // same. The context gives a record a new stamp at every change of its bytes, size or life;
+  // moving its blocks about changes nothing it holds.
+  std::uint64_t RecordStamp(std::uint16_t record) const {
+    return record < stamps_.size() && stamps_[record] > base_ ? stamps_[record] : base_;
+  }
+  void NoteChange(std::uint16_t record) {
+    if (record >= stamps_.size()) stamps_.resize(record + 1u, 0);
+    stamps_[record] = NextStamp();
+  }
+  // Every record at once (the store holds another database now).
+  void NoteChangeOfAll() {
+    base_ = NextStamp();
+    stamps_.clear();
+  }
 
   virtual ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) = 0;
   virtual ZPO_ERR GetRecordCount(std::uint16_t* count) = 0;
@@ -42,7 +54,8 @@ class ZpoStore {
     static std::atomic<std::uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
   }
-  std::uint64_t stamp_;
+  std::uint64_t base_;
+  std::vector<std::uint64_t> stamps_;  // by record number; below base_ means base_
 };
 
 // Whether offset + length stays inside a record of the given size.
