@@ -1,6 +1,6 @@
 // Pictures of the main window, the users and plans page and both editors, written next to the test
 // program in the build folder for a person to look at, with the widest values a person has in the
-// fields; no text in them is cut off.
+// fields; no text in them is cut off, and no control of a page reaches past the page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,6 +49,21 @@ class PicturesTest : public ShellTest {
     CloseDatabases();
   }
 
+  // The template controls of the page in the slot that reach past the page's window.
+  static std::vector<int> ControlsOutsideThePage(PageKind kind, UINT templateId) {
+    std::vector<int> outside;
+    CDialog* page = PageSlot(kind);
+    const DialogTemplate* t = FindDialogTemplate(templateId);
+    if (page == nullptr || t == nullptr) return {-2};
+    CRect client;
+    page->GetClientRect(&client);
+    for (const ControlTemplate& c : t->controls) {
+      const CRect r = ControlPixelRect(c);
+      if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) outside.push_back(c.id);
+    }
+    return outside;
+  }
+
   // Writes the window's picture into the build folder and answers the texts it shows cut off.
   static std::vector<std::string> Picture(CWnd& window, const char* name) {
     const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
@@ -64,7 +79,10 @@ TEST_F(PicturesTest, MainWindowUsersPageAndEditorsShowEveryTextWhole) {
   std::string weight;
   RunProgram([&](DialogRobot& main) {
     mainWindow = Picture(main.Dialog(), "main_window.png");
+    // The page frame is whole: no control of a page reaches past the page's 714 x 470 pixels.
+    EXPECT_EQ(ControlsOutsideThePage(PageKind::kWelcome, IDD_WELCOME), std::vector<int>{});
     main.Click(IDC_BTN_USERS_AND_PLANS);
+    EXPECT_EQ(ControlsOutsideThePage(PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS), std::vector<int>{});
     CDialog* usersPage = PageSlot(PageKind::kUsersAndPlans);
     ASSERT_NE(usersPage, nullptr);
     usersPage->GetDlgItemText(IDC_PAGE_CURRENT_WEIGHT, weight);
