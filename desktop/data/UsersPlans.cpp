@@ -20,6 +20,17 @@ constexpr char kPlanSelectPrefix[] = "Error:Select record in 'Program' failure! 
 constexpr char kPlanSentence[] = "Look for Plan Information failure! Please try again!";
 constexpr char kUpdatePlanSentence[] = "Update Plan failure! please try again!";
 constexpr char kDeletePlanSentence[] = "Delete Plan failure! please try again!";
+constexpr char kInsertUserPrefix[] = "Error:Insert record in 'UserProfile' failure! The details is: ";
+constexpr char kInsertUserSentence[] = "Insert User Profile failure! please try again!";
+constexpr char kInsertPlanPrefix[] = "Error:Insert record in 'Program' failure! The details is: ";
+constexpr char kInsertPlanSentence[] = "Insert Plan failure! please try again!";
+
+// An insert that found no free key (the table's keys reach the last one, or they could not be
+// read): the insert's own sentence, so the user never meets an empty box; false.
+bool ReportNoFreeKey(char* errorText, const char* prefix, const char* sentence) {
+  datalayer::ReportFailure(errorText, prefix, "no free key", sentence);
+  return false;
+}
 
 struct KeyTable {
   const char* table;
@@ -126,7 +137,7 @@ bool CUserDB::SelectProgramByName(CNoxRecordset& rs, const char* name) {
 bool CUserDB::InsertUserProfile(UserProfileRec* rec) {
   if (!rec) return false;
   const DWORD id = GetNextID(kUserProfileKind);
-  if (id == 0) return false;
+  if (id == 0) return ReportNoFreeKey(ErrorText, kInsertUserPrefix, kInsertUserSentence);
   rec->UserID = static_cast<WORD>(id);
   const char* name = datalayer::PrepareName(0, rec->UserName, false);
   if (!name) return datalayer::ReportQuoteFailure(ErrorText);
@@ -135,8 +146,7 @@ bool CUserDB::InsertUserProfile(UserProfileRec* rec) {
       "Height", "Age", "Units", unsigned{rec->UserID}, name, unsigned{rec->Gender},
       datalayer::NumberText(rec->Height).text, datalayer::NumberText(rec->Age, 1).text, unsigned{rec->Units});
   return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted,
-                                 "Error:Insert record in 'UserProfile' failure! The details is: ",
-                                 "Insert User Profile failure! please try again!");
+                                 kInsertUserPrefix, kInsertUserSentence);
 }
 
 bool CUserDB::UpdateUserProfile(const UserProfileRec* rec) {
@@ -181,7 +191,7 @@ bool CUserDB::DeleteUserProfile(WORD userID) {
 bool CUserDB::InsertProgram(ProgramRec* rec) {
   if (!rec) return false;
   const DWORD id = GetNextID(kProgramKind);
-  if (id == 0) return false;
+  if (id == 0) return ReportNoFreeKey(ErrorText, kInsertPlanPrefix, kInsertPlanSentence);
   rec->ProgramID = static_cast<WORD>(id);
   const char* name = datalayer::PrepareName(0, rec->ProgramName, false);
   if (!name) return datalayer::ReportQuoteFailure(ErrorText);
@@ -193,8 +203,7 @@ bool CUserDB::InsertProgram(ProgramRec* rec) {
       long{rec->StartDate}, long{rec->EndDate}, unsigned{rec->AutoTracking}, unsigned{rec->DefaultActiveLevel},
       unsigned{rec->DefaultCaloriesLevel});
   return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted,
-                                 "Error:Insert record in 'Program' failure! The details is: ",
-                                 "Insert Plan failure! please try again!");
+                                 kInsertPlanPrefix, kInsertPlanSentence);
 }
 
 bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
@@ -350,8 +359,11 @@ bool CUserDB::Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec) {
   }
   bool changed = false;
   if (!AlignPlanDays(*newRec, oldRec, user, &changed)) return false;
-  if (changed || newRec->CurrentWeight != oldRec.CurrentWeight || newRec->TargetWeight != oldRec.TargetWeight) {
-    return ReestimateDays(*newRec, user);
+  if ((changed || newRec->CurrentWeight != oldRec.CurrentWeight || newRec->TargetWeight != oldRec.TargetWeight) &&
+      !ReestimateDays(*newRec, user)) {
+    datalayer::ReportFailure(ErrorText, "Error: Estimate the days of the plan failure in Prg_Modify()! The details is: ",
+                             DailyDatabase->Database.GetErrorText(), kUpdatePlanSentence);
+    return false;
   }
   return true;
 }

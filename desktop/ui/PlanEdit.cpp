@@ -224,7 +224,12 @@ void HUSEREDITPORGRAM::OnOK() {
 
   if (EditorMode == 1) {
     CNoxRecordset rs;
-    if (theDataManager.UserDatabase.SelectProgramByName(rs, plan.ProgramName) && rs.GetRecordCount() > 0) {
+    // A lookup that fails is no answer: storing then could make a second plan of the same name.
+    if (!theDataManager.UserDatabase.SelectProgramByName(rs, plan.ProgramName)) {
+      ShowDataLayerSentence(*this);
+      return;
+    }
+    if (rs.GetRecordCount() > 0) {
       ShowErrorString(*this, kStrPlanExists);
       return;
     }

@@ -156,10 +156,11 @@ DialogTemplate UsersPage() {
   constexpr DWORD kShown = kEdit | ES_READONLY;
   constexpr DWORD kNumber = kShown | ES_RIGHT;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-  t.controls.push_back(Control(-1, WC_STATIC, "Welcome!", 10, 8, 455, 30, kChild | SS_LEFT));
+  constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
+  t.controls.push_back(Control(-1, WC_BUTTON, "Welcome!", 10, 8, 455, 30, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "Current User Name:", 16, 20, 70, 8, kChild));
   t.controls.push_back(Control(IDC_PAGE_CURRENT_USER, WC_STATIC, "", 90, 20, 150, 8, kChild));
-  t.controls.push_back(Control(-1, WC_STATIC, "User Database", 10, 45, 455, 8, kChild | SS_LEFT));
+  t.controls.push_back(Control(-1, WC_BUTTON, "User Database", 10, 45, 455, 152, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "User:", 16, 62, 50, 8, kChild));
   t.controls.push_back(Control(IDC_PAGE_USERS, WC_COMBOBOX, "", 80, 60, 120, 80, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 16, 82, 50, 8, kChild));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -124,7 +125,7 @@ bool HUSEREDIT::ReadHeight(int units, bool insert, float& height) {
       return false;
     }
     height = static_cast<float>(value);
-    return true;
+    return CheckHeight(height);
   }
   double feet = 0;
   double inches = 0;
@@ -138,19 +139,30 @@ bool HUSEREDIT::ReadHeight(int units, bool insert, float& height) {
   float cm = 0;
   theDataManager.Calculator.FeetInchesToCm(cm, static_cast<WORD>(static_cast<long>(feet)), static_cast<float>(inches));
   height = cm;
-  return true;
+  return CheckHeight(height);
+}
+
+bool HUSEREDIT::CheckHeight(float height) {
+  if (IsPersonHeight(height)) return true;
+  ShowErrorString(*this, kStrInvalidHeight);
+  return false;
 }
 
 void HUSEREDIT::OnOK() {
   const bool insert = EditorMode == 1;
   const std::string name = FieldText(*this, IDC_USER_NAME, kNameChars);
-  if (name.empty()) {
+  if (!IsPersonName(name.c_str())) {
     ShowErrorString(*this, kStrNameEmpty);
     return;
   }
   if (insert) {
     CNoxRecordset rs;
-    if (theDataManager.UserDatabase.SelectUserProfileByName(rs, name.c_str()) && rs.GetRecordCount() > 0) {
+    // A lookup that fails is no answer: storing then could make a second user of the same name.
+    if (!theDataManager.UserDatabase.SelectUserProfileByName(rs, name.c_str())) {
+      ShowDataLayerSentence(*this);
+      return;
+    }
+    if (rs.GetRecordCount() > 0) {
       ShowErrorString(*this, kStrUserExists);
       return;
     }
@@ -165,7 +177,7 @@ void HUSEREDIT::OnOK() {
   }
   const double zero = 0;
   double age = 0;
-  if (!ReadNumberField(*this, IDC_USER_AGE, kNumberChars, age, insert ? nullptr : &zero)) {
+  if (!ReadNumberField(*this, IDC_USER_AGE, kNumberChars, age, insert ? nullptr : &zero) || !IsPersonAge(age)) {
     ShowErrorString(*this, kStrInvalidAge);
     return;
   }

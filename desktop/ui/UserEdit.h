@@ -35,8 +35,11 @@ class HUSEREDIT : public CDialog {
  private:
   // Shows the height fields of a unit system: 0 feet and inches, otherwise centimetres.
   void ShowHeightUnit(int units);
-  // The height of the fields in centimetres; false after the message when a field is no number.
+  // The height of the fields in centimetres; false after the message when a field is no number
+  // or the height is none a person has.
   bool ReadHeight(int units, bool insert, float& height);
+  // False after the message when the height is none a person has.
+  bool CheckHeight(float height);
 
   CComboBox m_gender;
   CComboBox m_units;

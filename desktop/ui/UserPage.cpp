@@ -180,6 +180,7 @@ void HUSERDATABASE::ShowUnits(int units) {
   SetDlgItemText(IDC_PAGE_TARGET_UNIT, weightUnit.c_str());
   if (units != 0) {
     SetNumberField(*this, IDC_PAGE_HEIGHT, height, 2);
+    SetDlgItemText(IDC_PAGE_INCHES, "");
   } else {
     WORD feet = 0;
     float inches = 0;
@@ -212,7 +213,7 @@ void HUSERDATABASE::ShowPlanDates() {
 
 void HUSERDATABASE::ClearUserFields() {
   for (int id : {IDC_PAGE_GENDER, IDC_PAGE_AGE, IDC_PAGE_HEIGHT, IDC_PAGE_INCHES, IDC_PAGE_CURRENT_WEIGHT,
-                 IDC_PAGE_TARGET_WEIGHT}) {
+                 IDC_PAGE_TARGET_WEIGHT, IDC_PAGE_START_DAY, IDC_PAGE_END_DAY}) {
     SetDlgItemText(id, "");
   }
   m_users.SetCurSel(-1);
@@ -226,6 +227,9 @@ void HUSERDATABASE::ClearPlanFields() {
   m_plans.SetCurSel(-1);
   SetDlgItemText(IDC_PAGE_CURRENT_WEIGHT, "0.00");
   SetDlgItemText(IDC_PAGE_TARGET_WEIGHT, "0.00");
+  // No plan has no dates: the days of the plan shown before must not stay.
+  SetDlgItemText(IDC_PAGE_START_DAY, "");
+  SetDlgItemText(IDC_PAGE_END_DAY, "");
   // A unit switch afterwards shows no weights of a plan that is no longer chosen.
   m_plan = ProgramRec{};
   theDataManager.CurrentPlan = ProgramRec{};

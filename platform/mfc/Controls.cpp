@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComplex>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -263,10 +265,45 @@ QWidget* MakeListView(const ControlTemplate& c, QWidget* parent) {
   return view;
 }
 
+// A date picker's frame and drop-down button as narrow as the templates' pickers were drawn with
+// (a 1-pixel edge and a 16-pixel button), so that a short date fills the width they give it.
+class PickerStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    if (control == CC_ComboBox && (part == SC_ComboBoxEditField || part == SC_ComboBoxArrow)) {
+      constexpr int kButton = 16;
+      const QRect r = option->rect;
+      if (part == SC_ComboBoxArrow) return QRect(r.right() - kButton, r.top() + 1, kButton, r.height() - 2);
+      return r.adjusted(1, 1, -kButton - 2, -1);
+    }
+    return QProxyStyle::subControlRect(control, option, part, widget);
+  }
+};
+
+QStyle* DatePickerStyle() {
+  static QPointer<PickerStyle> style;
+  if (!style) {
+    style = new PickerStyle(QApplication::style()->name());
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+// The system's short date format. The C locale has none of its own (Qt's stand-in spells the
+// month, wider than the templates' pickers), so there the English one stands in, as a system
+// without settings shows it.
+QString ShortDateFormat() {
+  const QLocale system = QLocale::system();
+  return system.language() == QLocale::C ? QStringLiteral("M/d/yyyy") : system.dateFormat(QLocale::ShortFormat);
+}
+
 QWidget* MakeDatePicker(const ControlTemplate&, QWidget* parent) {
   auto* picker = new QDateEdit(parent);
+  picker->setStyle(DatePickerStyle());
   picker->setCalendarPopup(true);
-  picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  picker->setDisplayFormat(ShortDateFormat());
   picker->setDate(QDate::currentDate());
   QObject::connect(picker, &QDateEdit::dateChanged, picker, [picker](QDate date) {
     if (IsQuiet(picker)) return;

@@ -30,9 +30,12 @@ TemplateRegistry& Templates() {
   return registry;
 }
 
-// The base units of the templates' 8-point font.
+// The base units of the templates' 8-point font: 6 pixels across, and 12.875 pixels (103 / 8)
+// down. A page template is 292 units high and every page is 470 pixels high; at 13 pixels a unit
+// the bottom of a page's frame would fall outside its page. The font (12 pixels a line) fits the
+// 8-unit text lines either way.
 constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
+constexpr int kBaseUnitYEighths = 103;
 // The edit part of a combo box in that font.
 constexpr int kComboEditHeight = 21;
 
@@ -45,6 +48,8 @@ int MulDivRound(int value, int numerator, int denominator) {
 
 QFont TemplateFont(const DialogTemplate& t) {
   QFont font = QApplication::font();
+  // Every template font name stands for the bundled face of the templates' widths.
+  if (const QString family = mfc::TemplateFontFamily(); !family.isEmpty()) font.setFamilies({family});
   // Point sizes at the screen's 96 pixels per inch.
   font.setPixelSize(std::max(1, MulDivRound(t.fontSize, 96, 72)));
   return font;
@@ -139,7 +144,7 @@ const DialogTemplate* FindDialogTemplate(const std::string& name) {
 }
 
 int DialogUnitsToPixelsX(int units) { return MulDivRound(units, kBaseUnitX, 4); }
-int DialogUnitsToPixelsY(int units) { return MulDivRound(units, kBaseUnitY, 8); }
+int DialogUnitsToPixelsY(int units) { return MulDivRound(units, kBaseUnitYEighths, 8 * 8); }
 
 CRect ControlPixelRect(const ControlTemplate& control) {
   int left = DialogUnitsToPixelsX(control.x);

@@ -3,9 +3,11 @@
 //
 // A template is registered once under its id (or name) and read by every dialog made from it.
 // Dialog units become pixels with the fixed base units of the templates' 8-point font: 6 pixels
-// across and 13 down (x * 6 / 4, y * 13 / 8, rounded as MulDiv rounds). The template size is the
-// client area; a menu bar adds to the window above it and moves no control. A combo box's template
-// height includes its drop-down list; the widget keeps only the edit height.
+// across and 12.875 down (x * 6 / 4, y * 103 / 64, rounded as MulDiv rounds), so that a page
+// template fills the 470 pixels of a page. Every template is drawn in one bundled font whose widths
+// the templates were laid out for, whatever font its template names. The template size is the
+// client area; a menu bar adds to the window above it and moves no control. A combo box's
+// template height includes its drop-down list; the widget keeps only the edit height.
 //
 // Owner rules: a popup dialog made with no parent has the main window as owner; a child dialog
 // (WS_CHILD, a page) made with no parent is created inside the main window. After OnInitDialog the

@@ -1,11 +1,13 @@
 #include "platform/mfc/Resource.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 
 #include "platform/mfc/GdiInternals.h"
+#include "platform/mfc/WidgetInternals.h"
 
 // The resources of a static library are registered by hand: nothing else references them, so the
 // linker would drop them otherwise. Q_INIT_RESOURCE must run outside any namespace.
@@ -24,6 +26,17 @@ const int kIconSizes[] = {16, 24, 32};
 QString IconPath(UINT id, int size) { return QString(":/icons/%1_%2.png").arg(id).arg(size); }
 
 }  // namespace
+
+QString mfc::TemplateFontFamily() {
+  // Loaded once, from the resources, so that no font of the machine decides where text ends.
+  static const QString family = [] {
+    EnsureResourcesRegistered();
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.front();
+  }();
+  return family;
+}
 
 HINSTANCE AfxGetInstanceHandle() { return nullptr; }
 HINSTANCE AfxGetResourceHandle() { return nullptr; }

@@ -1,10 +1,19 @@
 #include "platform/mfc/TestDriver.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +25,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/QtApplication.h"
-#include "platform/mfc/WndInternals.h"
+#include "platform/mfc/WidgetInternals.h"
 
 namespace mfc::test {
 namespace {
@@ -313,6 +322,126 @@ void Driver::ProcessEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();
+}
+
+namespace {
+
+// The room a control gives its text and the size the text takes there; false for a widget that
+// shows no text of its own.
+struct TextRoom {
+  QString text;
+  QSize needed;
+  QSize room;
+};
+
+QSize LineSize(const QFontMetrics& metrics, const QString& text) {
+  return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+// A single-line edit's text area: the style's contents rectangle less the edit's own margin of 2
+// pixels a side.
+QSize LineEditRoom(const QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  // The edit inside a combo box or date picker draws no frame of its own.
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  return QSize(contents.width() - margins.left() - margins.right() - 2 * 2,
+               contents.height() - margins.top() - margins.bottom());
+}
+
+bool MeasureText(QWidget* w, TextRoom* out) {
+  const QFontMetrics metrics(w->font());
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return false;
+    out->text = label->text();
+    // A label wraps its words; a text is cut when its lines need more height than the label has.
+    const QRect lines = metrics.boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, out->text);
+    out->needed = QSize(std::min(lines.width(), label->width()), lines.height());
+    if (metrics.horizontalAdvance(out->text) <= label->width()) out->needed = LineSize(metrics, out->text);
+    out->room = label->size();
+    return true;
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    if (group->title().isEmpty()) return false;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    out->text = group->title();
+    out->needed = LineSize(metrics, out->text);
+    out->room = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).size();
+    return true;
+  }
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    auto* button = static_cast<QAbstractButton*>(w);
+    if (button->text().isEmpty()) return false;
+    out->text = button->text();
+    // Across: the box or circle, its spacing and the text; down: the text's line.
+    out->needed = QSize(button->sizeHint().width(), metrics.height());
+    out->room = button->size();
+    return true;
+  }
+  if (auto* push = qobject_cast<QPushButton*>(w)) {
+    if (push->text().isEmpty()) return false;
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.text = push->text();
+    out->text = push->text();
+    out->needed = LineSize(metrics, CaptionWithoutMnemonic(push->text()));
+    out->room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).size();
+    return true;
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (edit->text().isEmpty()) return false;
+    out->text = edit->text();
+    out->needed = LineSize(metrics, out->text);
+    out->room = LineEditRoom(edit);
+    return true;
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (combo->currentText().isEmpty()) return false;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    out->text = combo->currentText();
+    out->needed = LineSize(metrics, out->text);
+    out->room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).size();
+    return true;
+  }
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+    auto* edit = spin->findChild<QLineEdit*>();
+    if (!edit || edit->text().isEmpty()) return false;
+    out->text = edit->text();
+    out->needed = LineSize(metrics, out->text);
+    out->room = LineEditRoom(edit);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> Driver::ClippedTexts(CWnd& window) {
+  std::vector<std::string> clipped;
+  QWidget* top = window.GetWidget();
+  if (!top) return clipped;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    // Template controls only; a combo box or date picker answers for the edit inside it.
+    if (!w->property(kPropClass).isValid()) continue;
+    TextRoom measured;
+    if (!MeasureText(w, &measured)) continue;
+    if (measured.needed.width() <= measured.room.width() && measured.needed.height() <= measured.room.height()) continue;
+    const int id = static_cast<int>(WidgetId(w));
+    clipped.push_back(std::to_string(id) + " '" + measured.text.toStdString() + "': needs " +
+                      std::to_string(measured.needed.width()) + " x " + std::to_string(measured.needed.height()) +
+                      ", has " + std::to_string(measured.room.width()) + " x " + std::to_string(measured.room.height()));
+  }
+  return clipped;
 }
 
 bool Driver::SaveWindowPng(CWnd& window, const std::string& path) {

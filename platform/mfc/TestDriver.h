@@ -11,7 +11,8 @@
 //   logged in Errors().
 // - The folder browser is answered from its own queue (a path, or nullopt for Cancel).
 // - ExitProcess inside CatchExit ends the walk instead of the process and gives its code.
-// - FixClock fixes what GetLocalTime answers; SaveWindowPng writes a picture of any window.
+// - FixClock fixes what GetLocalTime answers; SaveWindowPng writes a picture of any window, and
+//   ClippedTexts lists the texts it shows cut off.
 #pragma once
 
 #include <deque>
@@ -103,6 +104,10 @@ class Driver {
   // Lets posted work (queued notifications, repaints) run.
   static void ProcessEvents();
   static bool SaveWindowPng(CWnd& window, const std::string& path);
+  // The texts of the window's controls, shown or hidden, that their controls cut off, as they
+  // stand now (labels, buttons, check boxes, radio buttons, group box titles, edits, combo boxes and
+  // date pickers), each as "<id> '<text>': needs W x H, has W x H"; empty when all fit.
+  static std::vector<std::string> ClippedTexts(CWnd& window);
 
   const std::vector<std::string>& Errors() const { return m_errors; }
 

@@ -60,6 +60,11 @@ bool FilterEditKey(QWidget* edit, const QEvent* event);
 bool SetControlText(QWidget* widget, const std::string& text);
 bool GetControlText(const QWidget* widget, std::string* text);
 
+// The family of the font every dialog template is drawn in: the bundled Liberation Sans, whose
+// widths at 8 points are those the templates were laid out for. Empty when it cannot be loaded
+// (then the application's font stands in).
+QString TemplateFontFamily();
+
 // The text a widget shows for a Windows caption: "&&" is a literal ampersand; for widgets that
 // do not underline mnemonics the single '&' is dropped.
 QString CaptionWithoutMnemonic(const QString& caption);

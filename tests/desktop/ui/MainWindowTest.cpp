@@ -1,5 +1,5 @@
 // The program's start and the main window: the product key check, the page switching by buttons
-// and menu, Escape, the menu items of commands still to come, and a picture of the window.
+// and menu, Escape and the menu items of commands still to come. (Its picture: PicturesTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -155,18 +155,6 @@ TEST_F(MainWindowTest, AboutBoxRunsModallyAndHelpWithoutItsFileShowsNothing) {
   EXPECT_EQ(pageAfter, static_cast<int>(PageKind::kWelcome));
   EXPECT_TRUE(driver_.MessageBoxes().empty());
   EXPECT_TRUE(driver_.Errors().empty());
-}
-
-TEST_F(MainWindowTest, PictureOfTheMainWindow) {
-  // Next to the test program, in the build folder.
-  const std::string png = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "main_window.png").string();
-  bool saved = false;
-  RunProgram([&](DialogRobot& r) {
-    saved = mfc::test::Driver::SaveWindowPng(r.Dialog(), png);
-    r.ChooseMenuItem(ID_FILE_QUIT);
-  });
-  EXPECT_TRUE(saved);
-  EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "engine/NoxClasses.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProductKey.h"
@@ -220,6 +224,42 @@ TEST_F(PlanEditTest, RefusedInsertKeepsTheDialogOpenWithTheSentence) {
   EXPECT_EQ(driver_.MessageBoxes().front().text, "There maybe too many quotes in name!");
   EXPECT_EQ(theDataManager.CurrentPlan.ProgramID, before.ProgramID);
   EXPECT_EQ(PlanCount(), 1);
+}
+
+TEST_F(PlanEditTest, EveryDataLayerFailureShowsTheDataLayersSentence) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int mode;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      // No key is left for a new plan.
+      {"keys used up",
+       [] {
+         ASSERT_EQ(CNoxTable(theDataManager.UserDatabase.Database.GetHandle())
+                       .ExecuteInsert("INSERT INTO Program(ProgramID,UserID,ProgramName,CurrentWeight,TargetWeight,"
+                                      "StartDate,EndDate,AutoTracking,DefaultActiveLevel,DefaultCaloriesLevel) "
+                                      "VALUES(9999,1,'Last',80.00,70.00,20260501,20260601,0,0,2500)"),
+                   NOX_OK);
+       },
+       1, "Insert Plan failure! please try again!"},
+      // The name lookup fails before the insert would.
+      {"closed database", [] { theDataManager.UserDatabase.CloseDatabase(); }, 1,
+       "Look for Plan Information failure! Please try again!"},
+      {"closed database, edit", [] { theDataManager.UserDatabase.CloseDatabase(); }, 0,
+       "Look for Plan Information failure! Please try again!"},
+  };
+  // In this order: the closed database stays closed.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(theDataManager.ErrorText, 0, sizeof theDataManager.ErrorText);
+    c.arrange();
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Run(c.mode, {"Summer", "80", "70", Day(2026, 6, 1), Day(2026, 6, 30)}, &boxes), IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], c.sentence);
+  }
 }
 
 TEST_F(PlanEditTest, NewPlanWhoseDailyDatabaseCannotBeOpenedIsRemovedAgain) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "desktop/data/DataManager.h"
+#include "engine/NoxClasses.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
@@ -88,6 +91,89 @@ TEST_F(UserEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
   CNoxRecordset rs;
   theDataManager.UserDatabase.SelectUserProfile(rs, 0);
   EXPECT_EQ(rs.GetRecordCount(), 1);
+}
+
+TEST_F(UserEditTest, ValuesNoPersonHasAreRefusedInTheOrderOfTheChecks) {
+  struct Case {
+    int mode;
+    UserInput in;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, {"   ", "30", "170", "", 1}, "User name cannot be empty!"},
+      {0, {"  ", "30", "170", "", 1}, "User name cannot be empty!"},
+      {1, {" ", "-5", "999999", "", 1}, "User name cannot be empty!"},
+      {1, {"Bob", "-5", "170", "", 1}, "Invalid Age!"},
+      {1, {"Bob", "0", "170", "", 1}, "Invalid Age!"},
+      {1, {"Bob", "150", "170", "", 1}, "Invalid Age!"},
+      {0, {"Bob", "9999", "170", "", 1}, "Invalid Age!"},
+      {1, {"Bob", "9999", "999999", "", 1}, "Invalid Age!"},
+      {1, {"Bob", "30", "-170", "", 1}, "Invalid Height!"},
+      {1, {"Bob", "30", "0", "", 1}, "Invalid Height!"},
+      {1, {"Bob", "30", "300", "", 1}, "Invalid Height!"},
+      {0, {"Bob", "30", "999999", "", 1}, "Invalid Height!"},
+      {1, {"Bob", "30", "10", "0", 0}, "Invalid Height!"},  // ten feet
+      {0, {"Bob", "30", "-5", "6", 0}, "Invalid Height!"},
+  };
+  const UserProfileRec stored = theDataManager.CurrentUser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + ":" + c.in.name + "/" + c.in.age + "/" + c.in.height + "/" + c.in.inches);
+    driver_.ClearMessageBoxes();
+    EXPECT_EQ(Run(c.mode, c.in), IDCANCEL);
+    ASSERT_FALSE(driver_.MessageBoxes().empty());
+    EXPECT_EQ(driver_.MessageBoxes().back().text, c.message);
+    // Choosing feet and inches before the height is typed shows a message of its own first.
+    if (c.in.units != 0) {
+      EXPECT_EQ(driver_.MessageBoxes().size(), 1u);
+    }
+  }
+  CNoxRecordset rs;
+  ASSERT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, 0));
+  ASSERT_EQ(rs.GetRecordCount(), 1);
+  UserProfileRec after{};
+  ASSERT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &after));
+  EXPECT_STREQ(after.UserName, stored.UserName);
+  EXPECT_FLOAT_EQ(after.Age, stored.Age);
+  EXPECT_FLOAT_EQ(after.Height, stored.Height);
+  // The edges inside the limits are a person's.
+  ASSERT_EQ(Run(1, {"Bob", "0.5", "299", "", 1}), IDOK);
+  ASSERT_EQ(Run(1, {"Cy", "149", "1", "", 1}), IDOK);
+}
+
+TEST_F(UserEditTest, EveryDataLayerFailureShowsTheDataLayersSentence) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int mode;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      // No key is left for a new user.
+      {"keys used up",
+       [] {
+         ASSERT_EQ(CNoxTable(theDataManager.UserDatabase.Database.GetHandle())
+                       .ExecuteInsert("INSERT INTO UserProfile(UserID,UserName,Gender,Height,Age,Units) "
+                                      "VALUES(9999,'Zed',1,170.00,40.0,1)"),
+                   NOX_OK);
+       },
+       1, "Insert User Profile failure! please try again!"},
+      // The name lookup fails before the insert would.
+      {"closed database", [] { theDataManager.UserDatabase.CloseDatabase(); }, 1,
+       "Look for user profile error! Please try again!"},
+      {"closed database, edit", [] { theDataManager.UserDatabase.CloseDatabase(); }, 0,
+       "Modify user profile failure! please try again!"},
+  };
+  // In this order: the closed database stays closed.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(theDataManager.ErrorText, 0, sizeof theDataManager.ErrorText);
+    c.arrange();
+    driver_.ClearMessageBoxes();
+    EXPECT_EQ(Run(c.mode, {"Bob", "30", "170", "", 1}), IDCANCEL);
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, c.sentence);
+    EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Error!");
+  }
 }
 
 TEST_F(UserEditTest, InsertDropsTheInchFractionAndEditKeepsIt) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -121,6 +123,77 @@ TEST_F(UserPageTest, UnitSwitchShowsTheOtherSystemAndStoresItAtOnce) {
     UserProfileRec after{};
     theDataManager.UserDatabase.RsToVar(stored, &after);
     EXPECT_EQ(after.Units, 1);
+  });
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+}
+
+TEST_F(UserPageTest, ChoosingAUserShowsOnlyThatUsersValues) {
+  UserProfileRec bob{};
+  std::strcpy(bob.UserName, "Bob");
+  bob.Gender = 1;
+  bob.Height = 182.5f;
+  bob.Age = 33;
+  bob.Units = 1;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&bob));
+  UserProfileRec cy{};
+  std::strcpy(cy.UserName, "Cy");
+  cy.Height = 175.26f;
+  cy.Age = 51;
+  cy.Units = 0;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&cy));
+  ProgramRec winter{};
+  winter.UserID = cy.UserID;
+  std::strcpy(winter.ProgramName, "Winter");
+  winter.CurrentWeight = 90;
+  winter.TargetWeight = 85;
+  winter.StartDate = 20261101;
+  winter.EndDate = 20261201;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&winter));
+
+  // Each row: the user chosen, then what the page shows; "*" is any text that is not empty.
+  struct Step {
+    int user;
+    const char* gender;
+    const char* age;
+    const char* height;
+    const char* inches;
+    bool inchesShown;
+    const char* weight;
+    const char* startDay;
+    const char* endDay;
+    const char* currentUser;
+  };
+  const Step steps[] = {
+      {0, "Female", "40.0", "170.00", "", false, "80.00", "*", "*", "Ann"},
+      {1, "Male", "33.0", "182.50", "", false, "0.00", "", "", "Bob"},
+      {2, "Female", "51.0", "5", "9.00", true, "198.41", "*", "*", "Cy"},
+      {1, "Male", "33.0", "182.50", "", false, "0.00", "", "", "Bob"},
+      {0, "Female", "40.0", "170.00", "", false, "80.00", "*", "*", "Ann"},
+  };
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.currentUser);
+      page.ChooseComboItem(IDC_PAGE_USERS, s.user);
+      EXPECT_EQ(Text(page, IDC_PAGE_GENDER), s.gender);
+      EXPECT_EQ(Text(page, IDC_PAGE_AGE), s.age);
+      EXPECT_EQ(Text(page, IDC_PAGE_HEIGHT), s.height);
+      EXPECT_EQ(Text(page, IDC_PAGE_INCHES), s.inches);
+      EXPECT_EQ(page.Item(IDC_PAGE_INCHES)->IsWindowVisible(), s.inchesShown);
+      EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), s.weight);
+      for (auto [id, expected] : {std::pair{IDC_PAGE_START_DAY, s.startDay}, std::pair{IDC_PAGE_END_DAY, s.endDay}}) {
+        if (std::string(expected) == "*") {
+          EXPECT_FALSE(Text(page, id).empty()) << id;
+        } else {
+          EXPECT_EQ(Text(page, id), expected) << id;
+        }
+      }
+      EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_USER), s.currentUser);
+    }
+    // The dates shown are the chosen plan's, not the one's before.
+    page.ChooseComboItem(IDC_PAGE_USERS, 2);
+    const std::string winterStart = Text(page, IDC_PAGE_START_DAY);
+    page.ChooseComboItem(IDC_PAGE_USERS, 0);
+    EXPECT_NE(Text(page, IDC_PAGE_START_DAY), winterStart);
   });
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }

@@ -324,7 +324,8 @@ TEST(WindowMessageTest, MouseCaptureFocusPaintAndDestroyReachABoundClass) {
     r.Click(kIdPush);
     EXPECT_EQ(CWnd::GetCapture(), &button);
     QWidget* w = button.GetWidget();
-    EXPECT_EQ(button.lastMove, CPoint(w->width() / 2, w->height() / 2));
+    // The robot clicks the middle pixel of the control.
+    EXPECT_EQ(button.lastMove, CPoint(w->rect().center().x(), w->rect().center().y()));
     ReleaseCapture();
     r.Focus(kIdEdit);
     shot = picture.GetWidget()->grab().toImage();

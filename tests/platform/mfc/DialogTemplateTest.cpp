@@ -21,10 +21,10 @@ class DialogTemplateTest : public testing::Test {
   Driver driver;
 };
 
-TEST(DialogUnits, BecomePixelsWithTheFixedBaseUnitsRoundedLikeMulDiv) {
+TEST(DialogUnits, BecomePixelsWithTheFixedBaseUnitsRoundedLikeMulDivAndAPageFillsItsPixels) {
   struct Case {
     int units, x, y;
-  } cases[] = {{0, 0, 0}, {1, 2, 2}, {2, 3, 3}, {4, 6, 7}, {7, 11, 11}, {26, 39, 42}, {485, 728, 788}, {333, 500, 541}};
+  } cases[] = {{0, 0, 0}, {1, 2, 2}, {2, 3, 3}, {4, 6, 6}, {7, 11, 11}, {26, 39, 42}, {292, 438, 470}, {485, 728, 781}, {333, 500, 536}};
   for (const Case& c : cases) {
     EXPECT_EQ(DialogUnitsToPixelsX(c.units), c.x) << c.units;
     EXPECT_EQ(DialogUnitsToPixelsY(c.units), c.y) << c.units;
@@ -53,7 +53,7 @@ TEST_F(DialogTemplateTest, EveryControlSitsAtThePixelRectangleOfItsDialogUnits) 
       EXPECT_EQ(g.height(), expected.Height()) << c.id;
     }
     // Worked examples: the progress bar at (7, 165) 287 x 10; a combo keeps its edit height only.
-    EXPECT_EQ(ControlPixelRect(t->controls[17]), CRect(11, 268, 441, 284));
+    EXPECT_EQ(ControlPixelRect(t->controls[17]), CRect(11, 266, 441, 282));
     EXPECT_EQ(robot.Item(kIdComboList)->GetWidget()->height(), 21);
     auto* list = static_cast<CListCtrl*>(robot.Item(kIdList));
     list->InsertColumn(0, "Name", LVCFMT_LEFT, 80);
@@ -64,6 +64,8 @@ TEST_F(DialogTemplateTest, EveryControlSitsAtThePixelRectangleOfItsDialogUnits) 
     static_cast<CComboBox*>(robot.Item(kIdComboList))->SetCurSel(0);
     robot.Item(kIdEdit)->SetWindowText("Banana bread");
     EXPECT_TRUE(Driver::SaveWindowPng(robot.Dialog(), png));
+    // Every text, the date picker's too, is drawn whole.
+    EXPECT_EQ(Driver::ClippedTexts(robot.Dialog()), std::vector<std::string>{});
     robot.Click(IDCANCEL);
   });
   EXPECT_EQ(result, IDCANCEL);

@@ -1,0 +1,38 @@
+// Every text of every dialog template of the program fits the control the template gives it, in
+// the font the dialogs are drawn in.
+#include <gtest/gtest.h>
+
+#include "desktop/ui/PlanEdit.h"
+#include "desktop/ui/ProcessTips.h"
+#include "desktop/ui/Templates.h"
+#include "desktop/ui/UserEdit.h"
+#include "tests/desktop/ui/ShellFixture.h"
+
+namespace tv::test {
+namespace {
+
+using mfc::test::DialogRobot;
+using mfc::test::Driver;
+
+TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
+  RegisterShellTemplates();
+  const UINT templates[] = {IDD_MAIN,           IDD_WELCOME,         IDD_DAILY_TRACKING, IDD_USERS_AND_PLANS,
+                            IDD_FOOD_DATABASE,  IDD_MEALS,           IDD_DIET_SCHEDULE,  IDD_EXERCISE_DATABASE,
+                            IDD_EXERCISE_SETS,  IDD_EXERCISE_SCHEDULE, IDD_CHART,        IDD_ABOUTBOX,
+                            IDD_PROCESS_TIPS,   IDD_USER_EDIT,       IDD_PLAN_EDIT};
+  for (UINT id : templates) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(FindDialogTemplate(id), nullptr);
+    CDialog dialog(id);
+    std::vector<std::string> clipped;
+    driver_.RunModal(dialog, [&](DialogRobot& r) {
+      clipped = Driver::ClippedTexts(r.Dialog());
+      dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(clipped, std::vector<std::string>{});
+  }
+  EXPECT_TRUE(driver_.Errors().empty());
+}
+
+}  // namespace
+}  // namespace tv::test
