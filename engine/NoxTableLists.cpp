@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,15 +51,23 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
 
 namespace {
 
-// Row ids to look up once per list entry: a test costs the same whatever the list's length.
+// Row ids to look up once per list entry: a test costs the same whatever the list's length. A
+// statement names one row id most of the time, which is compared as it is; many take a bitmap.
 class RowIDSet {
  public:
-  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : bits_(65536u / 64u, 0) {
+  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : few_(rowIDs.size() <= kFew ? rowIDs : std::vector<std::uint16_t>{}) {
+    if (rowIDs.size() <= kFew) return;
+    bits_.assign(65536u / 64u, 0);
     for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
   }
-  bool Contains(std::uint16_t id) const { return (bits_[id / 64u] >> (id % 64u)) & 1u; }
+  bool Contains(std::uint16_t id) const {
+    if (bits_.empty()) return std::find(few_.begin(), few_.end(), id) != few_.end();
+    return (bits_[id / 64u] >> (id % 64u)) & 1u;
+  }
 
  private:
+  static constexpr std::size_t kFew = 8;
+  std::vector<std::uint16_t> few_;
   std::vector<std::uint64_t> bits_;
 };
 
@@ -126,23 +136,19 @@ ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t record, std::u
   return ZPO_ERR_NONE;
 }
 
-}  // namespace
-
 // Every statement reads its table's list (and a change its log) whole, and most change only a
 // few entries: the handle keeps copies of the lists it read, follows its own writes into them,
 // and trusts a copy only while the record's storage stamp is the one the copy was made under.
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
-  entries->clear();
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  if (count == 0) return ZPO_ERR_NONE;
+// *copy holds at least `count` entries of the record of `rowID`, until the next list operation.
+ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_t count, NOX_DB::ListCopy** copy) {
+  *copy = nullptr;
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
   if (!kept || kept->words.size() < 2u * count) {
     kept = nullptr;
-    for (NOX_DB::ListCopy& copy : db->lists) {
-      if (copy.record == record && copy.database == db->openDatabase) kept = &copy;
+    for (NOX_DB::ListCopy& slot : db->lists) {
+      if (slot.record == record && slot.database == db->openDatabase) kept = &slot;
     }
     if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
     kept->stamp = 0;
@@ -159,8 +165,41 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
     std::abort();
   }
 #endif
+  *copy = kept;
+  return ZPO_ERR_NONE;
+}
+
+// Writes `count` entries (row id and flags of each in turn in `words`, which must not lie in a
+// kept copy) at entry `first` of the list or log record of `rowID`, which holds `total` entries.
+ZPO_ERR WriteEntryWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::size_t total,
+                        const std::uint16_t* words, std::size_t first, std::size_t count) {
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  if (NoxListRecordSize(static_cast<std::uint32_t>(total)) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
+  // One byte more than the span, so that a span of no entries still hands storage a buffer.
+  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
+  const bool handheld = Handheld(db);
+  for (std::size_t i = 0; i < 2 * count; ++i) nox::bytes::PutU16(&bytes[2 * i], words[i], handheld);
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
+                                          static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
+                                          static_cast<std::uint16_t>(kEntrySize * count));
+  FollowWrite(db, zpo, kept, err, first, words, count);
+  return err;
+}
+
+}  // namespace
+
+ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
+  entries->clear();
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  if (count == 0) return ZPO_ERR_NONE;
+  NOX_DB::ListCopy* kept = nullptr;
+  if (ZPO_ERR err = KeepList(db, zpo, rowID, count, &kept)) return err;
+  static_assert(sizeof(NOX_RCDENTRY) == 2 * sizeof(std::uint16_t) && offsetof(NOX_RCDENTRY, flags) == 2);
   entries->resize(count);
-  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept->words[2 * i], kept->words[2 * i + 1]};
+  std::memcpy(entries->data(), kept->words.data(), sizeof(NOX_RCDENTRY) * count);
   return ZPO_ERR_NONE;
 }
 
@@ -169,32 +208,14 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
   if (entries.empty()) return ZPO_ERR_NONE;
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
-  if (NoxListRecordSize(static_cast<std::uint32_t>(entries.size())) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
   end = std::min(end, entries.size());
   first = std::min(first, end);
-  const std::size_t count = end - first;
-  // One byte more than the span, so that a span of no entries still hands storage a buffer.
-  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
+  std::vector<std::uint16_t> words(2 * (end - first));
+  for (std::size_t i = first; i < end; ++i) {
+    words[2 * (i - first)] = entries[i].rowID;
+    words[2 * (i - first) + 1] = entries[i].flags;
   }
-  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
-                                          static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
-                                          static_cast<std::uint16_t>(kEntrySize * count));
-  if (kept) {
-    std::vector<std::uint16_t> words(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-      words[2 * i] = entries[first + i].rowID;
-      words[2 * i + 1] = entries[first + i].flags;
-    }
-    FollowWrite(db, zpo, kept, err, first, words.data(), count);
-  }
-  return err;
+  return WriteEntryWords(db, zpo, rowID, entries.size(), words.data(), first, end - first);
 }
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
@@ -228,21 +249,28 @@ NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
 NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
                              std::uint16_t flags) {
   if (desc->LogRowID() == 0 || desc->LogCount() == 0 || rowIDs.empty()) return NOX_OK;
-  std::vector<NOX_RCDENTRY> log;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* kept = nullptr;
+  ZPO_ERR err = zpo ? KeepList(db, zpo, desc->LogRowID(), desc->LogCount(), &kept) : ZPO_ERR_INACTIVE_DB;
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  const std::size_t count = desc->LogCount();
+  const std::uint16_t* log = kept->words.data();
   const RowIDSet named(rowIDs);
   // Only the span from the first to the last entry whose flags change is written; when none
   // changes, the write of no entries still leaves the log record marked changed.
-  std::size_t first = log.size();
+  std::size_t first = count;
   std::size_t end = 0;
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].flags == flags || !named.Contains(log[i].rowID)) continue;
-    log[i].flags = flags;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) continue;
     first = std::min(first, i);
     end = i + 1;
   }
-  err = NoxWriteRcdEntries(db, desc->LogRowID(), log, std::min(first, end), end);
+  first = std::min(first, end);
+  std::vector<std::uint16_t> span(log + 2 * first, log + 2 * end);
+  for (std::size_t i = 0; i < end - first; ++i) {
+    if (named.Contains(span[2 * i])) span[2 * i + 1] = flags;
+  }
+  err = WriteEntryWords(db, zpo, desc->LogRowID(), count, span.data(), first, end - first);
   return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 }
 
@@ -289,8 +317,9 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   if (removed) *removed = 0;
   if (!db || !desc) return NOX_ERR_PARAM;
   if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_ERR_NOT_FOUND;
-  std::vector<NOX_RCDENTRY> list;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* copy = nullptr;
+  ZPO_ERR err = zpo ? KeepList(db, zpo, desc->IndexRowID(), desc->RecordCount(), &copy) : ZPO_ERR_INACTIVE_DB;
   if (err != ZPO_ERR_NONE) {
     if (listFailureText) {
       NoxSetError(db, "%s", listFailureText);
@@ -298,35 +327,42 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     }
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
+  const std::size_t count = desc->RecordCount();
+  const std::uint16_t* list = copy->words.data();
   const RowIDSet named(rowIDs);
-  std::vector<NOX_RCDENTRY> kept;
-  kept.reserve(list.size());
   std::vector<std::uint16_t> gone;
-  // The kept entries in front of the first one taken out stay where they are stored.
-  std::size_t firstMoved = list.size();
-  for (const NOX_RCDENTRY& entry : list) {
-    if (named.Contains(entry.rowID)) {
-      if (gone.empty()) firstMoved = kept.size();
-      gone.push_back(entry.rowID);
-    } else {
-      kept.push_back(entry);
+  // The kept entries in front of the first one taken out stay where they are stored; only the
+  // entries from there on are written, each moved down over the ones taken out.
+  std::size_t firstMoved = count;
+  std::vector<std::uint16_t> moved;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t id = list[2 * i];
+    if (named.Contains(id)) {
+      if (gone.empty()) {
+        firstMoved = i;
+        moved.reserve(2 * (count - i));
+      }
+      gone.push_back(id);
+    } else if (!gone.empty()) {
+      moved.push_back(id);
+      moved.push_back(list[2 * i + 1]);
     }
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
+  const std::size_t keptCount = count - gone.size();
   NOX_ERR result = NOX_OK;
   // Until the list itself is rewritten the table keeps its old list and count, so that a failed
   // write loses no row the list still names.
-  if (kept.empty()) {
+  if (keptCount == 0) {
     if (err = NoxDiscardRecord(db, desc->IndexRowID()); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
     desc->SetIndexRowID(0);
   } else {
-    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept, firstMoved); err != ZPO_ERR_NONE) {
-      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    }
+    err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved.data(), firstMoved, moved.size() / 2);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
-  desc->SetRecordCount(static_cast<std::uint16_t>(kept.size()));
+  desc->SetRecordCount(static_cast<std::uint16_t>(keptCount));
   if (removed) *removed = static_cast<std::uint16_t>(gone.size());
   if (const NOX_ERR logged = NoxSetChangeLogFlags(db, desc, gone, NOX_ATTR_DELETED); result == NOX_OK) {
     result = logged;
@@ -336,8 +372,8 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
   if (result == NOX_OK) result = written;
   // The list record shrinks only once the header no longer counts the entries cut off.
-  if (written == NOX_OK && !kept.empty()) {
-    err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(kept.size())));
+  if (written == NOX_OK && keptCount > 0) {
+    err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(keptCount)));
     if (err != ZPO_ERR_NONE && result == NOX_OK) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   return result;
