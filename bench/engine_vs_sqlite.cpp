@@ -1,8 +1,15 @@
 // Times the engine against SQLite on the daily diet table: six workloads, each at every row count
-// asked for, both sides in the same process and alternating, several repetitions each. Prints the
-// medians, the ratio engine/SQLite (synchronous=OFF), each side's file size and the peak memory.
+// asked for, several repetitions each, the sides taking turns at running first. Prints the
+// medians, the ratio engine/SQLite set up as the engine works (no journal, the file held
+// exclusively, no sync), each side's file size and each side's peak memory.
 //
 //   engine_vs_sqlite [--rows 1000,15000] [--reps 5] [--dir DIR] [--keep] [--engine-only]
+//
+// Every run of a side happens in a child process of its own, so that its peak memory is its own
+// and no side inherits another's heap. Every workload is checked: each side tallies the rows it
+// selected, and the diet table after the inserts, the updates and the deletes (row count and a
+// sum of per-row hashes over every field); a side whose tallies differ from the engine's, or a
+// SQLite update or delete that did not change exactly one row, ends the run with exit status 1.
 //
 // SQLite with its defaults syncs every statement to the disk and takes minutes at 15,000 rows, so
 // it runs in the first repetition only; the prepared insert runs workload 1 only. --engine-only
@@ -13,7 +20,7 @@
 // stays as engine-<rows>.wde, so two builds can be compared byte for byte (run both with the same
 // TRIMVANTAGE_NOW). Any failure of either side ends the run with exit status 1.
 #include <sqlite3.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +29,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -180,8 +189,10 @@ const char* const kWorkloadNames[kWorkloads] = {"1 insert by SQL text", "2 selec
 // What one operation is, for the time per operation: a statement, a query, or a row walked.
 const char* const kOperationNames[kWorkloads] = {"row", "query", "row scanned", "update", "delete", "row"};
 
-// Workloads 2, 4 and 5 run 1,000 times, or once per row below 1,000 rows (the smoke run).
+// Workloads 2 and 4 run 1,000 times, or once per row below 1,000 rows (the smoke run); workload 5
+// deletes a tenth of the rows, so that the table keeps nine tenths of its size at every count.
 constexpr int kKeyedOps = 1000;
+constexpr int kDeleteShare = 10;
 constexpr int kWhereQueries = 10;
 
 struct Plan {
@@ -202,7 +213,7 @@ Plan MakePlan(int count) {
   std::vector<int> all(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
   std::shuffle(all.begin(), all.end(), random);
-  all.resize(static_cast<std::size_t>(ops));
+  all.resize(static_cast<std::size_t>(std::max(1, count / kDeleteShare)));
   plan.deleteRows = all;
   return plan;
 }
@@ -222,8 +233,46 @@ double Operations(const Plan& plan, Workload w) {
 }
 
 using Seconds = double;
+
+// What a side found: rows and a sum of per-row hashes over every field, so that two sides agree
+// only when they hold the same rows with the same values, in whatever order they hand them out.
+struct Tally {
+  std::uint64_t rows = 0;
+  std::uint64_t sum = 0;
+  bool operator==(const Tally&) const = default;
+};
+
+// One row's hash, built a field at a time from the field's value as both sides read it: whole
+// numbers as they are, reals in hundredths (the engine keeps 32-bit floats, SQLite doubles of the
+// same decimal text; every value here has at most two decimals), texts byte by byte.
+class RowHash {
+ public:
+  void Number(std::int64_t v) { Mix(static_cast<std::uint64_t>(v)); }
+  void Real(double v) { Mix(static_cast<std::uint64_t>(std::llround(v * 100))); }
+  void Text(const char* s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
+    Mix(h);
+  }
+  void AddTo(Tally* tally) const {
+    ++tally->rows;
+    tally->sum += h_ ^ (h_ >> 29);
+  }
+
+ private:
+  void Mix(std::uint64_t v) { h_ = (h_ ^ v ^ (v >> 31)) * 0x9E3779B97F4A7C15ull + ++field_; }
+  std::uint64_t h_ = 0;
+  std::uint64_t field_ = 0;
+};
+
+// What one run of a side measured: the times, the tallies (for the inserts, updates and deletes,
+// the diet table read afterwards, outside the time), the file size after the inserts, and the
+// peak memory of the run above what the process held when it began.
 struct Times {
   Seconds t[kWorkloads] = {};
+  Tally tally[kWorkloads] = {};
+  std::uintmax_t fileSize = 0;
+  long peakKiB = 0;
 };
 
 template <typename F>
@@ -233,14 +282,11 @@ Seconds Time(F f) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Keeps the compiler from dropping reads whose values go nowhere.
-volatile double g_sink = 0;
-
 class EngineSide {
  public:
   explicit EngineSide(std::string path) : path_(std::move(path)) {}
 
-  Times Run(const Plan& plan, std::uintmax_t* fileSize) {
+  Times Run(const Plan& plan) {
     Times times;
     std::error_code ignored;
     fs::remove(path_, ignored);
@@ -252,25 +298,29 @@ class EngineSide {
       times.t[kInsert] = Time([&] {
         for (const DietRow& r : plan.rows) Check(db, table.ExecuteInsert(InsertText(r).c_str()), "insert");
       });
+      ReadAll(db, "DailyDiet", nullptr, nullptr, &times.tally[kInsert]);
       for (int d = 0; d < SummaryRows(plan.days); ++d) Check(db, table.ExecuteInsert(SummaryInsert(d).c_str()), "insert");
       for (int d = 0; d < ExerRows(plan.days); ++d) Check(db, table.ExecuteInsert(ExerInsert(d).c_str()), "insert");
       db.Close();
     }
-    *fileSize = fs::file_size(path_);
+    times.fileSize = fs::file_size(path_);
     times.t[kWalk] = Time([&] {
       CNoxDatabase db;
       Open(&db, false);
-      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"}) ReadAll(db, name, nullptr, nullptr);
+      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"})
+        ReadAll(db, name, nullptr, nullptr, &times.tally[kWalk]);
       db.Close();
     });
     CNoxDatabase db;
     Open(&db, false);
     times.t[kSelectDay] = Time([&] {
-      for (std::uint32_t date : plan.randomDays) ReadAll(db, "DailyDiet", DayWhere(date).c_str(), nullptr);
+      for (std::uint32_t date : plan.randomDays)
+        ReadAll(db, "DailyDiet", DayWhere(date).c_str(), nullptr, &times.tally[kSelectDay]);
     });
     times.t[kSelectWhere] = Time([&] {
       for (int q = 0; q < kWhereQueries; ++q)
-        ReadAll(db, "DailyDiet", Printf("DietCalories > %d", 100 + q * 40).c_str(), "DietSodium desc");
+        ReadAll(db, "DailyDiet", Printf("DietCalories > %d", 100 + q * 40).c_str(), "DietSodium desc",
+                &times.tally[kSelectWhere]);
     });
     CNoxTable table(db.GetHandle());
     times.t[kUpdate] = Time([&] {
@@ -281,10 +331,12 @@ class EngineSide {
         Check(db, table.ExecuteUpdate(text.c_str()), "update");
       }
     });
+    ReadAll(db, "DailyDiet", nullptr, nullptr, &times.tally[kUpdate]);
     times.t[kDelete] = Time([&] {
       for (int index : plan.deleteRows)
         Check(db, table.DeleteWhere("DailyDiet", KeyWhere(plan.rows[static_cast<std::size_t>(index)]).c_str()), "delete");
     });
+    ReadAll(db, "DailyDiet", nullptr, nullptr, &times.tally[kDelete]);
     db.Close();
     return times;
   }
@@ -325,44 +377,50 @@ class EngineSide {
     }
   }
   // Reads every field of every selected row with the getter a reader of its type uses.
-  static void ReadAll(CNoxDatabase& db, const char* table, const char* where, const char* order) {
+  static void ReadAll(CNoxDatabase& db, const char* table, const char* where, const char* order, Tally* tally) {
     CNoxRecordset rs(db);
     Check(db, rs.Open(table, where, order), "select");
     const NOX_TBLDESC* desc = rs.GetResultSet()->desc.get();
     const std::uint16_t fields = desc->FieldCount();
-    double sum = 0;
     int error = 0;
     for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
       if (i > 0) Check(db, rs.Move(1), "move");
+      RowHash row;
       for (std::uint16_t f = 0; f < fields; ++f) {
         switch (desc->fields[f].Type()) {
           case NOX_CHAR:
           case NOX_VARCHAR: {
             const char* text = rs.GetText(f);
             if (!text) Fail("engine: text getter");
-            sum += static_cast<double>(text[0]);
+            row.Text(text);
             break;
           }
-          case NOX_UINT32: sum += rs.GetULong(f, &error); break;
-          case NOX_FLOAT: sum += rs.GetDouble(f, &error); break;
-          default: sum += rs.GetLong(f, &error); break;
+          case NOX_UINT32: row.Number(rs.GetULong(f, &error)); break;
+          case NOX_FLOAT: row.Real(rs.GetDouble(f, &error)); break;
+          default: row.Number(rs.GetLong(f, &error)); break;
         }
         if (error) Fail("engine: getter");
       }
+      row.AddTo(tally);
     }
-    g_sink = g_sink + sum;
   }
 
   std::string path_;
   CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
 };
 
+// How SQLite is set up: as the engine works (no rollback journal, the file held exclusively, no
+// sync), with synchronous=OFF only (a journal written and deleted and the locks taken at every
+// statement), or with its defaults.
+enum SqliteSetup { kMatched, kSyncOff, kDefaults };
+
 class SqliteSide {
  public:
   // A prepared side runs the inserts only.
-  SqliteSide(std::string path, bool syncOff, bool prepared) : path_(std::move(path)), syncOff_(syncOff), prepared_(prepared) {}
+  SqliteSide(std::string path, SqliteSetup setup, bool prepared)
+      : path_(std::move(path)), setup_(setup), prepared_(prepared) {}
 
-  Times Run(const Plan& plan, std::uintmax_t* fileSize) {
+  Times Run(const Plan& plan) {
     Times times;
     std::error_code ignored;
     fs::remove(path_, ignored);
@@ -391,38 +449,44 @@ class SqliteSide {
         for (const DietRow& r : plan.rows) Exec(db, InsertText(r));
       }
     });
+    ReadAll(db, "select * from DailyDiet", &times.tally[kInsert]);
     if (prepared_) {
       Close(db);
-      *fileSize = fs::file_size(path_);
+      times.fileSize = fs::file_size(path_);
       return times;
     }
     for (int d = 0; d < SummaryRows(plan.days); ++d) Exec(db, SummaryInsert(d));
     for (int d = 0; d < ExerRows(plan.days); ++d) Exec(db, ExerInsert(d));
     Close(db);
-    *fileSize = fs::file_size(path_);
+    times.fileSize = fs::file_size(path_);
     times.t[kWalk] = Time([&] {
       sqlite3* walk = Open();
-      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"}) ReadAll(walk, std::string("select * from ") + name);
+      for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"})
+        ReadAll(walk, std::string("select * from ") + name, &times.tally[kWalk]);
       Close(walk);
     });
     db = Open();
     times.t[kSelectDay] = Time([&] {
-      for (std::uint32_t date : plan.randomDays) ReadAll(db, "select * from DailyDiet where " + DayWhere(date));
+      for (std::uint32_t date : plan.randomDays)
+        ReadAll(db, "select * from DailyDiet where " + DayWhere(date), &times.tally[kSelectDay]);
     });
     times.t[kSelectWhere] = Time([&] {
       for (int q = 0; q < kWhereQueries; ++q)
-        ReadAll(db, Printf("select * from DailyDiet where DietCalories > %d order by DietSodium desc", 100 + q * 40));
+        ReadAll(db, Printf("select * from DailyDiet where DietCalories > %d order by DietSodium desc", 100 + q * 40),
+                &times.tally[kSelectWhere]);
     });
     times.t[kUpdate] = Time([&] {
       for (std::size_t i = 0; i < plan.updateRows.size(); ++i) {
         const DietRow& r = plan.rows[static_cast<std::size_t>(plan.updateRows[i])];
-        Exec(db, Printf("update DailyDiet set DietCalories = %zu where %s", 100 + i % 500, KeyWhere(r).c_str()));
+        ExecOneRow(db, Printf("update DailyDiet set DietCalories = %zu where %s", 100 + i % 500, KeyWhere(r).c_str()));
       }
     });
+    ReadAll(db, "select * from DailyDiet", &times.tally[kUpdate]);
     times.t[kDelete] = Time([&] {
       for (int index : plan.deleteRows)
-        Exec(db, "delete from DailyDiet where " + KeyWhere(plan.rows[static_cast<std::size_t>(index)]));
+        ExecOneRow(db, "delete from DailyDiet where " + KeyWhere(plan.rows[static_cast<std::size_t>(index)]));
     });
+    ReadAll(db, "select * from DailyDiet", &times.tally[kDelete]);
     Close(db);
     return times;
   }
@@ -431,7 +495,11 @@ class SqliteSide {
   sqlite3* Open() {
     sqlite3* db = nullptr;
     if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) Fail("sqlite: open " + path_);
-    if (syncOff_) Exec(db, "pragma synchronous=OFF");
+    if (setup_ == kMatched) {
+      Exec(db, "pragma journal_mode=OFF");
+      Exec(db, "pragma locking_mode=EXCLUSIVE");
+    }
+    if (setup_ != kDefaults) Exec(db, "pragma synchronous=OFF");
     return db;
   }
   static void Close(sqlite3* db) {
@@ -444,6 +512,11 @@ class SqliteSide {
       sqlite3_free(message);
       Fail("sqlite: " + what + " in " + text);
     }
+  }
+  // An update or delete by a full key that must change exactly one row.
+  static void ExecOneRow(sqlite3* db, const std::string& text) {
+    Exec(db, text);
+    if (sqlite3_changes(db) != 1) Fail(Printf("sqlite: %d rows changed by %s", sqlite3_changes(db), text.c_str()));
   }
   static void InsertPrepared(sqlite3* db, const std::vector<DietRow>& rows) {
     sqlite3_stmt* st = nullptr;
@@ -466,35 +539,108 @@ class SqliteSide {
     }
     sqlite3_finalize(st);
   }
-  static void ReadAll(sqlite3* db, const std::string& text) {
+  static void ReadAll(sqlite3* db, const std::string& text, Tally* tally) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) Fail("sqlite: prepare " + text);
-    double sum = 0;
     const int columns = sqlite3_column_count(st);
     int step;
     while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+      RowHash row;
       for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(st, c)) {
-          case SQLITE_TEXT: sum += sqlite3_column_text(st, c)[0]; break;
-          case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-          default: sum += static_cast<double>(sqlite3_column_int64(st, c)); break;
+          case SQLITE_TEXT: row.Text(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); break;
+          case SQLITE_FLOAT: row.Real(sqlite3_column_double(st, c)); break;
+          default: row.Number(sqlite3_column_int64(st, c)); break;
         }
       }
+      row.AddTo(tally);
     }
     if (step != SQLITE_DONE) Fail(std::string("sqlite: step ") + sqlite3_errmsg(db));
     sqlite3_finalize(st);
-    g_sink = g_sink + sum;
   }
 
   std::string path_;
-  bool syncOff_;
+  SqliteSetup setup_;
   bool prepared_;
 };
 
 // ---------------------------------------------------------------------------------------------
-// Runs, medians and the table.
+// Runs, checks, medians and the table.
 
-enum Side { kEngine, kSqliteOff, kSqliteDefault, kSqlitePrepared, kSides };
+enum Side { kEngine, kSqliteMatched, kSqliteOff, kSqliteDefault, kSqlitePrepared, kSides };
+const char* const kSideNames[kSides] = {"engine", "SQLite matched", "SQLite sync=OFF", "SQLite defaults",
+                                        "SQLite prepared"};
+
+// A number of kB from the line `key` of /proc/self/status; 0 when there is none.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);
+  }
+  return 0;
+}
+
+// Runs one side in a child process and hands back what it measured. A child starts with its
+// parent's memory as its resident set and its peak, so its peak above its start is the side's own.
+Times RunInChild(const std::function<Times()>& run, const char* sideName) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int fds[2];
+  if (pipe(fds) != 0) Fail("pipe");
+  const pid_t child = fork();
+  if (child < 0) Fail("fork");
+  if (child == 0) {
+    close(fds[0]);
+    const long start = StatusKiB("VmRSS:");
+    Times times = run();
+    times.peakKiB = StatusKiB("VmHWM:") - start;
+    const char* p = reinterpret_cast<const char*>(&times);
+    for (std::size_t left = sizeof times; left > 0;) {
+      const ssize_t n = write(fds[1], p, left);
+      if (n <= 0) _exit(3);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  Times times;
+  char* p = reinterpret_cast<char*>(&times);
+  std::size_t got = 0;
+  for (ssize_t n; got < sizeof times && (n = read(fds[0], p + got, sizeof times - got)) > 0;) got += static_cast<std::size_t>(n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got != sizeof times || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(Printf("%s run failed", sideName));
+  return times;
+}
+
+// Ends the run when a side's rows differ from what the first run at this count found, or when
+// the inserts, updates and deletes left the diet table with the wrong number of rows.
+void CheckTallies(const Times& times, const Plan& plan, int side, const char* reference, Tally* expected,
+                  bool* haveExpected) {
+  const std::uint64_t rows = plan.rows.size();
+  const std::uint64_t wanted[kWorkloads] = {rows, 0, 0, rows, rows - plan.deleteRows.size(), 0};
+  const int last = side == kSqlitePrepared ? kInsert : kWorkloads - 1;
+  for (int w = 0; w <= last; ++w) {
+    if (wanted[w] && times.tally[w].rows != wanted[w]) {
+      Fail(Printf("%s, %zu rows, workload %s: the diet table holds %ju rows, not %ju", kSideNames[side],
+                  plan.rows.size(), kWorkloadNames[w], static_cast<std::uintmax_t>(times.tally[w].rows),
+                  static_cast<std::uintmax_t>(wanted[w])));
+    }
+    if (!haveExpected[w]) {
+      expected[w] = times.tally[w];
+      haveExpected[w] = true;
+    } else if (!(times.tally[w] == expected[w])) {
+      Fail(Printf("%s, %zu rows, workload %s: %ju rows with sum %016jx, but %s found %ju rows with sum %016jx",
+                  kSideNames[side], plan.rows.size(), kWorkloadNames[w], static_cast<std::uintmax_t>(times.tally[w].rows),
+                  static_cast<std::uintmax_t>(times.tally[w].sum), reference,
+                  static_cast<std::uintmax_t>(expected[w].rows), static_cast<std::uintmax_t>(expected[w].sum)));
+    }
+  }
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -503,10 +649,12 @@ double Median(std::vector<double> v) {
 }
 
 std::string Ms(double seconds) { return Printf("%.2f ms", seconds * 1000); }
+std::string Ratio(double a, double b) { return b > 0 ? Printf("%.2f", a / b) : "-"; }
 
 struct Result {
   double median[kSides][kWorkloads] = {};
   std::uintmax_t fileSize[kSides] = {};
+  long peakKiB[kSides] = {};  // the largest of the repetitions
 };
 
 std::vector<int> ParseRows(const char* text) {
@@ -553,17 +701,22 @@ int main(int argc, char** argv) {
 
   // Each repetition runs every row count in turn, so that a machine that speeds up or slows down
   // during the run moves every count's medians alike and the growth per operation stays fair.
+  // The engine runs first in even repetitions and last in odd ones.
   struct Sized {
     Sized(int count, const fs::path& dir)
         : plan(MakePlan(count)),
           engine((dir / Printf("engine-%d.wde", count)).string()),
-          sqliteOff((dir / "sqlite-off.db").string(), true, false),
-          sqliteDefault((dir / "sqlite-default.db").string(), false, false),
-          sqlitePrepared((dir / "sqlite-prepared.db").string(), true, true) {}
+          sqliteMatched((dir / "sqlite-matched.db").string(), kMatched, false),
+          sqliteOff((dir / "sqlite-off.db").string(), kSyncOff, false),
+          sqliteDefault((dir / "sqlite-default.db").string(), kDefaults, false),
+          sqlitePrepared((dir / "sqlite-prepared.db").string(), kMatched, true) {}
     Plan plan;
     EngineSide engine;
-    SqliteSide sqliteOff, sqliteDefault, sqlitePrepared;
+    SqliteSide sqliteMatched, sqliteOff, sqliteDefault, sqlitePrepared;
     std::vector<double> samples[kSides][kWorkloads];
+    Tally expected[kWorkloads];
+    bool haveExpected[kWorkloads] = {};
+    const char* reference = nullptr;
   };
   std::map<int, std::unique_ptr<Sized>> sized;
   for (int count : counts) sized[count] = std::make_unique<Sized>(count, dir);
@@ -572,15 +725,20 @@ int main(int argc, char** argv) {
     for (int count : counts) {
       Sized& s = *sized[count];
       Result& result = results[count];
-      const std::function<Times(std::uintmax_t*)> runs[kSides] = {
-          [&](std::uintmax_t* size) { return s.engine.Run(s.plan, size); },
-          [&](std::uintmax_t* size) { return s.sqliteOff.Run(s.plan, size); },
-          [&](std::uintmax_t* size) { return s.sqliteDefault.Run(s.plan, size); },
-          [&](std::uintmax_t* size) { return s.sqlitePrepared.Run(s.plan, size); }};
-      for (int side = 0; side < kSides; ++side) {
+      const std::function<Times()> runs[kSides] = {[&] { return s.engine.Run(s.plan); },
+                                                   [&] { return s.sqliteMatched.Run(s.plan); },
+                                                   [&] { return s.sqliteOff.Run(s.plan); },
+                                                   [&] { return s.sqliteDefault.Run(s.plan); },
+                                                   [&] { return s.sqlitePrepared.Run(s.plan); }};
+      for (int turn = 0; turn < kSides; ++turn) {
+        const int side = rep % 2 ? kSides - 1 - turn : turn;
         if ((engineOnly && side != kEngine) || (side == kSqliteDefault && rep > 0)) continue;
-        const Times times = runs[side](&result.fileSize[side]);
+        const Times times = RunInChild(runs[side], kSideNames[side]);
+        if (!s.reference) s.reference = kSideNames[side];
+        CheckTallies(times, s.plan, side, s.reference, s.expected, s.haveExpected);
         for (int w = 0; w < kWorkloads; ++w) s.samples[side][w].push_back(times.t[w]);
+        result.fileSize[side] = times.fileSize;
+        result.peakKiB[side] = std::max(result.peakKiB[side], times.peakKiB);
       }
     }
   }
@@ -590,49 +748,55 @@ int main(int argc, char** argv) {
         if (!sized[count]->samples[side][w].empty())
           results[count].median[side][w] = Median(sized[count]->samples[side][w]);
 
-  std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite with synchronous=OFF, both by "
-              "SQL text.\n\n",
+  std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite matched, both by SQL text;\n"
+              "SQLite matched works as the engine does: journal_mode=OFF, locking_mode=EXCLUSIVE, synchronous=OFF.\n"
+              "Every side selected, updated and deleted the same rows with the same sums in every repetition.\n\n",
               reps);
   for (const auto& [count, r] : results) {
     std::printf("%d rows\n\n", count);
-    std::printf("| workload | engine | SQLite sync=OFF | ratio | SQLite defaults | SQLite prepared, sync=OFF |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| workload | engine | SQLite matched | ratio | SQLite sync=OFF | ratio to sync=OFF | SQLite defaults | "
+                "SQLite prepared, matched |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int w = 0; w < kWorkloads; ++w) {
-      const double ratio = r.median[kSqliteOff][w] > 0 ? r.median[kEngine][w] / r.median[kSqliteOff][w] : 0;
-      std::printf("| %s | %s | %s | %.2f | %s | %s |\n", kWorkloadNames[w], Ms(r.median[kEngine][w]).c_str(),
-                  Ms(r.median[kSqliteOff][w]).c_str(), ratio, Ms(r.median[kSqliteDefault][w]).c_str(),
-                  w == kInsert ? Ms(r.median[kSqlitePrepared][w]).c_str() : "-");
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", kWorkloadNames[w], Ms(r.median[kEngine][w]).c_str(),
+                  Ms(r.median[kSqliteMatched][w]).c_str(),
+                  Ratio(r.median[kEngine][w], r.median[kSqliteMatched][w]).c_str(),
+                  Ms(r.median[kSqliteOff][w]).c_str(), Ratio(r.median[kEngine][w], r.median[kSqliteOff][w]).c_str(),
+                  Ms(r.median[kSqliteDefault][w]).c_str(), w == kInsert ? Ms(r.median[kSqlitePrepared][w]).c_str() : "-");
     }
-    std::printf("\nFile size after the inserts: engine %ju bytes, SQLite %ju bytes.\n\n", r.fileSize[kEngine],
-                r.fileSize[kSqliteOff]);
+    std::printf("\nWorkload 5 deleted %zu rows. File size after the inserts: engine %ju bytes, SQLite %ju bytes.\n",
+                sized[count]->plan.deleteRows.size(), r.fileSize[kEngine], r.fileSize[kSqliteMatched]);
+    std::printf("Peak memory of a run above its process's start (largest of the repetitions): engine %ld KiB, "
+                "SQLite matched %ld KiB, SQLite sync=OFF %ld KiB.\n\n",
+                r.peakKiB[kEngine], r.peakKiB[kSqliteMatched], r.peakKiB[kSqliteOff]);
   }
   if (results.size() >= 2) {
     const int small = results.begin()->first, large = results.rbegin()->first;
-    const Plan smallPlan = MakePlan(small), largePlan = MakePlan(large);
-    std::printf("Time per operation, %d rows against %d rows (engine; at most 3.00 is linear or better)\n\n", large, small);
-    std::printf("| workload | operation | engine at %d | engine at %d | growth | SQLite sync=OFF growth |\n", small, large);
+    const Plan& smallPlan = sized[small]->plan;
+    const Plan& largePlan = sized[large]->plan;
+    std::printf("Time per operation, %d rows against %d rows (at most 3.00 is linear or better)\n\n", large, small);
+    std::printf("| workload | operation | engine at %d | engine at %d | engine growth | SQLite matched growth |\n", small,
+                large);
     std::printf("|---|---|---:|---:|---:|---:|\n");
     for (int w = 0; w < kWorkloads; ++w) {
       const auto per = [&](int side, int count, const Plan& plan) {
         return results[count].median[side][w] / Operations(plan, static_cast<Workload>(w));
       };
       const double a = per(kEngine, small, smallPlan), b = per(kEngine, large, largePlan);
-      const double sa = per(kSqliteOff, small, smallPlan), sb = per(kSqliteOff, large, largePlan);
-      std::printf("| %s | %s | %.2f us | %.2f us | %.2f | %.2f |\n", kWorkloadNames[w], kOperationNames[w], a * 1e6,
-                  b * 1e6, a > 0 ? b / a : 0, sa > 0 ? sb / sa : 0);
+      const double sa = per(kSqliteMatched, small, smallPlan), sb = per(kSqliteMatched, large, largePlan);
+      std::printf("| %s | %s | %.2f us | %.2f us | %s | %s |\n", kWorkloadNames[w], kOperationNames[w], a * 1e6, b * 1e6,
+                  Ratio(b, a).c_str(), Ratio(sb, sa).c_str());
     }
     std::printf("\n");
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("Peak memory of the process (both sides): %ld KiB\n", usage.ru_maxrss);
 
   if (!keep) {
     std::error_code ignored;
     if (ownDir) {
       fs::remove_all(dir, ignored);
     } else {
-      for (const char* name : {"sqlite-off.db", "sqlite-default.db", "sqlite-prepared.db"}) fs::remove(dir / name, ignored);
+      for (const char* name : {"sqlite-matched.db", "sqlite-off.db", "sqlite-default.db", "sqlite-prepared.db"})
+        fs::remove(dir / name, ignored);
       for (int count : counts) fs::remove(dir / Printf("engine-%d.wde", count), ignored);
     }
   }

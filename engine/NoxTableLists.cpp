@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "base/Bytes.h"
 #include "engine/NoxSchema.h"
 #include "engine/storage/ByteOrder.h"
 
@@ -17,6 +18,8 @@ using nox::schema::Handheld;
 
 constexpr std::uint16_t kEntrySize = 4;
 constexpr std::uint32_t kMaxRecordSize = 0xFFFF;
+// Up to this many row ids are looked up one by one in a log in row-id order.
+constexpr std::size_t kBisectedRowIDs = 64;
 
 NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
   NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
@@ -49,15 +52,25 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
 
 namespace {
 
-// Row ids to look up once per list entry: a test costs the same whatever the list's length.
+// Row ids to look up once per list entry: a test costs the same whatever the list's length. A
+// statement names one row id most of the time, which is compared as it is; more take a bitmap.
 class RowIDSet {
  public:
-  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : bits_(65536u / 64u, 0) {
+  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) {
+    if (rowIDs.size() == 1) {
+      only_ = rowIDs.front();
+      return;
+    }
+    bits_.assign(65536u / 64u, 0);
     for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
   }
-  bool Contains(std::uint16_t id) const { return (bits_[id / 64u] >> (id % 64u)) & 1u; }
+  bool Contains(std::uint16_t id) const {
+    if (bits_.empty()) return id == only_;
+    return (bits_[id / 64u] >> (id % 64u)) & 1u;
+  }
 
  private:
+  std::uint16_t only_ = 0;
   std::vector<std::uint64_t> bits_;
 };
 
@@ -68,6 +81,15 @@ NOX_DB::ListCopy* KeptList(NOX_DB* db, CZpoContext* zpo, std::uint16_t record) {
     if (stamp != 0 && kept.stamp == stamp && kept.record == record && kept.database == db->openDatabase) return &kept;
   }
   return nullptr;
+}
+
+// True when the row ids of entries [from, to) of `words` each lie above the one before them.
+bool AscendingAt(const std::vector<std::uint16_t>& words, std::size_t from, std::size_t to) {
+  to = std::min(to, words.size() / 2);
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+    if (words[2 * i] <= words[2 * i - 2]) return false;
+  }
+  return true;
 }
 
 // Follows a write of `count` entries (row id and flags in turn) from entry `first` on into the
@@ -82,6 +104,7 @@ void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR w
   }
   if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
   std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
+  kept->ascending = kept->ascending && AscendingAt(kept->words, first, first + count + 1);
   kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
 }
 
@@ -126,27 +149,24 @@ ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t record, std::u
   return ZPO_ERR_NONE;
 }
 
-}  // namespace
-
 // Every statement reads its table's list (and a change its log) whole, and most change only a
 // few entries: the handle keeps copies of the lists it read, follows its own writes into them,
 // and trusts a copy only while the record's storage stamp is the one the copy was made under.
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
-  entries->clear();
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  if (count == 0) return ZPO_ERR_NONE;
+// *copy holds at least `count` entries of the record of `rowID`, until the next list operation.
+ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_t count, NOX_DB::ListCopy** copy) {
+  *copy = nullptr;
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
   if (!kept || kept->words.size() < 2u * count) {
     kept = nullptr;
-    for (NOX_DB::ListCopy& copy : db->lists) {
-      if (copy.record == record && copy.database == db->openDatabase) kept = &copy;
+    for (NOX_DB::ListCopy& slot : db->lists) {
+      if (slot.record == record && slot.database == db->openDatabase) kept = &slot;
     }
     if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
     kept->stamp = 0;
     if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
+    kept->ascending = AscendingAt(kept->words, 0, count);
     kept->database = db->openDatabase;
     kept->record = record;
     kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
@@ -155,12 +175,46 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
   // Checked builds read the list again and stop on a kept copy that went stale.
   std::vector<std::uint16_t> fresh;
   if (ReadListWords(db, zpo, record, count, &fresh) == ZPO_ERR_NONE &&
-      !std::equal(fresh.begin(), fresh.end(), kept->words.begin())) {
+      (!std::equal(fresh.begin(), fresh.end(), kept->words.begin()) ||
+       (kept->ascending && !AscendingAt(fresh, 0, count)))) {
     std::abort();
   }
 #endif
+  *copy = kept;
+  return ZPO_ERR_NONE;
+}
+
+// Writes `count` entries (row id and flags of each in turn in `words`, which must not lie in a
+// kept copy) at entry `first` of the list or log record of `rowID`, which holds `total` entries.
+ZPO_ERR WriteEntryWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::size_t total,
+                        const std::uint16_t* words, std::size_t first, std::size_t count) {
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  if (record == 0) return ZPO_ERR_NOT_FOUND;
+  if (NoxListRecordSize(static_cast<std::uint32_t>(total)) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
+  // One byte more than the span, so that a span of no entries still hands storage a buffer.
+  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
+  const bool handheld = Handheld(db);
+  for (std::size_t i = 0; i < 2 * count; ++i) nox::bytes::PutU16(&bytes[2 * i], words[i], handheld);
+  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
+                                          static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
+                                          static_cast<std::uint16_t>(kEntrySize * count));
+  FollowWrite(db, zpo, kept, err, first, words, count);
+  return err;
+}
+
+}  // namespace
+
+ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
+  entries->clear();
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  if (count == 0) return ZPO_ERR_NONE;
+  NOX_DB::ListCopy* kept = nullptr;
+  if (ZPO_ERR err = KeepList(db, zpo, rowID, count, &kept)) return err;
+  static_assert(sizeof(NOX_RCDENTRY) == 2 * sizeof(std::uint16_t) && offsetof(NOX_RCDENTRY, flags) == 2);
   entries->resize(count);
-  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept->words[2 * i], kept->words[2 * i + 1]};
+  std::memcpy(entries->data(), kept->words.data(), sizeof(NOX_RCDENTRY) * count);
   return ZPO_ERR_NONE;
 }
 
@@ -169,32 +223,14 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
   if (entries.empty()) return ZPO_ERR_NONE;
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
-  if (NoxListRecordSize(static_cast<std::uint32_t>(entries.size())) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
   end = std::min(end, entries.size());
   first = std::min(first, end);
-  const std::size_t count = end - first;
-  // One byte more than the span, so that a span of no entries still hands storage a buffer.
-  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    base::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
-    base::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
+  std::vector<std::uint16_t> words(2 * (end - first));
+  for (std::size_t i = first; i < end; ++i) {
+    words[2 * (i - first)] = entries[i].rowID;
+    words[2 * (i - first) + 1] = entries[i].flags;
   }
-  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
-                                          static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
-                                          static_cast<std::uint16_t>(kEntrySize * count));
-  if (kept) {
-    std::vector<std::uint16_t> words(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-      words[2 * i] = entries[first + i].rowID;
-      words[2 * i + 1] = entries[first + i].flags;
-    }
-    FollowWrite(db, zpo, kept, err, first, words.data(), count);
-  }
-  return err;
+  return WriteEntryWords(db, zpo, rowID, entries.size(), words.data(), first, end - first);
 }
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
@@ -228,21 +264,47 @@ NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
 NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
                              std::uint16_t flags) {
   if (desc->LogRowID() == 0 || desc->LogCount() == 0 || rowIDs.empty()) return NOX_OK;
-  std::vector<NOX_RCDENTRY> log;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* kept = nullptr;
+  ZPO_ERR err = zpo ? KeepList(db, zpo, desc->LogRowID(), desc->LogCount(), &kept) : ZPO_ERR_INACTIVE_DB;
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  const std::size_t count = desc->LogCount();
+  const std::uint16_t* log = kept->words.data();
   const RowIDSet named(rowIDs);
   // Only the span from the first to the last entry whose flags change is written; when none
   // changes, the write of no entries still leaves the log record marked changed.
-  std::size_t first = log.size();
+  std::size_t first = count;
   std::size_t end = 0;
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].flags == flags || !named.Contains(log[i].rowID)) continue;
-    log[i].flags = flags;
+  auto change = [&](std::size_t i) {
+    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) return;
     first = std::min(first, i);
     end = i + 1;
+  };
+  if (kept->ascending && rowIDs.size() <= kBisectedRowIDs) {
+    // A log in row-id order (the usual case: row ids are handed out rising) holds each row id
+    // once, where bisection finds it.
+    for (std::uint16_t id : rowIDs) {
+      std::size_t low = 0;
+      std::size_t high = count;
+      while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (log[2 * middle] < id) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      if (low < count && log[2 * low] == id) change(low);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) change(i);
   }
-  err = NoxWriteRcdEntries(db, desc->LogRowID(), log, std::min(first, end), end);
+  first = std::min(first, end);
+  std::vector<std::uint16_t> span(log + 2 * first, log + 2 * end);
+  for (std::size_t i = 0; i < end - first; ++i) {
+    if (named.Contains(span[2 * i])) span[2 * i + 1] = flags;
+  }
+  err = WriteEntryWords(db, zpo, desc->LogRowID(), count, span.data(), first, end - first);
   return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 }
 
@@ -289,8 +351,9 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   if (removed) *removed = 0;
   if (!db || !desc) return NOX_ERR_PARAM;
   if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_ERR_NOT_FOUND;
-  std::vector<NOX_RCDENTRY> list;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* copy = nullptr;
+  ZPO_ERR err = zpo ? KeepList(db, zpo, desc->IndexRowID(), desc->RecordCount(), &copy) : ZPO_ERR_INACTIVE_DB;
   if (err != ZPO_ERR_NONE) {
     if (listFailureText) {
       NoxSetError(db, "%s", listFailureText);
@@ -298,35 +361,41 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     }
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
+  const std::size_t count = desc->RecordCount();
+  const std::uint16_t* list = copy->words.data();
   const RowIDSet named(rowIDs);
-  std::vector<NOX_RCDENTRY> kept;
-  kept.reserve(list.size());
   std::vector<std::uint16_t> gone;
-  // The kept entries in front of the first one taken out stay where they are stored.
-  std::size_t firstMoved = list.size();
-  for (const NOX_RCDENTRY& entry : list) {
-    if (named.Contains(entry.rowID)) {
-      if (gone.empty()) firstMoved = kept.size();
-      gone.push_back(entry.rowID);
-    } else {
-      kept.push_back(entry);
+  std::vector<std::size_t> gonePositions;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (named.Contains(list[2 * i])) {
+      gone.push_back(list[2 * i]);
+      gonePositions.push_back(i);
     }
   }
+  // The kept entries in front of the first one taken out stay where they are stored; only the
+  // entries from there on are written, each run between two taken out moved down over them.
+  const std::size_t firstMoved = gone.empty() ? count : gonePositions.front();
+  std::vector<std::uint16_t> moved;
+  moved.reserve(2 * (count - firstMoved));
+  for (std::size_t k = 0; k < gonePositions.size(); ++k) {
+    const std::size_t runEnd = k + 1 < gonePositions.size() ? gonePositions[k + 1] : count;
+    moved.insert(moved.end(), list + 2 * (gonePositions[k] + 1), list + 2 * runEnd);
+  }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
+  const std::size_t keptCount = count - gone.size();
   NOX_ERR result = NOX_OK;
   // Until the list itself is rewritten the table keeps its old list and count, so that a failed
   // write loses no row the list still names.
-  if (kept.empty()) {
+  if (keptCount == 0) {
     if (err = NoxDiscardRecord(db, desc->IndexRowID()); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
     desc->SetIndexRowID(0);
   } else {
-    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept, firstMoved); err != ZPO_ERR_NONE) {
-      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    }
+    err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved.data(), firstMoved, moved.size() / 2);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
-  desc->SetRecordCount(static_cast<std::uint16_t>(kept.size()));
+  desc->SetRecordCount(static_cast<std::uint16_t>(keptCount));
   if (removed) *removed = static_cast<std::uint16_t>(gone.size());
   if (const NOX_ERR logged = NoxSetChangeLogFlags(db, desc, gone, NOX_ATTR_DELETED); result == NOX_OK) {
     result = logged;
@@ -336,8 +405,8 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
   if (result == NOX_OK) result = written;
   // The list record shrinks only once the header no longer counts the entries cut off.
-  if (written == NOX_OK && !kept.empty()) {
-    err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(kept.size())));
+  if (written == NOX_OK && keptCount > 0) {
+    err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(keptCount)));
     if (err != ZPO_ERR_NONE && result == NOX_OK) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   return result;
