@@ -1,11 +1,10 @@
 #include "desktop/ui/MainDlg.h"
 
-#include <cstdio>
-
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Menu.h"
@@ -156,9 +155,7 @@ BOOL CMainDlg::OnInitDialog() {
   }
   const bool showUsersPage = SetUpUserAndPlan(key);
 
-  char dailyName[16];
-  std::snprintf(dailyName, sizeof dailyName, "DailyDB%u", static_cast<unsigned>(theDataManager.CurrentPlan.ProgramID));
-  if (!theDataManager.ChangeDailyDatabase(dailyName)) {
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str())) {
     MessageBox(mfc::LoadResourceString(40121).c_str(), kErrorCaption, kSetupBox);
   }
 
@@ -168,8 +165,8 @@ BOOL CMainDlg::OnInitDialog() {
     ShowWelcomePage();
   }
 
-  SetDwordValue(key, "CurrentUserID", theDataManager.CurrentUser.UserID);
-  SetDwordValue(key, "CurrentProgramID", theDataManager.CurrentPlan.ProgramID);
+  RecordCurrentUserAndPlan(key, theDataManager.CurrentUser.UserID, theDataManager.CurrentPlan.ProgramID,
+                           IdRecording::kAsTheyAre);
   RegCloseKey(key);
   return TRUE;
 }
@@ -189,8 +186,9 @@ void CMainDlg::ComputePageRect() {
 }
 
 bool CMainDlg::SetUpUserAndPlan(HKEY key) {
-  DWORD userId = QueryDwordValue(key, "CurrentUserID", 0);
-  DWORD planId = QueryDwordValue(key, "CurrentProgramID", 0);
+  const RecordedIds recorded = ReadCurrentUserAndPlan(key);
+  DWORD userId = recorded.userId;
+  DWORD planId = recorded.programId;
 
   CUserDB& users = theDataManager.UserDatabase;
   const int userCount = CountRowsTakingFirst(&CUserDB::SelectUserProfile, &UserProfileRec::UserID, userId);

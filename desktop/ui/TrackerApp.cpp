@@ -4,7 +4,7 @@
 
 #include "desktop/data/TrackerApp.h"
 #include "desktop/ui/MainDlg.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
 

@@ -4,10 +4,11 @@
 #include <tuple>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Resource.h"
@@ -24,8 +25,6 @@ constexpr UINT kStrQuestionCaption = 40010;
 constexpr COLORREF kButtonBkColor = 0xC8C8D8;
 constexpr COLORREF kButtonHoverBkColor = 0xC8C8E0;
 constexpr BYTE kButtonIconSize = 24;
-// Ids above this are recorded as 0, so the next start falls back to the first user or plan.
-constexpr DWORD kLargestRecordedId = 1000;
 
 struct PageButton {
   int id;
@@ -383,8 +382,7 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
   theDataManager.CurrentPlan = plan;
   if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) ShowErrorString(*this, 40121);
   if (HKEY key = OpenProductKey()) {
-    SetDwordValue(key, "CurrentUserID", user.UserID > kLargestRecordedId ? 0 : user.UserID);
-    SetDwordValue(key, "CurrentProgramID", plan.ProgramID > kLargestRecordedId ? 0 : plan.ProgramID);
+    RecordCurrentUserAndPlan(key, user.UserID, plan.ProgramID, IdRecording::kLargeAsZero);
     RegCloseKey(key);
   }
   return 1;

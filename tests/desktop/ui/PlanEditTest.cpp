@@ -9,7 +9,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
 

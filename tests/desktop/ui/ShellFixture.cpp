@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "desktop/ui/PageFrame.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/TrackerApp.h"
 
 namespace tv::test {
