@@ -9,6 +9,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/Nutrients.h"
 #include "desktop/data/UserDB.h"
 
 namespace {
@@ -25,15 +26,7 @@ void FillDiet(DailyDietRec& row, const Item& item) {
   row.DietFoodSubGroupID = item.FoodSubGroupID;
   row.DietQuantity = item.Quantity;
   row.Units = item.Units;
-  row.DietCalories = item.Calories;
-  row.DietFat = item.Fat;
-  row.DietSaturatedFat = item.SaturatedFat;
-  row.DietProtein = item.Protein;
-  row.DietCarbohydrates = item.Carbohydrates;
-  row.DietFiber = item.Fiber;
-  row.DietSugar = item.Sugar;
-  row.DietCholesterol = item.Cholesterol;
-  row.DietSodium = item.Sodium;
+  CopyNutrients(row, item);
 }
 
 // An exercise of a set or of a schedule day, its calories per kg turned into those of `weight`.
