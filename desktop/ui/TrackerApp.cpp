@@ -8,10 +8,18 @@
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
 
-// The desktop program's static objects: the application object first, then the data manager.
-using CDesktopObjects = CProgramObjectsOf<CTrackerApp>;
-CTrackerApp& theApp = CDesktopObjects::Instance().App;
-CDataManager& theDataManager = CDesktopObjects::Instance().DataManager;
+namespace {
+
+// The data manager is built first, so that at exit it goes after the application object.
+CTrackerApp& MakeApplication() {
+  ProgramDataManager();
+  static CTrackerApp app;
+  return app;
+}
+
+}  // namespace
+
+CTrackerApp& theApp = MakeApplication();
 
 BEGIN_MESSAGE_MAP(CTrackerApp, CWinApp)
   ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
