@@ -141,7 +141,9 @@ bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId,
         }
         DailyExerRec merged = row;
         MergeExerRow(merged, existing);
-        UpdateDailyExer(merged, existing);
+        // The second pass does what it can: a row it cannot merge stays as the first pass left
+        // it, with the failure logged and its sentence in ErrorText.
+        static_cast<void>(UpdateDailyExer(merged, existing));
       });
   return true;
 }

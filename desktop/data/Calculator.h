@@ -65,8 +65,8 @@ class CCalculator {
   char* CapitalizeName(char* text, std::size_t capacity) const;
 
   // The day arithmetic of desktop/data/ProgramFiles.h, for the callers that hold a calculator.
-  long DaysBetween(DWORD firstDate, DWORD secondDate) const;
-  bool AddDays(DWORD& date, long days) const;
+  [[nodiscard]] long DaysBetween(DWORD firstDate, DWORD secondDate) const;
+  [[nodiscard]] bool AddDays(DWORD& date, long days) const;
 
  private:
   UnitRec units_[kUnitCount];

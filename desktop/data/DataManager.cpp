@@ -269,7 +269,9 @@ CDataManager::CDataManager() : Environment(kAppFolderName, kDataCreator, true) {
 }
 
 CDataManager::CDataManager(const char* dataFolder) : Environment(kAppFolderName, kDataCreator, true) {
-  SetDataFolder(dataFolder);
+  // A folder that does not fit leaves none, so every open fails on its path instead of using
+  // some other folder.
+  if (!SetDataFolder(dataFolder)) DataFolder[0] = '\0';
 }
 
 CDataManager::~CDataManager() {

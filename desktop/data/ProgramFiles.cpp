@@ -175,9 +175,9 @@ void EmptyDailyDatabase(CDataManager& data, const std::function<void()>& refused
 bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const ProgramRec& previous,
                             const std::function<void()>& refused) {
   if (!data.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) {
-    data.UserDatabase.DeleteProgram(plan.ProgramID);
+    if (!data.UserDatabase.DeleteProgram(plan.ProgramID)) refused();
     data.CurrentPlan = previous;
-    data.ChangeDailyDatabase(DailyDatabaseName(previous.ProgramID).c_str());
+    if (!data.ChangeDailyDatabase(DailyDatabaseName(previous.ProgramID).c_str())) refused();
     return false;
   }
   EmptyDailyDatabase(data, refused);

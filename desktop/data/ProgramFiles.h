@@ -50,14 +50,14 @@ long DayDifference(DWORD firstDate, DWORD secondDate);
 long DaysBetween(DWORD firstDate, DWORD secondDate);
 // Moves a date by a signed number of days; false, with the date unchanged, when the result is no
 // yyyymmdd that fits 32 bits.
-bool AddDays(DWORD& date, long days);
+[[nodiscard]] bool AddDays(DWORD& date, long days);
 // A backup is due when none was made yet or the last one was on an earlier day.
-bool BackupIsDue(DWORD lastBackup, DWORD today);
+[[nodiscard]] bool BackupIsDue(DWORD lastBackup, DWORD today);
 
 // --- Numbers as the user types and sees them ----------------------------------------------------
 
 // The text as a number under the engine's number rules; false when it is none.
-bool ParseNumberText(const char* text, double* value);
+[[nodiscard]] bool ParseNumberText(const char* text, double* value);
 // The number with `decimals` decimals, rounded as every stored number is.
 std::string NumberAsText(double value, int decimals);
 
@@ -70,16 +70,16 @@ inline constexpr long kPlanDayLimit = 366;
 
 void ApplyPlanDefaults(ProgramRec& plan);
 // False when the plan's dates span kPlanDayLimit days or more.
-bool PlanLengthAllowed(const ProgramRec& plan);
+[[nodiscard]] bool PlanLengthAllowed(const ProgramRec& plan);
 
 // Switches the daily database of `data` to the new plan's file, empties it (rows and change
 // logs, so that a file left behind under the same id carries nothing into the plan) and inserts
 // one summary row for every day of the plan, with the start weight and the resting calories of
 // `data`'s current user. False when the file cannot be opened: the plan is then deleted again,
-// `previous` becomes the current plan and its daily database is reopened. A row that cannot be
-// emptied or inserted leaves its sentence in ErrorText and calls `refused`; the remaining days
-// are still inserted.
-bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const ProgramRec& previous,
+// `previous` becomes the current plan and its daily database is reopened. Every step that fails
+// on the way (a row that cannot be emptied or inserted, a failed delete or reopen) leaves its
+// sentence in ErrorText and calls `refused`; the remaining days are still inserted.
+[[nodiscard]] bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const ProgramRec& previous,
                             const std::function<void()>& refused);
 
 // --- The current user and plan under the product registry key ------------------------------------

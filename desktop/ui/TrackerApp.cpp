@@ -46,7 +46,7 @@ BOOL CTrackerApp::InitInstance() {
   }
 
   // Failures are logged by the data layer and reported by the pages that meet them.
-  theDataManager.OpenDatabases();
+  static_cast<void>(theDataManager.OpenDatabases());
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();

@@ -46,6 +46,21 @@ bool ReadRow(CNoxRecordset& rs, int index, Record* record) {
   return theDataManager.UserDatabase.RsToVar(rs, record);
 }
 
+// Calls `use(index, record)` for each row of the set in turn; a row that cannot be read ends
+// the walk, with the data layer's sentence shown when it has one.
+template <typename Record, typename Use>
+void ForEachRecord(CWnd& wnd, CNoxRecordset& rs, Use use) {
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    Record record{};
+    if (i > 0 && rs.Move(1) != NOX_OK) return;
+    if (!theDataManager.UserDatabase.RsToVar(rs, &record)) {
+      ShowDataLayerSentence(wnd);
+      return;
+    }
+    use(i, record);
+  }
+}
+
 bool AskYesNo(CWnd& wnd, UINT stringId) {
   return wnd.MessageBox(String(stringId).c_str(), String(kStrQuestionCaption).c_str(), MB_YESNO | MB_ICONQUESTION) ==
          IDYES;
@@ -118,15 +133,12 @@ BOOL HUSERDATABASE::OnInitDialog() {
     return TRUE;
   }
   int chosen = 0;
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    UserProfileRec user{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &user);
+  ForEachRecord<UserProfileRec>(*this, rs, [&](int i, const UserProfileRec& user) {
     m_users.AddString(user.UserName);
     if (user.UserID == theDataManager.CurrentUser.UserID) chosen = i;
-  }
+  });
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
   ReadRow(again, chosen, &m_user);
   theDataManager.CurrentUser = m_user;
   m_users.SetCurSel(chosen);
@@ -143,15 +155,15 @@ bool HUSERDATABASE::ListPlans(int selectIndex) {
     return false;
   }
   int chosen = selectIndex < 0 ? 0 : selectIndex;
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    ProgramRec plan{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &plan);
+  ForEachRecord<ProgramRec>(*this, rs, [&](int i, const ProgramRec& plan) {
     m_plans.AddString(plan.ProgramName);
     if (selectIndex < 0 && plan.ProgramID == theDataManager.CurrentPlan.ProgramID) chosen = i;
-  }
+  });
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0);
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0)) {
+    ShowDataLayerSentence(*this);
+    return false;
+  }
   if (!ReadRow(again, chosen, &m_plan)) return false;
   theDataManager.CurrentPlan = m_plan;
   m_plans.SetCurSel(chosen);
@@ -240,15 +252,10 @@ void HUSERDATABASE::OnSelchangeUser() {
     SetDlgItemText(IDC_PAGE_CURRENT_USER, " ");
     return;
   }
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    UserProfileRec user{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &user);
-    m_users.AddString(user.UserName);
-  }
+  ForEachRecord<UserProfileRec>(*this, rs, [&](int, const UserProfileRec& user) { m_users.AddString(user.UserName); });
   m_users.SetCurSel(k);
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
   ReadRow(again, k, &m_user);
   theDataManager.CurrentUser = m_user;
   ShowUser();

@@ -49,7 +49,10 @@ TEST(DayArithmeticTest, CountsAndMovesAcrossMonthEndsLeapYearsAndTimeZones) {
     }
     // Every day of a plan through the skipped day is there once.
     std::vector<DWORD> days;
-    for (DWORD date = 20111228; date <= 20120102 && AddDays(date, 0); AddDays(date, 1)) days.push_back(date);
+    for (DWORD date = 20111228; date <= 20120102;) {
+      days.push_back(date);
+      ASSERT_TRUE(AddDays(date, 1));
+    }
     EXPECT_EQ(days, (std::vector<DWORD>{20111228, 20111229, 20111230, 20111231, 20120101, 20120102})) << zone;
   }
 }

@@ -41,11 +41,11 @@ class PlanEditTest : public ShellTest {
     CreateProductKey();
     SeedUserAndPlan();
     CNoxRecordset users;
-    theDataManager.UserDatabase.SelectUserProfile(users, 0);
-    theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
     CNoxRecordset plans;
-    theDataManager.UserDatabase.SelectProgram(plans, 0);
-    theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
   }
 
   static std::string Text(DialogRobot& r, int id) {
@@ -78,7 +78,7 @@ class PlanEditTest : public ShellTest {
 
   int PlanCount() {
     CNoxRecordset rs;
-    theDataManager.UserDatabase.SelectProgram(rs, 0);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(rs, 0));
     return rs.GetRecordCount();
   }
 };
