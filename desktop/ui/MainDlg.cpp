@@ -42,30 +42,6 @@ constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
 
-UINT PageTemplate(PageKind kind) {
-  switch (kind) {
-    case PageKind::kWelcome: return IDD_WELCOME;
-    case PageKind::kDailyTracking: return IDD_DAILY_TRACKING;
-    case PageKind::kFoodDatabase: return IDD_FOOD_DATABASE;
-    case PageKind::kDietSchedule: return IDD_DIET_SCHEDULE;
-    case PageKind::kExerciseDatabase: return IDD_EXERCISE_DATABASE;
-    case PageKind::kExerciseSchedule: return IDD_EXERCISE_SCHEDULE;
-    case PageKind::kExerciseSets: return IDD_EXERCISE_SETS;
-    case PageKind::kMeals: return IDD_MEALS;
-    case PageKind::kUsersAndPlans: return IDD_USERS_AND_PLANS;
-    case PageKind::kChart: return IDD_CHART;
-  }
-  return 0;
-}
-
-CDialog* MakePage(PageKind kind) {
-  switch (kind) {
-    case PageKind::kWelcome: return new HWELCOME;
-    case PageKind::kUsersAndPlans: return new HUSERDATABASE;
-    default: return new CPageFrameDlg(PageTemplate(kind));
-  }
-}
-
 // The first row's record of a selection, when it has one.
 template <typename Record>
 bool FirstRecord(CNoxRecordset& rs, Record* record) {
@@ -256,9 +232,10 @@ int CMainDlg::ShowWelcomePage() {
 
 void CMainDlg::ShowPage(PageKind kind) {
   if (CloseCurrentPage(0) == 0) return;
-  CDialog* page = MakePage(kind);
+  const PageEntry& entry = PageOf(kind);
+  CDialog* page = entry.make();
   PageSlot(kind) = page;
-  page->Create(PageTemplate(kind), kind == PageKind::kExerciseSchedule ? nullptr : this);
+  page->Create(entry.templateId, kind == PageKind::kExerciseSchedule ? nullptr : this);
   page->ShowWindow(SW_SHOW);
 }
 

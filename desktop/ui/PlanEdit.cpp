@@ -8,6 +8,7 @@
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/TemplateParts.h"
 
 namespace {
 
@@ -181,4 +182,32 @@ void HUSEREDITPORGRAM::OnOK() {
   }
   RecordLastWeight(theDataManager.CurrentPlan.CurrentWeight);
   EndDialog(IDOK);
+}
+
+DialogTemplate HUSEREDITPORGRAM::Template() {
+  DialogTemplate t;
+  t.id = IDD_PLAN_EDIT;
+  t.caption = "Insert & Edit Program";
+  t.cx = 152;
+  t.cy = 183;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  constexpr DWORD kNumber = kEdit | ES_RIGHT;
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan Name:", 8, 12, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_NAME, WC_EDIT, "", 65, 10, 80, 12, kEdit));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Weight:", 8, 32, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_WEIGHT, WC_EDIT, "", 65, 30, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PLAN_START_UNIT, WC_STATIC, "", 118, 32, 25, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start BMI:", 8, 52, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_BMI, WC_EDIT, "", 65, 50, 50, 12, kNumber | ES_READONLY));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target Weight: ", 8, 72, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_WEIGHT, WC_EDIT, "", 65, 70, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_UNIT, WC_STATIC, "", 118, 72, 25, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target BMI:", 8, 92, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_BMI, WC_EDIT, "", 65, 90, 50, 12, kNumber | ES_READONLY));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Date:", 8, 112, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_DATE, WC_DATETIMEPICK, "", 65, 110, 80, 13, kChild | WS_TABSTOP));
+  t.controls.push_back(Control(-1, WC_STATIC, "End Date:", 8, 132, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_END_DATE, WC_DATETIMEPICK, "", 65, 130, 80, 13, kChild | WS_TABSTOP));
+  AddOkCancel(t, 158);
+  return t;
 }

@@ -26,6 +26,7 @@ inline constexpr int IDC_PLAN_TARGET_UNIT = 1180;
 class HUSEREDITPORGRAM : public CDialog {
  public:
   HUSEREDITPORGRAM() : CDialog(IDD_PLAN_EDIT, nullptr) {}
+  static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -9,6 +9,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/data/ProductKey.h"
+#include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Resource.h"
@@ -393,4 +394,54 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
     RegCloseKey(key);
   }
   return 1;
+}
+
+DialogTemplate HUSERDATABASE::Template() {
+  DialogTemplate t = PageFrameTemplate(IDD_USERS_AND_PLANS);
+  constexpr DWORD kShown = kEdit | ES_READONLY;
+  constexpr DWORD kNumber = kShown | ES_RIGHT;
+  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  t.controls.push_back(Control(-1, WC_STATIC, "Welcome!", 10, 8, 455, 30, kChild | SS_LEFT));
+  t.controls.push_back(Control(-1, WC_STATIC, "Current User Name:", 16, 20, 70, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_USER, WC_STATIC, "", 90, 20, 150, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "User Database", 10, 45, 455, 8, kChild | SS_LEFT));
+  t.controls.push_back(Control(-1, WC_STATIC, "User:", 16, 62, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_USERS, WC_COMBOBOX, "", 80, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 16, 82, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_UNITS, WC_COMBOBOX, "", 80, 80, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Gender:", 16, 102, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_GENDER, WC_EDIT, "", 80, 100, 60, 12, kShown));
+  t.controls.push_back(Control(-1, WC_STATIC, "Age:", 16, 122, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_AGE, WC_EDIT, "", 80, 120, 40, 12, kNumber));
+  t.controls.push_back(Control(-1, WC_STATIC, "Years", 124, 122, 30, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Height: ", 16, 142, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_HEIGHT, WC_EDIT, "", 80, 140, 40, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_HEIGHT_UNIT, WC_STATIC, "", 124, 142, 25, 8, WS_CHILD));
+  t.controls.push_back(Control(IDC_PAGE_INCHES, WC_EDIT, "", 152, 140, 40, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_INCHES_LABEL, WC_STATIC, "Inches", 196, 142, 30, 8, WS_CHILD));
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 250, 62, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_PLANS, WC_COMBOBOX, "", 320, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Current Weight:", 250, 82, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_WEIGHT, WC_EDIT, "", 320, 80, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_UNIT, WC_STATIC, "", 374, 82, 20, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target Weight:", 250, 102, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_TARGET_WEIGHT, WC_EDIT, "", 320, 100, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_TARGET_UNIT, WC_STATIC, "", 374, 102, 20, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Day:", 250, 122, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_START_DAY, WC_EDIT, "", 320, 120, 80, 12, kShown));
+  t.controls.push_back(Control(-1, WC_STATIC, "End Day:", 250, 142, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_END_DAY, WC_EDIT, "", 320, 140, 80, 12, kShown));
+  t.controls.push_back(Control(IDC_PAGE_START_PICKER, WC_DATETIMEPICK, "", 405, 120, 60, 12, WS_CHILD | WS_DISABLED));
+  t.controls.push_back(Control(IDC_PAGE_END_PICKER, WC_DATETIMEPICK, "", 405, 140, 60, 12, WS_CHILD | WS_DISABLED));
+  int x = 16;
+  for (int id : {IDC_PAGE_INSERT_USER, IDC_PAGE_EDIT_USER, IDC_PAGE_DELETE_USER}) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", x, 165, 24, 24, kIconButton));
+    x += 30;
+  }
+  x = 250;
+  for (int id : {IDC_PAGE_INSERT_PLAN, IDC_PAGE_EDIT_PLAN, IDC_PAGE_DELETE_PLAN}) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", x, 165, 24, 24, kIconButton));
+    x += 30;
+  }
+  return t;
 }
