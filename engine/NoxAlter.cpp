@@ -15,6 +15,7 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableNotes.h"
+#include "engine/storage/ByteOrder.h"
 
 namespace {
 

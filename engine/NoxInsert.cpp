@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/storage/ByteOrder.h"
-#include "engine/storage/Bytes.h"
 
 namespace {
 
@@ -288,8 +288,8 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
   // One byte more than the span, so that a span of no entries still hands storage a buffer.
   std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
   for (std::size_t i = 0; i < count; ++i) {
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
+    base::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
+    base::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
   }
   if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
