@@ -3,7 +3,7 @@
 #   - desktop/ui reaches the engine only through the data layer: no include of engine/;
 #   - Qt stays inside platform/mfc: no Qt include (<QWidget>, <QtCore/QString>) in any other
 #     product folder;
-#   - platform/ is below the engine: no include of engine/.
+#   - platform/ and base/ are below the engine: no include of engine/.
 # Every include that breaks a wall is listed with its file and line, and the check fails.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "IncludeWalls.cmake needs -DSOURCE_DIR=<repository root>")
@@ -47,9 +47,9 @@ set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/")
 set(qt_include "^[ \t]*#[ \t]*include[ \t]*<Q[A-Za-z0-9_]*(/[^>]*)?>")
 
 check_wall(FOLDERS desktop/ui PATTERN "${engine_include}" WHY "the desktop reaches the engine through desktop/data")
-check_wall(FOLDERS engine desktop platform tools conduit syncprovider installer EXCEPT platform/mfc
+check_wall(FOLDERS base engine desktop platform tools conduit syncprovider installer EXCEPT platform/mfc
            PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
-check_wall(FOLDERS platform PATTERN "${engine_include}" WHY "platform/ is below the engine")
+check_wall(FOLDERS platform base PATTERN "${engine_include}" WHY "platform/ and base/ are below the engine")
 
 if(violations)
   list(LENGTH violations count)
