@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "engine/storage/ByteOrder.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/QtApplication.h"
+#include "platform/mfc/WndInternals.h"
 
 namespace mfc::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace tv::test {

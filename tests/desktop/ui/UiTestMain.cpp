@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "desktop/ui/Templates.h"
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WinApp.h"
 
 int main(int argc, char** argv) {
