@@ -9,6 +9,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/Nutrients.h"
 #include "desktop/data/UserDB.h"
 
 namespace {
@@ -25,15 +26,7 @@ void FillDiet(DailyDietRec& row, const Item& item) {
   row.DietFoodSubGroupID = item.FoodSubGroupID;
   row.DietQuantity = item.Quantity;
   row.Units = item.Units;
-  row.DietCalories = item.Calories;
-  row.DietFat = item.Fat;
-  row.DietSaturatedFat = item.SaturatedFat;
-  row.DietProtein = item.Protein;
-  row.DietCarbohydrates = item.Carbohydrates;
-  row.DietFiber = item.Fiber;
-  row.DietSugar = item.Sugar;
-  row.DietCholesterol = item.Cholesterol;
-  row.DietSodium = item.Sodium;
+  CopyNutrients(row, item);
 }
 
 // An exercise of a set or of a schedule day, its calories per kg turned into those of `weight`.
@@ -148,7 +141,9 @@ bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId,
         }
         DailyExerRec merged = row;
         MergeExerRow(merged, existing);
-        UpdateDailyExer(merged, existing);
+        // The second pass does what it can: a row it cannot merge stays as the first pass left
+        // it, with the failure logged and its sentence in ErrorText.
+        static_cast<void>(UpdateDailyExer(merged, existing));
       });
   return true;
 }

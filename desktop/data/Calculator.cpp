@@ -7,7 +7,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
+
+#include "desktop/data/ProgramFiles.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ constexpr float kPoundsPerKg = 2.2045856f;
 constexpr float kKgPerPound = 0.4536f;
 constexpr float kCaloriesPerKg = 7717.4995f;
 
-constexpr long kSecondsPerDay = 86400;
-
 // Whole part of v + 0.005 as an unsigned 16-bit number; false when it is not one. Negative and
 // huge values are left alone instead of wrapping around to some other whole number.
 bool RoundedDownWhole(double v, double* whole) {
@@ -61,22 +60,6 @@ CharClass ClassOf(char c) {
   if (c >= 'a' && c <= 'z') return CharClass::Small;
   if (c == '\'') return CharClass::Apostrophe;
   return CharClass::Other;
-}
-
-// The local time of a yyyymmdd date at the given hour, daylight saving not in force, so that
-// every day counts as 86,400 seconds.
-bool LocalTimeOf(DWORD date, int hour, std::time_t* out) {
-  std::tm t{};
-  t.tm_year = static_cast<int>(date / 10000) - 1900;
-  t.tm_mon = static_cast<int>(date % 10000 / 100) - 1;
-  t.tm_mday = static_cast<int>(date % 100);
-  t.tm_hour = hour;
-  t.tm_isdst = 0;
-  t.tm_wday = -1;  // mktime sets it on success; -1 can also be a valid result
-  std::time_t result = std::mktime(&t);
-  if (result == static_cast<std::time_t>(-1) && t.tm_wday == -1) return false;
-  *out = result;
-  return true;
 }
 
 }  // namespace
@@ -215,19 +198,7 @@ char* CCalculator::CapitalizeName(char* text, std::size_t capacity) const {
 }
 
 long CCalculator::DaysBetween(DWORD firstDate, DWORD secondDate) const {
-  std::time_t first, second;
-  if (!LocalTimeOf(firstDate, 0, &first) || !LocalTimeOf(secondDate, 1, &second)) return 0;
-  return static_cast<long>((second - first) / kSecondsPerDay) + 1;
+  return ::DaysBetween(firstDate, secondDate);
 }
 
-bool CCalculator::AddDays(DWORD& date, long days) const {
-  std::time_t start;
-  if (!LocalTimeOf(date, 1, &start)) return false;
-  std::time_t moved = start + static_cast<std::time_t>(days) * kSecondsPerDay;
-  std::tm local{};
-  if (!localtime_r(&moved, &local)) return false;
-  long year = local.tm_year + 1900L;
-  if (year < 0 || year > 429495) return false;  // not a yyyymmdd that fits 32 bits
-  date = static_cast<DWORD>(year * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
-  return true;
-}
+bool CCalculator::AddDays(DWORD& date, long days) const { return ::AddDays(date, days); }

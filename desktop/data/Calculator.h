@@ -4,7 +4,7 @@
 //
 // Weights are in kg and lengths in cm unless a name says otherwise. The only state is the unit
 // table; the entries returned point into it and live as long as the calculator. Nothing fails
-// except the date arithmetic, for dates the C library's local-time conversion cannot represent.
+// except a day move whose result is no 32-bit yyyymmdd date.
 #pragma once
 
 #include <cstddef>
@@ -64,13 +64,9 @@ class CCalculator {
   // place, reading and writing at most `capacity` bytes. Returns `text` (nullptr for nullptr).
   char* CapitalizeName(char* text, std::size_t capacity) const;
 
-  // Days from the first date to the second, both counted: the same date gives 1, the next day
-  // 2, the day before 1, two days before 0. Daylight saving never makes it a fraction; 0 for a
-  // date the C library cannot convert.
-  long DaysBetween(DWORD firstDate, DWORD secondDate) const;
-  // Moves a yyyymmdd date by a signed number of days; false, with the date unchanged, when the
-  // date or the result cannot be converted.
-  bool AddDays(DWORD& date, long days) const;
+  // The day arithmetic of desktop/data/ProgramFiles.h, for the callers that hold a calculator.
+  [[nodiscard]] long DaysBetween(DWORD firstDate, DWORD secondDate) const;
+  [[nodiscard]] bool AddDays(DWORD& date, long days) const;
 
  private:
   UnitRec units_[kUnitCount];

@@ -118,7 +118,11 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
   }
   if (!created) return NOX_OK;
 
-  ReopenDatabase();
+  if (const NOX_ERR err = ReopenDatabase(); err != NOX_OK) {
+    datalayer::ReportFailure(ErrorText, "Fatal Error:Create Daily Database failure! The details is: ",
+                             Database.GetErrorText(), "Create daily database table error, please try again!");
+    return err;
+  }
   static constexpr datalayer::TableStep<CDailyDB> kTables[] = {
       {&CDailyDB::CreateDailyDietTable, "Create Table 'DailyDiet' failure! The details is: ",
        "Create daily diet failure, please try again!"},

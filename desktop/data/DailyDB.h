@@ -86,7 +86,7 @@ struct DailySummaryRec {
 
   // Makes the buffer hold at least `size` bytes (never less than 4096), keeping no text; false,
   // with the old buffer kept, when memory is short.
-  bool ReserveJournal(std::size_t size);
+  [[nodiscard]] bool ReserveJournal(std::size_t size);
 
   WORD SumyProgramID = 0;
   DWORD SumyDate = 0;
@@ -138,55 +138,55 @@ class CDailyDB {
 
   // Opens the file at `path`, creating it with its three tables when it does not exist; 0 or the
   // failing step's engine code. An existing file that does not open is left as it is.
-  NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
+  [[nodiscard]] NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
                        char* errorText);
-  NOX_ERR ReopenDatabase();
+  [[nodiscard]] NOX_ERR ReopenDatabase();
   void CloseDatabase();
 
-  NOX_ERR CreateDailyDietTable();
-  NOX_ERR CreateDailyExerTable();
-  NOX_ERR CreateDailySummaryTable();
+  [[nodiscard]] NOX_ERR CreateDailyDietTable();
+  [[nodiscard]] NOX_ERR CreateDailyExerTable();
+  [[nodiscard]] NOX_ERR CreateDailySummaryTable();
 
   // "All", "Breakfast", "Lunch", "Dinner", any other type "Snack"; false only without a buffer,
   // which must hold 10 bytes.
-  static bool GetMealTypeName(WORD mealType, char* name);
+  [[nodiscard]] static bool GetMealTypeName(WORD mealType, char* name);
   // The largest ID below 8000 plus 1 (1 for none), or 0 when none is left, the selector is
   // unknown or the select fails.
   DWORD GetNextID(int table);
 
   // Read the row under the cursor into the record; false for an empty set (with the error text
   // and log line) or at the first column that cannot be read.
-  bool RsToVar(CNoxRecordset& rs, DailyDietRec& rec);
-  bool RsToVar(CNoxRecordset& rs, DailyExerRec& rec);
-  bool RsToVar(CNoxRecordset& rs, DailySummaryRec& rec, bool skipJournal);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DailyDietRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DailyExerRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DailySummaryRec& rec, bool skipJournal);
 
   // --- Food and exercise rows ---
   // The selects narrow step by step and stop at the first argument that is 0 or missing; a name
   // is matched as stored in capitals, plain or padded with blanks to the column width. The
   // result set is the caller's; it stays closed on failure.
-  bool SelectDailyDiet(CNoxRecordset& rs, WORD programID, DWORD date, WORD mealType, const char* foodName);
-  bool SelectDailyExer(CNoxRecordset& rs, WORD programID, DWORD date, const char* exerciseName);
+  [[nodiscard]] bool SelectDailyDiet(CNoxRecordset& rs, WORD programID, DWORD date, WORD mealType, const char* foodName);
+  [[nodiscard]] bool SelectDailyExer(CNoxRecordset& rs, WORD programID, DWORD date, const char* exerciseName);
   // Every row of the exercise, in all plans and days; every row without a name.
-  bool SelectDailyExerByName(CNoxRecordset& rs, const char* exerciseName);
+  [[nodiscard]] bool SelectDailyExerByName(CNoxRecordset& rs, const char* exerciseName);
   // Eight sums over the day's food rows (all meals): fat, saturated fat, cholesterol, sodium,
   // carbohydrates, fibre, protein, sugar. False for no array, date 0, or a failed select.
-  bool GetDailyNutrientTotals(NutrientTotal* totals, WORD programID, DWORD date);
+  [[nodiscard]] bool GetDailyNutrientTotals(NutrientTotal* totals, WORD programID, DWORD date);
 
   // Adds a food to a meal of a day, merged into the meal's row of the same food when there is one
   // (its quantity converted into that row's unit), then recomputes the day. False, with
   // *rowWritten telling whether the row was written, when any step fails; false without a
   // message of its own when no row id is left.
-  bool AddDailyDiet(const DailyDietRec& rec, bool* rowWritten = nullptr);
-  bool AddDailyExer(const DailyExerRec& rec, bool* rowWritten = nullptr);
+  [[nodiscard]] bool AddDailyDiet(const DailyDietRec& rec, bool* rowWritten = nullptr);
+  [[nodiscard]] bool AddDailyExer(const DailyExerRec& rec, bool* rowWritten = nullptr);
   // Rewrites the row with the old row's key from the new row (all but ID), then takes the old
   // row's calories out of its day and credits the new row's calories to the new row's day.
-  bool UpdateDailyDiet(const DailyDietRec& newRec, const DailyDietRec& oldRec, bool* rowWritten = nullptr);
-  bool UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& oldRec, bool* rowWritten = nullptr);
+  [[nodiscard]] bool UpdateDailyDiet(const DailyDietRec& newRec, const DailyDietRec& oldRec, bool* rowWritten = nullptr);
+  [[nodiscard]] bool UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& oldRec, bool* rowWritten = nullptr);
   // Deletes the rows the matching select picks and takes each one's calories out of its day. A
   // select that fails deletes nothing.
-  bool DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName,
+  [[nodiscard]] bool DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName,
                        bool* rowsDeleted = nullptr);
-  bool DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted = nullptr);
+  [[nodiscard]] bool DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted = nullptr);
 
   // --- Meals, exercise sets and schedule days (ApplyToDay.cpp) ---
   // Each item goes through AddDailyDiet or AddDailyExer, so every row and the day's summary stay
@@ -198,35 +198,35 @@ class CDailyDB {
   // item's unit); an item whose row was written is never added again. True once the meal's items
   // were read, even when some of them could be neither added nor merged (the error text then
   // holds the last failure); false for an incomplete template or a failed select.
-  bool AddMealToDailyDiet(const DailyDietRec& rec, short mealId);
+  [[nodiscard]] bool AddMealToDailyDiet(const DailyDietRec& rec, short mealId);
   // The set's exercises into the template's plan and date, in the same two passes; a weight of 0
   // is refused.
-  bool AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight);
+  [[nodiscard]] bool AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight);
   // The schedule's items of day `dayNo` into `date`, which must lie within the plan's dates. The
   // first item that cannot be added ends it with false; true for a day without items.
-  bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
-  bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
+  [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
+  [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
-  bool InsertDailySummary(const DailySummaryRec& rec);
+  [[nodiscard]] bool InsertDailySummary(const DailySummaryRec& rec);
   // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
-  bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
+  [[nodiscard]] bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
   // ProgramID 0: every row; date 0: the plan's rows; else the day's row.
-  bool DeleteDailySummary(WORD programID, DWORD date);
+  [[nodiscard]] bool DeleteDailySummary(WORD programID, DWORD date);
   // The same narrowing, by date.
-  bool SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date);
+  [[nodiscard]] bool SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date);
   // The plan's rows from `firstDate` on, up to `lastDate` unless it is 0, by date; false at once
   // for plan 0.
-  bool SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate);
+  [[nodiscard]] bool SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate);
   // The weight of the plan's latest tracked day on or before `date`; 0 for none or on failure.
   float GetLastCurrentWeight(WORD programID, DWORD date);
   // Adds (or takes out, stopping at 0) one row's calories to its day and renews the balance and
   // the budget. False when the day has no summary row or the plan cannot be read.
-  bool DailySumy_ChangeByDietExer(const DailyDietRec& rec, bool add);
-  bool DailySumy_ChangeByDietExer(const DailyExerRec& rec, bool add);
+  [[nodiscard]] bool DailySumy_ChangeByDietExer(const DailyDietRec& rec, bool add);
+  [[nodiscard]] bool DailySumy_ChangeByDietExer(const DailyExerRec& rec, bool add);
   // Recomputes the day's sums, balance and budget from its rows; true for a day without a
   // summary row, which has nothing to recompute.
-  bool RecalcDailySummary(WORD programID, DWORD date);
+  [[nodiscard]] bool RecalcDailySummary(WORD programID, DWORD date);
 
   char* ErrorText = nullptr;
   CExerDB* ExerciseDatabase = nullptr;
@@ -236,15 +236,15 @@ class CDailyDB {
   CCalculator* Calculator = nullptr;
 
  private:
-  bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
+  [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
   // SumyCalorieBalance and SumyFoodBudget renewed from the record's sums, BMR and weight and the
   // plan's target and end date; false (reported) when the plan cannot be read.
-  bool RenewBalanceAndBudget(DailySummaryRec& rec);
+  [[nodiscard]] bool RenewBalanceAndBudget(DailySummaryRec& rec);
   // The adjustment of a day by one row's calories, eaten or (`burnt`) burnt.
-  bool AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add, const char* notFoundText);
+  [[nodiscard]] bool AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add, const char* notFoundText);
   // Writes the row keyed by `oldRec` from `newRec` (all but ID), without touching the summary.
-  bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
-  bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
+  [[nodiscard]] bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
+  [[nodiscard]] bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
   // Adds the amounts of `from` to `into`, a row of the same food or exercise on the same day; a
   // food's quantity is turned into the unit of `into` first (kept as it is without a calculator).
   void MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const;

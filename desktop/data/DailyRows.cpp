@@ -7,6 +7,7 @@
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/DataManager.h"
+#include "desktop/data/Nutrients.h"
 
 namespace {
 
@@ -277,15 +278,7 @@ void CDailyDB::MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const 
   into.DietQuantity += from.Units == into.Units || !Calculator
                            ? from.DietQuantity
                            : Calculator->ConvertUnit(from.DietQuantity, from.Units, into.Units);
-  into.DietCalories += from.DietCalories;
-  into.DietFat += from.DietFat;
-  into.DietSaturatedFat += from.DietSaturatedFat;
-  into.DietProtein += from.DietProtein;
-  into.DietCarbohydrates += from.DietCarbohydrates;
-  into.DietFiber += from.DietFiber;
-  into.DietSugar += from.DietSugar;
-  into.DietCholesterol += from.DietCholesterol;
-  into.DietSodium += from.DietSodium;
+  AddNutrients(into, from);
 }
 
 void CDailyDB::MergeExerRow(DailyExerRec& into, const DailyExerRec& from) const {

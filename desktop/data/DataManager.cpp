@@ -7,6 +7,7 @@
 #include <new>
 
 #include "desktop/data/DiagnosticLog.h"
+#include "desktop/data/ProgramFiles.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
 #include "platform/win/WinFile.h"
@@ -268,7 +269,9 @@ CDataManager::CDataManager() : Environment(kAppFolderName, kDataCreator, true) {
 }
 
 CDataManager::CDataManager(const char* dataFolder) : Environment(kAppFolderName, kDataCreator, true) {
-  SetDataFolder(dataFolder);
+  // A folder that does not fit leaves none, so every open fails on its path instead of using
+  // some other folder.
+  if (!SetDataFolder(dataFolder)) DataFolder[0] = '\0';
 }
 
 CDataManager::~CDataManager() {
@@ -290,7 +293,7 @@ bool CDataManager::SetDataFolder(const char* folder) {
 }
 
 bool CDataManager::BuildPath(char* path, std::size_t size, const char* name) const {
-  return FitsWhole(std::snprintf(path, size, "%s\\%s.wde", DataFolder, name), size);
+  return FitsWhole(std::snprintf(path, size, "%s\\%s%s", DataFolder, name, kDatabaseExtension), size);
 }
 
 NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
@@ -304,18 +307,16 @@ NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
   // The plans' daily database files, which go with their plans, are in the data folder.
   UserDatabase.DataFolder = DataFolder;
-  if (!BuildPath(path, sizeof path, "UserDB")) path[0] = '\0';
+  if (!BuildPath(path, sizeof path, kUserDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = UserDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
     return err;
   }
-  char dailyName[32];
-  std::snprintf(dailyName, sizeof dailyName, "DailyDB%u", unsigned{CurrentPlan.ProgramID});
-  if (const NOX_ERR err = OpenDailyDatabase(dailyName)) return err;
-  if (!BuildPath(path, sizeof path, "FoodDB")) path[0] = '\0';
+  if (const NOX_ERR err = OpenDailyDatabase(DailyDatabaseName(CurrentPlan.ProgramID).c_str())) return err;
+  if (!BuildPath(path, sizeof path, kFoodDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = FoodDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
     return err;
   }
-  if (!BuildPath(path, sizeof path, "ExerDB")) path[0] = '\0';
+  if (!BuildPath(path, sizeof path, kExerciseDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = ExerciseDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
     return err;
   }

@@ -218,14 +218,14 @@ class CDataManager {
   // catalogues, in this order, creating the first two when missing; stops at the first failure
   // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText.
   // Then lends the objects each other and the calculator.
-  NOX_ERR OpenDatabases();
+  [[nodiscard]] NOX_ERR OpenDatabases();
   // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
   // name or one of 30 characters or more; false when the open fails (ErrorText says why).
-  bool ChangeDailyDatabase(const char* name);
+  [[nodiscard]] bool ChangeDailyDatabase(const char* name);
 
   // A folder without its trailing backslash, at most 259 characters; false (folder unchanged)
   // for none or a longer one.
-  bool SetDataFolder(const char* folder);
+  [[nodiscard]] bool SetDataFolder(const char* folder);
 
   CNoxEnvironment Environment;
   CFoodDB FoodDatabase;

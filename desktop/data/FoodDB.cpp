@@ -6,6 +6,7 @@
 
 #include "desktop/data/Catalog.h"
 #include "desktop/data/DataManager.h"
+#include "desktop/data/Nutrients.h"
 
 namespace {
 
@@ -222,14 +223,12 @@ WORD CFoodDB::GetNextID(int kind) {
 WORD CFoodDB::ConvertFoodUnits(FoodRec& food, int metric) {
   if (!Calculator) return food.Units;
   const WORD target = Calculator->GetDefaultUnit(food.Units, metric);
-  float* const amounts[] = {&food.Calories, &food.Fat,   &food.SaturatedFat, &food.Protein, &food.Carbohydrates,
-                            &food.Fiber,    &food.Sugar, &food.Cholesterol,  &food.Sodium};
-  for (float* amount : amounts) *amount = Calculator->ConvertToDefaultUnit(*amount, food.Units, metric);
+  ChangeNutrients(food, [&](float amount) { return Calculator->ConvertToDefaultUnit(amount, food.Units, metric); });
   food.Units = target;
   // Per 100 g or ml; a food of no size has no amount per gram, and keeps its amounts.
   if ((target == kGrams || target == kMillilitres) && food.Size != 0.0f) {
     const float perUnit = 1.0f / food.Size;
-    for (float* amount : amounts) *amount = perUnit * *amount * 100.0f;
+    ChangeNutrients(food, [perUnit](float amount) { return perUnit * amount * 100.0f; });
     food.Size = 100.0f;
   }
   return target;

@@ -83,33 +83,33 @@ class CFoodDB {
 
   // Opens the file at `path` and adds the meal tables it lacks; 0 or the failing step's engine
   // code, with "Required databases not found. Please reinstall the program!" in the error text.
-  NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
+  [[nodiscard]] NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
                        char* errorText);
   void CloseDatabase();
 
   // Selects: ids are those of the dialogs, 0 for every row. True when the result set is open,
   // even without rows.
-  bool SelectFoodGroup(CNoxRecordset& rs, short groupId);
+  [[nodiscard]] bool SelectFoodGroup(CNoxRecordset& rs, short groupId);
   // The name as typed (not in capitals); none for every group.
-  bool SelectFoodGroupByName(CNoxRecordset& rs, const char* name = nullptr);
-  bool SelectFoodSubGroup(CNoxRecordset& rs, short groupId, short subGroupId);
-  bool SelectFoodSubGroupByName(CNoxRecordset& rs, short groupId, const char* name = nullptr);
+  [[nodiscard]] bool SelectFoodGroupByName(CNoxRecordset& rs, const char* name = nullptr);
+  [[nodiscard]] bool SelectFoodSubGroup(CNoxRecordset& rs, short groupId, short subGroupId);
+  [[nodiscard]] bool SelectFoodSubGroupByName(CNoxRecordset& rs, short groupId, const char* name = nullptr);
   // Group 0: every food; subgroup 0: every food of the group; the name counts with both ids.
-  bool SelectFood(CNoxRecordset& rs, short groupId, short subGroupId, const char* name = nullptr);
+  [[nodiscard]] bool SelectFood(CNoxRecordset& rs, short groupId, short subGroupId, const char* name = nullptr);
 
   // Inserts take a new id into the record, which keeps it even when the insert is refused.
-  bool InsertFoodGroup(FoodGroupRec& rec);
-  bool UpdateFoodGroupName(const FoodGroupRec& newRec, const FoodGroupRec& oldRec);
+  [[nodiscard]] bool InsertFoodGroup(FoodGroupRec& rec);
+  [[nodiscard]] bool UpdateFoodGroupName(const FoodGroupRec& newRec, const FoodGroupRec& oldRec);
   // Deletes the group's subgroups and foods with it; 0 empties all three tables.
-  bool DeleteFoodGroup(short groupId);
-  bool InsertFoodSubGroup(FoodSubGroupRec& rec);
-  bool UpdateFoodSubGroupName(const FoodSubGroupRec& newRec, const FoodSubGroupRec& oldRec);
-  bool DeleteFoodSubGroup(short groupId, short subGroupId);
-  bool InsertFood(const FoodRec& rec);
+  [[nodiscard]] bool DeleteFoodGroup(short groupId);
+  [[nodiscard]] bool InsertFoodSubGroup(FoodSubGroupRec& rec);
+  [[nodiscard]] bool UpdateFoodSubGroupName(const FoodSubGroupRec& newRec, const FoodSubGroupRec& oldRec);
+  [[nodiscard]] bool DeleteFoodSubGroup(short groupId, short subGroupId);
+  [[nodiscard]] bool InsertFood(const FoodRec& rec);
   // A new name (other than by case) inserts the new food, then deletes the old one; the same
   // name changes the old food's amounts and unit only.
-  bool UpdateFood(const FoodRec& newRec, const FoodRec& oldRec);
-  bool DeleteFood(short groupId, short subGroupId, const char* name = nullptr);
+  [[nodiscard]] bool UpdateFood(const FoodRec& newRec, const FoodRec& oldRec);
+  [[nodiscard]] bool DeleteFood(short groupId, short subGroupId, const char* name = nullptr);
 
   // A new id of the kind's table in 8001..15999, or 0 (none left, or an unknown kind).
   WORD GetNextID(int kind);
@@ -119,26 +119,26 @@ class CFoodDB {
 
   // Read the row under the cursor, which stays; false for an empty result set (with its
   // sentence) or at the first column that cannot be read. Names are cut to the record's field.
-  bool RsToVar(CNoxRecordset& rs, FoodGroupRec& rec);
-  bool RsToVar(CNoxRecordset& rs, FoodSubGroupRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, FoodGroupRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, FoodSubGroupRec& rec);
   // By column name; a result set without FoodName fails.
-  bool RsToVar(CNoxRecordset& rs, FoodRec& rec);
-  bool RsToVar(CNoxRecordset& rs, MealRec& rec);
-  bool RsToVar(CNoxRecordset& rs, MealItemRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, FoodRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, MealRec& rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, MealItemRec& rec);
 
   // Meals (desktop/data/Meals.cpp). Meal names are kept as typed and need not be unique; a meal
   // holds a food once.
-  bool SelectMeal(CNoxRecordset& rs, short mealId);
-  bool SelectMealItem(CNoxRecordset& rs, short mealId, const char* foodName = nullptr);
-  bool InsertMeal(MealRec& rec);
-  bool UpdateMealName(const MealRec& newRec, const MealRec& oldRec);
+  [[nodiscard]] bool SelectMeal(CNoxRecordset& rs, short mealId);
+  [[nodiscard]] bool SelectMealItem(CNoxRecordset& rs, short mealId, const char* foodName = nullptr);
+  [[nodiscard]] bool InsertMeal(MealRec& rec);
+  [[nodiscard]] bool UpdateMealName(const MealRec& newRec, const MealRec& oldRec);
   // Deletes the meal's items with it; 0 empties both tables.
-  bool DeleteMeal(short mealId);
-  bool InsertMealItem(const MealItemRec& rec);
+  [[nodiscard]] bool DeleteMeal(short mealId);
+  [[nodiscard]] bool InsertMealItem(const MealItemRec& rec);
   // Meal 0: every item; group or subgroup 0: every item of the meal; else the one food.
-  bool DeleteMealItem(const MealItemRec& rec);
+  [[nodiscard]] bool DeleteMealItem(const MealItemRec& rec);
   // The nine amounts of the meal's items added up; everything else 0.
-  bool GetMealTotals(MealItemRec& totals, short mealId);
+  [[nodiscard]] bool GetMealTotals(MealItemRec& totals, short mealId);
 
   CNoxDatabase Database;
   char* ErrorText = nullptr;

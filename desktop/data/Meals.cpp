@@ -2,6 +2,7 @@
 #include "desktop/data/Catalog.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/Nutrients.h"
 
 namespace {
 
@@ -103,15 +104,7 @@ bool CFoodDB::GetMealTotals(MealItemRec& totals, short mealId) {
   return datalayer::Catalog(Database, ErrorText).SumItems(kMealShape, mealId, [&](CNoxRecordset& rs) {
     MealItemRec item{};
     if (!RsToVar(rs, item)) return false;
-    totals.Calories += item.Calories;
-    totals.Fat += item.Fat;
-    totals.SaturatedFat += item.SaturatedFat;
-    totals.Protein += item.Protein;
-    totals.Carbohydrates += item.Carbohydrates;
-    totals.Fiber += item.Fiber;
-    totals.Sugar += item.Sugar;
-    totals.Cholesterol += item.Cholesterol;
-    totals.Sodium += item.Sodium;
+    AddNutrients(totals, item);
     return true;
   });
 }

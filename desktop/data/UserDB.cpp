@@ -31,7 +31,11 @@ NOX_ERR CUserDB::OpenDatabase(std::uint32_t creator, const char* path, const cha
   }
   if (!created) return NOX_OK;
 
-  ReopenDatabase();
+  if (const NOX_ERR err = ReopenDatabase(); err != NOX_OK) {
+    datalayer::ReportFailure(ErrorText, "Fatal Error:Create User Database failure! The details is: ",
+                             Database.GetErrorText(), kFatalSentence);
+    return err;
+  }
   static constexpr datalayer::TableStep<CUserDB> kTables[] = {
       {&CUserDB::CreateUserProfileTable, "Create Table 'UserProfile' failure! The details is: ", kFatalSentence},
       {&CUserDB::CreateProgramTable, "Create Table 'Program' failure! The details is: ", kFatalSentence},

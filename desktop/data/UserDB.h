@@ -125,59 +125,59 @@ class CUserDB {
 
   // Opens the file at `path`, creating it with its eight tables when it does not exist; 0 or the
   // failing step's engine code. An existing file that does not open is left as it is.
-  NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
+  [[nodiscard]] NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
                        char* errorText);
-  NOX_ERR ReopenDatabase();
+  [[nodiscard]] NOX_ERR ReopenDatabase();
   void CloseDatabase();
 
   // Each formats its table's create text and runs it; 1230 when the database is not open.
-  NOX_ERR CreateUserProfileTable();
-  NOX_ERR CreateProgramTable();
-  NOX_ERR CreateDietScheduleTable();
-  NOX_ERR CreateDietScheduleItemTable();
-  NOX_ERR CreateDietSchdRSTable();
-  NOX_ERR CreateExerciseScheduleTable();
-  NOX_ERR CreateExerciseScheduleItemTable();
-  NOX_ERR CreateExerSchdRSTable();
+  [[nodiscard]] NOX_ERR CreateUserProfileTable();
+  [[nodiscard]] NOX_ERR CreateProgramTable();
+  [[nodiscard]] NOX_ERR CreateDietScheduleTable();
+  [[nodiscard]] NOX_ERR CreateDietScheduleItemTable();
+  [[nodiscard]] NOX_ERR CreateDietSchdRSTable();
+  [[nodiscard]] NOX_ERR CreateExerciseScheduleTable();
+  [[nodiscard]] NOX_ERR CreateExerciseScheduleItemTable();
+  [[nodiscard]] NOX_ERR CreateExerSchdRSTable();
 
   // Fill the record from the row under the cursor, which they never move. False for a null
   // record (nothing written), an empty set (with the error text and log line), or at the first
   // column that cannot be read.
-  bool RsToVar(CNoxRecordset& rs, UserProfileRec* rec);
-  bool RsToVar(CNoxRecordset& rs, ProgramRec* rec);
-  bool RsToVar(CNoxRecordset& rs, DietScheduleRec* rec);
-  bool RsToVar(CNoxRecordset& rs, DietScheduleItemRec* rec);
-  bool RsToVar(CNoxRecordset& rs, ExerciseScheduleRec* rec);
-  bool RsToVar(CNoxRecordset& rs, ExerciseScheduleItemRec* rec);
-  bool RsToVar(CNoxRecordset& rs, ExerSchdRSRec* rec);
-  bool RsToVar(CNoxRecordset& rs, DietSchdRSRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, UserProfileRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, ProgramRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DietScheduleRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DietScheduleItemRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, ExerciseScheduleRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, ExerciseScheduleItemRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, ExerSchdRSRec* rec);
+  [[nodiscard]] bool RsToVar(CNoxRecordset& rs, DietSchdRSRec* rec);
 
   // --- Users and plans ---
   // The selects bind the caller's result set and open it; 0 or no name selects every row. On
   // failure the set stays closed.
-  bool SelectUserProfile(CNoxRecordset& rs, WORD userID);
-  bool SelectUserProfileByName(CNoxRecordset& rs, const char* name);
+  [[nodiscard]] bool SelectUserProfile(CNoxRecordset& rs, WORD userID);
+  [[nodiscard]] bool SelectUserProfileByName(CNoxRecordset& rs, const char* name);
   // The user's plans, or the one plan of the user; every plan for user 0.
-  bool SelectProgramsOfUser(CNoxRecordset& rs, WORD userID, WORD programID);
-  bool SelectProgram(CNoxRecordset& rs, WORD programID);
-  bool SelectProgramByName(CNoxRecordset& rs, const char* name);
+  [[nodiscard]] bool SelectProgramsOfUser(CNoxRecordset& rs, WORD userID, WORD programID);
+  [[nodiscard]] bool SelectProgram(CNoxRecordset& rs, WORD programID);
+  [[nodiscard]] bool SelectProgramByName(CNoxRecordset& rs, const char* name);
 
   // Give the record the next free number, then insert it.
-  bool InsertUserProfile(UserProfileRec* rec);
-  bool InsertProgram(ProgramRec* rec);
-  bool UpdateUserProfile(const UserProfileRec* rec);
+  [[nodiscard]] bool InsertUserProfile(UserProfileRec* rec);
+  [[nodiscard]] bool InsertProgram(ProgramRec* rec);
+  [[nodiscard]] bool UpdateUserProfile(const UserProfileRec* rec);
   // Writes the changed plan, then gives its daily database (the one open in DailyDatabase) one
   // summary row for each date of the new range: rows of dates that left it go, new dates get
   // estimated rows, and the estimated days are estimated again when the weights or the range
   // changed. Tracked days are never touched.
-  bool Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec);
+  [[nodiscard]] bool Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec);
   // No text on failure.
-  bool SetDefaultActiveLevel(WORD programID, WORD activityLevel);
+  [[nodiscard]] bool SetDefaultActiveLevel(WORD programID, WORD activityLevel);
   // A plan (0: every plan) with its activation rows and its daily database file; a file that
   // cannot be deleted (missing, or held open) stays.
-  bool DeleteProgram(WORD programID);
+  [[nodiscard]] bool DeleteProgram(WORD programID);
   // A user (0: every user) and every plan of the user.
-  bool DeleteUserProfile(WORD userID);
+  [[nodiscard]] bool DeleteUserProfile(WORD userID);
   // The next free key of the table, 0 when none is left or the query failed.
   DWORD GetNextID(int kind);
 
@@ -190,62 +190,62 @@ class CUserDB {
   //
   // The selects bind the caller's result set and open it; a number 0 or no name selects every
   // row (a DayNo or MealType of 0 every day or meal). On failure the set stays closed.
-  bool SelectDietSchedule(CNoxRecordset& rs, WORD scheduleID);
-  bool SelectDietScheduleByName(CNoxRecordset& rs, const char* name);
-  bool SelectExerciseSchedule(CNoxRecordset& rs, WORD scheduleID);
-  bool SelectDietScheduleItems(CNoxRecordset& rs, WORD scheduleID);
-  bool SelectDietScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
+  [[nodiscard]] bool SelectDietSchedule(CNoxRecordset& rs, WORD scheduleID);
+  [[nodiscard]] bool SelectDietScheduleByName(CNoxRecordset& rs, const char* name);
+  [[nodiscard]] bool SelectExerciseSchedule(CNoxRecordset& rs, WORD scheduleID);
+  [[nodiscard]] bool SelectDietScheduleItems(CNoxRecordset& rs, WORD scheduleID);
+  [[nodiscard]] bool SelectDietScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
   // A day's items in meal order when no meal is given.
-  bool SelectDietScheduleItemsOfMeal(CNoxRecordset& rs, WORD scheduleID, WORD dayNo, WORD mealType);
-  bool SelectExerciseScheduleItems(CNoxRecordset& rs, WORD scheduleID);
-  bool SelectExerciseScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
+  [[nodiscard]] bool SelectDietScheduleItemsOfMeal(CNoxRecordset& rs, WORD scheduleID, WORD dayNo, WORD mealType);
+  [[nodiscard]] bool SelectExerciseScheduleItems(CNoxRecordset& rs, WORD scheduleID);
+  [[nodiscard]] bool SelectExerciseScheduleItemsOfDay(CNoxRecordset& rs, WORD scheduleID, WORD dayNo);
   // The activation rows of a plan, of a schedule, or the one of both.
-  bool SelectDietSchdRS(CNoxRecordset& rs, WORD programID, WORD dietScheduleID);
+  [[nodiscard]] bool SelectDietSchdRS(CNoxRecordset& rs, WORD programID, WORD dietScheduleID);
   // Every row without a plan; the schedule narrows only a plan's rows.
-  bool SelectExerSchdRS(CNoxRecordset& rs, WORD programID, WORD exerScheduleID);
+  [[nodiscard]] bool SelectExerSchdRS(CNoxRecordset& rs, WORD programID, WORD exerScheduleID);
 
   // Give the record the next free ScheduleID, then insert it.
-  bool InsertDietSchedule(DietScheduleRec* rec);
-  bool InsertExerciseSchedule(ExerciseScheduleRec* rec);
+  [[nodiscard]] bool InsertDietSchedule(DietScheduleRec* rec);
+  [[nodiscard]] bool InsertExerciseSchedule(ExerciseScheduleRec* rec);
   // Writes name, kind and period; a shorter period first drops the items of the days beyond it
   // (the new period is written even when that fails). Activation rows stay.
-  bool UpdateDietSchedule(const DietScheduleRec* rec);
-  bool UpdateExerciseSchedule(const ExerciseScheduleRec* rec);
+  [[nodiscard]] bool UpdateDietSchedule(const DietScheduleRec* rec);
+  [[nodiscard]] bool UpdateExerciseSchedule(const ExerciseScheduleRec* rec);
   // The schedule (0: every schedule), its activations in every plan, then its items; a failed
   // step leaves the earlier ones done.
-  bool DeleteDietSchedule(WORD scheduleID);
-  bool DeleteExerciseSchedule(WORD scheduleID);
+  [[nodiscard]] bool DeleteDietSchedule(WORD scheduleID);
+  [[nodiscard]] bool DeleteExerciseSchedule(WORD scheduleID);
 
-  bool InsertDietScheduleItem(const DietScheduleItemRec* rec);
-  bool InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
+  [[nodiscard]] bool InsertDietScheduleItem(const DietScheduleItemRec* rec);
+  [[nodiscard]] bool InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
   // The one row whose key columns equal the record's; a null record empties the table.
-  bool DeleteDietScheduleItem(const DietScheduleItemRec* rec);
-  bool DeleteExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
+  [[nodiscard]] bool DeleteDietScheduleItem(const DietScheduleItemRec* rec);
+  [[nodiscard]] bool DeleteExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
   // The schedule's items of days after `dayNo`; false at once for schedule 0.
-  bool DeleteDietScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
-  bool DeleteExerciseScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
+  [[nodiscard]] bool DeleteDietScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
+  [[nodiscard]] bool DeleteExerciseScheduleItemsAfterDay(WORD scheduleID, WORD dayNo);
 
   // Make the schedule the plan's active one of its kind, replacing the plan's earlier one. The
   // caller gives the first date, the date before it as the last one dealt with, and that date's
   // day number (0 for numbered days; for a weekly schedule its weekday, 0 or 7 Sunday to
   // 6 Saturday). A failed insert leaves the plan without an active schedule of the kind.
-  bool ActivateDietSchedule(WORD programID, WORD dietScheduleID, DWORD startDate, DWORD lastExDate,
+  [[nodiscard]] bool ActivateDietSchedule(WORD programID, WORD dietScheduleID, DWORD startDate, DWORD lastExDate,
                             WORD lastExDayNo);
-  bool ActivateDietSchedule(const DietSchdRSRec& rec);
-  bool ActivateExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD startDate, DWORD lastExDate,
+  [[nodiscard]] bool ActivateDietSchedule(const DietSchdRSRec& rec);
+  [[nodiscard]] bool ActivateExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD startDate, DWORD lastExDate,
                                 WORD lastExDayNo);
-  bool ActivateExerciseSchedule(const ExerSchdRSRec& rec);
-  bool DeactivateDietSchedule(WORD programID, WORD dietScheduleID);
-  bool DeactivateDietSchedule(const DietSchdRSRec& rec);
-  bool DeactivateExerciseSchedule(WORD programID, WORD exerScheduleID);
-  bool DeactivateExerciseSchedule(const ExerSchdRSRec& rec);
+  [[nodiscard]] bool ActivateExerciseSchedule(const ExerSchdRSRec& rec);
+  [[nodiscard]] bool DeactivateDietSchedule(WORD programID, WORD dietScheduleID);
+  [[nodiscard]] bool DeactivateDietSchedule(const DietSchdRSRec& rec);
+  [[nodiscard]] bool DeactivateExerciseSchedule(WORD programID, WORD exerScheduleID);
+  [[nodiscard]] bool DeactivateExerciseSchedule(const ExerSchdRSRec& rec);
   // Records the last date dealt with and its day number in the plan's activation row.
-  bool AdjustDietSchedule(WORD programID, WORD dietScheduleID, DWORD lastExDate, WORD lastExDayNo);
-  bool AdjustExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD lastExDate, WORD lastExDayNo);
+  [[nodiscard]] bool AdjustDietSchedule(WORD programID, WORD dietScheduleID, DWORD lastExDate, WORD lastExDayNo);
+  [[nodiscard]] bool AdjustExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD lastExDate, WORD lastExDayNo);
 
   // "WHERE <column> = <number>" into the statement buffer, or an empty where text for 0 (every
   // row); false when it does not fit.
-  static bool FormatNumberCondition(const char* column, WORD number);
+  [[nodiscard]] static bool FormatNumberCondition(const char* column, WORD number);
 
   CNoxDatabase Database;
   char* ErrorText = nullptr;
@@ -256,15 +256,15 @@ class CUserDB {
   CCalculator* Calculator = nullptr;
 
  private:
-  bool HasRows(CNoxRecordset& rs, const char* noRowText);
-  bool SelectWhere(CNoxRecordset& rs, const char* table, bool formatted, const char* prefix, const char* sentence);
-  bool SelectByName(CNoxRecordset& rs, const char* table, const char* column, const char* name,
+  [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* noRowText);
+  [[nodiscard]] bool SelectWhere(CNoxRecordset& rs, const char* table, bool formatted, const char* prefix, const char* sentence);
+  [[nodiscard]] bool SelectByName(CNoxRecordset& rs, const char* table, const char* column, const char* name,
                     const char* prefix, const char* sentence);
   void DeletePlanFile(WORD programID);
   // Brings the plan's days in line with its new range; *changed when a row went or came.
-  bool AlignPlanDays(const ProgramRec& newRec, const ProgramRec& oldRec, const UserProfileRec& user, bool* changed);
-  bool ReestimateDays(const ProgramRec& newRec, const UserProfileRec& user);
+  [[nodiscard]] bool AlignPlanDays(const ProgramRec& newRec, const ProgramRec& oldRec, const UserProfileRec& user, bool* changed);
+  [[nodiscard]] bool ReestimateDays(const ProgramRec& newRec, const UserProfileRec& user);
   void EstimateDay(const ProgramRec& plan, const UserProfileRec& user, DWORD date, DailySummaryRec* day) const;
-  NOX_ERR CreateScheduleTable(const char* table);
-  NOX_ERR CreateActivationTable(const char* table, const char* scheduleColumn);
+  [[nodiscard]] NOX_ERR CreateScheduleTable(const char* table);
+  [[nodiscard]] NOX_ERR CreateActivationTable(const char* table, const char* scheduleColumn);
 };

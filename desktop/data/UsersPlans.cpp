@@ -7,6 +7,7 @@
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
 #include "platform/win/WinFile.h"
 
@@ -216,9 +217,7 @@ bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
 
 void CUserDB::DeletePlanFile(WORD programID) {
   if (!DataFolder) return;
-  char path[kDataFolderSize + 32];
-  const int length = std::snprintf(path, sizeof path, "%s\\DailyDB%u.wde", DataFolder, unsigned{programID});
-  if (length > 0 && static_cast<std::size_t>(length) < sizeof path) DeleteFileA(path);
+  DeleteFileA(DatabaseFilePath(DataFolder, DailyDatabaseName(programID)).c_str());
 }
 
 bool CUserDB::DeleteProgram(WORD programID) {

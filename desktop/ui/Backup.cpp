@@ -1,11 +1,10 @@
 // The exit path of the main window: at most once a day it offers to copy every database file of
 // the data folder into a folder the user chooses.
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/MainDlg.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
@@ -16,21 +15,6 @@ namespace {
 
 constexpr char kBrowseTitle[] = "Please Select a Folder:";
 constexpr char kCopyFailedText[] = "These database files could not be copied, the backup is not complete:";
-
-// Seconds of a yyyymmdd date's midnight, without daylight saving, so that two dates differ by
-// whole days.
-std::int64_t MidnightSeconds(DWORD date) {
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(date / 10000) - 1900;
-  tm.tm_mon = static_cast<int>(date / 100 % 100) - 1;
-  tm.tm_mday = static_cast<int>(date % 100);
-  return static_cast<std::int64_t>(timegm(&tm));
-}
-
-bool BackupIsDue(DWORD lastBackup, DWORD today) {
-  if (lastBackup == 0) return true;
-  return (MidnightSeconds(today) - MidnightSeconds(lastBackup)) / 86400 >= 1;
-}
 
 // Copies one file of the data folder into `folder`; false when it could not be copied.
 bool CopyDatabaseFile(const std::string& folder, const char* name) {
@@ -95,18 +79,8 @@ void CMainDlg::BackupDatabases(std::string& folder) {
   theDataManager.DailyDatabase.CloseDatabase();
 
   std::vector<std::string> failed;
-  for (const char* name : {"FoodDB.wde", "ExerDB.wde", "UserDB.wde"}) {
-    if (!CopyDatabaseFile(target, name)) failed.emplace_back(name);
-  }
-  const std::string pattern = std::string(theDataManager.DataFolder) + "\\DailyDB*.wde";
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!CopyDatabaseFile(target, found.cFileName)) failed.emplace_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+  for (const std::string& name : DatabaseFileSet(theDataManager.DataFolder)) {
+    if (!CopyDatabaseFile(target, name.c_str())) failed.push_back(name);
   }
 
   // An incomplete backup must not silence the offer: the date and folder mark a complete one.

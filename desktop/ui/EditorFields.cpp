@@ -1,7 +1,7 @@
 #include "desktop/ui/EditorFields.h"
 
 #include "desktop/data/DataManager.h"
-#include "engine/NoxValue.h"
+#include "desktop/data/ProgramFiles.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
@@ -28,23 +28,9 @@ bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const
     value = *empty;
     return true;
   }
-  bool error = false;
-  value = StrToDouble(text.c_str(), &error);
-  return !error;
+  return ParseNumberText(text.c_str(), &value);
 }
 
 void SetNumberField(CWnd& wnd, int id, double value, int decimals) {
-  char text[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(text, value, decimals);
-  wnd.SetDlgItemText(id, text);
-}
-
-std::string DailyDatabaseName(WORD programId) { return "DailyDB" + std::to_string(programId); }
-
-SYSTEMTIME SystemTimeOfDate(DWORD date) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(date / 10000);
-  t.wMonth = static_cast<WORD>(date % 10000 / 100);
-  t.wDay = static_cast<WORD>(date % 100);
-  return t;
+  wnd.SetDlgItemText(id, NumberAsText(value, decimals).c_str());
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "desktop/data/ProgramFiles.h"
 #include "platform/mfc/Wnd.h"
-#include "platform/win/WinTime.h"
 
 // An error or refusal: the string of `stringId`, caption "Error!", exclamation icon, OK.
 void ShowErrorString(CWnd& wnd, UINT stringId);
@@ -18,7 +18,3 @@ bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const
 void SetNumberField(CWnd& wnd, int id, double value, int decimals);
 // The field's text, cut to `maxChars` characters.
 std::string FieldText(const CWnd& wnd, int id, int maxChars);
-// "DailyDB" and the plan id: the name of a plan's daily database, without folder and extension.
-std::string DailyDatabaseName(WORD programId);
-// A yyyymmdd date as the date of a picker (time fields 0).
-SYSTEMTIME SystemTimeOfDate(DWORD date);

@@ -1,11 +1,10 @@
 #include "desktop/ui/MainDlg.h"
 
-#include <cstdio>
-
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Menu.h"
@@ -42,30 +41,6 @@ constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE
 
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
-
-UINT PageTemplate(PageKind kind) {
-  switch (kind) {
-    case PageKind::kWelcome: return IDD_WELCOME;
-    case PageKind::kDailyTracking: return IDD_DAILY_TRACKING;
-    case PageKind::kFoodDatabase: return IDD_FOOD_DATABASE;
-    case PageKind::kDietSchedule: return IDD_DIET_SCHEDULE;
-    case PageKind::kExerciseDatabase: return IDD_EXERCISE_DATABASE;
-    case PageKind::kExerciseSchedule: return IDD_EXERCISE_SCHEDULE;
-    case PageKind::kExerciseSets: return IDD_EXERCISE_SETS;
-    case PageKind::kMeals: return IDD_MEALS;
-    case PageKind::kUsersAndPlans: return IDD_USERS_AND_PLANS;
-    case PageKind::kChart: return IDD_CHART;
-  }
-  return 0;
-}
-
-CDialog* MakePage(PageKind kind) {
-  switch (kind) {
-    case PageKind::kWelcome: return new HWELCOME;
-    case PageKind::kUsersAndPlans: return new HUSERDATABASE;
-    default: return new CPageFrameDlg(PageTemplate(kind));
-  }
-}
 
 // The first row's record of a selection, when it has one.
 template <typename Record>
@@ -156,9 +131,7 @@ BOOL CMainDlg::OnInitDialog() {
   }
   const bool showUsersPage = SetUpUserAndPlan(key);
 
-  char dailyName[16];
-  std::snprintf(dailyName, sizeof dailyName, "DailyDB%u", static_cast<unsigned>(theDataManager.CurrentPlan.ProgramID));
-  if (!theDataManager.ChangeDailyDatabase(dailyName)) {
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str())) {
     MessageBox(mfc::LoadResourceString(40121).c_str(), kErrorCaption, kSetupBox);
   }
 
@@ -168,8 +141,8 @@ BOOL CMainDlg::OnInitDialog() {
     ShowWelcomePage();
   }
 
-  SetDwordValue(key, "CurrentUserID", theDataManager.CurrentUser.UserID);
-  SetDwordValue(key, "CurrentProgramID", theDataManager.CurrentPlan.ProgramID);
+  RecordCurrentUserAndPlan(key, theDataManager.CurrentUser.UserID, theDataManager.CurrentPlan.ProgramID,
+                           IdRecording::kAsTheyAre);
   RegCloseKey(key);
   return TRUE;
 }
@@ -189,8 +162,9 @@ void CMainDlg::ComputePageRect() {
 }
 
 bool CMainDlg::SetUpUserAndPlan(HKEY key) {
-  DWORD userId = QueryDwordValue(key, "CurrentUserID", 0);
-  DWORD planId = QueryDwordValue(key, "CurrentProgramID", 0);
+  const RecordedIds recorded = ReadCurrentUserAndPlan(key);
+  DWORD userId = recorded.userId;
+  DWORD planId = recorded.programId;
 
   CUserDB& users = theDataManager.UserDatabase;
   const int userCount = CountRowsTakingFirst(&CUserDB::SelectUserProfile, &UserProfileRec::UserID, userId);
@@ -258,9 +232,10 @@ int CMainDlg::ShowWelcomePage() {
 
 void CMainDlg::ShowPage(PageKind kind) {
   if (CloseCurrentPage(0) == 0) return;
-  CDialog* page = MakePage(kind);
+  const PageEntry& entry = PageOf(kind);
+  CDialog* page = entry.make();
   PageSlot(kind) = page;
-  page->Create(PageTemplate(kind), kind == PageKind::kExerciseSchedule ? nullptr : this);
+  page->Create(entry.templateId, kind == PageKind::kExerciseSchedule ? nullptr : this);
   page->ShowWindow(SW_SHOW);
 }
 

@@ -11,7 +11,7 @@
 
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/PageFrame.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 

@@ -1,7 +1,6 @@
 #include "desktop/ui/PageFrame.h"
 
 #include "desktop/ui/Pages.h"
-#include "platform/win/WinTime.h"
 
 CRect PageRect;
 CDialog* PageSlots[kPageKindCount] = {};
@@ -21,10 +20,4 @@ int CloseCurrentPage(int force) {
     delete page;
   }
   return 1;
-}
-
-DWORD LocalDateNumber() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return static_cast<DWORD>(now.wYear) * 10000 + now.wMonth * 100 + now.wDay;
 }

@@ -6,6 +6,7 @@
 // CloseCurrentPage. Everything here lives on the user-interface thread.
 #pragma once
 
+#include "desktop/data/ProgramFiles.h"  // IWYU pragma: export (today's date)
 #include "platform/mfc/Dialog.h"
 
 // The slots in the order in which CloseCurrentPage closes them.
@@ -33,6 +34,3 @@ inline CDialog*& PageSlot(PageKind kind) { return PageSlots[static_cast<int>(kin
 // Destroys the open page. With force 0 the users and plans page is asked first and may refuse:
 // then 0 is answered and the page stays. 1 when no page is open any more.
 int CloseCurrentPage(int force);
-
-// Today's local date as yyyymmdd.
-DWORD LocalDateNumber();

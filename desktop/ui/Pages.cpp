@@ -1,13 +1,63 @@
 #include "desktop/ui/Pages.h"
 
-#include "desktop/ui/PageFrame.h"
+#include <cstddef>
+#include <iterator>
+
+#include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 
 namespace {
+
 // The size every page of the pane takes.
 constexpr int kPageWidth = 714;
 constexpr int kPageHeight = 470;
+
+template <typename Page>
+CDialog* Make() {
+  return new Page;
+}
+
+// A page that is not built yet: its empty frame.
+template <UINT Id>
+CDialog* MakeFrame() {
+  return new CPageFrameDlg(Id);
+}
+template <UINT Id>
+DialogTemplate FrameTemplate() {
+  return PageFrameTemplate(Id);
+}
+
+// The page switch: one line per page kind.
+constexpr PageEntry kPages[] = {
+    {PageKind::kWelcome, IDD_WELCOME, &Make<HWELCOME>, &HWELCOME::Template},
+    {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &MakeFrame<IDD_DAILY_TRACKING>, &FrameTemplate<IDD_DAILY_TRACKING>},
+    {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &MakeFrame<IDD_FOOD_DATABASE>, &FrameTemplate<IDD_FOOD_DATABASE>},
+    {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &MakeFrame<IDD_DIET_SCHEDULE>, &FrameTemplate<IDD_DIET_SCHEDULE>},
+    {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &MakeFrame<IDD_EXERCISE_DATABASE>,
+     &FrameTemplate<IDD_EXERCISE_DATABASE>},
+    {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &MakeFrame<IDD_EXERCISE_SCHEDULE>,
+     &FrameTemplate<IDD_EXERCISE_SCHEDULE>},
+    {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &MakeFrame<IDD_EXERCISE_SETS>, &FrameTemplate<IDD_EXERCISE_SETS>},
+    {PageKind::kMeals, IDD_MEALS, &MakeFrame<IDD_MEALS>, &FrameTemplate<IDD_MEALS>},
+    {PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS, &Make<HUSERDATABASE>, &HUSERDATABASE::Template},
+    {PageKind::kChart, IDD_CHART, &MakeFrame<IDD_CHART>, &FrameTemplate<IDD_CHART>},
+};
+constexpr bool OneLinePerKindInOrder() {
+  if (std::size(kPages) != static_cast<std::size_t>(kPageKindCount)) return false;
+  for (std::size_t i = 0; i < std::size(kPages); ++i) {
+    if (static_cast<std::size_t>(kPages[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(OneLinePerKindInOrder(), "one line per page kind, in the order of PageKind");
+
 }  // namespace
+
+const PageEntry& PageOf(PageKind kind) { return kPages[static_cast<std::size_t>(kind)]; }
+
+void RegisterPageTemplates() {
+  for (const PageEntry& page : kPages) RegisterDialogTemplate(page.dialogTemplate());
+}
 
 BOOL CPageFrameDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -16,3 +66,11 @@ BOOL CPageFrameDlg::OnInitDialog() {
 }
 
 HWELCOME::HWELCOME() : CPageFrameDlg(IDD_WELCOME) {}
+
+DialogTemplate HWELCOME::Template() {
+  DialogTemplate t = PageFrameTemplate(IDD_WELCOME);
+  t.controls.push_back(Control(-1, WC_STATIC, "#263", 3, 2, 0, 0, kChild | SS_BITMAP));
+  t.controls.push_back(Control(-1, WC_STATIC, "", 10, 270, 200, 8, kChild | SS_LEFT));
+  t.controls.push_back(Control(-1, WC_STATIC, "", 265, 270, 200, 8, kChild | SS_LEFT));
+  return t;
+}

@@ -1,17 +1,14 @@
 #include "desktop/ui/PlanEdit.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
-#include "desktop/ui/ProductKey.h"
-#include "engine/NoxTableNotes.h"
+#include "desktop/ui/TemplateParts.h"
 
 namespace {
 
@@ -27,25 +24,6 @@ constexpr UINT kStrEndNotAfterStart = 40028;
 constexpr UINT kStrTooLong = 40423;
 constexpr UINT kStrPlanExists = 40429;
 constexpr UINT kStrNoNewDatabase = 40083;
-constexpr WORD kNoActivityLevel = 65535;
-constexpr std::size_t kLastWeightSize = 48;
-
-DWORD DateOf(const SYSTEMTIME& t) { return t.wYear * 10000u + t.wMonth * 100u + t.wDay; }
-
-DWORD Today() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return DateOf(now);
-}
-
-DWORD NextDay(DWORD date) {
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year_month_day{year(static_cast<int>(date / 10000)), month(date % 10000 / 100),
-                                                   std::chrono::day(date % 100)}} +
-                           days{1}};
-  return static_cast<DWORD>(static_cast<int>(day.year()) * 10000 + static_cast<unsigned>(day.month()) * 100 +
-                            static_cast<unsigned>(day.day()));
-}
 
 // A weight typed in the user's unit system, in kilograms.
 float ToKilograms(double typed) {
@@ -55,17 +33,6 @@ float ToKilograms(double typed) {
     theDataManager.Calculator.LbsToKg(kg, pounds);
   }
   return kg;
-}
-
-void WriteLastWeight(float kg) {
-  HKEY key = OpenProductKey();
-  if (key == nullptr) return;
-  char text[kLastWeightSize] = {};
-  char number[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(number, kg, 2);
-  std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
-  RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
-  RegCloseKey(key);
 }
 
 }  // namespace
@@ -94,7 +61,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
 
   if (EditorMode == 1) {
     for (int id : {IDC_PLAN_NAME, IDC_PLAN_START_WEIGHT, IDC_PLAN_TARGET_WEIGHT}) SetDlgItemText(id, "");
-    const SYSTEMTIME today = SystemTimeOfDate(Today());
+    const SYSTEMTIME today = SystemTimeOfDate(LocalDateNumber());
     m_startDate.SetTime(&today);
     m_endDate.SetTime(&today);
     return TRUE;
@@ -137,7 +104,7 @@ void HUSEREDITPORGRAM::OnKillfocusTargetWeight() {
 void HUSEREDITPORGRAM::RefuseDateBeforeToday(CDateTimeCtrl& picker) {
   SYSTEMTIME picked{};
   picker.GetTime(&picked);
-  const DWORD today = Today();
+  const DWORD today = LocalDateNumber();
   if (DateOf(picked) >= today) return;
   ShowErrorString(*this, kStrDateBeforeToday);
   const SYSTEMTIME t = SystemTimeOfDate(today);
@@ -154,40 +121,9 @@ void HUSEREDITPORGRAM::OnCloseupEndDate(NMHDR*, LRESULT* result) {
   *result = 0;
 }
 
-bool HUSEREDITPORGRAM::StartDailyDatabase(const ProgramRec& plan) {
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) {
-    theDataManager.UserDatabase.DeleteProgram(plan.ProgramID);
-    theDataManager.CurrentPlan = m_original;
-    theDataManager.ChangeDailyDatabase(DailyDatabaseName(m_original.ProgramID).c_str());
-    return false;
-  }
-  // A file left behind under the same id carries nothing into the new plan.
-  daily.DeleteDailyDiet(0, 0, 0, nullptr);
-  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailyDiet");
-  daily.DeleteDailyExer(0, 0, nullptr);
-  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailyExer");
-  daily.DeleteDailySummary(0, 0);
-  NoxClearTableChangeLog(daily.Database.GetHandle(), "DailySummary");
-
-  const UserProfileRec& user = theDataManager.CurrentUser;
-  const CCalculator& calc = theDataManager.Calculator;
-  DailySummaryRec row;
-  row.SumyProgramID = plan.ProgramID;
-  row.SumyActivityLevel = kNoActivityLevel;
-  row.SumyCurrentWeight = plan.CurrentWeight;
-  row.SumyBMR = calc.ApplyActivityFactor(calc.CalcBMR(user.Gender, user.Height, plan.CurrentWeight, user.Age), 0);
-  if (row.SumyDailyJournal != nullptr) std::strcpy(row.SumyDailyJournal, " ");
-  for (DWORD date = plan.StartDate; date <= plan.EndDate; date = NextDay(date)) {
-    row.SumyDate = date;
-    if (!daily.InsertDailySummary(row)) ShowDataLayerSentence(*this);
-  }
-  return true;
-}
-
 void HUSEREDITPORGRAM::OnOK() {
   ProgramRec plan = m_plan;
-  if (plan.DefaultCaloriesLevel == 0) plan.DefaultCaloriesLevel = 2500;
+  ApplyPlanDefaults(plan);
   const std::string name = FieldText(*this, IDC_PLAN_NAME, kPlanNameChars);
   if (name.empty()) {
     ShowErrorString(*this, kStrNameEmpty);
@@ -217,7 +153,7 @@ void HUSEREDITPORGRAM::OnOK() {
     ShowErrorString(*this, kStrEndNotAfterStart);
     return;
   }
-  if (theDataManager.Calculator.DaysBetween(plan.StartDate, plan.EndDate) >= 366) {
+  if (!PlanLengthAllowed(plan)) {
     ShowErrorString(*this, kStrTooLong);
     return;
   }
@@ -238,7 +174,7 @@ void HUSEREDITPORGRAM::OnOK() {
       return;
     }
     theDataManager.CurrentPlan = plan;
-    if (!StartDailyDatabase(plan)) {
+    if (!StartPlanDailyDatabase(theDataManager, plan, m_original, [this] { ShowDataLayerSentence(*this); })) {
       ShowErrorString(*this, kStrNoNewDatabase);
       return;
     }
@@ -249,6 +185,34 @@ void HUSEREDITPORGRAM::OnOK() {
     }
     theDataManager.CurrentPlan = plan;
   }
-  WriteLastWeight(theDataManager.CurrentPlan.CurrentWeight);
+  RecordLastWeight(theDataManager.CurrentPlan.CurrentWeight);
   EndDialog(IDOK);
+}
+
+DialogTemplate HUSEREDITPORGRAM::Template() {
+  DialogTemplate t;
+  t.id = IDD_PLAN_EDIT;
+  t.caption = "Insert & Edit Program";
+  t.cx = 152;
+  t.cy = 183;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  constexpr DWORD kNumber = kEdit | ES_RIGHT;
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan Name:", 8, 12, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_NAME, WC_EDIT, "", 65, 10, 80, 12, kEdit));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Weight:", 8, 32, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_WEIGHT, WC_EDIT, "", 65, 30, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PLAN_START_UNIT, WC_STATIC, "", 118, 32, 25, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start BMI:", 8, 52, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_BMI, WC_EDIT, "", 65, 50, 50, 12, kNumber | ES_READONLY));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target Weight: ", 8, 72, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_WEIGHT, WC_EDIT, "", 65, 70, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_UNIT, WC_STATIC, "", 118, 72, 25, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target BMI:", 8, 92, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_TARGET_BMI, WC_EDIT, "", 65, 90, 50, 12, kNumber | ES_READONLY));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Date:", 8, 112, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_START_DATE, WC_DATETIMEPICK, "", 65, 110, 80, 13, kChild | WS_TABSTOP));
+  t.controls.push_back(Control(-1, WC_STATIC, "End Date:", 8, 132, 55, 8, kChild));
+  t.controls.push_back(Control(IDC_PLAN_END_DATE, WC_DATETIMEPICK, "", 65, 130, 80, 13, kChild | WS_TABSTOP));
+  AddOkCancel(t, 158);
+  return t;
 }

@@ -26,6 +26,7 @@ inline constexpr int IDC_PLAN_TARGET_UNIT = 1180;
 class HUSEREDITPORGRAM : public CDialog {
  public:
   HUSEREDITPORGRAM() : CDialog(IDD_PLAN_EDIT, nullptr) {}
+  static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -40,9 +41,6 @@ class HUSEREDITPORGRAM : public CDialog {
  private:
   void ShowBmi(int weightId, int bmiId, UINT invalidStringId);
   void RefuseDateBeforeToday(CDateTimeCtrl& picker);
-  // The new plan's daily database, emptied and given its summary rows; false when it cannot be
-  // opened (the plan is then removed again and the earlier daily database reopened).
-  bool StartDailyDatabase(const ProgramRec& plan);
 
   CDateTimeCtrl m_startDate;
   CDateTimeCtrl m_endDate;

@@ -13,6 +13,7 @@ class CProcessTips : public CDialog {
  public:
   explicit CProcessTips(CWnd* parent = nullptr);
   ~CProcessTips() override;
+  static DialogTemplate Template();
 
   CProgressCtrl m_progress;
 

@@ -1,7 +1,7 @@
-// The dialog templates of the desktop program's shell: the main window, the welcome page, the
-// empty frames of the pages still to come, the About box and the progress window. Registered
-// once per process before the first of them is made; registering again replaces them with the
-// same data.
+// The template ids of the desktop program's shell and pages, and the registration of every
+// dialog template of the program: the main window's and the About box's (Templates.cpp), each
+// page's and dialog's from its own class. Registered once per process before the first of them
+// is made; registering again replaces them with the same data.
 #pragma once
 
 #include "platform/mfc/AfxTypes.h"

@@ -4,14 +4,22 @@
 
 #include "desktop/data/TrackerApp.h"
 #include "desktop/ui/MainDlg.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
 
-// The desktop program's static objects: the application object first, then the data manager.
-using CDesktopObjects = CProgramObjectsOf<CTrackerApp>;
-CTrackerApp& theApp = CDesktopObjects::Instance().App;
-CDataManager& theDataManager = CDesktopObjects::Instance().DataManager;
+namespace {
+
+// The data manager is built first, so that at exit it goes after the application object.
+CTrackerApp& MakeApplication() {
+  ProgramDataManager();
+  static CTrackerApp app;
+  return app;
+}
+
+}  // namespace
+
+CTrackerApp& theApp = MakeApplication();
 
 BEGIN_MESSAGE_MAP(CTrackerApp, CWinApp)
   ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -38,7 +46,7 @@ BOOL CTrackerApp::InitInstance() {
   }
 
   // Failures are logged by the data layer and reported by the pages that meet them.
-  theDataManager.OpenDatabases();
+  static_cast<void>(theDataManager.OpenDatabases());
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();

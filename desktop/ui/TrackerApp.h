@@ -1,6 +1,6 @@
 // The desktop program's application object: prepares the run, opens the product databases and
 // runs the main window modally; the program ends when the main window closes. It exists once,
-// built with theDataManager in one certain order (see desktop/data/TrackerApp.h).
+// built after the program's data manager and destroyed before it (see desktop/data/TrackerApp.h).
 #pragma once
 
 #include "platform/mfc/WinApp.h"

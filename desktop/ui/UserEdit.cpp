@@ -7,6 +7,7 @@
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/TemplateParts.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
@@ -201,4 +202,28 @@ void HUSEREDIT::OnOK() {
   }
   theDataManager.CurrentUser = user;
   EndDialog(IDOK);
+}
+
+DialogTemplate HUSEREDIT::Template() {
+  DialogTemplate t;
+  t.id = IDD_USER_EDIT;
+  t.caption = "Insert & Edit User Information";
+  t.cx = 197;
+  t.cy = 158;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.controls.push_back(Control(-1, WC_STATIC, "User Name:", 10, 12, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_NAME, WC_EDIT, "", 65, 10, 120, 12, kEdit));
+  t.controls.push_back(Control(-1, WC_STATIC, "Age:", 10, 32, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_AGE, WC_EDIT, "", 65, 30, 40, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(-1, WC_STATIC, "Gender:", 10, 52, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_GENDER, WC_COMBOBOX, "", 65, 50, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 10, 72, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_UNITS, WC_COMBOBOX, "", 65, 70, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Height:", 10, 92, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_HEIGHT, WC_EDIT, "", 65, 90, 40, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_USER_HEIGHT_UNIT, WC_STATIC, "", 108, 92, 25, 8, kChild));
+  t.controls.push_back(Control(IDC_USER_INCHES, WC_EDIT, "", 135, 90, 30, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_USER_INCHES_LABEL, WC_STATIC, "Inches", 168, 92, 25, 8, kChild));
+  AddOkCancel(t, 130);
+  return t;
 }

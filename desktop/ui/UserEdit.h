@@ -23,6 +23,7 @@ inline constexpr int IDC_USER_INCHES_LABEL = 1139;
 class HUSEREDIT : public CDialog {
  public:
   HUSEREDIT() : CDialog(IDD_USER_EDIT, nullptr) {}
+  static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -4,10 +4,12 @@
 #include <tuple>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
+#include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Resource.h"
@@ -24,8 +26,6 @@ constexpr UINT kStrQuestionCaption = 40010;
 constexpr COLORREF kButtonBkColor = 0xC8C8D8;
 constexpr COLORREF kButtonHoverBkColor = 0xC8C8E0;
 constexpr BYTE kButtonIconSize = 24;
-// Ids above this are recorded as 0, so the next start falls back to the first user or plan.
-constexpr DWORD kLargestRecordedId = 1000;
 
 struct PageButton {
   int id;
@@ -45,6 +45,21 @@ bool ReadRow(CNoxRecordset& rs, int index, Record* record) {
   if (index < 0 || index >= rs.GetRecordCount()) return false;
   if (index > 0 && rs.Move(static_cast<std::int16_t>(index)) != NOX_OK) return false;
   return theDataManager.UserDatabase.RsToVar(rs, record);
+}
+
+// Calls `use(index, record)` for each row of the set in turn; a row that cannot be read ends
+// the walk, with the data layer's sentence shown when it has one.
+template <typename Record, typename Use>
+void ForEachRecord(CWnd& wnd, CNoxRecordset& rs, Use use) {
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    Record record{};
+    if (i > 0 && rs.Move(1) != NOX_OK) return;
+    if (!theDataManager.UserDatabase.RsToVar(rs, &record)) {
+      ShowDataLayerSentence(wnd);
+      return;
+    }
+    use(i, record);
+  }
 }
 
 bool AskYesNo(CWnd& wnd, UINT stringId) {
@@ -119,15 +134,12 @@ BOOL HUSERDATABASE::OnInitDialog() {
     return TRUE;
   }
   int chosen = 0;
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    UserProfileRec user{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &user);
+  ForEachRecord<UserProfileRec>(*this, rs, [&](int i, const UserProfileRec& user) {
     m_users.AddString(user.UserName);
     if (user.UserID == theDataManager.CurrentUser.UserID) chosen = i;
-  }
+  });
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
   ReadRow(again, chosen, &m_user);
   theDataManager.CurrentUser = m_user;
   m_users.SetCurSel(chosen);
@@ -144,15 +156,15 @@ bool HUSERDATABASE::ListPlans(int selectIndex) {
     return false;
   }
   int chosen = selectIndex < 0 ? 0 : selectIndex;
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    ProgramRec plan{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &plan);
+  ForEachRecord<ProgramRec>(*this, rs, [&](int i, const ProgramRec& plan) {
     m_plans.AddString(plan.ProgramName);
     if (selectIndex < 0 && plan.ProgramID == theDataManager.CurrentPlan.ProgramID) chosen = i;
-  }
+  });
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0);
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0)) {
+    ShowDataLayerSentence(*this);
+    return false;
+  }
   if (!ReadRow(again, chosen, &m_plan)) return false;
   theDataManager.CurrentPlan = m_plan;
   m_plans.SetCurSel(chosen);
@@ -245,15 +257,10 @@ void HUSERDATABASE::OnSelchangeUser() {
     SetDlgItemText(IDC_PAGE_CURRENT_USER, " ");
     return;
   }
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    UserProfileRec user{};
-    if (i > 0) rs.Move(1);
-    theDataManager.UserDatabase.RsToVar(rs, &user);
-    m_users.AddString(user.UserName);
-  }
+  ForEachRecord<UserProfileRec>(*this, rs, [&](int, const UserProfileRec& user) { m_users.AddString(user.UserName); });
   m_users.SetCurSel(k);
   CNoxRecordset again;
-  theDataManager.UserDatabase.SelectUserProfile(again, 0);
+  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
   ReadRow(again, k, &m_user);
   theDataManager.CurrentUser = m_user;
   ShowUser();
@@ -387,9 +394,59 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
   theDataManager.CurrentPlan = plan;
   if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) ShowErrorString(*this, 40121);
   if (HKEY key = OpenProductKey()) {
-    SetDwordValue(key, "CurrentUserID", user.UserID > kLargestRecordedId ? 0 : user.UserID);
-    SetDwordValue(key, "CurrentProgramID", plan.ProgramID > kLargestRecordedId ? 0 : plan.ProgramID);
+    RecordCurrentUserAndPlan(key, user.UserID, plan.ProgramID, IdRecording::kLargeAsZero);
     RegCloseKey(key);
   }
   return 1;
+}
+
+DialogTemplate HUSERDATABASE::Template() {
+  DialogTemplate t = PageFrameTemplate(IDD_USERS_AND_PLANS);
+  constexpr DWORD kShown = kEdit | ES_READONLY;
+  constexpr DWORD kNumber = kShown | ES_RIGHT;
+  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
+  t.controls.push_back(Control(-1, WC_BUTTON, "Welcome!", 10, 8, 455, 30, kGroupBox));
+  t.controls.push_back(Control(-1, WC_STATIC, "Current User Name:", 16, 20, 70, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_USER, WC_STATIC, "", 90, 20, 150, 8, kChild));
+  t.controls.push_back(Control(-1, WC_BUTTON, "User Database", 10, 45, 455, 152, kGroupBox));
+  t.controls.push_back(Control(-1, WC_STATIC, "User:", 16, 62, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_USERS, WC_COMBOBOX, "", 80, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 16, 82, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_UNITS, WC_COMBOBOX, "", 80, 80, 80, 40, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Gender:", 16, 102, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_GENDER, WC_EDIT, "", 80, 100, 60, 12, kShown));
+  t.controls.push_back(Control(-1, WC_STATIC, "Age:", 16, 122, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_AGE, WC_EDIT, "", 80, 120, 40, 12, kNumber));
+  t.controls.push_back(Control(-1, WC_STATIC, "Years", 124, 122, 30, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Height: ", 16, 142, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_HEIGHT, WC_EDIT, "", 80, 140, 40, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_HEIGHT_UNIT, WC_STATIC, "", 124, 142, 25, 8, WS_CHILD));
+  t.controls.push_back(Control(IDC_PAGE_INCHES, WC_EDIT, "", 152, 140, 40, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_INCHES_LABEL, WC_STATIC, "Inches", 196, 142, 30, 8, WS_CHILD));
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 250, 62, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_PLANS, WC_COMBOBOX, "", 320, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Current Weight:", 250, 82, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_WEIGHT, WC_EDIT, "", 320, 80, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_CURRENT_UNIT, WC_STATIC, "", 374, 82, 20, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Target Weight:", 250, 102, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_TARGET_WEIGHT, WC_EDIT, "", 320, 100, 50, 12, kNumber));
+  t.controls.push_back(Control(IDC_PAGE_TARGET_UNIT, WC_STATIC, "", 374, 102, 20, 8, kChild));
+  t.controls.push_back(Control(-1, WC_STATIC, "Start Day:", 250, 122, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_START_DAY, WC_EDIT, "", 320, 120, 80, 12, kShown));
+  t.controls.push_back(Control(-1, WC_STATIC, "End Day:", 250, 142, 60, 8, kChild));
+  t.controls.push_back(Control(IDC_PAGE_END_DAY, WC_EDIT, "", 320, 140, 80, 12, kShown));
+  t.controls.push_back(Control(IDC_PAGE_START_PICKER, WC_DATETIMEPICK, "", 405, 120, 60, 12, WS_CHILD | WS_DISABLED));
+  t.controls.push_back(Control(IDC_PAGE_END_PICKER, WC_DATETIMEPICK, "", 405, 140, 60, 12, WS_CHILD | WS_DISABLED));
+  int x = 16;
+  for (int id : {IDC_PAGE_INSERT_USER, IDC_PAGE_EDIT_USER, IDC_PAGE_DELETE_USER}) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", x, 165, 24, 24, kIconButton));
+    x += 30;
+  }
+  x = 250;
+  for (int id : {IDC_PAGE_INSERT_PLAN, IDC_PAGE_EDIT_PLAN, IDC_PAGE_DELETE_PLAN}) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", x, 165, 24, 24, kIconButton));
+    x += 30;
+  }
+  return t;
 }

@@ -40,6 +40,7 @@ inline constexpr int IDC_PAGE_DELETE_PLAN = 1128;
 class HUSERDATABASE : public CPageFrameDlg {
  public:
   HUSERDATABASE();
+  static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;

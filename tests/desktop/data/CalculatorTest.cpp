@@ -8,7 +8,11 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/ScopedTimeZone.h"
+
 namespace {
+
+using tv::test::ScopedTimeZone;
 
 class CalculatorTest : public ::testing::Test {
  protected:
@@ -272,28 +276,6 @@ TEST_F(CalculatorTest, AddDaysAcrossMonthEndsAndLeapYears) {
   EXPECT_FALSE(calc.AddDays(beyond, 1));
   EXPECT_EQ(beyond, 4294967295u) << "a failed move leaves the date alone";
 }
-
-// Sets the local time zone for one test and restores the previous one.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old, hadZone_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
 
 TEST_F(CalculatorTest, DaylightSavingChangesKeepWholeDays) {
   // Central Europe (changes at 02:00/03:00) and a zone whose summer time begins at midnight.

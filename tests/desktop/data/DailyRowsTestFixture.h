@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
 namespace tv::test {
@@ -31,7 +32,7 @@ class DailyDayTest : public DataLayerTest {
   }
 
   static std::string PlanFileName(WORD plan, bool withExtension = true) {
-    return "DailyDB" + std::to_string(plan) + (withExtension ? ".wde" : "");
+    return DailyDatabaseName(plan) + (withExtension ? kDatabaseExtension : "");
   }
   // Whether a log line begins with `start` after its time stamp and thread.
   static bool LoggedStart(const std::string& start) {

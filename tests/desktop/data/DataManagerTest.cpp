@@ -267,8 +267,8 @@ TEST_F(DataManagerTest, DataFolderIsTheRunningProgramsFolder) {
 
   CDataManager manager;
   EXPECT_EQ(std::string(manager.DataFolder), folder);
-  // The program's own data manager comes after its application object, in one object.
-  EXPECT_EQ(&theDataManager, &CProgramObjects::Instance().DataManager);
+  // The program's data manager is the data layer's one object.
+  EXPECT_EQ(&theDataManager, &ProgramDataManager());
   EXPECT_EQ(std::string(theDataManager.DataFolder), folder);
   EXPECT_EQ(theDataManager.CurrentPlan.ProgramID, 0);
   EXPECT_FALSE(theDataManager.UserDatabase.Database.IsOpen());

@@ -294,7 +294,7 @@ TEST_F(SchedulesTest, ActivationKeepsOneRowPerPlanAndKind) {
   EXPECT_EQ(DietActivations(other).size(), 1u);
 
   // An activation without a plan takes no other plan's row.
-  users().ActivateDietSchedule(0, week, 20050110, 20050109, 0);
+  EXPECT_TRUE(users().ActivateDietSchedule(0, week, 20050110, 20050109, 0)) << error();
   EXPECT_EQ(DietActivations(other), (std::vector<std::string>{"1/20050103/20050102/0"}));
 }
 

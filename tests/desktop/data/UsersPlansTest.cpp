@@ -66,8 +66,9 @@ class UsersPlansTest : public tv::test::DailyDayTest {
   }
   // The plan's days as the plan editor makes them: every date estimated.
   void MakePlanDays(const ProgramRec& plan) {
-    for (DWORD date = plan.StartDate; date <= plan.EndDate; manager_.Calculator.AddDays(date, 1)) {
+    for (DWORD date = plan.StartDate; date <= plan.EndDate;) {
       ASSERT_TRUE(daily().InsertDailySummary(Estimate(plan, date))) << error();
+      ASSERT_TRUE(manager_.Calculator.AddDays(date, 1));
     }
   }
   std::vector<DailySummaryRec> PlanDays() {
@@ -87,7 +88,7 @@ class UsersPlansTest : public tv::test::DailyDayTest {
     for (const DailySummaryRec& day : days) {
       SCOPED_TRACE(day.SumyDate);
       EXPECT_EQ(day.SumyDate, date);
-      manager_.Calculator.AddDays(date, 1);
+      ASSERT_TRUE(manager_.Calculator.AddDays(date, 1));
       if (std::find(tracked.begin(), tracked.end(), day.SumyDate) != tracked.end()) continue;
       const DailySummaryRec expected = Estimate(plan, day.SumyDate);
       EXPECT_EQ(day.SumyActivityLevel, kEstimated);

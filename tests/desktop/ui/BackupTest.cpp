@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "platform/mfc/ShellFolder.h"
 #include "platform/win/Prefix.h"

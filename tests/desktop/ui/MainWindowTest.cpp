@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "desktop/data/TrackerApp.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
@@ -36,6 +37,10 @@ class MainWindowTest : public ShellTest {
     CloseDatabases();
   }
 };
+
+TEST(ProgramObjectsTest, TheDesktopProgramUsesTheDataLayersOneDataManager) {
+  EXPECT_EQ(&theDataManager, &ProgramDataManager());
+}
 
 TEST_F(ShellTest, MissingProductKeyEndsWithStringAndExitCode1) {
   bool reachedScript = false;

@@ -27,7 +27,7 @@ class PicturesTest : public ShellTest {
   void SetUp() override {
     CreateProductKey();
     SetDword("ModifyDate", 20260514);  // no backup due
-    theDataManager.OpenDatabases();
+    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
     // Nearly the oldest, tallest and heaviest person the editors accept, in feet and pounds.
     UserProfileRec user{};
     std::strcpy(user.UserName, "Maximilian Worthington");

@@ -13,7 +13,7 @@
 #include "engine/NoxClasses.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -45,11 +45,11 @@ class PlanEditTest : public ShellTest {
     CreateProductKey();
     SeedUserAndPlan();
     CNoxRecordset users;
-    theDataManager.UserDatabase.SelectUserProfile(users, 0);
-    theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
     CNoxRecordset plans;
-    theDataManager.UserDatabase.SelectProgram(plans, 0);
-    theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
   }
 
   static std::string Text(DialogRobot& r, int id) {
@@ -82,7 +82,7 @@ class PlanEditTest : public ShellTest {
 
   int PlanCount() {
     CNoxRecordset rs;
-    theDataManager.UserDatabase.SelectProgram(rs, 0);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(rs, 0));
     return rs.GetRecordCount();
   }
 };

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "desktop/ui/PageFrame.h"
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 #include "desktop/ui/TrackerApp.h"
 
 namespace tv::test {
@@ -14,7 +14,7 @@ ShellTest::ShellTest() {
   for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) {
     std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/" + name, DataFile(name));
   }
-  theDataManager.SetDataFolder(kDataFolder);
+  EXPECT_TRUE(theDataManager.SetDataFolder(kDataFolder));
 }
 
 void ShellTest::CloseDatabases() {
@@ -63,7 +63,7 @@ std::string ShellTest::GetText(const char* name) {
 }
 
 void ShellTest::SeedUserAndPlan() {
-  theDataManager.OpenDatabases();
+  ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
   UserProfileRec user{};
   std::strcpy(user.UserName, "Ann");
   user.Height = 170;

@@ -32,8 +32,8 @@ class UserEditTest : public ShellTest {
     RegisterShellTemplates();
     SeedUserAndPlan();
     CNoxRecordset rs;
-    theDataManager.UserDatabase.SelectUserProfile(rs, 0);
-    theDataManager.UserDatabase.RsToVar(rs, &theDataManager.CurrentUser);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &theDataManager.CurrentUser));
   }
 
   // Runs the editor in `mode`, types the input, presses OK and then Cancel when still open.
@@ -89,7 +89,7 @@ TEST_F(UserEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
     EXPECT_EQ(theDataManager.CurrentUser.UserID, before.UserID);
   }
   CNoxRecordset rs;
-  theDataManager.UserDatabase.SelectUserProfile(rs, 0);
+  ASSERT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, 0));
   EXPECT_EQ(rs.GetRecordCount(), 1);
 }
 

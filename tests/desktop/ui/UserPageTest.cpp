@@ -101,8 +101,8 @@ class UserPageTest : public ShellTest {
 TEST_F(UserPageTest, UnitSwitchShowsTheOtherSystemAndStoresItAtOnce) {
   UserProfileRec user = theDataManager.CurrentUser;
   CNoxRecordset rs;
-  theDataManager.UserDatabase.SelectUserProfile(rs, 1);
-  theDataManager.UserDatabase.RsToVar(rs, &user);
+  ASSERT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, 1));
+  ASSERT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &user));
   user.Height = 175.26f;
   user.Units = 0;
   ASSERT_TRUE(theDataManager.UserDatabase.UpdateUserProfile(&user));
@@ -119,9 +119,9 @@ TEST_F(UserPageTest, UnitSwitchShowsTheOtherSystemAndStoresItAtOnce) {
     EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_UNIT), "Kg");
     EXPECT_EQ(Text(page, IDC_PAGE_CURRENT_WEIGHT), "80.00");
     CNoxRecordset stored;
-    theDataManager.UserDatabase.SelectUserProfile(stored, 1);
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(stored, 1));
     UserProfileRec after{};
-    theDataManager.UserDatabase.RsToVar(stored, &after);
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(stored, &after));
     EXPECT_EQ(after.Units, 1);
   });
   EXPECT_TRUE(driver_.MessageBoxes().empty());

@@ -1,4 +1,4 @@
-#include "desktop/ui/ProductKey.h"
+#include "desktop/data/ProductKey.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,52 @@
+// The nine nutrients that foods, meal items, diet schedule items and the day's diet rows carry,
+// in their column order: calories, fat, saturated fat, protein, carbohydrates, fiber, sugar,
+// cholesterol and sodium. The arithmetic over them (adding one record's to another's, copying
+// them, scaling each) is written once here, over the table of each record's members.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "desktop/data/DailyDB.h"
+
+inline constexpr std::size_t kNutrientCount = 9;
+
+// The nutrient members of a record in column order. The catalogue records name them plainly;
+// the day's diet rows carry the "Diet" prefix.
+template <typename Record>
+struct NutrientMembers {
+  static constexpr std::array<float Record::*, kNutrientCount> kList = {
+      &Record::Calories, &Record::Fat,   &Record::SaturatedFat, &Record::Protein, &Record::Carbohydrates,
+      &Record::Fiber,    &Record::Sugar, &Record::Cholesterol,  &Record::Sodium};
+};
+template <>
+struct NutrientMembers<DailyDietRec> {
+  static constexpr std::array<float DailyDietRec::*, kNutrientCount> kList = {
+      &DailyDietRec::DietCalories, &DailyDietRec::DietFat,   &DailyDietRec::DietSaturatedFat,
+      &DailyDietRec::DietProtein,  &DailyDietRec::DietCarbohydrates, &DailyDietRec::DietFiber,
+      &DailyDietRec::DietSugar,    &DailyDietRec::DietCholesterol,   &DailyDietRec::DietSodium};
+};
+
+// Calls `apply(intoAmount, fromAmount)` for each nutrient, in column order.
+template <typename Into, typename From, typename Apply>
+void ForEachNutrientPair(Into& into, const From& from, Apply apply) {
+  for (std::size_t i = 0; i < kNutrientCount; ++i) {
+    apply(into.*NutrientMembers<Into>::kList[i], from.*NutrientMembers<From>::kList[i]);
+  }
+}
+
+template <typename Into, typename From>
+void AddNutrients(Into& into, const From& from) {
+  ForEachNutrientPair(into, from, [](float& total, float amount) { total += amount; });
+}
+
+template <typename Into, typename From>
+void CopyNutrients(Into& into, const From& from) {
+  ForEachNutrientPair(into, from, [](float& target, float amount) { target = amount; });
+}
+
+// Replaces each nutrient of `record` by `change(amount)`.
+template <typename Record, typename Change>
+void ChangeNutrients(Record& record, Change change) {
+  for (float Record::*member : NutrientMembers<Record>::kList) record.*member = change(record.*member);
+}

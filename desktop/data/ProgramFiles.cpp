@@ -1,0 +1,229 @@
+#include "desktop/data/ProgramFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProductKey.h"
+#include "engine/NoxTableNotes.h"
+#include "engine/NoxValue.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinShell.h"
+
+namespace {
+
+constexpr char kDailyDatabasePrefix[] = "DailyDB";
+constexpr std::size_t kLastWeightSize = 48;
+// The largest year whose dates fit 32 bits.
+constexpr long long kLastYear = 429495;
+
+// Days since 1970-01-01 of a proleptic Gregorian date whose month is 1 to 12: the calendar in
+// 400-year eras of 146,097 days, each year counted from March so that a leap day ends it.
+long long DaysFromCivil(long long year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+struct Civil {
+  long long year;
+  unsigned month;
+  unsigned day;
+};
+
+Civil CivilFromDays(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shifted = (5 * dayOfYear + 2) / 153;
+  const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+  return {static_cast<long long>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+// The day number of a yyyymmdd date. A month of 0 or above 12 moves into the neighbouring
+// years, and a day of 0 or beyond the month's end into the neighbouring months, as the C
+// library's calendar normalisation does.
+long long DayNumber(DWORD date) {
+  long long year = date / 10000;
+  const long long monthIndex = static_cast<long long>(date % 10000 / 100) - 1;  // -1 to 98
+  year += monthIndex >= 0 ? monthIndex / 12 : -1;
+  const unsigned month = static_cast<unsigned>(monthIndex >= 0 ? monthIndex % 12 : 11) + 1;
+  return DaysFromCivil(year, month, 1) + static_cast<long long>(date % 100) - 1;
+}
+
+}  // namespace
+
+// --- Database files ------------------------------------------------------------------------------
+
+std::string DailyDatabaseName(WORD programId) { return kDailyDatabasePrefix + std::to_string(programId); }
+
+std::string DatabaseFilePath(const char* folder, const std::string& name) {
+  return std::string(folder ? folder : "") + "\\" + name + kDatabaseExtension;
+}
+
+std::vector<std::string> DatabaseFileSet(const char* dataFolder) {
+  std::vector<std::string> files;
+  for (const char* name : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {
+    files.push_back(std::string(name) + kDatabaseExtension);
+  }
+  const std::string pattern = DatabaseFilePath(dataFolder, std::string(kDailyDatabasePrefix) + "*");
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.emplace_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return files;
+}
+
+// --- Dates ---------------------------------------------------------------------------------------
+
+DWORD DateOf(const SYSTEMTIME& time) {
+  return static_cast<DWORD>(time.wYear) * 10000 + static_cast<DWORD>(time.wMonth) * 100 + time.wDay;
+}
+
+DWORD LocalDateNumber() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return DateOf(now);
+}
+
+SYSTEMTIME SystemTimeOfDate(DWORD date) {
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(date / 10000);
+  t.wMonth = static_cast<WORD>(date % 10000 / 100);
+  t.wDay = static_cast<WORD>(date % 100);
+  return t;
+}
+
+long DayDifference(DWORD firstDate, DWORD secondDate) {
+  return static_cast<long>(DayNumber(secondDate) - DayNumber(firstDate));
+}
+
+long DaysBetween(DWORD firstDate, DWORD secondDate) {
+  // Counted from the first day's start to one hour into the second day and cut towards zero, so
+  // that the day before still counts 1.
+  const long difference = DayDifference(firstDate, secondDate);
+  return difference >= 0 ? difference + 1 : difference + 2;
+}
+
+bool AddDays(DWORD& date, long days) {
+  const Civil moved = CivilFromDays(DayNumber(date) + days);
+  if (moved.year < 0 || moved.year > kLastYear) return false;
+  date = static_cast<DWORD>(moved.year * 10000 + moved.month * 100 + moved.day);
+  return true;
+}
+
+bool BackupIsDue(DWORD lastBackup, DWORD today) {
+  return lastBackup == 0 || DayDifference(lastBackup, today) >= 1;
+}
+
+// --- Numbers as the user types and sees them ----------------------------------------------------
+
+bool ParseNumberText(const char* text, double* value) {
+  bool error = false;
+  *value = StrToDouble(text, &error);
+  return !error;
+}
+
+std::string NumberAsText(double value, int decimals) {
+  char text[NOX_NUMBER_TEXT_SIZE];
+  DoubleToStr(text, value, decimals);
+  return text;
+}
+
+// --- Plans ---------------------------------------------------------------------------------------
+
+void ApplyPlanDefaults(ProgramRec& plan) {
+  if (plan.DefaultCaloriesLevel == 0) plan.DefaultCaloriesLevel = kDefaultCaloriesLevel;
+}
+
+bool PlanLengthAllowed(const ProgramRec& plan) { return DaysBetween(plan.StartDate, plan.EndDate) < kPlanDayLimit; }
+
+namespace {
+
+// Every row of the new file's tables goes, and each table's change log starts clean after its
+// delete (in this order, which decides where the file's records land).
+void EmptyDailyDatabase(CDataManager& data, const std::function<void()>& refused) {
+  CDailyDB& daily = data.DailyDatabase;
+  const std::function<bool()> deletes[] = {
+      [&] { return daily.DeleteDailyDiet(0, 0, 0, nullptr); },
+      [&] { return daily.DeleteDailyExer(0, 0, nullptr); },
+      [&] { return daily.DeleteDailySummary(0, 0); },
+  };
+  const char* const tables[] = {"DailyDiet", "DailyExer", "DailySummary"};
+  for (std::size_t i = 0; i < std::size(tables); ++i) {
+    if (!deletes[i]()) refused();
+    if (NoxClearTableChangeLog(daily.Database.GetHandle(), tables[i]) != NOX_OK) {
+      datalayer::ReportFailure(data.ErrorText, "Clear change log failure! The details is: ",
+                               daily.Database.GetErrorText(), "Clear change log failure! Please try again!");
+      refused();
+    }
+  }
+}
+
+}  // namespace
+
+bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const ProgramRec& previous,
+                            const std::function<void()>& refused) {
+  if (!data.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) {
+    if (!data.UserDatabase.DeleteProgram(plan.ProgramID)) refused();
+    data.CurrentPlan = previous;
+    if (!data.ChangeDailyDatabase(DailyDatabaseName(previous.ProgramID).c_str())) refused();
+    return false;
+  }
+  EmptyDailyDatabase(data, refused);
+
+  const UserProfileRec& user = data.CurrentUser;
+  const CCalculator& calc = data.Calculator;
+  DailySummaryRec row;
+  row.SumyProgramID = plan.ProgramID;
+  row.SumyActivityLevel = kEstimatedDay;
+  row.SumyCurrentWeight = plan.CurrentWeight;
+  row.SumyBMR = calc.ApplyActivityFactor(calc.CalcBMR(user.Gender, user.Height, plan.CurrentWeight, user.Age), 0);
+  if (row.SumyDailyJournal != nullptr) std::strcpy(row.SumyDailyJournal, " ");
+  for (DWORD date = plan.StartDate; date <= plan.EndDate;) {
+    row.SumyDate = date;
+    if (!data.DailyDatabase.InsertDailySummary(row)) refused();
+    if (!AddDays(date, 1)) break;
+  }
+  return true;
+}
+
+// --- The current user and plan under the product registry key ------------------------------------
+
+namespace {
+constexpr char kCurrentUserValue[] = "CurrentUserID";
+constexpr char kCurrentProgramValue[] = "CurrentProgramID";
+}  // namespace
+
+RecordedIds ReadCurrentUserAndPlan(HKEY key) {
+  return {QueryDwordValue(key, kCurrentUserValue, 0), QueryDwordValue(key, kCurrentProgramValue, 0)};
+}
+
+void RecordCurrentUserAndPlan(HKEY key, DWORD userId, DWORD programId, IdRecording how) {
+  const auto recorded = [how](DWORD id) {
+    return how == IdRecording::kLargeAsZero && id > kLargestRecordedId ? 0 : id;
+  };
+  SetDwordValue(key, kCurrentUserValue, recorded(userId));
+  SetDwordValue(key, kCurrentProgramValue, recorded(programId));
+}
+
+void RecordLastWeight(float kg) {
+  HKEY key = OpenProductKey();
+  if (key == nullptr) return;
+  char text[kLastWeightSize] = {};
+  char number[NOX_NUMBER_TEXT_SIZE];
+  DoubleToStr(number, kg, 2);
+  std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
+  RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
+  RegCloseKey(key);
+}

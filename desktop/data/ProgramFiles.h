@@ -1,0 +1,102 @@
+// The program's files and state, for every program that works on the product databases (the
+// desktop program, the conduit, the provider): the database file names and the file set in the
+// data folder, starting a new plan's daily database, the current user and plan and their record
+// under the product registry key, the plan-level defaults and limits, and today and day
+// arithmetic on yyyymmdd dates.
+//
+// Dates are yyyymmdd numbers (year x 10000 + month x 100 + day). Day arithmetic works on the
+// calendar alone, so no time zone and no daylight saving can change a count; a month or day out
+// of its range is carried into the next month or year (20050230 is 20050302). Only "today"
+// depends on the local time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/data/UserDB.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinTime.h"
+
+class CDataManager;
+
+// --- Database files ------------------------------------------------------------------------------
+
+inline constexpr char kDatabaseExtension[] = ".wde";
+inline constexpr char kUserDatabaseName[] = "UserDB";
+inline constexpr char kFoodDatabaseName[] = "FoodDB";
+inline constexpr char kExerciseDatabaseName[] = "ExerDB";
+
+// "DailyDB" and the plan id: the name of a plan's daily database, without folder and extension.
+std::string DailyDatabaseName(WORD programId);
+// "<folder>\<name>.wde".
+std::string DatabaseFilePath(const char* folder, const std::string& name);
+// The names (with extension, without folder) of every database file in the data folder, in the
+// order a backup copies them: the food, exercise and user databases, then each daily database
+// file found there. The three named ones are listed whether or not they exist.
+std::vector<std::string> DatabaseFileSet(const char* dataFolder);
+
+// --- Dates ---------------------------------------------------------------------------------------
+
+// Today's local date.
+DWORD LocalDateNumber();
+DWORD DateOf(const SYSTEMTIME& time);
+// The date as a picker's time (time fields 0).
+SYSTEMTIME SystemTimeOfDate(DWORD date);
+// Calendar days from the first date to the second (negative when the second is earlier).
+long DayDifference(DWORD firstDate, DWORD secondDate);
+// Days from the first date to the second with both ends counted: the same date gives 1, the next
+// day 2, the day before 1, two days before 0.
+long DaysBetween(DWORD firstDate, DWORD secondDate);
+// Moves a date by a signed number of days; false, with the date unchanged, when the result is no
+// yyyymmdd that fits 32 bits.
+[[nodiscard]] bool AddDays(DWORD& date, long days);
+// A backup is due when none was made yet or the last one was on an earlier day.
+[[nodiscard]] bool BackupIsDue(DWORD lastBackup, DWORD today);
+
+// --- Numbers as the user types and sees them ----------------------------------------------------
+
+// The text as a number under the engine's number rules; false when it is none.
+[[nodiscard]] bool ParseNumberText(const char* text, double* value);
+// The number with `decimals` decimals, rounded as every stored number is.
+std::string NumberAsText(double value, int decimals);
+
+// --- Plans ---------------------------------------------------------------------------------------
+
+// The calorie level a plan takes when it has none.
+inline constexpr WORD kDefaultCaloriesLevel = 2500;
+// A plan spans fewer days than this, both ends counted.
+inline constexpr long kPlanDayLimit = 366;
+
+void ApplyPlanDefaults(ProgramRec& plan);
+// False when the plan's dates span kPlanDayLimit days or more.
+[[nodiscard]] bool PlanLengthAllowed(const ProgramRec& plan);
+
+// Switches the daily database of `data` to the new plan's file, empties it (rows and change
+// logs, so that a file left behind under the same id carries nothing into the plan) and inserts
+// one summary row for every day of the plan, with the start weight and the resting calories of
+// `data`'s current user. False when the file cannot be opened: the plan is then deleted again,
+// `previous` becomes the current plan and its daily database is reopened. Every step that fails
+// on the way (a row that cannot be emptied or inserted, a failed delete or reopen) leaves its
+// sentence in ErrorText and calls `refused`; the remaining days are still inserted.
+[[nodiscard]] bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const ProgramRec& previous,
+                            const std::function<void()>& refused);
+
+// --- The current user and plan under the product registry key ------------------------------------
+
+// Ids above this are recorded as 0 by the users and plans page and the weight entry, so that the
+// next start falls back to the first user or plan.
+inline constexpr DWORD kLargestRecordedId = 1000;
+
+struct RecordedIds {
+  DWORD userId = 0;
+  DWORD programId = 0;
+};
+// The recorded ids; 0 for a missing value.
+RecordedIds ReadCurrentUserAndPlan(HKEY key);
+// kAsTheyAre: the main window's set-up; kLargeAsZero: every other writer.
+enum class IdRecording { kAsTheyAre, kLargeAsZero };
+void RecordCurrentUserAndPlan(HKEY key, DWORD userId, DWORD programId, IdRecording how);
+// "LastWeight": the weight in kilograms with two decimals, in a zero-filled 48-byte buffer.
+// Nothing when the product key cannot be opened.
+void RecordLastWeight(float kg);

@@ -1,0 +1,17 @@
+// The pieces the program's dialog templates are built from. Each dialog's template is written
+// beside its class (a static Template() member) from these pieces; RegisterShellTemplates
+// (Templates.h) registers them all.
+#pragma once
+
+#include "platform/mfc/Dialog.h"
+
+inline constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+inline constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+inline constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+
+ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
+                        DWORD style);
+// An editor's OK and Cancel buttons, centred at height `y`.
+void AddOkCancel(DialogTemplate& t, int y);
+// A page of the main window's pane: a child of 475 x 292 dialog units with its etched frame.
+DialogTemplate PageFrameTemplate(UINT id);

@@ -1,0 +1,181 @@
+// The program's files and state: file names and the file set, day arithmetic under different
+// time zones, the record of the current user and plan, and a new plan's daily database.
+#include "desktop/data/ProgramFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "desktop/data/ProductKey.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/desktop/data/DailyRowsTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+// UTC, and a zone that skipped a whole calendar day (30 December 2011 never happened there) and
+// keeps summer time: a count through the local clock loses or gains days in it.
+constexpr const char* kZones[] = {"UTC", "Pacific/Apia"};
+
+TEST(DayArithmeticTest, CountsAndMovesAcrossMonthEndsLeapYearsAndTimeZones) {
+  struct Case {
+    DWORD first, second;
+    long between;  // both ends counted
+  };
+  const Case cases[] = {
+      {20050131, 20050201, 2}, {20040228, 20040301, 3}, {20050228, 20050301, 2}, {20000228, 20000301, 3},
+      {21000228, 21000301, 2}, {20041231, 20050101, 2}, {20040101, 20041231, 366}, {20050101, 20051231, 365},
+      {20111229, 20111231, 3}, {20110925, 20110926, 2}, {20120401, 20120402, 2}, {19691231, 19700101, 2},
+      {20050102, 20050101, 1}, {20050103, 20050101, 0}, {20050110, 20050101, -7}, {20050101, 20050101, 1},
+  };
+  for (const char* zone : kZones) {
+    ScopedTimeZone tz(zone);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << zone << ": " << c.first << " to " << c.second);
+      EXPECT_EQ(DaysBetween(c.first, c.second), c.between);
+      const long difference = DayDifference(c.first, c.second);
+      DWORD date = c.first;
+      ASSERT_TRUE(AddDays(date, difference));
+      EXPECT_EQ(date, c.second);
+      ASSERT_TRUE(AddDays(date, -difference));
+      EXPECT_EQ(date, c.first);
+    }
+    // Every day of a plan through the skipped day is there once.
+    std::vector<DWORD> days;
+    for (DWORD date = 20111228; date <= 20120102;) {
+      days.push_back(date);
+      ASSERT_TRUE(AddDays(date, 1));
+    }
+    EXPECT_EQ(days, (std::vector<DWORD>{20111228, 20111229, 20111230, 20111231, 20120101, 20120102})) << zone;
+  }
+}
+
+TEST(DayArithmeticTest, OutOfRangeMonthsAndDaysCarryOverAndAMoveBeyondThirtyTwoBitsFails) {
+  for (const auto& [date, same] : {std::pair<DWORD, DWORD>{20050230, 20050302}, {20050001, 20041201},
+                                   {20051301, 20060101}, {20050100, 20041231}}) {
+    SCOPED_TRACE(date);
+    EXPECT_EQ(DayDifference(date, same), 0);
+    DWORD moved = date;
+    ASSERT_TRUE(AddDays(moved, 0));
+    EXPECT_EQ(moved, same);
+  }
+  DWORD beyond = 4294967295u;
+  EXPECT_FALSE(AddDays(beyond, 1));
+  EXPECT_EQ(beyond, 4294967295u) << "a failed move leaves the date alone";
+}
+
+TEST(DayArithmeticTest, BackupIsDueOnceADayAndTodayIsTheLocalDate) {
+  EXPECT_TRUE(BackupIsDue(0, 20050101));
+  EXPECT_TRUE(BackupIsDue(20041231, 20050101));
+  EXPECT_FALSE(BackupIsDue(20050101, 20050101));
+  EXPECT_FALSE(BackupIsDue(20050102, 20050101)) << "a backup dated later (clock set back) is not repeated";
+
+  ScopedClock clock(2024, 2, 29, 23, 59, 59);
+  EXPECT_EQ(LocalDateNumber(), 20240229u);
+  const SYSTEMTIME picked = SystemTimeOfDate(20240229);
+  EXPECT_EQ(picked.wYear, 2024);
+  EXPECT_EQ(picked.wMonth, 2);
+  EXPECT_EQ(picked.wDay, 29);
+  EXPECT_EQ(DateOf(picked), 20240229u);
+}
+
+TEST(PlanRulesTest, DefaultLevelAndTheDayLimit) {
+  ProgramRec plan{};
+  ApplyPlanDefaults(plan);
+  EXPECT_EQ(plan.DefaultCaloriesLevel, 2500);
+  plan.DefaultCaloriesLevel = 1500;
+  ApplyPlanDefaults(plan);
+  EXPECT_EQ(plan.DefaultCaloriesLevel, 1500) << "a level of its own stays";
+
+  for (const auto& [start, end, allowed] : {std::tuple{20050101u, 20051231u, true}, std::tuple{20050101u, 20060101u, false},
+                                            std::tuple{20040101u, 20041230u, true}, std::tuple{20040101u, 20041231u, false}}) {
+    SCOPED_TRACE(testing::Message() << start << " to " << end);
+    plan.StartDate = start;
+    plan.EndDate = end;
+    EXPECT_EQ(PlanLengthAllowed(plan), allowed);
+  }
+}
+
+class ProgramFilesTest : public DailyDayTest {};
+
+TEST_F(ProgramFilesTest, NamesAndTheFileSetABackupCopies) {
+  EXPECT_EQ(DailyDatabaseName(5), "DailyDB5");
+  EXPECT_EQ(DailyDatabaseName(65535), "DailyDB65535");
+  EXPECT_EQ(DatabaseFilePath("C:\\Data", "UserDB"), "C:\\Data\\UserDB.wde");
+
+  std::filesystem::create_directories(DataFile("DailyDB9.wde"));  // a folder is no database
+  std::ofstream(DataFile("Notes.txt")) << "x";
+  std::vector<std::string> files = DatabaseFileSet(kFolder);
+  ASSERT_GE(files.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + 3),
+            (std::vector<std::string>{"FoodDB.wde", "ExerDB.wde", "UserDB.wde"}));
+  std::vector<std::string> daily(files.begin() + 3, files.end());
+  std::sort(daily.begin(), daily.end());
+  EXPECT_EQ(daily, (std::vector<std::string>{"DailyDB0.wde", PlanFileName(plan_.ProgramID)}));
+}
+
+TEST_F(ProgramFilesTest, CurrentUserAndPlanAreRecordedAsTheyAreOrWithLargeIdsAsZero) {
+  HKEY created = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kProductRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
+                           nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(created);
+  HKEY key = OpenProductKey();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(ReadCurrentUserAndPlan(key).userId, 0u) << "missing values read as 0";
+  struct Case {
+    DWORD user, plan;
+    IdRecording how;
+    DWORD recordedUser, recordedPlan;
+  };
+  for (const Case& c : {Case{7, 1000, IdRecording::kLargeAsZero, 7, 1000}, Case{1001, 3, IdRecording::kLargeAsZero, 0, 3},
+                        Case{2, 65535, IdRecording::kLargeAsZero, 2, 0}, Case{1001, 65535, IdRecording::kAsTheyAre, 1001, 65535}}) {
+    SCOPED_TRACE(testing::Message() << c.user << "/" << c.plan);
+    RecordCurrentUserAndPlan(key, c.user, c.plan, c.how);
+    const RecordedIds read = ReadCurrentUserAndPlan(key);
+    EXPECT_EQ(read.userId, c.recordedUser);
+    EXPECT_EQ(read.programId, c.recordedPlan);
+  }
+  RecordLastWeight(81.239f);
+  char text[64] = {};
+  DWORD size = sizeof text;
+  ASSERT_EQ(RegQueryValueEx(key, "LastWeight", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 48u);
+  EXPECT_STREQ(text, "81.24");
+  RegCloseKey(key);
+}
+
+TEST_F(ProgramFilesTest, ANewPlansDailyDatabaseIsEmptiedAndGetsOneSummaryRowPerDay) {
+  // A file left behind under the id the new plan will take.
+  ProgramRec plan{0, user_.UserID, "Leap", 70, 65, 20240227, 20240302, 0, 0, 2500};
+  ProgramRec next = plan;
+  ASSERT_TRUE(users().InsertProgram(&next)) << error();
+  ASSERT_TRUE(manager_.ChangeDailyDatabase(DailyDatabaseName(next.ProgramID).c_str()));
+  AddDay(20240228, 99, 2000, next.ProgramID);
+
+  int refusals = 0;
+  ASSERT_TRUE(StartPlanDailyDatabase(manager_, next, plan_, [&] { ++refusals; }));
+  EXPECT_EQ(refusals, 0) << error();
+  CNoxRecordset rs;
+  ASSERT_TRUE(daily().SelectDailySummaryRange(rs, next.ProgramID, 20240101, 20241231));
+  std::vector<DWORD> dates;
+  ASSERT_TRUE(datalayer::ForEachRow(rs, [&] {
+    DailySummaryRec row;
+    if (!daily().RsToVar(rs, row, true)) return false;
+    EXPECT_EQ(row.SumyActivityLevel, kEstimatedDay);
+    EXPECT_FLOAT_EQ(row.SumyCurrentWeight, 70);
+    dates.push_back(row.SumyDate);
+    return true;
+  }));
+  EXPECT_EQ(dates, (std::vector<DWORD>{20240227, 20240228, 20240229, 20240301, 20240302}));
+}
+
+}  // namespace
+}  // namespace tv::test
