@@ -3,6 +3,8 @@
 // databases that a running copy holds says so and ends without changing anything.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
@@ -94,6 +96,93 @@ TEST_P(ProgramEndTest, EndsTheProcessWithItsExitCodeAfterTheDatabasesClose) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramEndTest, testing::ValuesIn(kEndCases),
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Every file under a folder, by its path relative to the folder, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+// Another process holds the databases as a running copy of the program does, until it goes.
+class HoldingProcess {
+ public:
+  explicit HoldingProcess(const std::vector<std::string>& paths) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const std::string& path : paths) {
+        if (CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr) == INVALID_HANDLE_VALUE) {
+          _exit(2);
+        }
+      }
+      const char byte = 'R';
+      if (write(ready[1], &byte, 1) != 1) _exit(3);
+      close(release_[1]);
+      char ignored;
+      while (read(release_[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char byte = 0;
+    holding_ = pid_ > 0 && read(ready[0], &byte, 1) == 1 && byte == 'R';
+    close(ready[0]);
+  }
+  ~HoldingProcess() {
+    close(release_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool Holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool holding_ = false;
+};
+
+TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything) {
+  CreateProductKey();
+  SeedUserAndPlan();
+  SetDword("CurrentUserID", 1);
+  SetDword("CurrentProgramID", 1);
+  CloseDatabases();
+  // The running copy's diagnostic log, which the second copy must leave alone.
+  CDiagnosticLog::CloseInstance();
+  char logPath[MAX_PATH];
+  ASSERT_TRUE(CDiagnosticLog::BuildLogFilePath(logPath, sizeof logPath));
+  std::ofstream(win::MapPath(logPath)) << "the running copy's log\n";
+  const std::map<std::string, std::string> before = Snapshot(prefix_.path());
+
+  std::vector<std::string> databases;
+  for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) {
+    if (entry.path().extension() == ".wde") databases.push_back(entry.path().string());
+  }
+  HoldingProcess running(databases);
+  ASSERT_TRUE(running.Holding());
+  bool mainWindowShown = false;
+  const std::optional<int> code = RunProgram([&](DialogRobot&) { mainWindowShown = true; });
+
+  EXPECT_EQ(code, std::optional<int>(1));
+  EXPECT_FALSE(mainWindowShown);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Error!");
+  EXPECT_EQ(driver_.MessageBoxes()[0].text,
+            "Trimvantage is already running on these databases, or another program is using them. Close it, then "
+            "start Trimvantage again.");
+  EXPECT_EQ(driver_.MessageBoxes()[0].icon, MB_ICONEXCLAMATION);
+  // Registry, log, databases: not a byte changed and no file made.
+  EXPECT_EQ(Snapshot(prefix_.path()), before);
+}
 
 }  // namespace
 }  // namespace tv::test
