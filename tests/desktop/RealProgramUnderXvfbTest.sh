@@ -197,26 +197,21 @@ grep -q '|Bob|False|185.4200|41.0000|0$' <<<"$users" || fail "the second user is
 grep -q '^1|1|Spring|72.5[0-9]*|68.0[0-9]*|20260514|20260516|' <<<"$plans" || fail "the plan is not stored as typed: $plans"
 echo "ok   the databases hold what was typed"
 
-# --- Quit, backup accepted but the folder browser cancelled ------------------------------------------
-start
-main=$(window 'Trimvantage For Windows')
-quit "$main"
-answer_box 'Trimvantage Version 4.1' 2 "Yes of the backup offer"
-browser=$(window 'Please Select a Folder:')
-geometry "$browser"
-click $((X + WIDTH - 50)) $((Y + HEIGHT - 22))
-gone "$browser" "Cancel of the folder browser"
+# --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
+backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
+  local browser
+  start
+  main=$(window 'Trimvantage For Windows')
+  quit "$main"
+  answer_box 'Trimvantage Version 4.1' 2 "Yes of the backup offer"
+  browser=$(window 'Please Select a Folder:')
+  geometry "$browser"
+  click $((X + WIDTH - 50)) $((Y + HEIGHT - $1))
+  gone "$browser" "$2 of the folder browser"
+}
+backup_and_browse 22 Cancel
 finish 0 "Quit, folder browser cancelled"
-
-# --- Quit, backup into the offered folder ------------------------------------------------------------
-start
-main=$(window 'Trimvantage For Windows')
-quit "$main"
-answer_box 'Trimvantage Version 4.1' 2 "Yes of the backup offer"
-browser=$(window 'Please Select a Folder:')
-geometry "$browser"
-click $((X + WIDTH - 50)) $((Y + HEIGHT - 55))
-gone "$browser" "Choose of the folder browser"
+backup_and_browse 55 Choose
 finish 0 "Quit, backup made"
 backup="$TRIMVANTAGE_PREFIX/drive_c/Documents/Trimvantage"
 for file in FoodDB.wde ExerDB.wde UserDB.wde DailyDB1.wde; do
