@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/NoxTypes.h"
-#include "engine/storage/Bytes.h"
 #include "engine/storage/ZpoContext.h"
 
 class CNoxEnvironment;
@@ -71,10 +71,10 @@ struct NoxByteImage {
   static constexpr std::uint16_t kSize = N;
   std::array<std::uint8_t, N> bytes{};
 
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
-  std::uint32_t u32(std::uint16_t offset) const { return nox::bytes::GetU32LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
-  void setU32(std::uint16_t offset, std::uint32_t v) { nox::bytes::PutU32LE(&bytes[offset], v); }
+  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&bytes[offset]); }
+  std::uint32_t u32(std::uint16_t offset) const { return base::bytes::GetU32LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&bytes[offset], v); }
+  void setU32(std::uint16_t offset, std::uint32_t v) { base::bytes::PutU32LE(&bytes[offset], v); }
 };
 
 // The 98-byte database header that follows row id 1 in record 1, as a host-order image.

@@ -11,10 +11,11 @@
 
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEval.h"
-#include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxTableCopy.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
+#include "engine/storage/ByteOrder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxTableLists.h"
 
 namespace {
 

@@ -25,9 +25,9 @@ bool IsFixedAreaBlock(NOX_TYPE type) { return type == NOX_CHAR || type == NOX_LI
 
 // The 14-byte image of a value block in host order; text payloads carry no meaning in the file.
 void EncodeValueBlock(const NOX_VALUE& value, std::uint8_t* block) {
-  nox::bytes::PutU16LE(block, value.type);
-  nox::bytes::PutU16LE(block + 2, value.isNull);
-  nox::bytes::PutU16LE(block + 4, value.length);
+  base::bytes::PutU16LE(block, value.type);
+  base::bytes::PutU16LE(block + 2, value.isNull);
+  base::bytes::PutU16LE(block + 4, value.length);
   if (!ValueTypeHoldsPointer(value.type)) std::memcpy(block + 6, value.v.bytes, 8);
 }
 
@@ -73,7 +73,7 @@ bool EncodeTableDesc(const NOX_TBLDESC& desc, bool handheld, std::vector<std::ui
     const NOX_FLDDESC& field = desc.fields[i];
     std::uint8_t* image = base + listAt + NOX_FLDDESC::kSize * i;
     std::memcpy(image, field.bytes.data(), NOX_FLDDESC::kSize);
-    nox::bytes::PutU32LE(image + NOX_FLDDESC::kValueMarker, field.value ? 1 : 0);
+    base::bytes::PutU32LE(image + NOX_FLDDESC::kValueMarker, field.value ? 1 : 0);
     if (!field.value) continue;
     const NOX_VALUE& value = *field.value;
     std::uint8_t* block = base + listAt + field.ValueOffset();
@@ -98,9 +98,9 @@ NOX_ERR DecodeValueBlock(const std::uint8_t* record, std::uint32_t size, std::ui
   std::memcpy(block, record + at, kValueBlockSize);
   if (handheld) SwapValueBlock(block, false);
   NOX_VALUE decoded{};
-  decoded.type = nox::bytes::GetU16LE(block);
-  decoded.isNull = nox::bytes::GetU16LE(block + 2);
-  decoded.length = nox::bytes::GetU16LE(block + 4);
+  decoded.type = base::bytes::GetU16LE(block);
+  decoded.isNull = base::bytes::GetU16LE(block + 2);
+  decoded.length = base::bytes::GetU16LE(block + 4);
   if (!ValueTypeHoldsPointer(decoded.type)) std::memcpy(decoded.v.bytes, block + 6, 8);
 
   field->value.reset(new (std::nothrow) NOX_VALUE{});
@@ -148,7 +148,7 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
   for (std::uint16_t i = 0; i < count; ++i) {
     NOX_FLDDESC& field = desc->fields[i];
     std::memcpy(field.bytes.data(), list.data() + NOX_FLDDESC::kSize * i, NOX_FLDDESC::kSize);
-    const bool hasBlock = nox::bytes::GetU32LE(&field.bytes[NOX_FLDDESC::kValueMarker]) != 0;
+    const bool hasBlock = base::bytes::GetU32LE(&field.bytes[NOX_FLDDESC::kValueMarker]) != 0;
     std::memset(&field.bytes[NOX_FLDDESC::kValueMarker], 0, 4);
     field.value.reset();
     const bool wanted =

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/NoxCompare.h"
-#include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxTableLists.h"
 #include "engine/storage/ZpoContext.h"
 
 NoxWhereScan::NoxWhereScan(NOX_DB* db, NOX_TBLDESC* table, const NOX_WHERE* where, NOX_VALUE* slots)

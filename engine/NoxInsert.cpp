@@ -1,7 +1,6 @@
 #include "engine/NoxInsert.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,15 +9,9 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
-#include "engine/storage/ByteOrder.h"
-#include "engine/storage/Bytes.h"
+#include "engine/NoxTableLists.h"
 
 namespace {
-
-using nox::schema::Handheld;
-
-constexpr std::uint16_t kEntrySize = 4;
-constexpr std::uint32_t kMaxRecordSize = 0xFFFF;
 
 const char kInsertNullParams[] = "Function:NoxInsert,One of parameters is  NULL!";
 const char kInsertConflict[] = "Function:NoxInsert,New Record (primary key)data is conflicted with old records data!";
@@ -26,86 +19,6 @@ const char kInsertConflict[] = "Function:NoxInsert,New Record (primary key)data 
 NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
   NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
   return code;
-}
-
-std::uint32_t ListSize(std::uint32_t entries) { return 2u + kEntrySize * entries; }
-
-}  // namespace
-
-ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
-  *rowID = 0;
-  if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  CZpoContext* zpo = NoxGetContext(db);
-  std::uint16_t record = 0;
-  const ZPO_ERR err = zpo->zpoNewRecord(db->openDatabase, &record, static_cast<std::uint16_t>(size), 1);
-  if (err != ZPO_ERR_NONE) return err;
-  std::uint16_t id = record;
-  if (NoxAddRowID(db, &id) != NOX_OK) {
-    zpo->zpoDeleteRecord(db->openDatabase, record);
-    if (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY) {
-      zpo->zpoRemoveRecord(db->openDatabase, record);
-    }
-    if (NoxRowIDToRecord(db, id) == record) NoxRemoveRowID(db, id);
-    return ZPO_ERR_NO_MEMORY;
-  }
-  *rowID = id;
-  return ZPO_ERR_NONE;
-}
-
-namespace {
-
-// Row ids to look up once per list entry: a test costs the same whatever the list's length.
-class RowIDSet {
- public:
-  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : bits_(65536u / 64u, 0) {
-    for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
-  }
-  bool Contains(std::uint16_t id) const { return (bits_[id / 64u] >> (id % 64u)) & 1u; }
-
- private:
-  std::vector<std::uint64_t> bits_;
-};
-
-// The kept copy of list record `record`, when it still holds what the record holds.
-NOX_DB::ListCopy* KeptList(NOX_DB* db, CZpoContext* zpo, std::uint16_t record) {
-  const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
-  for (NOX_DB::ListCopy& kept : db->lists) {
-    if (stamp != 0 && kept.stamp == stamp && kept.record == record && kept.database == db->openDatabase) return &kept;
-  }
-  return nullptr;
-}
-
-// Follows a write of `count` entries (row id and flags in turn) from entry `first` on into the
-// copy kept of the record before the write: the copy holds what the record holds under its new
-// stamp, or is dropped when the write failed or lies beyond the entries it holds.
-void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR written, std::size_t first,
-                 const std::uint16_t* words, std::size_t count) {
-  if (!kept) return;
-  if (written != ZPO_ERR_NONE || 2 * first > kept->words.size()) {
-    kept->stamp = 0;
-    return;
-  }
-  if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
-  std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
-  kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
-}
-
-ZPO_ERR ResizeRow(NOX_DB* db, std::uint16_t rowID, std::uint32_t size) {
-  if (size > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
-  CZpoContext* zpo = NoxGetContext(db);
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoResizeRecord(db->openDatabase, record, static_cast<std::uint16_t>(size));
-  // A list's copy keeps the entries that still fit; growing leaves them as they are.
-  if (kept && err == ZPO_ERR_NONE) {
-    const std::size_t fitting = size >= 2 ? (size - 2) / kEntrySize : 0;
-    if (kept->words.size() > 2 * fitting) kept->words.resize(2 * fitting);
-    kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
-  } else if (kept) {
-    kept->stamp = 0;
-  }
-  return err;
 }
 
 bool IsIntegerKeyType(NOX_TYPE type) {
@@ -214,244 +127,6 @@ void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
 }
 
 }  // namespace
-
-// --- Lists and logs ------------------------------------------------------------------------------
-
-namespace {
-
-// Reads `count` entries of list record `record` from storage into `words` (row id and flags of
-// each entry in turn).
-ZPO_ERR ReadListWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t record, std::uint16_t count,
-                      std::vector<std::uint16_t>* words) {
-  std::uint16_t size = 0;
-  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, &size);
-  if (err != ZPO_ERR_NONE) return err;
-  if (ListSize(count) > size) return ZPO_ERR_FAILED;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kEntrySize) * count);
-  err = zpo->zpoReadRecord(db->openDatabase, record, bytes.data(), 2, static_cast<std::uint16_t>(bytes.size()));
-  if (err != ZPO_ERR_NONE) return err;
-  const bool handheld = Handheld(db);
-  words->resize(2u * count);
-  for (std::size_t i = 0; i < words->size(); ++i) (*words)[i] = nox::bytes::GetU16(&bytes[2 * i], handheld);
-  return ZPO_ERR_NONE;
-}
-
-}  // namespace
-
-// Every statement reads its table's list (and a change its log) whole, and most change only a
-// few entries: the handle keeps copies of the lists it read, follows its own writes into them,
-// and trusts a copy only while the record's storage stamp is the one the copy was made under.
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries) {
-  entries->clear();
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  if (count == 0) return ZPO_ERR_NONE;
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  if (!kept || kept->words.size() < 2u * count) {
-    kept = nullptr;
-    for (NOX_DB::ListCopy& copy : db->lists) {
-      if (copy.record == record && copy.database == db->openDatabase) kept = &copy;
-    }
-    if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
-    kept->stamp = 0;
-    if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
-    kept->database = db->openDatabase;
-    kept->record = record;
-    kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
-  }
-#ifndef NDEBUG
-  // Checked builds read the list again and stop on a kept copy that went stale.
-  std::vector<std::uint16_t> fresh;
-  if (ReadListWords(db, zpo, record, count, &fresh) == ZPO_ERR_NONE &&
-      !std::equal(fresh.begin(), fresh.end(), kept->words.begin())) {
-    std::abort();
-  }
-#endif
-  entries->resize(count);
-  for (std::size_t i = 0; i < count; ++i) (*entries)[i] = {kept->words[2 * i], kept->words[2 * i + 1]};
-  return ZPO_ERR_NONE;
-}
-
-ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries, std::size_t first,
-                           std::size_t end) {
-  CZpoContext* zpo = NoxGetContext(db);
-  if (!zpo) return ZPO_ERR_INACTIVE_DB;
-  if (entries.empty()) return ZPO_ERR_NONE;
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  if (record == 0) return ZPO_ERR_NOT_FOUND;
-  if (ListSize(static_cast<std::uint32_t>(entries.size())) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  end = std::min(end, entries.size());
-  first = std::min(first, end);
-  const std::size_t count = end - first;
-  // One byte more than the span, so that a span of no entries still hands storage a buffer.
-  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i], entries[first + i].rowID);
-    nox::bytes::PutU16LE(&bytes[kEntrySize * i + 2], entries[first + i].flags);
-  }
-  if (Handheld(db)) SwapRcdIDList(bytes.data(), static_cast<std::uint16_t>(count));
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
-                                          static_cast<std::uint16_t>(ListSize(static_cast<std::uint32_t>(first))),
-                                          static_cast<std::uint16_t>(kEntrySize * count));
-  if (kept) {
-    std::vector<std::uint16_t> words(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-      words[2 * i] = entries[first + i].rowID;
-      words[2 * i + 1] = entries[first + i].flags;
-    }
-    FollowWrite(db, zpo, kept, err, first, words.data(), count);
-  }
-  return err;
-}
-
-NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
-  const std::uint32_t entries = desc->LogCount() + 1u;
-  // Every failure here is the log's write failing: the record it logs is already in the table.
-  if (ListSize(entries) > kMaxRecordSize) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_PARAM_RANGE);
-  std::uint16_t logRowID = desc->LogRowID();
-  if (logRowID == 0 || NoxRowIDToRecord(db, logRowID) == 0) {
-    const ZPO_ERR err = NoxNewRowRecord(db, 8, &logRowID);
-    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    desc->SetLogRowID(logRowID);
-    desc->SetLogCount(0);
-  } else if (const ZPO_ERR err = ResizeRow(db, logRowID, ListSize(entries)); err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
-  std::uint8_t entry[kEntrySize];
-  nox::bytes::PutU16(entry, rowID, Handheld(db));
-  nox::bytes::PutU16(entry + 2, NOX_ATTR_MODIFIED, Handheld(db));
-  const std::uint32_t at = 2u + kEntrySize * desc->LogCount();
-  CZpoContext* zpo = NoxGetContext(db);
-  const std::uint16_t logRecord = NoxRowIDToRecord(db, logRowID);
-  NOX_DB::ListCopy* kept = KeptList(db, zpo, logRecord);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, logRecord, entry, static_cast<std::uint16_t>(at), kEntrySize);
-  const std::uint16_t words[2] = {rowID, NOX_ATTR_MODIFIED};
-  FollowWrite(db, zpo, kept, err, desc->LogCount(), words, 1);
-  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  desc->SetLogCount(static_cast<std::uint16_t>(desc->LogCount() + 1));
-  return NOX_OK;
-}
-
-NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                             std::uint16_t flags) {
-  if (desc->LogRowID() == 0 || desc->LogCount() == 0 || rowIDs.empty()) return NOX_OK;
-  std::vector<NOX_RCDENTRY> log;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
-  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  const RowIDSet named(rowIDs);
-  // Only the span from the first to the last entry whose flags change is written; when none
-  // changes, the write of no entries still leaves the log record marked changed.
-  std::size_t first = log.size();
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].flags == flags || !named.Contains(log[i].rowID)) continue;
-    log[i].flags = flags;
-    first = std::min(first, i);
-    end = i + 1;
-  }
-  err = NoxWriteRcdEntries(db, desc->LogRowID(), log, std::min(first, end), end);
-  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-}
-
-NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDESC* desc) {
-  std::array<std::uint8_t, NOX_TBLDESC::kSize> bytes = desc->header;
-  if (Handheld(db)) SwapTableHeader(bytes.data());
-  const std::uint16_t record = NoxRowIDToRecord(db, descRowID);
-  CZpoContext* zpo = NoxGetContext(db);
-  std::uint16_t size = 0;
-  ZPO_ERR err = record == 0 || !zpo ? ZPO_ERR_NOT_FOUND : zpo->zpoGetRecordSize(db->openDatabase, record, &size);
-  if (err == ZPO_ERR_NONE && size < 2u + NOX_TBLDESC::kSize) err = ZPO_ERR_FAILED;
-  if (err == ZPO_ERR_NONE) err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
-  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-}
-
-NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
-  const std::uint32_t stamp = NoxStampOfNow();
-  db->changeStamp = stamp;
-  desc->SetStamp(stamp);
-  const std::string name(desc->Name());
-  std::uint16_t descRowID = 0;
-  if (GetRcdIDOfSchemaTbl(db, name.c_str(), &descRowID) != NOX_OK) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_NOT_FOUND);
-  }
-  return NoxWriteTableHeader(db, descRowID, desc);
-}
-
-ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID) {
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  CZpoContext* zpo = NoxGetContext(db);
-  if (record == 0 || !zpo || rowID == 1) return ZPO_ERR_NONE;
-  ZPO_ERR err = zpo->zpoDeleteRecord(db->openDatabase, record);
-  if (err == ZPO_ERR_NONE && (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
-    err = zpo->zpoRemoveRecord(db->openDatabase, record);
-  }
-  // A record still in storage keeps its row id, so that no later record is given it.
-  if (err != ZPO_ERR_NONE) return err;
-  NoxRemoveRowID(db, rowID);
-  return ZPO_ERR_NONE;
-}
-
-NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                           const char* listFailureText, std::uint16_t* removed) {
-  if (removed) *removed = 0;
-  if (!db || !desc) return NOX_ERR_PARAM;
-  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_ERR_NOT_FOUND;
-  std::vector<NOX_RCDENTRY> list;
-  ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
-  if (err != ZPO_ERR_NONE) {
-    if (listFailureText) {
-      NoxSetError(db, "%s", listFailureText);
-      return NOX_ERR_RECORD_ACCESS;
-    }
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
-  const RowIDSet named(rowIDs);
-  std::vector<NOX_RCDENTRY> kept;
-  kept.reserve(list.size());
-  std::vector<std::uint16_t> gone;
-  // The kept entries in front of the first one taken out stay where they are stored.
-  std::size_t firstMoved = list.size();
-  for (const NOX_RCDENTRY& entry : list) {
-    if (named.Contains(entry.rowID)) {
-      if (gone.empty()) firstMoved = kept.size();
-      gone.push_back(entry.rowID);
-    } else {
-      kept.push_back(entry);
-    }
-  }
-  if (gone.empty()) return NOX_ERR_NOT_FOUND;
-  NOX_ERR result = NOX_OK;
-  // Until the list itself is rewritten the table keeps its old list and count, so that a failed
-  // write loses no row the list still names.
-  if (kept.empty()) {
-    if (err = NoxDiscardRecord(db, desc->IndexRowID()); err != ZPO_ERR_NONE) {
-      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    }
-    desc->SetIndexRowID(0);
-  } else {
-    if (err = NoxWriteRcdEntries(db, desc->IndexRowID(), kept, firstMoved); err != ZPO_ERR_NONE) {
-      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    }
-  }
-  desc->SetRecordCount(static_cast<std::uint16_t>(kept.size()));
-  if (removed) *removed = static_cast<std::uint16_t>(gone.size());
-  if (const NOX_ERR logged = NoxSetChangeLogFlags(db, desc, gone, NOX_ATTR_DELETED); result == NOX_OK) {
-    result = logged;
-  }
-  // The header follows the list whatever happened to the log, so that its count never names
-  // entries the list no longer holds.
-  const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
-  if (result == NOX_OK) result = written;
-  // The list record shrinks only once the header no longer counts the entries cut off.
-  if (written == NOX_OK && !kept.empty()) {
-    err = ResizeRow(db, desc->IndexRowID(), ListSize(static_cast<std::uint32_t>(kept.size())));
-    if (err != ZPO_ERR_NONE && result == NOX_OK) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
-  return result;
-}
 
 // --- Keys ------------------------------------------------------------------------------------------
 
@@ -705,7 +380,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     } else if (givenKey) {
       keepGivenKey();
     }
-    ZPO_ERR err = NoxNewRowRecord(db, ListSize(1), &listRowID);
+    ZPO_ERR err = NoxNewRowRecord(db, NoxListRecordSize(1), &listRowID);
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
     err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
     if (err != ZPO_ERR_NONE) {
@@ -765,7 +440,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     }
     ZPO_ERR err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
-    err = ResizeRow(db, listRowID, ListSize(recordCount + 1u));
+    err = NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount + 1u));
     if (err != ZPO_ERR_NONE) {
       NoxDiscardRecord(db, rowID);
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
@@ -775,7 +450,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     err = NoxWriteRcdEntries(db, listRowID, list, position);
     if (err != ZPO_ERR_NONE) {
       // The list keeps its old entries; give back the room it was grown by.
-      ResizeRow(db, listRowID, ListSize(recordCount));
+      NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount));
       NoxDiscardRecord(db, rowID);
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }

@@ -1,14 +1,10 @@
-// Adding records to a table, and the two per-table lists every record operation keeps: the
-// record-id list (the table's live row ids, in key order for keyed tables) and the change log
-// (one {row id, flags} entry per record not yet purged, 0x40 inserted or changed, 0x80 deleted).
-// Both are stored records of {u16 row id, u16 flags} entries behind the record's own row id, in
-// the database's byte order; their entry counts live in the table header, never in record sizes.
+// Adding records to a table: the insert statement, the key search in a table's record-id list
+// and the writing of a new record, which the append and the update's key changes share. The
+// record-id list and change log themselves are kept by engine/NoxTableLists.h.
 //
 // Ownership: the caller owns every value list and descriptor it passes; NoxInsert converts the
 // list's values to their fields' types in place. Nothing here hands out memory.
-// Failures: a NOX_ERR with the message in the handle's error text. Counts and row ids read from
-// the file are checked against the real size of the record they describe; what does not fit is a
-// storage failure, never a read past a record.
+// Failures: a NOX_ERR with the message in the handle's error text.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +45,6 @@ bool NoxTextTooLong(const NOX_FLDDESC& field, const NOX_VALUE& value);
 
 // --- New records (shared by insert and append) -------------------------------------------------------
 
-// Creates a storage record of `size` bytes and gives it a row id.
-ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID);
 // Bytes of a new record holding `values` (one slot per field, null for none).
 std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const NOX_VALUE*>& values);
 // Writes the new record `rowID`: every field null, then the values, a fresh empty large value for
@@ -60,43 +54,3 @@ NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
                           const std::vector<const NOX_VALUE*>& values);
 // Recomputes every condition and calculate field of record `rowID` and stores the results.
 void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
-
-// --- Record-id lists and change logs --------------------------------------------------------------
-
-// Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
-// too short for them.
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
-// Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
-// (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
-// The entries outside the span are taken to be stored as `entries` holds them already. A span of
-// no entries still writes (zero bytes), which marks the record changed as a whole write does; an
-// empty `entries` writes nothing.
-ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
-                           std::size_t first = 0, std::size_t end = SIZE_MAX);
-
-// Appends {rowID, 0x40} to the table's change log (creating it at 8 bytes when the header names
-// none) and counts it in `desc`'s header. 1340 with the storage message on any failure.
-NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
-// Gives every change-log entry whose row id is in `rowIDs` exactly `flags`. 1340 with the storage
-// message when the log cannot be read or written.
-NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                             std::uint16_t flags);
-// Writes the 86-byte header of `desc` at offset 2 of its descriptor record `descRowID`, in the
-// database's byte order. 1340 with the storage message on failure.
-NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDESC* desc);
-// Sets a fresh change stamp as the handle's and the table header's and writes the header into the
-// descriptor record of the table named as in `desc`. 1340 with the storage message on failure.
-NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc);
-
-// Deletes a record of the database and releases its row id; desktop and memory databases remove it
-// from storage too. Record 1 and an unknown row id are left alone (0). On a storage failure the
-// row id stays taken and the storage code is returned.
-ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID);
-
-// Takes the records `rowIDs` out of the table: the record-id list is compacted (and deleted with
-// its last entry), the header's counts follow, their change-log entries get 0x80, and the stamped
-// header is written. *removed (when given) receives the number of entries taken out. 1110 and
-// nothing changed when none of the row ids is listed; 1340 on a storage failure, with
-// `listFailureText` (or the storage message when null) when the list itself cannot be taken.
-NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                           const char* listFailureText, std::uint16_t* removed);

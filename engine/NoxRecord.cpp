@@ -303,7 +303,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     }
     if (handheld) SwapBlobDesc(blob);
     // Lets the large-value functions write the descriptor back in place.
-    nox::bytes::PutU16LE(blob + NOX_BLOBDESC::kFieldOffset, desc.RecordOffset());
+    base::bytes::PutU16LE(blob + NOX_BLOBDESC::kFieldOffset, desc.RecordOffset());
     return;
   }
   if (width > sizeof bytes || !stored.Read(bytes, at, width) || !DecodeNumber(bytes, type, handheld, value)) {

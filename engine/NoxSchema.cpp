@@ -8,8 +8,8 @@
 #include <new>
 
 #include "engine/NoxCompare.h"
-#include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxTableLists.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxWhere.h"
 #include "engine/storage/ByteOrder.h"

@@ -105,8 +105,8 @@ struct NOX_FLDDESC {
   std::uint16_t ValueOffset() const { return u16(kValueOffset); }
   void SetValueOffset(std::uint16_t v) { setU16(kValueOffset, v); }
 
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
+  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&bytes[offset], v); }
 };
 
 // A loaded or built table descriptor: the 86-byte host-order header image, the field array, the
@@ -161,16 +161,16 @@ struct NOX_TBLDESC {
   void SetDataSize(std::uint16_t v) { setU16(kDataSize, v); }
   std::uint16_t FieldListOffset() const { return u16(kFieldListOffset); }
   void SetFieldListOffset(std::uint16_t v) { setU16(kFieldListOffset, v); }
-  std::uint32_t Stamp() const { return nox::bytes::GetU32LE(&header[kStamp]); }
-  void SetStamp(std::uint32_t v) { nox::bytes::PutU32LE(&header[kStamp], v); }
-  std::uint32_t AutoCounter() const { return nox::bytes::GetU32LE(&header[kAutoCounter]); }
-  void SetAutoCounter(std::uint32_t v) { nox::bytes::PutU32LE(&header[kAutoCounter], v); }
+  std::uint32_t Stamp() const { return base::bytes::GetU32LE(&header[kStamp]); }
+  void SetStamp(std::uint32_t v) { base::bytes::PutU32LE(&header[kStamp], v); }
+  std::uint32_t AutoCounter() const { return base::bytes::GetU32LE(&header[kAutoCounter]); }
+  void SetAutoCounter(std::uint32_t v) { base::bytes::PutU32LE(&header[kAutoCounter], v); }
 
   // True when the field array holds every counted field.
   bool HasFieldArray() const { return fields.size() >= FieldCount() && !fields.empty(); }
 
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&header[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&header[offset], v); }
+  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&header[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&header[offset], v); }
 };
 
 // A 56-byte schema directory entry, as a host-order image.
@@ -191,8 +191,8 @@ struct NOX_SCHEMAENTRY {
   std::uint16_t RowID() const { return u16(kRowID); }
   bool IsDropped() const { return (Flags() & NOX_ENTRY_DROPPED) != 0; }
 
-  std::uint16_t u16(std::uint16_t offset) const { return nox::bytes::GetU16LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { nox::bytes::PutU16LE(&bytes[offset], v); }
+  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&bytes[offset]); }
+  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&bytes[offset], v); }
 };
 
 // For the engine's own table code: the stored form of a descriptor record.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "engine/storage/ByteOrder.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct DescRecord {
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, NOX_TBLDESC::kSize> header{};
 
-  std::uint16_t ListOffset() const { return nox::bytes::GetU16LE(&header[NOX_TBLDESC::kFieldListOffset]); }
+  std::uint16_t ListOffset() const { return base::bytes::GetU16LE(&header[NOX_TBLDESC::kFieldListOffset]); }
 };
 
 // Takes the descriptor record `rowID` and gives it back unchanged, keeping a copy. A field-list
@@ -56,7 +56,7 @@ ZPO_ERR TakeDescRecord(NOX_DB* db, std::uint16_t rowID, DescRecord* out) {
 // unchanged field list and value blocks.
 ZPO_ERR RewriteNoteArea(NOX_DB* db, DescRecord* desc, const std::string& note) {
   const std::uint32_t oldArea = desc->ListOffset() - NOX_TBLDESC::kSize;
-  nox::bytes::PutU16LE(&desc->header[NOX_TBLDESC::kFieldListOffset],
+  base::bytes::PutU16LE(&desc->header[NOX_TBLDESC::kFieldListOffset],
                        static_cast<std::uint16_t>(NOX_TBLDESC::kSize + nox::note::AreaSize(note.size())));
   std::vector<std::uint8_t> prefix(desc->bytes.begin(), desc->bytes.begin() + kNoteAt);
   std::memcpy(&prefix[kHeaderAt], desc->header.data(), NOX_TBLDESC::kSize);
@@ -147,7 +147,7 @@ NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note) {
   if (!text.empty()) {
     // Removing a note is no change of the table's definition; setting one is.
     db->changeStamp = NoxStampOfNow();
-    nox::bytes::PutU32LE(&desc.header[NOX_TBLDESC::kStamp], db->changeStamp);
+    base::bytes::PutU32LE(&desc.header[NOX_TBLDESC::kStamp], db->changeStamp);
   }
   const ZPO_ERR err = RewriteNoteArea(db, &desc, text);
   return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);

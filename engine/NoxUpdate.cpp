@@ -12,8 +12,10 @@
 #include "engine/NoxKeyTuple.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxTableLists.h"
 #include "engine/sql/NoxInsertParse.h"
 #include "engine/sql/NoxWhere.h"
+#include "engine/storage/ByteOrder.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
   NOX_ERR err = NOX_OK;
   for (std::size_t p = 0; err == NOX_OK && p < list.size(); ++p) {
     std::fill(image.begin(), image.end(), 0);
-    nox::bytes::PutU16LE(image.data(), list[p].rowID);
+    base::bytes::PutU16LE(image.data(), list[p].rowID);
     for (const NOX_KEYSPEC& key : layout) {
       NOX_VALUE stored{};
       GetRcdFldValue(db, list[p].rowID, desc, key.fldOrder, &stored);

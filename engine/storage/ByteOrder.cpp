@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/Bytes.h"
 #include "engine/NoxTypes.h"
-#include "engine/storage/Bytes.h"
 
 std::uint16_t SwapWord(std::uint16_t value) {
   return static_cast<std::uint16_t>((value >> 8) | (value << 8));
@@ -52,7 +52,7 @@ void SwapFieldList(std::uint8_t* fields, std::uint16_t count) {
 }
 
 void SwapValueBlock(std::uint8_t* block, bool toHandheld) {
-  const NOX_TYPE type = toHandheld ? nox::bytes::GetU16LE(block) : nox::bytes::GetU16BE(block);
+  const NOX_TYPE type = toHandheld ? base::bytes::GetU16LE(block) : base::bytes::GetU16BE(block);
   SwapFields(block, {0, 2, 4}, {});
   std::uint8_t* payload = block + 6;
   switch (type) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/Bytes.h"
+
 std::uint16_t SwapWord(std::uint16_t value);
 std::uint32_t SwapDWord(std::uint32_t value);
 void SwapWordInPlace(std::uint8_t* p);
@@ -37,3 +39,21 @@ void SwapRcdIDList(std::uint8_t* entries, std::uint16_t count);
 void SwapBlobChunkHeader(std::uint8_t* header);
 // The 212-byte large-value descriptor; its first-chunk field only when the chain flag is 0.
 void SwapBlobDesc(std::uint8_t* desc);
+
+namespace nox::bytes {
+
+// A database's own byte order: handheld (big-endian) or desktop (little-endian).
+inline std::uint16_t GetU16(const std::uint8_t* p, bool handheld) {
+  return handheld ? base::bytes::GetU16BE(p) : base::bytes::GetU16LE(p);
+}
+inline std::uint32_t GetU32(const std::uint8_t* p, bool handheld) {
+  return handheld ? base::bytes::GetU32BE(p) : base::bytes::GetU32LE(p);
+}
+inline void PutU16(std::uint8_t* p, std::uint16_t v, bool handheld) {
+  handheld ? base::bytes::PutU16BE(p, v) : base::bytes::PutU16LE(p, v);
+}
+inline void PutU32(std::uint8_t* p, std::uint32_t v, bool handheld) {
+  handheld ? base::bytes::PutU32BE(p, v) : base::bytes::PutU32LE(p, v);
+}
+
+}  // namespace nox::bytes

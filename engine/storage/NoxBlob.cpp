@@ -29,9 +29,9 @@ std::uint16_t FirstChunk(const NOX_BLOBDESC* desc) { return desc->u16(NOX_BLOBDE
 
 ZPO_ERR WriteChunkHeader(NOX_DB* db, CZpoContext* zpo, const Chunk& chunk) {
   std::uint8_t header[kChunkHeaderSize] = {};
-  nox::bytes::PutU16LE(&header[0], chunk.previous);
-  nox::bytes::PutU16LE(&header[2], chunk.next);
-  nox::bytes::PutU16LE(&header[4], chunk.bytes);
+  base::bytes::PutU16LE(&header[0], chunk.previous);
+  base::bytes::PutU16LE(&header[2], chunk.next);
+  base::bytes::PutU16LE(&header[4], chunk.bytes);
   if (db->handheldByteOrder) SwapBlobChunkHeader(header);
   return zpo->zpoWriteRecord(db->openDatabase, chunk.record, header, kChunkHeaderOffset, kChunkHeaderSize);
 }
@@ -55,9 +55,9 @@ NOX_ERR LoadChain(NOX_DB* db, CZpoContext* zpo, const NOX_BLOBDESC* desc, std::v
       return NOX_ERR_STORAGE;
     }
     if (db->handheldByteOrder) SwapBlobChunkHeader(header);
-    chunk.previous = nox::bytes::GetU16LE(&header[0]);
-    chunk.next = nox::bytes::GetU16LE(&header[2]);
-    chunk.bytes = nox::bytes::GetU16LE(&header[4]);
+    chunk.previous = base::bytes::GetU16LE(&header[0]);
+    chunk.next = base::bytes::GetU16LE(&header[2]);
+    chunk.bytes = base::bytes::GetU16LE(&header[4]);
     if (chunk.bytes == 0 || chunk.bytes > kChunkBytes) return NOX_ERR_STORAGE;
     if (chunk.next != 0 && chunk.bytes != kChunkBytes) return NOX_ERR_STORAGE;
     total += chunk.bytes;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/storage/Bytes.h"
+#include "base/Bytes.h"
 
-using namespace nox::bytes;
+using namespace base::bytes;
 
 namespace {
 

@@ -1,18 +1,17 @@
-// The Windows value types, message numbers, styles and notification records that the dialogs of
-// the desktop program are written against, for the UI layer over Qt Widgets. Plain data only: no
-// Qt header is needed to use them. Values match the Windows ones, because template styles and
-// message numbers appear in the dialogs' code as numbers.
+// Public (product code may include it). The Windows value types, message numbers, styles and
+// notification records that the dialogs of the desktop program are written against, for the UI
+// layer over Qt Widgets. Plain data only: no Qt header is needed to use them. Values match the
+// Windows ones, because template styles and message numbers appear in the dialogs' code as numbers.
 //
-// Handles: an HWND is the QWidget* of a window (CWnd::FromHandle maps it back); an HDC handed out
-// by this layer (DRAWITEMSTRUCT::hDC) is the QPainter* that paints the window at that moment,
-// converted by HdcFromPainter/PainterFromHdc and valid only during that paint.
+// Handles are opaque to product code. Inside the layer an HWND is the window's QWidget
+// (CWnd::FromHandle maps it back), and an HDC handed out by the layer (DRAWITEMSTRUCT::hDC) is the
+// QPainter that paints the window at that moment, valid only during that paint (WndInternals.h,
+// GdiInternals.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win/WinTypes.h"
-
-class QPainter;
 
 using LPSTR = char*;
 using LPCSTR = const char*;
@@ -31,9 +30,6 @@ using HDC = HDC__*;
 struct HICON__;
 using HICON = HICON__*;
 using HCURSOR = HICON;
-
-inline HDC HdcFromPainter(QPainter* painter) { return reinterpret_cast<HDC>(painter); }
-inline QPainter* PainterFromHdc(HDC dc) { return reinterpret_cast<QPainter*>(dc); }
 
 inline constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }

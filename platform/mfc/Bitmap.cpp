@@ -1,13 +1,14 @@
 #include "platform/mfc/Bitmap.h"
 
+#include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/Resource.h"
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   if (m_created || width <= 0 || height <= 0) return FALSE;
-  auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
-  if (image->isNull()) return FALSE;
-  image->fill(Qt::black);
-  m_image = std::move(image);
+  auto pixels = std::make_shared<QtState>(QtState{QImage(width, height, QImage::Format_RGB32)});
+  if (pixels->image.isNull()) return FALSE;
+  pixels->image.fill(Qt::black);
+  m_qt = std::move(pixels);
   m_bitsPixel = 32;
   m_created = true;
   return TRUE;
@@ -18,7 +19,7 @@ BOOL CBitmap::LoadBitmap(UINT resourceId) {
   const QImage drawn = mfc::LoadBitmapResource(resourceId);
   if (drawn.isNull()) return FALSE;
   m_bitsPixel = static_cast<WORD>(drawn.depth());
-  m_image = std::make_shared<QImage>(drawn.convertToFormat(QImage::Format_RGB32));
+  m_qt = std::make_shared<QtState>(QtState{drawn.convertToFormat(QImage::Format_RGB32)});
   m_created = true;
   return TRUE;
 }
@@ -26,9 +27,9 @@ BOOL CBitmap::LoadBitmap(UINT resourceId) {
 int CBitmap::GetBitmap(BITMAP* info) const {
   if (!m_created || !info) return 0;
   info->bmType = 0;
-  info->bmWidth = m_image->width();
-  info->bmHeight = m_image->height();
-  info->bmWidthBytes = ((m_image->width() * m_bitsPixel + 15) / 16) * 2;
+  info->bmWidth = m_qt->image.width();
+  info->bmHeight = m_qt->image.height();
+  info->bmWidthBytes = ((m_qt->image.width() * m_bitsPixel + 15) / 16) * 2;
   info->bmPlanes = 1;
   info->bmBitsPixel = m_bitsPixel;
   info->bmBits = nullptr;
@@ -36,6 +37,6 @@ int CBitmap::GetBitmap(BITMAP* info) const {
 }
 
 void CBitmap::Clear() {
-  m_image.reset();
+  m_qt.reset();
   m_bitsPixel = 0;
 }

@@ -1,10 +1,10 @@
-// CBitmap: a device-dependent bitmap held as a 32-bit QImage. A compatible bitmap starts black;
+// Public (product code may include it). CBitmap: a device-dependent bitmap held as a 32-bit
+// image (a QImage behind its QtState; GdiInternals.h). A compatible bitmap starts black;
 // LoadBitmap takes a bitmap resource by numeric id (Resource.h). While a memory DC has the bitmap
 // selected, the DC shares its pixels, so destroying the CBitmap first never leaves the DC
 // painting into freed memory.
 #pragma once
 
-#include <QImage>
 #include <memory>
 
 #include "platform/mfc/Gdi.h"
@@ -29,11 +29,14 @@ class CBitmap : public CGdiObject {
 
   static CBitmap* FromHandle(HBITMAP handle) { return static_cast<CBitmap*>(CGdiObject::FromHandle(handle)); }
 
-  // For the layer and tests: the pixels (null until created).
-  const std::shared_ptr<QImage>& Image() const { return m_image; }
+  // For the layer and its tests: the pixels as a shared QImage, null until created
+  // (defined in GdiInternals.h).
+  auto Image() const;
+
+  struct QtState;  // defined in GdiInternals.h
 
  private:
   void Clear() override;
-  std::shared_ptr<QImage> m_image;
+  std::shared_ptr<QtState> m_qt;
   WORD m_bitsPixel = 0;
 };

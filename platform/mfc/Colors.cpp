@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "platform/mfc/GdiInternals.h"
+
 DWORD GetSysColor(int index) {
   switch (index) {
     case COLOR_SCROLLBAR: return RGB(200, 200, 200);

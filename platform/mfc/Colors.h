@@ -1,14 +1,13 @@
-// Colours as the dialogs write them: COLORREF is 0x00BBGGRR (red in the low byte), and the system
-// colours of this simulated machine. ToQColor/FromQColor are the one place where a COLORREF meets
-// a Qt colour; nothing else takes the bytes apart.
+// Public (product code may include it). Colours as the dialogs write them: COLORREF is 0x00BBGGRR
+// (red in the low byte), and the system colours of this simulated machine. mfc::ToQColor and
+// mfc::FromQColor (GdiInternals.h) are the one place where a COLORREF meets a Qt colour; nothing
+// else takes the bytes apart.
 //
 // GetSysColor answers a fixed table (the same on every machine, so that pictures and tests do not
 // depend on the desktop theme); an index it does not know gives black.
 #pragma once
 
 #include "platform/win/WinTypes.h"
-
-class QColor;
 
 using COLORREF = DWORD;
 
@@ -42,11 +41,3 @@ inline constexpr int COLOR_INFOTEXT = 23;
 inline constexpr int COLOR_INFOBK = 24;
 
 DWORD GetSysColor(int index);
-
-namespace mfc {
-
-// Opaque Qt colour of a COLORREF (the top byte is ignored), and back (alpha is dropped).
-QColor ToQColor(COLORREF color);
-COLORREF FromQColor(const QColor& color);
-
-}  // namespace mfc

@@ -1,7 +1,7 @@
-// The control classes of dialog templates, each over a real Qt widget: static (text, etched
-// frame, bitmap), button (push, default push, owner-draw, check box, auto radio group, group
-// box), edit, combo box, list view in report mode, date-time picker, progress bar, and the
-// tooltip control.
+// Public (product code may include it). The control classes of dialog templates, each over a real
+// Qt widget: static (text, etched frame, bitmap), button (push, default push, owner-draw, check
+// box, auto radio group, group box), edit, combo box, list view in report mode, date-time picker,
+// progress bar, and the tooltip control.
 //
 // Notifications reach the dialog's message map: BN_CLICKED on a click; CBN_SELCHANGE and
 // DTN_DATETIMECHANGE only when the user changes the selection or the date, never on a program's

@@ -7,7 +7,32 @@
 #include <map>
 #include <vector>
 
+#include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/Resource.h"
+
+struct CDC::QtState {
+  std::unique_ptr<QPainter> ownPainter;
+  std::shared_ptr<QImage> image;  // what the own painter paints into
+  QTransform baseTransform;       // the borrowed painter's transform when it was attached
+  QPen penValue;
+  QBrush brushValue;
+  QFont fontValue;
+};
+
+auto CDC::Painter() const { return PainterFromHdc(m_hDC); }
+
+auto CDC::TargetImage() const {
+  QPainter* painter = Painter();
+  QImage* image = nullptr;
+  if (painter && painter->device() && painter->device()->devType() == QInternal::Image)
+    image = static_cast<QImage*>(painter->device());
+  return image;
+}
+
+auto CDC::ToDevice(int x, int y) const {
+  QPainter* painter = Painter();
+  return painter ? painter->transform().map(QPoint(x, y)) : QPoint(x, y);
+}
 
 namespace {
 
@@ -86,17 +111,37 @@ QImage ShapeIn(const QImage& shape, const QColor& color) {
   return out;
 }
 
+// One line of text with its top-left corner at (x, y): the opaque background in `background`
+// when `opaque`, the text, and the underline of the character at `underline` (-1: none).
+void PaintTextLine(QPainter& painter, const QString& text, int underline, int x, int y,
+                   const QColor& color, bool opaque, COLORREF background) {
+  const QFontMetrics metrics(painter.font(), painter.device());
+  if (opaque)
+    painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
+                     mfc::ToQColor(background));
+  painter.save();
+  DrawTextAndUnderline(painter, metrics, text, underline, x, y, color);
+  painter.restore();
+}
+
+void PaintEmbossed(QPainter& painter, const QImage& shape, QPoint at) {
+  painter.drawImage(at + QPoint(1, 1), ShapeIn(shape, mfc::ToQColor(GetSysColor(COLOR_3DHILIGHT))));
+  painter.drawImage(at, ShapeIn(shape, mfc::ToQColor(GetSysColor(COLOR_3DSHADOW))));
+}
+
 }  // namespace
 
 // ---- Attaching ----
 
 CDC::CDC()
-    : m_pen(mfc::StockPen()),
+    : m_qt(std::make_unique<QtState>()),
+      m_pen(mfc::StockPen()),
       m_brush(mfc::StockBrush()),
-      m_font(mfc::StockFont()),
-      m_penValue(m_pen->Pen()),
-      m_brushValue(m_brush->Brush()),
-      m_fontValue(m_font->Font()) {}
+      m_font(mfc::StockFont()) {
+  m_qt->penValue = m_pen->Pen();
+  m_qt->brushValue = m_brush->Brush();
+  m_qt->fontValue = m_font->Font();
+}
 
 CDC::~CDC() { ReleasePainter(); }
 
@@ -120,7 +165,7 @@ BOOL CDC::Attach(HDC dc) {
   painter->save();
   m_hDC = m_hAttribDC = dc;
   m_borrowed = true;
-  m_baseTransform = painter->transform();
+  m_qt->baseTransform = painter->transform();
   g_attached[painter] = this;
   ApplyState();
   return TRUE;
@@ -135,14 +180,14 @@ HDC CDC::Detach() {
 void CDC::ReleasePainter() {
   QPainter* painter = Painter();
   if (painter && g_attached.count(painter) && g_attached[painter] == this) g_attached.erase(painter);
-  if (m_ownPainter) {
-    m_ownPainter->end();
-    m_ownPainter.reset();
+  if (m_qt->ownPainter) {
+    m_qt->ownPainter->end();
+    m_qt->ownPainter.reset();
   } else if (m_borrowed && painter) {
     painter->restore();
   }
   m_borrowed = false;
-  m_image.reset();
+  m_qt->image.reset();
   m_defaultBitmap.reset();
   m_bitmap = nullptr;
   m_hDC = m_hAttribDC = nullptr;
@@ -153,11 +198,11 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
   m_defaultBitmap = std::make_unique<CBitmap>();
   m_defaultBitmap->CreateCompatibleBitmap(nullptr, 1, 1);
   m_bitmap = m_defaultBitmap.get();
-  m_image = m_bitmap->Image();
-  m_ownPainter = std::make_unique<QPainter>(m_image.get());
-  m_hDC = m_hAttribDC = HdcFromPainter(m_ownPainter.get());
-  m_baseTransform = QTransform();
-  g_attached[m_ownPainter.get()] = this;
+  m_qt->image = m_bitmap->Image();
+  m_qt->ownPainter = std::make_unique<QPainter>(m_qt->image.get());
+  m_hDC = m_hAttribDC = HdcFromPainter(m_qt->ownPainter.get());
+  m_qt->baseTransform = QTransform();
+  g_attached[m_qt->ownPainter.get()] = this;
   ApplyState();
   return TRUE;
 }
@@ -226,9 +271,9 @@ std::string ToAnsi(const QString& text) {
 void CDC::ApplyState() {
   QPainter* painter = Painter();
   if (!painter) return;
-  painter->setPen(m_penValue);
-  painter->setBrush(m_brushValue);
-  painter->setFont(m_fontValue);
+  painter->setPen(m_qt->penValue);
+  painter->setBrush(m_qt->brushValue);
+  painter->setFont(m_qt->fontValue);
   painter->setRenderHint(QPainter::Antialiasing, false);
   painter->setRenderHint(QPainter::TextAntialiasing, true);
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -239,15 +284,15 @@ void CDC::ApplyTransform() {
   if (QPainter* painter = Painter())
     painter->setTransform(QTransform::fromTranslate(m_viewportOrg.x - m_windowOrg.x,
                                                     m_viewportOrg.y - m_windowOrg.y) *
-                          m_baseTransform);
+                          m_qt->baseTransform);
 }
 
 CPen* CDC::SelectObject(CPen* pen) {
   if (!pen || !pen->GetSafeHandle()) return nullptr;
   CPen* old = m_pen;
   m_pen = pen;
-  m_penValue = pen->Pen();
-  if (QPainter* painter = Painter()) painter->setPen(m_penValue);
+  m_qt->penValue = pen->Pen();
+  if (QPainter* painter = Painter()) painter->setPen(m_qt->penValue);
   return old;
 }
 
@@ -255,8 +300,8 @@ CBrush* CDC::SelectObject(CBrush* brush) {
   if (!brush || !brush->GetSafeHandle()) return nullptr;
   CBrush* old = m_brush;
   m_brush = brush;
-  m_brushValue = brush->Brush();
-  if (QPainter* painter = Painter()) painter->setBrush(m_brushValue);
+  m_qt->brushValue = brush->Brush();
+  if (QPainter* painter = Painter()) painter->setBrush(m_qt->brushValue);
   return old;
 }
 
@@ -264,19 +309,19 @@ CFont* CDC::SelectObject(CFont* font) {
   if (!font || !font->GetSafeHandle()) return nullptr;
   CFont* old = m_font;
   m_font = font;
-  m_fontValue = font->Font();
-  if (QPainter* painter = Painter()) painter->setFont(m_fontValue);
+  m_qt->fontValue = font->Font();
+  if (QPainter* painter = Painter()) painter->setFont(m_qt->fontValue);
   return old;
 }
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   // Only a memory DC holds a bitmap.
-  if (!bitmap || !bitmap->Image() || !m_ownPainter) return nullptr;
+  if (!bitmap || !bitmap->Image() || !m_qt->ownPainter) return nullptr;
   CBitmap* old = m_bitmap;
-  m_ownPainter->end();
-  m_image = bitmap->Image();
+  m_qt->ownPainter->end();
+  m_qt->image = bitmap->Image();
   m_bitmap = bitmap;
-  m_ownPainter->begin(m_image.get());
+  m_qt->ownPainter->begin(m_qt->image.get());
   ApplyState();
   return old;
 }
@@ -320,17 +365,6 @@ CPoint CDC::SetViewportOrg(int x, int y) {
   m_viewportOrg = CPoint(x, y);
   ApplyTransform();
   return old;
-}
-
-QImage* CDC::TargetImage() const {
-  QPainter* painter = Painter();
-  if (!painter || !painter->device() || painter->device()->devType() != QInternal::Image) return nullptr;
-  return static_cast<QImage*>(painter->device());
-}
-
-QPoint CDC::ToDevice(int x, int y) const {
-  QPainter* painter = Painter();
-  return painter ? painter->transform().map(QPoint(x, y)) : QPoint(x, y);
 }
 
 int CDC::GetClipBox(LPRECT rect) const {
@@ -386,11 +420,11 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   // The outline takes the outermost pixels of [left, right) x [top, bottom); without a pen the
   // filled area is one pixel smaller to the right and below, as on Windows.
   const QRect outline(left, top, right - left - 1, bottom - top - 1);
-  if (m_penValue.style() == Qt::NoPen) {
-    painter->fillRect(QRect(left, top, right - left - 1, bottom - top - 1), m_brushValue);
+  if (m_qt->penValue.style() == Qt::NoPen) {
+    painter->fillRect(QRect(left, top, right - left - 1, bottom - top - 1), m_qt->brushValue);
     return TRUE;
   }
-  painter->fillRect(outline.adjusted(1, 1, 0, 0), m_brushValue);
+  painter->fillRect(outline.adjusted(1, 1, 0, 0), m_qt->brushValue);
   painter->save();
   painter->setBrush(Qt::NoBrush);
   painter->drawRect(outline);
@@ -423,18 +457,6 @@ COLORREF CDC::GetPixel(int x, int y) const {
 }
 
 // ---- Text ----
-
-void CDC::PaintTextLine(const QString& text, int underline, int x, int y, const QColor& color,
-                        bool opaque) {
-  QPainter* painter = Painter();
-  const QFontMetrics metrics(painter->font(), painter->device());
-  if (opaque)
-    painter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
-                      mfc::ToQColor(m_bkColor));
-  painter->save();
-  DrawTextAndUnderline(*painter, metrics, text, underline, x, y, color);
-  painter->restore();
-}
 
 int CDC::DrawText(const char* text, int count, LPRECT rect, UINT format) {
   QPainter* painter = Painter();
@@ -484,8 +506,9 @@ int CDC::DrawText(const char* text, int count, LPRECT rect, UINT format) {
       x = rect->left + (width - lines[i].width) / 2;
     else if (format & DT_RIGHT)
       x = rect->right - lines[i].width;
-    PaintTextLine(lines[i].text, lines[i].underline, x, top + static_cast<int>(i) * lineHeight,
-                  mfc::ToQColor(m_textColor), m_bkMode == OPAQUE);
+    PaintTextLine(*painter, lines[i].text, lines[i].underline, x,
+                  top + static_cast<int>(i) * lineHeight, mfc::ToQColor(m_textColor),
+                  m_bkMode == OPAQUE, m_bkColor);
   }
   painter->restore();
   // With a vertical placement the answer is the offset from the rectangle's top to the text's bottom.
@@ -493,8 +516,10 @@ int CDC::DrawText(const char* text, int count, LPRECT rect, UINT format) {
 }
 
 BOOL CDC::TextOut(int x, int y, const char* text, int count) {
-  if (!Painter() || !text) return FALSE;
-  PaintTextLine(mfc::FromAnsi(text, count), -1, x, y, mfc::ToQColor(m_textColor), m_bkMode == OPAQUE);
+  QPainter* painter = Painter();
+  if (!painter || !text) return FALSE;
+  PaintTextLine(*painter, mfc::FromAnsi(text, count), -1, x, y, mfc::ToQColor(m_textColor),
+                m_bkMode == OPAQUE, m_bkColor);
   return TRUE;
 }
 
@@ -525,12 +550,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   return TRUE;
 }
 
-void CDC::PaintEmbossed(const QImage& shape, QPoint at) {
-  QPainter* painter = Painter();
-  painter->drawImage(at + QPoint(1, 1), ShapeIn(shape, mfc::ToQColor(GetSysColor(COLOR_3DHILIGHT))));
-  painter->drawImage(at, ShapeIn(shape, mfc::ToQColor(GetSysColor(COLOR_3DSHADOW))));
-}
-
 BOOL CDC::DrawState(CPoint point, CSize size, HICON icon, UINT flags, HBRUSH) {
   QPainter* painter = Painter();
   if (!painter || !icon) return FALSE;
@@ -539,7 +558,7 @@ BOOL CDC::DrawState(CPoint point, CSize size, HICON icon, UINT flags, HBRUSH) {
     painter->setClipRect(QRect(point.x, point.y, size.cx, size.cy), Qt::IntersectClip);
   const QImage image = IconImage(icon);
   if (flags & DSS_DISABLED)
-    PaintEmbossed(image, QPoint(point.x, point.y));
+    PaintEmbossed(*painter, image, QPoint(point.x, point.y));
   else
     painter->drawImage(QPoint(point.x, point.y), image);
   painter->restore();
@@ -566,9 +585,10 @@ BOOL CDC::DrawState(CPoint point, CSize size, const char* text, UINT flags, BOOL
     shapePainter.setFont(painter->font());
     DrawTextAndUnderline(shapePainter, metrics, line, underline, 0, 0, Qt::black);
     shapePainter.end();
-    PaintEmbossed(shape, QPoint(point.x, point.y));
+    PaintEmbossed(*painter, shape, QPoint(point.x, point.y));
   } else {
-    PaintTextLine(line, underline, point.x, point.y, mfc::ToQColor(m_textColor), false);
+    PaintTextLine(*painter, line, underline, point.x, point.y, mfc::ToQColor(m_textColor), false,
+                  m_bkColor);
   }
   painter->restore();
   return TRUE;

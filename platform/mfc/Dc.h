@@ -1,23 +1,21 @@
-// CDC: a Windows device context over a QPainter. The HDC of a DC is its QPainter
-// (HdcFromPainter); a DC that this layer makes owns its painter, a DC attached to someone else's
-// painter (FromHandle, Attach, a paint DC) only borrows it. Drawing follows GDI's rules where the
-// dialogs depend on them: rectangles exclude their right and bottom edges, LineTo does not paint
-// its end point, nothing is antialiased but text, SetWindowOrg moves logical coordinates, and
-// DrawText places and measures text as the DT_ flags say.
+// Public (product code may include it). CDC: a Windows device context over a QPainter. The HDC of a
+// DC is its painter (HdcFromPainter, GdiInternals.h); a DC that this layer makes owns its painter,
+// a DC attached to someone else's painter (FromHandle, Attach, a paint DC) only borrows it. The Qt
+// side of a DC (painter, target image, selected values) is its QtState, in Dc.cpp. Drawing follows
+// GDI's rules where the dialogs depend on them: rectangles exclude their right and bottom edges,
+// LineTo does not paint its end point, nothing is antialiased but text, SetWindowOrg moves logical
+// coordinates, and DrawText places and measures text as the DT_ flags say.
 //
 // A memory DC (CreateCompatibleDC) paints into the CBitmap selected into it; before a bitmap is
 // selected it holds a 1 x 1 one. BitBlt copies from a DC that paints into an image (a memory DC);
 // any other source fails (FALSE).
 //
-// Windows: the window layer registers the painter of each paint (BeginWindowPaint) so that
+// Windows: the window layer registers the painter of each paint (mfc::BeginWindowPaint) so that
 // CPaintDC finds it, and ends it with EndWindowPaint, which also deletes the temporary DCs that
 // FromHandle made for that painter. CClientDC and CWindowDC outside a paint measure and create
 // compatible DCs, but what they draw goes nowhere (Qt paints a window only inside its paint).
 #pragma once
 
-#include <QImage>
-#include <QPainter>
-#include <QRect>
 #include <memory>
 #include <string>
 
@@ -159,31 +157,25 @@ class CDC {
   void BorrowPainterOf(CWnd* wnd);
 
  private:
-  QPainter* Painter() const { return PainterFromHdc(m_hDC); }
+  struct QtState;  // defined in Dc.cpp
+
+  // The painter (QPainter*), the image it paints into when that is an image (QImage*, else
+  // null), and a logical point in device coordinates (QPoint): defined in Dc.cpp.
+  auto Painter() const;
+  auto TargetImage() const;
+  auto ToDevice(int x, int y) const;
   // Puts pen, brush, font and origins of this DC into its painter.
   void ApplyState();
   void ApplyTransform();
   void ReleasePainter();
-  QImage* TargetImage() const;
-  QPoint ToDevice(int x, int y) const;
-  // One line of text with its top-left corner at (x, y): the opaque background when the mode
-  // says so, the text, and the underline of the character at `underline` (-1: none).
-  void PaintTextLine(const QString& text, int underline, int x, int y, const QColor& color,
-                     bool opaque);
-  void PaintEmbossed(const QImage& shape, QPoint at);
 
-  std::unique_ptr<QPainter> m_ownPainter;
-  std::shared_ptr<QImage> m_image;            // what the own painter paints into
+  std::unique_ptr<QtState> m_qt;
   std::unique_ptr<CBitmap> m_defaultBitmap;   // a memory DC's bitmap before one is selected
   bool m_borrowed = false;
-  QTransform m_baseTransform;  // the borrowed painter's transform when it was attached
   CPen* m_pen;
   CBrush* m_brush;
   CFont* m_font;
   CBitmap* m_bitmap = nullptr;
-  QPen m_penValue;
-  QBrush m_brushValue;
-  QFont m_fontValue;
   COLORREF m_textColor = RGB(0, 0, 0);
   COLORREF m_bkColor = RGB(255, 255, 255);
   int m_bkMode = OPAQUE;
@@ -208,15 +200,3 @@ class CWindowDC : public CDC {
  public:
   explicit CWindowDC(CWnd* wnd);
 };
-
-namespace mfc {
-
-// The window layer wraps each paint of a window, and each owner-draw call, in these.
-void BeginWindowPaint(CWnd* wnd, QPainter* painter);
-void EndWindowPaint(CWnd* wnd, QPainter* painter);
-
-// Windows-1252 text to QString and back; characters outside the code page become '?'.
-QString FromAnsi(const char* text, int count = -1);
-std::string ToAnsi(const QString& text);
-
-}  // namespace mfc

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QAbstractButton>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <map>
@@ -74,7 +75,7 @@ class DialogWidget : public QWidget {
     QString text = event->text();
     if (dialog && (mods == Qt::NoModifier || mods == Qt::AltModifier) && text.size() == 1 && text[0].isLetterOrNumber()) {
       bool handled = false;
-      mfc::GuardProductCall([&]() { handled = dialog->HandleMnemonic(text[0]); });
+      mfc::GuardProductCall([&]() { handled = dialog->HandleMnemonic(text[0].unicode()); });
       if (handled) return;
     }
     QWidget::keyPressEvent(event);
@@ -158,18 +159,28 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog() = default;
+struct CDialog::QtState {
+  QPointer<QWidget> client;  // gone with the window, whoever deletes it
+  QEventLoop* loop = nullptr;
+};
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parentArg(parent) {}
+CDialog::CDialog() : m_qt(std::make_unique<QtState>()) {}
+
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_templateId(templateId), m_parentArg(parent), m_qt(std::make_unique<QtState>()) {}
 
 CDialog::CDialog(const char* templateName, CWnd* parent)
-    : m_templateName(templateName ? templateName : ""), m_parentArg(parent) {}
+    : m_templateName(templateName ? templateName : ""),
+      m_parentArg(parent),
+      m_qt(std::make_unique<QtState>()) {}
 
 CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
 }
 
-QWidget* CDialog::ClientWidget() const { return m_client ? m_client.data() : GetWidget(); }
+HWND CDialog::ClientHandle() const { return m_qt->client ? m_qt->client.data() : GetWidget(); }
+
+bool CDialog::IsModal() const { return m_qt->loop != nullptr; }
 
 BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
   if (m_hWnd) return FALSE;
@@ -215,9 +226,9 @@ BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
       bar->setGeometry(0, 0, clientWidth, menuHeight);
     }
   }
-  m_client = new QWidget(widget);
-  m_client->setGeometry(0, menuHeight, clientWidth, clientHeight);
-  mfc::ForwardMouseInput(m_client, widget);
+  m_qt->client = new QWidget(widget);
+  m_qt->client->setGeometry(0, menuHeight, clientWidth, clientHeight);
+  mfc::ForwardMouseInput(m_qt->client, widget);
   widget->setFixedSize(clientWidth, clientHeight + menuHeight);
 
   QPoint position(DialogUnitsToPixelsX(t.x), DialogUnitsToPixelsY(t.y));
@@ -230,7 +241,7 @@ BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
   widget->move(position);
   if (modal) widget->setWindowModality(Qt::ApplicationModal);
 
-  AttachWidget(widget, 0, t.style, true);
+  AttachWidget(static_cast<QWidget*>(widget), 0, t.style, true);
   BuildControls();
   return TRUE;
 }
@@ -238,7 +249,7 @@ BOOL CDialog::CreateIndirect(CWnd* parent, bool modal) {
 void CDialog::BuildControls() {
   const DialogTemplate& t = *m_template;
   for (const ControlTemplate& control : t.controls) {
-    QWidget* w = mfc::CreateControlWidget(control, m_client);
+    QWidget* w = mfc::CreateControlWidget(control, m_qt->client);
     if (!w) continue;
     std::unique_ptr<CWnd> object = mfc::MakeControlObject(control.windowClass);
     object->AttachWidget(w, static_cast<UINT>(control.id), control.style, false);
@@ -256,8 +267,8 @@ void CDialog::FinishInit() {
   widget = GetWidget();
   if (!widget || m_ended) return;
   bool child = widget->parentWidget() && !widget->isWindow();
-  if (!child && widget->pos() == before && (m_loop || !widget->parentWidget())) CenterWindow();
-  if ((m_template->style & WS_VISIBLE) || m_loop) widget->show();
+  if (!child && widget->pos() == before && (m_qt->loop || !widget->parentWidget())) CenterWindow();
+  if ((m_template->style & WS_VISIBLE) || m_qt->loop) widget->show();
   (void)setFocusToFirst;  // Qt gives the first control the focus when the window activates
 }
 
@@ -265,14 +276,14 @@ INT_PTR CDialog::DoModal() {
   if (auto pending = mfc::PendingExit()) throw mfc::ProcessExitRequested{*pending};
   if (!CreateIndirect(m_parentArg, true)) return -1;
   QEventLoop loop;
-  m_loop = &loop;
+  m_qt->loop = &loop;
   m_ended = false;
   m_result = 0;
   try {
     FinishInit();
   } catch (...) {
     // An ExitProcess in OnInitDialog: the loop dies with this frame, the object may outlive it.
-    m_loop = nullptr;
+    m_qt->loop = nullptr;
     throw;
   }
   if (!m_ended && m_hWnd) {
@@ -286,7 +297,7 @@ INT_PTR CDialog::DoModal() {
     if (!m_ended) loop.exec();
     mfc::PopModalLoop(&loop);
   }
-  m_loop = nullptr;
+  m_qt->loop = nullptr;
   if (m_hWnd) DestroyWindow();
   if (auto pending = mfc::PendingExit()) throw mfc::ProcessExitRequested{*pending};
   return m_result;
@@ -312,17 +323,17 @@ BOOL CDialog::Create(const char* templateName, CWnd* parent) {
 void CDialog::EndDialog(int result) {
   m_result = result;
   m_ended = true;
-  if (m_loop) {
-    m_loop->quit();
+  if (m_qt->loop) {
+    m_qt->loop->quit();
   } else if (QWidget* w = GetWidget()) {
     w->hide();
   }
 }
 
 BOOL CDialog::DestroyWindow() {
-  if (m_loop && !m_ended) EndDialog(IDCANCEL);
+  if (m_qt->loop && !m_ended) EndDialog(IDCANCEL);
   BOOL result = CWnd::DestroyWindow();
-  m_client = nullptr;
+  m_qt->client = nullptr;
   m_controlObjects.clear();
   m_template.reset();
   return result;
@@ -402,8 +413,8 @@ QChar MnemonicOf(const std::string& caption) {
 
 }  // namespace
 
-bool CDialog::HandleMnemonic(QChar letter) {
-  if (!m_template || !m_client) return false;
+bool CDialog::HandleMnemonic(char16_t letter) {
+  if (!m_template || !m_qt->client) return false;
   const auto& controls = m_template->controls;
   for (size_t i = 0; i < controls.size(); ++i) {
     CWnd* item = GetDlgItem(controls[i].id);
@@ -411,7 +422,7 @@ bool CDialog::HandleMnemonic(QChar letter) {
     if (!w || !w->isVisible() || !w->isEnabled()) continue;
     std::string caption;
     item->GetWindowText(caption);
-    if (MnemonicOf(caption) != letter.toUpper()) continue;
+    if (MnemonicOf(caption) != QChar(letter).toUpper()) continue;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       button->setFocus(Qt::ShortcutFocusReason);
       button->click();

@@ -1,19 +1,18 @@
-// Dialogs: templates as data, CDialog (modal DoModal with nested loops, modeless Create) and data
-// exchange.
+// Public (product code may include it). Dialogs: templates as data, CDialog (modal DoModal with
+// nested loops, modeless Create) and data exchange.
 //
 // A template is registered once under its id (or name) and read by every dialog made from it.
 // Dialog units become pixels with the fixed base units of the templates' 8-point font: 6 pixels
 // across and 13 down (x * 6 / 4, y * 13 / 8, rounded as MulDiv rounds). The template size is the
-// client area; a menu bar adds to the window above it and moves no control. A combo box's
-// template height includes its drop-down list; the widget keeps only the edit height.
+// client area; a menu bar adds to the window above it and moves no control. A combo box's template
+// height includes its drop-down list; the widget keeps only the edit height.
 //
 // Owner rules: a popup dialog made with no parent has the main window as owner; a child dialog
-// (WS_CHILD, a page) made with no parent is created inside the main window. After OnInitDialog
-// the framework centres a popup dialog over its owner unless OnInitDialog placed it.
-// DoModal answers -1 when the template is missing; a dialog object outlives its window.
+// (WS_CHILD, a page) made with no parent is created inside the main window. After OnInitDialog the
+// framework centres a popup dialog over its owner unless OnInitDialog placed it. DoModal answers -1
+// when the template is missing; a dialog object outlives its window.
 #pragma once
 
-#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,14 +99,14 @@ class CDialog : public CWnd {
   HICON SetIcon(HICON icon, BOOL big);
 
   // For the layer: the client widget, and the keys the dialog itself handles.
-  QWidget* ClientWidget() const override;
+  HWND ClientHandle() const override;
   void HandleEnter();
   void HandleEscape();
-  // A letter typed where the focused control does not take it (or with Alt): the control whose
-  // caption underlines that letter is clicked, or for a label the control after it gets the
-  // focus. False when no caption has it.
-  bool HandleMnemonic(QChar letter);
-  bool IsModal() const { return m_loop != nullptr; }
+  // A letter typed (a UTF-16 unit) where the focused control does not take it (or with Alt): the
+  // control whose caption underlines that letter is clicked, or for a label the control after it
+  // gets the focus. False when no caption has it.
+  bool HandleMnemonic(char16_t letter);
+  bool IsModal() const;
   bool IsEnded() const { return m_ended; }
   void MarkDataExchangeFailed() { m_ddxFailed = true; }
 
@@ -123,13 +122,13 @@ class CDialog : public CWnd {
   std::string m_templateName;
   CWnd* m_parentArg = nullptr;
   std::shared_ptr<const DialogTemplate> m_template;
-  QPointer<QWidget> m_client;  // gone with the window, whoever deletes it
+  struct QtState;  // the client widget and the modal loop: Dialog.cpp
+  std::unique_ptr<QtState> m_qt;
   std::vector<std::unique_ptr<CWnd>> m_controlObjects;  // wrappers of template controls
   UINT m_defId = 0;
   int m_result = 0;
   bool m_ended = false;
   bool m_ddxFailed = false;
-  class QEventLoop* m_loop = nullptr;
   HICON m_icons[2] = {nullptr, nullptr};
 };
 

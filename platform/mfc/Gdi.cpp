@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/mfc/Dc.h"
+#include "platform/mfc/GdiInternals.h"
 
 namespace {
 
@@ -57,36 +58,51 @@ BOOL CGdiObject::DeleteObject() {
   return TRUE;
 }
 
+CPen::CPen() : m_qt(std::make_unique<QtState>()) {}
+CPen::CPen(int style, int width, COLORREF color) : CPen() { CreatePen(style, width, color); }
+CPen::~CPen() = default;
+void CPen::Clear() { m_qt->pen = QPen(); }
+
 BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   static const Qt::PenStyle kStyles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                          Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
                                          Qt::SolidLine};
   if (m_created || style < PS_SOLID || style > PS_INSIDEFRAME) return FALSE;
-  m_pen = QPen(mfc::ToQColor(color));
-  m_pen.setStyle(kStyles[style]);
+  QPen& pen = m_qt->pen;
+  pen = QPen(mfc::ToQColor(color));
+  pen.setStyle(kStyles[style]);
   if (width <= 1) {
     // The cosmetic pen: one pixel whatever the transform, and its end point left unpainted.
-    m_pen.setWidth(0);
-    m_pen.setCapStyle(Qt::FlatCap);
+    pen.setWidth(0);
+    pen.setCapStyle(Qt::FlatCap);
   } else {
-    m_pen.setWidth(width);
-    m_pen.setCapStyle(Qt::RoundCap);
-    m_pen.setJoinStyle(Qt::RoundJoin);
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
   }
   m_created = true;
   return TRUE;
 }
 
+CBrush::CBrush() : m_qt(std::make_unique<QtState>()) {}
+CBrush::CBrush(COLORREF color) : CBrush() { CreateSolidBrush(color); }
+CBrush::~CBrush() = default;
+void CBrush::Clear() { m_qt->brush = QBrush(); }
+
 BOOL CBrush::CreateSolidBrush(COLORREF color) {
   if (m_created) return FALSE;
-  m_brush = QBrush(mfc::ToQColor(color));
+  m_qt->brush = QBrush(mfc::ToQColor(color));
   m_created = true;
   return TRUE;
 }
 
+CFont::CFont() : m_qt(std::make_unique<QtState>()) {}
+CFont::~CFont() = default;
+void CFont::Clear() { m_qt->font = QFont(); }
+
 BOOL CFont::CreateFontIndirect(const LOGFONT* logFont) {
   if (m_created || !logFont) return FALSE;
-  m_font = FontFromLogFont(*logFont);
+  m_qt->font = FontFromLogFont(*logFont);
   m_created = true;
   return TRUE;
 }
@@ -99,26 +115,27 @@ BOOL CFont::CreatePointFont(int pointSize, const char* faceName, CDC*) {
   return CreateFontIndirect(&lf);
 }
 
-BOOL CFont::CreateFromQFont(const QFont& font) {
+BOOL CFont::CreateFromQFont(const QtState& font) {
   if (m_created) return FALSE;
-  m_font = font;
+  m_qt->font = font.font;
   m_created = true;
   return TRUE;
 }
 
 int CFont::GetLogFont(LOGFONT* logFont) const {
   if (!m_created || !logFont) return 0;
+  const QFont& font = m_qt->font;
   LOGFONT lf{};
-  const int pixels = m_font.pixelSize() > 0
-                         ? m_font.pixelSize()
-                         : static_cast<int>(std::lround(m_font.pointSizeF() * kScreenDpi / 72.0));
+  const int pixels = font.pixelSize() > 0
+                         ? font.pixelSize()
+                         : static_cast<int>(std::lround(font.pointSizeF() * kScreenDpi / 72.0));
   lf.lfHeight = -pixels;
-  lf.lfWeight = static_cast<LONG>(m_font.weight());
-  lf.lfItalic = m_font.italic();
-  lf.lfUnderline = m_font.underline();
-  lf.lfStrikeOut = m_font.strikeOut();
-  const QStringList families = m_font.families();
-  const QByteArray face = (families.isEmpty() ? m_font.family() : families.first()).toLatin1();
+  lf.lfWeight = static_cast<LONG>(font.weight());
+  lf.lfItalic = font.italic();
+  lf.lfUnderline = font.underline();
+  lf.lfStrikeOut = font.strikeOut();
+  const QStringList families = font.families();
+  const QByteArray face = (families.isEmpty() ? font.family() : families.first()).toLatin1();
   std::strncpy(lf.lfFaceName, face.constData(), LF_FACESIZE - 1);
   *logFont = lf;
   return static_cast<int>(sizeof(LOGFONT));

@@ -1,15 +1,15 @@
-// Pens, brushes and fonts: the drawing objects a CDC selects. Each object holds its Qt value
-// (QPen, QBrush, QFont) once created; a CDC copies that value when the object is selected, so
-// deleting or reusing an object afterwards never reaches into a painter. CBitmap is in Bitmap.h.
+// Public (product code may include it). Pens, brushes and fonts: the drawing objects a CDC
+// selects. Each object holds its drawing value once created; a CDC copies that value when the
+// object is selected, so deleting or reusing an object afterwards never reaches into a painter.
+// CBitmap is in Bitmap.h. The values are Qt's, kept behind each object's QtState and reached by
+// the layer through GdiInternals.h.
 //
 // The handle of an object (GetSafeHandle, HGDIOBJ) is the object's own address, null until it is
 // created; FromHandle turns it back. LOGFONT heights follow Windows: negative = character height
 // in pixels, positive = cell height, 0 = the default size.
 #pragma once
 
-#include <QBrush>
-#include <QFont>
-#include <QPen>
+#include <memory>
 
 #include "platform/mfc/AfxTypes.h"
 #include "platform/mfc/Colors.h"
@@ -83,43 +83,56 @@ class CGdiObject {
 
 class CPen : public CGdiObject {
  public:
-  CPen() = default;
-  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  CPen();
+  CPen(int style, int width, COLORREF color);
+  ~CPen() override;
   // Width 0 or 1 is the one-pixel cosmetic pen; wider pens have round ends, as on Windows.
   BOOL CreatePen(int style, int width, COLORREF color);
-  const QPen& Pen() const { return m_pen; }
+  // For the layer and its tests: the QPen (defined in GdiInternals.h).
+  const auto& Pen() const;
+
+  struct QtState;  // defined in GdiInternals.h
 
  private:
-  void Clear() override { m_pen = QPen(); }
-  QPen m_pen;
+  void Clear() override;
+  std::unique_ptr<QtState> m_qt;
 };
 
 class CBrush : public CGdiObject {
  public:
-  CBrush() = default;
-  explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+  CBrush();
+  explicit CBrush(COLORREF color);
+  ~CBrush() override;
   BOOL CreateSolidBrush(COLORREF color);
   BOOL CreateSysColorBrush(int index) { return CreateSolidBrush(GetSysColor(index)); }
-  const QBrush& Brush() const { return m_brush; }
+  // For the layer and its tests: the QBrush (defined in GdiInternals.h).
+  const auto& Brush() const;
+
+  struct QtState;  // defined in GdiInternals.h
 
  private:
-  void Clear() override { m_brush = QBrush(); }
-  QBrush m_brush;
+  void Clear() override;
+  std::unique_ptr<QtState> m_qt;
 };
 
 class CFont : public CGdiObject {
  public:
+  CFont();
+  ~CFont() override;
   BOOL CreateFontIndirect(const LOGFONT* logFont);
   // pointSize in tenths of a point, at the screen's 96 pixels per inch.
   BOOL CreatePointFont(int pointSize, const char* faceName, class CDC* dc = nullptr);
+  struct QtState;  // defined in GdiInternals.h; a QFont converts to it
+
   // For the layer: the font a widget shows (CWnd::GetFont).
-  BOOL CreateFromQFont(const QFont& font);
+  BOOL CreateFromQFont(const QtState& font);
   int GetLogFont(LOGFONT* logFont) const;
-  const QFont& Font() const { return m_font; }
+  // For the layer and its tests: the QFont.
+  const auto& Font() const;
 
  private:
-  void Clear() override { m_font = QFont(); }
-  QFont m_font;
+  void Clear() override;
+  std::unique_ptr<QtState> m_qt;
 };
 
 namespace mfc {

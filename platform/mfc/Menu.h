@@ -1,7 +1,7 @@
-// The menu bar of a dialog made from a template with a menu, reached by command id: enabling and
-// graying items, and reading their state. An HMENU is the window's menu bar; it lives as long as
-// the window and is never released by the caller. The help viewer: HtmlHelp shows a help file
-// with the desktop's default handler.
+// Public (product code may include it). The menu bar of a dialog made from a template with a menu,
+// reached by command id: enabling and graying items, and reading their state. An HMENU is the
+// window's menu bar; it lives as long as the window and is never released by the caller. The help
+// viewer: HtmlHelp shows a help file with the desktop's default handler.
 #pragma once
 
 #include "platform/mfc/Wnd.h"

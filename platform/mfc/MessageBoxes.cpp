@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "platform/mfc/Dc.h"
+#include "platform/mfc/GdiInternals.h"
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/WinApp.h"
 

@@ -1,9 +1,11 @@
-// Message boxes of the dialogs: CWnd::MessageBox (Wnd.h) and AfxMessageBox, all through the one
-// hook of platform/win (WinMessageBox.h), so that a test can answer them.
+// Public (product code may include it). Message boxes of the dialogs: CWnd::MessageBox (Wnd.h) and
+// AfxMessageBox, all through the one hook of platform/win (WinMessageBox.h), so that a test can
+// answer them.
 //
 // AfxMessageBox's caption is the application's title ("Trimvantage"); a box by string id shows
-// the string table's text for that id. The Qt message box (installed by CreateQtApplication)
-// shows the MB_ button set and icon and is owned by the given window, or by the active window.
+// the string table's text for that id. The Qt message box (installed by CreateQtApplication,
+// QtApplication.h) shows the MB_ button set and icon and is owned by the given window, or by the
+// active window.
 #pragma once
 
 #include <string>
@@ -19,8 +21,5 @@ namespace mfc {
 
 // The caption AfxMessageBox uses.
 inline constexpr const char* kAppTitle = "Trimvantage";
-
-// Installs the Qt message box as the hook of platform/win; needs the QApplication.
-void InstallQtMessageBox();
 
 }  // namespace mfc

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/WndInternals.h"
 
 namespace mfc {
 namespace {

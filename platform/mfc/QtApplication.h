@@ -1,10 +1,12 @@
-// The layer's own QApplication and the state that spans all windows: the walk of
-// PreTranslateMessage over every key and mouse event before it is dispatched, the stack of modal
-// loops, and the process exit that a test driver catches. Internal to platform/mfc.
+// Internal to platform/mfc (the layer's units and its tests; product code never includes it). The
+// layer's own QApplication and the state that spans all windows: the walk of PreTranslateMessage
+// over every key and mouse event before it is dispatched, the stack of modal loops, and the
+// process exit that a test driver catches.
 #pragma once
 
 #include <QApplication>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/mfc/AfxTypes.h"
@@ -12,7 +14,15 @@
 class QEventLoop;
 class QWidget;
 
+// Creates the QApplication (one per process; argc and argv must outlive it), forces the C
+// numeric locale and installs the Qt message box. RunWinApp (WinApp.h) calls it; a test program
+// calls it in its main.
+std::unique_ptr<QApplication> CreateQtApplication(int& argc, char** argv);
+
 namespace mfc {
+
+// Installs the Qt message box as the hook of platform/win; needs the QApplication.
+void InstallQtMessageBox();
 
 class Application : public QApplication {
  public:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mfc/GdiInternals.h"
+
 // The resources of a static library are registered by hand: nothing else references them, so the
 // linker would drop them otherwise. Q_INIT_RESOURCE must run outside any namespace.
 static void EnsureResourcesRegistered() {

@@ -1,14 +1,14 @@
-// The program's resources by numeric id: the string table, menus, icons (each drawn at 16, 24
-// and 32 pixels) and bitmaps. Strings and menus are tables compiled into the layer; the artwork
-// is PNG files under platform/mfc/res/, compiled in through Resources.qrc.
+// Public (product code may include it). The program's resources by numeric id: the string table,
+// menus, icons (each drawn at 16, 24 and 32 pixels) and bitmaps. Strings and menus are tables
+// compiled into the layer; the artwork is PNG files under platform/mfc/res/, compiled in through
+// Resources.qrc. An HICON is opaque here; its picture and the bitmap resources as images are in
+// GdiInternals.h.
 //
 // Ownership: LoadIcon/LoadImage hand out an HICON that the caller releases with DestroyIcon.
-// Strings, menus and the QImage of a bitmap are copies or static data. A missing id is answered
+// Strings, menus and the image of a bitmap are copies or static data. A missing id is answered
 // with an empty/null result (LoadString: 0), never an exception.
 #pragma once
 
-#include <QIcon>
-#include <QImage>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,14 +28,6 @@ inline const char* MAKEINTRESOURCEA(UINT id) {
 }
 inline const char* MAKEINTRESOURCE(UINT id) { return MAKEINTRESOURCEA(id); }
 inline bool IS_INTRESOURCE(const char* name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
-
-// An icon: its picture at every size drawn, and the size it was loaded at (what DrawIcon and
-// DrawState draw).
-struct HICON__ {
-  QIcon icon;
-  int width;
-  int height;
-};
 
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
@@ -82,7 +74,5 @@ const std::vector<MenuItemResource>* FindMenuResource(UINT id);
 
 // The icon's picture at `size` pixels square, null when the id has no icon.
 HICON LoadIconResource(UINT id, int size);
-// A bitmap resource as it was drawn (its own depth), null when the id has none.
-QImage LoadBitmapResource(UINT id);
 
 }  // namespace mfc

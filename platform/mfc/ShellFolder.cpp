@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/mfc/Dc.h"
+#include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/TestDriver.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Prefix.h"
@@ -45,7 +46,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   FolderBrowserWnd browser;
-  browser.AttachWidget(&dialog, 0, 0, false);
+  browser.AttachWidget(static_cast<QWidget*>(&dialog), 0, 0, false);
   if (info->lpfn) info->lpfn(browser.m_hWnd, BFFM_INITIALIZED, 0, info->lParam);
 
   std::optional<std::string> chosen;

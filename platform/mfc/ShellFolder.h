@@ -1,7 +1,8 @@
-// The shell's folder browser: SHBrowseForFolder with the fields the dialogs fill, over a Qt
-// folder dialog. The item it answers is owned by the caller and freed with CoTaskMemFree; the
-// chosen path comes from SHGetPathFromIDList. The callback's window answers
-// BFFM_SETSELECTIONA sent with ::SendMessage (Wnd.h), lParam being the folder's path. A test answers the browser through TestDriver.h.
+// Public (product code may include it). The shell's folder browser: SHBrowseForFolder with the
+// fields the dialogs fill, over a Qt folder dialog. The item it answers is owned by the caller and
+// freed with CoTaskMemFree; the chosen path comes from SHGetPathFromIDList. The callback's window
+// answers BFFM_SETSELECTIONA sent with ::SendMessage (Wnd.h), lParam being the folder's path. A
+// test answers the browser through TestDriver.h.
 #pragma once
 
 #include "platform/mfc/AfxTypes.h"

@@ -17,6 +17,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/QtApplication.h"
+#include "platform/mfc/WndInternals.h"
 
 // Qt's entry for mouse input as the window system delivers it (the one its own test library
 // uses); it is exported by Qt GUI.

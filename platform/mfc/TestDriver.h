@@ -1,5 +1,6 @@
-// The test driver: lets a test walk a user action through real dialogs and then check what the
-// user saw. One Driver at a time; it installs its hooks when made and removes them when destroyed.
+// Public, for tests (of the layer and of product code); the programs never include it. The test
+// driver: lets a test walk a user action through real dialogs and then check what the user saw. One
+// Driver at a time; it installs its hooks when made and removes them when destroyed.
 //
 // - Message boxes are answered from a queue (an empty queue answers the default button) and each
 //   box is logged with caption, text, icon and button set.

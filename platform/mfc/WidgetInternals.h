@@ -1,12 +1,14 @@
-// What the window, dialog and control units of the layer share about widgets: the properties a
-// control widget carries (id, Windows class, style), the sending of control notifications to the
-// parent window, and the making of template controls. Internal to platform/mfc.
+// Internal to platform/mfc (the layer's units and its tests; product code never includes it). What
+// the window, dialog and control units of the layer share about widgets: the properties a control
+// widget carries (id, Windows class, style), the sending of control notifications to the parent
+// window, and the making of template controls.
 #pragma once
 
 #include <QWidget>
 #include <string>
 
 #include "platform/mfc/Dialog.h"
+#include "platform/mfc/WndInternals.h"
 
 namespace mfc {
 

@@ -1,20 +1,16 @@
-// The application object and the program's start: CWinApp with InitInstance, the main window,
-// and the QApplication that every window of this layer needs.
+// Public (product code may include it). The application object and the program's start: CWinApp
+// with InitInstance, the main window, and the QApplication that every window of this layer needs.
 //
 // RunWinApp is the body of a desktop program's main: it creates the QApplication (through
-// CreateQtApplication), then calls the application object's InitInstance, and returns the exit
-// code. CreateQtApplication forces the C numeric locale after Qt has read the user's locale, so
-// that numbers written with the C library keep a decimal point whatever LANG says, and installs
-// the Qt message box; before it runs, message boxes go to standard error.
-// ExitProcess ends the program with an exit code: inside RunWinApp (or a test driver's
-// CatchExit) the run stops at once and RunWinApp answers the code; elsewhere the process exits.
+// CreateQtApplication, QtApplication.h), then calls the application object's InitInstance, and
+// returns the exit code. CreateQtApplication forces the C numeric locale after Qt has read the
+// user's locale, so that numbers written with the C library keep a decimal point whatever LANG
+// says, and installs the Qt message box; before it runs, message boxes go to standard error.
+// ExitProcess ends the program with an exit code: inside RunWinApp (or a test driver's CatchExit)
+// the run stops at once and RunWinApp answers the code; elsewhere the process exits.
 #pragma once
 
-#include <memory>
-
 #include "platform/mfc/Wnd.h"
-
-class QApplication;
 
 class CWinApp : public CCmdTarget {
  public:
@@ -38,10 +34,6 @@ class CWinApp : public CCmdTarget {
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 void AfxEnableControlContainer();
-
-// Creates the QApplication (one per process; argc and argv must outlive it), forces the C
-// numeric locale and installs the Qt message box.
-std::unique_ptr<QApplication> CreateQtApplication(int& argc, char** argv);
 
 // main(): CreateQtApplication, then the application object's InitInstance (and Run when it
 // answers TRUE). Returns the process exit code: ExitProcess's code when the program ended

@@ -237,11 +237,10 @@ CWnd::~CWnd() {
 
 CWnd* CWnd::FromHandle(HWND hwnd) { return hwnd ? AfxWndOfWidget(AsWidget(hwnd)) : nullptr; }
 
-QWidget* CWnd::GetWidget() const { return AsWidget(m_hWnd); }
+HWND CWnd::ClientHandle() const { return m_hWnd; }
 
-QWidget* CWnd::ClientWidget() const { return GetWidget(); }
-
-void CWnd::AttachWidget(QWidget* widget, UINT id, DWORD style, bool owned) {
+void CWnd::AttachWidget(HWND hwnd, UINT id, DWORD style, bool owned) {
+  QWidget* widget = AsWidget(hwnd);
   m_hWnd = widget;
   m_ownsWidget = owned;
   m_id = id;
@@ -254,7 +253,7 @@ void CWnd::AttachWidget(QWidget* widget, UINT id, DWORD style, bool owned) {
   m_bridge = EnsureBridge(widget);
 }
 
-QWidget* CWnd::DetachWidget() {
+HWND CWnd::DetachWidget() {
   QWidget* widget = GetWidget();
   if (widget && AfxWndOfWidget(widget) == this) AfxMapWidget(widget, nullptr);
   m_hWnd = nullptr;

@@ -1,18 +1,20 @@
-// CCmdTarget and CWnd: the window base of the UI layer. A CWnd is attached to one QWidget (its
-// HWND); Qt input, focus, paint and destruction reach the CWnd as Windows messages through
-// WindowProc and the class's message map, and PreTranslateMessage sees key and mouse input of
-// every descendant before it is dispatched, walking from the target up through its parents and
-// owners to the main window (a CDialog on the way ends the walk and lets the input go on).
+// Public (product code may include it). CCmdTarget and CWnd: the window base of the UI layer. A
+// CWnd is attached to one QWidget (its HWND, opaque outside the layer; the widget is reached
+// through WndInternals.h by the layer and its tests only); Qt input, focus, paint and destruction
+// reach the CWnd as Windows messages through WindowProc and the class's message map, and
+// PreTranslateMessage sees key and mouse input of every descendant before it is dispatched, walking
+// from the target up through its parents and owners to the main window (a CDialog on the way ends
+// the walk and lets the input go on).
 //
-// Message maps: a class declares DECLARE_MESSAGE_MAP() and lists (notification, control id,
-// member) entries between BEGIN_MESSAGE_MAP and END_MESSAGE_MAP; the first match along the chain
-// of base maps is called. WM_COMMAND and WM_NOTIFY go to the control's parent window.
+// Message maps: a class declares DECLARE_MESSAGE_MAP() and lists (notification, control id, member)
+// entries between BEGIN_MESSAGE_MAP and END_MESSAGE_MAP; the first match along the chain of base
+// maps is called. WM_COMMAND and WM_NOTIFY go to the control's parent window.
 //
-// Ownership: a CWnd never owns the object of another CWnd. The QWidget of a window created by
-// this layer (a dialog, the controls of its template) belongs to that window and is deleted by
+// Ownership: a CWnd never owns the object of another CWnd. The QWidget of a window created by this
+// layer (a dialog, the controls of its template) belongs to that window and is deleted by
 // DestroyWindow or by the destructor; a CWnd attached to a control by SubclassDlgItem or
-// DDX_Control only borrows the control's widget and lets go of it when either side goes first.
-// Text crosses this interface as Windows-1252 bytes (std::string) and is converted at the widget.
+// DDX_Control only borrows the control's widget and lets go of it when either side goes first. Text
+// crosses this interface as Windows-1252 bytes (std::string) and is converted at the widget.
 #pragma once
 
 #include <memory>
@@ -22,7 +24,6 @@
 #include "platform/mfc/AfxTypes.h"
 #include "platform/win/WinMessageBox.h"
 
-class QWidget;
 class CFont;
 class CCmdTarget;
 class CWnd;
@@ -104,7 +105,8 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   HWND GetSafeHwnd() const { return m_hWnd; }
   static CWnd* FromHandle(HWND hwnd);
-  QWidget* GetWidget() const;
+  // For the layer and its tests: the window's QWidget (defined in WndInternals.h).
+  auto GetWidget() const;
 
   // Attaching a C++ window object to an existing control (a custom class on a template
   // control). Fails when the id names no control or the object is already attached.
@@ -205,11 +207,13 @@ class CWnd : public CCmdTarget {
 
   // For the layer itself: attach this object to a widget the layer made (owned: the widget is
   // deleted with the window) or borrowed; and detach.
-  void AttachWidget(QWidget* widget, UINT id, DWORD style, bool owned);
-  QWidget* DetachWidget();
-  // The widget that holds the children and gives the client area (a dialog's client area lies
-  // below its menu bar).
-  virtual QWidget* ClientWidget() const;
+  void AttachWidget(HWND widget, UINT id, DWORD style, bool owned);
+  HWND DetachWidget();
+  // For the layer and its tests: the widget that holds the children and gives the client area
+  // (a dialog's client area lies below its menu bar), as a QWidget (defined in WndInternals.h)
+  // and as a handle.
+  auto ClientWidget() const;
+  virtual HWND ClientHandle() const;
   // Called when the widget is being destroyed by Qt (its parent went first).
   void WidgetDestroyed();
 
@@ -241,10 +245,6 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 inline LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(hwnd, message, wParam, lParam);
 }
-
-// Called before the CWnd of a descendant widget forgets it; the layer keeps widget -> CWnd here.
-void AfxMapWidget(QWidget* widget, CWnd* wnd);
-CWnd* AfxWndOfWidget(QWidget* widget);
 
 // ---- message maps -------------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/storage/Bytes.h"
+#include "base/Bytes.h"
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
@@ -228,7 +228,7 @@ bool ParseData(std::string_view s, Value* value) {
     if (!ParseHexNumber(digits, &v)) return false;
     value->type = REG_DWORD;
     value->data.resize(4);
-    nox::bytes::PutU32LE(value->data.data(), v);
+    base::bytes::PutU32LE(value->data.data(), v);
     return true;
   }
   if (s.substr(0, 4) == "hex:") {
@@ -352,7 +352,7 @@ void AppendValue(std::string* out, const Value& value) {
     AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()),
                                        value.data.size() - 1));
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
-    const DWORD v = nox::bytes::GetU32LE(value.data.data());
+    const DWORD v = base::bytes::GetU32LE(value.data.data());
     out->append("dword:");
     for (int shift = 28; shift >= 0; shift -= 4) out->push_back(kHex[(v >> shift) & 0xF]);
   } else {

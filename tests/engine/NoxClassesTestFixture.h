@@ -11,7 +11,7 @@
 
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxCreateParse.h"
 

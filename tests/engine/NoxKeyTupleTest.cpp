@@ -21,7 +21,7 @@ class NoxKeyTupleTest : public RowTest {
   }
   static Bytes Element(std::uint16_t number, const char* text = "") {
     Bytes e(kSize, 0);
-    nox::bytes::PutU16LE(&e[2], number);
+    base::bytes::PutU16LE(&e[2], number);
     std::memcpy(&e[4], text, std::strlen(text));
     return e;
   }
@@ -36,7 +36,7 @@ class NoxKeyTupleTest : public RowTest {
     Bytes e(kSize);
     for (std::uint16_t i = 0; i < db_.keyTupleBuffer->count; ++i) {
       EXPECT_EQ(NoxRcdArrayGet(&db_, i, e.data()), NOX_OK);
-      out.push_back(nox::bytes::GetU16LE(&e[2]));
+      out.push_back(base::bytes::GetU16LE(&e[2]));
     }
     return out;
   }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace tv::test {
@@ -96,9 +96,9 @@ TEST_P(NoxRecordTest, EveryFieldTypeRoundTripsThroughEncodeAndDecode) {
   EXPECT_EQ(desc->fields[0].RecordOffset(), 4);
 
   std::uint8_t blob[NOX_BLOBDESC::kSize] = {};
-  nox::bytes::PutU16LE(blob, NOX_BLOBDESC::kInitialVersion);
+  base::bytes::PutU16LE(blob, NOX_BLOBDESC::kInitialVersion);
   blob[2] = NOX_IMAGE;
-  nox::bytes::PutU32LE(blob + NOX_BLOBDESC::kLength, 1234);
+  base::bytes::PutU32LE(blob + NOX_BLOBDESC::kLength, 1234);
   NOX_VALUE image{};
   image.type = NOX_IMAGE;
   image.v.data = blob;
@@ -171,8 +171,8 @@ TEST_P(NoxRecordTest, EveryFieldTypeRoundTripsThroughEncodeAndDecode) {
       } else if (type == NOX_IMAGE || type == NOX_BLOB) {
         EXPECT_EQ(read.v.length, NOX_BLOBDESC::kSize);
         const auto* got = static_cast<const std::uint8_t*>(read.v.v.data);
-        EXPECT_EQ(nox::bytes::GetU32LE(got + NOX_BLOBDESC::kLength), 1234u);
-        EXPECT_EQ(nox::bytes::GetU16LE(got + NOX_BLOBDESC::kFieldOffset), desc->fields[field].RecordOffset());
+        EXPECT_EQ(base::bytes::GetU32LE(got + NOX_BLOBDESC::kLength), 1234u);
+        EXPECT_EQ(base::bytes::GetU16LE(got + NOX_BLOBDESC::kFieldOffset), desc->fields[field].RecordOffset());
         EXPECT_EQ(std::memcmp(decoded.v.data, blob, NOX_BLOBDESC::kSize), 0);
       } else {
         const std::uint16_t width = NoxGetTypeWidth(type);
@@ -321,7 +321,7 @@ TEST_P(NoxRecordTest, NullCheckBeforeAKeyFailsOnWhatItCannotRead) {
   ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);
   EXPECT_EQ(FieldHasNullInRecords(&db_, desc.get(), 1), 0);  // no record-id list yet
   std::uint8_t blob[NOX_BLOBDESC::kSize] = {};
-  nox::bytes::PutU32LE(blob + NOX_BLOBDESC::kLength, 5);
+  base::bytes::PutU32LE(blob + NOX_BLOBDESC::kLength, 5);
   NOX_VALUE large{};
   large.type = NOX_BLOB;
   large.v.data = blob;

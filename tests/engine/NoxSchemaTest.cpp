@@ -69,7 +69,7 @@ TEST_P(NoxSchemaTest, CreateWritesTheDescriptorRecordDirectoryEntryAndHeader) {
   Put16(&want, 682, NOX_VARCHAR), Put16(&want, 686, 5), PutText(&want, 696, "hello");
   // The double default became a float; its payload swaps as 8 bytes in handheld order.
   Bytes block(14, 0);
-  nox::bytes::PutU16LE(&block[0], NOX_FLOAT);
+  base::bytes::PutU16LE(&block[0], NOX_FLOAT);
   const float kcal = 2.5f;
   std::memcpy(&block[6], &kcal, 4);
   if (handheld()) SwapValueBlock(block.data(), true);

@@ -17,6 +17,7 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ByteOrder.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 

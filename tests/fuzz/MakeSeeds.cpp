@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxInsert.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/TestDriver.h"
+#include "platform/mfc/WndInternals.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "desktop/ui/ProcessTips.h"
+#include "platform/mfc/WndInternals.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "desktop/ui/Templates.h"
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WinApp.h"
 
 // Memory that the system's font library keeps until the process ends is not the program's to free;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/NoxAlter.h"
-#include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxAlterParse.h"
 #include "tests/engine/sql/NoxCreateParseTestFixture.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/NoxTypes.h"
-#include "engine/storage/Bytes.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ Bytes Pattern(std::size_t size) {
 TEST(ByteOrderTest, PrimitivesReverseBytes) {
   const std::uint8_t word[] = {0x01, 0x02};
   std::uint8_t out[4];
-  nox::bytes::PutU16LE(out, SwapWord(nox::bytes::GetU16LE(word)));
+  base::bytes::PutU16LE(out, SwapWord(base::bytes::GetU16LE(word)));
   EXPECT_EQ(out[0], 0x02);
   EXPECT_EQ(out[1], 0x01);
 
   const std::uint8_t dword[] = {0x01, 0x02, 0x03, 0x04};
-  nox::bytes::PutU32LE(out, SwapDWord(nox::bytes::GetU32LE(dword)));
+  base::bytes::PutU32LE(out, SwapDWord(base::bytes::GetU32LE(dword)));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x04, 0x03, 0x02, 0x01}));
 
   Bytes q{1, 2, 3, 4, 5, 6, 7, 8};
@@ -46,7 +46,7 @@ TEST(ByteOrderTest, HeaderKeepsTextAndTurnsDirectoryOffset) {
   std::memcpy(&header[4], "Daily.wde", 10);
   std::memcpy(&header[52], "secret", 7);
   header[76] = 0xAA;
-  nox::bytes::PutU16LE(&header[80], 98);
+  base::bytes::PutU16LE(&header[80], 98);
   const Bytes before = header;
   SwapDBHeader(header.data());
   EXPECT_EQ(header[80], 0x00);
@@ -57,14 +57,14 @@ TEST(ByteOrderTest, HeaderKeepsTextAndTurnsDirectoryOffset) {
 
 TEST(ByteOrderTest, Int32ValueBlockRoundTrip) {
   Bytes block(14, 0);
-  nox::bytes::PutU16LE(&block[0], NOX_INT32);
-  nox::bytes::PutU32LE(&block[6], 1);
+  base::bytes::PutU16LE(&block[0], NOX_INT32);
+  base::bytes::PutU32LE(&block[6], 1);
   SwapValueBlock(block.data(), true);
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 2), (Bytes{0x00, 0x1E}));
   EXPECT_EQ(Bytes(block.begin() + 6, block.begin() + 10), (Bytes{0, 0, 0, 1}));
   SwapValueBlock(block.data(), false);
-  EXPECT_EQ(nox::bytes::GetU16LE(&block[0]), NOX_INT32);
-  EXPECT_EQ(nox::bytes::GetU32LE(&block[6]), 1u);
+  EXPECT_EQ(base::bytes::GetU16LE(&block[0]), NOX_INT32);
+  EXPECT_EQ(base::bytes::GetU32LE(&block[6]), 1u);
 }
 
 TEST(ByteOrderTest, ValueBlockPayloadFollowsType) {
@@ -86,15 +86,15 @@ TEST(ByteOrderTest, ValueBlockPayloadFollowsType) {
   };
   for (const Case& c : cases) {
     Bytes block(14, 0);
-    nox::bytes::PutU16LE(&block[0], c.type);
-    nox::bytes::PutU16LE(&block[2], 0x1234);
-    nox::bytes::PutU16LE(&block[4], 0x5678);
+    base::bytes::PutU16LE(&block[0], c.type);
+    base::bytes::PutU16LE(&block[2], 0x1234);
+    base::bytes::PutU16LE(&block[4], 0x5678);
     std::copy(same.begin(), same.end(), block.begin() + 6);
     const Bytes host = block;
     SwapValueBlock(block.data(), true);
-    EXPECT_EQ(nox::bytes::GetU16BE(&block[0]), c.type) << c.type;
-    EXPECT_EQ(nox::bytes::GetU16BE(&block[2]), 0x1234) << c.type;
-    EXPECT_EQ(nox::bytes::GetU16BE(&block[4]), 0x5678) << c.type;
+    EXPECT_EQ(base::bytes::GetU16BE(&block[0]), c.type) << c.type;
+    EXPECT_EQ(base::bytes::GetU16BE(&block[2]), 0x1234) << c.type;
+    EXPECT_EQ(base::bytes::GetU16BE(&block[4]), 0x5678) << c.type;
     EXPECT_EQ(Bytes(block.begin() + 6, block.end()), c.payloadAfter) << c.type;
     SwapValueBlock(block.data(), false);
     EXPECT_EQ(block, host) << c.type;
@@ -103,13 +103,13 @@ TEST(ByteOrderTest, ValueBlockPayloadFollowsType) {
 
 TEST(ByteOrderTest, BlobDescFirstChunkOnlyForChains) {
   Bytes desc(212, 0);
-  nox::bytes::PutU16LE(&desc[84], 0x0102);
+  base::bytes::PutU16LE(&desc[84], 0x0102);
   Bytes chained = desc;
   SwapBlobDesc(chained.data());
-  EXPECT_EQ(nox::bytes::GetU16BE(&chained[84]), 0x0102);
+  EXPECT_EQ(base::bytes::GetU16BE(&chained[84]), 0x0102);
   desc[3] = 1;
   SwapBlobDesc(desc.data());
-  EXPECT_EQ(nox::bytes::GetU16LE(&desc[84]), 0x0102);
+  EXPECT_EQ(base::bytes::GetU16LE(&desc[84]), 0x0102);
 }
 
 // Every converter is its own inverse and leaves the structure's texts alone.

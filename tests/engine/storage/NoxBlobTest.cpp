@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/storage/ByteOrder.h"
-#include "engine/storage/Bytes.h"
-#include "tests/support/ScopedPrefix.h"
 #include "tests/engine/storage/NoxTestHandle.h"
+#include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST_P(NoxBlobTest, LargeValueIsStoredInFullChunks) {
   if (handheld()) {
     std::uint8_t length[4];
     zpo()->zpoReadRecord(db_.openDatabase, ownerRecord_, length, kFieldOffset + 2 + NOX_BLOBDESC::kLength, 4);
-    EXPECT_EQ(nox::bytes::GetU32BE(length), 200000u);
+    EXPECT_EQ(base::bytes::GetU32BE(length), 200000u);
   }
 }
 

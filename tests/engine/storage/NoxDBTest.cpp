@@ -11,7 +11,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxFunctions.h"
-#include "engine/storage/Bytes.h"
+#include "engine/storage/ByteOrder.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/TempDir.h"
@@ -19,8 +19,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using nox::bytes::GetU16LE;
-using nox::bytes::GetU32LE;
+using base::bytes::GetU16LE;
+using base::bytes::GetU32LE;
 
 
 using tv::test::BindNoxHandle;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/Bytes.h"
+#include "base/Bytes.h"
 #include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
@@ -241,7 +241,7 @@ TEST_F(ZpoContainerTest, DamagedFilesAreRefusedAtOpen) {
 // What a step stopped between its writes leaves behind opens with every record as it was; the
 // next growth and compaction take the unclaimed blocks back, leaving a sound file.
 TEST_F(ZpoContainerTest, FilesLeftByAnInterruptedStepOpenWithTheirRecords) {
-  using nox::bytes::PutU16LE;
+  using base::bytes::PutU16LE;
   const ZPO_DBSIZES sizes{4, 8, 16};
   const std::string first(20, 'a');
   const std::string second = "bbbbb";

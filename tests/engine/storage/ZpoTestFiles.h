@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/Bytes.h"
+#include "base/Bytes.h"
 #include "engine/storage/ZpoContext.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -40,7 +40,7 @@ struct ContainerImage {
   std::uint32_t blockTable = 0, dataArea = 0;
 
   explicit ContainerImage(std::vector<std::uint8_t> bytes) : file(std::move(bytes)) {
-    using namespace nox::bytes;
+    using namespace base::bytes;
     if (file.size() < 38) return;
     recordCapacity = GetU16LE(&file[16]);
     blockCapacity = GetU16LE(&file[18]);
@@ -53,10 +53,10 @@ struct ContainerImage {
 
   ContainerEntry Entry(std::uint16_t record) const {
     const std::uint8_t* p = &file[38 + 8 * (record - 1)];
-    using namespace nox::bytes;
+    using namespace base::bytes;
     return {GetU16LE(p), GetU16LE(p + 2), GetU16LE(p + 4), GetU16LE(p + 6)};
   }
-  std::uint16_t Owner(std::uint32_t block) const { return nox::bytes::GetU16LE(&file[blockTable + 2 * (block - 1)]); }
+  std::uint16_t Owner(std::uint32_t block) const { return base::bytes::GetU16LE(&file[blockTable + 2 * (block - 1)]); }
 
   std::vector<std::uint32_t> OwnedBlocks(std::uint16_t record) const {
     std::vector<std::uint32_t> blocks;

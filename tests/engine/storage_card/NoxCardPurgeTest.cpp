@@ -9,6 +9,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxInsert.h"
+#include "engine/NoxTableLists.h"
 #include "platform/palm/Vfs.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 #include "tests/engine/storage/NoxTestHandle.h"

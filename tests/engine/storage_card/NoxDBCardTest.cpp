@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/Bytes.h"
 #include "platform/palm/Vfs.h"
 #include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/ScopedPrefix.h"
@@ -50,11 +50,11 @@ TEST_F(NoxDBCardTest, DatabaseLivesInTheApplicationFolder) {
   ASSERT_EQ(NoxCreateDatabase(&db_, nullptr), NOX_OK) << db_.errorText;
   const Bytes file = ReadFileBytes(CardFile());
   ASSERT_EQ(file.size(), 164006u);
-  const std::uint8_t* record = &file[nox::bytes::GetU32LE(&file[32])];
-  EXPECT_EQ(nox::bytes::GetU16BE(record), 1);
+  const std::uint8_t* record = &file[base::bytes::GetU32LE(&file[32])];
+  EXPECT_EQ(base::bytes::GetU16BE(record), 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(record + 2 + 4), "FoodDB");
-  EXPECT_EQ(nox::bytes::GetU16BE(record + 2 + 80), 98);
-  EXPECT_EQ(nox::bytes::GetU32BE(record + 2 + 82), DateTimeToStamp(20261214, 93015));
+  EXPECT_EQ(base::bytes::GetU16BE(record + 2 + 80), 98);
+  EXPECT_EQ(base::bytes::GetU32BE(record + 2 + 82), DateTimeToStamp(20261214, 93015));
 
   ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);

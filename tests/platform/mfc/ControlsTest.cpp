@@ -14,6 +14,7 @@
 #include "platform/mfc/Gdi.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/TestDriver.h"
+#include "platform/mfc/WndInternals.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
 
 namespace mfc::test {

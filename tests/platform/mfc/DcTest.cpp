@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/Resource.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/TestDriver.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WndInternals.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
 #include "tests/support/TempDir.h"
 

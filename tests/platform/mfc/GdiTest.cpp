@@ -5,6 +5,7 @@
 #include "platform/mfc/Colors.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Gdi.h"
+#include "platform/mfc/GdiInternals.h"
 
 namespace {
 

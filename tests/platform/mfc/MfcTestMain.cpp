@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
 

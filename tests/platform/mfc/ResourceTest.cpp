@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "platform/mfc/Bitmap.h"
+#include "platform/mfc/GdiInternals.h"
 
 namespace {
 

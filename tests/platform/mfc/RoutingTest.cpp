@@ -10,6 +10,7 @@
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/TestDriver.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WndInternals.h"
 #include "tests/platform/mfc/MfcTestSupport.h"
 
 namespace mfc::test {
