@@ -55,6 +55,21 @@ bool FileIsMissing(const char* path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Whether another open holds the file without sharing. The probe holds it the same way for a
+// moment, and only when nobody else does.
+bool FileIsHeld(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+constexpr char kHeldSentence[] =
+    "Trimvantage is already running on these databases, or another program is using them. Close it, then start "
+    "Trimvantage again.";
+
 }  // namespace
 
 namespace datalayer {
@@ -334,4 +349,21 @@ bool CDataManager::ChangeDailyDatabase(const char* name) {
   if (!name || name[0] == '\0' || std::strlen(name) >= 30) return false;
   DailyDatabase.CloseDatabase();
   return OpenDailyDatabase(name) == NOX_OK;
+}
+
+bool CDataManager::DatabasesHeldElsewhere() {
+  struct Held {
+    const char* name;
+    const CNoxDatabase& database;
+  };
+  const Held files[] = {{"UserDB", UserDatabase.Database},
+                        {"FoodDB", FoodDatabase.Database},
+                        {"ExerDB", ExerciseDatabase.Database}};
+  for (const Held& file : files) {
+    char path[kDataFolderSize + 64];
+    if (file.database.IsOpen() || !BuildPath(path, sizeof path, file.name) || !FileIsHeld(path)) continue;
+    datalayer::SetErrorText(ErrorText, kHeldSentence);
+    return true;
+  }
+  return false;
 }

@@ -222,6 +222,11 @@ class CDataManager {
   // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
   // name or one of 30 characters or more; false when the open fails (ErrorText says why).
   [[nodiscard]] bool ChangeDailyDatabase(const char* name);
+  // True when another program - another copy of this one, or a sync - holds the user, food or
+  // exercise database of the data folder, with a sentence for the user in ErrorText. Databases
+  // this data manager has open do not count. Nothing is written, the diagnostic log included: its
+  // file belongs to the program that holds the databases.
+  [[nodiscard]] bool DatabasesHeldElsewhere();
 
   // A folder without its trailing backslash, at most 259 characters; false (folder unchanged)
   // for none or a longer one.

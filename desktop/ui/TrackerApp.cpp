@@ -7,6 +7,7 @@
 #include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
+#include "platform/win/WinMessageBox.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ BOOL CTrackerApp::InitInstance() {
   AfxEnableControlContainer();
   CoInitialize(nullptr);  // failure is not examined: nothing in the program needs COM to run
   RegisterShellTemplates();
+
+  // Another copy of the program (or a sync) holds the databases: this one could open none of
+  // them, so it says so and ends before it writes anything.
+  if (theDataManager.DatabasesHeldElsewhere()) {
+    MessageBoxA(nullptr, theDataManager.ErrorText, "Error!", MB_OK | MB_ICONEXCLAMATION);
+    CoUninitialize();
+    ExitProcess(1);
+  }
 
   if (HKEY key = OpenProductKey()) {
     BYTE format[4] = {};

@@ -37,6 +37,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (g_pendingExit && event->type() != QEvent::DeferredDelete) return true;
+  if (event->type() == QEvent::WindowBlocked) CancelCaptureOfBlockedWindow(receiver);
   bool swallow = false;
   if (receiver->isWidgetType()) {
     GuardProductCall([&]() { swallow = WalkPreTranslate(static_cast<QWidget*>(receiver), event); });

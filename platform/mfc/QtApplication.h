@@ -41,6 +41,11 @@ bool WalkPreTranslate(QWidget* target, const QEvent* event);
 // CDialog's pre-translation marks that the walk stops there and the input goes on normally.
 void MarkDialogInput();
 
+// A window that a modal window has just blocked loses the mouse capture that it or one of its
+// controls holds, as disabling a window for a modal dialog cancels its capture: the modal window
+// takes the mouse. `window` is the blocked QWindow or its top-level widget.
+void CancelCaptureOfBlockedWindow(const QObject* window);
+
 void PushModalLoop(QEventLoop* loop);
 void PopModalLoop(QEventLoop* loop);
 

@@ -21,11 +21,20 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WidgetInternals.h"
+
+// Qt's entry for mouse input as the window system delivers it (the one its own test library
+// uses); it is exported by Qt GUI.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
 
 namespace mfc::test {
 namespace {
@@ -40,25 +49,26 @@ void ActivateWindowOf(QWidget* w) {
   }
 }
 
+// The mouse goes in where the window system's input comes in, so that Qt routes it as it routes
+// a person's: at the window under the pointer or, while a widget grabs the mouse, at the
+// grabbing window wherever the pointer is (as a pointer grab does), never into a window that a
+// modal one blocks, with the focus moving on a press and no double click out of two clicks.
 void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(target, &event);
-}
-
-// A press moves the focus as the window system's press would (Qt does so only for real input).
-void GiveClickFocus(QWidget* target) {
-  for (QWidget* w = target; w; w = w->parentWidget()) {
-    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
-      w->setFocus(Qt::MouseFocusReason);
-      return;
-    }
-    if (w->isWindow()) return;
+  static int timestamp = 0;
+  timestamp += QApplication::doubleClickInterval() + 1;
+  const QPoint global = target->mapToGlobal(at);
+  QWidget* window = QWidget::mouseGrabber() ? QWidget::mouseGrabber()->window() : target->window();
+  if (QWindow* handle = window->windowHandle()) {
+    qt_handleMouseEvent(handle, QPointF(window->mapFromGlobal(global)), QPointF(global), buttons, button, type,
+                        Qt::NoModifier, timestamp);
+    return;
   }
+  QMouseEvent event(type, QPointF(at), QPointF(global), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
 }
 
 void ClickAt(QWidget* target, QPoint at) {
   SendMouse(target, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-  GiveClickFocus(target);
   Driver::ProcessEvents();
   SendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   Driver::ProcessEvents();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -18,13 +19,15 @@
 #include "platform/mfc/Gdi.h"
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WidgetInternals.h"
+#include "platform/win/NeverDestroyed.h"
 #include "platform/win/WinMessageBox.h"
 
 namespace {
 
+// Window objects may still be destroyed while the process exits, so the map is never destroyed.
 std::unordered_map<const void*, CWnd*>& WidgetMap() {
-  static std::unordered_map<const void*, CWnd*> map;
-  return map;
+  static win::NeverDestroyed<std::unordered_map<const void*, CWnd*>> map;
+  return *map;
 }
 
 QWidget* AsWidget(HWND hwnd) { return static_cast<QWidget*>(hwnd); }
@@ -659,6 +662,13 @@ BOOL ReleaseCapture() {
   if (QWidget* w = previous->GetWidget()) w->releaseMouse();
   previous->SendMessage(WM_CAPTURECHANGED, 0, 0);
   return TRUE;
+}
+
+void mfc::CancelCaptureOfBlockedWindow(const QObject* window) {
+  QWidget* holder = g_capture ? g_capture->GetWidget() : nullptr;
+  if (!holder || !window) return;
+  QWidget* topLevel = holder->window();
+  if (window == topLevel || window == topLevel->windowHandle()) ReleaseCapture();
 }
 
 void CWnd::Invalidate(BOOL) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 
@@ -31,11 +32,20 @@ struct OpenRef {
   std::string folder;                  // a folder's native path
 };
 
-std::mutex g_mutex;
-std::vector<Mount> g_mounts;
-std::uint16_t g_nextVolume = 1;
-std::map<VfsFileRef, OpenRef> g_refs;
-VfsFileRef g_nextRef = 1;
+// Mounted cards and open references. Card files are still closed while the process exits, so the
+// table is never destroyed.
+struct CardTable {
+  std::mutex mutex;
+  std::vector<Mount> mounts;
+  std::uint16_t nextVolume = 1;
+  std::map<VfsFileRef, OpenRef> refs;
+  VfsFileRef nextRef = 1;
+};
+
+CardTable& Cards() {
+  static win::NeverDestroyed<CardTable> table;
+  return *table;
+}
 
 VfsErr FromWinError(DWORD code) {
   switch (code) {
@@ -70,11 +80,11 @@ bool IsFolder(const std::string& native) {
   return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The native path of a card path on a mounted volume. Call with g_mutex held.
+// The native path of a card path on a mounted volume. Call with Cards().mutex held.
 VfsErr Resolve(std::uint16_t volume, const char* cardPath, std::string* native) {
   if (!cardPath) return VFS_ERR_BAD_PARAM;
-  auto mount = std::find_if(g_mounts.begin(), g_mounts.end(), [&](const Mount& m) { return m.volume == volume; });
-  if (mount == g_mounts.end()) return VFS_ERR_NO_CARD;
+  auto mount = std::find_if(Cards().mounts.begin(), Cards().mounts.end(), [&](const Mount& m) { return m.volume == volume; });
+  if (mount == Cards().mounts.end()) return VFS_ERR_NO_CARD;
   std::string path = cardPath;
   // The desktop's file calls read '\' as a separator too; a ".." hidden behind one must not pass.
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -92,16 +102,16 @@ VfsErr Resolve(std::uint16_t volume, const char* cardPath, std::string* native) 
   return VFS_ERR_NONE;
 }
 
-// The native path of a card path that must not name a folder. Call with g_mutex held.
+// The native path of a card path that must not name a folder. Call with Cards().mutex held.
 VfsErr ResolveFile(std::uint16_t volume, const char* cardPath, std::string* native) {
   if (VfsErr err = Resolve(volume, cardPath, native)) return err;
   return IsFolder(*native) ? VFS_ERR_IS_FOLDER : VFS_ERR_NONE;
 }
 
-// The open reference, or null. Call with g_mutex held.
+// The open reference, or null. Call with Cards().mutex held.
 OpenRef* FindRef(VfsFileRef file) {
-  auto it = g_refs.find(file);
-  return it == g_refs.end() ? nullptr : &it->second;
+  auto it = Cards().refs.find(file);
+  return it == Cards().refs.end() ? nullptr : &it->second;
 }
 
 // The open file of a reference: VFS_ERR_BAD_REF, or VFS_ERR_IS_FOLDER for a folder.
@@ -114,9 +124,9 @@ VfsErr FindFile(VfsFileRef file, HANDLE* handle) {
 }
 
 VfsFileRef AddRef(OpenRef ref) {
-  while (g_nextRef == 0 || g_refs.count(g_nextRef)) ++g_nextRef;
-  VfsFileRef id = g_nextRef++;
-  g_refs.emplace(id, std::move(ref));
+  while (Cards().nextRef == 0 || Cards().refs.count(Cards().nextRef)) ++Cards().nextRef;
+  VfsFileRef id = Cards().nextRef++;
+  Cards().refs.emplace(id, std::move(ref));
   return id;
 }
 
@@ -153,19 +163,19 @@ VfsErr VFSSupport(std::uint32_t* version, std::uint32_t* flags) {
 
 VfsErr VFSVolumeEnumerate(std::uint16_t* volume, std::uint16_t* iterator) {
   if (!volume || !iterator) return VFS_ERR_BAD_PARAM;
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   std::size_t index = *iterator;
-  if (*iterator == VFS_VOLUME_ITERATOR_STOP || index >= g_mounts.size()) {
+  if (*iterator == VFS_VOLUME_ITERATOR_STOP || index >= Cards().mounts.size()) {
     *iterator = VFS_VOLUME_ITERATOR_STOP;
     return VFS_ERR_NO_MORE;
   }
-  *volume = g_mounts[index].volume;
-  *iterator = index + 1 < g_mounts.size() ? static_cast<std::uint16_t>(index + 1) : VFS_VOLUME_ITERATOR_STOP;
+  *volume = Cards().mounts[index].volume;
+  *iterator = index + 1 < Cards().mounts.size() ? static_cast<std::uint16_t>(index + 1) : VFS_VOLUME_ITERATOR_STOP;
   return VFS_ERR_NONE;
 }
 
 VfsErr VFSFileCreate(std::uint16_t volume, const char* path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   std::string native;
   if (VfsErr err = ResolveFile(volume, path, &native)) return err;
   HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -178,7 +188,7 @@ VfsErr VFSFileOpen(std::uint16_t volume, const char* path, std::uint16_t mode, V
   if (!file) return VFS_ERR_BAD_PARAM;
   *file = 0;
   if ((mode & ~VFS_MODE_READ_WRITE) != 0 || (mode & (VFS_MODE_READ | VFS_MODE_WRITE)) == 0) return VFS_ERR_BAD_PARAM;
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   std::string native;
   if (VfsErr err = Resolve(volume, path, &native)) return err;
   OpenRef ref;
@@ -196,11 +206,11 @@ VfsErr VFSFileOpen(std::uint16_t volume, const char* path, std::uint16_t mode, V
 }
 
 VfsErr VFSFileClose(VfsFileRef file) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_refs.find(file);
-  if (it == g_refs.end()) return VFS_ERR_BAD_REF;
+  std::lock_guard<std::mutex> lock(Cards().mutex);
+  auto it = Cards().refs.find(file);
+  if (it == Cards().refs.end()) return VFS_ERR_BAD_REF;
   CloseRef(it->second);
-  g_refs.erase(it);
+  Cards().refs.erase(it);
   return VFS_ERR_NONE;
 }
 
@@ -209,7 +219,7 @@ namespace {
 // A read or write through the file's desktop handle; a read cut short by the end is VFS_ERR_EOF.
 VfsErr Transfer(VfsFileRef file, bool writing, void* buffer, std::uint32_t length, std::uint32_t* done) {
   if (done) *done = 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   HANDLE handle;
   if (VfsErr err = FindFile(file, &handle)) return err;
   DWORD moved = 0;
@@ -233,7 +243,7 @@ VfsErr VFSFileWrite(VfsFileRef file, std::uint32_t length, const void* buffer, s
 
 VfsErr VFSFileSeek(VfsFileRef file, std::uint16_t origin, std::int32_t offset) {
   static constexpr DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   HANDLE handle;
   if (VfsErr err = FindFile(file, &handle)) return err;
   if (origin > VFS_ORIGIN_END) return VFS_ERR_BAD_PARAM;
@@ -246,7 +256,7 @@ VfsErr VFSFileSeek(VfsFileRef file, std::uint16_t origin, std::int32_t offset) {
 }
 
 VfsErr VFSFileResize(VfsFileRef file, std::uint32_t length) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   HANDLE handle;
   if (VfsErr err = FindFile(file, &handle)) return err;
   LONG positionHigh = 0;
@@ -259,14 +269,14 @@ VfsErr VFSFileResize(VfsFileRef file, std::uint32_t length) {
 }
 
 VfsErr VFSFileDelete(std::uint16_t volume, const char* path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   std::string native;
   if (VfsErr err = ResolveFile(volume, path, &native)) return err;
   return DeleteFileA(native.c_str()) ? VFS_ERR_NONE : FromLastError();
 }
 
 VfsErr VFSDirCreate(std::uint16_t volume, const char* path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   std::string native;
   if (VfsErr err = Resolve(volume, path, &native)) return err;
   if (mkdir(native.c_str(), 0777) != 0) return FromWinError(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
@@ -275,7 +285,7 @@ VfsErr VFSDirCreate(std::uint16_t volume, const char* path) {
 
 VfsErr VFSDirEntryEnumerate(VfsFileRef folder, std::uint32_t* iterator, VfsEntryInfo* info) {
   if (!iterator || !info) return VFS_ERR_BAD_PARAM;
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(Cards().mutex);
   OpenRef* ref = FindRef(folder);
   if (!ref) return VFS_ERR_BAD_REF;
   if (ref->file != INVALID_HANDLE_VALUE) return VFS_ERR_NOT_FOLDER;
@@ -302,7 +312,7 @@ VfsErr VFSDirEntryEnumerate(VfsFileRef folder, std::uint32_t* iterator, VfsEntry
 VfsErr VFSGetDefaultDirectory(std::uint16_t volume, const char* fileType, char* path, std::uint16_t* length) {
   if (!fileType || !path || !length) return VFS_ERR_BAD_PARAM;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(Cards().mutex);
     std::string native;
     if (VfsErr err = Resolve(volume, "/", &native)) return err;
   }
@@ -323,20 +333,20 @@ std::uint16_t MountCard(const std::string& user) {
   std::error_code ignored;
   std::filesystem::create_directories(root, ignored);
   if (!IsFolder(root)) return 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (const Mount& mount : g_mounts) {
+  std::lock_guard<std::mutex> lock(Cards().mutex);
+  for (const Mount& mount : Cards().mounts) {
     if (mount.root == root) return mount.volume;
   }
-  g_mounts.push_back({g_nextVolume++, root});
-  return g_mounts.back().volume;
+  Cards().mounts.push_back({Cards().nextVolume++, root});
+  return Cards().mounts.back().volume;
 }
 
 void UnmountAll() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (auto& [id, ref] : g_refs) CloseRef(ref);
-  g_refs.clear();
-  g_mounts.clear();
-  g_nextVolume = 1;
+  std::lock_guard<std::mutex> lock(Cards().mutex);
+  for (auto& [id, ref] : Cards().refs) CloseRef(ref);
+  Cards().refs.clear();
+  Cards().mounts.clear();
+  Cards().nextVolume = 1;
 }
 
 }  // namespace palm::vfs

@@ -6,11 +6,21 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/NeverDestroyed.h"
+
 namespace win {
 namespace {
 
-std::mutex g_overrideMutex;
-std::string g_override;
+// A test's prefix. Paths are still mapped while the process exits, so it is never destroyed.
+struct Override {
+  std::mutex mutex;
+  std::string path;
+};
+
+Override& PrefixOverride() {
+  static NeverDestroyed<Override> state;
+  return *state;
+}
 
 std::string EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
@@ -49,8 +59,9 @@ std::string NormalisedDriveRest(const std::string& rest) {
 
 std::string PrefixPath() {
   {
-    std::lock_guard<std::mutex> lock(g_overrideMutex);
-    if (!g_override.empty()) return WithoutTrailingSlashes(g_override);
+    Override& state = PrefixOverride();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.path.empty()) return WithoutTrailingSlashes(state.path);
   }
   std::string prefix = EnvOrEmpty("TRIMVANTAGE_PREFIX");
   if (prefix.empty()) {
@@ -65,8 +76,9 @@ std::string PrefixPath() {
 }
 
 void SetPrefixOverride(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_overrideMutex);
-  g_override = path;
+  Override& state = PrefixOverride();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.path = path;
 }
 
 std::string MapPath(const std::string& windowsOrNativePath) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 
@@ -42,19 +43,29 @@ bool IsPredefined(HKEY key) {
 }
 
 // Handles given out and not yet closed, so that a stale or doubled close is refused, not a crash.
-std::mutex g_handlesMutex;
-std::set<HKEY> g_openHandles;
+// Keys are still closed while the process exits, so the table is never destroyed.
+struct OpenHandles {
+  std::mutex mutex;
+  std::set<HKEY> handles;
+};
+
+OpenHandles& Handles() {
+  static win::NeverDestroyed<OpenHandles> table;
+  return *table;
+}
 
 HKEY__* Resolve(HKEY key) {
   if (IsPredefined(key)) return key;
-  std::lock_guard lock(g_handlesMutex);
-  return g_openHandles.count(key) ? key : nullptr;
+  OpenHandles& table = Handles();
+  std::lock_guard lock(table.mutex);
+  return table.handles.count(key) ? key : nullptr;
 }
 
 HKEY NewHandle(int hive, std::vector<std::string> path, REGSAM access) {
   HKEY handle = new HKEY__{hive, std::move(path), access};
-  std::lock_guard lock(g_handlesMutex);
-  g_openHandles.insert(handle);
+  OpenHandles& table = Handles();
+  std::lock_guard lock(table.mutex);
+  table.handles.insert(handle);
   return handle;
 }
 
@@ -605,8 +616,9 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
 LONG RegCloseKey(HKEY key) {
   if (IsPredefined(key)) return ERROR_SUCCESS;
   {
-    std::lock_guard lock(g_handlesMutex);
-    if (!g_openHandles.erase(key)) return ERROR_INVALID_HANDLE;
+    OpenHandles& table = Handles();
+    std::lock_guard lock(table.mutex);
+    if (!table.handles.erase(key)) return ERROR_INVALID_HANDLE;
   }
   delete key;
   return ERROR_SUCCESS;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 
 HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
@@ -49,14 +50,23 @@ struct FileObject {
 
 // Live handles. A handle that is not here (closed twice, never opened, garbage) is reported as
 // ERROR_INVALID_HANDLE instead of being dereferenced; shared ownership keeps an object alive
-// while a call on another thread is still using it.
-std::mutex g_handlesMutex;
-std::map<HANDLE, std::shared_ptr<FileObject>> g_handles;
+// while a call on another thread is still using it. Files are still written and closed while the
+// process exits, so the table is never destroyed.
+struct HandleTable {
+  std::mutex mutex;
+  std::map<HANDLE, std::shared_ptr<FileObject>> handles;
+};
+
+HandleTable& Handles() {
+  static win::NeverDestroyed<HandleTable> table;
+  return *table;
+}
 
 std::shared_ptr<FileObject> Lookup(HANDLE handle) {
-  std::lock_guard<std::mutex> lock(g_handlesMutex);
-  auto it = g_handles.find(handle);
-  if (it == g_handles.end()) {
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.handles.find(handle);
+  if (it == table.handles.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -279,8 +289,9 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
     object->canWrite = wantWrite;
     HANDLE handle = object.get();
     {
-      std::lock_guard<std::mutex> lock(g_handlesMutex);
-      g_handles.emplace(handle, std::move(object));
+      HandleTable& table = Handles();
+      std::lock_guard<std::mutex> lock(table.mutex);
+      table.handles.emplace(handle, std::move(object));
     }
     bool reportsExisting =
         existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
@@ -429,11 +440,12 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 BOOL CloseHandle(HANDLE handle) {
   std::shared_ptr<FileObject> object;
   {
-    std::lock_guard<std::mutex> lock(g_handlesMutex);
-    auto it = g_handles.find(handle);
-    if (it == g_handles.end()) return Fail(ERROR_INVALID_HANDLE);
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.handles.find(handle);
+    if (it == table.handles.end()) return Fail(ERROR_INVALID_HANDLE);
     object = std::move(it->second);
-    g_handles.erase(it);
+    table.handles.erase(it);
   }
   return TRUE;
 }

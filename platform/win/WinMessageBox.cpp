@@ -5,10 +5,20 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/win/NeverDestroyed.h"
+
 namespace {
 
-std::mutex g_hookMutex;
-win::MessageBoxHook g_hook;
+// Boxes may still be shown while the process exits, so the hook is never destroyed.
+struct HookState {
+  std::mutex mutex;
+  win::MessageBoxHook hook;
+};
+
+HookState& Hook() {
+  static win::NeverDestroyed<HookState> state;
+  return *state;
+}
 
 }  // namespace
 
@@ -17,8 +27,9 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   std::string captionString = caption ? caption : "";
   win::MessageBoxHook hook;
   {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    hook = g_hook;
+    HookState& state = Hook();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    hook = state.hook;
   }
   // Called outside the lock: a hook may itself show a box or replace the hook.
   if (hook) return hook(owner, textString, captionString, type);
@@ -29,8 +40,9 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
 namespace win {
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
-  return std::exchange(g_hook, std::move(hook));
+  HookState& state = Hook();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return std::exchange(state.hook, std::move(hook));
 }
 
 int DefaultMessageBoxAnswer(UINT type) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 
 namespace {
@@ -31,12 +32,21 @@ std::string WindowsFormOf(const std::string& native) {
 }
 
 // Allocated slots, so that a freed or invented index is refused instead of reaching pthreads.
-std::mutex g_slotsMutex;
-std::set<DWORD> g_slots;
+// Slots are still freed while the process exits, so the table is never destroyed.
+struct SlotTable {
+  std::mutex mutex;
+  std::set<DWORD> slots;
+};
+
+SlotTable& Slots() {
+  static win::NeverDestroyed<SlotTable> table;
+  return *table;
+}
 
 bool IsAllocated(DWORD index) {
-  std::lock_guard<std::mutex> lock(g_slotsMutex);
-  return g_slots.count(index) != 0;
+  SlotTable& table = Slots();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return table.slots.count(index) != 0;
 }
 
 }  // namespace
@@ -98,8 +108,9 @@ DWORD TlsAlloc() {
     return TLS_OUT_OF_INDEXES;
   }
   const DWORD index = static_cast<DWORD>(key);
-  std::lock_guard<std::mutex> lock(g_slotsMutex);
-  g_slots.insert(index);
+  SlotTable& table = Slots();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.slots.insert(index);
   return index;
 }
 
@@ -121,8 +132,9 @@ BOOL TlsSetValue(DWORD index, void* value) {
 }
 
 BOOL TlsFree(DWORD index) {
-  std::lock_guard<std::mutex> lock(g_slotsMutex);
-  if (g_slots.erase(index) == 0) {
+  SlotTable& table = Slots();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.slots.erase(index) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

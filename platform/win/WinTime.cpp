@@ -8,11 +8,22 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win/NeverDestroyed.h"
+
 namespace {
 
-std::mutex g_timeMutex;
-std::optional<SYSTEMTIME> g_fixed;
-std::string g_warnedNow;  // the last malformed TRIMVANTAGE_NOW already reported
+// The clock's settings. The clock is still read while the process exits (a database closed then
+// stamps its header), so they are never destroyed.
+struct ClockState {
+  std::mutex mutex;
+  std::optional<SYSTEMTIME> fixed;
+  std::string warnedNow;  // the last malformed TRIMVANTAGE_NOW already reported
+};
+
+ClockState& Clock() {
+  static win::NeverDestroyed<ClockState> state;
+  return *state;
+}
 
 WORD DayOfWeek(int year, unsigned month, unsigned day) {
   std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
@@ -59,13 +70,14 @@ std::optional<SYSTEMTIME> ParseNow(const char* text) {
 // The fixed "now", if any: a test's wins over the environment's. Read on every call, so a run
 // sees a changed TRIMVANTAGE_NOW; a malformed value is reported once and otherwise ignored.
 std::optional<SYSTEMTIME> FixedNow() {
-  std::lock_guard<std::mutex> lock(g_timeMutex);
-  if (g_fixed) return g_fixed;
+  ClockState& clock = Clock();
+  std::lock_guard<std::mutex> lock(clock.mutex);
+  if (clock.fixed) return clock.fixed;
   const char* env = std::getenv("TRIMVANTAGE_NOW");
   if (!env || !*env) return std::nullopt;
   std::optional<SYSTEMTIME> parsed = ParseNow(env);
-  if (!parsed && g_warnedNow != env) {
-    g_warnedNow = env;
+  if (!parsed && clock.warnedNow != env) {
+    clock.warnedNow = env;
     std::fprintf(stderr, "TRIMVANTAGE_NOW=\"%s\" is not \"YYYY-MM-DD HH:MM:SS\"; using the system clock\n", env);
   }
   return parsed;
@@ -111,8 +123,9 @@ namespace win {
 
 void FixLocalTime(std::optional<SYSTEMTIME> now) {
   if (now) now->wDayOfWeek = DayOfWeek(now->wYear, now->wMonth, now->wDay);
-  std::lock_guard<std::mutex> lock(g_timeMutex);
-  g_fixed = now;
+  ClockState& clock = Clock();
+  std::lock_guard<std::mutex> lock(clock.mutex);
+  clock.fixed = now;
 }
 
 std::time_t Now() {

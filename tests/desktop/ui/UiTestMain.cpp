@@ -9,6 +9,10 @@
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WinApp.h"
 
+// Memory that the system's font library keeps until the process ends is not the program's to free;
+// a child process that ends the way the program does (ProgramEndTest) would show it as a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);

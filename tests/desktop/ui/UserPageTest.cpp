@@ -98,6 +98,32 @@ class UserPageTest : public ShellTest {
   }
 };
 
+TEST_F(UserPageTest, EditorsOpenedFromTheIconButtonsTakeTheMouse) {
+  // The pointer rests on the icon button that opened the editor, so the button had taken the
+  // mouse for its hover look; the editor's fields and buttons must get the clicks all the same.
+  struct Case {
+    int button;
+    int field;
+  };
+  const Case cases[] = {{IDC_PAGE_INSERT_USER, IDC_USER_AGE}, {IDC_PAGE_EDIT_USER, IDC_USER_HEIGHT},
+                        {IDC_PAGE_EDIT_PLAN, IDC_PLAN_TARGET_WEIGHT}};
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.button);
+      bool focused = false;
+      driver_.QueueDialog([&](DialogRobot& editor) {
+        editor.Click(c.field);
+        focused = CWnd::GetFocus() == editor.Item(c.field);
+        editor.Click(IDCANCEL);
+      });
+      page.Click(c.button);
+      EXPECT_TRUE(focused);
+      EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+      EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    }
+  });
+}
+
 TEST_F(UserPageTest, UnitSwitchShowsTheOtherSystemAndStoresItAtOnce) {
   UserProfileRec user = theDataManager.CurrentUser;
   CNoxRecordset rs;

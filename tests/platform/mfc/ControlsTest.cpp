@@ -3,8 +3,11 @@
 // tooltips and binding a custom class to a template control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QTreeWidget>
 
 #include "platform/mfc/Dc.h"
@@ -336,6 +339,47 @@ TEST(WindowMessageTest, MouseCaptureFocusPaintAndDestroyReachABoundClass) {
   EXPECT_TRUE(picture.paintedWithDc);
   EXPECT_EQ(shot.pixelColor(2, 2), QColor(255, 0, 0));
   EXPECT_EQ(dialog.Count("BN_CLICKED", kIdPush), 1);
+}
+
+// A control that holds the mouse capture (as an icon button does while hovered) loses it when a
+// modal window blocks its window, and the modal window gets the clicks: a Qt box (as message
+// boxes and the folder browser are) and a dialog of the layer run from the control.
+TEST(WindowMessageTest, AModalWindowTakesTheCaptureFromTheWindowItBlocks) {
+  RegisterTestTemplates();
+  Driver driver;
+  std::vector<std::string> log;
+  TrackingButton button;
+  button.log = &log;
+  RecordingDialog dialog;
+  CWnd* captureUnderTheBox = &button;
+  CWnd* captureInTheDialog = &button;
+  INT_PTR innerResult = 0;
+  driver.RunModal(dialog, [&](DialogRobot& r) {
+    ASSERT_TRUE(button.SubclassDlgItem(kIdPush, &r.Dialog()));
+    r.Click(kIdPush);
+    ASSERT_EQ(CWnd::GetCapture(), &button);
+    {
+      QMessageBox box(QMessageBox::Question, "Question", "Go on?", QMessageBox::Yes | QMessageBox::No,
+                      r.Dialog().GetWidget());
+      box.setWindowModality(Qt::ApplicationModal);
+      box.show();
+      Driver::ProcessEvents();
+      captureUnderTheBox = CWnd::GetCapture();
+    }
+    button.SetCapture();  // hovered again
+    RecordingDialog inner;
+    innerResult = driver.RunModal(inner, [&](DialogRobot& in) {
+      captureInTheDialog = CWnd::GetCapture();
+      in.Click(IDOK);
+    });
+    r.Click(IDOK);
+  });
+  EXPECT_EQ(captureUnderTheBox, nullptr);
+  EXPECT_EQ(captureInTheDialog, nullptr);
+  EXPECT_EQ(innerResult, IDOK);
+  EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "capture released"), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "capture"), 1);
 }
 
 }  // namespace

@@ -311,6 +311,10 @@ TEST(RoutingQtBox, TheRealMessageBoxOpensInsideEnKillFocusOfAModelessDialog) {
   EXPECT_TRUE(sawBox);
   EXPECT_EQ(dialog.Count("EN_KILLFOCUS", kIdEdit), 1);
   EXPECT_EQ(dialog.answer, IDOK);
+  // The box came up between the press and the release and took the release, as it takes a
+  // person's; the next click reaches the button.
+  EXPECT_EQ(dialog.Count("BN_CLICKED", kIdPush), 0);
+  robot.Click(kIdPush);
   EXPECT_EQ(dialog.Count("BN_CLICKED", kIdPush), 1);
   dialog.DestroyWindow();
 }

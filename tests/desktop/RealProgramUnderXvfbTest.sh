@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The real Trimvantage program on a virtual X server, driven by mouse clicks as a person would:
+# the first start through the user and plan editors, the users page's editors and a Yes/No box
+# opened from its icon buttons, Quit with each answer to the backup offer (no, yes with the
+# folder browser cancelled, yes into a folder, and the second Quit of the day that offers
+# nothing), a second copy on the same prefix, and a start without the product key. Every click is
+# checked to have landed (the window it should open appears, the one it should close goes, the
+# database holds what was typed) and every run's exit code is checked.
+#
+# Usage: RealProgramUnderXvfbTest.sh TRIMVANTAGE NOXSQL CATALOG_DIR
+# Exit code 77 (skipped) only when Xvfb is not installed.
+set -uo pipefail
+program=$1
+noxsql=$2
+catalogs=$3
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIPPED: Xvfb is not installed, so the real program cannot be shown anywhere (scripts/setup installs xvfb)"
+  exit 77
+fi
+command -v xdotool >/dev/null || { echo "FAIL: xdotool is not installed (scripts/setup installs it)"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if command -v import >/dev/null; then
+    import -window root "$PWD/real-program-failure.png" 2>/dev/null && echo "screen: $PWD/real-program-failure.png"
+  fi
+  exit 1
+}
+
+# --- the virtual display --------------------------------------------------------------------------
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The system's message bus and font libraries keep memory until the process ends; not ours.
+printf 'leak:libdbus-1.so\nleak:libfontconfig.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export TRIMVANTAGE_NOW="2026-05-14 10:00:00"
+
+# --- a prefix as the installer leaves it ------------------------------------------------------------
+key='HKEY_LOCAL_MACHINE\Software\Zentrivex Technology\Trimvantage'
+make_prefix() {  # make_prefix DIR [nokey]
+  local prefix=$1
+  mkdir -p "$prefix/registry" "$prefix/drive_c/Program Files/Trimvantage"
+  if [[ ${2:-} != nokey ]]; then printf 'REGEDIT4\n\n[%s]\n\n' "$key" >"$prefix/registry/HKEY_LOCAL_MACHINE.reg"; fi
+  cp "$catalogs/FoodDB.wde" "$catalogs/ExerDB.wde" "$program" "$prefix/drive_c/Program Files/Trimvantage/"
+}
+export TRIMVANTAGE_PREFIX="$work/prefix"
+make_prefix "$TRIMVANTAGE_PREFIX"
+folder="$TRIMVANTAGE_PREFIX/drive_c/Program Files/Trimvantage"
+
+start() {  # starts the program of the current prefix in the background
+  "$TRIMVANTAGE_PREFIX/drive_c/Program Files/Trimvantage/Trimvantage" >>"$work/program.log" 2>&1 &
+  program_pid=$!
+}
+finish() {  # finish CODE WHAT: the program ends by itself with exit code CODE
+  local code
+  for _ in $(seq 150); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "$2: the program did not end"
+  wait "$program_pid"
+  code=$?
+  program_pid=
+  [[ $code -eq $1 ]] || fail "$2: exit code $code, expected $1; program output: $(tail -40 "$work/program.log")"
+  echo "ok   $2: exit code $code"
+}
+
+# --- windows and clicks -------------------------------------------------------------------------------
+window() {  # window TITLE: waits for the visible window of that title and prints its id
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  fail "the window \"$1\" did not appear"
+}
+gone() {  # gone ID WHAT: waits until the window is no longer shown
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  fail "$2: the window stayed open, so the click did not land"
+}
+absent() {  # absent TITLE WHAT: no window of that title shows up for a while
+  sleep 1.5
+  xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "$2"
+  return 0
+}
+geometry() {  # sets X Y WIDTH HEIGHT of window $1
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+click() {  # click X Y (screen pixels)
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+  sleep 0.3
+}
+# Dialog templates are laid out in dialog units of 6 x 12.875 pixels per 4 x 8 units.
+px_x() { echo $(((($1) * 6 + 2) / 4)); }
+px_y() { echo $(((($1) * 103 + 32) / 64)); }
+click_unit() {  # click_unit ID X Y: a point of a dialog without a menu bar, in dialog units
+  geometry "$1"
+  click $((X + $(px_x "$2"))) $((Y + $(px_y "$3")))
+}
+type_at() {  # type_at ID X Y TEXT: clicks into a field and types
+  click_unit "$1" "$2" "$3"
+  xdotool type --delay 40 "$4"
+  sleep 0.2
+}
+box_button() {  # box_button ID N: clicks a message box's N-th button from the right (1: rightmost)
+  geometry "$1"
+  click $((X + WIDTH - 52 - ($2 - 1) * 86)) $((Y + HEIGHT - 24))
+}
+main_client_top() { echo $((HEIGHT - $(px_y 333))); }  # the main window's menu bar height
+page_click() {  # page_click MAIN X Y: a point of the page shown in the main window, in page units
+  geometry "$1"
+  local top
+  top=$(main_client_top)
+  click $((X + $(px_x 3) + $(px_x "$2"))) $((Y + top + $(px_y 33) + $(px_y "$3")))
+}
+quit() {  # quit MAIN: File, then Quit
+  geometry "$1"
+  click $((X + 15)) $((Y + 8))
+  click $((X + 44)) $((Y + 96))
+}
+answer_box() {  # answer_box TITLE N WHAT
+  local box
+  box=$(window "$1")
+  box_button "$box" "$2"
+  gone "$box" "$3"
+}
+
+# --- first start: the user editor, then the plan editor ---------------------------------------------
+start
+answer_box 'Error!' 1 "OK of \"Please set user information!\""
+editor=$(window 'Insert & Edit User Information')
+type_at "$editor" 125 16 Alice
+type_at "$editor" 85 36 30
+type_at "$editor" 85 96 5
+type_at "$editor" 150 96 6
+click_unit "$editor" 63 137
+gone "$editor" "OK of the first user editor"
+answer_box 'Error!' 1 "OK of \"Please add a plan for this user.\""
+editor=$(window 'Insert & Edit Program')
+type_at "$editor" 100 16 Spring
+type_at "$editor" 85 36 160
+type_at "$editor" 85 76 150
+click_unit "$editor" 68 136
+xdotool key Up Up  # the click lands on the month of "5/14/2026": two months on
+click_unit "$editor" 41 165
+gone "$editor" "OK of the first plan editor"
+main=$(window 'Trimvantage For Windows')
+echo "ok   first start: user editor, plan editor, main window"
+
+# --- the users page's editors and a Yes/No box, opened from its icon buttons ------------------------
+page_click "$main" 28 177  # insert user
+editor=$(window 'Insert & Edit User Information')
+type_at "$editor" 125 16 Bob
+type_at "$editor" 85 36 41
+type_at "$editor" 85 96 6
+type_at "$editor" 150 96 1
+click_unit "$editor" 63 137
+gone "$editor" "OK of the user editor opened from the insert button"
+page_click "$main" 292 177  # edit plan
+editor=$(window 'Insert & Edit Program')
+click_unit "$editor" 85 76
+click_unit "$editor" 111 165
+gone "$editor" "Cancel of the plan editor opened from the edit button"
+page_click "$main" 88 177  # delete user
+answer_box 'Trimvantage Version 4.1' 1 "No of \"Are you sure to delete this user?\""
+echo "ok   users page: editors and a Yes/No box opened from icon buttons take the mouse"
+
+# --- Quit, backup refused ---------------------------------------------------------------------------
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer"
+finish 0 "Quit, backup refused"
+users=$(printf '.select UserProfile\n' | "$noxsql" "$folder/UserDB.wde")
+plans=$(printf '.select Program\n' | "$noxsql" "$folder/UserDB.wde")
+grep -q '^1|Alice|False|167.6400|30.0000|0$' <<<"$users" || fail "the first user is not stored as typed: $users"
+grep -q '|Bob|False|185.4200|41.0000|0$' <<<"$users" || fail "the second user is not stored as typed: $users"
+grep -q '^1|1|Spring|72.5[0-9]*|68.0[0-9]*|20260514|20260714|' <<<"$plans" || fail "the plan is not stored as typed: $plans"
+echo "ok   the databases hold what was typed"
+
+# --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
+backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
+  local browser
+  start
+  main=$(window 'Trimvantage For Windows')
+  quit "$main"
+  answer_box 'Trimvantage Version 4.1' 2 "Yes of the backup offer"
+  browser=$(window 'Please Select a Folder:')
+  geometry "$browser"
+  click $((X + WIDTH - 50)) $((Y + HEIGHT - $1))
+  gone "$browser" "$2 of the folder browser"
+}
+backup_and_browse 22 Cancel
+finish 0 "Quit, folder browser cancelled"
+backup_and_browse 55 Choose
+finish 0 "Quit, backup made"
+backup="$TRIMVANTAGE_PREFIX/drive_c/Documents/Trimvantage"
+for file in FoodDB.wde ExerDB.wde UserDB.wde DailyDB1.wde; do
+  cmp -s "$folder/$file" "$backup/$file" || fail "the backup of $file is missing or differs"
+done
+grep -qi '"ModifyDate"=dword:013526a2' "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg" ||
+  fail "the backup date is not recorded"
+echo "ok   the backup holds every database"
+
+# --- a second copy on the same prefix; then the second Quit of the day -------------------------------
+start
+first_pid=$program_pid
+main=$(window 'Trimvantage For Windows')
+hive_before=$(cat "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg")
+files_before=$(cd "$TRIMVANTAGE_PREFIX" && find . -type f -exec md5sum {} + | sort)
+start
+answer_box 'Error!' 1 "OK of the second copy's box"
+finish 1 "second copy on held databases"
+[[ $(cat "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg") == "$hive_before" ]] ||
+  fail "the second copy changed the registry"
+[[ $(cd "$TRIMVANTAGE_PREFIX" && find . -type f -exec md5sum {} + | sort) == "$files_before" ]] ||
+  fail "the second copy changed files of the prefix"
+program_pid=$first_pid
+quit "$main"
+absent 'Trimvantage Version 4.1' "the second Quit of the day offered a backup again"
+finish 0 "first copy's Quit, no backup offered on the same day"
+
+# --- a start without the product key -----------------------------------------------------------------
+export TRIMVANTAGE_PREFIX="$work/nokey"
+make_prefix "$TRIMVANTAGE_PREFIX" nokey
+start
+answer_box 'Error!' 1 "OK of \"The initial user information is missing!\""
+finish 1 "start without the product key"
+echo "PASS"
