@@ -129,11 +129,11 @@ bool HeaderFits(const NOX_TBLDESC& desc) {
          desc.DataSize() >= NoxBitmapSize(count);
 }
 
-// True when field `index` names itself by its place in the list, keys no level beyond the key
-// count, and lies in the record's fixed area behind the null bitmap.
+// True when field `index` names itself by its place in the list, keys no level beyond the
+// longest key a table may have, and lies in the record's fixed area behind the null bitmap.
 bool FieldFits(const NOX_TBLDESC& desc, const NOX_FLDDESC& field, std::uint16_t index) {
   const std::uint32_t offset = field.RecordOffset();
-  return field.FldOrder() == index && field.KeyLevel() <= desc.KeyCount() &&
+  return field.FldOrder() == index && field.KeyLevel() <= NOX_MAX_KEYS &&
          offset >= NoxBitmapSize(desc.FieldCount()) && offset + NoxFieldWidth(field) <= desc.DataSize();
 }
 

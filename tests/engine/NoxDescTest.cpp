@@ -78,7 +78,7 @@ TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
       {"data size inside the null bitmap", 2 + NOX_TBLDESC::kDataSize, 1, true},
       {"FldOrder beyond the field list", 88 + NOX_FLDDESC::kFldOrder, 200, false},
       {"FldOrder of another field", 88 + 114 + NOX_FLDDESC::kFldOrder, 0, false},
-      {"key level beyond the key count", 88 + NOX_FLDDESC::kKeyLevel, 2, false},
+      {"key level beyond the longest key", 88 + NOX_FLDDESC::kKeyLevel, NOX_MAX_KEYS + 1, false},
       {"record offset inside the null bitmap", 88 + NOX_FLDDESC::kRecordOffset, 0, true},
       {"field beyond the record data size", 88 + 114 + NOX_FLDDESC::kRecordOffset, 0x100, true},
   };
