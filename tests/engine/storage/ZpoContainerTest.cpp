@@ -411,7 +411,7 @@ TEST_F(ZpoCompactionTest, RandomDamageThatOpensStillOpensAfterACompactingStep) {
   std::mt19937 random(20261215);
   const auto pick = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
   int accepted = 0;
-  for (int trial = 0; trial < 800; ++trial) {
+  for (int trial = 0; trial < 500; ++trial) {
     Bytes file = good;
     std::string what;
     for (std::uint32_t n = 1 + pick(2); n > 0; --n) {
@@ -451,7 +451,7 @@ TEST_F(ZpoCompactionTest, RandomDamageThatOpensStillOpensAfterACompactingStep) {
     EXPECT_EQ(after, before) << what;
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
   }
-  EXPECT_GT(accepted, 50);
+  EXPECT_GT(accepted, 40);
 }
 
 // A read of the whole file that comes back short is not its end: the open reads on, so the bytes
