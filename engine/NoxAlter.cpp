@@ -257,9 +257,6 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
       } else {
         DecodeRcdFld(db, old.data(), oldSize, k, &value, oldDesc);
         if (value.isNull) continue;
-        // Computed results are stored as numbers of these types.
-        if (value.type == NOX_CALCULATE) value.type = NOX_FLOAT;
-        if (value.type == NOX_CONDITION) value.type = NOX_UINT16;
         if (IsLarge(field.Type())) std::memcpy(blobs[j].bytes.data(), value.v.data, NOX_BLOBDESC::kSize);
       }
       if (IsLarge(field.Type())) {

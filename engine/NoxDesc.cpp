@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/storage/ByteOrder.h"
 
@@ -120,6 +121,22 @@ NOX_ERR DecodeValueBlock(const std::uint8_t* record, std::uint32_t size, std::ui
   return NOX_OK;
 }
 
+// True when the header's counts and sizes can describe a table: every later use indexes the
+// field array, the key levels and the record image by them.
+bool HeaderFits(const NOX_TBLDESC& desc) {
+  const std::uint16_t count = desc.FieldCount();
+  return count <= NOX_MAX_FIELDS && desc.KeyCount() <= std::min<std::uint16_t>(count, NOX_MAX_KEYS) &&
+         desc.DataSize() >= NoxBitmapSize(count);
+}
+
+// True when field `index` names itself by its place in the list, keys no level beyond the
+// longest key a table may have, and lies in the record's fixed area behind the null bitmap.
+bool FieldFits(const NOX_TBLDESC& desc, const NOX_FLDDESC& field, std::uint16_t index) {
+  const std::uint32_t offset = field.RecordOffset();
+  return field.FldOrder() == index && field.KeyLevel() <= NOX_MAX_KEYS &&
+         offset >= NoxBitmapSize(desc.FieldCount()) && offset + NoxFieldWidth(field) <= desc.DataSize();
+}
+
 }  // namespace
 
 NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
@@ -133,7 +150,7 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
   const std::uint16_t count = desc->FieldCount();
   const std::uint32_t listOffset = desc->FieldListOffset();
   const std::uint32_t listAt = kHeaderAt + listOffset;
-  if (count == 0 || listOffset < NOX_TBLDESC::kSize ||
+  if (count == 0 || !HeaderFits(*desc) || listOffset < NOX_TBLDESC::kSize ||
       listAt + static_cast<std::uint32_t>(NOX_FLDDESC::kSize) * count > size) {
     return NOX_ERR_STORAGE;
   }
@@ -148,6 +165,7 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
   for (std::uint16_t i = 0; i < count; ++i) {
     NOX_FLDDESC& field = desc->fields[i];
     std::memcpy(field.bytes.data(), list.data() + NOX_FLDDESC::kSize * i, NOX_FLDDESC::kSize);
+    if (!FieldFits(*desc, field, i)) return NOX_ERR_STORAGE;
     const bool hasBlock = base::bytes::GetU32LE(&field.bytes[NOX_FLDDESC::kValueMarker]) != 0;
     std::memset(&field.bytes[NOX_FLDDESC::kValueMarker], 0, 4);
     field.value.reset();

@@ -137,6 +137,14 @@ bool EncodeNumber(std::uint8_t* p, NOX_TYPE type, const NOX_VALUE& value, bool h
   }
 }
 
+// The type a field's value is read as: computed fields as the number the record holds, joins as
+// their target's type. A value typed condition or calculate carries an expression text and owns
+// it (FreeValueText frees it), so a computed field's stored number must never take that type.
+NOX_TYPE ReadValueType(const NOX_FLDDESC& desc) {
+  const NOX_TYPE type = desc.Type();
+  return type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type == NOX_JOIN ? desc.JoinType() : type;
+}
+
 const NOX_FLDDESC* FieldOf(const NOX_TBLDESC* table, int field) {
   if (!table || field < 0 || field >= table->FieldCount() || !table->HasFieldArray()) return nullptr;
   return &table->fields[field];
@@ -208,7 +216,7 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
     if (guard.TooDeep() || !LoadJoinTarget(db, *desc, &target)) return SetNull(value, 0);
     return ReadJoinValue(db, *desc, target, nox::bytes::GetU16(p, handheld), value);
   }
-  value->type = type;
+  value->type = ReadValueType(*desc);
   if (IsTextField(type)) {
     const std::size_t length = strnlen(reinterpret_cast<char*>(p), width);
     if (length == width) return SetNull(value, 0);  // no terminator: a damaged record
@@ -376,13 +384,6 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
     PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reset);
   }
   zpo->zpoReleaseRecord(db->openDatabase, record, true);
-}
-
-// The type a field's value is read as: computed fields as their stored result, joins as their
-// target's type.
-NOX_TYPE ReadValueType(const NOX_FLDDESC& desc) {
-  const NOX_TYPE type = desc.Type();
-  return type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type == NOX_JOIN ? desc.JoinType() : type;
 }
 
 // Field `field` (in the table) of record `rowID` read through `stored`, computed fields as the

@@ -10,7 +10,9 @@
 //
 // Ownership: values read from stored records own their texts (free them with FreeValueText);
 // values decoded from an image in memory point into it and own nothing, except join values,
-// which are read from the target record and own their text like a read value.
+// which are read from the target record and own their text like a read value. Read or decoded,
+// a value is typed by what it holds: a calculate field as a float and a condition field as a
+// uint16, since the types of those fields stand for the expression text of their value blocks.
 #pragma once
 
 #include <cstdint>

@@ -207,7 +207,10 @@ std::uint32_t ValueAreaSize(const NOX_FLDDESC& field, const NOX_VALUE& block);
 bool EncodeTableDesc(const NOX_TBLDESC& desc, bool handheld, std::vector<std::uint8_t>* out);
 enum class DescForm { kFull, kWorking };
 // Fills `desc` from a whole descriptor record of `size` bytes. 0; NOX_ERR_STORAGE when a count or
-// offset does not fit the record; NOX_ERR_NO_MEMORY.
+// offset does not fit the record, or an index the table's users take from it does not fit the
+// table (a field count above the create limit, a key count above it or the field count, a
+// field whose FldOrder is not its place, whose key level is beyond the longest key, or whose
+// record offset and width leave the fixed area behind the null bitmap); NOX_ERR_NO_MEMORY.
 NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
                         NOX_TBLDESC* desc);
 

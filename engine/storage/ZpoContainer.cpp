@@ -156,11 +156,14 @@ ZPO_ERR ZpoContainer::LoadTables(std::vector<Entry>* entries, std::vector<std::u
 //   with the next header it takes;
 // - an entry with only one of first and last block set (half of the entry written): it holds
 //   no blocks;
-// - a file longer than its used blocks (an extension the header never counted).
+// - a file longer than its used blocks (an extension the header never counted);
+// - a first block that is not the record's own (a compaction's entry written before the moved
+//   block's owner): the range reaches below the record's blocks, and compactions keep it so.
 // Anything else (a record owning more or fewer blocks in its range than its size needs, a range
-// past the used blocks, a count below the entries in use) would open with a row unreadable or
-// wrong, and refuses the file. Desktop files keep the tables the check reads; card files read
-// them this once.
+// past the used blocks, a last block that is not the record's own, a count below the entries in
+// use) would open with a row unreadable or wrong, or become so once a compaction lowers the used
+// blocks below the range, and refuses the file. Desktop files keep the tables the check reads;
+// card files read them this once.
 ZPO_ERR ZpoContainer::CheckTables() {
   std::vector<Entry> readEntries;
   std::vector<std::uint16_t> readOwners;
@@ -188,7 +191,8 @@ ZPO_ERR ZpoContainer::CheckTables() {
     if (entry.IsFree()) continue;
     ++inUse;
     if (!entry.HoldsBlocks()) continue;
-    if (entry.first > entry.last || entry.last > used || owned[record] != BlocksFor(entry.size)) {
+    if (entry.first > entry.last || entry.last > used || readOwners[entry.last - 1] != record ||
+        owned[record] != BlocksFor(entry.size)) {
       return ZPO_ERR_FAILED;
     }
   }
@@ -709,8 +713,12 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, std::vector
       const std::uint16_t owner = owners[chosen];
       Entry entry;
       if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
+      // The block is its owner's lowest above the hole, so the range stays the record's when it
+      // reaches down to the hole; a first block that is not the record's own (an earlier
+      // compaction stopped between its writes) may lie above the hole even when this block is
+      // not the first.
       Entry moved = entry;
-      if (entry.first == from) moved.first = to;
+      if (to < entry.first) moved.first = to;
       if (entry.last == from) moved.last = to;
       ForgetBlocks(owner);
       owners[i] = owner;

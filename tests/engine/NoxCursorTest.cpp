@@ -95,14 +95,20 @@ struct Expected {
   NOX_ERR doubleCode = NOX_OK;
 };
 
+// Every field type, computed and joined fields included, read through every getter from the
+// record copy the cursor holds; the computed fields hold numbers there, not owned texts.
 TEST_P(NoxCursorTest, GettersConvertByTheFieldsType) {
+  Exec("create table G (ID int16 not null, Label char(10), primary key(ID))");
+  Exec("insert into G values (-5, 'grp')");
   Exec("create table T (ID int16, U uint16, L int32, UL uint32, C currency, F float, D double, Dt date, "
-       "Tm time, B boolean, Name char(10), V varchar, DTm datetime, primary key(ID))");
+       "Tm time, B boolean, Name char(10), V varchar, DTm datetime, Kind list, Pic icon, Photo image, Raw blob, "
+       "Grp join default G.Label, Dbl calculate default 'F * 2', Neg condition default 'F < 0', primary key(ID))");
   Exec("insert into T values (-5, 65535, -70000, 4000000000, 12.3456, -2.75, 1234.5, 20240305, 93000, 1, 'abc', "
-       "'long text', DT(20240305,93000))");
+       "'long text', DT(20240305,93000), NULL, 7)");
   CNoxRecordset rs(*database_);
   ASSERT_EQ(rs.Open("T"), NOX_OK) << error();
   NOX_RESULTSET* set = rs.GetResultSet();
+  ASSERT_EQ(set->bufferLoaded, 1);
   const Expected table[] = {
       {0, -5, 4294967291u, -5.0, "-5"},
       {1, 65535, 65535, 65535.0, "65535"},
@@ -117,6 +123,13 @@ TEST_P(NoxCursorTest, GettersConvertByTheFieldsType) {
       {10, 0, 0, 0.0, "abc", NOX_ERR_TYPE, NOX_ERR_TYPE},
       {11, 0, 0, 0.0, "long text", NOX_ERR_TYPE, NOX_ERR_TYPE},
       {12, 0, 0, 0.0, "2024-03-05 09:30:00", NOX_ERR_TYPE, NOX_ERR_TYPE},
+      {13, 0, 0, 0.0, "NULL"},  // a null converts to 0 without a type check
+      {14, 7, 7, 7.0, "7"},
+      {15, 0, 0, 0.0, "", NOX_ERR_TYPE, NOX_ERR_TYPE},  // an empty large value
+      {16, 0, 0, 0.0, "", NOX_ERR_TYPE, NOX_ERR_TYPE},
+      {17, 0, 0, 0.0, "", NOX_ERR_TYPE, NOX_ERR_TYPE},
+      {18, -5, 4294967291u, -5.5, "-5.5000"},
+      {19, 1, 1, 1.0, "1"},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.field);
@@ -133,17 +146,38 @@ TEST_P(NoxCursorTest, GettersConvertByTheFieldsType) {
     int flag = 7;
     rs.GetLong(e.field, &flag);
     EXPECT_EQ(flag, e.numberCode == NOX_OK ? 0 : 1);
+    std::int64_t currency = 99;
+    const bool currencyOrNull = e.field == 4 || e.field == 13;
+    EXPECT_EQ(NoxGetCurrencyValue(set, e.field, &currency), currencyOrNull ? NOX_OK : NOX_ERR_TYPE);
+    NOX_VALUE value{};
+    ASSERT_EQ(rs.GetValue(e.field, &value), NOX_OK);
+    FreeValueText(&value);
   }
   std::int64_t currency = 0;
   EXPECT_EQ(NoxGetCurrencyValue(set, 4, &currency), NOX_OK);
   EXPECT_EQ(currency, 123456);
-  EXPECT_EQ(NoxGetCurrencyValue(set, 6, &currency), NOX_ERR_TYPE);
   int flag = 0;
   EXPECT_EQ(rs.GetCurrencyByName("C", &flag), 123456);
 
-  EXPECT_EQ(NoxGetLongValue(set, 13, nullptr), NOX_ERR_PARAM);
+  // The computed fields' values are the numbers they hold, typed as such; the join's is its
+  // target's text, a copy the caller owns.
+  NOX_VALUE twice{};
+  ASSERT_EQ(rs.GetValue(18, &twice), NOX_OK);
+  EXPECT_EQ(twice.type, NOX_FLOAT);
+  EXPECT_FLOAT_EQ(twice.v.f32, -5.5f);
+  NOX_VALUE negative{};
+  ASSERT_EQ(rs.GetValue(19, &negative), NOX_OK);
+  EXPECT_EQ(negative.type, NOX_UINT16);
+  EXPECT_EQ(negative.v.u16, 1);
+  NOX_VALUE joined{};
+  ASSERT_EQ(rs.GetValue(17, &joined), NOX_OK);
+  EXPECT_EQ(joined.type, NOX_CHAR);
+  EXPECT_STREQ(joined.v.text, "grp");
+  FreeValueText(&joined);
+
+  EXPECT_EQ(NoxGetLongValue(set, 20, nullptr), NOX_ERR_PARAM);
   std::int32_t l = 0;
-  EXPECT_EQ(NoxGetLongValue(set, 13, &l), NOX_ERR_FIELD_ORDER);
+  EXPECT_EQ(NoxGetLongValue(set, 20, &l), NOX_ERR_FIELD_ORDER);
   EXPECT_STREQ(error(), "FldOrder is too large and out of range!");
   EXPECT_EQ(rs.GetText(200), nullptr);
 }

@@ -1,3 +1,8 @@
+#include <string>
+
+#include "engine/NoxSelect.h"
+#include "engine/NoxUpdate.h"
+#include "engine/sql/NoxWhere.h"
 #include "engine/storage/ByteOrder.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
@@ -68,6 +73,14 @@ TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
       {"field list offset inside the header", 2 + NOX_TBLDESC::kFieldListOffset, 10, true},
       {"value block beyond the record", 88 + 114 + NOX_FLDDESC::kValueOffset, 0xFFF0, true},
       {"text area beyond the record", 88 + 114 + NOX_FLDDESC::kLength, 250, false},
+      // Indexes into the table that fit the record but not the table.
+      {"key count above the field count", 2 + NOX_TBLDESC::kKeyCount, 3, false},
+      {"data size inside the null bitmap", 2 + NOX_TBLDESC::kDataSize, 1, true},
+      {"FldOrder beyond the field list", 88 + NOX_FLDDESC::kFldOrder, 200, false},
+      {"FldOrder of another field", 88 + 114 + NOX_FLDDESC::kFldOrder, 0, false},
+      {"key level beyond the longest key", 88 + NOX_FLDDESC::kKeyLevel, NOX_MAX_KEYS + 1, false},
+      {"record offset inside the null bitmap", 88 + NOX_FLDDESC::kRecordOffset, 0, true},
+      {"field beyond the record data size", 88 + 114 + NOX_FLDDESC::kRecordOffset, 0x100, true},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
@@ -94,6 +107,31 @@ TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
   DescPtr desc = MakeDesc("Other", {{"ID", NOX_UINT16, 0, 1}});
   EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_ERR_RECORD_ACCESS);
   EXPECT_EQ(NoxDropTable(&db_, "Food"), NOX_ERR_RECORD_ACCESS);
+}
+
+// A key field whose FldOrder points beyond the field list would have a keyed selection index the
+// field array with it: the table is refused at its first use instead.
+TEST_P(NoxDescTest, AKeyFieldOrderBeyondTheFieldListIsRefusedAtFirstUse) {
+  ASSERT_EQ(NoxExecCreateTableSQL(&db_, "create table Big (ID uint16 not null, Name char(8), primary key(ID))"), NOX_OK)
+      << db_.errorText;
+  // Enough rows for the key comparison to be bisected along the record-id list.
+  for (int id = 1; id <= 40; ++id) {
+    const std::string insert = "insert into Big values (" + std::to_string(id) + ", 'n')";
+    ASSERT_EQ(NoxExecInsertSQL(&db_, insert.c_str()), NOX_OK) << db_.errorText;
+  }
+  const std::uint16_t rowID = DescRowID("Big");
+  Bytes bad = RowBytes(rowID);
+  bad[88 + NOX_FLDDESC::kFldOrder] = 200;
+  WriteRow(rowID, 0, bad);
+
+  NOX_WHERE* where = nullptr;
+  EXPECT_EQ(NoxParseWhereClause(&db_, "Big", "ID = 5", &where), NOX_ERR_STORAGE);
+  EXPECT_EQ(where, nullptr);
+  NOX_RESULTSET* rs = nullptr;
+  EXPECT_EQ(NoxSelect(&db_, "Big", nullptr, nullptr, &rs), NOX_ERR_STORAGE);
+  EXPECT_EQ(rs, nullptr);
+  // The insert statement's parser answers any descriptor it cannot load with its own code.
+  EXPECT_EQ(NoxExecInsertSQL(&db_, "insert into Big values (41, 'n')"), NOX_ERR_INSERT_SYNTAX);
 }
 
 }  // namespace

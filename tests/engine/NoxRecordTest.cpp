@@ -161,8 +161,9 @@ TEST_P(NoxRecordTest, EveryFieldTypeRoundTripsThroughEncodeAndDecode) {
       }
       ASSERT_EQ(read.v.isNull, 0);
       ASSERT_EQ(decoded.isNull, 0);
-      EXPECT_EQ(decoded.type, type);
+      // A computed field holds a number, never the expression text its own type stands for.
       EXPECT_EQ(read.v.type, type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type);
+      EXPECT_EQ(decoded.type, read.v.type);
       if (type == NOX_CHAR || type == NOX_LIST || type == NOX_VARCHAR) {
         EXPECT_STREQ(read.v.v.text, given->v.text);
         EXPECT_STREQ(decoded.v.text, given->v.text);

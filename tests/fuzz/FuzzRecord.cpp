@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value.isNull && fd.Type() != NOX_JOIN) {
       CopyValueToRcdBuf(scratch.data(), imageSize, fd.RecordOffset(), &value);
       NOX_VALUE copy{};
-      // Computed fields store their results as these types.
-      copy.type = value.type == NOX_CALCULATE ? NOX_FLOAT : value.type == NOX_CONDITION ? NOX_UINT16 : value.type;
+      copy.type = value.type;
       CopyValueFromRcdBuf(scratch.data(), imageSize, fd.RecordOffset(), &copy, fd.Length());
       FreeValueText(&copy);
     }

@@ -178,6 +178,24 @@ TEST_F(NoxsqlTest, AScriptWithoutFailuresExitsZeroAndTheFileKeepsItsRows) {
   }
 }
 
+// Computed fields print the numbers their records hold, before and after an alter rebuilds the
+// records.
+TEST_F(NoxsqlTest, ComputedFieldsPrintTheirNumbers) {
+  const std::string script =
+      "create table T7(ID uint16 not null,Cal float,Dbl calculate default 'Cal * 2',"
+      "Big condition default 'Cal > 50',primary key(ID))\n"
+      "insert into T7 values(1,52.5)\n"
+      ".select T7 | |\n"
+      "alter table T7 add (X int16)\n"
+      ".select T7\n";
+  for (bool handheld : {false, true}) {
+    SCOPED_TRACE(handheld);
+    const Outcome outcome = RunOn(handheld ? "h7.db" : "d7.db", handheld, script);
+    EXPECT_EQ(outcome.output, "OK\nOK\n1|52.5000|105.0000|1\nOK\n1|52.5000|105.0000|1|NULL\n");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
 TEST_F(NoxsqlTest, RenamesCopiesNotesAndPurges) {
   const std::string other = dir_.file("other.db");
   const std::string script = "create table Food (ID uint16 not null, Name char(10), primary key(ID))\n"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -299,6 +300,158 @@ TEST_F(ZpoContainerTest, FilesLeftByAnInterruptedStepOpenWithTheirRecords) {
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
     EXPECT_TRUE(Image().Sound()) << leftover.what;
   }
+}
+
+class ZpoCompactionTest : public ZpoContainerTest {
+ protected:
+  // Record 1 in block 1, record 2 in block 2, record 3 in blocks 3 and 4, in a file of 16-byte
+  // blocks; answers the file.
+  Bytes ThreeRecords() {
+    const ZPO_DBSIZES sizes{6, 16, 16};
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    NewWith(ref, std::string(5, 'a'));
+    NewWith(ref, std::string(5, 'b'));
+    NewWith(ref, std::string(20, 'c'));
+    EXPECT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    return ReadFileBytes(DiskPath());
+  }
+  // Every live record that reads whole, by number.
+  std::map<std::uint16_t, std::string> Readable(ZPO_DBREF ref, std::uint16_t records) {
+    std::map<std::uint16_t, std::string> readable;
+    for (std::uint16_t r = 1; r <= records; ++r) {
+      std::uint16_t attr = 0;
+      std::uint16_t size = 0;
+      if (ctx.zpoGetRecordAttr(ref, r, &attr) != ZPO_ERR_NONE || (attr & ZPO_ATTR_DELETED)) continue;
+      if (ctx.zpoGetRecordSize(ref, r, &size) != ZPO_ERR_NONE) continue;
+      std::string bytes(size, '\0');
+      if (ctx.zpoReadRecord(ref, r, bytes.data(), 0, size) == ZPO_ERR_NONE) readable[r] = bytes;
+    }
+    return readable;
+  }
+  ZPO_ERR OpenFile(ZPO_DBREF* ref) {
+    std::uint16_t count = 0;
+    *ref = 0;
+    return ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, ref);
+  }
+};
+
+// A file the open accepts stays one it accepts after a deletion's compaction, with the other
+// records as they read before. A range reaching below the record's blocks (left by a compaction
+// stopped between its writes, or by damage) takes in the block a compaction moves below it; a
+// range whose last block is not the record's own would end past the used blocks once a
+// compaction lowers them, and is refused at open.
+TEST_F(ZpoCompactionTest, ACompactionNeverTurnsAnAcceptedFileIntoARefusedOne) {
+  using base::bytes::PutU16LE;
+  const Bytes good = ThreeRecords();
+  const ContainerImage image(good);
+  const auto entryWord = [](Bytes* file, std::uint16_t record, int word, std::uint16_t value) {
+    PutU16LE(&(*file)[38 + 8 * (record - 1) + 2 * word], value);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Bytes*)> damage;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"a compaction stopped after the moved block's entry",
+       [&](Bytes* file) {
+         // Record 2 deleted; record 3's first block was to move into its hole, and only the entry
+         // came.
+         entryWord(file, 2, 1, 0);
+         entryWord(file, 2, 2, 0);
+         entryWord(file, 2, 3, 0x80 | 0x40);
+         PutU16LE(&(*file)[image.blockTable + 2], 0);
+         entryWord(file, 3, 1, 2);
+       },
+       true},
+      {"a range reaching down over another record's block", [&](Bytes* file) { entryWord(file, 3, 1, 2); }, true},
+      {"a range reaching up over other records' blocks", [&](Bytes* file) { entryWord(file, 1, 2, 4); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = good;
+    c.damage(&file);
+    tv::test::WriteFileBytes(DiskPath(), file);
+    ZPO_DBREF ref = 0;
+    if (!c.opens) {
+      EXPECT_EQ(OpenFile(&ref), ZPO_ERR_FAILED);
+      continue;
+    }
+    ASSERT_EQ(OpenFile(&ref), ZPO_ERR_NONE);
+    std::map<std::uint16_t, std::string> before = Readable(ref, 3);
+    ASSERT_EQ(before[1], std::string(5, 'a'));
+    ASSERT_EQ(before[3], std::string(20, 'c'));
+    ASSERT_EQ(ctx.zpoDeleteRecord(ref, 1), ZPO_ERR_NONE);
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    ASSERT_EQ(OpenFile(&ref), ZPO_ERR_NONE);
+    before.erase(1);
+    EXPECT_EQ(Readable(ref, 3), before);
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+}
+
+// The same for damage of every kind to the record entries' block numbers and the owners, and for
+// each step that compacts: whatever the open accepts, it accepts again after the step, with every
+// other record reading as before.
+TEST_F(ZpoCompactionTest, RandomDamageThatOpensStillOpensAfterACompactingStep) {
+  using base::bytes::PutU16LE;
+  const ZPO_DBSIZES sizes{6, 16, 16};
+  {
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    NewWith(ref, std::string(20, 'a'));
+    NewWith(ref, std::string(5, 'b'));
+    ASSERT_EQ(ctx.zpoResizeRecord(ref, 1, 40), ZPO_ERR_NONE);  // record 1 now interleaves
+    NewWith(ref, std::string(30, 'c'));
+    NewWith(ref, std::string(10, 'd'));
+    ASSERT_EQ(ctx.zpoResizeRecord(ref, 2, 36), ZPO_ERR_NONE);
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  const Bytes good = ReadFileBytes(DiskPath());
+  const ContainerImage image(good);
+  std::mt19937 random(20261215);
+  const auto pick = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
+  int accepted = 0;
+  for (int trial = 0; trial < 500; ++trial) {
+    Bytes file = good;
+    std::string what;
+    for (std::uint32_t n = 1 + pick(2); n > 0; --n) {
+      if (pick(2)) {
+        const std::uint32_t record = 1 + pick(4);
+        const std::uint32_t word = 1 + pick(2);  // first or last block
+        const std::uint32_t value = pick(image.usedBlocks + 1u);
+        PutU16LE(&file[38 + 8 * (record - 1) + 2 * word], static_cast<std::uint16_t>(value));
+        what += "record " + std::to_string(record) + (word == 1 ? " first " : " last ") + std::to_string(value) + "; ";
+      } else {
+        const std::uint32_t block = 1 + pick(image.usedBlocks);
+        const std::uint32_t owner = pick(5);
+        PutU16LE(&file[image.blockTable + 2 * (block - 1)], static_cast<std::uint16_t>(owner));
+        what += "block " + std::to_string(block) + " owner " + std::to_string(owner) + "; ";
+      }
+    }
+    tv::test::WriteFileBytes(DiskPath(), file);
+    ZPO_DBREF ref = 0;
+    if (OpenFile(&ref) != ZPO_ERR_NONE) continue;
+    ++accepted;
+    std::map<std::uint16_t, std::string> before = Readable(ref, 4);
+    const auto victim = static_cast<std::uint16_t>(1 + pick(4));
+    const std::uint32_t step = pick(3);
+    what += "step " + std::to_string(step) + " on record " + std::to_string(victim);
+    if (step == 0) {
+      (void)ctx.zpoDeleteRecord(ref, victim);
+    } else if (step == 1) {
+      (void)ctx.zpoResizeRecord(ref, victim, 3);
+    } else {
+      (void)ctx.zpoRemoveRecord(ref, victim);
+    }
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    ASSERT_EQ(OpenFile(&ref), ZPO_ERR_NONE) << what;
+    before.erase(victim);
+    std::map<std::uint16_t, std::string> after = Readable(ref, 4);
+    after.erase(victim);
+    EXPECT_EQ(after, before) << what;
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  EXPECT_GT(accepted, 40);
 }
 
 // A read of the whole file that comes back short is not its end: the open reads on, so the bytes
