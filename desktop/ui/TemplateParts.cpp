@@ -1,19 +1,5 @@
 #include "desktop/ui/TemplateParts.h"
 
-ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
-                        DWORD style) {
-  ControlTemplate c;
-  c.id = id;
-  c.windowClass = windowClass;
-  c.text = text;
-  c.x = x;
-  c.y = y;
-  c.cx = cx;
-  c.cy = cy;
-  c.style = style;
-  return c;
-}
-
 DialogTemplate PageFrameTemplate(UINT id) {
   DialogTemplate t;
   t.id = id;

@@ -9,8 +9,6 @@ inline constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 inline constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 inline constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
-ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
-                        DWORD style);
 // An editor's OK and Cancel buttons, centred at height `y`.
 void AddOkCancel(DialogTemplate& t, int y);
 // A page of the main window's pane: a child of 475 x 292 dialog units with its etched frame.

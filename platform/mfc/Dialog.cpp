@@ -124,6 +124,21 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<mfc::MenuItemResource>& items
 
 // ---- templates ------------------------------------------------------------------------------------
 
+ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
+                        DWORD style, std::vector<std::string> items) {
+  ControlTemplate c;
+  c.id = id;
+  c.windowClass = windowClass;
+  c.text = text;
+  c.x = x;
+  c.y = y;
+  c.cx = cx;
+  c.cy = cy;
+  c.style = style;
+  c.items = std::move(items);
+  return c;
+}
+
 void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) {
   auto copy = std::make_shared<const DialogTemplate>(dialogTemplate);
   if (dialogTemplate.name.empty()) {

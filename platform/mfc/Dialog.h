@@ -41,6 +41,10 @@ struct ControlTemplate {
   std::vector<std::string> items;  // initial combo box entries
 };
 
+// A control of a template, in the order a resource script names its parts.
+ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
+                        DWORD style, std::vector<std::string> items = {});
+
 struct DialogTemplate {
   UINT id = 0;
   std::string name;  // for a template known by name instead of id

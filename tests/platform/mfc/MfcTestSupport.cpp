@@ -4,19 +4,10 @@ namespace mfc::test {
 
 namespace {
 
+// The test dialogs' controls are all visible children.
 ControlTemplate Control(int id, const char* windowClass, const char* text, int x, int y, int cx, int cy,
                         DWORD style, std::vector<std::string> items = {}) {
-  ControlTemplate c;
-  c.id = id;
-  c.windowClass = windowClass;
-  c.text = text;
-  c.x = x;
-  c.y = y;
-  c.cx = cx;
-  c.cy = cy;
-  c.style = WS_CHILD | WS_VISIBLE | style;
-  c.items = std::move(items);
-  return c;
+  return ::Control(id, windowClass, text, x, y, cx, cy, WS_CHILD | WS_VISIBLE | style, std::move(items));
 }
 
 }  // namespace
