@@ -21,7 +21,10 @@
 
 namespace {
 
+using nox::sqltext::IsDigit;
+using nox::sqltext::IsKeyword;
 using nox::sqltext::SkipQuotedLiteral;
+using nox::sqltext::Trim;
 
 // Bounds of what a condition may be: levels of descent (two per parenthesis level), nodes of the
 // tree before folding, and entries of each where-clause array (their counts are single bytes).
@@ -36,39 +39,11 @@ constexpr const char* kSyntaxError = "SQL Syntax Error!";
 constexpr const char* kValueDescriber = "Unrecognized Value Describer [%s]!";
 constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
-}
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsBlank(char c) { return nox::sqltext::IsBlankOrTab(c); }
 
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-// True when `word` (lower case) stands at `at`, in any case.
+// True when `word` stands at `at`, in any case.
 bool HasWordAt(const std::string& text, std::size_t at, const char* word) {
-  const std::size_t n = std::strlen(word);
-  if (at + n > text.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(text[at + i]) != word[i]) return false;
-  }
-  return true;
+  return nox::sqltext::KeywordStartsAt(text, at, word);
 }
 
 // A word counts when the start, a blank, a tab or a quote precedes it.
@@ -101,22 +76,8 @@ std::size_t MatchParen(const std::string& text, std::size_t at) {
 
 // Index of the first comma outside quotes and parentheses; npos when there is none.
 std::size_t TopLevelComma(const std::string& text) {
-  int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') {
-      const std::size_t next = SkipQuotedLiteral(text, i);
-      if (next == std::string::npos) return std::string::npos;
-      i = next - 1;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
+  const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(text, ",", false);
+  return scan.at == text.size() ? std::string::npos : scan.at;
 }
 
 // Outside quotes: as many "(" as ")", as many "[" as "]", and every quote closed.
@@ -193,12 +154,12 @@ class Parser {
     NoxExprPtr root = ParseSub(operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trimmed(rest).empty()) {
-      const std::string before = Trimmed(rest);
+    while (!Trim(rest).empty()) {
+      const std::string before = Trim(rest);
       const std::uint16_t code = ReadOperator(&rest);
       if (code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
         // A postfix test ends the text and takes the operand before it.
-        if (!Trimmed(rest).empty()) return Fail(kSyntaxError);
+        if (!Trim(rest).empty()) return Fail(kSyntaxError);
         NoxExprPtr node = NewOperator(code);
         if (!node) return nullptr;
         if (last == root.get()) {
@@ -237,8 +198,8 @@ class Parser {
     NoxExprPtr root = ReadAndMakeOperand(&rest, &operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trimmed(rest).empty()) {
-      const std::string before = Trimmed(rest);
+    while (!Trim(rest).empty()) {
+      const std::string before = Trim(rest);
       const std::uint16_t code = ReadOperator(&rest);
       if (!IsTwoOperandOperator(code)) {
         NoxSetError(db_, kNeedOperator, operand.text.c_str(), before.c_str());
@@ -312,8 +273,8 @@ class Parser {
     NoxExprPtr node = NewOperator(NOX_OP_NOT);
     if (!node) return nullptr;
     Attach(node.get(), &node->left, std::move(child));
-    if (Trimmed(rest).empty()) return node;
-    const std::string before = Trimmed(rest);
+    if (Trim(rest).empty()) return node;
+    const std::string before = Trim(rest);
     const std::uint16_t code = ReadOperator(&rest);
     if (!IsTwoOperandOperator(code)) {
       NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
@@ -363,7 +324,7 @@ class Parser {
       NoxSetError(db_, "'(' and ')' mismatch of [%s]", text.c_str());
       return false;
     }
-    *operand = Trimmed(text.substr(0, cut));
+    *operand = Trim(text.substr(0, cut));
     *rest = text.substr(cut);
     return true;
   }
@@ -440,7 +401,7 @@ class Parser {
     while (at < t.size() && IsBlank(t[at])) ++at;
     t.erase(0, at);
     operand->form = Form::kNone;
-    operand->text = Trimmed(t);
+    operand->text = Trim(t);
     if (t.empty()) return false;
     std::size_t end = std::string::npos;
     switch (t[0]) {
@@ -459,30 +420,29 @@ class Parser {
       case '[':
         if ((end = t.find(']')) == std::string::npos) return false;
         operand->form = Form::kField;
-        operand->text = Trimmed(t.substr(1, end - 1));
+        operand->text = Trim(t.substr(1, end - 1));
         t.erase(0, end + 1);
         return true;
       default: break;
     }
-    std::size_t run = 0;
-    while (run < t.size() && IsWordChar(t[run])) ++run;
+    const std::size_t run = nox::sqltext::NameRunEnd(t, 0);
     if (run == 0) return false;
     const std::string word = t.substr(0, run);
     std::size_t next = run;
     while (next < t.size() && IsBlank(t[next])) ++next;
     if (next < t.size() && t[next] == '(') {
       if ((end = MatchParen(t, next)) == std::string::npos) return false;
-      operand->form = EqualsNoCase(word, "dt") ? Form::kDateTime : Form::kFunction;
+      operand->form = IsKeyword(word, "dt") ? Form::kDateTime : Form::kFunction;
       operand->text = t.substr(0, end + 1);
       t.erase(0, end + 1);
       return true;
     }
     operand->text = word;
-    if (EqualsNoCase(word, "is") || EqualsNoCase(word, "like")) return true;  // no operand: kNone
+    if (IsKeyword(word, "is") || IsKeyword(word, "like")) return true;  // no operand: kNone
     t.erase(0, run);
     if (IsDigit(word[0]) || word[0] == '.') {
       operand->form = Form::kNumber;
-    } else if (EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
+    } else if (IsKeyword(word, "true") || IsKeyword(word, "false")) {
       operand->form = Form::kBoolean;
     } else {
       operand->form = Form::kField;
@@ -509,7 +469,7 @@ class Parser {
       case Form::kNumber: return MakeNumber(operand.text);
       case Form::kBoolean: {
         NoxExprPtr leaf = NewLeaf(NOX_LEAF_BOOLEAN, std::string());
-        if (leaf) leaf->value = EqualsNoCase(operand.text, "true") ? 1 : 0;
+        if (leaf) leaf->value = IsKeyword(operand.text, "true") ? 1 : 0;
         return leaf;
       }
       case Form::kFunction: return MakeFunctionCall(operand.text);
@@ -522,8 +482,8 @@ class Parser {
   // Splits "name(arguments)" into the trimmed name and the trimmed argument text.
   static void SplitCall(const std::string& text, std::string* name, std::string* arguments) {
     const std::size_t open = text.find('(');
-    *name = Trimmed(text.substr(0, open));
-    *arguments = Trimmed(text.substr(open + 1, text.size() - open - 2));
+    *name = Trim(text.substr(0, open));
+    *arguments = Trim(text.substr(open + 1, text.size() - open - 2));
   }
 
   // A call's argument: a quoted text, a number or a DT literal of two integers is a constant
@@ -531,7 +491,7 @@ class Parser {
   NoxExprPtr MakeArgument(const std::string& argument) {
     std::string rest = argument;
     Operand operand;
-    if (ReadOperand(&rest, &operand) && Trimmed(rest).empty()) {
+    if (ReadOperand(&rest, &operand) && Trim(rest).empty()) {
       if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
       if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
         return NewLeaf(NOX_LEAF_DATETIME, operand.text);
@@ -548,8 +508,8 @@ class Parser {
     if (comma == std::string::npos) return false;
     bool dateError = false;
     bool timeError = false;
-    StrToInt32(Trimmed(arguments.substr(0, comma)).c_str(), &dateError);
-    StrToInt32(Trimmed(arguments.substr(comma + 1)).c_str(), &timeError);
+    StrToInt32(Trim(arguments.substr(0, comma)).c_str(), &dateError);
+    StrToInt32(Trim(arguments.substr(comma + 1)).c_str(), &timeError);
     return !dateError && !timeError;
   }
 
@@ -570,12 +530,12 @@ class Parser {
     if (!node) return nullptr;
     node->number = id;
     if (count >= 1) {
-      NoxExprPtr first = MakeArgument(Trimmed(arguments.substr(0, comma)));
+      NoxExprPtr first = MakeArgument(Trim(arguments.substr(0, comma)));
       if (!first) return nullptr;
       Attach(node.get(), &node->left, std::move(first));
     }
     if (count == 2) {
-      NoxExprPtr second = MakeArgument(Trimmed(arguments.substr(comma + 1)));
+      NoxExprPtr second = MakeArgument(Trim(arguments.substr(comma + 1)));
       if (!second) return nullptr;
       Attach(node.get(), &node->right, std::move(second));
     }
@@ -590,7 +550,7 @@ class Parser {
     if (comma == std::string::npos) return nullptr;
     NoxExprPtr node = NewOperator(NOX_OP_DT);
     if (!node) return nullptr;
-    const std::string parts[2] = {Trimmed(arguments.substr(0, comma)), Trimmed(arguments.substr(comma + 1))};
+    const std::string parts[2] = {Trim(arguments.substr(0, comma)), Trim(arguments.substr(comma + 1))};
     for (int i = 0; i < 2; ++i) {
       bool error = false;
       StrToInt32(parts[i].c_str(), &error);
@@ -876,10 +836,10 @@ int ClassifyCondition(const std::string& text) {
       cls = 1;
       continue;
     }
-    const char letter = Lower(c);
-    if (!std::strchr("aonli", letter)) continue;
+    const char letter = CharToUpper(c);
+    if (!std::strchr("AONLI", letter)) continue;
     const std::size_t left = n - i;
-    const std::size_t shortRest = (letter == 'a' || letter == 'n') ? 3 : (letter == 'o' ? 2 : 5);
+    const std::size_t shortRest = (letter == 'A' || letter == 'N') ? 3 : (letter == 'O' ? 2 : 5);
     if (left <= shortRest) return cls;
     if (KeywordAt(text, i, "like")) {
       cls = 1;
@@ -901,7 +861,7 @@ int ClassifyCondition(const std::string& text) {
 NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
   if (!db || !root) return NOX_ERR_PARAM;
   root->reset();
-  const std::string condition = Trimmed(text ? text : "");
+  const std::string condition = Trim(text ? text : "");
   if (condition.empty()) return NOX_OK;
   Parser parser(db);
   *root = parser.ParseExpr(condition, ClassifyCondition(condition));
@@ -932,12 +892,12 @@ NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHE
     NoxSetError(db, "%s", kSyntaxError);
     return NOX_ERR_PARAM;
   }
-  condition = Trimmed(condition);
-  if (!condition.empty() && condition.back() == ';') condition = Trimmed(condition.substr(0, condition.size() - 1));
+  condition = Trim(condition);
+  if (!condition.empty() && condition.back() == ';') condition = Trim(condition.substr(0, condition.size() - 1));
   char word[kWhereWordSize] = {};
   int consumed = 0;
-  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && EqualsNoCase(word, "where")) {
-    condition = Trimmed(condition.substr(static_cast<std::size_t>(consumed)));
+  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && IsKeyword(word, "where")) {
+    condition = Trim(condition.substr(static_cast<std::size_t>(consumed)));
   }
   if (!condition.empty()) {
     std::string rewritten;
@@ -1002,7 +962,7 @@ NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text,
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
   *where = nullptr;
-  if (!text || Trimmed(text).empty()) return NOX_OK;
+  if (!text || Trim(text).empty()) return NOX_OK;
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
   const NOX_ERR err = ParseWhereText(db, table, text, where);
@@ -1032,12 +992,12 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseSortClause", tableName, &name); err != NOX_OK) return err;
   *list = nullptr;
-  if (!text || Trimmed(text).empty()) return NOX_OK;
+  if (!text || Trim(text).empty()) return NOX_OK;
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
 
   std::vector<NOX_SORTKEY> keys;
-  std::string rest = Trimmed(text);
+  std::string rest = Trim(text);
   NOX_ERR err = NOX_OK;
   while (!rest.empty()) {
     char field[kSortNameSize] = {};
@@ -1059,9 +1019,9 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
     NOX_SORTKEY key;
     key.FldOrder = order;
     const std::string direction = rest.substr(at, end - at);
-    if (EqualsNoCase(direction, "desc")) {
+    if (IsKeyword(direction, "desc")) {
       key.direction = NOX_SORT_DESC;
-    } else if (!direction.empty() && !EqualsNoCase(direction, "asc")) {
+    } else if (!direction.empty() && !IsKeyword(direction, "asc")) {
       NoxSetError(db, "Unrecognized 'Order by' KeyWords [%s]!", direction.c_str());
       err = NOX_ERR_ORDER_SYNTAX;
       break;
