@@ -63,6 +63,11 @@ bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view key
   return at <= text.size() && text.size() - at >= keyword.size() && IsKeyword(text.substr(at, keyword.size()), keyword);
 }
 
+bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword) {
+  return KeywordStartsAt(text, at, keyword) && at + keyword.size() < text.size() &&
+         IsBlankOrTab(text[at + keyword.size()]);
+}
+
 NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
                       const char* incompleteSubject, NOX_ERR code) {
   std::string word;

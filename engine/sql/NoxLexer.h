@@ -51,6 +51,10 @@ bool IsKeyword(std::string_view word, std::string_view keyword);
 // at.
 bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view keyword);
 
+// True when the letters of `keyword` stand at `at`, case ignored, and a blank or a tab follows
+// them: the keyword ends there.
+bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword);
+
 // A leading keyword of a statement and the message when another word stands in its place.
 struct HeadWord {
   const char* keyword;

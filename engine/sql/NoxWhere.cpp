@@ -21,7 +21,11 @@
 
 namespace {
 
+using nox::sqltext::IsBlankOrTab;
 using nox::sqltext::IsDigit;
+using nox::sqltext::KeywordStartsAt;
+using nox::sqltext::KeywordThenBlank;
+using nox::sqltext::SkipBlanks;
 using nox::sqltext::IsKeyword;
 using nox::sqltext::SkipQuotedLiteral;
 using nox::sqltext::Trim;
@@ -39,22 +43,15 @@ constexpr const char* kSyntaxError = "SQL Syntax Error!";
 constexpr const char* kValueDescriber = "Unrecognized Value Describer [%s]!";
 constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 
-bool IsBlank(char c) { return nox::sqltext::IsBlankOrTab(c); }
-
-// True when `word` stands at `at`, in any case.
-bool HasWordAt(const std::string& text, std::size_t at, const char* word) {
-  return nox::sqltext::KeywordStartsAt(text, at, word);
-}
 
 // A word counts when the start, a blank, a tab or a quote precedes it.
 bool WordStartsAt(const std::string& text, std::size_t at) {
-  return at == 0 || IsBlank(text[at - 1]) || text[at - 1] == '\'';
+  return at == 0 || IsBlankOrTab(text[at - 1]) || text[at - 1] == '\'';
 }
 
 // `word` at `at` as a word of its own, followed by a blank or a tab.
 bool KeywordAt(const std::string& text, std::size_t at, const char* word) {
-  const std::size_t n = std::strlen(word);
-  return WordStartsAt(text, at) && HasWordAt(text, at, word) && at + n < text.size() && IsBlank(text[at + n]);
+  return WordStartsAt(text, at) && KeywordThenBlank(text, at, word);
 }
 
 // Index of the ")" that closes the "(" at `at`, quotes skipped; npos when there is none.
@@ -105,12 +102,12 @@ bool BracketsBalance(const std::string& text) {
 // Whether a minus sign written after `out` stands where an operand is expected.
 bool MinusIsUnary(const std::string& out) {
   std::size_t end = out.size();
-  while (end > 0 && IsBlank(out[end - 1])) --end;
+  while (end > 0 && IsBlankOrTab(out[end - 1])) --end;
   if (end == 0) return true;
   if (std::strchr("(><=,", out[end - 1])) return true;
   const auto wordBefore = [&](const char* word) {
     const std::size_t n = std::strlen(word);
-    return end > n && IsBlank(out[end - n - 1]) && HasWordAt(out, end - n, word);
+    return end > n && IsBlankOrTab(out[end - n - 1]) && KeywordStartsAt(out, end - n, word);
   };
   return wordBefore("and") || wordBefore("not") || wordBefore("or");
 }
@@ -332,19 +329,11 @@ class Parser {
   // Removes the operator at the head of `text` (after blanks) and answers its code; 0 for none.
   static std::uint16_t ReadOperator(std::string* text) {
     const std::string& t = *text;
-    std::size_t at = 0;
-    while (at < t.size() && IsBlank(t[at])) ++at;
-    const auto wordThenBlank = [&](std::size_t from, const char* word) {
-      const std::size_t n = std::strlen(word);
-      return HasWordAt(t, from, word) && from + n < t.size() && IsBlank(t[from + n]);
-    };
-    const auto skipBlanks = [&](std::size_t from) {
-      while (from < t.size() && IsBlank(t[from])) ++from;
-      return from;
-    };
+    const std::size_t at = SkipBlanks(t, 0);
+    const auto wordThenBlank = [&](std::size_t from, const char* word) { return KeywordThenBlank(t, from, word); };
     // "null" followed by a blank, a tab or the end.
     const auto nullAt = [&](std::size_t from) {
-      return HasWordAt(t, from, "null") && (from + 4 == t.size() || IsBlank(t[from + 4]));
+      return KeywordStartsAt(t, from, "null") && (from + 4 == t.size() || IsBlankOrTab(t[from + 4]));
     };
     std::uint16_t code = 0;
     std::size_t end = at;
@@ -361,12 +350,12 @@ class Parser {
       }
     }
     if (code == 0 && wordThenBlank(at, "is")) {
-      const std::size_t next = skipBlanks(at + 2);
+      const std::size_t next = SkipBlanks(t, at + 2);
       if (nullAt(next)) {
         code = NOX_OP_ISNULL;
         end = next + 4;
       } else if (wordThenBlank(next, "not")) {
-        const std::size_t after = skipBlanks(next + 3);
+        const std::size_t after = SkipBlanks(t, next + 3);
         if (nullAt(after)) {
           code = NOX_OP_ISNOTNULL;
           end = after + 4;
@@ -397,9 +386,7 @@ class Parser {
   // does not read (its text is still given, for the message).
   static bool ReadOperand(std::string* text, Operand* operand) {
     std::string& t = *text;
-    std::size_t at = 0;
-    while (at < t.size() && IsBlank(t[at])) ++at;
-    t.erase(0, at);
+    t.erase(0, SkipBlanks(t, 0));
     operand->form = Form::kNone;
     operand->text = Trim(t);
     if (t.empty()) return false;
@@ -428,8 +415,7 @@ class Parser {
     const std::size_t run = nox::sqltext::NameRunEnd(t, 0);
     if (run == 0) return false;
     const std::string word = t.substr(0, run);
-    std::size_t next = run;
-    while (next < t.size() && IsBlank(t[next])) ++next;
+    const std::size_t next = SkipBlanks(t, run);
     if (next < t.size() && t[next] == '(') {
       if ((end = MatchParen(t, next)) == std::string::npos) return false;
       operand->form = IsKeyword(word, "dt") ? Form::kDateTime : Form::kFunction;
@@ -788,12 +774,10 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
       ++i;
       continue;
     }
-    std::size_t next = i + 1;
-    while (next < text.size() && IsBlank(text[next])) ++next;
+    const std::size_t next = SkipBlanks(text, i + 1);
     if (next < text.size() && text[next] == '(') {
       // An empty operand is refused here; one that never closes leaves its ")" owed.
-      std::size_t inside = next + 1;
-      while (inside < text.size() && IsBlank(text[inside])) ++inside;
+      const std::size_t inside = SkipBlanks(text, next + 1);
       if (inside == text.size() || text[inside] == ')') return false;
       out->append("(0-(");
       owedAt.push_back(++depth);
@@ -802,7 +786,7 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
     }
     // The operand runs to a blank, a tab, ")", ">", "<", "=", "," or the end.
     std::size_t end = i + 1;
-    while (end < text.size() && !IsBlank(text[end]) && !std::strchr(")><=,", text[end])) {
+    while (end < text.size() && !IsBlankOrTab(text[end]) && !std::strchr(")><=,", text[end])) {
       if (text[end] == '\'') {
         if ((end = SkipQuotedLiteral(text, end)) == std::string::npos) return false;
       } else {
@@ -848,9 +832,8 @@ int ClassifyCondition(const std::string& text) {
     } else if (KeywordAt(text, i, "is")) {
       cls = 1;
       i += 2;
-      std::size_t next = i;
-      while (next < n && IsBlank(text[next])) ++next;
-      if (next + 3 < n && HasWordAt(text, next, "not") && IsBlank(text[next + 3])) i = next + 3;
+      const std::size_t next = SkipBlanks(text, i);
+      if (KeywordThenBlank(text, next, "not")) i = next + 3;
     } else if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or") || KeywordAt(text, i, "not")) {
       return 0;
     }
@@ -1012,10 +995,9 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
       err = NOX_ERR_ORDER_SYNTAX;
       break;
     }
-    std::size_t at = static_cast<std::size_t>(consumed);
-    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    const std::size_t at = SkipBlanks(rest, static_cast<std::size_t>(consumed));
     std::size_t end = at;
-    while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != ',') ++end;
+    while (end < rest.size() && !IsBlankOrTab(rest[end]) && rest[end] != ',') ++end;
     NOX_SORTKEY key;
     key.FldOrder = order;
     const std::string direction = rest.substr(at, end - at);
@@ -1030,7 +1012,7 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
     // The character after the item is its separator; further blanks, tabs and commas go with it.
     if (direction.empty()) end = static_cast<std::size_t>(consumed);
     if (end < rest.size()) ++end;
-    while (end < rest.size() && (IsBlank(rest[end]) || rest[end] == ',')) ++end;
+    while (end < rest.size() && (IsBlankOrTab(rest[end]) || rest[end] == ',')) ++end;
     rest.erase(0, end);
   }
   NoxFreeTableDesc(table);

@@ -47,6 +47,11 @@ TEST(NoxLexerTest, KeywordsIgnoreCaseOfAsciiLettersOnly) {
   EXPECT_TRUE(lex::KeywordStartsAt("Primary key", 0, "primary"));
   EXPECT_FALSE(lex::KeywordStartsAt("x whe", 2, "where"));   // too short at the end
   EXPECT_FALSE(lex::KeywordStartsAt("where", 6, "where"));   // past the end
+
+  // A keyword that ends the word: a blank or a tab must follow, not the end of the text.
+  EXPECT_TRUE(lex::KeywordThenBlank("a AND\tb", 2, "and"));
+  EXPECT_FALSE(lex::KeywordThenBlank("a andb", 2, "and"));
+  EXPECT_FALSE(lex::KeywordThenBlank("a and", 2, "and"));
 }
 
 TEST(NoxLexerTest, QuotedLiteralsCloseAtTheFirstUnescapedQuote) {
