@@ -1,7 +1,6 @@
 // The alter-table statement parser, its statement entry and its default-value conversion.
 #include "engine/sql/NoxAlterParse.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 
 namespace {
 
-using nox::sqltext::IsBlankOrTab;
 using nox::sqltext::IsKeyword;
 
 const char kNoFieldName[] = "Function:ParserAlter,Cannot find Delete Field Name!";
@@ -23,16 +21,9 @@ NOX_ERR Refuse(NOX_DB* db, const char* text) {
   return NOX_ERR_ALTER_SYNTAX;
 }
 
-std::string Trimmed(const char* text) {
-  std::string out(text);
-  TrimSpaces(out.data());
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
+using nox::sqltext::Trim;
 
-void SkipBlanks(const std::string& text, std::size_t* pos) {
-  while (*pos < text.size() && IsBlankOrTab(text[*pos])) ++*pos;
-}
+void SkipBlanks(const std::string& text, std::size_t* pos) { *pos = nox::sqltext::SkipBlanks(text, *pos); }
 
 // An option word (letters, digits, ".", "_", "-") from *pos on; empty when none stands there.
 std::string OptionWord(const std::string& text, std::size_t* pos) {
@@ -46,12 +37,9 @@ std::string OptionWord(const std::string& text, std::size_t* pos) {
 // The decimal value of a key level word; a word that is no number is 0, a larger one is held at
 // a level no table reaches.
 std::uint8_t KeyLevelOf(const std::string& word) {
-  unsigned value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return 0;
-    value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 255u);
-  }
-  return static_cast<std::uint8_t>(value);
+  std::size_t pos = 0;
+  const unsigned value = nox::sqltext::ReadDigits(word, &pos, 255);
+  return pos == word.size() ? static_cast<std::uint8_t>(value) : 0;
 }
 
 // The options after the type word, until the text is used up. An added join field must name
@@ -167,19 +155,19 @@ NOX_ERR ParserAlter(NOX_DB* db, char* text, char* tableName, NOX_FLDDESC* field,
   }
   p += used;
 
-  std::string body = Trimmed(p);
+  std::string body = Trim(p);
   if (*action != NOX_ALTER_DELETE && (body.empty() || body[0] != '(')) {
     return Refuse(db, "Function:ParserAlter,Cannot find '(' after Alter table method! ");
   }
   StripParens(body.data());
-  body = Trimmed(body.c_str());
+  body = Trim(body.c_str());
 
   std::string name;
   used = nox::sqltext::ReadWord(body.c_str(), &name);
   if (used == 0) return Refuse(db, kNoFieldName);
   std::string rest = body.substr(static_cast<std::size_t>(used));
   if (*action == NOX_ALTER_DELETE) {
-    if (!Trimmed(rest.c_str()).empty()) {
+    if (!Trim(rest).empty()) {
       NoxSetError(db, "Unrecognized Alter table Body [%s]!", body.c_str());
       return NOX_ERR_ALTER_SYNTAX;
     }
@@ -204,13 +192,9 @@ NOX_ERR ParserAlter(NOX_DB* db, char* text, char* tableName, NOX_FLDDESC* field,
   }
 
   std::size_t pos = 0;
-  SkipBlanks(rest, &pos);
-  const std::size_t typeStart = pos;
-  while (pos < rest.size() && !IsBlankOrTab(rest[pos])) ++pos;
   NOX_TYPE type = 0;
   std::uint8_t length = 0;
-  if (const NOX_ERR err =
-          NoxReadTypeWord(db, std::string_view(rest).substr(typeStart, pos - typeStart), &type, &length);
+  if (const NOX_ERR err = NoxReadTypeWord(db, nox::sqltext::NextBlankWord(rest, &pos), &type, &length);
       err != NOX_OK) {
     return err;
   }

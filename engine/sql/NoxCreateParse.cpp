@@ -12,92 +12,11 @@
 
 namespace nox::sqltext {
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-int ReadWord(const char* text, std::string* word) {
-  word->clear();
-  if (!text) return 0;
-  // A buffer as long as the text holds any name the text can carry, so that a long name is
-  // refused by its own rule rather than read as missing.
-  std::vector<char> buffer(std::strlen(text) + 1);
-  int consumed = 0;
-  if (ReadIdentifier(text, buffer.data(), buffer.size(), &consumed) == 0) return 0;
-  word->assign(buffer.data());
-  return consumed;
-}
-
-bool IsKeyword(std::string_view word, std::string_view keyword) {
-  return nox::schema::NamesEqual(word, keyword);
-}
-
-NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
-                      const char* incompleteSubject, NOX_ERR code) {
-  std::string word;
-  for (const HeadWord& head : words) {
-    const int used = ReadWord(*cursor, &word);
-    if (used == 0) {
-      NoxSetError(db, "Not completed SQL sentence [%s]!", incompleteSubject ? incompleteSubject : *cursor);
-      return code;
-    }
-    if (!IsKeyword(word, head.keyword)) {
-      NoxSetError(db, "%s", head.missing);
-      return code;
-    }
-    *cursor += used;
-  }
-  return NOX_OK;
-}
-
 char* OpenParenBody(char* text) {
   text[std::strlen(text) - 1] = '\0';
   char* body = text + 1;
   StripParens(body);
   return body;
-}
-
-std::size_t SkipQuotedLiteral(std::string_view text, std::size_t quote) {
-  for (std::size_t i = quote + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '\'') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
-TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool brackets) {
-  TopLevelScan scan;
-  std::ptrdiff_t depth = 0;
-  bool inBrackets = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inBrackets) {
-      inBrackets = c != ']';
-      continue;
-    }
-    if (c == '\'') {
-      const std::size_t end = SkipQuotedLiteral(text, i);
-      if (end == std::string_view::npos) {
-        scan.at = text.size();
-        scan.openQuote = true;
-        return scan;
-      }
-      i = end - 1;
-    } else if (brackets && c == '[') {
-      inBrackets = true;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth < 0) scan.parenMismatch = true;
-    } else if (depth == 0 && c != '\0' && std::strchr(separators, c)) {
-      scan.at = i;
-      return scan;
-    }
-  }
-  scan.at = text.size();
-  if (depth > 0) scan.parenMismatch = true;
-  return scan;
 }
 
 }  // namespace nox::sqltext
@@ -106,15 +25,10 @@ namespace {
 
 using nox::sqltext::IsBlankOrTab;
 using nox::sqltext::IsKeyword;
+using nox::sqltext::SkipBlanks;
+using nox::sqltext::Trim;
 
 constexpr std::size_t kMaxCharLength = 240;
-
-std::string Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 bool IsAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -124,16 +38,11 @@ bool IsAsciiLetterOrDigit(char c) {
 // the first other character). False for a negative number; a number too large for any length is
 // held at a value above every limit.
 bool ReadLength(std::string_view text, std::size_t* length) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlankOrTab(text[i])) ++i;
+  std::size_t i = SkipBlanks(text, 0);
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::size_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value <= kMaxCharLength) value = value * 10 + static_cast<std::size_t>(text[i] - '0');
-  }
-  *length = value;
-  return !negative || value == 0;
+  *length = nox::sqltext::ReadDigits(text, &i, kMaxCharLength + 1);
+  return !negative || *length == 0;
 }
 
 struct TypeWord {
@@ -157,18 +66,14 @@ NOX_ERR Refuse(NOX_DB* db, const char* message, const std::string& subject = {})
   return NOX_ERR_LITERAL;
 }
 
-// Reads the next blank- or tab-separated word of `item` from *pos on.
 std::string NextWord(std::string_view item, std::size_t* pos) {
-  while (*pos < item.size() && IsBlankOrTab(item[*pos])) ++*pos;
-  const std::size_t start = *pos;
-  while (*pos < item.size() && !IsBlankOrTab(item[*pos])) ++*pos;
-  return std::string(item.substr(start, *pos - start));
+  return std::string(nox::sqltext::NextBlankWord(item, pos));
 }
 
 // The default value's text that follows the word default: up to the next blank or tab outside
 // quotes and parentheses.
 NOX_ERR ReadDefault(NOX_DB* db, NOX_TYPE type, std::string_view item, std::size_t* pos, NoxValuePtr* value) {
-  while (*pos < item.size() && IsBlankOrTab(item[*pos])) ++*pos;
+  *pos = SkipBlanks(item, *pos);
   const std::string_view rest = item.substr(*pos);
   const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(rest, " \t", false);
   if (scan.openQuote) return Refuse(db, "Unrecognized Filed Describer [%s]: ''' mismatch !", std::string(rest));
@@ -193,7 +98,7 @@ NOX_ERR ParseFieldDef(NOX_DB* db, const std::string& item, NOX_FLDDESC* field) {
     while (pos < item.size() && !IsBlankOrTab(item[pos])) ++pos;
     name = item.substr(0, pos);
   }
-  while (pos < item.size() && IsBlankOrTab(item[pos])) ++pos;
+  pos = SkipBlanks(item, pos);
   if (pos == item.size()) {
     NoxSetError(db, "Create table: length of a field is 0!");
     return NOX_ERR_LITERAL;
@@ -277,18 +182,16 @@ NOX_ERR SetKeyField(NOX_DB* db, NOX_TBLDESC* desc, const std::string& name) {
 }
 
 bool IsKeyClause(const std::string& item) {
-  return item.size() >= 7 && IsKeyword(std::string_view(item).substr(0, 7), "primary");
+  return nox::sqltext::KeywordStartsAt(item, 0, "primary");
 }
 
 // "primary key ( name , name , ... )": appends the names, trimmed and without brackets.
 NOX_ERR ParseKeyClause(NOX_DB* db, const std::string& item, std::vector<std::string>* names) {
-  std::size_t pos = 7;
-  while (pos < item.size() && IsBlankOrTab(item[pos])) ++pos;
-  if (!IsKeyword(std::string_view(item).substr(pos, 3), "key")) {
+  std::size_t pos = SkipBlanks(item, 7);
+  if (!nox::sqltext::KeywordStartsAt(item, pos, "key")) {
     return Refuse(db, "Unrecognized Field Describer [%s]: word 'key' losing!", item);
   }
-  pos += 3;
-  while (pos < item.size() && IsBlankOrTab(item[pos])) ++pos;
+  pos = SkipBlanks(item, pos + 3);
   if (pos == item.size() || item[pos] != '(') {
     return Refuse(db, "Unrecognized Field Describer [%s]: word '(' and ')' losing!", item);
   }
@@ -331,7 +234,7 @@ NOX_ERR NoxReadTypeWord(NOX_DB* db, std::string_view word, NOX_TYPE* type, std::
 }
 
 NOX_ERR NoxResolveJoinField(NOX_DB* db, NOX_FLDDESC* field, const char* target, NOX_ERR failCode) {
-  const std::string text = Trimmed(target ? target : "");
+  const std::string text = Trim(target ? target : "");
   // Names hold no point, so the first one outside a bracketed table name divides the two parts.
   const std::size_t close = !text.empty() && text[0] == '[' ? text.find(']') : 0;
   const std::size_t point = text.find('.', close == std::string::npos ? 0 : close);
@@ -402,7 +305,7 @@ NOX_ERR NoxParseCreateTable(NOX_DB* db, char* text, NOX_TBLDESC** desc) {
   // An empty body holds no item; after a comma an item always follows, if only an empty one.
   for (bool more = !rest.empty(); more;) {
     const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(rest, ",", true);
-    const std::string item = Trimmed(rest.substr(0, scan.at));
+    const std::string item = Trim(rest.substr(0, scan.at));
     if (scan.openQuote) return Refuse(db, "Unrecognized Field Describer [%s]!", item);
     NOX_ERR err = NOX_OK;
     if (IsKeyClause(item)) {

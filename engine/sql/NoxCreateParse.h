@@ -1,7 +1,7 @@
 // The create-table statement of the engine's SQL dialect read into a table descriptor that
-// NoxCreateTable can store, and the reading of statement text that the statement parsers share:
-// words, the body between a statement's parentheses, separators that stand outside quoted
-// literals, parentheses and square brackets, type words and join targets.
+// NoxCreateTable can store, and the parts of statements that the statement parsers share: the
+// body between a statement's parentheses, type words and join targets. The token rules they all
+// read by are in NoxLexer.h.
 //
 // Ownership: NoxParseCreateTable hands out a descriptor only on success; the caller frees it with
 // NoxFreeTableDesc. It changes the statement text in place.
@@ -19,6 +19,7 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
+#include "engine/sql/NoxLexer.h"
 
 // Parses "create table name ( item , item , ... )": field definitions (name, type word, options
 // not null, auto-increase, re-use, default value) and primary key clauses, in any order. Key
@@ -29,49 +30,10 @@ NOX_ERR NoxParseCreateTable(NOX_DB* db, char* text, NOX_TBLDESC** desc);
 
 namespace nox::sqltext {
 
-bool IsBlankOrTab(char c);
-
-// Reads a name as ReadIdentifier does (after blanks and tabs: "[...]" or a run of letters,
-// digits, "." and "_"), however long it is. Answers the characters consumed; 0 with an empty
-// word when there is no name.
-int ReadWord(const char* text, std::string* word);
-
-// True when `word` is `keyword`, case ignored.
-bool IsKeyword(std::string_view word, std::string_view keyword);
-
-// A leading keyword of a statement and the message when another word stands in its place.
-struct HeadWord {
-  const char* keyword;
-  const char* missing;
-};
-
-// Reads the statement's leading keywords in turn from *cursor and moves it behind them. No word
-// where one is expected: "Not completed SQL sentence [%s]!" with `incompleteSubject`, or with the
-// rest of the text when that is null; another word: its `missing` message. Both answer `code`.
-NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
-                      const char* incompleteSubject, NOX_ERR code);
-
 // The body of a statement part that begins with "(" and ends with ")": both are dropped (the
 // closing one by ending the text there) and any further pairs that enclose the whole body are
 // removed. Answers the body, which lies inside `text`.
 char* OpenParenBody(char* text);
-
-// Where a scan for a separator ended.
-struct TopLevelScan {
-  std::size_t at = 0;           // the separator's index, or the text's length when there is none
-  bool openQuote = false;       // a quoted literal is never closed (at is then the length)
-  bool parenMismatch = false;   // before `at`, a ")" closed no "(", or a "(" is still open at the end
-};
-
-// Looks for the first character of `separators` that stands outside quoted literals (a single
-// quote opens one and the next unescaped single quote closes it; a backslash inside makes the
-// next character ordinary), at parenthesis depth 0 and, when `brackets`, outside square
-// brackets.
-TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool brackets);
-
-// Index just past the quoted literal whose opening quote stands at `quote`; npos when it is never
-// closed.
-std::size_t SkipQuotedLiteral(std::string_view text, std::size_t quote);
 
 }  // namespace nox::sqltext
 

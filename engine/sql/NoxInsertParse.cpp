@@ -113,7 +113,7 @@ WhereFound FindWhereKeyword(std::string_view text, std::size_t* at) {
       const std::size_t end = nox::sqltext::SkipQuotedLiteral(text, i);
       if (end == std::string_view::npos) return WhereFound::kOpenQuote;
       i = end - 1;
-    } else if (IsKeyword(text.substr(i, 5), "where")) {
+    } else if (nox::sqltext::KeywordStartsAt(text, i, "where")) {
       *at = i;
       return WhereFound::kFound;
     }

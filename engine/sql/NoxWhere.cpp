@@ -21,7 +21,14 @@
 
 namespace {
 
+using nox::sqltext::IsBlankOrTab;
+using nox::sqltext::IsDigit;
+using nox::sqltext::KeywordStartsAt;
+using nox::sqltext::KeywordThenBlank;
+using nox::sqltext::SkipBlanks;
+using nox::sqltext::IsKeyword;
 using nox::sqltext::SkipQuotedLiteral;
+using nox::sqltext::Trim;
 
 // Bounds of what a condition may be: levels of descent (two per parenthesis level), nodes of the
 // tree before folding, and entries of each where-clause array (their counts are single bytes).
@@ -36,50 +43,15 @@ constexpr const char* kSyntaxError = "SQL Syntax Error!";
 constexpr const char* kValueDescriber = "Unrecognized Value Describer [%s]!";
 constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
-}
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-// True when `word` (lower case) stands at `at`, in any case.
-bool HasWordAt(const std::string& text, std::size_t at, const char* word) {
-  const std::size_t n = std::strlen(word);
-  if (at + n > text.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(text[at + i]) != word[i]) return false;
-  }
-  return true;
-}
 
 // A word counts when the start, a blank, a tab or a quote precedes it.
 bool WordStartsAt(const std::string& text, std::size_t at) {
-  return at == 0 || IsBlank(text[at - 1]) || text[at - 1] == '\'';
+  return at == 0 || IsBlankOrTab(text[at - 1]) || text[at - 1] == '\'';
 }
 
 // `word` at `at` as a word of its own, followed by a blank or a tab.
 bool KeywordAt(const std::string& text, std::size_t at, const char* word) {
-  const std::size_t n = std::strlen(word);
-  return WordStartsAt(text, at) && HasWordAt(text, at, word) && at + n < text.size() && IsBlank(text[at + n]);
+  return WordStartsAt(text, at) && KeywordThenBlank(text, at, word);
 }
 
 // Index of the ")" that closes the "(" at `at`, quotes skipped; npos when there is none.
@@ -101,22 +73,8 @@ std::size_t MatchParen(const std::string& text, std::size_t at) {
 
 // Index of the first comma outside quotes and parentheses; npos when there is none.
 std::size_t TopLevelComma(const std::string& text) {
-  int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') {
-      const std::size_t next = SkipQuotedLiteral(text, i);
-      if (next == std::string::npos) return std::string::npos;
-      i = next - 1;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
+  const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(text, ",", false);
+  return scan.at == text.size() ? std::string::npos : scan.at;
 }
 
 // Outside quotes: as many "(" as ")", as many "[" as "]", and every quote closed.
@@ -144,12 +102,12 @@ bool BracketsBalance(const std::string& text) {
 // Whether a minus sign written after `out` stands where an operand is expected.
 bool MinusIsUnary(const std::string& out) {
   std::size_t end = out.size();
-  while (end > 0 && IsBlank(out[end - 1])) --end;
+  while (end > 0 && IsBlankOrTab(out[end - 1])) --end;
   if (end == 0) return true;
   if (std::strchr("(><=,", out[end - 1])) return true;
   const auto wordBefore = [&](const char* word) {
     const std::size_t n = std::strlen(word);
-    return end > n && IsBlank(out[end - n - 1]) && HasWordAt(out, end - n, word);
+    return end > n && IsBlankOrTab(out[end - n - 1]) && KeywordStartsAt(out, end - n, word);
   };
   return wordBefore("and") || wordBefore("not") || wordBefore("or");
 }
@@ -193,12 +151,12 @@ class Parser {
     NoxExprPtr root = ParseSub(operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trimmed(rest).empty()) {
-      const std::string before = Trimmed(rest);
+    while (!Trim(rest).empty()) {
+      const std::string before = Trim(rest);
       const std::uint16_t code = ReadOperator(&rest);
       if (code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
         // A postfix test ends the text and takes the operand before it.
-        if (!Trimmed(rest).empty()) return Fail(kSyntaxError);
+        if (!Trim(rest).empty()) return Fail(kSyntaxError);
         NoxExprPtr node = NewOperator(code);
         if (!node) return nullptr;
         if (last == root.get()) {
@@ -237,8 +195,8 @@ class Parser {
     NoxExprPtr root = ReadAndMakeOperand(&rest, &operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trimmed(rest).empty()) {
-      const std::string before = Trimmed(rest);
+    while (!Trim(rest).empty()) {
+      const std::string before = Trim(rest);
       const std::uint16_t code = ReadOperator(&rest);
       if (!IsTwoOperandOperator(code)) {
         NoxSetError(db_, kNeedOperator, operand.text.c_str(), before.c_str());
@@ -312,8 +270,8 @@ class Parser {
     NoxExprPtr node = NewOperator(NOX_OP_NOT);
     if (!node) return nullptr;
     Attach(node.get(), &node->left, std::move(child));
-    if (Trimmed(rest).empty()) return node;
-    const std::string before = Trimmed(rest);
+    if (Trim(rest).empty()) return node;
+    const std::string before = Trim(rest);
     const std::uint16_t code = ReadOperator(&rest);
     if (!IsTwoOperandOperator(code)) {
       NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
@@ -363,7 +321,7 @@ class Parser {
       NoxSetError(db_, "'(' and ')' mismatch of [%s]", text.c_str());
       return false;
     }
-    *operand = Trimmed(text.substr(0, cut));
+    *operand = Trim(text.substr(0, cut));
     *rest = text.substr(cut);
     return true;
   }
@@ -371,19 +329,11 @@ class Parser {
   // Removes the operator at the head of `text` (after blanks) and answers its code; 0 for none.
   static std::uint16_t ReadOperator(std::string* text) {
     const std::string& t = *text;
-    std::size_t at = 0;
-    while (at < t.size() && IsBlank(t[at])) ++at;
-    const auto wordThenBlank = [&](std::size_t from, const char* word) {
-      const std::size_t n = std::strlen(word);
-      return HasWordAt(t, from, word) && from + n < t.size() && IsBlank(t[from + n]);
-    };
-    const auto skipBlanks = [&](std::size_t from) {
-      while (from < t.size() && IsBlank(t[from])) ++from;
-      return from;
-    };
+    const std::size_t at = SkipBlanks(t, 0);
+    const auto wordThenBlank = [&](std::size_t from, const char* word) { return KeywordThenBlank(t, from, word); };
     // "null" followed by a blank, a tab or the end.
     const auto nullAt = [&](std::size_t from) {
-      return HasWordAt(t, from, "null") && (from + 4 == t.size() || IsBlank(t[from + 4]));
+      return KeywordStartsAt(t, from, "null") && (from + 4 == t.size() || IsBlankOrTab(t[from + 4]));
     };
     std::uint16_t code = 0;
     std::size_t end = at;
@@ -400,12 +350,12 @@ class Parser {
       }
     }
     if (code == 0 && wordThenBlank(at, "is")) {
-      const std::size_t next = skipBlanks(at + 2);
+      const std::size_t next = SkipBlanks(t, at + 2);
       if (nullAt(next)) {
         code = NOX_OP_ISNULL;
         end = next + 4;
       } else if (wordThenBlank(next, "not")) {
-        const std::size_t after = skipBlanks(next + 3);
+        const std::size_t after = SkipBlanks(t, next + 3);
         if (nullAt(after)) {
           code = NOX_OP_ISNOTNULL;
           end = after + 4;
@@ -436,11 +386,9 @@ class Parser {
   // does not read (its text is still given, for the message).
   static bool ReadOperand(std::string* text, Operand* operand) {
     std::string& t = *text;
-    std::size_t at = 0;
-    while (at < t.size() && IsBlank(t[at])) ++at;
-    t.erase(0, at);
+    t.erase(0, SkipBlanks(t, 0));
     operand->form = Form::kNone;
-    operand->text = Trimmed(t);
+    operand->text = Trim(t);
     if (t.empty()) return false;
     std::size_t end = std::string::npos;
     switch (t[0]) {
@@ -459,30 +407,28 @@ class Parser {
       case '[':
         if ((end = t.find(']')) == std::string::npos) return false;
         operand->form = Form::kField;
-        operand->text = Trimmed(t.substr(1, end - 1));
+        operand->text = Trim(t.substr(1, end - 1));
         t.erase(0, end + 1);
         return true;
       default: break;
     }
-    std::size_t run = 0;
-    while (run < t.size() && IsWordChar(t[run])) ++run;
+    const std::size_t run = nox::sqltext::NameRunEnd(t, 0);
     if (run == 0) return false;
     const std::string word = t.substr(0, run);
-    std::size_t next = run;
-    while (next < t.size() && IsBlank(t[next])) ++next;
+    const std::size_t next = SkipBlanks(t, run);
     if (next < t.size() && t[next] == '(') {
       if ((end = MatchParen(t, next)) == std::string::npos) return false;
-      operand->form = EqualsNoCase(word, "dt") ? Form::kDateTime : Form::kFunction;
+      operand->form = IsKeyword(word, "dt") ? Form::kDateTime : Form::kFunction;
       operand->text = t.substr(0, end + 1);
       t.erase(0, end + 1);
       return true;
     }
     operand->text = word;
-    if (EqualsNoCase(word, "is") || EqualsNoCase(word, "like")) return true;  // no operand: kNone
+    if (IsKeyword(word, "is") || IsKeyword(word, "like")) return true;  // no operand: kNone
     t.erase(0, run);
     if (IsDigit(word[0]) || word[0] == '.') {
       operand->form = Form::kNumber;
-    } else if (EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
+    } else if (IsKeyword(word, "true") || IsKeyword(word, "false")) {
       operand->form = Form::kBoolean;
     } else {
       operand->form = Form::kField;
@@ -509,7 +455,7 @@ class Parser {
       case Form::kNumber: return MakeNumber(operand.text);
       case Form::kBoolean: {
         NoxExprPtr leaf = NewLeaf(NOX_LEAF_BOOLEAN, std::string());
-        if (leaf) leaf->value = EqualsNoCase(operand.text, "true") ? 1 : 0;
+        if (leaf) leaf->value = IsKeyword(operand.text, "true") ? 1 : 0;
         return leaf;
       }
       case Form::kFunction: return MakeFunctionCall(operand.text);
@@ -522,8 +468,8 @@ class Parser {
   // Splits "name(arguments)" into the trimmed name and the trimmed argument text.
   static void SplitCall(const std::string& text, std::string* name, std::string* arguments) {
     const std::size_t open = text.find('(');
-    *name = Trimmed(text.substr(0, open));
-    *arguments = Trimmed(text.substr(open + 1, text.size() - open - 2));
+    *name = Trim(text.substr(0, open));
+    *arguments = Trim(text.substr(open + 1, text.size() - open - 2));
   }
 
   // A call's argument: a quoted text, a number or a DT literal of two integers is a constant
@@ -531,7 +477,7 @@ class Parser {
   NoxExprPtr MakeArgument(const std::string& argument) {
     std::string rest = argument;
     Operand operand;
-    if (ReadOperand(&rest, &operand) && Trimmed(rest).empty()) {
+    if (ReadOperand(&rest, &operand) && Trim(rest).empty()) {
       if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
       if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
         return NewLeaf(NOX_LEAF_DATETIME, operand.text);
@@ -548,8 +494,8 @@ class Parser {
     if (comma == std::string::npos) return false;
     bool dateError = false;
     bool timeError = false;
-    StrToInt32(Trimmed(arguments.substr(0, comma)).c_str(), &dateError);
-    StrToInt32(Trimmed(arguments.substr(comma + 1)).c_str(), &timeError);
+    StrToInt32(Trim(arguments.substr(0, comma)).c_str(), &dateError);
+    StrToInt32(Trim(arguments.substr(comma + 1)).c_str(), &timeError);
     return !dateError && !timeError;
   }
 
@@ -570,12 +516,12 @@ class Parser {
     if (!node) return nullptr;
     node->number = id;
     if (count >= 1) {
-      NoxExprPtr first = MakeArgument(Trimmed(arguments.substr(0, comma)));
+      NoxExprPtr first = MakeArgument(Trim(arguments.substr(0, comma)));
       if (!first) return nullptr;
       Attach(node.get(), &node->left, std::move(first));
     }
     if (count == 2) {
-      NoxExprPtr second = MakeArgument(Trimmed(arguments.substr(comma + 1)));
+      NoxExprPtr second = MakeArgument(Trim(arguments.substr(comma + 1)));
       if (!second) return nullptr;
       Attach(node.get(), &node->right, std::move(second));
     }
@@ -590,7 +536,7 @@ class Parser {
     if (comma == std::string::npos) return nullptr;
     NoxExprPtr node = NewOperator(NOX_OP_DT);
     if (!node) return nullptr;
-    const std::string parts[2] = {Trimmed(arguments.substr(0, comma)), Trimmed(arguments.substr(comma + 1))};
+    const std::string parts[2] = {Trim(arguments.substr(0, comma)), Trim(arguments.substr(comma + 1))};
     for (int i = 0; i < 2; ++i) {
       bool error = false;
       StrToInt32(parts[i].c_str(), &error);
@@ -828,12 +774,10 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
       ++i;
       continue;
     }
-    std::size_t next = i + 1;
-    while (next < text.size() && IsBlank(text[next])) ++next;
+    const std::size_t next = SkipBlanks(text, i + 1);
     if (next < text.size() && text[next] == '(') {
       // An empty operand is refused here; one that never closes leaves its ")" owed.
-      std::size_t inside = next + 1;
-      while (inside < text.size() && IsBlank(text[inside])) ++inside;
+      const std::size_t inside = SkipBlanks(text, next + 1);
       if (inside == text.size() || text[inside] == ')') return false;
       out->append("(0-(");
       owedAt.push_back(++depth);
@@ -842,7 +786,7 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
     }
     // The operand runs to a blank, a tab, ")", ">", "<", "=", "," or the end.
     std::size_t end = i + 1;
-    while (end < text.size() && !IsBlank(text[end]) && !std::strchr(")><=,", text[end])) {
+    while (end < text.size() && !IsBlankOrTab(text[end]) && !std::strchr(")><=,", text[end])) {
       if (text[end] == '\'') {
         if ((end = SkipQuotedLiteral(text, end)) == std::string::npos) return false;
       } else {
@@ -876,10 +820,10 @@ int ClassifyCondition(const std::string& text) {
       cls = 1;
       continue;
     }
-    const char letter = Lower(c);
-    if (!std::strchr("aonli", letter)) continue;
+    const char letter = CharToUpper(c);
+    if (!std::strchr("AONLI", letter)) continue;
     const std::size_t left = n - i;
-    const std::size_t shortRest = (letter == 'a' || letter == 'n') ? 3 : (letter == 'o' ? 2 : 5);
+    const std::size_t shortRest = (letter == 'A' || letter == 'N') ? 3 : (letter == 'O' ? 2 : 5);
     if (left <= shortRest) return cls;
     if (KeywordAt(text, i, "like")) {
       cls = 1;
@@ -888,9 +832,8 @@ int ClassifyCondition(const std::string& text) {
     } else if (KeywordAt(text, i, "is")) {
       cls = 1;
       i += 2;
-      std::size_t next = i;
-      while (next < n && IsBlank(text[next])) ++next;
-      if (next + 3 < n && HasWordAt(text, next, "not") && IsBlank(text[next + 3])) i = next + 3;
+      const std::size_t next = SkipBlanks(text, i);
+      if (KeywordThenBlank(text, next, "not")) i = next + 3;
     } else if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or") || KeywordAt(text, i, "not")) {
       return 0;
     }
@@ -901,7 +844,7 @@ int ClassifyCondition(const std::string& text) {
 NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
   if (!db || !root) return NOX_ERR_PARAM;
   root->reset();
-  const std::string condition = Trimmed(text ? text : "");
+  const std::string condition = Trim(text ? text : "");
   if (condition.empty()) return NOX_OK;
   Parser parser(db);
   *root = parser.ParseExpr(condition, ClassifyCondition(condition));
@@ -932,12 +875,12 @@ NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHE
     NoxSetError(db, "%s", kSyntaxError);
     return NOX_ERR_PARAM;
   }
-  condition = Trimmed(condition);
-  if (!condition.empty() && condition.back() == ';') condition = Trimmed(condition.substr(0, condition.size() - 1));
+  condition = Trim(condition);
+  if (!condition.empty() && condition.back() == ';') condition = Trim(condition.substr(0, condition.size() - 1));
   char word[kWhereWordSize] = {};
   int consumed = 0;
-  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && EqualsNoCase(word, "where")) {
-    condition = Trimmed(condition.substr(static_cast<std::size_t>(consumed)));
+  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && IsKeyword(word, "where")) {
+    condition = Trim(condition.substr(static_cast<std::size_t>(consumed)));
   }
   if (!condition.empty()) {
     std::string rewritten;
@@ -1002,7 +945,7 @@ NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text,
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
   *where = nullptr;
-  if (!text || Trimmed(text).empty()) return NOX_OK;
+  if (!text || Trim(text).empty()) return NOX_OK;
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
   const NOX_ERR err = ParseWhereText(db, table, text, where);
@@ -1032,12 +975,12 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseSortClause", tableName, &name); err != NOX_OK) return err;
   *list = nullptr;
-  if (!text || Trimmed(text).empty()) return NOX_OK;
+  if (!text || Trim(text).empty()) return NOX_OK;
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
 
   std::vector<NOX_SORTKEY> keys;
-  std::string rest = Trimmed(text);
+  std::string rest = Trim(text);
   NOX_ERR err = NOX_OK;
   while (!rest.empty()) {
     char field[kSortNameSize] = {};
@@ -1052,16 +995,15 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
       err = NOX_ERR_ORDER_SYNTAX;
       break;
     }
-    std::size_t at = static_cast<std::size_t>(consumed);
-    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    const std::size_t at = SkipBlanks(rest, static_cast<std::size_t>(consumed));
     std::size_t end = at;
-    while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != ',') ++end;
+    while (end < rest.size() && !IsBlankOrTab(rest[end]) && rest[end] != ',') ++end;
     NOX_SORTKEY key;
     key.FldOrder = order;
     const std::string direction = rest.substr(at, end - at);
-    if (EqualsNoCase(direction, "desc")) {
+    if (IsKeyword(direction, "desc")) {
       key.direction = NOX_SORT_DESC;
-    } else if (!direction.empty() && !EqualsNoCase(direction, "asc")) {
+    } else if (!direction.empty() && !IsKeyword(direction, "asc")) {
       NoxSetError(db, "Unrecognized 'Order by' KeyWords [%s]!", direction.c_str());
       err = NOX_ERR_ORDER_SYNTAX;
       break;
@@ -1070,7 +1012,7 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
     // The character after the item is its separator; further blanks, tabs and commas go with it.
     if (direction.empty()) end = static_cast<std::size_t>(consumed);
     if (end < rest.size()) ++end;
-    while (end < rest.size() && (IsBlank(rest[end]) || rest[end] == ',')) ++end;
+    while (end < rest.size() && (IsBlankOrTab(rest[end]) || rest[end] == ',')) ++end;
     rest.erase(0, end);
   }
   NoxFreeTableDesc(table);

@@ -1,0 +1,142 @@
+// The character-level token rules of the statement parsers.
+#include "engine/sql/NoxLexer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/NoxSchema.h"
+#include "engine/NoxValue.h"
+
+namespace nox::sqltext {
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool IsSpace(char c) { return IsBlankOrTab(c) || c == '\r' || c == '\n'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
+}
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
+  return pos;
+}
+
+std::string_view NextBlankWord(std::string_view text, std::size_t* pos) {
+  *pos = SkipBlanks(text, *pos);
+  const std::size_t start = *pos;
+  while (*pos < text.size() && !IsBlankOrTab(text[*pos])) ++*pos;
+  return text.substr(start, *pos - start);
+}
+
+std::size_t NameRunEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsNameChar(text[pos])) ++pos;
+  return pos;
+}
+
+int ReadWord(const char* text, std::string* word) {
+  word->clear();
+  if (!text) return 0;
+  // A buffer as long as the text holds any name the text can carry, so that a long name is
+  // refused by its own rule rather than read as missing.
+  std::vector<char> buffer(std::strlen(text) + 1);
+  int consumed = 0;
+  if (ReadIdentifier(text, buffer.data(), buffer.size(), &consumed) == 0) return 0;
+  word->assign(buffer.data());
+  return consumed;
+}
+
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+  return nox::schema::NamesEqual(word, keyword);
+}
+
+bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view keyword) {
+  return at <= text.size() && text.size() - at >= keyword.size() && IsKeyword(text.substr(at, keyword.size()), keyword);
+}
+
+bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword) {
+  return KeywordStartsAt(text, at, keyword) && at + keyword.size() < text.size() &&
+         IsBlankOrTab(text[at + keyword.size()]);
+}
+
+NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
+                      const char* incompleteSubject, NOX_ERR code) {
+  std::string word;
+  for (const HeadWord& head : words) {
+    const int used = ReadWord(*cursor, &word);
+    if (used == 0) {
+      NoxSetError(db, "Not completed SQL sentence [%s]!", incompleteSubject ? incompleteSubject : *cursor);
+      return code;
+    }
+    if (!IsKeyword(word, head.keyword)) {
+      NoxSetError(db, "%s", head.missing);
+      return code;
+    }
+    *cursor += used;
+  }
+  return NOX_OK;
+}
+
+unsigned ReadDigits(std::string_view text, std::size_t* pos, unsigned ceiling) {
+  unsigned value = 0;
+  for (; *pos < text.size() && IsDigit(text[*pos]); ++*pos) {
+    if (value < ceiling) value = std::min(value * 10 + static_cast<unsigned>(text[*pos] - '0'), ceiling);
+  }
+  return value;
+}
+
+std::size_t SkipQuotedLiteral(std::string_view text, std::size_t quote) {
+  for (std::size_t i = quote + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '\'') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool brackets) {
+  TopLevelScan scan;
+  std::ptrdiff_t depth = 0;
+  bool inBrackets = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inBrackets) {
+      inBrackets = c != ']';
+      continue;
+    }
+    if (c == '\'') {
+      const std::size_t end = SkipQuotedLiteral(text, i);
+      if (end == std::string_view::npos) {
+        scan.at = text.size();
+        scan.openQuote = true;
+        return scan;
+      }
+      i = end - 1;
+    } else if (brackets && c == '[') {
+      inBrackets = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) scan.parenMismatch = true;
+    } else if (depth == 0 && c != '\0' && std::strchr(separators, c)) {
+      scan.at = i;
+      return scan;
+    }
+  }
+  scan.at = text.size();
+  if (depth > 0) scan.parenMismatch = true;
+  return scan;
+}
+
+}  // namespace nox::sqltext
