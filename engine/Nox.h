@@ -46,7 +46,6 @@ struct NOX_DB {
     std::uint16_t record = 0;
     std::uint64_t stamp = 0;
     std::vector<std::uint16_t> words;  // row id and flags of each entry in turn
-    bool ascending = false;            // row ids strictly ascending: an entry is found by bisection
   };
   std::array<ListCopy, 4> lists;
   std::size_t nextList = 0;

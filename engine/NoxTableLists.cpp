@@ -18,8 +18,6 @@ using nox::schema::Handheld;
 
 constexpr std::uint16_t kEntrySize = 4;
 constexpr std::uint32_t kMaxRecordSize = 0xFFFF;
-// Up to this many row ids are looked up one by one in a log in row-id order.
-constexpr std::size_t kBisectedRowIDs = 64;
 
 NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
   NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(err));
@@ -53,24 +51,22 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
 namespace {
 
 // Row ids to look up once per list entry: a test costs the same whatever the list's length. A
-// statement names one row id most of the time, which is compared as it is; more take a bitmap.
+// statement names one row id most of the time, which is compared as it is; many take a bitmap.
 class RowIDSet {
  public:
-  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) {
-    if (rowIDs.size() == 1) {
-      only_ = rowIDs.front();
-      return;
-    }
+  explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : few_(rowIDs.size() <= kFew ? rowIDs : std::vector<std::uint16_t>{}) {
+    if (rowIDs.size() <= kFew) return;
     bits_.assign(65536u / 64u, 0);
     for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
   }
   bool Contains(std::uint16_t id) const {
-    if (bits_.empty()) return id == only_;
+    if (bits_.empty()) return std::find(few_.begin(), few_.end(), id) != few_.end();
     return (bits_[id / 64u] >> (id % 64u)) & 1u;
   }
 
  private:
-  std::uint16_t only_ = 0;
+  static constexpr std::size_t kFew = 8;
+  std::vector<std::uint16_t> few_;
   std::vector<std::uint64_t> bits_;
 };
 
@@ -81,15 +77,6 @@ NOX_DB::ListCopy* KeptList(NOX_DB* db, CZpoContext* zpo, std::uint16_t record) {
     if (stamp != 0 && kept.stamp == stamp && kept.record == record && kept.database == db->openDatabase) return &kept;
   }
   return nullptr;
-}
-
-// True when the row ids of entries [from, to) of `words` each lie above the one before them.
-bool AscendingAt(const std::vector<std::uint16_t>& words, std::size_t from, std::size_t to) {
-  to = std::min(to, words.size() / 2);
-  for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
-    if (words[2 * i] <= words[2 * i - 2]) return false;
-  }
-  return true;
 }
 
 // Follows a write of `count` entries (row id and flags in turn) from entry `first` on into the
@@ -104,7 +91,6 @@ void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR w
   }
   if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
   std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
-  kept->ascending = kept->ascending && AscendingAt(kept->words, first, first + count + 1);
   kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
 }
 
@@ -166,7 +152,6 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
     if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
     kept->stamp = 0;
     if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
-    kept->ascending = AscendingAt(kept->words, 0, count);
     kept->database = db->openDatabase;
     kept->record = record;
     kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
@@ -175,8 +160,7 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
   // Checked builds read the list again and stop on a kept copy that went stale.
   std::vector<std::uint16_t> fresh;
   if (ReadListWords(db, zpo, record, count, &fresh) == ZPO_ERR_NONE &&
-      (!std::equal(fresh.begin(), fresh.end(), kept->words.begin()) ||
-       (kept->ascending && !AscendingAt(fresh, 0, count)))) {
+      !std::equal(fresh.begin(), fresh.end(), kept->words.begin())) {
     std::abort();
   }
 #endif
@@ -275,29 +259,10 @@ NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vec
   // changes, the write of no entries still leaves the log record marked changed.
   std::size_t first = count;
   std::size_t end = 0;
-  auto change = [&](std::size_t i) {
-    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) continue;
     first = std::min(first, i);
     end = i + 1;
-  };
-  if (kept->ascending && rowIDs.size() <= kBisectedRowIDs) {
-    // A log in row-id order (the usual case: row ids are handed out rising) holds each row id
-    // once, where bisection finds it.
-    for (std::uint16_t id : rowIDs) {
-      std::size_t low = 0;
-      std::size_t high = count;
-      while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (log[2 * middle] < id) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
-      if (low < count && log[2 * low] == id) change(low);
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) change(i);
   }
   first = std::min(first, end);
   std::vector<std::uint16_t> span(log + 2 * first, log + 2 * end);
@@ -365,21 +330,22 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const std::uint16_t* list = copy->words.data();
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
-  std::vector<std::size_t> gonePositions;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (named.Contains(list[2 * i])) {
-      gone.push_back(list[2 * i]);
-      gonePositions.push_back(i);
-    }
-  }
   // The kept entries in front of the first one taken out stay where they are stored; only the
-  // entries from there on are written, each run between two taken out moved down over them.
-  const std::size_t firstMoved = gone.empty() ? count : gonePositions.front();
+  // entries from there on are written, each moved down over the ones taken out.
+  std::size_t firstMoved = count;
   std::vector<std::uint16_t> moved;
-  moved.reserve(2 * (count - firstMoved));
-  for (std::size_t k = 0; k < gonePositions.size(); ++k) {
-    const std::size_t runEnd = k + 1 < gonePositions.size() ? gonePositions[k + 1] : count;
-    moved.insert(moved.end(), list + 2 * (gonePositions[k] + 1), list + 2 * runEnd);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t id = list[2 * i];
+    if (named.Contains(id)) {
+      if (gone.empty()) {
+        firstMoved = i;
+        moved.reserve(2 * (count - i));
+      }
+      gone.push_back(id);
+    } else if (!gone.empty()) {
+      moved.push_back(id);
+      moved.push_back(list[2 * i + 1]);
+    }
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
   const std::size_t keptCount = count - gone.size();
