@@ -357,7 +357,7 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
   }
   const std::uint32_t at = 2u + desc.RecordOffset();
   if (at + 2 > size || !LoadJoinTarget(db, desc, &target)) {
-    zpo->zpoReleaseRecord(db->openDatabase, record, false);
+    zpoReleaseUnchanged(zpo, db->openDatabase, record);
     return SetNull(value, joinType);
   }
   std::uint16_t targetRow = nox::bytes::GetU16(image + at, Handheld(db));
@@ -383,7 +383,9 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
     reset.isNull = 1;
     PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reset);
   }
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  // The stored reference is only a shortcut: the value read stands, and a reference that could not
+  // be written is resolved again by the next read, so a failed write-back is not reported.
+  (void)zpo->zpoReleaseRecord(db->openDatabase, record, true);
 }
 
 // Field `field` (in the table) of record `rowID` read through `stored`, computed fields as the

@@ -64,7 +64,7 @@ ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
     const ZPO_ERR err = zpo->zpoQueryRecord(ref, dir->record, &size, &bytes);
     if (err != ZPO_ERR_NONE) return err;
     dir->bytes.assign(bytes, bytes + size);
-    zpo->zpoReleaseRecord(ref, dir->record, false);
+    zpoReleaseUnchanged(zpo, ref, dir->record);
   } else {
     ZPO_ERR err = zpo->zpoGetRecordSize(ref, dir->record, &size);
     dir->bytes.assign(size, 0);
@@ -340,7 +340,7 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   }
   std::uint16_t rowID = record;
   if (const NOX_ERR err = NoxAddRowID(db, &rowID); err != NOX_OK) {
-    zpo->zpoRemoveRecord(db->openDatabase, record);
+    (void)zpo->zpoRemoveRecord(db->openDatabase, record);  // the row-id failure is the one reported
     return err;
   }
   // From here a failure takes the new descriptor record away again. The directory is written

@@ -43,7 +43,7 @@ ZPO_ERR TakeDescRecord(NOX_DB* db, std::uint16_t rowID, DescRecord* out) {
   const ZPO_ERR err = zpo->zpoQueryRecord(db->openDatabase, out->record, &size, &bytes);
   if (err != ZPO_ERR_NONE) return err;
   out->bytes.assign(bytes, bytes + size);
-  zpo->zpoReleaseRecord(db->openDatabase, out->record, false);
+  zpoReleaseUnchanged(zpo, db->openDatabase, out->record);
   if (size < kNoteAt) return ZPO_ERR_FAILED;
   std::memcpy(out->header.data(), &out->bytes[kHeaderAt], NOX_TBLDESC::kSize);
   if (nox::schema::Handheld(db)) SwapTableHeader(out->header.data());

@@ -407,7 +407,9 @@ NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FL
   err = zpo->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), entry,
                             static_cast<std::uint16_t>(listSize - 4), 4);
   if (err != ZPO_ERR_NONE) {
-    zpo->zpoResizeRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), static_cast<std::uint16_t>(listSize - 4));
+    // Best effort: the failed write is the error reported.
+    (void)zpo->zpoResizeRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID),
+                               static_cast<std::uint16_t>(listSize - 4));
     NoxDiscardRecord(db, rowID);
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }

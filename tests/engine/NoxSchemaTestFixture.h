@@ -114,7 +114,7 @@ class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
   }
   std::uint16_t StorageCount() {
     std::uint16_t count = 0;
-    zpo()->zpoGetRecordCount(db_.openDatabase, &count);
+    EXPECT_EQ(zpo()->zpoGetRecordCount(db_.openDatabase, &count), ZPO_ERR_NONE);
     return count;
   }
 

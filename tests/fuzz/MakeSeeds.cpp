@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::uint16_t record = NoxRowIDToRecord(db, rows[i].rowID);
       std::uint16_t size = 0;
-      zpo->zpoGetRecordSize(db->openDatabase, record, &size);
+      if (zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE) return 1;
       std::vector<std::uint8_t> bytes(1u + size, static_cast<std::uint8_t>(handheld));
-      zpo->zpoReadRecord(db->openDatabase, record, bytes.data() + 1, 0, size);
+      if (zpo->zpoReadRecord(db->openDatabase, record, bytes.data() + 1, 0, size) != ZPO_ERR_NONE) return 1;
       WriteFile(root + "/record/" + order + "-row" + std::to_string(i + 1), bytes);
     }
 

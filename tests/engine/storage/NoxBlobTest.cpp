@@ -141,7 +141,8 @@ TEST_P(NoxBlobTest, LargeValueIsStoredInFullChunks) {
   EXPECT_EQ(piece, Bytes(value.begin() + 2 * kChunk - 50, value.begin() + 2 * kChunk + 50));
   if (handheld()) {
     std::uint8_t length[4];
-    zpo()->zpoReadRecord(db_.openDatabase, ownerRecord_, length, kFieldOffset + 2 + NOX_BLOBDESC::kLength, 4);
+    ASSERT_EQ(zpo()->zpoReadRecord(db_.openDatabase, ownerRecord_, length, kFieldOffset + 2 + NOX_BLOBDESC::kLength, 4),
+              ZPO_ERR_NONE);
     EXPECT_EQ(base::bytes::GetU32BE(length), 200000u);
   }
 }

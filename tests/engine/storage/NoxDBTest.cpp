@@ -166,7 +166,7 @@ TEST_P(NoxDBTest, OtherVersionIsRefusedAndClosed) {
   ZPO_DBREF ref = 0;
   EXPECT_EQ(zpo()->zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, 0, dir_.file("Food.wde").c_str(), 0, &count, &ref),
             ZPO_ERR_NONE);  // the file was let go
-  zpo()->zpoCloseDatabase(ref);
+  EXPECT_EQ(zpo()->zpoCloseDatabase(ref), ZPO_ERR_NONE);
 }
 
 // A record 1 too short for the header is a storage failure, not a read past the record.
