@@ -214,8 +214,9 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
   const std::uint16_t bitmapSize = NoxBitmapSize(static_cast<std::uint16_t>(fieldCount));
   // A failure part way keeps what was rebuilt: the list names every record in its current place.
   const auto fail = [&](std::size_t done, ZPO_ERR err) {
-    NoxWriteRcdEntries(db, oldDesc->IndexRowID(), std::vector<NOX_RCDENTRY>(list.begin(), list.begin() + done));
-    NoxDiscardRecord(db, spare);
+    // Best effort after the failure reported below.
+    (void)NoxWriteRcdEntries(db, oldDesc->IndexRowID(), std::vector<NOX_RCDENTRY>(list.begin(), list.begin() + done));
+    NoxDiscardAfterFailure(db, spare);
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   };
 
@@ -316,7 +317,9 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
   if (const ZPO_ERR err = NoxWriteRcdEntries(db, oldDesc->IndexRowID(), list); err != ZPO_ERR_NONE) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
-  NoxDiscardRecord(db, spare);
+  if (const ZPO_ERR err = NoxDiscardRecord(db, spare); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   return NOX_OK;
 }
 
@@ -409,8 +412,10 @@ NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, RowM
     }
   }
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *next); err != NOX_OK) return err;
-  if (level > 0) SortTableRcdIDList(db, next.get());
-  if (IsComputed(type)) RecalcFldValue(db, next.get(), position, 0);
+  if (level > 0) {
+    if (const NOX_ERR err = SortTableRcdIDList(db, next.get()); err != NOX_OK) return err;
+  }
+  if (IsComputed(type)) return RecalcFldValue(db, next.get(), position, 0);
   return NOX_OK;
 }
 
@@ -456,7 +461,7 @@ NOX_ERR AlterDelete(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, R
     }
   }
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *next); err != NOX_OK) return err;
-  if (level > 0) SortTableRcdIDList(db, next.get());
+  if (level > 0) return SortTableRcdIDList(db, next.get());
   return NOX_OK;
 }
 
@@ -535,8 +540,10 @@ NOX_ERR AlterModify(NOX_DB* db, NOX_TBLDESC* desc, NOX_FLDDESC* request) {
   if (const NOX_ERR err = DescRowID(db, *desc, &descRowID); err != NOX_OK) return err;
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *desc); err != NOX_OK) return err;
   // Any change of the key's fields or their order changes the list's order.
-  if (level > 0) SortTableRcdIDList(db, desc);
-  if (IsComputed(type)) RecalcFldValue(db, desc, index, 0);
+  if (level > 0) {
+    if (const NOX_ERR err = SortTableRcdIDList(db, desc); err != NOX_OK) return err;
+  }
+  if (IsComputed(type)) return RecalcFldValue(db, desc, index, 0);
   return NOX_OK;
 }
 

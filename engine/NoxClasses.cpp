@@ -55,7 +55,8 @@ CNoxDatabase::CNoxDatabase() : db_(new (std::nothrow) NOX_DB{}) {}
 
 CNoxDatabase::~CNoxDatabase() {
   if (!db_) return;
-  if (IsOpen()) NoxCloseDatabase(db_);
+  // A destructor has no one to tell of a failed close; callers that care call Close() first.
+  if (IsOpen()) (void)NoxCloseDatabase(db_);
   if (db_->keyTupleBuffer) NoxRcdArrayFree(db_);
   delete db_;
 }
@@ -112,8 +113,9 @@ NOX_ERR CNoxDatabase::WithOpen(Call call) {
     if (const NOX_ERR err = NoxUseDatabase(db_, false); err != NOX_OK) return err;
   }
   const NOX_ERR result = call();
-  if (!wasOpen) NoxCloseDatabase(db_);
-  return result;
+  if (wasOpen) return result;
+  const NOX_ERR closed = NoxCloseDatabase(db_);
+  return result != NOX_OK ? result : closed;
 }
 
 NOX_ERR CNoxDatabase::SetStamp(std::uint32_t stamp) {

@@ -346,7 +346,7 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   // From here a failure takes the new descriptor record away again. The directory is written
   // last, so that no entry ever names a descriptor record that was not filled.
   const auto fail = [&](NOX_ERR code, ZPO_ERR err) {
-    NoxDiscardRecord(db, rowID);
+    NoxDiscardAfterFailure(db, rowID);
     return PalmFailure(db, code, err);
   };
 
@@ -743,8 +743,13 @@ NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   sort.count = static_cast<std::uint16_t>(keys.size());
   sort.keys = keys.data();
   std::vector<NOX_RCDENTRY> entries;
-  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries);
+      err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   NoxSortRcdEntries(db, entries.data(), static_cast<int>(entries.size()), desc, &sort);
-  NoxWriteRcdEntries(db, desc->IndexRowID(), entries);
+  if (const ZPO_ERR err = NoxWriteRcdEntries(db, desc->IndexRowID(), entries); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   return NOX_OK;
 }

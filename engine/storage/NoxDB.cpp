@@ -212,7 +212,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
       result = NOX_ERR_STORAGE;
     }
   }
-  NoxCloseDatabase(db);
+  if (const NOX_ERR closed = NoxCloseDatabase(db); result == NOX_OK) result = closed;
   return result;
 }
 

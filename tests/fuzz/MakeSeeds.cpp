@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (NoxLoadTableDesc(db, "Food", &loaded) != NOX_OK) return 1;
     std::unique_ptr<NOX_TBLDESC> desc(loaded);
     std::vector<NOX_RCDENTRY> rows;
-    NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows);
+    if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows) != ZPO_ERR_NONE) return 1;
     CZpoContext* zpo = NoxGetContext(db);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::uint16_t record = NoxRowIDToRecord(db, rows[i].rowID);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     file.storageKind = ZPO_KIND_DESKTOP;
     file.handheldByteOrder = static_cast<std::uint16_t>(handheld);
     tv::fuzz::MakeSchemaDB(&file, ZPO_DBSIZES{40, 160, 64});
-    NoxCloseDatabase(&file);
+    if (NoxCloseDatabase(&file) != NOX_OK) return 1;
     WriteFile(root + "/open/" + order + ".wde", ReadFile(path));
   }
   return 0;
