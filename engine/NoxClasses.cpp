@@ -83,12 +83,12 @@ void CNoxDatabase::SetByteOrder(std::uint16_t handheld) {
 }
 
 NOX_ERR CNoxDatabase::Create(const ZPO_DBSIZES* sizes) {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxCreateDatabase(db_, sizes);
 }
 
 NOX_ERR CNoxDatabase::Open(bool withoutMap) {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxUseDatabase(db_, withoutMap);
 }
 
@@ -98,7 +98,7 @@ NOX_ERR CNoxDatabase::Close() {
 }
 
 NOX_ERR CNoxDatabase::Drop() {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxDropDatabase(db_);
 }
 
@@ -174,11 +174,12 @@ NOX_ERR CNoxDatabase::CopyDatabase(std::uint32_t creator, const char* path, ZPO_
   ZPO_DBSIZES own{};
   if (const NOX_ERR err = GetDBInfo(&own); err != NOX_OK && !sizes) return err;
   const bool wasOpen = IsOpen();
-  Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   const std::uint16_t volume = db_->environment ? db_->environment->GetCardVolume() : 0;
   const NOX_ERR copied = NoxCopyDatabaseFile(db_, creator, path, kind, volume, sizes ? sizes : &own);
-  if (wasOpen) Open();
-  return copied == NOX_OK ? NOX_OK : NOX_ERR_STORAGE;
+  const NOX_ERR reopened = wasOpen ? Open() : NOX_OK;
+  if (copied != NOX_OK) return NOX_ERR_STORAGE;
+  return reopened;
 }
 
 NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes) {
@@ -191,7 +192,7 @@ NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_
   if (!path || path[0] == '\0' || std::strlen(path) > kMaxPath) return NOX_ERR_PARAM;
   const bool wasOpen = IsOpen();
   if (CopyDatabase(creator, path, kind, sizes) != NOX_OK) return NOX_ERR_STORAGE;
-  Drop();
+  if (const NOX_ERR err = Drop(); err != NOX_OK) return err;
   db_->creator = creator;
   db_->storageKind = kind;
   std::memset(db_->path, 0, sizeof db_->path);
