@@ -107,22 +107,22 @@ struct NOX_DBINFO {
 
 // Read / write the 98 header bytes at offset 2 of a storage record, converting between the
 // database's byte order and the host-order image. They answer the storage layer's result.
-ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
-ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
+[[nodiscard]] ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
+[[nodiscard]] ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
 
-NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
-NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);
-NOX_ERR NoxCloseDatabase(NOX_DB* db);
-NOX_ERR NoxDropDatabase(NOX_DB* db);
-NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp);
-NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp);
-NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info);
-NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes);
-NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
-                            ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);
+[[nodiscard]] NOX_ERR NoxCloseDatabase(NOX_DB* db);
+[[nodiscard]] NOX_ERR NoxDropDatabase(NOX_DB* db);
+[[nodiscard]] NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp);
+[[nodiscard]] NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp);
+[[nodiscard]] NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info);
+[[nodiscard]] NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
+                                          ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
 
 // Gives record *recordInRowIDOut a row id (written into its first two bytes) and answers it there.
-NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut);
+[[nodiscard]] NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut);
 NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID);
 
 bool NoxIsLegalName(const char* name);
@@ -148,20 +148,20 @@ struct NOX_BLOBDESC : NoxByteImage<212> {
 // Bytes a chunk record carries at most, after its row id and 12-byte chunk header.
 inline constexpr std::uint32_t NOX_BLOB_CHUNK_BYTES = 61440;
 
-NOX_ERR NoxReadBlob(NOX_DB* db, const NOX_BLOBDESC* desc, void* buffer, std::uint32_t offset,
-                    std::uint32_t length);
-NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset,
-                     std::uint32_t length);
-NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength);
+[[nodiscard]] NOX_ERR NoxReadBlob(NOX_DB* db, const NOX_BLOBDESC* desc, void* buffer, std::uint32_t offset,
+                                  std::uint32_t length);
+[[nodiscard]] NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset,
+                                   std::uint32_t length);
+[[nodiscard]] NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength);
 void NoxClearBlob(NOX_DB* db, NOX_BLOBDESC* desc);
 std::uint32_t NoxGetBlobSize(const NOX_BLOBDESC* desc);
 // Writes the descriptor into the record its owner row id maps to, at field offset + 2.
-NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc);
+[[nodiscard]] NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc);
 // The name (at most 47 characters) and format (at most 11) are copied out into buffers of at
 // least 48 and 12 bytes; the setters cut longer texts and write the descriptor back.
 void NoxGetBlobName(const NOX_BLOBDESC* desc, char* name);
-NOX_ERR NoxSetBlobName(NOX_DB* db, NOX_BLOBDESC* desc, const char* name);
+[[nodiscard]] NOX_ERR NoxSetBlobName(NOX_DB* db, NOX_BLOBDESC* desc, const char* name);
 void NoxGetBlobFormat(const NOX_BLOBDESC* desc, char* format);
-NOX_ERR NoxSetBlobFormat(NOX_DB* db, NOX_BLOBDESC* desc, const char* format);
+[[nodiscard]] NOX_ERR NoxSetBlobFormat(NOX_DB* db, NOX_BLOBDESC* desc, const char* format);
 std::uint8_t NoxGetBlobKind(const NOX_BLOBDESC* desc);
-NOX_ERR NoxSetBlobKind(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind);
+[[nodiscard]] NOX_ERR NoxSetBlobKind(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind);

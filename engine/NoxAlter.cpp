@@ -148,12 +148,14 @@ bool HasRecords(const NOX_TBLDESC& desc) { return desc.IndexRowID() != 0 && desc
 using RowMoves = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 
 // Joins name their target records by row id: every join field of the database that points into
-// table `tableID` is given the new row id of a record the rebuild moved.
-void FollowMovedRows(NOX_DB* db, std::uint16_t tableID, RowMoves moves) {
-  if (moves.empty()) return;
+// table `tableID` is given the new row id of a record the rebuild moved. Every reference it can
+// still write is written; the first failed write is the answer.
+ZPO_ERR FollowMovedRows(NOX_DB* db, std::uint16_t tableID, RowMoves moves) {
+  if (moves.empty()) return ZPO_ERR_NONE;
   std::sort(moves.begin(), moves.end());
   std::vector<NOX_SCHEMAENTRY> entries;
-  if (NoxListTableDetails(db, &entries) != NOX_OK) return;
+  if (NoxListTableDetails(db, &entries) != NOX_OK) return ZPO_ERR_NONE;
+  ZPO_ERR failure = ZPO_ERR_NONE;
   CZpoContext* zpo = NoxGetContext(db);
   const bool handheld = nox::schema::Handheld(db);
   for (const NOX_SCHEMAENTRY& entry : entries) {
@@ -179,10 +181,12 @@ void FollowMovedRows(NOX_DB* db, std::uint16_t tableID, RowMoves moves) {
         const auto moved = std::lower_bound(moves.begin(), moves.end(), std::make_pair(target, std::uint16_t{0}));
         if (target == 0 || moved == moves.end() || moved->first != target) continue;
         nox::bytes::PutU16(bytes, moved->second, handheld);
-        zpo->zpoWriteRecord(db->openDatabase, record, bytes, static_cast<std::uint16_t>(at), 2);
+        const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes, static_cast<std::uint16_t>(at), 2);
+        if (failure == ZPO_ERR_NONE) failure = err;
       }
     }
   }
+  return failure;
 }
 
 // What the added field holds in each rebuilt record.
@@ -210,8 +214,9 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
   const std::uint16_t bitmapSize = NoxBitmapSize(static_cast<std::uint16_t>(fieldCount));
   // A failure part way keeps what was rebuilt: the list names every record in its current place.
   const auto fail = [&](std::size_t done, ZPO_ERR err) {
-    NoxWriteRcdEntries(db, oldDesc->IndexRowID(), std::vector<NOX_RCDENTRY>(list.begin(), list.begin() + done));
-    NoxDiscardRecord(db, spare);
+    // Best effort after the failure reported below.
+    (void)NoxWriteRcdEntries(db, oldDesc->IndexRowID(), std::vector<NOX_RCDENTRY>(list.begin(), list.begin() + done));
+    NoxDiscardAfterFailure(db, spare);
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   };
 
@@ -299,7 +304,11 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
     for (int j = 0; written == NOX_OK && j < fieldCount; ++j) {
       if (given[j]) written = PutRcdFldValue(db, spare, newDesc, NOX_PUT_BUILD, image.data(), size, j, &values[j]);
     }
-    zpo->zpoReleaseRecord(db->openDatabase, spareRecord, true);
+    const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, spareRecord, true);
+    if (written == NOX_OK && released != ZPO_ERR_NONE) {
+      err = released;
+      written = NOX_ERR_RECORD_ACCESS;
+    }
     if (written != NOX_OK) return fail(i, err != ZPO_ERR_NONE ? err : ZPO_ERR_FAILED);
     list[i].rowID = spare;
     moves->emplace_back(oldRow, spare);
@@ -308,7 +317,9 @@ NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, c
   if (const ZPO_ERR err = NoxWriteRcdEntries(db, oldDesc->IndexRowID(), list); err != ZPO_ERR_NONE) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
-  NoxDiscardRecord(db, spare);
+  if (const ZPO_ERR err = NoxDiscardRecord(db, spare); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   return NOX_OK;
 }
 
@@ -401,8 +412,10 @@ NOX_ERR AlterAdd(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, RowM
     }
   }
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *next); err != NOX_OK) return err;
-  if (level > 0) SortTableRcdIDList(db, next.get());
-  if (IsComputed(type)) RecalcFldValue(db, next.get(), position, 0);
+  if (level > 0) {
+    if (const NOX_ERR err = SortTableRcdIDList(db, next.get()); err != NOX_OK) return err;
+  }
+  if (IsComputed(type)) return RecalcFldValue(db, next.get(), position, 0);
   return NOX_OK;
 }
 
@@ -448,7 +461,7 @@ NOX_ERR AlterDelete(NOX_DB* db, NOX_TBLDESC* desc, const NOX_FLDDESC& request, R
     }
   }
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *next); err != NOX_OK) return err;
-  if (level > 0) SortTableRcdIDList(db, next.get());
+  if (level > 0) return SortTableRcdIDList(db, next.get());
   return NOX_OK;
 }
 
@@ -527,8 +540,10 @@ NOX_ERR AlterModify(NOX_DB* db, NOX_TBLDESC* desc, NOX_FLDDESC* request) {
   if (const NOX_ERR err = DescRowID(db, *desc, &descRowID); err != NOX_OK) return err;
   if (const NOX_ERR err = WriteDescriptor(db, descRowID, *desc); err != NOX_OK) return err;
   // Any change of the key's fields or their order changes the list's order.
-  if (level > 0) SortTableRcdIDList(db, desc);
-  if (IsComputed(type)) RecalcFldValue(db, desc, index, 0);
+  if (level > 0) {
+    if (const NOX_ERR err = SortTableRcdIDList(db, desc); err != NOX_OK) return err;
+  }
+  if (IsComputed(type)) return RecalcFldValue(db, desc, index, 0);
   return NOX_OK;
 }
 
@@ -587,7 +602,8 @@ NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int
     case NOX_ALTER_MODIFY: err = AlterModify(db, desc.get(), field); break;
     default: return Refuse(db, NOX_ERR_PARAM, "Function:NoxAlterTable,Parameter Error!");
   }
-  FollowMovedRows(db, desc->TableID(), std::move(moves));
+  const ZPO_ERR followed = FollowMovedRows(db, desc->TableID(), std::move(moves));
   if (err != NOX_OK) return err;
+  if (followed != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, followed);
   return FinishAlter(db, std::string(desc->Name()), stamp);
 }

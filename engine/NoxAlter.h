@@ -22,4 +22,4 @@ inline constexpr int NOX_ALTER_ADD = 10;     // the field goes to its FldOrder, 
 inline constexpr int NOX_ALTER_DELETE = 20;  // the field is found by name
 inline constexpr int NOX_ALTER_MODIFY = 30;  // the field is found by FldOrder; its type may not change
 
-NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action);
+[[nodiscard]] NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action);

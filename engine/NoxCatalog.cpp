@@ -94,7 +94,8 @@ ZPO_ERR PurgeStorageRecords(NOX_DB* db) {
     std::uint16_t size = 0;
     if (zpo->zpoGetRecordAttr(ref, record, &attr) != ZPO_ERR_NONE) continue;
     ++answered;
-    zpo->zpoGetRecordSize(ref, record, &size);
+    // A size that cannot be read says nothing about the record, which is then left as it is.
+    if (note(zpo->zpoGetRecordSize(ref, record, &size)) != ZPO_ERR_NONE) continue;
     if ((attr & ZPO_ATTR_DELETED) || size == 0) {
       if (record != NoxRowIDToRecord(db, kHeaderRowID) && note(zpo->zpoRemoveRecord(ref, record)) == ZPO_ERR_NONE &&
           rowOfRecord[record] != 0) {

@@ -22,37 +22,37 @@
 inline constexpr std::size_t NOX_MAX_PASSWORD = 14;
 
 // Live tables (header offset 70) / directory entries, dropped ones included (offset 72).
-NOX_ERR NoxGetTableNums(NOX_DB* db, std::uint16_t* count);
-NOX_ERR NoxGetTableDetailNums(NOX_DB* db, std::uint16_t* count);
+[[nodiscard]] NOX_ERR NoxGetTableNums(NOX_DB* db, std::uint16_t* count);
+[[nodiscard]] NOX_ERR NoxGetTableDetailNums(NOX_DB* db, std::uint16_t* count);
 // The names of the tables not dropped, in directory order.
-NOX_ERR NoxListTables(NOX_DB* db, std::vector<std::string>* names);
+[[nodiscard]] NOX_ERR NoxListTables(NOX_DB* db, std::vector<std::string>* names);
 // Every directory entry, dropped ones included, in host byte order.
-NOX_ERR NoxListTableDetails(NOX_DB* db, std::vector<NOX_SCHEMAENTRY>* entries);
+[[nodiscard]] NOX_ERR NoxListTableDetails(NOX_DB* db, std::vector<NOX_SCHEMAENTRY>* entries);
 // The id of the live table `name` (trimmed, unbracketed, case ignored); 1110 without a message
 // when there is none.
-NOX_ERR NoxGetTableIDByName(NOX_DB* db, const char* name, std::uint16_t* tableID);
+[[nodiscard]] NOX_ERR NoxGetTableIDByName(NOX_DB* db, const char* name, std::uint16_t* tableID);
 // The name of the live table with id `tableID`; 1110 with *name empty when there is none.
-NOX_ERR NoxGetTableNameByID(NOX_DB* db, std::uint16_t tableID, std::string* name);
+[[nodiscard]] NOX_ERR NoxGetTableNameByID(NOX_DB* db, std::uint16_t tableID, std::string* name);
 
 // Stores the password (null clears it); more than 14 characters: 1100, no message, unchanged.
-NOX_ERR NoxSetDatabasePassword(NOX_DB* db, const char* password);
+[[nodiscard]] NOX_ERR NoxSetDatabasePassword(NOX_DB* db, const char* password);
 // Copies the stored password into `password` (NOX_DBHEADER::kPasswordSize bytes, always
 // terminated).
-NOX_ERR NoxGetDatabasePassword(NOX_DB* db, char* password);
+[[nodiscard]] NOX_ERR NoxGetDatabasePassword(NOX_DB* db, char* password);
 
 // Stores, replaces or (null or empty) removes the database note; the schema directory moves with
 // it.
-NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note);
+[[nodiscard]] NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note);
 // The note's stored length (text, terminator, rounding byte); 0 without a note.
-NOX_ERR NoxGetDatabaseNoteLength(NOX_DB* db, std::uint16_t* length);
+[[nodiscard]] NOX_ERR NoxGetDatabaseNoteLength(NOX_DB* db, std::uint16_t* length);
 // The note's text; empty without a note.
-NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note);
+[[nodiscard]] NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note);
 
 // After a HotSync: drops the dropped tables' directory entries, purges every live table's change
 // log (NoxClearTableChangeLog) and, unless `directoryOnly`, removes every stored record flagged
 // deleted or empty and clears the attributes of every record flagged changed. The open handle
 // stays usable: its row-id map and record count follow the removed records.
-NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly);
+[[nodiscard]] NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly);
 // Takes row `rowID` out of the table's record-id list and marks it deleted in its change log. 0
 // without change when the list does not hold it.
-NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID);
+[[nodiscard]] NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID);

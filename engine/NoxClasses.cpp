@@ -55,7 +55,8 @@ CNoxDatabase::CNoxDatabase() : db_(new (std::nothrow) NOX_DB{}) {}
 
 CNoxDatabase::~CNoxDatabase() {
   if (!db_) return;
-  if (IsOpen()) NoxCloseDatabase(db_);
+  // A destructor has no one to tell of a failed close; callers that care call Close() first.
+  if (IsOpen()) (void)NoxCloseDatabase(db_);
   if (db_->keyTupleBuffer) NoxRcdArrayFree(db_);
   delete db_;
 }
@@ -82,12 +83,12 @@ void CNoxDatabase::SetByteOrder(std::uint16_t handheld) {
 }
 
 NOX_ERR CNoxDatabase::Create(const ZPO_DBSIZES* sizes) {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxCreateDatabase(db_, sizes);
 }
 
 NOX_ERR CNoxDatabase::Open(bool withoutMap) {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxUseDatabase(db_, withoutMap);
 }
 
@@ -97,7 +98,7 @@ NOX_ERR CNoxDatabase::Close() {
 }
 
 NOX_ERR CNoxDatabase::Drop() {
-  if (IsOpen()) Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxDropDatabase(db_);
 }
 
@@ -112,8 +113,9 @@ NOX_ERR CNoxDatabase::WithOpen(Call call) {
     if (const NOX_ERR err = NoxUseDatabase(db_, false); err != NOX_OK) return err;
   }
   const NOX_ERR result = call();
-  if (!wasOpen) NoxCloseDatabase(db_);
-  return result;
+  if (wasOpen) return result;
+  const NOX_ERR closed = NoxCloseDatabase(db_);
+  return result != NOX_OK ? result : closed;
 }
 
 NOX_ERR CNoxDatabase::SetStamp(std::uint32_t stamp) {
@@ -172,11 +174,12 @@ NOX_ERR CNoxDatabase::CopyDatabase(std::uint32_t creator, const char* path, ZPO_
   ZPO_DBSIZES own{};
   if (const NOX_ERR err = GetDBInfo(&own); err != NOX_OK && !sizes) return err;
   const bool wasOpen = IsOpen();
-  Close();
+  if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   const std::uint16_t volume = db_->environment ? db_->environment->GetCardVolume() : 0;
   const NOX_ERR copied = NoxCopyDatabaseFile(db_, creator, path, kind, volume, sizes ? sizes : &own);
-  if (wasOpen) Open();
-  return copied == NOX_OK ? NOX_OK : NOX_ERR_STORAGE;
+  const NOX_ERR reopened = wasOpen ? Open() : NOX_OK;
+  if (copied != NOX_OK) return NOX_ERR_STORAGE;
+  return reopened;
 }
 
 NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes) {
@@ -189,7 +192,7 @@ NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_
   if (!path || path[0] == '\0' || std::strlen(path) > kMaxPath) return NOX_ERR_PARAM;
   const bool wasOpen = IsOpen();
   if (CopyDatabase(creator, path, kind, sizes) != NOX_OK) return NOX_ERR_STORAGE;
-  Drop();
+  if (const NOX_ERR err = Drop(); err != NOX_OK) return err;
   db_->creator = creator;
   db_->storageKind = kind;
   std::memset(db_->path, 0, sizeof db_->path);

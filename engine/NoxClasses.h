@@ -32,56 +32,56 @@ class CNoxDatabase {
   CNoxDatabase& operator=(const CNoxDatabase&) = delete;
 
   // 1210 without a handle; 1100 for an empty path or one of 260 characters or more.
-  NOX_ERR SetParams(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment);
+  [[nodiscard]] NOX_ERR SetParams(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment);
   void SetStorageKind(ZPO_KIND kind);
   // 1: record contents in handheld (big-endian) byte order.
   void SetByteOrder(std::uint16_t handheld);
 
   // Both close an open database first. Create leaves the database closed.
-  NOX_ERR Create(const ZPO_DBSIZES* sizes = nullptr);
-  NOX_ERR Open(bool withoutMap = false);
+  [[nodiscard]] NOX_ERR Create(const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR Open(bool withoutMap = false);
   NOX_ERR Close();
-  NOX_ERR Drop();
+  [[nodiscard]] NOX_ERR Drop();
 
   bool IsOpen() const;
   NOX_DB* GetHandle() const { return db_; }
   const char* GetErrorText() const;
 
   // The sync stamp; a closed database is opened for the call and closed again.
-  NOX_ERR SetStamp(std::uint32_t stamp);
-  NOX_ERR GetStamp(std::uint32_t* stamp);
+  [[nodiscard]] NOX_ERR SetStamp(std::uint32_t stamp);
+  [[nodiscard]] NOX_ERR GetStamp(std::uint32_t* stamp);
   // The purge after a HotSync (nothing for handheld-kind storage), opening around it as above.
-  NOX_ERR HotSyncClearRec(bool directoryOnly);
-  NOX_ERR GetTableNums(std::uint16_t* count);
+  [[nodiscard]] NOX_ERR HotSyncClearRec(bool directoryOnly);
+  [[nodiscard]] NOX_ERR GetTableNums(std::uint16_t* count);
   // Capacities of the database, opening around the call when it is closed.
-  NOX_ERR GetDBInfo(ZPO_DBSIZES* sizes);
+  [[nodiscard]] NOX_ERR GetDBInfo(ZPO_DBSIZES* sizes);
 
   // Raw storage operations on storage record numbers (not row ids) of the open database: 1230
   // when it is not open, 1390 when the storage layer refuses.
-  NOX_ERR GetRecordSize(std::uint16_t record, std::uint16_t* size);
-  NOX_ERR ReadRecord(std::uint16_t record, void* buffer, std::uint16_t length);
-  NOX_ERR WriteRecord(std::uint16_t record, const void* buffer, std::uint16_t length);
-  NOX_ERR ResizeRecord(std::uint16_t record, std::uint16_t size);
-  NOX_ERR GetRecordAttr(std::uint16_t record, std::uint16_t* attr);
-  NOX_ERR SetRecordAttr(std::uint16_t record, std::uint16_t attr);
+  [[nodiscard]] NOX_ERR GetRecordSize(std::uint16_t record, std::uint16_t* size);
+  [[nodiscard]] NOX_ERR ReadRecord(std::uint16_t record, void* buffer, std::uint16_t length);
+  [[nodiscard]] NOX_ERR WriteRecord(std::uint16_t record, const void* buffer, std::uint16_t length);
+  [[nodiscard]] NOX_ERR ResizeRecord(std::uint16_t record, std::uint16_t size);
+  [[nodiscard]] NOX_ERR GetRecordAttr(std::uint16_t record, std::uint16_t* attr);
+  [[nodiscard]] NOX_ERR SetRecordAttr(std::uint16_t record, std::uint16_t attr);
 
   // Copies every live record into a new database of the given creator, path and kind, with the
   // given capacities or else this database's; reopens this one when it was open. 1390 on failure.
-  NOX_ERR CopyDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR CopyDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
   // Copies the database to the new place, drops it here and points the handle there. Outside
   // handheld-kind storage a card must be known: else 1400.
-  NOX_ERR MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
   // Rebuilds `target` as a table-by-table copy of this database (tables whose name begins with
   // "_" only when `withHidden`), with the given capacities or else this database's; numbers land
   // in the target's byte order.
-  NOX_ERR CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes = nullptr);
 
  private:
   // Runs `call` with the database open, opening (without map when asked) and closing again when
   // it was closed.
   template <typename Call>
-  NOX_ERR WithOpen(Call call);
-  NOX_ERR RawFailure(ZPO_ERR err) const;
+  [[nodiscard]] NOX_ERR WithOpen(Call call);
+  [[nodiscard]] NOX_ERR RawFailure(ZPO_ERR err) const;
 
   NOX_DB* db_ = nullptr;
 };
@@ -93,18 +93,18 @@ class CNoxTable {
   ~CNoxTable() { db_ = nullptr; }
   void SetHandle(NOX_DB* db) { db_ = db; }
 
-  NOX_ERR ExecuteInsert(const char* statement);
-  NOX_ERR ExecuteUpdate(const char* statement);
+  [[nodiscard]] NOX_ERR ExecuteInsert(const char* statement);
+  [[nodiscard]] NOX_ERR ExecuteUpdate(const char* statement);
   // Deletes the rows `whereText` selects (every row for none or an empty text).
-  NOX_ERR DeleteWhere(const char* tableName, const char* whereText);
+  [[nodiscard]] NOX_ERR DeleteWhere(const char* tableName, const char* whereText);
   // The working descriptor; free it with FreeTableDesc.
-  NOX_ERR DescribeTable(const char* tableName, NOX_TBLDESC** desc);
-  NOX_ERR FreeTableDesc(NOX_TBLDESC* desc);
+  [[nodiscard]] NOX_ERR DescribeTable(const char* tableName, NOX_TBLDESC** desc);
+  [[nodiscard]] NOX_ERR FreeTableDesc(NOX_TBLDESC* desc);
   // Copies the table's definition (and its records when `withRecords`) under `newName` (none: the
   // same name) into `target` (none: this database, which then needs a new name).
-  NOX_ERR CopyTable(const char* tableName, const char* newName, CNoxDatabase* target, bool withRecords);
+  [[nodiscard]] NOX_ERR CopyTable(const char* tableName, const char* newName, CNoxDatabase* target, bool withRecords);
   // 0 when the name (trimmed, unbracketed) may name a table, else 1100.
-  static NOX_ERR CheckTableName(const char* name);
+  [[nodiscard]] static NOX_ERR CheckTableName(const char* name);
 
  private:
   bool Ready() const;
@@ -123,22 +123,22 @@ class CNoxRecordset {
 
   // Selects the rows of `tableName` that `whereText` picks (none or empty: every row), ordered by
   // `orderText` (none: record-id list order). A text that does not parse leaves no result set.
-  NOX_ERR Open(const char* tableName, const char* whereText = nullptr, const char* orderText = nullptr);
+  [[nodiscard]] NOX_ERR Open(const char* tableName, const char* whereText = nullptr, const char* orderText = nullptr);
   NOX_ERR Close();
-  NOX_ERR Sort(const char* orderText);
+  [[nodiscard]] NOX_ERR Sort(const char* orderText);
   // Orders the rows by which of `values` their field equals, the others last; cursor to the first.
-  NOX_ERR OrderByValues(const char* fieldName, const NOX_VALUE* values, int count);
+  [[nodiscard]] NOX_ERR OrderByValues(const char* fieldName, const NOX_VALUE* values, int count);
 
   std::uint16_t GetRecordCount() const;
-  NOX_ERR Move(std::int16_t offset);
-  NOX_ERR GetCurrRcdID(std::uint16_t* rowID) const;
-  NOX_ERR UpdateCurrent(NOX_FLDVALUE* values, int count);
-  NOX_ERR DeleteCurrRecord();
+  [[nodiscard]] NOX_ERR Move(std::int16_t offset);
+  [[nodiscard]] NOX_ERR GetCurrRcdID(std::uint16_t* rowID) const;
+  [[nodiscard]] NOX_ERR UpdateCurrent(NOX_FLDVALUE* values, int count);
+  [[nodiscard]] NOX_ERR DeleteCurrRecord();
 
   // The typed getters read the record under the cursor. The number getters set *error to 1 when
   // the engine refuses, else 0; by name, a field the table lacks answers 0 and leaves *error.
-  NOX_ERR GetValue(std::uint16_t fldOrder, NOX_VALUE* value);
-  NOX_ERR GetValueByName(const char* fieldName, NOX_VALUE* value);
+  [[nodiscard]] NOX_ERR GetValue(std::uint16_t fldOrder, NOX_VALUE* value);
+  [[nodiscard]] NOX_ERR GetValueByName(const char* fieldName, NOX_VALUE* value);
   const char* GetText(std::uint16_t fldOrder);
   const char* GetTextByName(const char* fieldName);
   std::int32_t GetLong(std::uint16_t fldOrder, int* error);
@@ -151,13 +151,13 @@ class CNoxRecordset {
   std::int64_t GetCurrencyByName(const char* fieldName, int* error);
   // Hands `blob` the field's large value (its descriptor as the record holds it now) and records
   // the field's type as the value's kind.
-  NOX_ERR GetBlob(std::uint16_t fldOrder, CNoxBlob* blob);
-  NOX_ERR GetBlobByName(const char* fieldName, CNoxBlob* blob);
+  [[nodiscard]] NOX_ERR GetBlob(std::uint16_t fldOrder, CNoxBlob* blob);
+  [[nodiscard]] NOX_ERR GetBlobByName(const char* fieldName, CNoxBlob* blob);
 
   NOX_RESULTSET* GetResultSet() const { return resultSet_; }
 
  private:
-  NOX_ERR FieldOrder(const char* fieldName, std::uint16_t* order) const;
+  [[nodiscard]] NOX_ERR FieldOrder(const char* fieldName, std::uint16_t* order) const;
   template <typename T, typename Getter>
   T GetNumber(std::uint16_t fldOrder, int* error, Getter getter);
   template <typename T, typename Getter>
@@ -177,21 +177,21 @@ class CNoxBlob {
   // Uses `desc` (may be null) without owning it.
   void Attach(NOX_DB* db, NOX_BLOBDESC* desc);
   // Stores `kind` in the descriptor and writes the descriptor back into its record.
-  NOX_ERR SetMode(std::uint8_t kind);
+  [[nodiscard]] NOX_ERR SetMode(std::uint8_t kind);
   // Reads the descriptor of image or blob field `fldOrder` of record `rowID` and owns it; the
   // handle comes from Attach. 1100 without descriptor or handle, or for another field type.
-  NOX_ERR LoadFromRecord(NOX_TBLDESC* table, std::uint16_t fldOrder, std::uint16_t rowID);
+  [[nodiscard]] NOX_ERR LoadFromRecord(NOX_TBLDESC* table, std::uint16_t fldOrder, std::uint16_t rowID);
 
-  NOX_ERR Read(void* buffer, std::uint32_t offset, std::uint32_t length);
-  NOX_ERR Write(const void* buffer, std::uint32_t offset, std::uint32_t length);
-  NOX_ERR Resize(std::uint32_t length);
+  [[nodiscard]] NOX_ERR Read(void* buffer, std::uint32_t offset, std::uint32_t length);
+  [[nodiscard]] NOX_ERR Write(const void* buffer, std::uint32_t offset, std::uint32_t length);
+  [[nodiscard]] NOX_ERR Resize(std::uint32_t length);
   std::uint32_t GetSize() const;
   NOX_BLOBDESC* GetDesc() const { return desc_; }
 
  private:
   friend class CNoxRecordset;
   // Takes the 212 descriptor bytes of a value read from a record as its own descriptor.
-  NOX_ERR Adopt(NOX_DB* db, const NOX_VALUE& value);
+  [[nodiscard]] NOX_ERR Adopt(NOX_DB* db, const NOX_VALUE& value);
   void FreeOwned();
 
   NOX_DB* db_ = nullptr;

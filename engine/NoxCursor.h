@@ -13,36 +13,36 @@
 
 #include "engine/NoxSelect.h"
 
-NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count);
-NOX_ERR NoxGetCursorPos(const NOX_RESULTSET* resultSet, std::uint16_t* position);
+[[nodiscard]] NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count);
+[[nodiscard]] NOX_ERR NoxGetCursorPos(const NOX_RESULTSET* resultSet, std::uint16_t* position);
 // Row id of the record under the cursor; 0 (and success) for an empty result set.
-NOX_ERR NoxGetCurrRcdIndex(const NOX_RESULTSET* resultSet, std::uint16_t* rowID);
+[[nodiscard]] NOX_ERR NoxGetCurrRcdIndex(const NOX_RESULTSET* resultSet, std::uint16_t* rowID);
 // Stored size of the record under the cursor; 1340 when the storage layer cannot tell.
-NOX_ERR NoxGetCurrRcdSize(NOX_RESULTSET* resultSet, std::uint16_t* size);
+[[nodiscard]] NOX_ERR NoxGetCurrRcdSize(NOX_RESULTSET* resultSet, std::uint16_t* size);
 
 // The typed value of field `fldOrder` of the current record. 1100 for an empty result set, 3510
 // for a field order past the table's fields.
-NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value);
+[[nodiscard]] NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value);
 // The value converted by the field's type; a null gives 0 and success, a type without that
 // conversion 3430. Reals are cut toward zero; what lies beyond the target's range gives its
 // nearest limit.
-NOX_ERR NoxGetLongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int32_t* out);
-NOX_ERR NoxGetULongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::uint32_t* out);
-NOX_ERR NoxGetDoubleValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, double* out);
+[[nodiscard]] NOX_ERR NoxGetLongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int32_t* out);
+[[nodiscard]] NOX_ERR NoxGetULongValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::uint32_t* out);
+[[nodiscard]] NOX_ERR NoxGetDoubleValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, double* out);
 // Currency fields only, in units of 1/10000.
-NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int64_t* out);
+[[nodiscard]] NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, std::int64_t* out);
 // The display text of the field ("NULL" for a null, "False" for a null boolean); null on failure.
 const char* NoxGetValueText(NOX_RESULTSET* resultSet, std::uint16_t fldOrder);
 
 // Moves the cursor by `offset`; 3500, with the cursor on the first or last record, when the move
 // would pass either end.
-NOX_ERR NoxMoveCursor(NOX_RESULTSET* resultSet, std::int16_t offset);
+[[nodiscard]] NOX_ERR NoxMoveCursor(NOX_RESULTSET* resultSet, std::int16_t offset);
 // Moves the cursor to `position` (negative: the last record); 3500 past the end.
-NOX_ERR NoxMoveCursorTo(NOX_RESULTSET* resultSet, std::int16_t position);
+[[nodiscard]] NOX_ERR NoxMoveCursorTo(NOX_RESULTSET* resultSet, std::int16_t position);
 // Index of the current record in the table's record-id list; 1110 when it is not there.
-NOX_ERR NoxCursorGetPositionOfTable(NOX_RESULTSET* resultSet, std::int16_t* position);
+[[nodiscard]] NOX_ERR NoxCursorGetPositionOfTable(NOX_RESULTSET* resultSet, std::int16_t* position);
 // Takes the current record out of the result set and out of the table (flagged 0x80 in the change
 // log) and leaves the cursor on the record before it. A record that is no longer in the table's
 // list (the result set went stale) leaves the result set and answers 1110; the table is not
 // touched.
-NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet);
+[[nodiscard]] NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet);

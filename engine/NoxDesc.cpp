@@ -241,7 +241,7 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
     return NOX_ERR_STORAGE;
   }
   const NOX_ERR err = nox::schema::DecodeTableDesc(bytes, size, nox::schema::Handheld(db), form, desc.get());
-  zpo->zpoReleaseRecord(db->openDatabase, record, false);
+  zpoReleaseUnchanged(zpo, db->openDatabase, record);
   if (err == NOX_ERR_NO_MEMORY) {
     NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
     return err;

@@ -23,7 +23,7 @@ class CNoxEnvironment {
   CNoxEnvironment& operator=(const CNoxEnvironment&) = delete;
 
   // Registers the built-in functions; 1100 when the creator value is 0.
-  NOX_ERR InitFunctions();
+  [[nodiscard]] NOX_ERR InitFunctions();
   // Frees the function table and the owned storage context, and forgets both.
   void Release();
   // Makes sure "/PALM", "/PALM/Programs" and the application folder exist on the expansion card

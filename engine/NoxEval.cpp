@@ -214,11 +214,12 @@ NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_
 
   std::uint16_t size = 0;
   std::uint8_t* bytes = nullptr;
-  if (zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) != ZPO_ERR_NONE) return NOX_OK;
+  if (zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
   std::vector<std::uint8_t> image(bytes, bytes + size);
   const NOX_ERR err = PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image.data(), size, field, &result);
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
-  return err;
+  const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  if (err != NOX_OK) return err;
+  return released == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* 
 // 1100 for missing arguments or a field that is not computed; 4000 with "Function:RecalcFldValue,
 // Expression is longer than 255 chars!" for a longer expression; the field writer's code when a
 // record cannot be written.
-NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t rowID);
+[[nodiscard]] NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t rowID);
 
 // Loads the listed fields of stored record `rowID` into the descriptor's value blocks, creating
 // the blocks that are missing; a block's previous text is freed. Does nothing for a null handle,

@@ -242,10 +242,13 @@ NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
   return result;
 }
 
-void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
+NOX_ERR NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {
+  NOX_ERR result = NOX_OK;
   for (int i = 0; i < desc->FieldCount(); ++i) {
-    if (IsComputedField(desc->fields[i].Type())) RecalcFldValue(db, desc, i, rowID);
+    if (!IsComputedField(desc->fields[i].Type())) continue;
+    if (const NOX_ERR err = RecalcFldValue(db, desc, i, rowID); result == NOX_OK) result = err;
   }
+  return result;
 }
 
 int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX_KEYVALUE* keys, int keyCount) {
@@ -384,13 +387,13 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
     err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
     if (err != ZPO_ERR_NONE) {
-      NoxDiscardRecord(db, listRowID);
+      NoxDiscardAfterFailure(db, listRowID);
       return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
     }
     err = NoxWriteRcdEntries(db, listRowID, {{rowID, 0}});
     if (err != ZPO_ERR_NONE) {
-      NoxDiscardRecord(db, rowID);
-      NoxDiscardRecord(db, listRowID);
+      NoxDiscardAfterFailure(db, rowID);
+      NoxDiscardAfterFailure(db, listRowID);
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
     desc->SetIndexRowID(listRowID);
@@ -442,7 +445,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
     err = NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount + 1u));
     if (err != ZPO_ERR_NONE) {
-      NoxDiscardRecord(db, rowID);
+      NoxDiscardAfterFailure(db, rowID);
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
     // The entries in front of the new one keep their places; the rest move up by one.
@@ -450,14 +453,14 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     err = NoxWriteRcdEntries(db, listRowID, list, position);
     if (err != ZPO_ERR_NONE) {
       // The list keeps its old entries; give back the room it was grown by.
-      NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount));
-      NoxDiscardRecord(db, rowID);
+      (void)NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount));  // best effort, as below
+      NoxDiscardAfterFailure(db, rowID);
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
   }
 
   NOX_ERR result = NoxWriteNewRecord(db, desc.get(), rowID, stored);
-  if (result == NOX_OK) NoxRecalcRecord(db, desc.get(), rowID);
+  if (result == NOX_OK) result = NoxRecalcRecord(db, desc.get(), rowID);
   db->lastRowID = rowID;
 
   desc->SetRecordCount(static_cast<std::uint16_t>(recordCount + 1));

@@ -20,7 +20,7 @@ inline constexpr std::uint16_t NOX_MAX_TABLE_RECORDS = 15000;
 
 // Adds one record to `tableName` from `count` values (the first value for a field counts; missing
 // fields take their default value or stay null).
-NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
 
 // One key field of a key being searched for: the field's FldOrder and the new value (converted to
 // the field's type).
@@ -50,7 +50,7 @@ std::uint32_t NoxNewRecordSize(const NOX_TBLDESC* desc, const std::vector<const 
 // Writes the new record `rowID`: every field null, then the values, a fresh empty large value for
 // image and blob fields, and the joins. Computed fields are left to NoxRecalcRecord. 1340 with the
 // storage message when the record cannot be taken, or the field writer's code.
-NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
-                          const std::vector<const NOX_VALUE*>& values);
+[[nodiscard]] NOX_ERR NoxWriteNewRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID,
+                                        const std::vector<const NOX_VALUE*>& values);
 // Recomputes every condition and calculate field of record `rowID` and stores the results.
-void NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
+[[nodiscard]] NOX_ERR NoxRecalcRecord(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);

@@ -12,11 +12,12 @@
 namespace {
 
 void ReleaseChunks(CZpoContext* zpo, ZPO_DBREF ref, const std::vector<NOX_RCDARRAY::Chunk>& chunks) {
-  // Deleting a record moves none of the others, so the chunks go in any order.
+  // Deleting a record moves none of the others, so the chunks go in any order. The buffer is
+  // scratch that nobody reads again and freeing it has no caller to tell, so a chunk that cannot
+  // be taken away stays behind unreported.
   for (const NOX_RCDARRAY::Chunk& chunk : chunks) {
-    zpo->zpoReleaseRecord(ref, chunk.record, false);
-    zpo->zpoDeleteRecord(ref, chunk.record);
-    zpo->zpoRemoveRecord(ref, chunk.record);
+    zpoReleaseUnchanged(zpo, ref, chunk.record);
+    zpoDiscardAfterFailure(zpo, ref, chunk.record, true);
   }
 }
 
@@ -81,8 +82,7 @@ NOX_ERR NoxRcdArrayCreate(NOX_DB* db, std::uint16_t count, std::uint16_t size) {
     if (err == ZPO_ERR_NONE) {
       err = zpo->zpoQueryRecord(db->openDatabase, chunk.record, &got, &chunk.buffer);
       if (err != ZPO_ERR_NONE) {
-        zpo->zpoDeleteRecord(db->openDatabase, chunk.record);
-        zpo->zpoRemoveRecord(db->openDatabase, chunk.record);
+        zpoDiscardAfterFailure(zpo, db->openDatabase, chunk.record, true);
       }
     }
     if (err != ZPO_ERR_NONE) {

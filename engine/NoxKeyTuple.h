@@ -44,13 +44,13 @@ struct NOX_KEYSPEC {
   std::uint16_t offset;
 };
 
-NOX_ERR NoxRcdArrayCreate(NOX_DB* db, std::uint16_t count, std::uint16_t size);
+[[nodiscard]] NOX_ERR NoxRcdArrayCreate(NOX_DB* db, std::uint16_t count, std::uint16_t size);
 void NoxRcdArrayFree(NOX_DB* db);
-NOX_ERR NoxRcdArrayPut(NOX_DB* db, std::uint16_t index, const void* element);
-NOX_ERR NoxRcdArrayGet(NOX_DB* db, std::uint16_t index, void* element);
-NOX_ERR NoxRcdArraySwap(NOX_DB* db, std::uint16_t a, std::uint16_t b);
+[[nodiscard]] NOX_ERR NoxRcdArrayPut(NOX_DB* db, std::uint16_t index, const void* element);
+[[nodiscard]] NOX_ERR NoxRcdArrayGet(NOX_DB* db, std::uint16_t index, void* element);
+[[nodiscard]] NOX_ERR NoxRcdArraySwap(NOX_DB* db, std::uint16_t a, std::uint16_t b);
 // Sorts ascending by the keys; 3400 as soon as two elements compare equal on every key.
-NOX_ERR NoxRcdArraySort(NOX_DB* db, const NOX_KEYSPEC* keys, int keyCount);
+[[nodiscard]] NOX_ERR NoxRcdArraySort(NOX_DB* db, const NOX_KEYSPEC* keys, int keyCount);
 // 1 when every key is equal, else the first key's other answer of NoxCompareValue (2 a greater,
 // 3 a less, 0 not comparable). Elements are `size` bytes, read only.
 int NoxRcdArrayCompare(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t size, const NOX_KEYSPEC* keys,

@@ -357,7 +357,7 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
   }
   const std::uint32_t at = 2u + desc.RecordOffset();
   if (at + 2 > size || !LoadJoinTarget(db, desc, &target)) {
-    zpo->zpoReleaseRecord(db->openDatabase, record, false);
+    zpoReleaseUnchanged(zpo, db->openDatabase, record);
     return SetNull(value, joinType);
   }
   std::uint16_t targetRow = nox::bytes::GetU16(image + at, Handheld(db));
@@ -374,16 +374,18 @@ void ReadJoinField(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int fiel
       NOX_VALUE reference{};
       reference.isNull = 1;
       reference.v.u16 = targetRow;
-      PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reference);
+      (void)PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reference);  // see below
     }
   }
   ReadJoinValue(db, desc, target, targetRow, value);
   if (targetRow != 0 && value->isNull) {
     NOX_VALUE reset{};
     reset.isNull = 1;
-    PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reset);
+    (void)PutRcdFldValue(db, rowID, table, NOX_PUT_CHANGE, image, size, field, &reset);  // see below
   }
-  zpo->zpoReleaseRecord(db->openDatabase, record, true);
+  // The stored reference is only a shortcut: the value read stands, and a reference that could not
+  // be written is resolved again by the next read, so a failed write-back is not reported.
+  (void)zpo->zpoReleaseRecord(db->openDatabase, record, true);
 }
 
 // Field `field` (in the table) of record `rowID` read through `stored`, computed fields as the
@@ -417,7 +419,8 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
   if (!desc) return SetNull(value, 0);
   const NOX_TYPE type = desc->Type();
   value->type = ReadValueType(*desc);
-  if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE)) RecalcFldValue(db, table, field, rowID);
+  // A value that cannot be computed again is read as last stored; this read has no error to give.
+  if (!withoutRecalc && (type == NOX_CONDITION || type == NOX_CALCULATE)) (void)RecalcFldValue(db, table, field, rowID);
   ReadFldOf(db, StoredRecord(db, rowID), rowID, table, field, value);
 }
 

@@ -79,8 +79,8 @@ inline constexpr int NOX_PUT_CHANGE = 1;  // an existing record is being changed
 // the field or a text does not fit the record or the image; 3410 for a char or list text as long
 // as the field; 3430 for a field type that stores no value; for a join, 1110 when its target
 // table or field is gone.
-NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
-                       std::uint16_t imageSize, int field, NOX_VALUE* value);
+[[nodiscard]] NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
+                                     std::uint16_t imageSize, int field, NOX_VALUE* value);
 
 // Copy a value's stored bytes into, or out of, an image in memory at 2 + recordOffset, in host
 // order, without touching the bitmap. Nothing is copied that would not fit imageSize. A text

@@ -64,7 +64,7 @@ ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
     const ZPO_ERR err = zpo->zpoQueryRecord(ref, dir->record, &size, &bytes);
     if (err != ZPO_ERR_NONE) return err;
     dir->bytes.assign(bytes, bytes + size);
-    zpo->zpoReleaseRecord(ref, dir->record, false);
+    zpoReleaseUnchanged(zpo, ref, dir->record);
   } else {
     ZPO_ERR err = zpo->zpoGetRecordSize(ref, dir->record, &size);
     dir->bytes.assign(size, 0);
@@ -340,13 +340,13 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   }
   std::uint16_t rowID = record;
   if (const NOX_ERR err = NoxAddRowID(db, &rowID); err != NOX_OK) {
-    zpo->zpoRemoveRecord(db->openDatabase, record);
+    (void)zpo->zpoRemoveRecord(db->openDatabase, record);  // the row-id failure is the one reported
     return err;
   }
   // From here a failure takes the new descriptor record away again. The directory is written
   // last, so that no entry ever names a descriptor record that was not filled.
   const auto fail = [&](NOX_ERR code, ZPO_ERR err) {
-    NoxDiscardRecord(db, rowID);
+    NoxDiscardAfterFailure(db, rowID);
     return PalmFailure(db, code, err);
   };
 
@@ -743,8 +743,13 @@ NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   sort.count = static_cast<std::uint16_t>(keys.size());
   sort.keys = keys.data();
   std::vector<NOX_RCDENTRY> entries;
-  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries);
+      err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   NoxSortRcdEntries(db, entries.data(), static_cast<int>(entries.size()), desc, &sort);
-  NoxWriteRcdEntries(db, desc->IndexRowID(), entries);
+  if (const ZPO_ERR err = NoxWriteRcdEntries(db, desc->IndexRowID(), entries); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
   return NOX_OK;
 }

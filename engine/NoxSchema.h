@@ -211,8 +211,8 @@ enum class DescForm { kFull, kWorking };
 // table (a field count above the create limit, a key count above it or the field count, a
 // field whose FldOrder is not its place, whose key level is beyond the longest key, or whose
 // record offset and width leave the fixed area behind the null bitmap); NOX_ERR_NO_MEMORY.
-NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
-                        NOX_TBLDESC* desc);
+[[nodiscard]] NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
+                                      NOX_TBLDESC* desc);
 
 // Record 1 as stored and decoded: the database header, the note area behind it and the schema
 // directory, header and entries in host order.
@@ -234,29 +234,29 @@ struct Directory {
 // every directory entry. ZPO_ERR_INACTIVE_DB without storage, ZPO_ERR_NOT_FOUND without record 1,
 // ZPO_ERR_FAILED when the header, the note area or the directory does not fit the record, else
 // the storage's code.
-ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query = false);
+[[nodiscard]] ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query = false);
 }  // namespace nox::schema
 
 // --- Tables --------------------------------------------------------------------------------------
 
 // Creates a table from `desc` (name, field count, key count, field array). Assigns table id,
 // offsets, record layout and stamp in the caller's descriptor; the caller still owns it.
-NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc);
+[[nodiscard]] NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc);
 // Creates a table from create-table statement text (copied, never changed): the parser's code
 // when the text does not parse, else the creation's; 1100 for a null handle or text.
-NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement);
+[[nodiscard]] NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement);
 // Drops the table with all its records; the directory entry stays, flagged dropped.
-NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName);
+[[nodiscard]] NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName);
 // Row id of the descriptor record of the live table `tableName` (compared as given, case ignored).
-NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* rowID);
-NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t* count);
+[[nodiscard]] NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* rowID);
+[[nodiscard]] NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t* count);
 // The field lookups within a descriptor write no message.
-NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order);
+[[nodiscard]] NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order);
 // `name` holds NOX_NAME_SIZE bytes.
-NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t order);
-NOX_ERR NoxGetFldOrderOfTable(NOX_DB* db, const char* tableName, const char* fieldName,
-                              std::uint16_t* order);
-NOX_ERR GetFldNameOfTable(NOX_DB* db, const char* tableName, char* name, std::uint16_t order);
+[[nodiscard]] NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t order);
+[[nodiscard]] NOX_ERR NoxGetFldOrderOfTable(NOX_DB* db, const char* tableName, const char* fieldName,
+                                            std::uint16_t* order);
+[[nodiscard]] NOX_ERR GetFldNameOfTable(NOX_DB* db, const char* tableName, char* name, std::uint16_t order);
 // 1 when a record of the table holds a null in field `order` (an empty large value counts as
 // null), or when a record or the record-id list cannot be read; else 0.
 int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t order);
@@ -274,7 +274,7 @@ struct NOX_SORTLIST;
 // sorted first, so at most log2(count) ranges wait at any time.
 void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC* desc, const NOX_SORTLIST* sort);
 // Re-orders the table's stored record-id list by its key; 0 (1100 for a null handle).
-NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc);
+[[nodiscard]] NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc);
 
 // The name of the live table whose id is `tableID`; empty when there is none or on a read failure.
 std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID);
@@ -282,9 +282,9 @@ std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID);
 // --- Descriptors ---------------------------------------------------------------------------------
 
 // Full form: every value block with its text, and the note.
-NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
+[[nodiscard]] NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
 // Working form: only the expressions of calculate and condition fields, no note.
-NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
+[[nodiscard]] NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
 // Header and field array without value blocks or note; null for null or when no memory is left.
 NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc);
 // A copy with its own copies of the value blocks; null for null or when no memory is left.

@@ -42,8 +42,8 @@ struct NOX_RESULTSET {
 
 // Builds the result set of `tableName` for `where` (null: every record) ordered by `sort` (null:
 // record-id list order) and reads its first record. *resultSet is set also for an empty table.
-NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
-                  NOX_RESULTSET** resultSet);
+[[nodiscard]] NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
+                                NOX_RESULTSET** resultSet);
 
 // Orders an open result set by `sort`; the caller re-reads the current record afterwards. A list
 // without items leaves the order as it is.
@@ -52,7 +52,7 @@ void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);
 // Orders the records by which of `values` their field `fldOrder` equals (the first value's records
 // first; records equal to none last), keeping the present order among equals, and reads the first
 // record. 1100 for a missing result set; 0 and nothing done for an empty one.
-NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, const NOX_VALUE* values, int count);
+[[nodiscard]] NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, const NOX_VALUE* values, int count);
 
 // Reads the record under the cursor into the record buffer (nothing for an empty result set) and
 // drops the text buffer. When the record cannot be read the flag stays 0 and reads go to storage.
@@ -66,4 +66,4 @@ NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText);
 // The row ids of the records of `tableName` that `where` selects, in record-id list order (the
 // records an update or delete changes). 1100 for a missing out pointer, or NoxSelect's code.
-NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);
+[[nodiscard]] NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);

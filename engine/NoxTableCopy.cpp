@@ -322,8 +322,11 @@ NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destinat
       NOX_TBLDESC* held = nullptr;
       const NOX_ERR loadErr = NoxDescribeTable(dest, destName, &held);
       target.reset(held);
-      if (loadErr == NOX_OK) GetRcdIDOfSchemaTbl(dest, std::string(target->Name()).c_str(), &targetRowID);
       if (loadErr != NOX_OK) return loadErr;
+      if (const NOX_ERR found = GetRcdIDOfSchemaTbl(dest, std::string(target->Name()).c_str(), &targetRowID);
+          found != NOX_OK) {
+        return found;
+      }
     }
     if (err != NOX_OK) Note(&first, err);
   }
@@ -359,8 +362,9 @@ NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName,
     if (const NOX_ERR err = NoxUseDatabase(dest, false); err != NOX_OK) return err;
   }
   const auto finish = [&](NOX_ERR result) {
-    if (opened) NoxCloseDatabase(dest);
-    return result;
+    if (!opened) return result;
+    const NOX_ERR closed = NoxCloseDatabase(dest);
+    return result != NOX_OK ? result : closed;
   };
 
   NOX_TBLDESC* loaded = nullptr;
@@ -404,8 +408,10 @@ NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const Z
   std::vector<NOX_SCHEMAENTRY> entries;
   if (const NOX_ERR err = NoxListTableDetails(source, &entries); err != NOX_OK) return err;
 
-  NoxCloseDatabase(target);
-  NoxDropDatabase(target);
+  // Whatever the target held goes; most often there is nothing to close or drop, and a target that
+  // stays makes the create below fail.
+  (void)NoxCloseDatabase(target);
+  (void)NoxDropDatabase(target);
   if (const NOX_ERR err = NoxCreateDatabase(target, sizes); err != NOX_OK) return err;
   if (const NOX_ERR err = NoxUseDatabase(target, false); err != NOX_OK) return err;
 
@@ -416,18 +422,22 @@ NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const Z
       const std::string name(entry.Name());
       if (!joins && !withHidden && !name.empty() && name[0] == '_') continue;
       if (const NOX_ERR err = NoxCopyTable(source, name.c_str(), nullptr, target, true); err != NOX_OK) {
-        NoxCloseDatabase(target);
-        NoxDropDatabase(target);
+        // Best effort: the failed copy is the error reported.
+        (void)NoxCloseDatabase(target);
+        (void)NoxDropDatabase(target);
         return err;
       }
     }
   }
 
   std::string note;
-  if (NoxGetDatabaseNote(source, &note) == NOX_OK && !note.empty()) NoxSetDatabaseNote(target, note.c_str());
+  NOX_ERR result = NOX_OK;
+  if (NoxGetDatabaseNote(source, &note) == NOX_OK && !note.empty()) result = NoxSetDatabaseNote(target, note.c_str());
   char password[NOX_DBHEADER::kPasswordSize] = {};
-  if (NoxGetDatabasePassword(source, password) == NOX_OK && password[0]) NoxSetDatabasePassword(target, password);
+  if (result == NOX_OK && NoxGetDatabasePassword(source, password) == NOX_OK && password[0]) {
+    result = NoxSetDatabasePassword(target, password);
+  }
   target->changeStamp = source->changeStamp;
-  NoxCloseDatabase(target);
-  return NOX_OK;
+  const NOX_ERR closed = NoxCloseDatabase(target);
+  return result != NOX_OK ? result : closed;
 }

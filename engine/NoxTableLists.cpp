@@ -37,10 +37,8 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
   if (err != ZPO_ERR_NONE) return err;
   std::uint16_t id = record;
   if (NoxAddRowID(db, &id) != NOX_OK) {
-    zpo->zpoDeleteRecord(db->openDatabase, record);
-    if (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY) {
-      zpo->zpoRemoveRecord(db->openDatabase, record);
-    }
+    zpoDiscardAfterFailure(zpo, db->openDatabase, record,
+                           db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY);
     if (NoxRowIDToRecord(db, id) == record) NoxRemoveRowID(db, id);
     return ZPO_ERR_NO_MEMORY;
   }

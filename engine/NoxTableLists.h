@@ -26,45 +26,48 @@
 std::uint32_t NoxListRecordSize(std::uint32_t entries);
 
 // Creates a storage record of `size` bytes and gives it a row id.
-ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID);
+[[nodiscard]] ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID);
 // Resizes the record of row id `rowID` to `size` bytes; a kept copy of the list it holds keeps
 // the entries that still fit.
-ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size);
+[[nodiscard]] ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size);
 
 // Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
 // too short for them.
-ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
+[[nodiscard]] ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
 // Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
 // (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
 // The entries outside the span are taken to be stored as `entries` holds them already. A span of
 // no entries still writes (zero bytes), which marks the record changed as a whole write does; an
 // empty `entries` writes nothing.
-ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
-                           std::size_t first = 0, std::size_t end = SIZE_MAX);
+[[nodiscard]] ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
+                                         std::size_t first = 0, std::size_t end = SIZE_MAX);
 
 // Appends {rowID, 0x40} to the table's change log (creating it at 8 bytes when the header names
 // none) and counts it in `desc`'s header. 1340 with the storage message on any failure.
-NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
+[[nodiscard]] NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID);
 // Gives every change-log entry whose row id is in `rowIDs` exactly `flags`. 1340 with the storage
 // message when the log cannot be read or written.
-NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                             std::uint16_t flags);
+[[nodiscard]] NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
+                                           std::uint16_t flags);
 // Writes the 86-byte header of `desc` at offset 2 of its descriptor record `descRowID`, in the
 // database's byte order. 1340 with the storage message on failure.
-NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDESC* desc);
+[[nodiscard]] NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDESC* desc);
 // Sets a fresh change stamp as the handle's and the table header's and writes the header into the
 // descriptor record of the table named as in `desc`. 1340 with the storage message on failure.
-NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc);
+[[nodiscard]] NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc);
 
 // Deletes a record of the database and releases its row id; desktop and memory databases remove it
 // from storage too. Record 1 and an unknown row id are left alone (0). On a storage failure the
 // row id stays taken and the storage code is returned.
-ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID);
+[[nodiscard]] ZPO_ERR NoxDiscardRecord(NOX_DB* db, std::uint16_t rowID);
+// NoxDiscardRecord on a path that has already failed: that first failure is the one reported, so
+// a second one here is not reported over it.
+inline void NoxDiscardAfterFailure(NOX_DB* db, std::uint16_t rowID) { (void)NoxDiscardRecord(db, rowID); }
 
 // Takes the records `rowIDs` out of the table: the record-id list is compacted (and deleted with
 // its last entry), the header's counts follow, their change-log entries get 0x80, and the stamped
 // header is written. *removed (when given) receives the number of entries taken out. 1110 and
 // nothing changed when none of the row ids is listed; 1340 on a storage failure, with
 // `listFailureText` (or the storage message when null) when the list itself cannot be taken.
-NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
-                           const char* listFailureText, std::uint16_t* removed);
+[[nodiscard]] NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs,
+                                         const char* listFailureText, std::uint16_t* removed);

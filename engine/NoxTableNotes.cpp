@@ -43,7 +43,7 @@ ZPO_ERR TakeDescRecord(NOX_DB* db, std::uint16_t rowID, DescRecord* out) {
   const ZPO_ERR err = zpo->zpoQueryRecord(db->openDatabase, out->record, &size, &bytes);
   if (err != ZPO_ERR_NONE) return err;
   out->bytes.assign(bytes, bytes + size);
-  zpo->zpoReleaseRecord(db->openDatabase, out->record, false);
+  zpoReleaseUnchanged(zpo, db->openDatabase, out->record);
   if (size < kNoteAt) return ZPO_ERR_FAILED;
   std::memcpy(out->header.data(), &out->bytes[kHeaderAt], NOX_TBLDESC::kSize);
   if (nox::schema::Handheld(db)) SwapTableHeader(out->header.data());
@@ -209,8 +209,7 @@ NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* o
                                                         &encoded[listOffset], static_cast<std::uint16_t>(kHeaderAt + listOffset),
                                                         static_cast<std::uint16_t>(listSize));
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  SortTableRcdIDList(db, desc.get());
-  return NOX_OK;
+  return SortTableRcdIDList(db, desc.get());
 }
 
 NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names) {
@@ -286,7 +285,9 @@ NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 
   std::uint16_t descRowID = 0;
-  GetRcdIDOfSchemaTbl(db, std::string(desc->Name()).c_str(), &descRowID);
+  if (const NOX_ERR found = GetRcdIDOfSchemaTbl(db, std::string(desc->Name()).c_str(), &descRowID); found != NOX_OK) {
+    return found;
+  }
   const auto listed = [&list](std::uint16_t row) {
     return std::any_of(list.begin(), list.end(), [row](const NOX_RCDENTRY& e) { return e.rowID == row; });
   };

@@ -28,31 +28,31 @@ std::uint32_t AreaSize(std::size_t length);
 // record's row id and header as they are to be stored), a note area holding `note`, and every
 // byte of `old` behind its note area, which starts at prefix.size() and is `oldArea` bytes long.
 // The record grows before and shrinks after the write, so no write lies beyond it.
-ZPO_ERR RewriteArea(NOX_DB* db, std::uint16_t record, const std::vector<std::uint8_t>& old,
-                    const std::vector<std::uint8_t>& prefix, std::uint32_t oldArea, const std::string& note);
+[[nodiscard]] ZPO_ERR RewriteArea(NOX_DB* db, std::uint16_t record, const std::vector<std::uint8_t>& old,
+                                  const std::vector<std::uint8_t>& prefix, std::uint32_t oldArea, const std::string& note);
 }  // namespace nox::note
 
 // Stores the table's note; a null or empty text removes it.
-NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note);
+[[nodiscard]] NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note);
 // The size of the table's note area (text, terminator and rounding byte); 0 without a note.
-NOX_ERR NoxGetTableNoteLength(NOX_DB* db, const char* tableName, std::uint16_t* length);
+[[nodiscard]] NOX_ERR NoxGetTableNoteLength(NOX_DB* db, const char* tableName, std::uint16_t* length);
 // The table's note; empty when it has none.
-NOX_ERR NoxGetTableNote(NOX_DB* db, const char* tableName, std::string* note);
+[[nodiscard]] NOX_ERR NoxGetTableNote(NOX_DB* db, const char* tableName, std::string* note);
 
 // Makes the fields whose FldOrder values `orders` lists the key, in list order, and re-sorts the
 // table's record-id list by it. 1100, nothing changed, for a null argument, a count of 0 or
 // above 8, a position that matches no field or a position given twice.
-NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count);
+[[nodiscard]] NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count);
 // The same by comma-separated field names; names that match no field are skipped, and a blank
 // before a comma belongs to the name before it.
-NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names);
+[[nodiscard]] NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names);
 // 0 when the table has exactly one key field and it has `fieldName` (case ignored) and `type`;
 // 1 otherwise and on every lookup failure; 1100 for a null handle.
-NOX_ERR NoxTableKeyMatch(NOX_DB* db, const char* fieldName, NOX_TYPE type, const char* tableName);
+[[nodiscard]] NOX_ERR NoxTableKeyMatch(NOX_DB* db, const char* fieldName, NOX_TYPE type, const char* tableName);
 // The table header's has-join word (1 when the table has a join field, else 0).
-NOX_ERR NoxTableHasJoinFld(NOX_DB* db, const char* tableName, std::uint16_t* hasJoin);
+[[nodiscard]] NOX_ERR NoxTableHasJoinFld(NOX_DB* db, const char* tableName, std::uint16_t* hasJoin);
 
 // Deletes the table's records flagged deleted in its change log and rewrites the log as a copy of
 // the record-id list with every flag 0. A logged row that the list still holds, or that names the
 // table's own descriptor, list or log record, is never deleted.
-NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName);
+[[nodiscard]] NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName);

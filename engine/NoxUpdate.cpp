@@ -133,7 +133,9 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
 // writes the header.
 NOX_ERR FinishChange(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs, bool keyChanged) {
   NOX_ERR result = NoxSetChangeLogFlags(db, desc, rowIDs, NOX_ATTR_MODIFIED);
-  if (keyChanged) SortTableRcdIDList(db, desc);
+  if (keyChanged) {
+    if (const NOX_ERR sorted = SortTableRcdIDList(db, desc); result == NOX_OK) result = sorted;
+  }
   if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc); result == NOX_OK) result = written;
   return result;
 }
@@ -209,7 +211,7 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
   }
-  if (result == NOX_OK) NoxRecalcRecord(db, desc, rowID);
+  if (result == NOX_OK) result = NoxRecalcRecord(db, desc, rowID);
   return result;
 }
 
@@ -399,7 +401,7 @@ NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FL
                                   : zpo->zpoResizeRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID),
                                                          static_cast<std::uint16_t>(listSize));
   if (err != ZPO_ERR_NONE) {
-    NoxDiscardRecord(db, rowID);
+    NoxDiscardAfterFailure(db, rowID);
     return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
   }
   std::uint8_t entry[4] = {};
@@ -407,8 +409,10 @@ NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FL
   err = zpo->zpoWriteRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), entry,
                             static_cast<std::uint16_t>(listSize - 4), 4);
   if (err != ZPO_ERR_NONE) {
-    zpo->zpoResizeRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID), static_cast<std::uint16_t>(listSize - 4));
-    NoxDiscardRecord(db, rowID);
+    // Best effort: the failed write is the error reported.
+    (void)zpo->zpoResizeRecord(db->openDatabase, NoxRowIDToRecord(db, listRowID),
+                               static_cast<std::uint16_t>(listSize - 4));
+    NoxDiscardAfterFailure(db, rowID);
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   // The record is listed from here on: the counts must follow it whatever fails later.
@@ -418,7 +422,7 @@ NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FL
   copy.SetRecordCount(static_cast<std::uint16_t>(recordCount + 1));
   if (const NOX_ERR logged = NoxAppendChangeLog(db, &copy, rowID); result == NOX_OK) result = logged;
   if (const NOX_ERR written = NoxWriteTableHeader(db, descRowID, &copy); result == NOX_OK) result = written;
-  if (result == NOX_OK) NoxRecalcRecord(db, desc, rowID);
+  if (result == NOX_OK) result = NoxRecalcRecord(db, desc, rowID);
   db->lastRowID = rowID;
   return result;
 }

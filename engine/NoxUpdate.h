@@ -19,26 +19,26 @@
 struct NOX_WHERE;
 
 // Stores the values in every record the where clause selects (every record without one).
-NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count);
 // Stores in record `rowID` the values that differ from its current ones (converted in place).
-NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count);
 // Takes every selected record out of the table.
-NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where);
+[[nodiscard]] NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where);
 // Adds a record at the end of the record-id list without key checks; an empty table goes through
 // NoxInsert.
-NOX_ERR NoxAppendRcd(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR NoxAppendRcd(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
 // The append itself, over a full descriptor the caller holds (its counts are not changed; the
 // header written is a copy with the counts raised). Values must be in ascending FldOrder.
-NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FLDVALUE* values, int count);
 // Writes values into the stored record `rowID` of `desc`'s table (growing or shrinking it for
 // varchar texts) and recomputes its computed fields.
-NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const NOX_FLDVALUE* values, int count);
+[[nodiscard]] NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, const NOX_FLDVALUE* values, int count);
 
 // One "insert into" statement through NoxInsert.
-NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text);
+[[nodiscard]] NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text);
 // One "update" statement through NoxUpdate.
-NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text);
+[[nodiscard]] NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text);
 // One "update" statement through NoxUpdateARecord when its where clause selects exactly one
 // record; 0 and nothing changed when it selects none or several.
-NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text);
+[[nodiscard]] NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text);
 

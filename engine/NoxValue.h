@@ -81,13 +81,13 @@ NOX_FLDVALUE* AllocFldValues(std::size_t count);
 NOX_ERR NoxFreeFldValues(NOX_FLDVALUE* list, std::size_t count);
 
 // 0 when a value of valueType may be stored in a field of fieldType, else NOX_ERR_TYPE.
-NOX_ERR CheckTypeAssignable(NOX_TYPE fieldType, NOX_TYPE valueType);
+[[nodiscard]] NOX_ERR CheckTypeAssignable(NOX_TYPE fieldType, NOX_TYPE valueType);
 
 // Turns one literal of the SQL text into a typed value for a field of fieldType. The text is
 // trimmed and may be changed in place. The value is cleared first and left cleared on failure
 // (it owns no text then). Errors: NOX_ERR_PARAM without a handle (no message), NOX_ERR_EMPTY_LITERAL
 // and NOX_ERR_LITERAL with their messages in db's error text.
-NOX_ERR ParseValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldType);
+[[nodiscard]] NOX_ERR ParseValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldType);
 
 // --- Text routines (zero-terminated single-byte text) ---------------------------------------
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   } else {
     error = Fill(&db, *catalog, rows);
   }
-  NoxCloseDatabase(&db);
+  if (NoxCloseDatabase(&db) != NOX_OK && error.empty()) error = output + ": database not closed: " + db.errorText;
   if (!error.empty()) {
     std::filesystem::remove(output, ignored);
     return Fail(error);

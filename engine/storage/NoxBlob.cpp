@@ -70,14 +70,21 @@ NOX_ERR LoadChain(NOX_DB* db, CZpoContext* zpo, const NOX_BLOBDESC* desc, std::v
 }
 
 // Takes a chunk record out of the value: a deletion marker stays on card files (and wherever
-// the caller asks for markers); desktop and memory databases lose the record altogether.
-void DropChunk(NOX_DB* db, CZpoContext* zpo, const Chunk& chunk, bool keepMarker) {
-  zpo->zpoDeleteRecord(db->openDatabase, chunk.record);
-  if (!keepMarker && (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
-    zpo->zpoRemoveRecord(db->openDatabase, chunk.record);
+// the caller asks for markers); desktop and memory databases lose the record altogether. A record
+// still in storage keeps its row id, so that no later record is given it.
+ZPO_ERR DropChunk(NOX_DB* db, CZpoContext* zpo, const Chunk& chunk, bool keepMarker) {
+  ZPO_ERR err = zpo->zpoDeleteRecord(db->openDatabase, chunk.record);
+  if (err == ZPO_ERR_NONE && !keepMarker &&
+      (db->storageKind == ZPO_KIND_DESKTOP || db->storageKind == ZPO_KIND_MEMORY)) {
+    err = zpo->zpoRemoveRecord(db->openDatabase, chunk.record);
   }
+  if (err != ZPO_ERR_NONE) return err;
   NoxRemoveRowID(db, chunk.rowID);
+  return ZPO_ERR_NONE;
 }
+
+// Drops the chunks of a growth that failed; that failure is the one reported.
+void DropAfterFailure(NOX_DB* db, CZpoContext* zpo, const Chunk& chunk) { (void)DropChunk(db, zpo, chunk, false); }
 
 // Adds a chunk record of the given byte count and gives it a row id; false when it cannot.
 bool AddChunk(NOX_DB* db, CZpoContext* zpo, std::uint16_t bytes, std::uint16_t previous, Chunk* chunk) {
@@ -88,8 +95,7 @@ bool AddChunk(NOX_DB* db, CZpoContext* zpo, std::uint16_t bytes, std::uint16_t p
   }
   std::uint16_t rowID = record;
   if (NoxAddRowID(db, &rowID) != NOX_OK) {
-    zpo->zpoDeleteRecord(db->openDatabase, record);
-    zpo->zpoRemoveRecord(db->openDatabase, record);
+    zpoDiscardAfterFailure(zpo, db->openDatabase, record, true);
     if (NoxRowIDToRecord(db, rowID) == record) NoxRemoveRowID(db, rowID);
     return false;
   }
@@ -135,11 +141,13 @@ NOX_ERR Grow(NOX_DB* db, CZpoContext* zpo, NOX_BLOBDESC* desc, std::vector<Chunk
     covered += bytes;
   }
   if (!ok) {
-    for (std::size_t i = oldCount; i < chain.size(); ++i) DropChunk(db, zpo, chain[i], false);
+    for (std::size_t i = oldCount; i < chain.size(); ++i) DropAfterFailure(db, zpo, chain[i]);
     if (oldCount) {
       chain.resize(oldCount);
       chain.back() = oldLast;
-      zpo->zpoResizeRecord(db->openDatabase, oldLast.record, static_cast<std::uint16_t>(oldLast.bytes + kChunkDataOffset));
+      // Best effort, as the drops above: the failed growth is the error reported.
+      (void)zpo->zpoResizeRecord(db->openDatabase, oldLast.record,
+                                 static_cast<std::uint16_t>(oldLast.bytes + kChunkDataOffset));
     }
     return NOX_ERR_NO_MEMORY;
   }
@@ -161,9 +169,15 @@ NOX_ERR Shrink(NOX_DB* db, CZpoContext* zpo, NOX_BLOBDESC* desc, std::vector<Chu
   if (lastBytes != last.bytes && !ResizeChunk(db, zpo, &last, lastBytes)) return NOX_ERR_RESIZE_RECORD;
   last.next = 0;
   if (WriteChunkHeader(db, zpo, last) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
-  for (std::size_t i = keep + 1; i < chain.size(); ++i) DropChunk(db, zpo, chain[i], false);
+  // The chain already ends at `last`, so the descriptor follows it even when a dropped chunk
+  // stays behind in storage; that failure is the answer.
+  ZPO_ERR dropped = ZPO_ERR_NONE;
+  for (std::size_t i = keep + 1; i < chain.size(); ++i) {
+    if (const ZPO_ERR err = DropChunk(db, zpo, chain[i], false); dropped == ZPO_ERR_NONE) dropped = err;
+  }
   desc->setU32(NOX_BLOBDESC::kLength, length);
-  return NoxSaveBlobDesc(db, desc);
+  const NOX_ERR saved = NoxSaveBlobDesc(db, desc);
+  return dropped != ZPO_ERR_NONE ? NOX_ERR_STORAGE : saved;
 }
 
 // Empties the value. A damaged chain is left where it lies (its links cannot be trusted to name
@@ -176,7 +190,9 @@ NOX_ERR Clear(NOX_DB* db, CZpoContext* zpo, NOX_BLOBDESC* desc) {
     std::vector<Chunk> chain;
     result = LoadChain(db, zpo, desc, &chain);
     if (result == NOX_OK) {
-      for (const Chunk& chunk : chain) DropChunk(db, zpo, chunk, true);
+      for (const Chunk& chunk : chain) {
+        if (DropChunk(db, zpo, chunk, true) != ZPO_ERR_NONE) result = NOX_ERR_STORAGE;
+      }
     }
     desc->setU16(NOX_BLOBDESC::kFirstChunk, 0);
   }

@@ -212,7 +212,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
       result = NOX_ERR_STORAGE;
     }
   }
-  NoxCloseDatabase(db);
+  if (const NOX_ERR closed = NoxCloseDatabase(db); result == NOX_OK) result = closed;
   return result;
 }
 
@@ -250,7 +250,7 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
     result = BuildRowIDMap(db, zpo, storageCount);
   }
   if (result != NOX_OK) {
-    zpo->zpoCloseDatabase(ref);
+    (void)zpo->zpoCloseDatabase(ref);  // the failed open is the error reported
     db->openDatabase = 0;
     db->recordCount = 0;
     ResetMap(db);
@@ -263,6 +263,7 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
 NOX_ERR NoxCloseDatabase(NOX_DB* db) {
   if (!db) return NOX_ERR_PARAM;
   CZpoContext* zpo = NoxGetContext(db);
+  NOX_ERR result = NOX_OK;
   if (zpo && db->openDatabase != 0) {
     if (!db->rowIDMap.empty()) {
       NOX_DBHEADER header;
@@ -273,15 +274,18 @@ NOX_ERR NoxCloseDatabase(NOX_DB* db) {
         header.setU16(NOX_DBHEADER::kRowIDMapSize, mapSize);
         header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);
         const std::uint16_t headerRecord = NoxRowIDToRecord(db, 1);
-        if (headerRecord != 0) NoxWriteDBHeader(db, headerRecord, header);
+        if (headerRecord != 0 && NoxWriteDBHeader(db, headerRecord, header) != ZPO_ERR_NONE) {
+          result = NOX_ERR_STORAGE;
+        }
       }
     }
-    zpo->zpoCloseDatabase(db->openDatabase);
+    // The handle is closed whatever happened above: a close that failed still gives up the file.
+    if (zpo->zpoCloseDatabase(db->openDatabase) != ZPO_ERR_NONE) result = NOX_ERR_STORAGE;
   }
   db->openDatabase = 0;
   db->recordCount = 0;
   ResetMap(db);
-  return NOX_OK;
+  return result;
 }
 
 NOX_ERR NoxDropDatabase(NOX_DB* db) {
@@ -345,7 +349,7 @@ NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info) {
                                 static_cast<std::uint16_t>(out.note.size()));
     }
   }
-  zpo->zpoReleaseRecord(db->openDatabase, record, false);
+  zpoReleaseUnchanged(zpo, db->openDatabase, record);
   if (err != ZPO_ERR_NONE) {
     NoxSetError(db, "Function:NoxGetDBInfo,ReadRecordFast Error at [%s]!", CZpoContext::zpoGetErrorText(err));
     return NOX_ERR_STORAGE;
@@ -368,7 +372,8 @@ NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const c
   const std::string sourceName = StorageName(source, source->storageKind, HandlePath(source));
   const std::string targetName = StorageName(source, targetKind, targetPath);
   const std::uint32_t type = TypeCode(source);
-  zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);
+  // An old target goes first; most often there is none. One that stays makes the copy fail.
+  (void)zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);
   const ZPO_ERR err = zpo->zpoCopyDatabase(source->storageKind, source->creator, type, sourceName.c_str(),
                                            CardVolume(source), targetKind, targetCreator, type,
                                            targetName.c_str(), volume, sizes);

@@ -80,7 +80,7 @@ ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   std::unique_ptr<ZpoContainer> container(new (std::nothrow) ZpoContainer(kind, file));
   if (!container) {
-    zpoFileClose(kind, file);
+    (void)zpoFileClose(kind, file);  // only read so far; the missing memory is the error reported
     return ZPO_ERR_NO_MEMORY;
   }
   if (ZPO_ERR err = container->ReadAt(0, container->header_, kHeaderSize)) return err;
@@ -108,7 +108,8 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   return ZPO_ERR_NONE;
 }
 
-ZpoContainer::~ZpoContainer() { zpoFileClose(kind_, file_); }
+// Every write has gone to the file by now; a destructor has no one to tell of a failed close.
+ZpoContainer::~ZpoContainer() { (void)zpoFileClose(kind_, file_); }
 
 // A header that does not describe a container of its own capacities, or a file too short for its
 // used blocks, is damaged: refusing it here keeps every later index inside the tables.

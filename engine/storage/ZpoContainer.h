@@ -33,35 +33,35 @@ class ZpoContainer final : public ZpoStore {
   static constexpr std::uint32_t kOwnerSize = 2;
 
   // Replaces any file of that name with an empty container of the given capacities.
-  static ZPO_ERR Create(ZPO_KIND kind, std::uint16_t volume, const char* path, std::uint32_t creator,
-                        std::uint32_t type, const ZPO_DBSIZES& sizes);
+  [[nodiscard]] static ZPO_ERR Create(ZPO_KIND kind, std::uint16_t volume, const char* path, std::uint32_t creator,
+                                      std::uint32_t type, const ZPO_DBSIZES& sizes);
   // The capacity triple of an existing file, which is closed again.
-  static ZPO_ERR ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes);
+  [[nodiscard]] static ZPO_ERR ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes);
   // Opens the file without sharing; desktop files load both tables.
-  static ZPO_ERR Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                      std::unique_ptr<ZpoContainer>* opened);
+  [[nodiscard]] static ZPO_ERR Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                                    std::unique_ptr<ZpoContainer>* opened);
 
   ~ZpoContainer() override;
   ZpoContainer(const ZpoContainer&) = delete;
   ZpoContainer& operator=(const ZpoContainer&) = delete;
 
   // The whole record in a new buffer of its size (a query).
-  ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
+  [[nodiscard]] ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
   // Gives a queried buffer back: sets 0x40 and writes the buffer over the record's blocks (no
   // further than the record's present size, should it have shrunk since).
-  ZPO_ERR StoreBack(std::uint16_t record, const std::uint8_t* bytes, std::uint16_t size);
+  [[nodiscard]] ZPO_ERR StoreBack(std::uint16_t record, const std::uint8_t* bytes, std::uint16_t size);
 
-  ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) override;
-  ZPO_ERR GetRecordCount(std::uint16_t* count) override;
-  ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) override;
-  ZPO_ERR DeleteRecord(std::uint16_t record) override;
-  ZPO_ERR RemoveRecord(std::uint16_t record) override;
-  ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) override;
-  ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) override;
-  ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) override;
-  ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
-  ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
-  ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  [[nodiscard]] ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) override;
+  [[nodiscard]] ZPO_ERR GetRecordCount(std::uint16_t* count) override;
+  [[nodiscard]] ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) override;
+  [[nodiscard]] ZPO_ERR DeleteRecord(std::uint16_t record) override;
+  [[nodiscard]] ZPO_ERR RemoveRecord(std::uint16_t record) override;
+  [[nodiscard]] ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) override;
+  [[nodiscard]] ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) override;
+  [[nodiscard]] ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) override;
+  [[nodiscard]] ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
+  [[nodiscard]] ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  [[nodiscard]] ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
 
  private:
   struct Entry {
@@ -76,8 +76,8 @@ class ZpoContainer final : public ZpoStore {
   };
 
   ZpoContainer(ZPO_KIND kind, ZpoFileRef file) : kind_(kind), file_(file) {}
-  static ZPO_ERR OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                            std::unique_ptr<ZpoContainer>* opened);
+  [[nodiscard]] static ZPO_ERR OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
+                                          std::unique_ptr<ZpoContainer>* opened);
 
   // Header fields, decoded from and encoded into header_.
   std::uint16_t RecordCapacity() const;
@@ -86,12 +86,12 @@ class ZpoContainer final : public ZpoStore {
   std::uint16_t UsedBlocks() const;
   std::uint16_t BlockSize() const;
   void SetCounts(std::uint16_t recordCount, std::uint16_t usedBlocks);
-  ZPO_ERR WriteHeader();
-  ZPO_ERR CheckHeader();
+  [[nodiscard]] ZPO_ERR WriteHeader();
+  [[nodiscard]] ZPO_ERR CheckHeader();
   // Reads both tables whole.
-  ZPO_ERR LoadTables(std::vector<Entry>* entries, std::vector<std::uint16_t>* owners);
+  [[nodiscard]] ZPO_ERR LoadTables(std::vector<Entry>* entries, std::vector<std::uint16_t>* owners);
   // The structural check of an opened file; desktop files keep the tables it read.
-  ZPO_ERR CheckTables();
+  [[nodiscard]] ZPO_ERR CheckTables();
 
   std::uint32_t RecordTableOffset() const { return kHeaderSize; }
   std::uint32_t BlockTableOffset() const;
@@ -100,51 +100,51 @@ class ZpoContainer final : public ZpoStore {
   std::uint16_t BlocksFor(std::uint16_t size) const;
 
   // Reads into `into`, or writes `from` when `into` is null.
-  ZPO_ERR MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from);
-  ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
-  ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
+  [[nodiscard]] ZPO_ERR MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from);
+  [[nodiscard]] ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
+  [[nodiscard]] ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   // A write of the header or a table: its failure leaves the container broken.
-  ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
-  ZPO_ERR SetLength(std::uint64_t length);
+  [[nodiscard]] ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
+  [[nodiscard]] ZPO_ERR SetLength(std::uint64_t length);
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
-  ZPO_ERR LoadMirror();
+  [[nodiscard]] ZPO_ERR LoadMirror();
   // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
   void MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length);
   void MirrorLength(ZPO_ERR result, std::uint64_t length);
 
   static Entry DecodeEntry(const std::uint8_t* raw);
   // Entries and owners, from the memory copies (desktop) or the file (card).
-  ZPO_ERR ReadRawEntry(std::uint16_t record, Entry* entry);
+  [[nodiscard]] ZPO_ERR ReadRawEntry(std::uint16_t record, Entry* entry);
   // A used entry of a record number in range, its blocks checked against the used blocks.
-  ZPO_ERR ReadEntry(std::uint16_t record, Entry* entry);
-  ZPO_ERR WriteEntry(std::uint16_t record, const Entry& entry);
-  ZPO_ERR ReadOwners(std::uint16_t firstBlock, std::uint16_t count, std::vector<std::uint16_t>* owners);
-  ZPO_ERR WriteOwners(std::uint16_t firstBlock, const std::uint16_t* owners, std::uint16_t count);
-  ZPO_ERR SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner);
+  [[nodiscard]] ZPO_ERR ReadEntry(std::uint16_t record, Entry* entry);
+  [[nodiscard]] ZPO_ERR WriteEntry(std::uint16_t record, const Entry& entry);
+  [[nodiscard]] ZPO_ERR ReadOwners(std::uint16_t firstBlock, std::uint16_t count, std::vector<std::uint16_t>* owners);
+  [[nodiscard]] ZPO_ERR WriteOwners(std::uint16_t firstBlock, const std::uint16_t* owners, std::uint16_t count);
+  [[nodiscard]] ZPO_ERR SetOwners(std::uint16_t firstBlock, std::uint16_t count, std::uint16_t owner);
 
   // The blocks a live record owns, in ascending order; their number must fit its size.
-  ZPO_ERR OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks);
+  [[nodiscard]] ZPO_ERR OwnedBlocks(std::uint16_t record, const Entry& entry, std::vector<std::uint16_t>* blocks);
   // Reads into `into`, or writes `from` when `into` is null.
-  ZPO_ERR Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset, std::uint16_t length,
-                   std::uint8_t* into, const std::uint8_t* from);
-  ZPO_ERR MarkModified(std::uint16_t record, Entry* entry);
-  ZPO_ERR ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep);
+  [[nodiscard]] ZPO_ERR Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset, std::uint16_t length,
+                                 std::uint8_t* into, const std::uint8_t* from);
+  [[nodiscard]] ZPO_ERR MarkModified(std::uint16_t record, Entry* entry);
+  [[nodiscard]] ZPO_ERR ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep);
   // Frees the record's blocks, leaves a deletion marker and compacts.
-  ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
-  ZPO_ERR Extend(std::uint16_t blocks);
+  [[nodiscard]] ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
+  [[nodiscard]] ZPO_ERR Extend(std::uint16_t blocks);
   // The owners of the used blocks to change (desktop: the memory copy itself, card: read into
   // scratch), and a mark per used block for owners changed but not yet written (all clear).
-  ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
-                     std::vector<std::uint8_t>* unwritten);
+  [[nodiscard]] ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
+                                   std::vector<std::uint8_t>* unwritten);
   // Writes the marked owners in runs of neighbours and clears the marks.
-  ZPO_ERR WriteChangedOwners(const std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
-  ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  [[nodiscard]] ZPO_ERR WriteChangedOwners(const std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  [[nodiscard]] ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
   // Closes the holes among the used blocks (reclaiming blocks no range claims first, when the
   // open found some); owners holds at least the used blocks' owners, unwritten marks those the
   // file does not hold yet.
-  ZPO_ERR Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
-  ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
-  ZPO_ERR CompactAll();
+  [[nodiscard]] ZPO_ERR Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  [[nodiscard]] ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  [[nodiscard]] ZPO_ERR CompactAll();
 
   ZPO_KIND kind_;
   ZpoFileRef file_;

@@ -174,7 +174,8 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
     return ZPO_ERR_NONE;
   }
   if (kind == ZPO_KIND_DESKTOP) {
-    zpoFileDelete(kind, volume, name);
+    // A desktop database that is not there counts as deleted.
+    (void)zpoFileDelete(kind, volume, name);
     return ZPO_ERR_NONE;
   }
   if (kind == ZPO_KIND_CARD) return zpoFileDelete(kind, volume, name) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;

@@ -63,46 +63,60 @@ class CZpoContext {
   CZpoContext(const CZpoContext&) = delete;
   CZpoContext& operator=(const CZpoContext&) = delete;
 
-  ZPO_ERR zpoInitialize();
-  ZPO_ERR zpoTerminate();
+  [[nodiscard]] ZPO_ERR zpoInitialize();
+  [[nodiscard]] ZPO_ERR zpoTerminate();
   static const char* zpoGetErrorText(ZPO_ERR code);
 
-  ZPO_ERR zpoCreateDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
-                            std::uint16_t volume, const ZPO_DBSIZES* sizes);
-  ZPO_ERR zpoGetDatabaseSizes(ZPO_KIND kind, const char* name, std::uint16_t volume, ZPO_DBSIZES* sizes);
-  ZPO_ERR zpoOpenDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
-                          std::uint16_t volume, std::uint16_t* recordCount, ZPO_DBREF* ref);
-  ZPO_ERR zpoCloseDatabase(ZPO_DBREF ref);
-  ZPO_ERR zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
-                            std::uint16_t volume);
-  ZPO_ERR zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCreator, std::uint32_t sourceType,
-                          const char* sourceName, std::uint16_t sourceVolume, ZPO_KIND targetKind,
-                          std::uint32_t targetCreator, std::uint32_t targetType, const char* targetName,
-                          std::uint16_t targetVolume, const ZPO_DBSIZES* sizes);
-  ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
-  ZPO_ERR zpoGetRecordCount(ZPO_DBREF ref, std::uint16_t* count);
+  [[nodiscard]] ZPO_ERR zpoCreateDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                                          std::uint16_t volume, const ZPO_DBSIZES* sizes);
+  [[nodiscard]] ZPO_ERR zpoGetDatabaseSizes(ZPO_KIND kind, const char* name, std::uint16_t volume, ZPO_DBSIZES* sizes);
+  [[nodiscard]] ZPO_ERR zpoOpenDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                                        std::uint16_t volume, std::uint16_t* recordCount, ZPO_DBREF* ref);
+  [[nodiscard]] ZPO_ERR zpoCloseDatabase(ZPO_DBREF ref);
+  [[nodiscard]] ZPO_ERR zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t creator, std::uint32_t type, const char* name,
+                                          std::uint16_t volume);
+  [[nodiscard]] ZPO_ERR zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCreator, std::uint32_t sourceType,
+                                        const char* sourceName, std::uint16_t sourceVolume, ZPO_KIND targetKind,
+                                        std::uint32_t targetCreator, std::uint32_t targetType, const char* targetName,
+                                        std::uint16_t targetVolume, const ZPO_DBSIZES* sizes);
+  [[nodiscard]] ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
+  [[nodiscard]] ZPO_ERR zpoGetRecordCount(ZPO_DBREF ref, std::uint16_t* count);
 
-  ZPO_ERR zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uint16_t size, std::uint16_t hint);
-  ZPO_ERR zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record);
-  ZPO_ERR zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record);
-  ZPO_ERR zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* attr);
-  ZPO_ERR zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t attr);
-  ZPO_ERR zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize);
-  ZPO_ERR zpoGetRecordSize(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size);
-  ZPO_ERR zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size, std::uint8_t** bytes);
-  ZPO_ERR zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool writeBack);
-  ZPO_ERR zpoReadQueried(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
-                         std::uint16_t length);
-  ZPO_ERR zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
-                          std::uint16_t length);
+  [[nodiscard]] ZPO_ERR zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uint16_t size, std::uint16_t hint);
+  [[nodiscard]] ZPO_ERR zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record);
+  [[nodiscard]] ZPO_ERR zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record);
+  [[nodiscard]] ZPO_ERR zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* attr);
+  [[nodiscard]] ZPO_ERR zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t attr);
+  [[nodiscard]] ZPO_ERR zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize);
+  [[nodiscard]] ZPO_ERR zpoGetRecordSize(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size);
+  [[nodiscard]] ZPO_ERR zpoQueryRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size, std::uint8_t** bytes);
+  [[nodiscard]] ZPO_ERR zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool writeBack);
+  [[nodiscard]] ZPO_ERR zpoReadQueried(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
+                                       std::uint16_t length);
+  [[nodiscard]] ZPO_ERR zpoWriteQueried(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
+                                        std::uint16_t length);
   // A record's stamp in an open database (see ZpoStore::RecordStamp); 0 for a reference not open.
   std::uint64_t zpoGetRecordStamp(ZPO_DBREF ref, std::uint16_t record);
-  ZPO_ERR zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
-                        std::uint16_t length);
-  ZPO_ERR zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
-                         std::uint16_t length);
+  [[nodiscard]] ZPO_ERR zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
+                                      std::uint16_t length);
+  [[nodiscard]] ZPO_ERR zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
+                                       std::uint16_t length);
 
  private:
   struct State;  // the 20 open-database slots and 10 memory-database slots
   std::unique_ptr<State> state_;
 };
+
+// Gives back a record queried only for reading. Without write-back a release just forgets the
+// queried copy, which cannot fail once the query succeeded, so there is nothing to report.
+inline void zpoReleaseUnchanged(CZpoContext* zpo, ZPO_DBREF ref, std::uint16_t record) {
+  (void)zpo->zpoReleaseRecord(ref, record, false);
+}
+
+// Takes a record away again on a path that has already failed (deleted, and with `removeToo`
+// removed from storage). The caller reports that first failure; a second one here would only
+// hide it, so it is not reported.
+inline void zpoDiscardAfterFailure(CZpoContext* zpo, ZPO_DBREF ref, std::uint16_t record, bool removeToo) {
+  (void)zpo->zpoDeleteRecord(ref, record);
+  if (removeToo) (void)zpo->zpoRemoveRecord(ref, record);
+}

@@ -20,7 +20,7 @@ ZPO_ERR CZpoContext::zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCr
   ZPO_DBREF target = 0;
   if (zpoOpenDatabase(targetKind, targetCreator, targetType, targetName, targetVolume, &count, &target) ==
       ZPO_ERR_NONE) {
-    zpoCloseDatabase(target);
+    (void)zpoCloseDatabase(target);  // opened only to see that it exists
     return ZPO_ERR_EXISTS;
   }
   ZPO_DBREF source = 0;
@@ -34,7 +34,7 @@ ZPO_ERR CZpoContext::zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCr
           ZPO_ERR_NONE ||
       zpoOpenDatabase(targetKind, targetCreator, targetType, targetName, targetVolume, &count, &target) !=
           ZPO_ERR_NONE) {
-    zpoCloseDatabase(source);
+    (void)zpoCloseDatabase(source);  // only read; the failed target is the error reported
     return ZPO_ERR_FAILED;
   }
 
@@ -78,11 +78,12 @@ ZPO_ERR CZpoContext::zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCr
     if (err == ZPO_ERR_NONE) err = zpoReleaseRecord(target, copied, true);
   }
 
-  // Closing gives back whatever a failed step left queried.
-  zpoCloseDatabase(source);
-  zpoCloseDatabase(target);
+  // Closing gives back whatever a failed step left queried. The source was only read; the
+  // target's close writes it, so a copy whose target cannot be closed is no copy.
+  (void)zpoCloseDatabase(source);
+  if (const ZPO_ERR closed = zpoCloseDatabase(target); err == ZPO_ERR_NONE) err = closed;
   if (err != ZPO_ERR_NONE) {
-    zpoDeleteDatabase(targetKind, targetCreator, targetType, targetName, targetVolume);
+    (void)zpoDeleteDatabase(targetKind, targetCreator, targetType, targetName, targetVolume);  // best effort
     return ZPO_ERR_FAILED;
   }
   return ZPO_ERR_NONE;

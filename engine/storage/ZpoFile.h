@@ -20,15 +20,15 @@ struct ZpoFileRef {
   std::uint32_t card = 0;   // kind 10
 };
 
-ZPO_ERR zpoFileCreate(ZPO_KIND kind, std::uint16_t volume, const char* path);
-ZPO_ERR zpoFileOpen(ZPO_KIND kind, std::uint16_t volume, const char* path, ZpoFileRef* file);
-ZPO_ERR zpoFileClose(ZPO_KIND kind, ZpoFileRef file);
-ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done);
-ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const void* buffer,
-                     std::uint32_t* done);
-ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
-ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
-ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
+[[nodiscard]] ZPO_ERR zpoFileCreate(ZPO_KIND kind, std::uint16_t volume, const char* path);
+[[nodiscard]] ZPO_ERR zpoFileOpen(ZPO_KIND kind, std::uint16_t volume, const char* path, ZpoFileRef* file);
+[[nodiscard]] ZPO_ERR zpoFileClose(ZPO_KIND kind, ZpoFileRef file);
+[[nodiscard]] ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* buffer, std::uint32_t* done);
+[[nodiscard]] ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const void* buffer,
+                                   std::uint32_t* done);
+[[nodiscard]] ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
+[[nodiscard]] ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
+[[nodiscard]] ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
 
 // Puts the system's message for GetLastError() into the shared buffer and returns that buffer.
 const char* FormatLastError();

@@ -19,26 +19,26 @@ class ZpoMemoryDatabase final : public ZpoStore {
   const std::string& Name() const { return name_; }
 
   // Takes this free slot for a database of the given record capacity.
-  ZPO_ERR Create(const char* name, std::uint16_t capacity);
+  [[nodiscard]] ZPO_ERR Create(const char* name, std::uint16_t capacity);
   // Frees every record and the slot.
   void Free();
 
   // The record's bytes in place.
-  ZPO_ERR Bytes(std::uint16_t record, std::uint16_t* size, std::uint8_t** bytes);
+  [[nodiscard]] ZPO_ERR Bytes(std::uint16_t record, std::uint16_t* size, std::uint8_t** bytes);
   // 0 when the record exists (a memory record has nothing to give back).
-  ZPO_ERR Exists(std::uint16_t record);
+  [[nodiscard]] ZPO_ERR Exists(std::uint16_t record);
 
-  ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) override;
-  ZPO_ERR GetRecordCount(std::uint16_t* count) override;
-  ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) override;
-  ZPO_ERR DeleteRecord(std::uint16_t record) override;
-  ZPO_ERR RemoveRecord(std::uint16_t record) override;
-  ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) override;
-  ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) override;
-  ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) override;
-  ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
-  ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
-  ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  [[nodiscard]] ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) override;
+  [[nodiscard]] ZPO_ERR GetRecordCount(std::uint16_t* count) override;
+  [[nodiscard]] ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) override;
+  [[nodiscard]] ZPO_ERR DeleteRecord(std::uint16_t record) override;
+  [[nodiscard]] ZPO_ERR RemoveRecord(std::uint16_t record) override;
+  [[nodiscard]] ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) override;
+  [[nodiscard]] ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) override;
+  [[nodiscard]] ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) override;
+  [[nodiscard]] ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
+  [[nodiscard]] ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  [[nodiscard]] ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
 
  private:
   struct Record {
@@ -48,7 +48,7 @@ class ZpoMemoryDatabase final : public ZpoStore {
   };
   static std::unique_ptr<Record> Allocate(std::uint16_t size);
   // The existing record, or why there is none.
-  ZPO_ERR Find(std::uint16_t record, Record** found);
+  [[nodiscard]] ZPO_ERR Find(std::uint16_t record, Record** found);
 
   bool inUse_ = false;
   std::vector<std::unique_ptr<Record>> records_;  // its length is the capacity

@@ -36,18 +36,18 @@ class ZpoStore {
     stamps_.clear();
   }
 
-  virtual ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) = 0;
-  virtual ZPO_ERR GetRecordCount(std::uint16_t* count) = 0;
-  virtual ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) = 0;
-  virtual ZPO_ERR DeleteRecord(std::uint16_t record) = 0;
-  virtual ZPO_ERR RemoveRecord(std::uint16_t record) = 0;
-  virtual ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) = 0;
-  virtual ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) = 0;
-  virtual ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) = 0;
-  virtual ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) = 0;
-  virtual ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) = 0;
-  virtual ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset,
-                        std::uint16_t length) = 0;
+  [[nodiscard]] virtual ZPO_ERR GetSizes(ZPO_DBSIZES* sizes) = 0;
+  [[nodiscard]] virtual ZPO_ERR GetRecordCount(std::uint16_t* count) = 0;
+  [[nodiscard]] virtual ZPO_ERR NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) = 0;
+  [[nodiscard]] virtual ZPO_ERR DeleteRecord(std::uint16_t record) = 0;
+  [[nodiscard]] virtual ZPO_ERR RemoveRecord(std::uint16_t record) = 0;
+  [[nodiscard]] virtual ZPO_ERR GetAttr(std::uint16_t record, std::uint16_t* attr) = 0;
+  [[nodiscard]] virtual ZPO_ERR SetAttr(std::uint16_t record, std::uint16_t attr) = 0;
+  [[nodiscard]] virtual ZPO_ERR Resize(std::uint16_t record, std::uint16_t size) = 0;
+  [[nodiscard]] virtual ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) = 0;
+  [[nodiscard]] virtual ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) = 0;
+  [[nodiscard]] virtual ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset,
+                                      std::uint16_t length) = 0;
 
  private:
   static std::uint64_t NextStamp() {

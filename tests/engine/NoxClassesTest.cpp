@@ -137,7 +137,7 @@ TEST_P(NoxClassesTest, TableAndDatabaseCopiesReadBackInTheOtherByteOrder) {
   names.clear();
   ASSERT_EQ(NoxListTables(other.GetHandle(), &names), NOX_OK);
   EXPECT_EQ(names.back(), "_sys");
-  other.Drop();
+  EXPECT_EQ(other.Drop(), NOX_OK);
 }
 
 TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
@@ -219,7 +219,7 @@ TEST_P(NoxClassesTest, ChangeLogFlagsAfterAPurge) {
   for (const NOX_RCDENTRY& e : Log("T")) EXPECT_EQ(e.flags, 0);
 
   Exec("update T set Name = 'changed' where ID = 2");
-  CNoxTable(db()).DeleteWhere("T", "where ID = 3");
+  ASSERT_EQ(CNoxTable(db()).DeleteWhere("T", "where ID = 3"), NOX_OK);
   std::vector<std::uint16_t> flags;
   for (const NOX_RCDENTRY& e : Log("T")) flags.push_back(e.flags);
   EXPECT_EQ(flags, (std::vector<std::uint16_t>{0, 0x40, 0x80}));

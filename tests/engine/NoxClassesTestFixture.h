@@ -32,7 +32,7 @@ class WrapperTest : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(database_->Open(), NOX_OK) << database_->GetErrorText();
   }
   void TearDown() override {
-    database_->Drop();
+    EXPECT_EQ(database_->Drop(), NOX_OK);
     database_.reset();
   }
 

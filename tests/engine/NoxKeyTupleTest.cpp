@@ -92,12 +92,12 @@ TEST_P(NoxKeyTupleTest, SortOrdersOrRefusesARepeatedKey) {
 
   // A second key tells equal first keys apart.
   ASSERT_EQ(NoxRcdArrayCreate(&db_, 3, kSize), NOX_OK);
-  NoxRcdArrayPut(&db_, 0, Element(1, "b").data());
-  NoxRcdArrayPut(&db_, 1, Element(1, "a").data());
-  NoxRcdArrayPut(&db_, 2, Element(0, "z").data());
+  EXPECT_EQ(NoxRcdArrayPut(&db_, 0, Element(1, "b").data()), NOX_OK);
+  EXPECT_EQ(NoxRcdArrayPut(&db_, 1, Element(1, "a").data()), NOX_OK);
+  EXPECT_EQ(NoxRcdArrayPut(&db_, 2, Element(0, "z").data()), NOX_OK);
   EXPECT_EQ(NoxRcdArraySort(&db_, kKeys, 2), NOX_OK);
   Bytes e(kSize);
-  NoxRcdArrayGet(&db_, 1, e.data());
+  EXPECT_EQ(NoxRcdArrayGet(&db_, 1, e.data()), NOX_OK);
   EXPECT_EQ(e, Element(1, "a"));
   EXPECT_EQ(NoxRcdArrayCompare(Element(1, "a").data(), Element(1, "a").data(), kSize, kKeys, 2), NOX_CMP_EQUAL);
   EXPECT_EQ(NoxRcdArrayCompare(Element(1, "b").data(), Element(1, "a").data(), kSize, kKeys, 2), NOX_CMP_GREATER);

@@ -83,8 +83,10 @@ class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   }
   void TearDown() override {
-    NoxCloseDatabase(&db_);
-    if (kind() == ZPO_KIND_MEMORY) NoxDropDatabase(&db_);
+    EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    if (kind() == ZPO_KIND_MEMORY) {
+      EXPECT_EQ(NoxDropDatabase(&db_), NOX_OK);
+    }
   }
 
   bool handheld() const { return std::get<0>(GetParam()); }
@@ -114,7 +116,7 @@ class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
   }
   std::uint16_t StorageCount() {
     std::uint16_t count = 0;
-    zpo()->zpoGetRecordCount(db_.openDatabase, &count);
+    EXPECT_EQ(zpo()->zpoGetRecordCount(db_.openDatabase, &count), ZPO_ERR_NONE);
     return count;
   }
 

@@ -27,8 +27,10 @@ class TableCopyTest : public TableChangeTest {
     ASSERT_EQ(NoxCreateDatabase(&other_, &kSizes), NOX_OK) << other_.errorText;
   }
   void TearDown() override {
-    NoxCloseDatabase(&other_);
-    if (kind() == ZPO_KIND_MEMORY) NoxDropDatabase(&other_);
+    EXPECT_EQ(NoxCloseDatabase(&other_), NOX_OK);
+    if (kind() == ZPO_KIND_MEMORY) {
+      EXPECT_EQ(NoxDropDatabase(&other_), NOX_OK);
+    }
     TableChangeTest::TearDown();
   }
 
@@ -71,7 +73,9 @@ class TableCopyTest : public TableChangeTest {
               NOX_BLOBDESC blob;
               std::memcpy(blob.bytes.data(), v.v.data, NOX_BLOBDESC::kSize);
               std::string bytes(NoxGetBlobSize(&blob), '\0');
-              if (!bytes.empty()) NoxReadBlob(db, &blob, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+              if (!bytes.empty()) {
+                EXPECT_EQ(NoxReadBlob(db, &blob, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())), NOX_OK);
+              }
               std::snprintf(text, sizeof text, "blob %zu %zu", bytes.size(), std::count(bytes.begin(), bytes.end(), 'q'));
               break;
             }

@@ -49,15 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     db.storageKind = ZPO_KIND_DESKTOP;
     db.handheldByteOrder = handheld ? 1 : 0;
     if (NoxUseDatabase(&db, false) != NOX_OK) continue;
+    // A fuzzed file may fail any call; each is made only to see that it fails cleanly.
     NOX_DBINFO info;
-    NoxGetDBInfo(&db, &info);
+    (void)NoxGetDBInfo(&db, &info);
     std::vector<NOX_SCHEMAENTRY> entries;
-    NoxListTableDetails(&db, &entries);
+    (void)NoxListTableDetails(&db, &entries);
     std::vector<std::string> names;
     if (NoxListTables(&db, &names) == NOX_OK) {
       for (const std::string& name : names) WalkTable(&db, name);
     }
-    NoxCloseDatabase(&db);
+    (void)NoxCloseDatabase(&db);
   }
   return 0;
 }

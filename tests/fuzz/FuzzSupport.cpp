@@ -57,9 +57,10 @@ struct Run {
     }
   }
   ~Run() {
+    // A destructor has no one to tell; the statements run before may have failed in any way.
     for (NOX_DB& db : dbs) {
-      NoxCloseDatabase(&db);
-      NoxDropDatabase(&db);
+      (void)NoxCloseDatabase(&db);
+      (void)NoxDropDatabase(&db);
     }
   }
 };

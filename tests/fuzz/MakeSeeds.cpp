@@ -49,14 +49,14 @@ int main(int argc, char** argv) {
     if (NoxLoadTableDesc(db, "Food", &loaded) != NOX_OK) return 1;
     std::unique_ptr<NOX_TBLDESC> desc(loaded);
     std::vector<NOX_RCDENTRY> rows;
-    NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows);
+    if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows) != ZPO_ERR_NONE) return 1;
     CZpoContext* zpo = NoxGetContext(db);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::uint16_t record = NoxRowIDToRecord(db, rows[i].rowID);
       std::uint16_t size = 0;
-      zpo->zpoGetRecordSize(db->openDatabase, record, &size);
+      if (zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE) return 1;
       std::vector<std::uint8_t> bytes(1u + size, static_cast<std::uint8_t>(handheld));
-      zpo->zpoReadRecord(db->openDatabase, record, bytes.data() + 1, 0, size);
+      if (zpo->zpoReadRecord(db->openDatabase, record, bytes.data() + 1, 0, size) != ZPO_ERR_NONE) return 1;
       WriteFile(root + "/record/" + order + "-row" + std::to_string(i + 1), bytes);
     }
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     file.storageKind = ZPO_KIND_DESKTOP;
     file.handheldByteOrder = static_cast<std::uint16_t>(handheld);
     tv::fuzz::MakeSchemaDB(&file, ZPO_DBSIZES{40, 160, 64});
-    NoxCloseDatabase(&file);
+    if (NoxCloseDatabase(&file) != NOX_OK) return 1;
     WriteFile(root + "/open/" + order + ".wde", ReadFile(path));
   }
   return 0;

@@ -38,7 +38,10 @@ class ExerDBTest : public tv::test::CatalogTest {
     std::vector<std::string> rows;
     CNoxRecordset rs;
     EXPECT_TRUE(exer_.SelectExercise(rs, 0, 0));
-    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i, rs.Move(1)) {
+    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+      if (i > 0) {
+        EXPECT_EQ(rs.Move(1), NOX_OK);
+      }
       ExerciseRec rec{};
       EXPECT_TRUE(exer_.RsToVar(rs, rec));
       char calories[NOX_NUMBER_TEXT_SIZE];

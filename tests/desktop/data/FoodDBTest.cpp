@@ -201,7 +201,10 @@ TEST_F(FoodDBTest, SelectsPickByIdsAndOrderByName) {
     CNoxRecordset rs;
     ASSERT_TRUE(food_.SelectFood(rs, c.group, c.sub, c.name)) << errorText_;
     std::vector<std::string> names;
-    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i, rs.Move(1)) {
+    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+      if (i > 0) {
+        ASSERT_EQ(rs.Move(1), NOX_OK);
+      }
       FoodRec rec{};
       ASSERT_TRUE(food_.RsToVar(rs, rec));
       names.push_back(rec.FoodName);

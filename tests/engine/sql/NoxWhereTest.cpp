@@ -277,8 +277,8 @@ class WhereOnDatabaseTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    NoxCloseDatabase(&db_);
-    NoxDropDatabase(&db_);
+    EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    EXPECT_EQ(NoxDropDatabase(&db_), NOX_OK);
   }
 
   std::string Sort(const char* table, const char* text) {

@@ -109,8 +109,7 @@ NOX_ERR ReadBack(NOX_DB* db, const Model& expected, Model* found) {
     }
     NoxFreeResultSet(rs);
   }
-  NoxCloseDatabase(db);
-  return NOX_OK;
+  return NoxCloseDatabase(db);
 }
 
 struct Outcome {
@@ -148,7 +147,8 @@ Outcome RunWithFault(bool handheld, bool writes, unsigned nth, win::FileFault fa
   }
   outcome.transfers = win::FileFaultCount();
   win::DisarmFileFault();
-  NoxCloseDatabase(&db);
+  // The faulted run may have left the handle failing; what the file holds is checked below.
+  (void)NoxCloseDatabase(&db);
   if (!outcome.failure.empty()) return outcome;
 
   NOX_DB again{};

@@ -56,7 +56,9 @@ class NoxBlobTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> 
     ownerRecord_ = record;
   }
   void TearDown() override {
-    if (db_.openDatabase) NoxCloseDatabase(&db_);
+    if (db_.openDatabase) {
+      EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    }
   }
 
   CZpoContext* zpo() { return env_.GetContext(); }
@@ -141,7 +143,8 @@ TEST_P(NoxBlobTest, LargeValueIsStoredInFullChunks) {
   EXPECT_EQ(piece, Bytes(value.begin() + 2 * kChunk - 50, value.begin() + 2 * kChunk + 50));
   if (handheld()) {
     std::uint8_t length[4];
-    zpo()->zpoReadRecord(db_.openDatabase, ownerRecord_, length, kFieldOffset + 2 + NOX_BLOBDESC::kLength, 4);
+    ASSERT_EQ(zpo()->zpoReadRecord(db_.openDatabase, ownerRecord_, length, kFieldOffset + 2 + NOX_BLOBDESC::kLength, 4),
+              ZPO_ERR_NONE);
     EXPECT_EQ(base::bytes::GetU32BE(length), 200000u);
   }
 }
@@ -276,8 +279,8 @@ TEST_P(NoxBlobTest, DamagedChainIsAStorageFailure) {
     EXPECT_EQ(NoxResizeBlob(&db_, &desc_, 10), NOX_ERR_STORAGE);
     EXPECT_EQ(NoxResizeBlob(&db_, &desc_, 0), NOX_ERR_STORAGE);
     EXPECT_EQ(NoxGetBlobSize(&desc_), 0u);  // emptied all the same
-    NoxCloseDatabase(&db_);
-    NoxDropDatabase(&db_);
+    EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    EXPECT_EQ(NoxDropDatabase(&db_), NOX_OK);
     desc_ = NOX_BLOBDESC{};
   }
 }

@@ -147,7 +147,7 @@ TEST_P(NoxDBTest, HeaderInfoStampsAndCloseWriteBack) {
   EXPECT_EQ(db.changeStamp, 777u);
   EXPECT_EQ(db.highestRowID, 2);
   EXPECT_EQ(NoxRowIDToRecord(&db, 2), 2);
-  NoxCloseDatabase(&db);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
 }
 
 TEST_P(NoxDBTest, OtherVersionIsRefusedAndClosed) {
@@ -166,7 +166,7 @@ TEST_P(NoxDBTest, OtherVersionIsRefusedAndClosed) {
   ZPO_DBREF ref = 0;
   EXPECT_EQ(zpo()->zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, 0, dir_.file("Food.wde").c_str(), 0, &count, &ref),
             ZPO_ERR_NONE);  // the file was let go
-  zpo()->zpoCloseDatabase(ref);
+  EXPECT_EQ(zpo()->zpoCloseDatabase(ref), ZPO_ERR_NONE);
 }
 
 // A record 1 too short for the header is a storage failure, not a read past the record.
@@ -224,8 +224,8 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
     const char opened = NoxUseDatabase(&holder, false) == NOX_OK ? 'y' : 'n';
     char byte = 0;
     const bool talked = write(held[1], &opened, 1) == 1 && read(done[0], &byte, 1) == 1;
-    NoxCloseDatabase(&holder);
-    _exit(talked ? 0 : 1);
+    const bool closed = NoxCloseDatabase(&holder) == NOX_OK;
+    _exit(talked && closed ? 0 : 1);
   }
   char opened = 0;
   ASSERT_EQ(read(held[0], &opened, 1), 1);
@@ -238,7 +238,7 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_OK);  // let go with the child
-  NoxCloseDatabase(&db);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
 }
 
 TEST_P(NoxDBTest, CreateAndDropRefuseBadParameters) {
@@ -282,7 +282,7 @@ TEST_P(NoxDBTest, CopyDatabaseFileReplacesTarget) {
   ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK);
   ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
   ASSERT_EQ(NoxSetDBStamp(&db, 42), NOX_OK);
-  NoxCloseDatabase(&db);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
   {
     std::ofstream old(dir_.file("Copy.wde"), std::ios::binary);
     old << "an older file in the way";
@@ -298,7 +298,7 @@ TEST_P(NoxDBTest, CopyDatabaseFileReplacesTarget) {
   ZPO_DBSIZES sizes{};
   ASSERT_EQ(NoxGetDBSizes(&copy, &sizes), NOX_OK);
   EXPECT_EQ(sizes.recordCapacity, 64);
-  NoxCloseDatabase(&copy);
+  EXPECT_EQ(NoxCloseDatabase(&copy), NOX_OK);
 
   Bind(&db, dir_.file("Missing.wde"));
   EXPECT_EQ(NoxCopyDatabaseFile(&db, kCreator, dir_.file("Copy2.wde").c_str(), ZPO_KIND_DESKTOP, 0, nullptr),
@@ -362,7 +362,7 @@ TEST_P(NoxDBTest, RowIDMap) {
   EXPECT_EQ(db.highestRowID, 600);
   ASSERT_GE(db.rowIDMap.size(), 600u);
   EXPECT_EQ(std::vector<std::uint16_t>(db.rowIDMap.begin(), db.rowIDMap.begin() + 600), map);
-  NoxCloseDatabase(&db);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
 }
 
 TEST(NoxIsLegalNameTest, Names) {

@@ -70,7 +70,7 @@ TEST_F(ZpoFileDatabaseTest, AHeldFileCannotBeOpenedAgainHereOrElsewhere) {
     const pid_t pid = fork();
     if (pid == 0) {
       CZpoContext child;
-      child.zpoInitialize();
+      if (child.zpoInitialize() != ZPO_ERR_NONE) _exit(100);
       std::uint16_t childCount = 0;
       ZPO_DBREF childRef = 0;
       _exit(child.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &childCount, &childRef));

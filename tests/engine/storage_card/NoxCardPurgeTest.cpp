@@ -27,7 +27,7 @@ class NoxCardPurgeTest : public ::testing::Test {
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   }
   void TearDown() override {
-    NoxCloseDatabase(&db_);
+    EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
     palm::vfs::UnmountAll();
   }
   void Create(const char* name) {

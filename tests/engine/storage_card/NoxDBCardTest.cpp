@@ -33,7 +33,9 @@ class NoxDBCardTest : public ::testing::Test {
     tv::test::BindNoxHandle(&db_, &env_, "FoodDB", ZPO_KIND_CARD, true);
   }
   void TearDown() override {
-    if (db_.openDatabase) NoxCloseDatabase(&db_);
+    if (db_.openDatabase) {
+      EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    }
     palm::vfs::UnmountAll();
   }
   std::string CardFile() const { return palm::vfs::CardFolder("Ann") + "/PALM/Programs/Trimvantage/FoodDB.dat"; }

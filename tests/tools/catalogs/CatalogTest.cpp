@@ -82,7 +82,7 @@ class CatalogFile {
     std::snprintf(db_.path, sizeof db_.path, "%s", path.c_str());
     opened_ = NoxUseDatabase(&db_, false);
   }
-  ~CatalogFile() { NoxCloseDatabase(&db_); }
+  ~CatalogFile() { EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK); }
 
   NOX_ERR opened() const { return opened_; }
   const char* errorText() const { return db_.errorText; }
