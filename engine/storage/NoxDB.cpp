@@ -268,9 +268,11 @@ NOX_ERR NoxCloseDatabase(NOX_DB* db) {
     if (!db->rowIDMap.empty()) {
       NOX_DBHEADER header;
       const std::uint16_t mapSize = HighestMappedRecord(db);
-      if (NoxReadDBHeader(db, 1, &header) == ZPO_ERR_NONE &&
-          (header.u16(NOX_DBHEADER::kRowIDMapSize) != mapSize ||
-           header.u32(NOX_DBHEADER::kChangeStamp) != db->changeStamp)) {
+      // A header that cannot be read cannot be brought up to date either: the close fails.
+      if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) {
+        result = NOX_ERR_STORAGE;
+      } else if (header.u16(NOX_DBHEADER::kRowIDMapSize) != mapSize ||
+                 header.u32(NOX_DBHEADER::kChangeStamp) != db->changeStamp) {
         header.setU16(NOX_DBHEADER::kRowIDMapSize, mapSize);
         header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);
         const std::uint16_t headerRecord = NoxRowIDToRecord(db, 1);

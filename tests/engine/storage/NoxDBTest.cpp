@@ -12,6 +12,7 @@
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxFunctions.h"
 #include "engine/storage/ByteOrder.h"
+#include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/TempDir.h"
@@ -147,6 +148,28 @@ TEST_P(NoxDBTest, HeaderInfoStampsAndCloseWriteBack) {
   EXPECT_EQ(db.changeStamp, 777u);
   EXPECT_EQ(db.highestRowID, 2);
   EXPECT_EQ(NoxRowIDToRecord(&db, 2), 2);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
+}
+
+// A close whose header write-back fails says so, and still gives up the file.
+TEST_P(NoxDBTest, CloseReportsAFailedHeaderWriteBack) {
+  NOX_DB db{};
+  Bind(&db, dir_.file("Daily.wde"));
+  ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
+  std::uint16_t record = 0;
+  ASSERT_EQ(zpo()->zpoNewRecord(db.openDatabase, &record, 4, 1), ZPO_ERR_NONE);
+  ASSERT_EQ(NoxAddRowID(&db, &record), NOX_OK);
+  db.changeStamp = 777;
+  win::ArmFileFault(true, 1, win::FileFault::kFail);
+  const NOX_ERR closed = NoxCloseDatabase(&db);
+  const bool given = win::FileFaultGiven();
+  win::DisarmFileFault();
+  ASSERT_TRUE(given);
+  EXPECT_EQ(closed, NOX_ERR_STORAGE);
+  EXPECT_EQ(db.openDatabase, 0);
+  // The file is no longer held, and still opens.
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
   EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
 }
 
