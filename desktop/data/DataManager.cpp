@@ -356,9 +356,9 @@ bool CDataManager::DatabasesHeldElsewhere() {
     const char* name;
     const CNoxDatabase& database;
   };
-  const Held files[] = {{"UserDB", UserDatabase.Database},
-                        {"FoodDB", FoodDatabase.Database},
-                        {"ExerDB", ExerciseDatabase.Database}};
+  const Held files[] = {{kUserDatabaseName, UserDatabase.Database},
+                        {kFoodDatabaseName, FoodDatabase.Database},
+                        {kExerciseDatabaseName, ExerciseDatabase.Database}};
   for (const Held& file : files) {
     char path[kDataFolderSize + 64];
     if (file.database.IsOpen() || !BuildPath(path, sizeof path, file.name) || !FileIsHeld(path)) continue;
