@@ -4,6 +4,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
+#include "desktop/ui/SharedState.h"
 #include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
@@ -106,6 +107,8 @@ BOOL CMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   TodayDate = LocalDateNumber();
   TrackingDay = TodayDate;
+  TrackingDayWeight = 0;
+  ResetSharedState();
 
   EnableToolTips(TRUE);
   m_toolTip.Create(this);

@@ -6,6 +6,7 @@ CRect PageRect;
 CDialog* PageSlots[kPageKindCount] = {};
 DWORD TodayDate = 0;
 DWORD TrackingDay = 0;
+float TrackingDayWeight = 0;
 
 int CloseCurrentPage(int force) {
   for (CDialog*& slot : PageSlots) {

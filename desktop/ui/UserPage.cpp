@@ -5,6 +5,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
@@ -22,17 +23,7 @@ constexpr UINT kStrFoot = 40167;
 constexpr UINT kStrCm = 40168;
 constexpr UINT kStrKg = 40169;
 constexpr UINT kStrLb = 40170;
-constexpr UINT kStrQuestionCaption = 40010;
-constexpr COLORREF kButtonBkColor = 0xC8C8D8;
-constexpr COLORREF kButtonHoverBkColor = 0xC8C8E0;
-constexpr BYTE kButtonIconSize = 24;
-
-struct PageButton {
-  int id;
-  UINT icon;
-  UINT tooltip;
-};
-constexpr PageButton kPageButtons[6] = {
+constexpr IconButtonSpec kPageButtons[6] = {
     {IDC_PAGE_INSERT_USER, 205, 40417}, {IDC_PAGE_EDIT_USER, 206, 40418}, {IDC_PAGE_DELETE_USER, 207, 40419},
     {IDC_PAGE_INSERT_PLAN, 205, 40420}, {IDC_PAGE_EDIT_PLAN, 206, 40421}, {IDC_PAGE_DELETE_PLAN, 207, 40422},
 };
@@ -62,10 +53,6 @@ void ForEachRecord(CWnd& wnd, CNoxRecordset& rs, Use use) {
   }
 }
 
-bool AskYesNo(CWnd& wnd, UINT stringId) {
-  return wnd.MessageBox(String(stringId).c_str(), String(kStrQuestionCaption).c_str(), MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
-}
 
 }  // namespace
 
@@ -95,9 +82,7 @@ void HUSERDATABASE::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL HUSERDATABASE::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP) {
-    m_toolTip.RelayEvent(msg);
-  }
+  RelayToolTipMouse(m_toolTip, msg);
   return CDialog::PreTranslateMessage(msg);
 }
 
@@ -105,17 +90,7 @@ void HUSERDATABASE::OnDatetimechange(NMHDR*, LRESULT* result) { *result = 0; }
 
 BOOL HUSERDATABASE::OnInitDialog() {
   CPageFrameDlg::OnInitDialog();
-  EnableToolTips(TRUE);
-  m_toolTip.Create(this);
-  m_toolTip.Activate(TRUE);
-  for (int i = 0; i < 6; ++i) {
-    m_toolTip.AddTool(GetDlgItem(kPageButtons[i].id), kPageButtons[i].tooltip);
-    m_buttons[i].SubclassDlgItem(kPageButtons[i].id, this);
-    m_buttons[i].SetIcons(kPageButtons[i].icon, kPageButtons[i].icon, kButtonIconSize, kButtonIconSize);
-    m_buttons[i].SetIconAlign(1);
-    m_buttons[i].SetNormalBkColor(kButtonBkColor, FALSE);
-    m_buttons[i].SetHoverBkColor(kButtonHoverBkColor, FALSE);
-  }
+  SetUpIconButtons(*this, m_toolTip, kPageButtons, m_buttons);
   SetDlgItemText(IDC_PAGE_CURRENT_USER, theDataManager.CurrentUser.UserName);
 
   m_users.ResetContent();

@@ -1,0 +1,54 @@
+// The program-wide values that the catalogue pages, the search dialog and the daily tracking
+// dialogs hand each other: the in-program food and exercise clipboards, the catalogue rows last
+// chosen, the search request and its result, and the daily row handed to an edit dialog. They
+// live in memory only, for the whole run, and ResetSharedState empties them when the main window
+// starts.
+//
+// Each value is set by the dialog that owns it (named below) and read by the dialogs that open
+// after; everything lives on the user-interface thread.
+#pragma once
+
+#include "desktop/data/DailyDB.h"
+#include "desktop/data/ExerDB.h"
+#include "desktop/data/FoodDB.h"
+
+// A food copied or cut on the food catalogue page; Copied is 0 after a cut (nothing to paste).
+struct FoodClipboardState {
+  FoodRec Food;
+  int Copied;
+};
+// An exercise copied or cut on the exercise catalogue page.
+struct ExerciseClipboardState {
+  ExerciseRec Exercise;
+  int Copied;
+};
+
+inline constexpr int kSearchFoods = 1;
+inline constexpr int kSearchExercises = 0;
+
+extern FoodClipboardState FoodClipboard;
+extern ExerciseClipboardState ExerciseClipboard;
+
+// The catalogue rows last read for the group, subgroup and item lists of the dialog shown.
+extern FoodGroupRec CurrentFoodGroup;
+extern FoodSubGroupRec CurrentFoodSubGroup;
+extern FoodRec CurrentFood;
+extern MealRec CurrentMeal;
+extern ExerciseGroupRec CurrentExerciseGroup;
+extern ExerciseSubGroupRec CurrentExerciseSubGroup;
+extern ExerciseRec CurrentExercise;
+extern ExerciseSuitRec CurrentExerciseSet;
+
+// Set by an opener of the search dialog before it runs; read by the dialog throughout.
+extern int SearchKind;
+// The search dialog's answer on OK: the catalogue row as stored. The food result is zeroed each
+// time the dialog opens; the exercise result keeps the last answer.
+extern FoodRec SearchResultFood;
+extern ExerciseRec SearchResultExercise;
+
+// The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
+extern DailyDietRec CurrentDailyDiet;
+extern DailyExerRec CurrentDailyExercise;
+
+// Everything above back to zero: called as the main window starts.
+void ResetSharedState();
