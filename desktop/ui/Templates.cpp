@@ -1,9 +1,16 @@
 #include "desktop/ui/Templates.h"
 
+#include "desktop/ui/CurrentWeight.h"
+#include "desktop/ui/DailySummary.h"
+#include "desktop/ui/DailyValues.h"
+#include "desktop/ui/DietTracking.h"
+#include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
 
 namespace {
@@ -54,4 +61,14 @@ void RegisterShellTemplates() {
   RegisterDialogTemplate(CProcessTips::Template());
   RegisterDialogTemplate(HUSEREDIT::Template());
   RegisterDialogTemplate(HUSEREDITPORGRAM::Template());
+  RegisterDialogTemplate(HINPUTCURWEI::Template());
+  RegisterDialogTemplate(HDIETTRACKINGDIETIN::Template());
+  RegisterDialogTemplate(HEDITDAILYDIET::Template());
+  RegisterDialogTemplate(HEXERTRACKIN::Template());
+  RegisterDialogTemplate(HDAILYEXEREDIT::Template());
+  RegisterDialogTemplate(HOPENdAILYSUMY::Template());
+  RegisterDialogTemplate(HOPENDAILYJOURNAL::Template());
+  RegisterDialogTemplate(HDAILYVALUE::Template());
+  RegisterDialogTemplate(HTOOLS::Template());
+  RegisterDialogTemplate(HSEARCH::Template());
 }
