@@ -30,6 +30,7 @@ class CExerDB;
 class CFoodDB;
 class CUserDB;
 struct ProgramRec;
+struct UserProfileRec;
 
 inline constexpr WORD kMealAll = 0;
 inline constexpr WORD kMealBreakfast = 1;
@@ -124,6 +125,14 @@ inline constexpr int kNutrientTotalCount = 8;
 // Fills `text` (which holds n bytes) with blanks up to n - 1 characters and ends it there, cutting
 // a longer text.
 void PadWithBlanks(char* text, int n);
+
+// A tracked day's own figures renewed from its weight, activity level, measurements and sums for
+// `user` under `plan`: the BMR with the factor of the day's level (the plan's default level for a
+// day estimated ahead), the balance (eaten - burnt - BMR), the body fat and the budget. Answers
+// the goal: the daily calorie change that takes the day's weight to the plan's target by its end
+// date, both ends counted.
+float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user, const ProgramRec& plan,
+                             DailySummaryRec& rec);
 
 class CDailyDB {
  public:

@@ -21,6 +21,14 @@ constexpr char kInsertSentence[] = "Insert daily summary error! Please try again
 constexpr char kNoJournalMemory[] = "No enough memory to allocat to daily journal!";
 constexpr char kAdjustSentence[] = "Operation to daily summary record failure, please try again!";
 
+// Sets the day's balance from its sums and BMR; answers the daily calorie change that takes the
+// day's weight to the plan's target by its end date.
+float BalanceAndGoal(const CCalculator& calc, const ProgramRec& plan, DailySummaryRec& rec) {
+  rec.SumyCalorieBalance = rec.SumyCalories - rec.SumyCaloriesBurnt - rec.SumyBMR;
+  const long days = calc.DaysBetween(rec.SumyDate, plan.EndDate);
+  return calc.CalcDailyCalorieChange(static_cast<DWORD>(days), rec.SumyCurrentWeight, plan.TargetWeight);
+}
+
 // The fourteen fractional columns in column order.
 constexpr const char* kFractionNames[] = {
     "SumyCurrentWeight", "SumyCalories",          "SumyBMR",      "SumyCaloriesBurnt",  "SumyCalorieBalance",
@@ -153,12 +161,19 @@ bool CDailyDB::RenewBalanceAndBudget(DailySummaryRec& rec) {
     datalayer::SetErrorText(ErrorText, kAdjustSentence);
     return false;
   }
-  rec.SumyCalorieBalance = rec.SumyCalories - rec.SumyCaloriesBurnt - rec.SumyBMR;
-  const long days = Calculator->DaysBetween(rec.SumyDate, plan.EndDate);
-  rec.SumyFoodBudget =
-      Calculator->CalcDailyCalorieChange(static_cast<DWORD>(days), rec.SumyCurrentWeight, plan.TargetWeight) -
-      rec.SumyCalorieBalance;
+  rec.SumyFoodBudget = BalanceAndGoal(*Calculator, plan, rec) - rec.SumyCalorieBalance;
   return true;
+}
+
+float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user, const ProgramRec& plan,
+                             DailySummaryRec& rec) {
+  const WORD level = rec.SumyActivityLevel == kEstimatedDay ? plan.DefaultActiveLevel : rec.SumyActivityLevel;
+  rec.SumyBMR = calc.ApplyActivityFactor(calc.CalcBMR(user.Gender, user.Height, rec.SumyCurrentWeight, user.Age), level);
+  rec.SumyBodyFatPercentage = calc.CalcBodyFat(user.Gender, rec.SumyCurrentWeight, rec.SumyBMWrist, rec.SumyBMWaist,
+                                               rec.SumyBMHip, rec.SumyBMForearm);
+  const float goal = BalanceAndGoal(calc, plan, rec);
+  rec.SumyFoodBudget = goal - rec.SumyCalorieBalance;
+  return goal;
 }
 
 bool CDailyDB::AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add,

@@ -182,4 +182,34 @@ TEST_F(SummaryRulesTest, LastWeightIsThatOfTheLatestTrackedDayOnOrBeforeTheDate)
   EXPECT_EQ(daily().GetLastCurrentWeight(plan_.ProgramID, 0), 0);
 }
 
+TEST_F(SummaryRulesTest, TrackedDayFiguresFollowTheDaysWeightAndLevelOrThePlansDefault) {
+  const CCalculator& calc = manager_.Calculator;
+  const float bmr = calc.CalcBMR(user_.Gender, user_.Height, 80, user_.Age);
+  const struct {
+    WORD level;
+    float factoredBmr;
+  } kCases[] = {
+      {3, calc.ApplyActivityFactor(bmr, 3)},
+      {kEstimatedDay, calc.ApplyActivityFactor(bmr, plan_.DefaultActiveLevel)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.level);
+    DailySummaryRec day;
+    day.SumyDate = 20050129;
+    day.SumyActivityLevel = c.level;
+    day.SumyCurrentWeight = 80;
+    day.SumyCalories = 1800;
+    day.SumyCaloriesBurnt = 300;
+    day.SumyBMWaist = 90;
+    const float goal = RenewTrackedDayFigures(calc, user_, plan_, day);
+    EXPECT_NEAR(goal, -5 / 2.0f * 7717.4995f, 0.01) << "two days left, both ends counted";
+    EXPECT_FLOAT_EQ(day.SumyBMR, c.factoredBmr);
+    EXPECT_NEAR(day.SumyCalorieBalance, 1500 - c.factoredBmr, 0.001);
+    EXPECT_NEAR(day.SumyFoodBudget, goal - day.SumyCalorieBalance, 0.01);
+    EXPECT_GT(day.SumyBodyFatPercentage, 0);
+    EXPECT_EQ(day.SumyActivityLevel, c.level) << "the day keeps its own mark";
+  }
+  EXPECT_GT(kCases[0].factoredBmr, kCases[1].factoredBmr);
+}
+
 }  // namespace
