@@ -1,6 +1,140 @@
 #include "desktop/ui/CurrentWeight.h"
 
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProductKey.h"
+#include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/DialogParts.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/PageFrame.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/UserRows.h"
+#include "platform/mfc/Resource.h"
+
+namespace {
+
+constexpr int kWeightChars = 47;
+constexpr UINT kStrKg = 40169;
+constexpr UINT kStrLb = 40170;
+constexpr UINT kStrNoDailyDatabase = 40121;
+constexpr int kPounds = 0;
+constexpr int kKilograms = 1;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(HINPUTCURWEI, CDialog)
+  ON_CBN_SELCHANGE(IDC_WEIGHT_USERS, &HINPUTCURWEI::OnSelchangeUser)
+  ON_CBN_SELCHANGE(IDC_WEIGHT_PLANS, &HINPUTCURWEI::OnSelchangePlan)
+END_MESSAGE_MAP()
+
+void HINPUTCURWEI::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_WEIGHT_USERS, m_users);
+  DDX_Control(dx, IDC_WEIGHT_PLANS, m_plans);
+  DDX_Control(dx, IDC_WEIGHT_UNITS, m_units);
+}
+
+BOOL HINPUTCURWEI::OnInitDialog() {
+  m_unitsAtOpening = theDataManager.CurrentUser.Units;
+  CDialog::OnInitDialog();
+  MoveWindow(200, 300, 260, 200);
+  SetDlgItemText(IDC_WEIGHT_VALUE, "");
+  m_units.ResetContent();
+  m_units.AddString("lbs-inch");
+  m_units.AddString("cm-kg");
+
+  TrackingDayWeight = theDataManager.DailyDatabase.GetLastCurrentWeight(theDataManager.CurrentPlan.ProgramID, TrackingDay);
+  if (TrackingDayWeight == 0) TrackingDayWeight = theDataManager.CurrentPlan.CurrentWeight;
+  float shown = TrackingDayWeight;
+  if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, TrackingDayWeight);
+  SetNumberField(*this, IDC_WEIGHT_VALUE, shown, 2);
+
+  if (!ListUsersChoosing(*this, m_users, theDataManager.CurrentUser.UserID, m_user)) {
+    ShowErrorText(*this, "Get Current User Information Failure!");
+    Refuse();
+    return TRUE;
+  }
+  if (!ListPlansChoosing(*this, m_plans, m_user.UserID, theDataManager.CurrentPlan.ProgramID, m_plan)) {
+    ShowErrorText(*this, "Get Current Plan Information Failure!");
+    Refuse();
+    return TRUE;
+  }
+  ShowUnits();
+  return TRUE;
+}
+
+void HINPUTCURWEI::ShowUnits() {
+  const bool kilograms = m_user.Units != 0;
+  m_units.SetCurSel(kilograms ? kKilograms : kPounds);
+  SetDlgItemText(IDC_WEIGHT_UNIT, mfc::LoadResourceString(kilograms ? kStrKg : kStrLb).c_str());
+}
+
+void HINPUTCURWEI::OnSelchangeUser() {
+  const int k = m_users.GetCurSel();
+  m_plans.ResetContent();
+  CNoxRecordset users;
+  if (!theDataManager.UserDatabase.SelectUserProfile(users, 0) || !ReadRow(users, k, &m_user)) {
+    ShowErrorText(*this, "Read User Information From Database Failure!");
+    return;
+  }
+  CNoxRecordset plans;
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, m_user.UserID, 0) || plans.GetRecordCount() == 0) {
+    ShowErrorText(*this, "Read Plan Information From Database Failure!");
+  } else {
+    // The plan box is left without a choice: OK waits until the user picks one of the new plans.
+    ForEachRecord<ProgramRec>(*this, plans, [&](int, const ProgramRec& plan) { m_plans.AddString(plan.ProgramName); });
+    CNoxRecordset again;
+    if (!theDataManager.UserDatabase.SelectProgramsOfUser(again, m_user.UserID, 0) || !ReadRow(again, 0, &m_plan)) {
+      ShowDataLayerSentence(*this);
+    }
+  }
+  // The weight typed next is read in the unit system the dialog now shows.
+  m_user.Units = m_user.Units != 0 ? 1 : 0;
+  theDataManager.CurrentUser.Units = m_user.Units;
+  ShowUnits();
+}
+
+void HINPUTCURWEI::OnSelchangePlan() {
+  CNoxRecordset plans;
+  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, m_user.UserID, 0) ||
+      !ReadRow(plans, m_plans.GetCurSel(), &m_plan)) {
+    ShowErrorText(*this, "Get Current Plan Information Failure!");
+    Refuse();
+  }
+}
+
+void HINPUTCURWEI::OnOK() {
+  double typed = 0;
+  if (m_plans.GetCurSel() < 0 || m_units.GetCurSel() < 0 ||
+      !ReadNumberField(*this, IDC_WEIGHT_VALUE, kWeightChars, typed, nullptr) || typed == 0) {
+    ShowErrorText(*this, "Invalid Current Weight!");
+    return;
+  }
+  float kg = static_cast<float>(typed);
+  if (theDataManager.CurrentUser.Units == 0) {
+    const float pounds = kg;
+    theDataManager.Calculator.LbsToKg(kg, pounds);
+  }
+  if (kg == 0) kg = 1;
+  TrackingDayWeight = kg;
+  theDataManager.CurrentPlan = m_plan;
+  theDataManager.CurrentUser = m_user;
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(m_plan.ProgramID).c_str())) {
+    ShowErrorString(*this, kStrNoDailyDatabase);
+  }
+  if (HKEY key = OpenProductKey()) {
+    RecordCurrentUserAndPlan(key, m_user.UserID, m_plan.ProgramID, IdRecording::kLargeAsZero);
+    RegCloseKey(key);
+  }
+  RecordLastWeight(kg);
+  EndDialog(IDOK);
+}
+
+void HINPUTCURWEI::OnCancel() { Refuse(); }
+
+void HINPUTCURWEI::Refuse() {
+  theDataManager.CurrentUser.Units = m_unitsAtOpening;
+  EndDialog(IDCANCEL);
+}
 
 DialogTemplate HINPUTCURWEI::Template() {
   DialogTemplate t;
@@ -8,6 +142,16 @@ DialogTemplate HINPUTCURWEI::Template() {
   t.caption = "Input Current Weight";
   t.cx = 173;
   t.cy = 111;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.controls.push_back(Control(-1, WC_STATIC, "Current User:", 6, 10, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_WEIGHT_USERS, WC_COMBOBOX, "", 56, 8, 108, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Program:", 6, 28, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_WEIGHT_PLANS, WC_COMBOBOX, "", 56, 26, 108, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Units:", 6, 46, 50, 8, kChild));
+  t.controls.push_back(Control(IDC_WEIGHT_UNITS, WC_COMBOBOX, "", 56, 44, 60, 40, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Set Current Weight:", 6, 66, 68, 8, kChild));
+  t.controls.push_back(Control(IDC_WEIGHT_VALUE, WC_EDIT, "", 76, 64, 56, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_WEIGHT_UNIT, WC_STATIC, "Lbs", 136, 66, 24, 8, kChild));
   AddOkCancel(t, 91);
   return t;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 
@@ -30,7 +31,7 @@ DialogTemplate FrameTemplate() {
 // The page switch: one line per page kind.
 constexpr PageEntry kPages[] = {
     {PageKind::kWelcome, IDD_WELCOME, &Make<HWELCOME>, &HWELCOME::Template},
-    {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &MakeFrame<IDD_DAILY_TRACKING>, &FrameTemplate<IDD_DAILY_TRACKING>},
+    {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &Make<HDailyTracking>, &HDailyTracking::Template},
     {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &MakeFrame<IDD_FOOD_DATABASE>, &FrameTemplate<IDD_FOOD_DATABASE>},
     {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &MakeFrame<IDD_DIET_SCHEDULE>, &FrameTemplate<IDD_DIET_SCHEDULE>},
     {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &MakeFrame<IDD_EXERCISE_DATABASE>,

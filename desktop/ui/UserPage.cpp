@@ -13,6 +13,7 @@
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
+#include "desktop/ui/UserRows.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
@@ -29,30 +30,6 @@ constexpr IconButtonSpec kPageButtons[6] = {
 };
 
 std::string String(UINT id) { return mfc::LoadResourceString(id); }
-
-// Row `index` of the set into `record`.
-template <typename Record>
-bool ReadRow(CNoxRecordset& rs, int index, Record* record) {
-  if (index < 0 || index >= rs.GetRecordCount()) return false;
-  if (index > 0 && rs.Move(static_cast<std::int16_t>(index)) != NOX_OK) return false;
-  return theDataManager.UserDatabase.RsToVar(rs, record);
-}
-
-// Calls `use(index, record)` for each row of the set in turn; a row that cannot be read ends
-// the walk, with the data layer's sentence shown when it has one.
-template <typename Record, typename Use>
-void ForEachRecord(CWnd& wnd, CNoxRecordset& rs, Use use) {
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    Record record{};
-    if (i > 0 && rs.Move(1) != NOX_OK) return;
-    if (!theDataManager.UserDatabase.RsToVar(rs, &record)) {
-      ShowDataLayerSentence(wnd);
-      return;
-    }
-    use(i, record);
-  }
-}
-
 
 }  // namespace
 

@@ -1,0 +1,653 @@
+#include "desktop/ui/DailyTrackingPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/CurrentWeight.h"
+#include "desktop/ui/DailySummary.h"
+#include "desktop/ui/DailyValues.h"
+#include "desktop/ui/DialogParts.h"
+#include "desktop/ui/DietTracking.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/ExerciseTracking.h"
+#include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/Templates.h"
+#include "desktop/ui/Tools.h"
+#include "desktop/ui/TrackingRows.h"
+#include "desktop/ui/UserRows.h"
+#include "platform/mfc/Resource.h"
+
+namespace {
+
+constexpr int kWeightChars = 47;
+// A typed weight closer than this to the day's (in kilograms) is no change.
+constexpr float kWeightStep = 0.1f;
+// The weight of a day whose weight is not known yet.
+constexpr float kUnknownWeight = 1.0f;
+
+constexpr UINT kStrNoDailyDatabase = 40121;
+constexpr UINT kStrNoUser = 40154;
+constexpr UINT kStrNoPlan = 40155;
+constexpr UINT kStrDayOutsidePlan = 40156;
+constexpr UINT kStrNoSummary = 40100;
+constexpr UINT kStrActivationRows = 40159;
+constexpr UINT kStrDaySummaryMissing = 40180;
+constexpr UINT kStrSummaryNotSaved = 40178;
+constexpr UINT kStrBeforePlan = 40221;
+constexpr UINT kStrAfterPlan = 40220;
+constexpr UINT kStrCreateSummary = 40181;
+constexpr UINT kStrInvalidWeight = 40092;
+constexpr UINT kStrSaveChanges = 40175;
+constexpr UINT kStrChangeLevel = 40184;
+constexpr UINT kStrKg = 40169;
+constexpr UINT kStrLb = 40170;
+constexpr UINT kStrQuestionCaption = 40010;
+
+constexpr IconButtonSpec kButtons[] = {
+    {IDC_DAY_LAST, 213, 40237},     {IDC_DAY_NEXT, 214, 40236},    {IDC_DAY_DIET, 218, 40233},
+    {IDC_DAY_EXERCISE, 219, 40234}, {IDC_DAY_SUMMARY, 216, 40231}, {IDC_DAY_JOURNAL, 220, 40232},
+    {IDC_DAY_VALUES, 249, 40235},   {IDC_DAY_TOOLS, 221, 40238},
+};
+constexpr int kToolsButton = 7;
+constexpr IconButtonLook kButtonLook{24, 0xC8D0DE, 0xC8D0D4};
+constexpr COLORREF kToolsHover = 0xC8C8D4;
+
+constexpr const char* kActivityLevels[] = {"Sedentary", "Lightly Active ", "Moderately Active", "Very Active",
+                                           "Extremely Active"};
+
+constexpr ListColumn kDietColumns[] = {
+    {"Name", 75},    {"MealType", 50}, {"Units", 50},    {"Amount", 30},   {"Cal(Cal)", 35},
+    {"Fat(g)", 35},  {"S.Fat(g)", 35}, {"Prot(g)", 35},  {"Carb(g)", 35},  {"Fiber(g)", 40},
+    {"Sugar(g)", 40}, {"Chole(mg)", 35}, {"Na(mg)", 40},
+};
+constexpr DietField kDietFields[] = {
+    DietField::kName,    DietField::kMealType,      DietField::kUnit,  DietField::kAmount,
+    DietField::kCalories, DietField::kFat,          DietField::kSaturatedFat, DietField::kProtein,
+    DietField::kCarbohydrates, DietField::kFiber,   DietField::kSugar, DietField::kCholesterol,
+    DietField::kSodium,
+};
+static_assert(std::size(kDietColumns) == std::size(kDietFields));
+constexpr ListColumn kExerColumns[] = {{"Name", 100}, {"Calories  Burnt", 100}, {"Time Spent(min) ", 100}};
+
+constexpr int kFigureBoxes[] = {IDC_DAY_GOAL, IDC_DAY_ACTUAL, IDC_DAY_BMR, IDC_DAY_WEIGHT, IDC_DAY_DIET_IN,
+                                IDC_DAY_EXERCISE_OUT};
+// The controls a refused day disables; the activity level, the lists and the tools stay usable.
+constexpr int kDayControls[] = {IDC_DAY_USERS,    IDC_DAY_PLANS,  IDC_DAY_SUMMARY, IDC_DAY_JOURNAL,
+                                IDC_DAY_DIET,     IDC_DAY_EXERCISE, IDC_DAY_VALUES, IDC_DAY_NEXT,
+                                IDC_DAY_LAST,     IDC_DAY_WEIGHT, IDC_DAY_DATE};
+
+// What the catch-up of the diet and of the exercise schedules does differently.
+struct ScheduleKind {
+  const char* question;
+  bool warnOfSeveralActivations;
+  bool (*selectActivation)(CNoxRecordset& rs, WORD programId);
+  bool (*readActivation)(CNoxRecordset& rs, WORD& scheduleId, DWORD& lastDate, WORD& lastDayNo);
+  bool (*readSchedule)(WORD scheduleId, std::string& name, WORD& frequency);
+  bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId);
+  bool (*recordDay)(WORD scheduleId, DWORD date, WORD dayNo);
+};
+
+template <typename Activation, WORD Activation::*ScheduleField>
+bool ReadActivation(CNoxRecordset& rs, WORD& scheduleId, DWORD& lastDate, WORD& lastDayNo) {
+  Activation row{};
+  if (!theDataManager.UserDatabase.RsToVar(rs, &row)) return false;
+  scheduleId = row.*ScheduleField;
+  lastDate = row.LastExDate;
+  lastDayNo = row.LastExDayNo;
+  return true;
+}
+
+template <typename Schedule, bool (CUserDB::*Select)(CNoxRecordset&, WORD)>
+bool ReadSchedule(WORD scheduleId, std::string& name, WORD& frequency) {
+  CNoxRecordset rs;
+  Schedule schedule{};
+  if (!(theDataManager.UserDatabase.*Select)(rs, scheduleId) || !theDataManager.UserDatabase.RsToVar(rs, &schedule)) {
+    return false;
+  }
+  name = schedule.ScheduleName;
+  frequency = schedule.Frequency;
+  return true;
+}
+
+const ScheduleKind kDietSchedules{
+    "There exist diet schedule named %s on %s,but it didn't be performed that day, do you want to perform it now?",
+    false,
+    [](CNoxRecordset& rs, WORD plan) { return theDataManager.UserDatabase.SelectDietSchdRS(rs, plan, 0); },
+    &ReadActivation<DietSchdRSRec, &DietSchdRSRec::DietScheduleID>,
+    &ReadSchedule<DietScheduleRec, &CUserDB::SelectDietSchedule>,
+    [](DWORD date, WORD dayNo, WORD schedule) {
+      return theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule);
+    },
+    [](WORD schedule, DWORD date, WORD dayNo) {
+      return theDataManager.UserDatabase.AdjustDietSchedule(theDataManager.CurrentPlan.ProgramID, schedule, date,
+                                                            dayNo);
+    },
+};
+
+const ScheduleKind kExerciseSchedules{
+    "There exist exercise schedule named %s on %s,but it didn't be performed that day, do you want to perform it "
+    "now?",
+    true,
+    [](CNoxRecordset& rs, WORD plan) { return theDataManager.UserDatabase.SelectExerSchdRS(rs, plan, 0); },
+    &ReadActivation<ExerSchdRSRec, &ExerSchdRSRec::ExerScheduleID>,
+    &ReadSchedule<ExerciseScheduleRec, &CUserDB::SelectExerciseSchedule>,
+    [](DWORD date, WORD dayNo, WORD schedule) {
+      return theDataManager.DailyDatabase.ApplyExerciseScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule,
+                                                                   TrackingDayWeight);
+    },
+    [](WORD schedule, DWORD date, WORD dayNo) {
+      return theDataManager.UserDatabase.AdjustExerciseSchedule(theDataManager.CurrentPlan.ProgramID, schedule, date,
+                                                                dayNo);
+    },
+};
+
+std::string Question(const char* format, const std::string& name, DWORD date) {
+  std::string text = format;
+  text.replace(text.find("%s"), 2, name);
+  text.replace(text.find("%s"), 2, std::to_string(date));
+  return text;
+}
+
+// Offers each day after the activation's last one up to the tracking day, oldest first, and
+// applies the accepted ones. A day is recorded as dealt with once applied or declined; a day that
+// fails to apply ends the catch-up unrecorded.
+void CatchUp(CWnd& wnd, const ScheduleKind& kind) {
+  CNoxRecordset activations;
+  if (!kind.selectActivation(activations, theDataManager.CurrentPlan.ProgramID)) {
+    ShowDataLayerSentence(wnd);
+    return;
+  }
+  if (activations.GetRecordCount() == 0) return;
+  if (kind.warnOfSeveralActivations && activations.GetRecordCount() > 1) ShowErrorString(wnd, kStrActivationRows);
+  WORD scheduleId = 0;
+  DWORD date = 0;
+  WORD dayNo = 0;
+  std::string name;
+  WORD frequency = 0;
+  if (!kind.readActivation(activations, scheduleId, date, dayNo) || !kind.readSchedule(scheduleId, name, frequency)) {
+    ShowDataLayerSentence(wnd);
+    return;
+  }
+  frequency = std::max<WORD>(frequency, 1);
+  while (date < TrackingDay) {
+    DWORD next = date;
+    if (!AddDays(next, 1)) return;
+    WORD nextDayNo = static_cast<WORD>((dayNo + 1) % frequency);
+    if (nextDayNo == 0) nextDayNo = frequency;
+    const std::string question = Question(kind.question, name, next);
+    if (wnd.MessageBox(question.c_str(), nullptr, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
+        !kind.applyDay(next, nextDayNo, scheduleId)) {
+      ShowDataLayerSentence(wnd);
+      return;
+    }
+    if (!kind.recordDay(scheduleId, next, nextDayNo)) {
+      ShowDataLayerSentence(wnd);
+      return;
+    }
+    date = next;
+    dayNo = nextDayNo;
+  }
+}
+
+float ShownWeight(float kg) {
+  float shown = kg;
+  if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
+  return shown;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(HDailyTracking, CDialog)
+  ON_BN_CLICKED(IDC_DAY_LAST, &HDailyTracking::OnBnClickedLastDay)
+  ON_BN_CLICKED(IDC_DAY_NEXT, &HDailyTracking::OnBnClickedNextDay)
+  ON_NOTIFY(DTN_CLOSEUP, IDC_DAY_DATE, &HDailyTracking::OnDtnCloseupDate)
+  ON_CBN_SELCHANGE(IDC_DAY_LEVEL, &HDailyTracking::OnCbnSelchangeActivityLevel)
+  ON_EN_KILLFOCUS(IDC_DAY_WEIGHT, &HDailyTracking::OnEnKillfocusWeight)
+  ON_BN_CLICKED(IDC_DAY_DIET, &HDailyTracking::OnDietTracking)
+  ON_BN_CLICKED(IDC_DAY_EXERCISE, &HDailyTracking::OnExerciseTracking)
+  ON_BN_CLICKED(IDC_DAY_SUMMARY, &HDailyTracking::OnDailySummary)
+  ON_BN_CLICKED(IDC_DAY_JOURNAL, &HDailyTracking::OnDailyJournal)
+  ON_BN_CLICKED(IDC_DAY_VALUES, &HDailyTracking::OnDailyValues)
+  ON_BN_CLICKED(IDC_DAY_TOOLS, &HDailyTracking::OnTools)
+END_MESSAGE_MAP()
+
+HDailyTracking::HDailyTracking() : CPageFrameDlg(IDD_DAILY_TRACKING) {}
+
+void HDailyTracking::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_DAY_USERS, m_users);
+  DDX_Control(dx, IDC_DAY_PLANS, m_plans);
+  DDX_Control(dx, IDC_DAY_LEVEL, m_level);
+  DDX_Control(dx, IDC_DAY_DATE, m_date);
+  DDX_Control(dx, IDC_DAY_DIET_LIST, m_dietList);
+  DDX_Control(dx, IDC_DAY_EXERCISE_LIST, m_exerList);
+}
+
+BOOL HDailyTracking::PreTranslateMessage(MSG* msg) {
+  RelayToolTipMouse(m_toolTip, msg);
+  return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL HDailyTracking::OnInitDialog() {
+  CPageFrameDlg::OnInitDialog();
+  SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons, kButtonLook);
+  m_buttons[kToolsButton].SetHoverBkColor(kToolsHover, FALSE);
+  m_level.ResetContent();
+  m_users.ResetContent();
+  m_plans.ResetContent();
+  for (const char* level : kActivityLevels) m_level.AddString(level);
+  InsertListColumns(m_dietList, kDietColumns);
+  SizeListColumns(m_dietList);
+  InsertListColumns(m_exerList, kExerColumns);
+  SizeListColumns(m_exerList);
+  for (int id : kFigureBoxes) SetDlgItemText(id, "0.00");
+
+  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str())) {
+    ShowErrorString(*this, kStrNoDailyDatabase);
+  }
+  m_userAtOpening = theDataManager.CurrentUser;
+  if (!ListUsersChoosing(*this, m_users, theDataManager.CurrentUser.UserID, m_user)) {
+    ShowErrorString(*this, kStrNoUser);
+    DisableDayControls();
+    return FALSE;
+  }
+  if (!ListPlansChoosing(*this, m_plans, m_user.UserID, theDataManager.CurrentPlan.ProgramID, m_plan)) {
+    ShowErrorString(*this, kStrNoPlan);
+    DisableDayControls();
+    return FALSE;
+  }
+  const ProgramRec& plan = theDataManager.CurrentPlan;
+  if (TrackingDay > plan.EndDate || TrackingDay < plan.StartDate) {
+    ShowErrorString(*this, kStrDayOutsidePlan);
+    PutDateInPicker(plan.EndDate);
+    DisableDayControls();
+    return FALSE;
+  }
+  PutDateInPicker(TrackingDay);
+  EnsureDaySummary();
+  CatchUpDietSchedules();
+  CatchUpExerciseSchedules();
+  LoadDietList();
+  LoadExerList();
+  DailySummaryRec row;
+  const DayRow found = ReadDayRow(row);
+  if (found != DayRow::kFound) {
+    if (found == DayRow::kMissing) ShowErrorString(*this, kStrNoSummary);
+    DisableDayControls();
+    return FALSE;
+  }
+  RecomputeDailySummary(row);
+  ShowUnitLabel();
+  return TRUE;
+}
+
+void HDailyTracking::PutDateInPicker(DWORD date) {
+  const SYSTEMTIME t = SystemTimeOfDate(date);
+  m_date.SetTime(&t);
+}
+
+void HDailyTracking::ShowUnitLabel() {
+  SetDlgItemText(IDC_DAY_WEIGHT_UNIT, mfc::LoadResourceString(m_user.Units != 0 ? kStrKg : kStrLb).c_str());
+}
+
+void HDailyTracking::DisableDayControls() {
+  for (int id : kDayControls) GetDlgItem(id)->EnableWindow(FALSE);
+}
+
+void HDailyTracking::ClearSummaryRecord() {
+  for (int id : kFigureBoxes) SetDlgItemText(id, "");
+}
+
+HDailyTracking::DayRow HDailyTracking::ReadDayRow(DailySummaryRec& row) {
+  CNoxRecordset rs;
+  if (!theDataManager.DailyDatabase.SelectDailySummary(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay)) {
+    ShowDataLayerSentence(*this);
+    return DayRow::kFailed;
+  }
+  if (rs.GetRecordCount() == 0) return DayRow::kMissing;
+  if (!theDataManager.DailyDatabase.RsToVar(rs, row, false)) {
+    ShowDataLayerSentence(*this);
+    return DayRow::kFailed;
+  }
+  return DayRow::kFound;
+}
+
+void HDailyTracking::InsertDayRow(float weight) {
+  DailySummaryRec row;
+  row.SumyProgramID = theDataManager.CurrentPlan.ProgramID;
+  row.SumyDate = TrackingDay;
+  row.SumyCurrentWeight = weight;
+  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
+  if (!theDataManager.DailyDatabase.InsertDailySummary(row)) ShowDataLayerSentence(*this);
+}
+
+void HDailyTracking::EnsureDaySummary() {
+  TrackingDayWeight = kUnknownWeight;
+  DailySummaryRec row;
+  DayRow found = ReadDayRow(row);
+  if (found == DayRow::kFailed) return;
+  bool weightKnown = false;
+  if (found == DayRow::kFound) {
+    if (row.SumyActivityLevel == kEstimatedDay) {
+      // A day estimated ahead has no weight of its own yet.
+      row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
+    } else {
+      TrackingDayWeight = row.SumyCurrentWeight;
+      weightKnown = true;
+    }
+  }
+  if (found == DayRow::kFound && weightKnown && row.SumyCurrentWeight != kUnknownWeight) return;
+
+  HINPUTCURWEI ask;
+  const bool typed = ask.DoModal() == IDOK;
+  found = ReadDayRow(row);
+  if (found == DayRow::kFailed) return;
+  if (found == DayRow::kMissing) {
+    if (!typed || TrackingDayWeight == kUnknownWeight || TrackingDayWeight == 0) {
+      if (typed) TrackingDayWeight = kUnknownWeight;
+      InsertDayRow(kUnknownWeight);
+    } else {
+      InsertDayRow(TrackingDayWeight);
+    }
+    return;
+  }
+  if (!typed) {
+    TrackingDayWeight = row.SumyCurrentWeight;
+    return;
+  }
+  const DailySummaryRec key(row);
+  row.SumyCurrentWeight = TrackingDayWeight;
+  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
+  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+}
+
+void HDailyTracking::CatchUpDietSchedules() { CatchUp(*this, kDietSchedules); }
+
+void HDailyTracking::CatchUpExerciseSchedules() { CatchUp(*this, kExerciseSchedules); }
+
+void HDailyTracking::LoadDietList() {
+  m_dietList.DeleteAllItems();
+  CNoxRecordset rs;
+  if (!theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, kMealAll,
+                                                    nullptr)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (rs.GetRecordCount() == 0) return;
+  float eaten = 0;
+  const bool read = datalayer::ForEachRow(rs, [&] {
+    DailyDietRec row{};
+    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
+    AppendDietItem(m_dietList, row, kDietFields);
+    eaten += row.DietCalories;
+    return true;
+  });
+  m_dietList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  SizeListColumns(m_dietList);
+  if (!read) {
+    // A sum over part of the day's rows is no figure to store.
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  SetNumberField(*this, IDC_DAY_DIET_IN, eaten, 2);
+  StoreDaySum(eaten, false);
+}
+
+void HDailyTracking::LoadExerList() {
+  m_exerList.DeleteAllItems();
+  CNoxRecordset rs;
+  if (!theDataManager.DailyDatabase.SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (rs.GetRecordCount() == 0) return;
+  float burnt = 0;
+  const bool read = datalayer::ForEachRow(rs, [&] {
+    DailyExerRec row{};
+    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
+    const int item = m_exerList.InsertItem(m_exerList.GetItemCount(), DisplayName(row.ExerExerciseName).c_str());
+    m_exerList.SetItemText(item, 1, NumberAsText(row.ExerCaloriesBurnt, 2).c_str());
+    m_exerList.SetItemText(item, 2, NumberAsText(row.ExerTimeSpent, 2).c_str());
+    burnt += row.ExerCaloriesBurnt;
+    return true;
+  });
+  m_exerList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  SizeListColumns(m_exerList);
+  if (!read) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  SetNumberField(*this, IDC_DAY_EXERCISE_OUT, burnt, 2);
+  StoreDaySum(burnt, true);
+}
+
+void HDailyTracking::StoreDaySum(float sum, bool burnt) {
+  DailySummaryRec row;
+  const DayRow found = ReadDayRow(row);
+  if (found == DayRow::kMissing) ShowErrorString(*this, kStrDaySummaryMissing);
+  if (found != DayRow::kFound) return;
+  const DailySummaryRec key(row);
+  (burnt ? row.SumyCaloriesBurnt : row.SumyCalories) = sum;
+  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  RecomputeDailySummary(row);
+}
+
+void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
+  const DailySummaryRec key(row);
+  row.SumyCurrentWeight = TrackingDayWeight;
+  if (row.SumyCurrentWeight == 0) {
+    MessageBox("refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!", "Debug Information!", MB_OK);
+    row.SumyCurrentWeight = kUnknownWeight;
+  }
+  const float goal = RenewTrackedDayFigures(theDataManager.Calculator, theDataManager.CurrentUser,
+                                            theDataManager.CurrentPlan, row);
+  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
+    ShowDataLayerSentence(*this);
+    ShowErrorString(*this, kStrSummaryNotSaved);
+  }
+  SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(row.SumyCurrentWeight), 2);
+  SetNumberField(*this, IDC_DAY_BMR, row.SumyBMR, 2);
+  SetNumberField(*this, IDC_DAY_GOAL, goal, 2);
+  SetNumberField(*this, IDC_DAY_ACTUAL, row.SumyCalorieBalance, 2);
+  SetNumberField(*this, IDC_DAY_DIET_IN, row.SumyCalories, 2);
+  SetNumberField(*this, IDC_DAY_EXERCISE_OUT, row.SumyCaloriesBurnt, 2);
+  m_level.SetCurSel(row.SumyActivityLevel == kEstimatedDay ? -1 : row.SumyActivityLevel);
+}
+
+void HDailyTracking::ShowDay(DWORD target, Move move) {
+  if (move == Move::kPicked) ClearSummaryRecord();
+  const ProgramRec& plan = theDataManager.CurrentPlan;
+  if (target < plan.StartDate || target > plan.EndDate) {
+    UINT refusal = target < plan.StartDate ? kStrBeforePlan : kStrAfterPlan;
+    if (move == Move::kNext) refusal = kStrAfterPlan;
+    if (move == Move::kLast) refusal = kStrBeforePlan;
+    ShowErrorString(*this, refusal);
+    PutDateInPicker(TrackingDay);
+    return;
+  }
+  if (move != Move::kPicked) ClearSummaryRecord();
+  TrackingDay = target;
+  EnsureDaySummary();
+  DailySummaryRec row;
+  DayRow found = ReadDayRow(row);
+  if (found == DayRow::kFailed) return;
+  if (found == DayRow::kMissing) {
+    if (MessageBox(mfc::LoadResourceString(kStrCreateSummary).c_str(),
+                   mfc::LoadResourceString(kStrQuestionCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+      DisableDayControls();
+      return;
+    }
+    InsertDayRow(kUnknownWeight);
+  } else if (row.SumyActivityLevel == kEstimatedDay) {
+    const DailySummaryRec key(row);
+    row.SumyActivityLevel = plan.DefaultActiveLevel;
+    if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+  }
+  CatchUpDietSchedules();
+  CatchUpExerciseSchedules();
+  LoadDietList();
+  LoadExerList();
+  if (ReadDayRow(row) != DayRow::kFound) return;
+  TrackingDayWeight = row.SumyCurrentWeight;
+  RecomputeDailySummary(row);
+  ShowUnitLabel();
+}
+
+void HDailyTracking::OnDtnCloseupDate(NMHDR*, LRESULT* result) {
+  *result = 0;
+  SYSTEMTIME picked{};
+  m_date.GetTime(&picked);
+  ShowDay(DateOf(picked), Move::kPicked);
+}
+
+void HDailyTracking::OnBnClickedNextDay() {
+  SYSTEMTIME picked{};
+  m_date.GetTime(&picked);
+  DWORD target = DateOf(picked);
+  if (!AddDays(target, 1)) return;
+  PutDateInPicker(target);
+  ShowDay(target, Move::kNext);
+}
+
+void HDailyTracking::OnBnClickedLastDay() {
+  SYSTEMTIME picked{};
+  m_date.GetTime(&picked);
+  DWORD target = DateOf(picked);
+  if (!AddDays(target, -1)) return;
+  PutDateInPicker(target);
+  ShowDay(target, Move::kLast);
+}
+
+void HDailyTracking::OnEnKillfocusWeight() {
+  double typed = 0;
+  if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr)) {
+    ShowErrorString(*this, kStrInvalidWeight);
+    return;
+  }
+  float kg = static_cast<float>(typed);
+  if (theDataManager.CurrentUser.Units == 0) {
+    const float pounds = kg;
+    theDataManager.Calculator.LbsToKg(kg, pounds);
+  }
+  if (std::fabs(TrackingDayWeight - kg) < kWeightStep) return;
+  if (!AskYesNo(*this, kStrSaveChanges)) return;
+  DailySummaryRec row;
+  const DayRow found = ReadDayRow(row);
+  if (found == DayRow::kMissing) ShowErrorString(*this, kStrDaySummaryMissing);
+  if (found != DayRow::kFound) return;
+  TrackingDayWeight = kg;
+  RecordLastWeight(kg);
+  // The renewal stores the row with the new weight and its figures in one write.
+  RecomputeDailySummary(row);
+}
+
+void HDailyTracking::OnCbnSelchangeActivityLevel() {
+  const int level = m_level.GetCurSel();
+  DailySummaryRec row;
+  if (level < 0 || ReadDayRow(row) != DayRow::kFound) return;
+  if (!AskYesNo(*this, kStrChangeLevel)) {
+    m_level.SetCurSel(row.SumyActivityLevel == kEstimatedDay ? -1 : row.SumyActivityLevel);
+    return;
+  }
+  if (!theDataManager.UserDatabase.SetDefaultActiveLevel(theDataManager.CurrentPlan.ProgramID,
+                                                         static_cast<WORD>(level))) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  theDataManager.CurrentPlan.DefaultActiveLevel = static_cast<WORD>(level);
+  const DailySummaryRec key(row);
+  row.SumyActivityLevel = static_cast<WORD>(level);
+  m_level.SetCurSel(level);
+  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  RecomputeDailySummary(row);
+}
+
+void HDailyTracking::OnDietTracking() {
+  HDIETTRACKINGDIETIN dialog;
+  dialog.DoModal();
+  LoadDietList();
+}
+
+void HDailyTracking::OnExerciseTracking() {
+  HEXERTRACKIN dialog;
+  dialog.DoModal();
+  LoadExerList();
+}
+
+void HDailyTracking::OnDailySummary() {
+  HOPENdAILYSUMY dialog;
+  dialog.DoModal();
+}
+
+void HDailyTracking::OnDailyJournal() {
+  HOPENDAILYJOURNAL dialog;
+  dialog.DoModal();
+}
+
+void HDailyTracking::OnDailyValues() {
+  HDAILYVALUE dialog;
+  dialog.DoModal();
+}
+
+void HDailyTracking::OnTools() {
+  HTOOLS dialog;
+  dialog.DoModal();
+}
+
+DialogTemplate HDailyTracking::Template() {
+  DialogTemplate t = PageFrameTemplate(IDD_DAILY_TRACKING);
+  constexpr DWORD kFigure = kEdit | ES_READONLY | ES_RIGHT;
+  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  constexpr DWORD kList = kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+  t.controls.push_back(Control(-1, WC_STATIC, "User:", 10, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_USERS, WC_COMBOBOX, "", 34, 10, 100, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 144, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_PLANS, WC_COMBOBOX, "", 168, 10, 100, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Date:", 280, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_LAST, WC_BUTTON, "", 304, 4, 24, 22, kIconButton));
+  t.controls.push_back(Control(IDC_DAY_DATE, WC_DATETIMEPICK, "", 332, 10, 72, 13, kChild | WS_TABSTOP));
+  t.controls.push_back(Control(IDC_DAY_NEXT, WC_BUTTON, "", 408, 4, 24, 22, kIconButton));
+
+  t.controls.push_back(Control(-1, WC_STATIC, "Activity Level:", 10, 36, 52, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_LEVEL, WC_COMBOBOX, "", 64, 34, 90, 80, kDropList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Current Weight:", 170, 36, 56, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_WEIGHT, WC_EDIT, "", 228, 34, 50, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_DAY_WEIGHT_UNIT, WC_STATIC, "", 282, 36, 16, 8, kChild));
+
+  struct Figure {
+    int id;
+    const char* label;
+  };
+  const Figure figures[] = {{IDC_DAY_BMR, "BMR (Cal):"},
+                            {IDC_DAY_GOAL, "Goal (Cal):"},
+                            {IDC_DAY_ACTUAL, "Actual (Cal):"},
+                            {IDC_DAY_DIET_IN, "Diet In (Cal):"},
+                            {IDC_DAY_EXERCISE_OUT, "Exercise Out (Cal):"}};
+  int x = 10;
+  for (const Figure& f : figures) {
+    t.controls.push_back(Control(-1, WC_STATIC, f.label, x, 54, 80, 8, kChild));
+    t.controls.push_back(Control(f.id, WC_EDIT, "", x, 64, 70, 12, kFigure));
+    x += 82;
+  }
+
+  t.controls.push_back(Control(-1, WC_STATIC, "Diet Tracking:", 10, 84, 80, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_DIET_LIST, WC_LISTVIEW, "", 10, 94, 404, 96, kList));
+  t.controls.push_back(Control(-1, WC_STATIC, "Exercise Tracking:", 10, 196, 80, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_EXERCISE_LIST, WC_LISTVIEW, "", 10, 206, 404, 78, kList));
+
+  int y = 94;
+  for (int id : {IDC_DAY_DIET, IDC_DAY_EXERCISE, IDC_DAY_SUMMARY, IDC_DAY_JOURNAL, IDC_DAY_VALUES, IDC_DAY_TOOLS}) {
+    t.controls.push_back(Control(id, WC_BUTTON, "", 428, y, 34, 28, kIconButton));
+    y += 32;
+  }
+  return t;
+}

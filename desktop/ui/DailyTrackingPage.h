@@ -1,0 +1,102 @@
+// The daily tracking page: one day of the current plan, the tracking day, with its weight and
+// activity level, its five figures (goal, balance, eaten, burnt, BMR) and its food and exercise
+// rows, and the doors to the day's dialogs. Whenever it shows a day it makes sure the day has a
+// summary row and a weight, offers the days of the plan's active schedules that were not applied
+// yet, and renews and stores the day's figures.
+//
+// A schedule day is recorded as dealt with once it was applied or declined; a day whose applying
+// fails stays unrecorded, so that it is offered again at the next showing.
+//
+// The page is a modeless child of the main window, owned through the page slots. A refused
+// opening (no user, no plan, a day outside the plan, no summary row) leaves the day's controls
+// disabled until the page is opened again.
+#pragma once
+
+#include "desktop/data/DailyDB.h"
+#include "desktop/data/UserDB.h"
+#include "desktop/ui/IconButton.h"
+#include "desktop/ui/Pages.h"
+#include "platform/mfc/Controls.h"
+
+inline constexpr int IDC_DAY_USERS = 1022;
+inline constexpr int IDC_DAY_PLANS = 1016;
+inline constexpr int IDC_DAY_DATE = 1052;
+inline constexpr int IDC_DAY_LAST = 1092;
+inline constexpr int IDC_DAY_NEXT = 1128;
+inline constexpr int IDC_DAY_LEVEL = 1017;
+inline constexpr int IDC_DAY_BMR = 1122;
+inline constexpr int IDC_DAY_GOAL = 1118;
+inline constexpr int IDC_DAY_ACTUAL = 1119;
+inline constexpr int IDC_DAY_DIET_IN = 1120;
+inline constexpr int IDC_DAY_EXERCISE_OUT = 1121;
+inline constexpr int IDC_DAY_WEIGHT = 1028;
+inline constexpr int IDC_DAY_WEIGHT_UNIT = 1149;
+inline constexpr int IDC_DAY_DIET_LIST = 1077;
+inline constexpr int IDC_DAY_EXERCISE_LIST = 1067;
+inline constexpr int IDC_DAY_DIET = 1091;
+inline constexpr int IDC_DAY_EXERCISE = 1123;
+inline constexpr int IDC_DAY_SUMMARY = 1125;
+inline constexpr int IDC_DAY_JOURNAL = 1126;
+inline constexpr int IDC_DAY_VALUES = 1127;
+inline constexpr int IDC_DAY_TOOLS = 1093;
+
+class HDailyTracking : public CPageFrameDlg {
+ public:
+  HDailyTracking();
+  static DialogTemplate Template();
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ protected:
+  afx_msg void OnBnClickedLastDay();
+  afx_msg void OnBnClickedNextDay();
+  afx_msg void OnDtnCloseupDate(NMHDR* header, LRESULT* result);
+  afx_msg void OnCbnSelchangeActivityLevel();
+  afx_msg void OnEnKillfocusWeight();
+  afx_msg void OnDietTracking();
+  afx_msg void OnExerciseTracking();
+  afx_msg void OnDailySummary();
+  afx_msg void OnDailyJournal();
+  afx_msg void OnDailyValues();
+  afx_msg void OnTools();
+  void DoDataExchange(CDataExchange* dx) override;
+
+ private:
+  enum class DayRow { kFound, kMissing, kFailed };
+  enum class Move { kPicked, kNext, kLast };
+
+  // The tracking day's summary row of the current plan; a failed read shows the data layer's
+  // sentence and is never taken for a missing row.
+  DayRow ReadDayRow(DailySummaryRec& row);
+  // A new summary row for the tracking day with this weight and the plan's default level.
+  void InsertDayRow(float weight);
+  void EnsureDaySummary();
+  void CatchUpDietSchedules();
+  void CatchUpExerciseSchedules();
+  void LoadDietList();
+  void LoadExerList();
+  // Stores the day's sum of calories eaten (`burnt`: burnt) in its summary row and renews it.
+  void StoreDaySum(float sum, bool burnt);
+  void RecomputeDailySummary(DailySummaryRec& row);
+  void DisableDayControls();
+  // Empties the six figure boxes.
+  void ClearSummaryRecord();
+  void ShowDay(DWORD target, Move move);
+  void ShowUnitLabel();
+  void PutDateInPicker(DWORD date);
+
+  CComboBox m_users;
+  CComboBox m_plans;
+  CComboBox m_level;
+  CDateTimeCtrl m_date;
+  CListCtrl m_dietList;
+  CListCtrl m_exerList;
+  CToolTipCtrl m_toolTip;
+  CIconButton m_buttons[8];
+  UserProfileRec m_userAtOpening{};
+  UserProfileRec m_user{};
+  ProgramRec m_plan{};
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,400 @@
+// The daily tracking page as the program shows it: the weight asked for a day without a summary
+// row and the figures of the data layer on the page, the catch-up of missed schedule days, the
+// weight typed in pounds, the refusals that leave the day's controls disabled, and a picture of a
+// day with food and exercise rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/CurrentWeight.h"
+#include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/ShellFixture.h"
+
+namespace tv::test {
+namespace {
+
+using mfc::test::DialogRobot;
+using mfc::test::Driver;
+
+constexpr DWORD kToday = 20260514;
+
+class DailyTrackingPageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    CreateProductKey();
+    SetDword("ModifyDate", kToday);  // no backup due, so quitting asks nothing
+  }
+
+  // Opens the databases and adds one user with one plan.
+  void Seed(WORD units, DWORD start = 20260501, DWORD end = 20260801, const char* userName = "Ann",
+            const char* planName = "Spring") {
+    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+    AddUserAndPlan(units, start, end, userName, planName);
+  }
+  // A user (kilograms for units 1, pounds for 0) with one plan, both current and recorded; the
+  // plan's daily database is open.
+  void AddUserAndPlan(WORD units, DWORD start, DWORD end, const char* userName, const char* planName) {
+    user_ = UserProfileRec{};
+    std::strcpy(user_.UserName, userName);
+    user_.Height = 170;
+    user_.Age = 40;
+    user_.Units = units;
+    ASSERT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&user_)) << theDataManager.ErrorText;
+    plan_ = ProgramRec{};
+    plan_.UserID = user_.UserID;
+    std::strcpy(plan_.ProgramName, planName);
+    plan_.CurrentWeight = 80;
+    plan_.TargetWeight = 70;
+    plan_.StartDate = start;
+    plan_.EndDate = end;
+    plan_.DefaultActiveLevel = 1;
+    ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan_)) << theDataManager.ErrorText;
+    theDataManager.CurrentUser = user_;
+    theDataManager.CurrentPlan = plan_;
+    ASSERT_TRUE(theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan_.ProgramID).c_str()))
+        << theDataManager.ErrorText;
+    SetDword("CurrentUserID", user_.UserID);
+    SetDword("CurrentProgramID", plan_.ProgramID);
+  }
+
+  void AddDay(DWORD date, float weight, WORD level = 1) {
+    DailySummaryRec day;
+    day.SumyProgramID = plan_.ProgramID;
+    day.SumyDate = date;
+    day.SumyCurrentWeight = weight;
+    day.SumyActivityLevel = level;
+    ASSERT_TRUE(theDataManager.DailyDatabase.InsertDailySummary(day)) << theDataManager.ErrorText;
+  }
+
+  // The day's summary row; SumyDate 0 when there is none.
+  static DailySummaryRec Day(DWORD date) {
+    DailySummaryRec day;
+    CNoxRecordset rs;
+    EXPECT_TRUE(theDataManager.DailyDatabase.SelectDailySummary(rs, theDataManager.CurrentPlan.ProgramID, date));
+    if (rs.GetRecordCount() > 0) {
+      EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, day, true));
+    }
+    return day;
+  }
+
+  static std::vector<std::string> FoodsOf(DWORD date) {
+    std::vector<std::string> names;
+    CNoxRecordset rs;
+    EXPECT_TRUE(
+        theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, date, kMealAll, nullptr));
+    datalayer::ForEachRow(rs, [&] {
+      DailyDietRec row{};
+      EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, row));
+      names.push_back(row.DietFoodName);
+      return true;
+    });
+    return names;
+  }
+
+  static DietSchdRSRec Activation() {
+    DietSchdRSRec row{};
+    CNoxRecordset rs;
+    EXPECT_TRUE(theDataManager.UserDatabase.SelectDietSchdRS(rs, theDataManager.CurrentPlan.ProgramID, 0));
+    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &row));
+    return row;
+  }
+
+  // A schedule of three numbered days, one food a day, made active with `lastDate` as the last
+  // day dealt with (day number 0).
+  void SeedDietSchedule(DWORD lastDate) {
+    DietScheduleRec schedule{};
+    std::strcpy(schedule.ScheduleName, "Lean Days");
+    schedule.Frequency = 3;
+    ASSERT_TRUE(theDataManager.UserDatabase.InsertDietSchedule(&schedule)) << theDataManager.ErrorText;
+    const char* foods[] = {"OATS", "RICE", "APPLE"};
+    for (WORD day = 1; day <= 3; ++day) {
+      DietScheduleItemRec item{};
+      item.ScheduleID = schedule.ScheduleID;
+      std::strcpy(item.FoodName, foods[day - 1]);
+      item.DayNo = day;
+      item.MealType = kMealBreakfast;
+      item.Quantity = 100;
+      item.Units = 1;
+      item.Calories = 100.0f * day;
+      ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
+    }
+    DWORD start = lastDate;
+    ASSERT_TRUE(AddDays(start, 1));
+    ASSERT_TRUE(theDataManager.UserDatabase.ActivateDietSchedule(plan_.ProgramID, schedule.ScheduleID, start, lastDate, 0))
+        << theDataManager.ErrorText;
+  }
+
+  // Starts the program, opens the daily tracking page and runs `body` on it; `beforeOpening` runs
+  // on the main window just before the page opens (to queue the scripts of dialogs it opens).
+  void OnPage(const std::function<void(DialogRobot& main, DialogRobot& page)>& body,
+              const std::function<void()>& beforeOpening = [] {}) {
+    CloseDatabases();
+    bool ran = false;
+    RunProgram([&](DialogRobot& main) {
+      beforeOpening();
+      main.Click(IDC_BTN_DAILY_TRACKING);
+      CDialog* page = PageSlot(PageKind::kDailyTracking);
+      ASSERT_NE(page, nullptr);
+      DialogRobot robot(*page);
+      body(main, robot);
+      ran = true;
+      main.ChooseMenuItem(ID_FILE_QUIT);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+  }
+
+  static std::string Text(DialogRobot& r, int id) {
+    std::string text;
+    r.Dialog().GetDlgItemText(id, text);
+    return text;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  static DWORD PickerDay(DialogRobot& page) {
+    SYSTEMTIME t{};
+    static_cast<CDateTimeCtrl*>(page.Item(IDC_DAY_DATE))->GetTime(&t);
+    return DateOf(t);
+  }
+  static std::string Question(const char* day) {
+    return std::string("There exist diet schedule named Lean Days on ") + day +
+           ",but it didn't be performed that day, do you want to perform it now?";
+  }
+
+  UserProfileRec user_{};
+  ProgramRec plan_{};
+};
+
+TEST_F(DailyTrackingPageTest, DayWithoutSummaryAsksTheWeightAndShowsTheDataLayersFigures) {
+  Seed(1);
+  std::string offered;
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    const DailySummaryRec day = Day(kToday);
+    ASSERT_EQ(day.SumyDate, kToday);
+    EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 78.5f);
+    EXPECT_EQ(day.SumyActivityLevel, plan_.DefaultActiveLevel);
+    const CCalculator& calc = theDataManager.Calculator;
+    const float bmr = calc.ApplyActivityFactor(calc.CalcBMR(user_.Gender, user_.Height, 78.5f, user_.Age),
+                                               plan_.DefaultActiveLevel);
+    const float goal = calc.CalcDailyCalorieChange(static_cast<DWORD>(calc.DaysBetween(kToday, plan_.EndDate)), 78.5f,
+                                                   plan_.TargetWeight);
+    EXPECT_NEAR(day.SumyBMR, bmr, 0.005) << "stored with two decimals";
+    EXPECT_NEAR(day.SumyCalorieBalance, -bmr, 0.005);
+    EXPECT_NEAR(day.SumyFoodBudget, goal + bmr, 0.01);
+    EXPECT_EQ(Text(page, IDC_DAY_BMR), NumberAsText(bmr, 2));
+    EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(-bmr, 2));
+    EXPECT_EQ(Text(page, IDC_DAY_GOAL), NumberAsText(goal, 2));
+    EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), "0.00");
+    EXPECT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), "0.00");
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "78.50");
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT_UNIT), "Kg");
+    EXPECT_EQ(Text(page, IDC_DAY_LEVEL), "Lightly Active ");
+    EXPECT_EQ(PickerDay(page), kToday);
+  }, [&] {
+    driver_.QueueDialog([&](DialogRobot& d) {
+      offered = Text(d, IDC_WEIGHT_VALUE);
+      d.TypeText(IDC_WEIGHT_VALUE, "78.5");
+      d.Click(IDOK);
+    });
+  });
+  EXPECT_EQ(offered, "80.00") << "a plan without a tracked day offers its start weight";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(GetText("LastWeight"), "78.50");
+}
+
+TEST_F(DailyTrackingPageTest, MissedScheduleDaysAreOfferedOldestFirstAndNeverAgainOnceAnswered) {
+  Seed(1);
+  AddDay(kToday, 80);
+  SeedDietSchedule(20260511);
+  driver_.AnswerMessageBoxes({IDOK, IDCANCEL, IDOK});
+  OnPage([&](DialogRobot& main, DialogRobot& page) {
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Question("20260512"), Question("20260513"), Question("20260514")}));
+    EXPECT_EQ(FoodsOf(20260512), std::vector<std::string>{"OATS"});
+    EXPECT_EQ(FoodsOf(20260513), std::vector<std::string>{});
+    EXPECT_EQ(FoodsOf(20260514), std::vector<std::string>{"APPLE"});
+    const DietSchdRSRec activation = Activation();
+    EXPECT_EQ(activation.LastExDate, kToday);
+    EXPECT_EQ(activation.LastExDayNo, 3);
+    // The day's own row is on the page and in its figures.
+    auto* list = static_cast<CListCtrl*>(page.Item(IDC_DAY_DIET_LIST));
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 0), "Apple");
+    EXPECT_EQ(list->GetItemText(0, 4), "300.00");
+    EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), "300.00");
+    EXPECT_FLOAT_EQ(Day(kToday).SumyCalories, 300);
+
+    driver_.ClearMessageBoxes();
+    main.Click(IDC_BTN_DAILY_TRACKING);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  });
+}
+
+TEST_F(DailyTrackingPageTest, ScheduleDayThatFailsToApplyIsNotRecordedAndOfferedAgain) {
+  Seed(1);
+  AddDay(kToday, 80);
+  SeedDietSchedule(20260429);  // the first day offered lies before the plan
+  OnPage([&](DialogRobot& main, DialogRobot&) {
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+      EXPECT_EQ(driver_.MessageBoxes()[0].text, Question("20260430"));
+      EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Error!");
+      EXPECT_EQ(driver_.MessageBoxes()[1].text, "Current date is earlier than plan start date!");
+      EXPECT_EQ(Activation().LastExDate, 20260429u);
+      EXPECT_EQ(FoodsOf(20260430), std::vector<std::string>{});
+      driver_.ClearMessageBoxes();
+      main.Click(IDC_BTN_DAILY_TRACKING);
+    }
+  });
+}
+
+TEST_F(DailyTrackingPageTest, WeightTypedInPoundsIsStoredInKilograms) {
+  Seed(0);
+  AddDay(kToday, 80);
+  float kg = 0;
+  theDataManager.Calculator.LbsToKg(kg, 165);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT_UNIT), "Lb");
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "176.37");
+    struct Step {
+      const char* typed;
+      std::vector<std::string> boxes;
+      float stored;
+    };
+    const Step steps[] = {
+        {"x", {"Invalid Weight!"}, 80},
+        {"176.4", {}, 80},  // the same pounds again: no change
+        {"165", {"Do you want to save changes you have made?"}, kg},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.typed);
+      driver_.ClearMessageBoxes();
+      driver_.AnswerMessageBoxes({IDYES});
+      page.TypeText(IDC_DAY_WEIGHT, s.typed);
+      page.Focus(IDC_DAY_LEVEL);
+      EXPECT_EQ(BoxTexts(), s.boxes);
+      EXPECT_NEAR(Day(kToday).SumyCurrentWeight, s.stored, 0.005);
+    }
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "165.00");
+    const CCalculator& calc = theDataManager.Calculator;
+    EXPECT_EQ(Text(page, IDC_DAY_BMR),
+              NumberAsText(calc.ApplyActivityFactor(calc.CalcBMR(user_.Gender, user_.Height, kg, user_.Age), 1), 2));
+  });
+  EXPECT_EQ(GetText("LastWeight"), NumberAsText(kg, 2));
+}
+
+TEST_F(DailyTrackingPageTest, DayOutsideThePlanDisablesTheDaysControlsWithTheMessage) {
+  const struct {
+    const char* user;
+    DWORD start;
+    DWORD end;
+  } plans[] = {{"Ann", 20260515, 20260801}, {"Bea", 20260401, 20260513}};
+  ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+  std::vector<std::pair<UserProfileRec, ProgramRec>> seeded;
+  for (const auto& p : plans) {
+    AddUserAndPlan(1, p.start, p.end, p.user, p.user);
+    seeded.emplace_back(user_, plan_);
+  }
+  for (std::size_t i = 0; i < seeded.size(); ++i) {
+    SCOPED_TRACE(plans[i].user);
+    SetDword("CurrentUserID", seeded[i].first.UserID);
+    SetDword("CurrentProgramID", seeded[i].second.ProgramID);
+    driver_.ClearMessageBoxes();
+    OnPage([&](DialogRobot&, DialogRobot& page) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                "There is no plan available for this date. Please create a new plan or check the date."});
+      EXPECT_EQ(PickerDay(page), plans[i].end);
+      for (int id : {IDC_DAY_USERS, IDC_DAY_PLANS, IDC_DAY_SUMMARY, IDC_DAY_JOURNAL, IDC_DAY_DIET, IDC_DAY_EXERCISE,
+                     IDC_DAY_VALUES, IDC_DAY_NEXT, IDC_DAY_LAST, IDC_DAY_WEIGHT, IDC_DAY_DATE}) {
+        EXPECT_FALSE(page.Item(id)->IsWindowEnabled()) << id;
+      }
+      for (int id : {IDC_DAY_LEVEL, IDC_DAY_DIET_LIST, IDC_DAY_EXERCISE_LIST, IDC_DAY_TOOLS}) {
+        EXPECT_TRUE(page.Item(id)->IsWindowEnabled()) << id;
+      }
+      EXPECT_EQ(Day(kToday).SumyDate, 0u) << "nothing is stored for a day outside the plan";
+    });
+  }
+}
+
+TEST_F(DailyTrackingPageTest, NextDayOnThePlansLastDayIsRefusedAndThePickerStays) {
+  Seed(1, 20260501, kToday);
+  AddDay(kToday, 80);
+  AddDay(20260513, 81);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    page.Click(IDC_DAY_NEXT);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is later than the end date of the plan!"});
+    EXPECT_EQ(PickerDay(page), kToday);
+    EXPECT_EQ(TrackingDay, kToday);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "80.00");
+    page.Click(IDC_DAY_LAST);
+    EXPECT_EQ(TrackingDay, 20260513u);
+    EXPECT_EQ(PickerDay(page), 20260513u);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "81.00");
+  });
+}
+
+TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryTextWhole) {
+  Seed(0, 20260501, 20260801, "Maximilian Worthington", "Winter Program");
+  AddDay(kToday, 500);
+  const struct {
+    const char* name;
+    WORD meal;
+    float quantity;
+    float calories;
+  } foods[] = {{"CHICKEN BREAST, ROASTED, SKIN", kMealDinner, 1250.5f, 9999.99f},
+               {"OATMEAL, INSTANT, MAPLE SYRUP", kMealBreakfast, 350, 1234.56f},
+               {"APPLE", kMealSnack, 2, 95}};
+  for (const auto& f : foods) {
+    DailyDietRec row{};
+    row.DietProgramID = plan_.ProgramID;
+    row.DietDate = kToday;
+    row.DietMealType = f.meal;
+    std::strncpy(row.DietFoodName, f.name, sizeof row.DietFoodName - 1);
+    row.DietQuantity = f.quantity;
+    row.Units = 1;
+    row.DietCalories = f.calories;
+    row.DietFat = 4567.89f;
+    row.DietSaturatedFat = 1234.5f;
+    row.DietProtein = 9876.54f;
+    row.DietCarbohydrates = 12345.67f;
+    row.DietFiber = 321;
+    row.DietSugar = 2345.6f;
+    row.DietCholesterol = 9876.54f;
+    row.DietSodium = 12345.67f;
+    ASSERT_TRUE(theDataManager.DailyDatabase.AddDailyDiet(row)) << f.name << ": " << theDataManager.ErrorText;
+  }
+  for (const char* name : {"RUNNING, 10 MPH (6 MIN MILE)", "SWIMMING LAPS, FREESTYLE FAST"}) {
+    DailyExerRec row{};
+    row.ExerProgramID = plan_.ProgramID;
+    row.ExerDate = kToday;
+    std::strncpy(row.ExerExerciseName, name, sizeof row.ExerExerciseName - 1);
+    row.ExerTimeSpent = 1440;
+    row.ExerCaloriesBurnt = 23456.78f;
+    ASSERT_TRUE(theDataManager.DailyDatabase.AddDailyExer(row)) << theDataManager.ErrorText;
+  }
+  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  std::vector<std::string> clipped{"not looked at"};
+  OnPage([&](DialogRobot& main, DialogRobot& page) {
+    EXPECT_EQ(static_cast<CListCtrl*>(page.Item(IDC_DAY_DIET_LIST))->GetItemCount(), 3);
+    EXPECT_EQ(static_cast<CListCtrl*>(page.Item(IDC_DAY_EXERCISE_LIST))->GetItemCount(), 2);
+    EXPECT_TRUE(Driver::SaveWindowPng(main.Dialog(), (folder / "daily_tracking_page.png").string()));
+    clipped = Driver::ClippedTexts(page.Dialog());
+  });
+  EXPECT_EQ(clipped, std::vector<std::string>{});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tv::test
