@@ -287,7 +287,10 @@ TEST_F(UserPageTest, ChosenPlanIsShownInTheUnitsAndRecordedWhenThePageCloses) {
     main.Click(IDC_BTN_DAILY_TRACKING);
     EXPECT_EQ(PageSlots[static_cast<int>(PageKind::kUsersAndPlans)], nullptr);
   });
-  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  // The daily tracking page opened next works on the recorded plan, which does not hold today.
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text,
+            "There is no plan available for this date. Please create a new plan or check the date.");
   EXPECT_EQ(GetDword("CurrentProgramID", 0), static_cast<DWORD>(second.ProgramID));
   EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB2.wde")));
 }
