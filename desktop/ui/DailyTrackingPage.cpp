@@ -443,7 +443,9 @@ void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
   row.SumyCurrentWeight = TrackingDayWeight;
   if (row.SumyCurrentWeight == 0) {
     MessageBox("refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!", "Debug Information!", MB_OK);
+    // The day's weight is then not known; the renewals that follow for the same day say so once.
     row.SumyCurrentWeight = kUnknownWeight;
+    TrackingDayWeight = kUnknownWeight;
   }
   const float goal = RenewTrackedDayFigures(theDataManager.Calculator, theDataManager.CurrentUser,
                                             theDataManager.CurrentPlan, row);

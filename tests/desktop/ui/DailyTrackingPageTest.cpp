@@ -328,20 +328,120 @@ TEST_F(DailyTrackingPageTest, DayOutsideThePlanDisablesTheDaysControlsWithTheMes
   }
 }
 
-TEST_F(DailyTrackingPageTest, NextDayOnThePlansLastDayIsRefusedAndThePickerStays) {
+TEST_F(DailyTrackingPageTest, DayWhoseWeightIsNotKnownAsksForItOrIsSavedAsNotKnown) {
+  const struct {
+    const char* user;
+    float weight;
+    WORD level;
+    const char* typed;  // nullptr: not asked
+    float stored;
+    WORD storedLevel;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"Ann", 1.0f, 2, "77", 77, 1, {}},
+      {"Bea", 70, kEstimatedDay, "76", 76, 1, {}},
+      {"Cid", 0, 2, nullptr, 1.0f, 2, {"refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!"}},
+  };
+  ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+  std::vector<std::pair<UserProfileRec, ProgramRec>> seeded;
+  for (const auto& c : cases) {
+    AddUserAndPlan(1, 20260501, 20260801, c.user, c.user);
+    AddDay(kToday, c.weight, c.level);
+    seeded.emplace_back(user_, plan_);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.user);
+    SetDword("CurrentUserID", seeded[i].first.UserID);
+    SetDword("CurrentProgramID", seeded[i].second.ProgramID);
+    driver_.ClearMessageBoxes();
+    bool asked = false;
+    OnPage([&](DialogRobot&, DialogRobot&) {
+      const DailySummaryRec day = Day(kToday);
+      EXPECT_FLOAT_EQ(day.SumyCurrentWeight, c.stored);
+      EXPECT_EQ(day.SumyActivityLevel, c.storedLevel);
+    }, [&] {
+      if (c.typed == nullptr) return;
+      driver_.QueueDialog([&](DialogRobot& d) {
+        asked = true;
+        d.TypeText(IDC_WEIGHT_VALUE, c.typed);
+        d.Click(IDOK);
+      });
+    });
+    EXPECT_EQ(asked, c.typed != nullptr);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+  }
+}
+
+TEST_F(DailyTrackingPageTest, ActivityLevelChosenOnThePageIsTheDaysAndThePlansDefault) {
+  Seed(1);
+  AddDay(kToday, 80, 1);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    driver_.AnswerMessageBoxes({IDNO});
+    page.ChooseComboItem(IDC_DAY_LEVEL, 3);
+    EXPECT_EQ(Text(page, IDC_DAY_LEVEL), "Lightly Active ");
+    EXPECT_EQ(Day(kToday).SumyActivityLevel, 1);
+
+    driver_.AnswerMessageBoxes({IDYES});
+    page.ChooseComboItem(IDC_DAY_LEVEL, 3);
+    EXPECT_EQ(Day(kToday).SumyActivityLevel, 3);
+    CNoxRecordset rs;
+    ProgramRec stored{};
+    ASSERT_TRUE(theDataManager.UserDatabase.SelectProgram(rs, plan_.ProgramID));
+    ASSERT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &stored));
+    EXPECT_EQ(stored.DefaultActiveLevel, 3);
+    EXPECT_EQ(theDataManager.CurrentPlan.DefaultActiveLevel, 3);
+    const CCalculator& calc = theDataManager.Calculator;
+    EXPECT_EQ(Text(page, IDC_DAY_BMR),
+              NumberAsText(calc.ApplyActivityFactor(calc.CalcBMR(user_.Gender, user_.Height, 80, user_.Age), 3), 2));
+  });
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Do you want to change your activity level?",
+                                                  "Do you want to change your activity level?"}));
+}
+
+TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
   Seed(1, 20260501, kToday);
   AddDay(kToday, 80);
   AddDay(20260513, 81);
+  const auto day = [](WORD d) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 5;
+    t.wDay = d;
+    return t;
+  };
   OnPage([&](DialogRobot&, DialogRobot& page) {
     page.Click(IDC_DAY_NEXT);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is later than the end date of the plan!"});
     EXPECT_EQ(PickerDay(page), kToday);
     EXPECT_EQ(TrackingDay, kToday);
     EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "80.00");
+
     page.Click(IDC_DAY_LAST);
     EXPECT_EQ(TrackingDay, 20260513u);
     EXPECT_EQ(PickerDay(page), 20260513u);
     EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "81.00");
+
+    driver_.ClearMessageBoxes();
+    SYSTEMTIME april{};
+    april.wYear = 2026;
+    april.wMonth = 4;
+    april.wDay = 30;
+    page.PickDate(IDC_DAY_DATE, april);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is earlier than the start date of the plan!"});
+    EXPECT_EQ(PickerDay(page), 20260513u);
+    EXPECT_EQ(TrackingDay, 20260513u);
+
+    driver_.ClearMessageBoxes();
+    driver_.QueueDialog([](DialogRobot& d) {
+      d.TypeText(IDC_WEIGHT_VALUE, "79");
+      d.Click(IDOK);
+    });
+    page.PickDate(IDC_DAY_DATE, day(10));
+    EXPECT_EQ(TrackingDay, 20260510u);
+    EXPECT_FLOAT_EQ(Day(20260510).SumyCurrentWeight, 79);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "79.00");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
   });
 }
 
