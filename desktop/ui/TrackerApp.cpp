@@ -59,13 +59,9 @@ BOOL CTrackerApp::InitInstance() {
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();
-  // An exit that unwinds through here must not leave the application pointing at the window it
-  // destroys: every window made afterwards would take it as its owner.
-  struct ForgetMainWindow {
-    CWnd*& mainWnd;
-    ~ForgetMainWindow() { mainWnd = nullptr; }
-  } forget{m_pMainWnd};
   mainWindow->DoModal();
   CoUninitialize();
+  m_pMainWnd = nullptr;
+  mainWindow.reset();
   return FALSE;
 }

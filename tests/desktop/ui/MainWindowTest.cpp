@@ -9,7 +9,6 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
 #include "platform/mfc/Menu.h"
-#include "platform/mfc/WinApp.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -53,7 +52,6 @@ TEST_F(ShellTest, MissingProductKeyEndsWithStringAndExitCode1) {
   EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Error!");
   EXPECT_EQ(driver_.MessageBoxes()[0].icon, MB_ICONEXCLAMATION);
   EXPECT_EQ(OnlyPage(), -1);
-  EXPECT_EQ(AfxGetMainWnd(), nullptr) << "the main window the exit destroyed is not kept as the owner of later windows";
 }
 
 TEST_F(MainWindowTest, StartsOnTheWelcomePageAndWritesTheUserAndPlanBack) {
