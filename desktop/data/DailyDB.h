@@ -121,6 +121,18 @@ struct NutrientTotal {
 };
 inline constexpr int kNutrientTotalCount = 8;
 
+// The calorie levels the recommended daily values are given for: 500 to 5000 in steps of 500.
+inline constexpr WORD kLowestCalorieLevel = 500;
+inline constexpr WORD kHighestCalorieLevel = 5000;
+inline constexpr WORD kCalorieLevelStep = 500;
+// The level a plan's daily values are computed for: its own level, or the default level of a plan
+// (2500) when its level lies outside the levels above.
+WORD DailyValueLevel(WORD planLevel);
+// The recommended daily amount, in the total's unit, of nutrient total `index` (in the order of
+// GetDailyNutrientTotals) for a diet of `level` calories; 0 for sugar, which has none, and for an
+// index outside the totals.
+WORD RecommendedDailyValue(int index, WORD level);
+
 // Fills `text` (which holds n bytes) with blanks up to n - 1 characters and ends it there, cutting
 // a longer text.
 void PadWithBlanks(char* text, int n);
