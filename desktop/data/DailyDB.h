@@ -227,6 +227,10 @@ class CDailyDB {
   [[nodiscard]] bool DeleteDailySummary(WORD programID, DWORD date);
   // The same narrowing, by date.
   [[nodiscard]] bool SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date);
+  // The plan's row of the day, journal included, into `rec`; *found tells whether the day has one
+  // (none for plan or date 0), and `rec` stays as it was when not. False when the row cannot be
+  // selected or read.
+  [[nodiscard]] bool ReadDailySummary(WORD programID, DWORD date, DailySummaryRec& rec, bool* found);
   // The plan's rows from `firstDate` on, up to `lastDate` unless it is 0, by date; false at once
   // for plan 0.
   [[nodiscard]] bool SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate);

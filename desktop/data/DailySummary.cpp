@@ -110,6 +110,20 @@ bool CDailyDB::SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date)
                                "Look for daily summary record error! Please try again!");
 }
 
+bool CDailyDB::ReadDailySummary(WORD programID, DWORD date, DailySummaryRec& rec, bool* found) {
+  *found = false;
+  // Plan or date 0 would select the rows of every plan or day.
+  if (programID == 0 || date == 0) return true;
+  CNoxRecordset rs;
+  if (!SelectDailySummary(rs, programID, date)) return false;
+  if (rs.GetRecordCount() == 0) return true;
+  DailySummaryRec read(rec);
+  if (!RsToVar(rs, read, false)) return false;
+  rec = read;
+  *found = true;
+  return true;
+}
+
 bool CDailyDB::SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate) {
   rs.Close();
   if (programID == 0) return false;

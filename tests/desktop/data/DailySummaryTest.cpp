@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/desktop/data/DailyRowsTestFixture.h"
@@ -162,6 +163,30 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   EXPECT_STREQ(error(), "Look for daily summary record error! Please try again!");
   EXPECT_FALSE(daily().DeleteDailySummary(plan_.ProgramID, kDay));
   EXPECT_STREQ(error(), "Delete daily summary error! please try again!");
+}
+
+TEST_F(SummaryRulesTest, ReadingADayTellsARowFromNoneAndAFailureFromBoth) {
+  AddDay(kDay, 81);
+  AddDay(kDay, 90, 1900, static_cast<WORD>(plan_.ProgramID + 1));
+  DailySummaryRec day;
+  std::strcpy(day.SumyDailyJournal, "untouched");
+  bool found = true;
+  for (auto [plan, date] : {std::pair<WORD, DWORD>{plan_.ProgramID, 20050102}, {0, kDay}, {plan_.ProgramID, 0}}) {
+    ASSERT_TRUE(daily().ReadDailySummary(plan, date, day, &found)) << error();
+    EXPECT_FALSE(found) << plan << " " << date;
+    EXPECT_STREQ(day.SumyDailyJournal, "untouched");
+  }
+  ASSERT_TRUE(daily().ReadDailySummary(plan_.ProgramID, kDay, day, &found)) << error();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(day.SumyProgramID, plan_.ProgramID);
+  EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 81);
+  EXPECT_STREQ(day.SumyDailyJournal, "");
+
+  daily().CloseDatabase();
+  EXPECT_FALSE(daily().ReadDailySummary(plan_.ProgramID, kDay, day, &found));
+  EXPECT_FALSE(found);
+  EXPECT_STREQ(error(), "Look for daily summary record error! Please try again!");
+  EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 81);
 }
 
 TEST_F(SummaryRulesTest, LastWeightIsThatOfTheLatestTrackedDayOnOrBeforeTheDate) {
