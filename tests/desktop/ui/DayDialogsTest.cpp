@@ -100,6 +100,21 @@ class DayDialogsTest : public ShellTest {
     ASSERT_TRUE(Daily().AddDailyDiet(row)) << theDataManager.ErrorText;
   }
 
+  // Opens the dialog, writes its picture into the build folder, closes it with `close`, and
+  // answers the texts it showed cut off.
+  template <typename Dialog>
+  Texts PictureOf(const char* name, int close) {
+    const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+    Dialog dialog;
+    Texts clipped{"not opened"};
+    driver_.RunModal(dialog, [&](DialogRobot& r) {
+      EXPECT_TRUE(Driver::SaveWindowPng(r.Dialog(), png.string()));
+      clipped = Driver::ClippedTexts(r.Dialog());
+      r.Click(close);
+    });
+    return clipped;
+  }
+
   Texts BoxTexts() const {
     Texts texts;
     for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
@@ -557,13 +572,6 @@ TEST_F(DayDialogsTest, ToolsMenuCommandOpensTheToolsDialogWhichCreatesTheMissing
 
 // --- Pictures -----------------------------------------------------------------------------------
 
-// Writes the window's picture into the build folder and answers the texts it shows cut off.
-Texts Picture(CWnd& window, const char* name) {
-  const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-  EXPECT_TRUE(Driver::SaveWindowPng(window, png.string()));
-  return Driver::ClippedTexts(window);
-}
-
 TEST_F(DayDialogsTest, PicturesOfABusyDayShowEveryTextWhole) {
   UserProfileRec& user = theDataManager.CurrentUser;
   user.Units = 0;
@@ -593,31 +601,10 @@ TEST_F(DayDialogsTest, PicturesOfABusyDayShowEveryTextWhole) {
   Insert(day);
   AddFood("DOUBLE CHEESEBURGER DELUXE", 1234.5f, 456.7f, 2345.6f, 12345.6f, 3456.7f, 234.5f, 876.5f, 999.9f);
 
-  Texts summary, journal, values, tools;
-  HOPENdAILYSUMY summaryDialog;
-  driver_.RunModal(summaryDialog, [&](DialogRobot& r) {
-    summary = Picture(r.Dialog(), "day_summary.png");
-    r.Click(IDOK);
-  });
-  HOPENDAILYJOURNAL journalDialog;
-  driver_.RunModal(journalDialog, [&](DialogRobot& r) {
-    journal = Picture(r.Dialog(), "day_journal.png");
-    r.Click(IDCANCEL);
-  });
-  HDAILYVALUE valuesDialog;
-  driver_.RunModal(valuesDialog, [&](DialogRobot& r) {
-    values = Picture(r.Dialog(), "daily_values.png");
-    r.Click(IDOK);
-  });
-  HTOOLS toolsDialog;
-  driver_.RunModal(toolsDialog, [&](DialogRobot& r) {
-    tools = Picture(r.Dialog(), "tools.png");
-    r.Click(IDCANCEL);
-  });
-  EXPECT_EQ(summary, Texts{});
-  EXPECT_EQ(journal, Texts{});
-  EXPECT_EQ(values, Texts{});
-  EXPECT_EQ(tools, Texts{});
+  EXPECT_EQ(PictureOf<HOPENdAILYSUMY>("day_summary.png", IDOK), Texts{});
+  EXPECT_EQ(PictureOf<HOPENDAILYJOURNAL>("day_journal.png", IDCANCEL), Texts{});
+  EXPECT_EQ(PictureOf<HDAILYVALUE>("daily_values.png", IDOK), Texts{});
+  EXPECT_EQ(PictureOf<HTOOLS>("tools.png", IDCANCEL), Texts{});
   EXPECT_TRUE(driver_.MessageBoxes().empty());
   EXPECT_TRUE(driver_.Errors().empty());
 }
