@@ -144,13 +144,14 @@ DialogTemplate HOPENdAILYSUMY::Template() {
   auto row = [&](const char* text, int id, int unitId, const char* unit, int x, int y) {
     label(text, x, y, 74);
     t.controls.push_back(Control(id, WC_EDIT, "", x + 76, y, 60, 12, kValue));
-    if (unitId != 0 || unit[0] != '\0') t.controls.push_back(Control(unitId ? unitId : -1, WC_STATIC, unit, x + 140, y + 2, 26, 8, kChild));
+    if (unitId != 0 || unit[0] != '\0') {
+      t.controls.push_back(Control(unitId ? unitId : -1, WC_STATIC, unit, x + 140, y + 2, 26, 8, kChild));
+    }
   };
   label("Date:", 8, 10, 74);
   t.controls.push_back(Control(IDC_SUMY_DATE, WC_DATETIMEPICK, "", 84, 10, 80, 13, kChild | WS_TABSTOP));
   label("ActivityLevel:", 176, 10, 60);
-  t.controls.push_back(
-      Control(IDC_SUMY_ACTIVITY, WC_COMBOBOX, "", 240, 10, 92, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(IDC_SUMY_ACTIVITY, WC_COMBOBOX, "", 240, 10, 92, 80, kDropList | WS_DISABLED));
 
   constexpr int kLeft = 8;
   constexpr int kRight = 176;

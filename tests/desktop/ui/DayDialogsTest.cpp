@@ -280,7 +280,8 @@ TEST_F(DayDialogsTest, JournalThatCannotBeStoredKeepsTheDialogOpenWithTheSentenc
     const char* sentence;
   } cases[] = {
       {"journal too long", [] {}, "Update daily summary record error! Please try again!"},
-      {"daily database closed", [] { Daily().CloseDatabase(); }, "Look for daily summary record error! Please try again!"},
+      {"daily database closed", [] { Daily().CloseDatabase(); },
+       "Look for daily summary record error! Please try again!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
