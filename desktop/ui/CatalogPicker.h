@@ -7,9 +7,10 @@
 //   entry selected and its row read into group(), sub() or item(); the levels below it are empty
 //   and their rows zeroed. The answer names the level that had no rows, or kItem when all three
 //   were read.
-// - kFailed means a select or the read of a row failed: the data layer's sentence is in
-//   theDataManager.ErrorText, the level that failed and those below it are empty and their rows
-//   zeroed. A failed select is never taken for a level without rows.
+// - kFailed means a select or the read of a row failed: theDataManager.ErrorText holds what the
+//   failed call left there (a select leaves its sentence; a row read that fails part-way may
+//   leave none), and the level that failed and those below it are empty and their rows zeroed.
+//   A failed select is never taken for a level without rows.
 //
 // The picker borrows the three combo boxes (already attached to their controls) and reads the
 // catalogue through theDataManager's food or exercise database only. FoodPicker and
