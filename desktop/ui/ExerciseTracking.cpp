@@ -121,6 +121,7 @@ BOOL HEXERTRACKIN::OnInitDialog() {
 
   for (CComboBox* box : {&m_group, &m_subGroup, &m_item, &m_set}) box->ResetContent();
   SetDlgItemText(IDC_EXTRACK_TIME, "");
+  if (!TakePick(m_picker.Fill())) SetDlgItemText(IDC_EXTRACK_TIME, "");
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   InsertListColumns(m_list, kListColumns);
   SizeListColumns(m_list);
@@ -170,11 +171,43 @@ void HEXERTRACKIN::OnItemchangedList(NMHDR* header, LRESULT* result) {
   *result = 0;
 }
 
-void HEXERTRACKIN::OnSelchangeGroup() {}
+bool HEXERTRACKIN::TakePick(PickResult result) {
+  CurrentExerciseGroup = m_picker.group();
+  CurrentExerciseSubGroup = m_picker.sub();
+  CurrentExercise = m_picker.item();
+  if (result == PickResult::kFailed) ShowDataLayerSentence(*this);
+  return result == PickResult::kItem;
+}
 
-void HEXERTRACKIN::OnSelchangeSubGroup() {}
+void HEXERTRACKIN::OnSelchangeGroup() {
+  m_set.SetCurSel(-1);
+  TakePick(m_picker.Choose(PickLevel::kGroup, m_group.GetCurSel()));
+  EnableTime(*this, true);
+  SetDlgItemText(IDC_EXTRACK_TIME, "");
+}
 
-void HEXERTRACKIN::OnSelchangeItem() {}
+void HEXERTRACKIN::OnSelchangeSubGroup() {
+  m_set.SetCurSel(-1);
+  TakePick(m_picker.Choose(PickLevel::kSub, m_subGroup.GetCurSel()));
+  EnableTime(*this, true);
+  SetDlgItemText(IDC_EXTRACK_TIME, "");
+}
+
+void HEXERTRACKIN::OnSelchangeItem() {
+  m_set.SetCurSel(-1);
+  TakePick(m_picker.Choose(PickLevel::kItem, m_item.GetCurSel()));
+}
+
+void HEXERTRACKIN::PositionOn(ExerciseRec exercise) {
+  const bool whole = TakePick(m_picker.Position(exercise.ExerciseGroupID, exercise.ExerciseSubGroupID,
+                                                exercise.ExerciseName));
+  CurrentExercise = exercise;
+  if (whole) {
+    EnableTime(*this, true);
+  } else {
+    SetDlgItemText(IDC_EXTRACK_TIME, "");
+  }
+}
 
 void HEXERTRACKIN::OnSelchangeSet() {
   const int index = m_set.GetCurSel();
@@ -263,13 +296,18 @@ void HEXERTRACKIN::OnAddSet() {
   RefreshList();
 }
 
-void HEXERTRACKIN::OnSearch() {}
+void HEXERTRACKIN::OnSearch() {
+  SearchKind = kSearchExercises;
+  HSEARCH search;
+  if (search.DoModal() == IDOK) PositionOn(SearchResultExercise);
+}
 
 void HEXERTRACKIN::OnPaste() {
   if (ExerciseClipboard.Exercise.ExerciseGroupID == 0) {
     ShowErrorString(*this, kStrEmptyClipboard);
     return;
   }
+  PositionOn(ExerciseClipboard.Exercise);
 }
 
 void HEXERTRACKIN::OnDelete() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "desktop/data/DailyDB.h"
+#include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
@@ -59,6 +60,12 @@ class HEXERTRACKIN : public CDialog {
   afx_msg void OnItemchangedList(NMHDR* header, LRESULT* result);
 
  private:
+  // Takes the picker's rows as the chosen group, subgroup and exercise; false, with the sentence
+  // shown when a read failed, unless all three levels have a row.
+  bool TakePick(PickResult result);
+  // The lists positioned on the exercise (from the search or the clipboard), which becomes the
+  // chosen exercise whether or not the catalogue still holds it.
+  void PositionOn(ExerciseRec exercise);
   void FillSets();
   // The day's rows into the list; the remembered row stays.
   void RefreshList();
@@ -68,6 +75,7 @@ class HEXERTRACKIN : public CDialog {
   CComboBox m_subGroup;
   CComboBox m_item;
   CComboBox m_set;
+  ExercisePicker m_picker{m_group, m_subGroup, m_item};
   CListCtrl m_list;
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];

@@ -27,6 +27,8 @@ using mfc::test::Driver;
 constexpr DWORD kDay = 20260514;
 constexpr float kWeight = 72.5f;
 
+using Texts = std::vector<std::string>;
+
 class ExerciseTrackingTest : public ShellTest {
  protected:
   void SetUp() override {
@@ -156,11 +158,101 @@ class ExerciseTrackingTest : public ShellTest {
     EXPECT_TRUE(driver_.Errors().empty());
   }
 
+  // Chooses the exercise through the three lists, as the user would.
+  static void ChooseExercise(DialogRobot& r, const char* item) {
+    r.ChooseComboText(IDC_EXTRACK_GROUP, "Test Group");
+    r.ChooseComboText(IDC_EXTRACK_SUBGROUP, "Outdoor");
+    r.ChooseComboText(IDC_EXTRACK_ITEM, item);
+  }
+  static void TypeTime(DialogRobot& r, const char* minutes) {
+    r.Dialog().SetDlgItemText(IDC_EXTRACK_TIME, "");
+    r.TypeText(IDC_EXTRACK_TIME, minutes);
+  }
+  static Texts Chosen(DialogRobot& r) {
+    return {Text(r, IDC_EXTRACK_GROUP), Text(r, IDC_EXTRACK_SUBGROUP), Text(r, IDC_EXTRACK_ITEM)};
+  }
+
   ExerciseRec walk_{};
   ExerciseRec stale_{};
 };
 
-using Texts = std::vector<std::string>;
+TEST_F(ExerciseTrackingTest, AnExerciseBurnsWeightTimesCaloriesPerTimeUnitAndAddingItAgainMergesTheRows) {
+  Track([&](DialogRobot& r) {
+    ChooseExercise(r, "Brisk Walk");
+    TypeTime(r, "40");
+    r.Click(IDC_EXTRACK_ADD);
+    // 72.5 kg x 0.5 Cal per kg x 40 min / 15 min
+    EXPECT_EQ(ListRows(r), Texts{"Brisk Walk|96.67|40.0"});
+    TypeTime(r, "20");
+    r.Click(IDC_EXTRACK_ADD);
+    EXPECT_EQ(ListRows(r), Texts{"Brisk Walk|145.00|60.0"});
+  });
+  EXPECT_EQ(BoxTexts(), Texts{});
+  EXPECT_EQ(StoredRows(), Texts{"BRISK WALK/60.00/145.00"});
+  EXPECT_NEAR(Burnt(), 145, 0.005);
+}
+
+TEST_F(ExerciseTrackingTest, AddRefusalsWriteNothing) {
+  struct Case {
+    const char* item;  // none: an exercise set chosen instead
+    const char* minutes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Brisk Walk", "", "Invaid Time Spent!"},
+      {"Brisk Walk", "4x", "Invaid Time Spent!"},
+      {"Stale Row", "30", "Invalid TimeUnit Value!"},
+      {nullptr, "30", "Please select Exercise item first!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message + std::string(" / ") + c.minutes);
+    driver_.ClearMessageBoxes();
+    Track([&](DialogRobot& r) {
+      if (c.item) {
+        ChooseExercise(r, c.item);
+      } else {
+        r.ChooseComboText(IDC_EXTRACK_SET, "Morning Mix");
+      }
+      // Set as pasted text: the field takes only digits from the keyboard.
+      r.Dialog().SetDlgItemText(IDC_EXTRACK_TIME, c.minutes);
+      r.Click(IDC_EXTRACK_ADD);
+    });
+    EXPECT_EQ(BoxTexts(), Texts{c.message});
+  }
+  EXPECT_EQ(StoredRows(), Texts{});
+  EXPECT_NEAR(Burnt(), 0, 0.005);
+}
+
+TEST_F(ExerciseTrackingTest, PasteAndSearchPositionTheListsOnTheirExercise) {
+  ExerciseClipboard.Copied = 1;  // a clipboard that says copied but holds nothing
+  // Still logged as itself when the catalogue no longer holds it.
+  ExerciseRec ghost{9999, 1, "GHOST RUN", 10, 1.0f};
+  Track([&](DialogRobot& r) {
+    EXPECT_TRUE(r.Item(IDC_EXTRACK_PASTE)->IsWindowEnabled());
+    r.Click(IDC_EXTRACK_PASTE);
+    EXPECT_EQ(BoxTexts(), Texts{"No item in the clipboard!"});
+
+    ExerciseClipboard.Exercise = walk_;
+    r.ChooseComboText(IDC_EXTRACK_SET, "Morning Mix");
+    r.Click(IDC_EXTRACK_PASTE);
+    EXPECT_EQ(Chosen(r), (Texts{"Test Group", "Outdoor", "Brisk Walk"}));
+    EXPECT_TRUE(r.Item(IDC_EXTRACK_TIME)->IsWindowEnabled());
+    TypeTime(r, "15");
+    r.Click(IDC_EXTRACK_ADD);
+
+    driver_.QueueDialog([&](DialogRobot& search) {
+      EXPECT_EQ(SearchKind, kSearchExercises);
+      SearchResultExercise = ghost;
+      static_cast<CDialog&>(search.Dialog()).EndDialog(IDOK);
+    });
+    r.Click(IDC_EXTRACK_SEARCH);
+    EXPECT_NE(Text(r, IDC_EXTRACK_ITEM), "");
+    TypeTime(r, "10");
+    r.Click(IDC_EXTRACK_ADD);
+  });
+  EXPECT_EQ(BoxTexts(), Texts{"No item in the clipboard!"});
+  EXPECT_EQ(StoredRows(), (Texts{"BRISK WALK/15.00/36.25", "GHOST RUN/10.00/72.50"}));
+}
 
 TEST_F(ExerciseTrackingTest, AnExerciseSetIsLoggedAtTheDaysWeight) {
   Track([&](DialogRobot& r) {
