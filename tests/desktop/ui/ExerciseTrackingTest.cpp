@@ -340,5 +340,41 @@ TEST_F(ExerciseTrackingTest, DeleteAsksAndTakesTheRowOutOfTheDay) {
   EXPECT_NEAR(Burnt(), 150, 0.005);
 }
 
+TEST_F(ExerciseTrackingTest, PicturesOfALongDayShowEveryTextWhole) {
+  PageRect = CRect(4, 60, 718, 530);
+  ExerciseGroupRec group{0, "CONDITIONING AND CIRCUIT WORK"};
+  ASSERT_TRUE(exer().InsertExerciseGroup(group)) << theDataManager.ErrorText;
+  ExerciseSubGroupRec subGroup{group.ExerciseGroupID, 0, "HIGH INTENSITY INTERVAL MIXES"};
+  ASSERT_TRUE(exer().InsertExerciseSubGroup(subGroup)) << theDataManager.ErrorText;
+  ExerciseClipboard = {Exercise(group, subGroup, "MOUNTAIN BIKING STEEP UPHILLS", 60, 0.75f), 1};
+  ExerciseSuitRec set{0, "Saturday Long Endurance Block"};
+  ASSERT_TRUE(exer().InsertExerciseSuit(set)) << theDataManager.ErrorText;
+  LogRow("MOUNTAIN BIKING STEEP UPHILLS", 999.5f, 12345.67f);
+  LogRow("CROSS COUNTRY SKIING, RACING", 240, 3890.25f);
+  LogRow("SWIMMING, BUTTERFLY", 45, 733.5f);
+  LogRow("O'BRIEN'S STAIR CLIMB", 12, 98.4f);
+
+  const auto picture = [](CWnd& window, const char* name) {
+    const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+    EXPECT_TRUE(Driver::SaveWindowPng(window, png.string()));
+    return Driver::ClippedTexts(window);
+  };
+  Texts tracking, edit;
+  Track([&](DialogRobot& r) {
+    r.Click(IDC_EXTRACK_PASTE);
+    TypeTime(r, "90");
+    r.ClickListItem(IDC_EXTRACK_LIST, 0);
+    tracking = picture(r.Dialog(), "exercise_tracking.png");
+    driver_.QueueDialog([&](DialogRobot& e) {
+      edit = picture(e.Dialog(), "exercise_edit.png");
+      e.Click(IDCANCEL);
+    });
+    r.Click(IDC_EXTRACK_EDIT);
+  });
+  EXPECT_EQ(tracking, Texts{});
+  EXPECT_EQ(edit, Texts{});
+  EXPECT_EQ(BoxTexts(), Texts{});
+}
+
 }  // namespace
 }  // namespace tv::test
