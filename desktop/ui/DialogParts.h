@@ -48,8 +48,8 @@ std::string DisplayName(const char* storedName);
 
 // An error box with this text: caption "Error!", exclamation icon, OK.
 void ShowErrorText(CWnd& wnd, const char* text);
-// A question of the string `stringId` with the program's caption, question icon, Yes and No; true
-// for Yes.
+// A question (the string `stringId`, or the text) with the program's caption, question icon, Yes
+// and No; true for Yes.
 bool AskYesNo(CWnd& wnd, UINT stringId);
 bool AskYesNo(CWnd& wnd, const char* question);
 

@@ -82,11 +82,7 @@ void ShellTest::SeedUserAndPlan() {
 
 std::optional<int> ShellTest::RunProgram(mfc::test::DialogScript script) {
   driver_.QueueDialog(std::move(script));
-  const std::optional<int> code = driver_.CatchExit([]() { theApp.InitInstance(); });
-  // A caught ExitProcess leaves the start without its end: the main window it names is gone, and
-  // the next test's dialogs must not take it as their owner.
-  theApp.m_pMainWnd = nullptr;
-  return code;
+  return driver_.CatchExit([]() { theApp.InitInstance(); });
 }
 
 }  // namespace tv::test
