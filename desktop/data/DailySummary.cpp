@@ -63,11 +63,11 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
     return false;
   }
-  const bool formatted = datalayer::FormatStatement(
+  const std::string statement = datalayer::FormatLongStatement(
       "INSERT INTO %s VALUES(%u, %ld,%u,%s,'%s')", kTable, unsigned{rec.SumyProgramID}, long{rec.SumyDate},
       unsigned{rec.SumyActivityLevel}, FractionList(rec, false).c_str(), journal.data());
-  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted, kInsertPrefix,
-                                 kInsertSentence);
+  return datalayer::RunLongStatement(Database, ErrorText, datalayer::StatementKind::kInsert, statement,
+                                     kInsertPrefix, kInsertSentence);
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
@@ -77,12 +77,12 @@ bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummary
                              "Update daily summary record error! Not enough memory!");
     return false;
   }
-  const bool formatted = datalayer::FormatStatement(
+  const std::string statement = datalayer::FormatLongStatement(
       "UPDATE %s SET %s = %ld,%s,%s = '%s' WHERE %s = %ld AND %s = %ld", kTable, "SumyActivityLevel",
       long{rec.SumyActivityLevel}, FractionList(rec, true).c_str(), "SumyDailyJournal", journal.data(),
       "SumyProgramID", long{key.SumyProgramID}, "SumyDate", long{key.SumyDate});
-  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, formatted, kUpdatePrefix,
-                                 "Update daily summary record error! Please try again!");
+  return datalayer::RunLongStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, statement,
+                                     kUpdatePrefix, "Update daily summary record error! Please try again!");
 }
 
 bool CDailyDB::DeleteDailySummary(WORD programID, DWORD date) {

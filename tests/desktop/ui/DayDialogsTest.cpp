@@ -269,7 +269,7 @@ TEST_F(DayDialogsTest, JournalLongerThanTheBoxTakesIsShownAndStoredWholeUnlessCh
 
 TEST_F(DayDialogsTest, JournalThatCannotBeStoredKeepsTheDialogOpenWithTheSentence) {
   DailySummaryRec day = NewDay(kToday);
-  // A journal written elsewhere: a new row's statement holds it, a changed row's cannot.
+  // A journal written elsewhere, longer than the box takes.
   const std::string tooLong(700, 'j');
   ASSERT_TRUE(day.ReserveJournal(tooLong.size() + 1));
   std::strcpy(day.SumyDailyJournal, tooLong.c_str());
@@ -279,7 +279,6 @@ TEST_F(DayDialogsTest, JournalThatCannotBeStoredKeepsTheDialogOpenWithTheSentenc
     std::function<void()> breakStore;
     const char* sentence;
   } cases[] = {
-      {"journal too long", [] {}, "Update daily summary record error! Please try again!"},
       {"daily database closed", [] { Daily().CloseDatabase(); },
        "Look for daily summary record error! Please try again!"},
   };
