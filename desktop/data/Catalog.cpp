@@ -220,6 +220,24 @@ bool Catalog::DeleteItem(const CatalogShape& shape, short group, short sub, cons
   return Delete(formatted, &shape.itemTable, &shape.deleteSub[1], 1);
 }
 
+SearchOutcome Catalog::SearchItems(const CatalogShape& shape, CNoxRecordset& rs, short group, short sub,
+                                   const char* keyword) const {
+  const char* prepared = Name(0, keyword, true, shape.nameRefused);
+  if (!prepared) return SearchOutcome::kKeywordRefused;
+  bool formatted = false;
+  if (group == 0) {
+    formatted = FormatStatement("%s like '%s'", shape.itemName, prepared);
+  } else if (sub == 0) {
+    formatted = FormatStatement("%s = %u and %s like '%s'", shape.groupId, Id(group), shape.itemName, prepared);
+  } else {
+    formatted = FormatStatement("%s = %u and %s = %u and %s like '%s'", shape.groupId, Id(group), shape.subId,
+                                Id(sub), shape.itemName, prepared);
+  }
+  // The caller shows the engine's own words: a failed search has no sentence of its own.
+  const bool opened = Select(formatted, rs, shape.itemTable, nullptr, EngineFailure(shape.selectItem.technical, nullptr));
+  return opened ? SearchOutcome::kOpen : SearchOutcome::kFailed;
+}
+
 bool Catalog::FormatOneItem(const CatalogShape& shape, WORD group, WORD sub, const char* preparedName) const {
   return FormatStatement("%s = %u and %s = %u and %s = '%s'", shape.groupId, unsigned{group}, shape.subId,
                          unsigned{sub}, shape.itemName, preparedName);

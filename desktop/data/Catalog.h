@@ -108,6 +108,11 @@ struct ListShape {
   FailureText totalsSelect;
 };
 
+// What a search of the items answers: the result set open (with or without rows), the keyword
+// refused because it cannot be escaped (nothing run), or the select failed (the error text then
+// holds the engine's text, with no sentence over it).
+enum class SearchOutcome { kOpen, kKeywordRefused, kFailed };
+
 // The operations both catalogues run. Ids of selects and deletes are signed 16-bit numbers as
 // the dialogs pass them, written as their unsigned 16 bits; 0 means every row.
 class Catalog {
@@ -149,6 +154,11 @@ class Catalog {
   bool RenameSub(const CatalogShape& shape, const char* name, WORD group, WORD sub) const;
   bool DeleteSub(const CatalogShape& shape, short group, short sub) const;
   bool DeleteItem(const CatalogShape& shape, short group, short sub, const char* name) const;
+  // The items whose name contains `keyword`, in the table's stored order: in every group (group
+  // 0), in one group (subgroup 0) or in one subgroup. Names are stored in capitals, so the
+  // keyword goes in capitals (a to z); otherwise it is taken as typed, with no wildcards.
+  [[nodiscard]] SearchOutcome SearchItems(const CatalogShape& shape, CNoxRecordset& rs, short group, short sub,
+                                          const char* keyword) const;
   // The where text that picks exactly one item, whatever its ids.
   bool FormatOneItem(const CatalogShape& shape, WORD group, WORD sub, const char* preparedName) const;
 

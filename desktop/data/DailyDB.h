@@ -122,6 +122,18 @@ struct NutrientTotal {
 };
 inline constexpr int kNutrientTotalCount = 8;
 
+// The calorie levels the recommended daily values are given for: 500 to 5000 in steps of 500.
+inline constexpr WORD kLowestCalorieLevel = 500;
+inline constexpr WORD kHighestCalorieLevel = 5000;
+inline constexpr WORD kCalorieLevelStep = 500;
+// The level a plan's daily values are computed for: its own level, or the default level of a plan
+// (2500) when its level lies outside the levels above.
+WORD DailyValueLevel(WORD planLevel);
+// The recommended daily amount, in the total's unit, of nutrient total `index` (in the order of
+// GetDailyNutrientTotals) for a diet of `level` calories; 0 for sugar, which has none, and for an
+// index outside the totals.
+WORD RecommendedDailyValue(int index, WORD level);
+
 // Fills `text` (which holds n bytes) with blanks up to n - 1 characters and ends it there, cutting
 // a longer text.
 void PadWithBlanks(char* text, int n);
@@ -224,6 +236,10 @@ class CDailyDB {
   [[nodiscard]] bool DeleteDailySummary(WORD programID, DWORD date);
   // The same narrowing, by date.
   [[nodiscard]] bool SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date);
+  // The plan's row of the day, journal included, into `rec`; *found tells whether the day has one
+  // (none for plan or date 0), and `rec` stays as it was when not. False when the row cannot be
+  // selected or read.
+  [[nodiscard]] bool ReadDailySummary(WORD programID, DWORD date, DailySummaryRec& rec, bool* found);
   // The plan's rows from `firstDate` on, up to `lastDate` unless it is 0, by date; false at once
   // for plan 0.
   [[nodiscard]] bool SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate);

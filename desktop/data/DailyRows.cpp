@@ -8,6 +8,7 @@
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/ProgramFiles.h"
 
 namespace {
 
@@ -137,6 +138,25 @@ bool CDailyDB::GetDailyNutrientTotals(NutrientTotal* totals, WORD programID, DWO
     for (int i = 0; i < kNutrientTotalCount; ++i) totals[i].Amount += row.*kTotals[i].amount;
     return true;
   });
+}
+
+WORD DailyValueLevel(WORD planLevel) {
+  return planLevel < kLowestCalorieLevel || planLevel > kHighestCalorieLevel ? kDefaultCaloriesLevel : planLevel;
+}
+
+WORD RecommendedDailyValue(int index, WORD level) {
+  // Amounts per calorie of the diet, rounded half up to whole units; cholesterol and sodium have
+  // a fixed ceiling whatever the diet.
+  switch (index) {
+    case 0: return static_cast<WORD>(level * 0.0325 + 0.5);  // fat, g
+    case 1: return static_cast<WORD>(level * 0.01 + 0.5);    // saturated fat, g
+    case 2: return 300;                                      // cholesterol, mg
+    case 3: return 2400;                                     // sodium, mg
+    case 4: return static_cast<WORD>(level * 0.15 + 0.5);    // carbohydrates, g
+    case 5: return static_cast<WORD>(level * 0.0125 + 0.5);  // fibre, g
+    case 6: return static_cast<WORD>(level * 0.0255 + 0.5);  // protein, g
+    default: return 0;
+  }
 }
 
 // --- Writing rows -------------------------------------------------------------------------------

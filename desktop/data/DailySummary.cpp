@@ -71,11 +71,11 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
     return false;
   }
-  const bool formatted = datalayer::FormatStatement(
+  const std::string statement = datalayer::FormatLongStatement(
       "INSERT INTO %s VALUES(%u, %ld,%u,%s,'%s')", kTable, unsigned{rec.SumyProgramID}, long{rec.SumyDate},
       unsigned{rec.SumyActivityLevel}, FractionList(rec, false).c_str(), journal.data());
-  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted, kInsertPrefix,
-                                 kInsertSentence);
+  return datalayer::RunLongStatement(Database, ErrorText, datalayer::StatementKind::kInsert, statement,
+                                     kInsertPrefix, kInsertSentence);
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
@@ -85,12 +85,12 @@ bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummary
                              "Update daily summary record error! Not enough memory!");
     return false;
   }
-  const bool formatted = datalayer::FormatStatement(
+  const std::string statement = datalayer::FormatLongStatement(
       "UPDATE %s SET %s = %ld,%s,%s = '%s' WHERE %s = %ld AND %s = %ld", kTable, "SumyActivityLevel",
       long{rec.SumyActivityLevel}, FractionList(rec, true).c_str(), "SumyDailyJournal", journal.data(),
       "SumyProgramID", long{key.SumyProgramID}, "SumyDate", long{key.SumyDate});
-  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, formatted, kUpdatePrefix,
-                                 "Update daily summary record error! Please try again!");
+  return datalayer::RunLongStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, statement,
+                                     kUpdatePrefix, "Update daily summary record error! Please try again!");
 }
 
 bool CDailyDB::DeleteDailySummary(WORD programID, DWORD date) {
@@ -116,6 +116,20 @@ bool CDailyDB::SelectDailySummary(CNoxRecordset& rs, WORD programID, DWORD date)
   }
   return datalayer::SelectRows(Database, ErrorText, rs, kTable, formatted, "SumyDate ASC", kSelectPrefix,
                                "Look for daily summary record error! Please try again!");
+}
+
+bool CDailyDB::ReadDailySummary(WORD programID, DWORD date, DailySummaryRec& rec, bool* found) {
+  *found = false;
+  // Plan or date 0 would select the rows of every plan or day.
+  if (programID == 0 || date == 0) return true;
+  CNoxRecordset rs;
+  if (!SelectDailySummary(rs, programID, date)) return false;
+  if (rs.GetRecordCount() == 0) return true;
+  DailySummaryRec read(rec);
+  if (!RsToVar(rs, read, false)) return false;
+  rec = read;
+  *found = true;
+  return true;
 }
 
 bool CDailyDB::SelectDailySummaryRange(CNoxRecordset& rs, WORD programID, DWORD firstDate, DWORD lastDate) {

@@ -148,6 +148,35 @@ bool RunStatement(CNoxDatabase& database, char* errorText, StatementKind kind, b
   return ReportStatement(database, errorText, formatted, prefix, sentence);
 }
 
+std::string FormatLongStatement(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+bool RunLongStatement(CNoxDatabase& database, char* errorText, StatementKind kind, const std::string& statement,
+                      const char* prefix, const char* sentence) {
+  const bool formatted = !statement.empty();
+  if (formatted) {
+    CNoxTable table(database.GetHandle());
+    const NOX_ERR err = kind == StatementKind::kInsert ? table.ExecuteInsert(statement.c_str())
+                                                       : table.ExecuteUpdate(statement.c_str());
+    if (err == NOX_OK) return true;
+  }
+  return ReportStatement(database, errorText, formatted, prefix, sentence);
+}
+
 bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool formatted, const char* prefix,
                 const char* sentence) {
   if (formatted && CNoxTable(database.GetHandle()).DeleteWhere(table, StatementBuffer) == NOX_OK) return true;

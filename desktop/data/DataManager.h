@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "desktop/data/Calculator.h"
@@ -95,6 +96,11 @@ struct NumberText {
 enum class StatementKind { kInsert, kUpdate };
 bool RunStatement(CNoxDatabase& database, char* errorText, StatementKind kind, bool formatted, const char* prefix,
                   const char* sentence);
+// A statement that carries a whole journal, which no fixed buffer holds: formatted into a text of
+// its own length and run the same way. An empty text (no memory) is reported as too long.
+std::string FormatLongStatement(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool RunLongStatement(CNoxDatabase& database, char* errorText, StatementKind kind, const std::string& statement,
+                      const char* prefix, const char* sentence);
 // Deletes the rows of `table` that the where text in StatementBuffer picks (all for an empty one).
 bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool formatted, const char* prefix,
                 const char* sentence);

@@ -108,6 +108,11 @@ bool CExerDB::SelectExercise(CNoxRecordset& rs, short groupId, short subGroupId,
   return datalayer::Catalog(Database, ErrorText).SelectItem(kExerciseShape, rs, groupId, subGroupId, name);
 }
 
+datalayer::SearchOutcome CExerDB::SearchExercise(CNoxRecordset& rs, short groupId, short subGroupId,
+                                                 const char* keyword) {
+  return datalayer::Catalog(Database, ErrorText).SearchItems(kExerciseShape, rs, groupId, subGroupId, keyword);
+}
+
 // --- Groups and subgroups -----------------------------------------------------------------------
 
 bool CExerDB::InsertExerciseGroup(ExerciseGroupRec& rec) {

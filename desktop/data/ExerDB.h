@@ -83,6 +83,11 @@ class CExerDB {
   // ids.
   [[nodiscard]] bool SelectExercise(CNoxRecordset& rs, short groupId, short subGroupId, const char* name = nullptr);
 
+  // The exercises whose name contains the keyword in any case (a to z), in every group (group 0),
+  // one group (subgroup 0) or one subgroup, in stored order; see datalayer::Catalog::SearchItems.
+  [[nodiscard]] datalayer::SearchOutcome SearchExercise(CNoxRecordset& rs, short groupId, short subGroupId,
+                                                const char* keyword);
+
   // Inserts take a new id into the record, which keeps it even when the insert is refused.
   [[nodiscard]] bool InsertExerciseGroup(ExerciseGroupRec& rec);
   [[nodiscard]] bool UpdateExerciseGroupName(const ExerciseGroupRec& newRec, const ExerciseGroupRec& oldRec);

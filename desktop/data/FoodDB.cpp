@@ -125,6 +125,11 @@ bool CFoodDB::SelectFood(CNoxRecordset& rs, short groupId, short subGroupId, con
   return datalayer::Catalog(Database, ErrorText).SelectItem(kFoodShape, rs, groupId, subGroupId, name);
 }
 
+datalayer::SearchOutcome CFoodDB::SearchFood(CNoxRecordset& rs, short groupId, short subGroupId,
+                                             const char* keyword) {
+  return datalayer::Catalog(Database, ErrorText).SearchItems(kFoodShape, rs, groupId, subGroupId, keyword);
+}
+
 // --- Groups and subgroups -----------------------------------------------------------------------
 
 bool CFoodDB::InsertFoodGroup(FoodGroupRec& rec) {

@@ -97,6 +97,11 @@ class CFoodDB {
   // Group 0: every food; subgroup 0: every food of the group; the name counts with both ids.
   [[nodiscard]] bool SelectFood(CNoxRecordset& rs, short groupId, short subGroupId, const char* name = nullptr);
 
+  // The foods whose name contains the keyword in any case (a to z), in every group (group 0),
+  // one group (subgroup 0) or one subgroup, in stored order; see datalayer::Catalog::SearchItems.
+  [[nodiscard]] datalayer::SearchOutcome SearchFood(CNoxRecordset& rs, short groupId, short subGroupId,
+                                                const char* keyword);
+
   // Inserts take a new id into the record, which keeps it even when the insert is refused.
   [[nodiscard]] bool InsertFoodGroup(FoodGroupRec& rec);
   [[nodiscard]] bool UpdateFoodGroupName(const FoodGroupRec& newRec, const FoodGroupRec& oldRec);

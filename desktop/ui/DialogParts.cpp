@@ -58,7 +58,15 @@ std::string DisplayName(const char* storedName) {
 
 void ShowErrorText(CWnd& wnd, const char* text) { wnd.MessageBox(text, "Error!", MB_OK | MB_ICONEXCLAMATION); }
 
-bool AskYesNo(CWnd& wnd, UINT stringId) {
-  return wnd.MessageBox(mfc::LoadResourceString(stringId).c_str(),
-                        mfc::LoadResourceString(kStrQuestionCaption).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+bool AskYesNo(CWnd& wnd, UINT stringId) { return AskYesNo(wnd, mfc::LoadResourceString(stringId).c_str()); }
+
+bool AskYesNo(CWnd& wnd, const char* question) {
+  return wnd.MessageBox(question, mfc::LoadResourceString(kStrQuestionCaption).c_str(), MB_YESNO | MB_ICONQUESTION) ==
+         IDYES;
+}
+
+void PlaceDialog(CDialog& dialog, int x, int y, int width, int height) {
+  CRect now;
+  dialog.GetWindowRect(&now);
+  dialog.MoveWindow(x, y, std::max(width, now.Width()), std::max(height, now.Height()));
 }

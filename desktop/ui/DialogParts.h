@@ -48,6 +48,11 @@ std::string DisplayName(const char* storedName);
 
 // An error box with this text: caption "Error!", exclamation icon, OK.
 void ShowErrorText(CWnd& wnd, const char* text);
-// A question of the string `stringId` with the program's caption, question icon, Yes and No; true
-// for Yes.
+// A question (the string `stringId`, or the text) with the program's caption, question icon, Yes
+// and No; true for Yes.
 bool AskYesNo(CWnd& wnd, UINT stringId);
+bool AskYesNo(CWnd& wnd, const char* question);
+
+// Moves a popup dialog to (x, y) with a window of width x height pixels, but never smaller than
+// its template, so that a size worked out from the page rectangle cuts off none of its controls.
+void PlaceDialog(CDialog& dialog, int x, int y, int width, int height);

@@ -1,6 +1,471 @@
 #include "desktop/ui/DietTracking.h"
 
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/Nutrients.h"
+#include "desktop/ui/DialogParts.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Search.h"
+#include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/TrackingRows.h"
+
+namespace {
+
+constexpr int kAmountChars = 29;
+constexpr UINT kStrNoMealType = 40148;
+constexpr UINT kStrAmountEmpty = 40150;
+constexpr UINT kStrNoUnit = 40151;
+constexpr UINT kStrNoCatalogue = 40152;
+constexpr UINT kStrBadAmount = 40185;
+constexpr UINT kStrClipboardEmpty = 40183;
+constexpr UINT kStrSelectToDelete = 40024;
+constexpr UINT kStrAskDelete = 40438;
+constexpr UINT kStrSelectFirst = 40043;
+constexpr UINT kStrRecordNotFound = 40016;
+constexpr UINT kStrInvalidUnit = 40114;
+constexpr UINT kStrEditBadAmount = 40182;
+
+// The nutrient edits in the nutrients' column order (desktop/data/Nutrients.h).
+constexpr std::array<int, kNutrientCount> kNutrientEdits = {
+    IDC_DIET_CALORIES,      IDC_DIET_FAT,   IDC_DIET_SATURATED_FAT, IDC_DIET_PROTEIN, IDC_DIET_CARBOHYDRATES,
+    IDC_DIET_FIBER,         IDC_DIET_SUGAR, IDC_DIET_CHOLESTEROL,   IDC_DIET_SODIUM};
+
+constexpr IconButtonSpec kTrackingButtons[6] = {
+    {IDC_DIET_ADD_MEAL, 205, 40241}, {IDC_DIET_ADD_FOOD, 205, 40242}, {IDC_DIET_SEARCH, 215, 40243},
+    {IDC_DIET_PASTE, 252, 40244},    {IDC_DIET_EDIT, 206, 40239},     {IDC_DIET_DELETE, 207, 40240},
+};
+constexpr IconButtonSpec kCalculateButton[1] = {{IDC_EDIT_DIET_CALCULATE, 196, 40245}};
+
+constexpr ListColumn kDietColumns[] = {
+    {"Name", 75},    {"MealType", 50}, {"Amount", 30},  {"Units", 50},   {"Cal(Cal)", 35},
+    {"Fat(g)", 35},  {"S.Fat(g)", 35}, {"Prot(g)", 35}, {"Carb(g)", 35}, {"Fib(g)", 40},
+    {"Sugar(g)", 40}, {"Chole(mg)", 35}, {"Na(mg)", 30},
+};
+constexpr DietField kDietFields[] = {
+    DietField::kName,    DietField::kMealType,      DietField::kAmount, DietField::kUnit,
+    DietField::kCalories, DietField::kFat,          DietField::kSaturatedFat, DietField::kProtein,
+    DietField::kCarbohydrates, DietField::kFiber,   DietField::kSugar,  DietField::kCholesterol,
+    DietField::kSodium,
+};
+
+// The nutrient edits of both dialogs as laid out, with their labels and units.
+struct NutrientEdit {
+  int id;
+  const char* label;
+  const char* unit;
+};
+constexpr NutrientEdit kNutrientLayout[] = {
+    {IDC_DIET_CALORIES, "Calories:", "Cal"},         {IDC_DIET_FAT, "Fat:", "g"},
+    {IDC_DIET_SATURATED_FAT, "Saturated Fat:", "g"}, {IDC_DIET_PROTEIN, "Protein:", "g"},
+    {IDC_DIET_FIBER, "Fiber:", "g"},                 {IDC_DIET_CHOLESTEROL, "Cholesterol:", "mg"},
+    {IDC_DIET_SODIUM, "Na:", "mg"},                  {IDC_DIET_CARBOHYDRATES, "Carbohydrates:", "g"},
+    {IDC_DIET_SUGAR, "Sugar:", "g"},
+};
+
+// The record's nine nutrients, each as `shown(amount)` gives it, into the edits.
+template <typename Record, typename Shown>
+void ShowNutrients(CWnd& wnd, const Record& record, Shown shown) {
+  for (std::size_t i = 0; i < kNutrientCount; ++i) {
+    SetNumberField(wnd, kNutrientEdits[i], shown(record.*NutrientMembers<Record>::kList[i]), 2);
+  }
+}
+template <typename Record>
+void ShowNutrients(CWnd& wnd, const Record& record) {
+  ShowNutrients(wnd, record, [](float amount) { return static_cast<double>(amount); });
+}
+
+void Enable(CWnd& wnd, int id, bool on) {
+  if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
+}
+
+// The units of the family of `unitId` into the box, with that unit selected (the first when it is
+// not in the family); the family's first entry and size are kept by the caller. False when the
+// unit is not in its family's list.
+bool FillUnits(CComboBox& box, WORD unitId, const UnitRec*& family, int& size) {
+  box.ResetContent();
+  family = theDataManager.Calculator.GetUnitList(unitId, size);
+  if (!family) size = 0;
+  int selected = -1;
+  for (int i = 0; i < size; ++i) {
+    box.AddString(family[i].Name);
+    if (selected < 0 && family[i].UnitID == unitId) selected = i;
+  }
+  if (size > 0) box.SetCurSel(selected < 0 ? 0 : selected);
+  return selected >= 0;
+}
+
+// The day's diet rows of the current plan, in the order the daily database reads them; false
+// (with the data layer's sentence left) when they cannot be read.
+bool ReadDayRows(std::vector<DailyDietRec>& rows) {
+  rows.clear();
+  CNoxRecordset rs;
+  if (!theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, kMealAll,
+                                                    nullptr)) {
+    return false;
+  }
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    if (i > 0 && rs.Move(1) != NOX_OK) return false;
+    DailyDietRec row{};
+    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
+    rows.push_back(row);
+  }
+  return true;
+}
+
+void AddMealTypes(CComboBox& box, const char* const (&names)[4]) {
+  box.ResetContent();
+  for (const char* name : names) box.AddString(name);
+}
+
+}  // namespace
+
+// --- The tracking dialog ---
+
+BEGIN_MESSAGE_MAP(HDIETTRACKINGDIETIN, CDialog)
+  ON_CBN_SELCHANGE(IDC_DIET_GROUP, &HDIETTRACKINGDIETIN::OnCbnSelchangeFoodGroup)
+  ON_CBN_SELCHANGE(IDC_DIET_SUBGROUP, &HDIETTRACKINGDIETIN::OnCbnSelchangeFoodSubgroup)
+  ON_CBN_SELCHANGE(IDC_DIET_FOOD, &HDIETTRACKINGDIETIN::OnCbnSelchangeFood)
+  ON_CBN_SELCHANGE(IDC_DIET_MEALS, &HDIETTRACKINGDIETIN::OnCbnSelchangeMeal)
+  ON_CBN_SELCHANGE(IDC_DIET_UNIT, &HDIETTRACKINGDIETIN::OnCbnSelchangeUnit)
+  ON_BN_CLICKED(IDC_DIET_ADD_MEAL, &HDIETTRACKINGDIETIN::OnBnClickedAddMeal)
+  ON_BN_CLICKED(IDC_DIET_ADD_FOOD, &HDIETTRACKINGDIETIN::OnBnClickedAddFood)
+  ON_BN_CLICKED(IDC_DIET_SEARCH, &HDIETTRACKINGDIETIN::OnBnClickedSearchFood)
+  ON_BN_CLICKED(IDC_DIET_PASTE, &HDIETTRACKINGDIETIN::OnBnClickedPasteFood)
+  ON_BN_CLICKED(IDC_DIET_DELETE, &HDIETTRACKINGDIETIN::OnBnClickedDelete)
+  ON_BN_CLICKED(IDC_DIET_EDIT, &HDIETTRACKINGDIETIN::OnBnClickedEdit)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_DIET_LIST, &HDIETTRACKINGDIETIN::OnLvnItemchangedDietList)
+END_MESSAGE_MAP()
+
+void HDIETTRACKINGDIETIN::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_DIET_GROUP, m_groups);
+  DDX_Control(dx, IDC_DIET_SUBGROUP, m_subs);
+  DDX_Control(dx, IDC_DIET_FOOD, m_foods);
+  DDX_Control(dx, IDC_DIET_MEALS, m_meals);
+  DDX_Control(dx, IDC_DIET_MEAL_TYPE, m_mealTypes);
+  DDX_Control(dx, IDC_DIET_UNIT, m_units);
+  DDX_Control(dx, IDC_DIET_LIST, m_list);
+}
+
+BOOL HDIETTRACKINGDIETIN::PreTranslateMessage(MSG* msg) {
+  RelayToolTipMouse(m_toolTip, msg);
+  return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
+  CDialog::OnInitDialog();
+  MoveWindow(PageRect.right / 2 - 300, PageRect.bottom / 2 - 100, 588, 499);
+  ForgetRow();
+  SetUpIconButtons(*this, m_toolTip, kTrackingButtons, m_buttons);
+  Enable(*this, IDC_DIET_PASTE, FoodClipboard.Copied != 0);
+
+  m_picker.Clear();
+  m_meals.ResetContent();
+  m_units.ResetContent();
+  AddMealTypes(m_mealTypes, {"BreakFast", "Lunch", "Dinner", "Snack"});
+  m_mealTypes.SetCurSel(0);
+  SetDlgItemText(IDC_DIET_AMOUNT, "0.00");
+  for (int id : kNutrientEdits) SetDlgItemText(id, "0.00");
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  InsertListColumns(m_list, kDietColumns);
+  AutoSizeColumns();
+
+  const PickResult picked = m_picker.Fill();
+  if (picked == PickResult::kFailed || picked == PickResult::kNoGroup) {
+    if (picked == PickResult::kFailed) {
+      ShowDataLayerSentence(*this);
+    } else {
+      ShowErrorString(*this, kStrNoCatalogue);
+    }
+    for (int id : {IDC_DIET_GROUP, IDC_DIET_SUBGROUP, IDC_DIET_FOOD, IDC_DIET_MEAL_TYPE, IDC_DIET_UNIT, IDC_DIET_MEALS}) {
+      Enable(*this, id, false);
+    }
+    // The day's rows are still shown, and can still be edited and deleted.
+    RefreshDietList();
+    return FALSE;
+  }
+  TakePickedFood(picked);
+
+  CNoxRecordset meals;
+  if (!theDataManager.FoodDatabase.SelectMeal(meals, 0)) {
+    ShowDataLayerSentence(*this);
+  } else {
+    for (int i = 0; i < meals.GetRecordCount(); ++i) {
+      MealRec meal{};
+      if ((i > 0 && meals.Move(1) != NOX_OK) || !theDataManager.FoodDatabase.RsToVar(meals, meal)) {
+        ShowDataLayerSentence(*this);
+        break;
+      }
+      m_meals.AddString(DisplayName(meal.MealName).c_str());
+      if (i == 0) m_meal = meal;
+    }
+  }
+  // Without a meal there is nothing for Add Meal to add.
+  if (m_meal.MealID == 0) Enable(*this, IDC_DIET_ADD_MEAL, false);
+
+  RefreshDietList();
+  return m_list.GetItemCount() > 0 ? TRUE : FALSE;
+}
+
+void HDIETTRACKINGDIETIN::ShowFood(const FoodRec* food) {
+  if (!food) {
+    m_units.ResetContent();
+    m_family = nullptr;
+    m_familySize = 0;
+    SetDlgItemText(IDC_DIET_AMOUNT, "0.00");
+    for (int id : kNutrientEdits) SetDlgItemText(id, "0.00");
+    return;
+  }
+  SetNumberField(*this, IDC_DIET_AMOUNT, food->Size, 2);
+  ShowNutrients(*this, *food);
+  FillUnitBox(food->Units);
+}
+
+void HDIETTRACKINGDIETIN::FillUnitBox(WORD unitId) { (void)FillUnits(m_units, unitId, m_family, m_familySize); }
+
+void HDIETTRACKINGDIETIN::AutoSizeColumns() { SizeListColumns(m_list); }
+
+void HDIETTRACKINGDIETIN::RefreshDietList() {
+  std::vector<DailyDietRec> rows;
+  if (!ReadDayRows(rows)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  m_list.DeleteAllItems();
+  for (const DailyDietRec& row : rows) AppendDietItem(m_list, row, kDietFields);
+  AutoSizeColumns();
+  // A remembered row would name whatever now stands at its index, with nothing shown selected.
+  ForgetRow();
+}
+
+void HDIETTRACKINGDIETIN::ForgetRow() { m_rowIndex = -1; }
+
+void HDIETTRACKINGDIETIN::EnableAdding(bool food) {
+  Enable(*this, IDC_DIET_ADD_FOOD, food);
+  Enable(*this, IDC_DIET_ADD_MEAL, !food && m_meal.MealID != 0);
+}
+
+void HDIETTRACKINGDIETIN::TakePickedFood(PickResult picked) {
+  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
+  m_hasFood = picked == PickResult::kItem;
+  if (!m_hasFood) {
+    m_food = FoodRec{};
+    ShowFood(nullptr);
+    return;
+  }
+  m_food = m_picker.item();
+  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
+  ShowFood(&m_food);
+}
+
+void HDIETTRACKINGDIETIN::ChooseFoodLevel(PickLevel level, CComboBox& box) {
+  m_units.ResetContent();
+  m_mealTypes.SetCurSel(-1);
+  m_meals.SetCurSel(-1);
+  EnableAdding(true);
+  TakePickedFood(m_picker.Choose(level, box.GetCurSel()));
+}
+
+void HDIETTRACKINGDIETIN::OnCbnSelchangeFoodGroup() { ChooseFoodLevel(PickLevel::kGroup, m_groups); }
+void HDIETTRACKINGDIETIN::OnCbnSelchangeFoodSubgroup() { ChooseFoodLevel(PickLevel::kSub, m_subs); }
+void HDIETTRACKINGDIETIN::OnCbnSelchangeFood() { ChooseFoodLevel(PickLevel::kItem, m_foods); }
+
+bool HDIETTRACKINGDIETIN::SelectedUnit(WORD& unitId) const {
+  const int k = m_units.GetCurSel();
+  if (k < 0 || k >= m_familySize || !m_family) return false;
+  unitId = m_family[k].UnitID;
+  return true;
+}
+
+void HDIETTRACKINGDIETIN::OnCbnSelchangeUnit() {
+  WORD unit = 0;
+  if (!m_hasFood || !SelectedUnit(unit)) return;
+  const float perUnit = theDataManager.Calculator.ConvertUnit(m_food.Size, m_food.Units, unit);
+  if (perUnit == 0.0f) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  ShowNutrients(*this, m_food, [perUnit](float n) { return static_cast<double>(n / perUnit); });
+}
+
+void HDIETTRACKINGDIETIN::OnCbnSelchangeMeal() {
+  const int k = m_meals.GetCurSel();
+  if (k < 0) return;
+  CNoxRecordset rs;
+  MealRec meal{};
+  if (!theDataManager.FoodDatabase.SelectMeal(rs, 0)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (k >= rs.GetRecordCount()) return;
+  if ((k > 0 && rs.Move(static_cast<std::int16_t>(k)) != NOX_OK) || !theDataManager.FoodDatabase.RsToVar(rs, meal)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  m_meal = meal;
+  for (CComboBox* box : {&m_groups, &m_subs, &m_foods, &m_mealTypes, &m_units}) box->SetCurSel(-1);
+  Enable(*this, IDC_DIET_AMOUNT, true);
+  SetDlgItemText(IDC_DIET_AMOUNT, "");
+  EnableAdding(false);
+  MealItemRec totals{};
+  if (!theDataManager.FoodDatabase.GetMealTotals(totals, static_cast<short>(m_meal.MealID))) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  ShowNutrients(*this, totals);
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
+  const int mealType = m_mealTypes.GetCurSel();
+  if (mealType < 0) {
+    ShowErrorString(*this, kStrNoMealType);
+    return;
+  }
+  if (FieldText(*this, IDC_DIET_AMOUNT, kAmountChars).empty()) {
+    ShowErrorString(*this, kStrAmountEmpty);
+    return;
+  }
+  WORD unit = 0;
+  if (!m_hasFood || !SelectedUnit(unit)) {
+    ShowErrorString(*this, kStrNoUnit);
+    return;
+  }
+  double amount = 0;
+  if (!ReadNumberField(*this, IDC_DIET_AMOUNT, kAmountChars, amount, nullptr)) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  // A food of no size has no amount per unit: nothing sensible could be stored.
+  const float perUnit = theDataManager.Calculator.ConvertUnit(m_food.Size, m_food.Units, unit);
+  if (perUnit == 0.0f) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  DailyDietRec row{};
+  row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
+  row.DietDate = TrackingDay;
+  row.DietMealType = static_cast<WORD>(mealType + 1);
+  std::strncpy(row.DietFoodName, m_food.FoodName, sizeof row.DietFoodName - 1);
+  row.DietFoodGroupID = m_food.FoodGroupID;
+  row.DietFoodSubGroupID = m_food.FoodSubGroupID;
+  row.DietQuantity = static_cast<float>(amount);
+  row.Units = unit;
+  CopyNutrients(row, m_food);
+  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / perUnit * amount); });
+  if (!theDataManager.DailyDatabase.AddDailyDiet(row)) ShowDataLayerSentence(*this);
+  RefreshDietList();
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedAddMeal() {
+  const int mealType = m_mealTypes.GetCurSel();
+  if (mealType < 0) {
+    ShowErrorString(*this, kStrNoMealType);
+    return;
+  }
+  const double zero = 0;
+  double amount = 0;
+  if (!ReadNumberField(*this, IDC_DIET_AMOUNT, kAmountChars, amount, &zero)) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  // Meal 0 would stand for the items of every meal.
+  if (m_meal.MealID == 0) return;
+  DailyDietRec day{};
+  day.DietProgramID = theDataManager.CurrentPlan.ProgramID;
+  day.DietDate = TrackingDay;
+  day.DietMealType = static_cast<WORD>(mealType + 1);
+  if (!theDataManager.DailyDatabase.AddMealToDailyDiet(day, static_cast<short>(m_meal.MealID))) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  RefreshDietList();
+}
+
+PickResult HDIETTRACKINGDIETIN::PositionOnFood(const FoodRec& food) {
+  m_units.ResetContent();
+  m_mealTypes.SetCurSel(-1);
+  m_meals.SetCurSel(-1);
+  EnableAdding(true);
+  const PickResult picked = m_picker.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName);
+  TakePickedFood(picked);
+  return picked;
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedSearchFood() {
+  SearchKind = kSearchFoods;
+  HSEARCH search;
+  if (search.DoModal() != IDOK) return;
+  const FoodRec found = SearchResultFood;
+  (void)PositionOnFood(found);
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedPasteFood() {
+  if (FoodClipboard.Food.FoodGroupID == 0) {
+    ShowErrorString(*this, kStrClipboardEmpty);
+    return;
+  }
+  const FoodRec pasted = FoodClipboard.Food;
+  const PickResult picked = PositionOnFood(pasted);
+  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
+    ShowErrorString(*this, kStrNoCatalogue);
+  }
+}
+
+void HDIETTRACKINGDIETIN::OnLvnItemchangedDietList(NMHDR* header, LRESULT* result) {
+  const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+  if ((change->uNewState & LVIS_SELECTED) != 0) m_rowIndex = change->iItem;
+  *result = 0;
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedDelete() {
+  if (m_rowIndex < 0) {
+    ShowErrorString(*this, kStrSelectToDelete);
+    return;
+  }
+  if (!AskYesNo(*this, kStrAskDelete)) return;
+  std::vector<DailyDietRec> rows;
+  if (!ReadDayRows(rows)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (static_cast<std::size_t>(m_rowIndex) >= rows.size()) {
+    ShowErrorString(*this, kStrRecordNotFound);
+    RefreshDietList();
+    return;
+  }
+  const DailyDietRec& row = rows[static_cast<std::size_t>(m_rowIndex)];
+  if (theDataManager.DailyDatabase.DeleteDailyDiet(row.DietProgramID, TrackingDay, row.DietMealType, row.DietFoodName)) {
+    m_list.DeleteItem(m_rowIndex);
+  } else {
+    ShowDataLayerSentence(*this);
+  }
+  RefreshDietList();
+}
+
+void HDIETTRACKINGDIETIN::OnBnClickedEdit() {
+  if (m_rowIndex < 0) {
+    ShowErrorString(*this, kStrSelectFirst);
+    return;
+  }
+  std::vector<DailyDietRec> rows;
+  if (!ReadDayRows(rows)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (static_cast<std::size_t>(m_rowIndex) >= rows.size()) {
+    ShowErrorString(*this, kStrRecordNotFound);
+    return;
+  }
+  CurrentDailyDiet = rows[static_cast<std::size_t>(m_rowIndex)];
+  HEDITDAILYDIET edit;
+  edit.DoModal();
+  RefreshDietList();
+}
 
 DialogTemplate HDIETTRACKINGDIETIN::Template() {
   DialogTemplate t;
@@ -8,8 +473,137 @@ DialogTemplate HDIETTRACKINGDIETIN::Template() {
   t.caption = "Daily Diet Tracking";
   t.cx = 392;
   t.cy = 293;
+  constexpr DWORD kList = kDropList;
+  constexpr DWORD kShown = kEdit | ES_RIGHT | ES_READONLY;
+  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  auto label = [&](const char* text, int x, int y, int cx) {
+    t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
+  };
+  // The food and the meal on the left, how much of it on the right.
+  label("Food Group:", 8, 10, 56);
+  t.controls.push_back(Control(IDC_DIET_GROUP, WC_COMBOBOX, "", 66, 10, 120, 100, kList));
+  label("Food Subgroup:", 8, 28, 56);
+  t.controls.push_back(Control(IDC_DIET_SUBGROUP, WC_COMBOBOX, "", 66, 28, 120, 100, kList));
+  label("Food Item:", 8, 46, 56);
+  t.controls.push_back(Control(IDC_DIET_FOOD, WC_COMBOBOX, "", 66, 46, 120, 100, kList));
+  label("Meals:", 8, 70, 56);
+  t.controls.push_back(Control(IDC_DIET_MEALS, WC_COMBOBOX, "", 66, 70, 120, 100, kList));
+  t.controls.push_back(Control(IDC_DIET_SEARCH, WC_BUTTON, "", 194, 10, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_PASTE, WC_BUTTON, "", 222, 10, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_ADD_MEAL, WC_BUTTON, "", 194, 64, 24, 24, kIconButton));
+  label("Meal Type:", 262, 10, 44);
+  t.controls.push_back(Control(IDC_DIET_MEAL_TYPE, WC_COMBOBOX, "", 308, 10, 76, 60, kList));
+  label("Unit:", 262, 28, 44);
+  t.controls.push_back(Control(IDC_DIET_UNIT, WC_COMBOBOX, "", 308, 28, 76, 80, kList));
+  label("Amount:", 262, 46, 44);
+  t.controls.push_back(Control(IDC_DIET_AMOUNT, WC_EDIT, "", 308, 46, 48, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_DIET_ADD_FOOD, WC_BUTTON, "", 360, 64, 24, 24, kIconButton));
+
+  t.controls.push_back(Control(-1, WC_BUTTON, "Nutrients", 6, 94, 380, 62, kChild | BS_GROUPBOX));
+  for (int i = 0; i < 9; ++i) {
+    const int x = 12 + (i % 3) * 126;
+    const int y = 106 + (i / 3) * 16;
+    label(kNutrientLayout[i].label, x, y, 54);
+    t.controls.push_back(Control(kNutrientLayout[i].id, WC_EDIT, "", x + 56, y, 46, 12, kShown));
+    label(kNutrientLayout[i].unit, x + 105, y, 16);
+  }
+
+  label("Diet Tracking:", 8, 160, 80);
+  t.controls.push_back(Control(IDC_DIET_LIST, WC_LISTVIEW, "", 8, 172, 344, 94,
+                               kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
+  t.controls.push_back(Control(IDC_DIET_EDIT, WC_BUTTON, "", 360, 172, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_DELETE, WC_BUTTON, "", 360, 202, 24, 24, kIconButton));
   AddOkCancel(t, 273);
   return t;
+}
+
+// --- The edit dialog ---
+
+BEGIN_MESSAGE_MAP(HEDITDAILYDIET, CDialog)
+  ON_BN_CLICKED(IDC_EDIT_DIET_CALCULATE, &HEDITDAILYDIET::OnBnClickedCalculate)
+END_MESSAGE_MAP()
+
+void HEDITDAILYDIET::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_EDIT_DIET_MEAL_TYPE, m_mealTypes);
+  DDX_Control(dx, IDC_EDIT_DIET_UNIT, m_units);
+}
+
+BOOL HEDITDAILYDIET::PreTranslateMessage(MSG* msg) {
+  RelayToolTipMouse(m_toolTip, msg);
+  return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL HEDITDAILYDIET::OnInitDialog() {
+  CDialog::OnInitDialog();
+  MoveWindow(PageRect.left + 200, PageRect.top + 200, 368, 307);
+  SetUpIconButtons(*this, m_toolTip, kCalculateButton, m_calculate, IconButtonLook{16});
+  m_mealTypes.ResetContent();
+  m_units.ResetContent();
+  const DailyDietRec& row = CurrentDailyDiet;
+  if (row.DietProgramID == 0) {
+    for (int id : {IDC_EDIT_DIET_AMOUNT, IDC_EDIT_DIET_UNIT, IDC_EDIT_DIET_MEAL_TYPE, IDC_EDIT_DIET_CALCULATE}) {
+      Enable(*this, id, false);
+    }
+    return FALSE;
+  }
+  AddMealTypes(m_mealTypes, {"Breakfast", "Lunch", "Dinner", "Snack"});
+  m_mealTypes.SetCurSel(row.DietMealType - 1);
+  SetDlgItemText(IDC_EDIT_DIET_NAME, row.DietFoodName);
+  const UnitRec* family = nullptr;
+  int size = 0;
+  // A unit outside the table selects nothing: Calculate and OK then refuse it.
+  if (!FillUnits(m_units, row.Units, family, size)) m_units.SetCurSel(-1);
+  SetNumberField(*this, IDC_EDIT_DIET_AMOUNT, row.DietQuantity, 2);
+  ShowNutrients(*this, row);
+  return TRUE;
+}
+
+bool HEDITDAILYDIET::ReadAmount(double& amount) {
+  const double zero = 0;
+  // The stored amounts are per the row's quantity: a row of none has no amount per unit.
+  if (!ReadNumberField(*this, IDC_EDIT_DIET_AMOUNT, kAmountChars, amount, &zero) ||
+      CurrentDailyDiet.DietQuantity == 0.0f) {
+    ShowErrorString(*this, kStrEditBadAmount);
+    return false;
+  }
+  return true;
+}
+
+void HEDITDAILYDIET::OnBnClickedCalculate() {
+  if (m_units.GetCurSel() < 0) {
+    ShowErrorString(*this, kStrInvalidUnit);
+    return;
+  }
+  double amount = 0;
+  if (!ReadAmount(amount)) return;
+  const float quantity = CurrentDailyDiet.DietQuantity;
+  ShowNutrients(*this, CurrentDailyDiet, [&](float n) { return n / quantity * amount; });
+}
+
+void HEDITDAILYDIET::OnOK() {
+  if (m_units.GetCurSel() < 0) {
+    ShowErrorString(*this, kStrInvalidUnit);
+    return;
+  }
+  const int mealType = m_mealTypes.GetCurSel();
+  if (mealType < 0) {
+    ShowErrorString(*this, kStrNoMealType);
+    return;
+  }
+  double amount = 0;
+  if (!ReadAmount(amount)) return;
+  DailyDietRec row = CurrentDailyDiet;
+  const float quantity = row.DietQuantity;
+  row.DietQuantity = static_cast<float>(amount);
+  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
+  row.DietMealType = static_cast<WORD>(mealType + 1);
+  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, CurrentDailyDiet)) {
+    CurrentDailyDiet = row;
+  } else {
+    ShowDataLayerSentence(*this);
+  }
+  EndDialog(IDOK);
 }
 
 DialogTemplate HEDITDAILYDIET::Template() {
@@ -18,6 +612,28 @@ DialogTemplate HEDITDAILYDIET::Template() {
   t.caption = "Edit Daily Diet";
   t.cx = 232;
   t.cy = 178;
-  AddOkCancel(t, 158);
+  t.fontName = "MS Shell Dlg";
+  t.fontSize = 8;
+  auto label = [&](const char* text, int x, int y, int cx) {
+    t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
+  };
+  label("Food Item Name:", 8, 8, 60);
+  t.controls.push_back(Control(IDC_EDIT_DIET_NAME, WC_EDIT, "", 70, 8, 154, 12, kEdit | ES_READONLY));
+  label("Meal Type:", 8, 26, 60);
+  t.controls.push_back(Control(IDC_EDIT_DIET_MEAL_TYPE, WC_COMBOBOX, "", 70, 26, 80, 60, kDropList));
+  label("Unit:", 8, 44, 60);
+  t.controls.push_back(Control(IDC_EDIT_DIET_UNIT, WC_COMBOBOX, "", 70, 44, 80, 80, kDropList | WS_DISABLED));
+  label("Amount:", 8, 62, 60);
+  t.controls.push_back(Control(IDC_EDIT_DIET_AMOUNT, WC_EDIT, "", 70, 62, 50, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_EDIT_DIET_CALCULATE, WC_BUTTON, "", 126, 60, 16, 16, kChild | WS_TABSTOP | BS_PUSHBUTTON));
+
+  for (int i = 0; i < 9; ++i) {
+    const int x = 6 + (i / 5) * 114;
+    const int y = 84 + (i % 5) * 14;
+    label(kNutrientLayout[i].label, x, y, 52);
+    t.controls.push_back(Control(kNutrientLayout[i].id, WC_EDIT, "", x + 54, y, 36, 12, kEdit | ES_RIGHT | ES_READONLY));
+    label(kNutrientLayout[i].unit, x + 93, y, 16);
+  }
+  AddOkCancel(t, 160);
   return t;
 }

@@ -24,7 +24,9 @@ std::string FieldText(const CWnd& wnd, int id, int maxChars) {
 
 bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const double* empty) {
   const std::string text = FieldText(wnd, id, maxChars);
-  if (text.empty() && empty != nullptr) {
+  // The engine reads an empty text as 0; a field left empty is no number unless it has a default.
+  if (text.empty()) {
+    if (empty == nullptr) return false;
     value = *empty;
     return true;
   }

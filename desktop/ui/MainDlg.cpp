@@ -7,6 +7,7 @@
 #include "desktop/ui/SharedState.h"
 #include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
+#include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBoxes.h"
@@ -38,7 +39,7 @@ constexpr MainButton kMainButtons[kMainButtonCount] = {
 };
 
 // The commands of the File and Operation menus whose dialogs are not part of the program yet.
-constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT, ID_OPERATION_TOOLS};
+constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT};
 
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
@@ -85,6 +86,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_COMMAND(ID_OPERATION_EXERCISE_SCHEDULE, &CMainDlg::OnExerciseSchedule)
   ON_COMMAND(ID_OPERATION_EXERCISE_SETS, &CMainDlg::OnExerciseSets)
   ON_COMMAND(ID_OPERATION_CHART, &CMainDlg::OnCharts)
+  ON_COMMAND(ID_OPERATION_TOOLS, &CMainDlg::OnOperationTools)
   ON_COMMAND(ID_OPERATION_ABOUT, &CMainDlg::OnOperationAbout)
   ON_COMMAND(ID_FILE_QUIT, &CMainDlg::OnFileQuit)
 END_MESSAGE_MAP()
@@ -256,6 +258,11 @@ void CMainDlg::OnBnClickedHelp() {
   std::string path = theDataManager.DataFolder;
   path += "\\Trimvantage.chm";
   HtmlHelp(GetDesktopWindow(), path.c_str(), HH_DISPLAY_TOPIC, 0);
+}
+
+void CMainDlg::OnOperationTools() {
+  HTOOLS tools;
+  tools.DoModal();
 }
 
 void CMainDlg::OnOperationAbout() {

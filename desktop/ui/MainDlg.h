@@ -46,6 +46,7 @@ class CMainDlg : public CDialog {
   afx_msg void OnExerciseSchedule();
   afx_msg void OnCharts();
   afx_msg void OnBnClickedHelp();
+  afx_msg void OnOperationTools();
   afx_msg void OnOperationAbout();
   afx_msg void OnFileQuit();
   afx_msg void OnSysCommand(UINT id, LPARAM lParam);

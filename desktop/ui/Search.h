@@ -1,13 +1,64 @@
 // The search dialog: finds foods or exercises whose name contains a keyword, in the whole
 // catalogue, a group or a subgroup, and hands the chosen row back to its opener.
+//
+// An opener sets SearchKind (SharedState.h), runs the dialog modally with no parent and, on IDOK,
+// reads SearchResultFood or SearchResultExercise: the catalogue row as stored. The dialog changes
+// no data. The rows of the last search stay open until the next search, OK or the dialog's end,
+// so that OK reads the chosen row from them.
 #pragma once
 
+#include <string>
+
+#include "desktop/data/Catalog.h"
+#include "desktop/ui/IconButton.h"
+#include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 
 inline constexpr UINT IDD_SEARCH = 224;
+inline constexpr int IDC_SEARCH_GROUP = 1016;
+inline constexpr int IDC_SEARCH_SUBGROUP = 1017;
+inline constexpr int IDC_SEARCH_KEYWORD = 1028;
+inline constexpr int IDC_SEARCH_RUN = 1125;
+inline constexpr int IDC_SEARCH_RESULTS = 1067;
 
 class HSEARCH : public CDialog {
  public:
   HSEARCH() : CDialog(IDD_SEARCH, nullptr) {}
   static DialogTemplate Template();
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ protected:
+  afx_msg void OnSelchangeGroup();
+  afx_msg void OnSelchangeSubGroup();
+  afx_msg void OnSearch();
+  afx_msg void OnItemchangedResultList(NMHDR* header, LRESULT* result);
+  void DoDataExchange(CDataExchange* dx) override;
+
+ private:
+  // Refills the subgroup list after its first entry with the chosen group's subgroups; false
+  // when they cannot be read (the sentence shown).
+  bool ListSubGroups();
+  // Lists the rows of the search; false when a name lookup fails (the sentence shown).
+  bool ListFound();
+  void ForgetFound();
+
+  CComboBox m_groups;
+  CComboBox m_subGroups;
+  CListCtrl m_results;
+  CIconButton m_searchButton;
+  // Never given a tool: the dialog shows no tooltips.
+  CToolTipCtrl m_toolTip;
+
+  // Ids of the chosen group and subgroup; each combo entry after the first holds its row's id.
+  WORD m_groupId = 0;
+  WORD m_subGroupId = 0;
+
+  CNoxRecordset m_found;
+  int m_foundRow = 0;  // the row under m_found's cursor
+  int m_chosenIndex = -1;
+  std::string m_chosenName;  // empty: no row chosen
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -59,9 +59,13 @@ BOOL CTrackerApp::InitInstance() {
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();
+  // The main window may end the run from inside its modal loop (a program ending through
+  // ExitProcess unwinds from there); the application must not keep pointing at it.
+  struct ForgetMainWindow {
+    CWnd*& mainWnd;
+    ~ForgetMainWindow() { mainWnd = nullptr; }
+  } forget{m_pMainWnd};
   mainWindow->DoModal();
   CoUninitialize();
-  m_pMainWnd = nullptr;
-  mainWindow.reset();
   return FALSE;
 }

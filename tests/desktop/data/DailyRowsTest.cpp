@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tests/desktop/data/DailyRowsTestFixture.h"
 
@@ -218,6 +219,35 @@ TEST_F(DailyRowsTest, RefusedNamesAndExhaustedIdsWriteNothing) {
   EXPECT_EQ(Count(kMealDinner), 0);
   EXPECT_TRUE(daily().AddDailyDiet(Food(kDay1, kMealLunch, "RICE", 1, kItem, 50))) << "a merge needs no new id";
   ExpectDayAgrees(kDay1, 250, 0);
+}
+
+TEST(DailyValuesTest, EveryLevelOfTheListGivesTheRoundedAmountsOfItsCalories) {
+  // Fat, saturated fat, cholesterol, sodium, carbohydrates, fibre, protein, sugar. Protein at
+  // 5000 is 127: 5000 x 0.0255 lies just below 127.5 in double precision.
+  const struct {
+    WORD level;
+    WORD values[kNutrientTotalCount];
+  } cases[] = {
+      {500, {16, 5, 300, 2400, 75, 6, 13, 0}},       {1000, {33, 10, 300, 2400, 150, 13, 26, 0}},
+      {1500, {49, 15, 300, 2400, 225, 19, 38, 0}},   {2000, {65, 20, 300, 2400, 300, 25, 51, 0}},
+      {2200, {72, 22, 300, 2400, 330, 28, 56, 0}},   {2500, {81, 25, 300, 2400, 375, 31, 64, 0}},
+      {3000, {98, 30, 300, 2400, 450, 38, 77, 0}},   {3500, {114, 35, 300, 2400, 525, 44, 89, 0}},
+      {4000, {130, 40, 300, 2400, 600, 50, 102, 0}}, {4500, {146, 45, 300, 2400, 675, 56, 115, 0}},
+      {5000, {163, 50, 300, 2400, 750, 63, 127, 0}},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < kNutrientTotalCount; ++i) {
+      EXPECT_EQ(RecommendedDailyValue(i, c.level), c.values[i]) << "level " << c.level << ", nutrient " << i;
+    }
+  }
+  EXPECT_EQ(RecommendedDailyValue(kNutrientTotalCount, 2500), 0);
+  EXPECT_EQ(RecommendedDailyValue(-1, 2500), 0);
+
+  // A level outside the list's range is computed as the default level; one inside it as it is.
+  for (auto [level, used] : {std::pair<WORD, WORD>{0, 2500}, {499, 2500}, {500, 500}, {2200, 2200}, {5000, 5000},
+                             {5001, 2500}, {65535, 2500}}) {
+    EXPECT_EQ(DailyValueLevel(level), used) << level;
+  }
 }
 
 }  // namespace

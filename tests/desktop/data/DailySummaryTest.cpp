@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/desktop/data/DailyRowsTestFixture.h"
@@ -121,14 +122,19 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   EXPECT_EQ(read.SumyBMWaist, 90);
   EXPECT_STREQ(read.SumyDailyJournal, "rest");
 
-  // A journal too long for a statement is refused, not cut.
+  // A journal longer than any fixed statement buffer (one written on the handheld, full of
+  // quotes) is stored and rewritten whole: the day's recomputation rewrites it with every change.
   changed = read;
-  const std::string longJournal(1100, 'x');
+  std::string longJournal;
+  while (longJournal.size() < 5000) longJournal += "Ran 5 km, then Tom's 'easy' lap \\ ";
   ASSERT_TRUE(changed.ReserveJournal(longJournal.size() + 1));
   std::strcpy(changed.SumyDailyJournal, longJournal.c_str());
-  EXPECT_FALSE(daily().UpdateDailySummary(changed, read));
-  EXPECT_STREQ(error(), "Update daily summary record error! Please try again!");
-  EXPECT_STREQ(Day(kDay).SumyDailyJournal, "rest");
+  ASSERT_TRUE(daily().UpdateDailySummary(changed, read)) << error();
+  EXPECT_EQ(std::string(Day(kDay).SumyDailyJournal), longJournal);
+  changed.SumyDate = 20050110;
+  ASSERT_TRUE(daily().InsertDailySummary(changed)) << error();
+  EXPECT_EQ(std::string(Day(20050110).SumyDailyJournal), longJournal);
+  ASSERT_TRUE(daily().DeleteDailySummary(plan_.ProgramID, 20050110)) << error();
 
   for (DWORD date : {20050102u, 20050103u, 20050104u}) AddDay(date, 79, 1900);
   AddDay(20050101, 90, 1900, static_cast<WORD>(plan_.ProgramID + 1));
@@ -162,6 +168,30 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   EXPECT_STREQ(error(), "Look for daily summary record error! Please try again!");
   EXPECT_FALSE(daily().DeleteDailySummary(plan_.ProgramID, kDay));
   EXPECT_STREQ(error(), "Delete daily summary error! please try again!");
+}
+
+TEST_F(SummaryRulesTest, ReadingADayTellsARowFromNoneAndAFailureFromBoth) {
+  AddDay(kDay, 81);
+  AddDay(kDay, 90, 1900, static_cast<WORD>(plan_.ProgramID + 1));
+  DailySummaryRec day;
+  std::strcpy(day.SumyDailyJournal, "untouched");
+  bool found = true;
+  for (auto [plan, date] : {std::pair<WORD, DWORD>{plan_.ProgramID, 20050102}, {0, kDay}, {plan_.ProgramID, 0}}) {
+    ASSERT_TRUE(daily().ReadDailySummary(plan, date, day, &found)) << error();
+    EXPECT_FALSE(found) << plan << " " << date;
+    EXPECT_STREQ(day.SumyDailyJournal, "untouched");
+  }
+  ASSERT_TRUE(daily().ReadDailySummary(plan_.ProgramID, kDay, day, &found)) << error();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(day.SumyProgramID, plan_.ProgramID);
+  EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 81);
+  EXPECT_STREQ(day.SumyDailyJournal, "");
+
+  daily().CloseDatabase();
+  EXPECT_FALSE(daily().ReadDailySummary(plan_.ProgramID, kDay, day, &found));
+  EXPECT_FALSE(found);
+  EXPECT_STREQ(error(), "Look for daily summary record error! Please try again!");
+  EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 81);
 }
 
 TEST_F(SummaryRulesTest, LastWeightIsThatOfTheLatestTrackedDayOnOrBeforeTheDate) {

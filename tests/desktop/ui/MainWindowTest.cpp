@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, EveryPageButtonAndOperationItemReplacesTheOnePage) {
 TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
   bool endedByEscape = true;
   int pageAfterEscape = -2;
-  UINT states[4] = {};
+  UINT states[3] = {};
   RunProgram([&](DialogRobot& r) {
     r.Click(IDC_BTN_FOOD_DATABASE);
     r.PressKey(VK_ESCAPE, IDC_BTN_MEALS);
@@ -133,8 +133,8 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
     endedByEscape = main.IsEnded();
     pageAfterEscape = OnlyPage();
     HMENU menu = GetMenu(main.m_hWnd);
-    const UINT commands[4] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT, ID_OPERATION_TOOLS};
-    for (int i = 0; i < 4; ++i) states[i] = GetMenuState(menu, commands[i], MF_BYCOMMAND);
+    const UINT commands[3] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT};
+    for (int i = 0; i < 3; ++i) states[i] = GetMenuState(menu, commands[i], MF_BYCOMMAND);
     r.CloseBox();
   });
   EXPECT_FALSE(endedByEscape);

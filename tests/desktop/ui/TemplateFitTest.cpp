@@ -2,9 +2,16 @@
 // the font the dialogs are drawn in.
 #include <gtest/gtest.h>
 
+#include "desktop/ui/CurrentWeight.h"
+#include "desktop/ui/DailySummary.h"
+#include "desktop/ui/DailyValues.h"
+#include "desktop/ui/DietTracking.h"
+#include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/Templates.h"
+#include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -19,7 +26,10 @@ TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
   const UINT templates[] = {IDD_MAIN,           IDD_WELCOME,         IDD_DAILY_TRACKING, IDD_USERS_AND_PLANS,
                             IDD_FOOD_DATABASE,  IDD_MEALS,           IDD_DIET_SCHEDULE,  IDD_EXERCISE_DATABASE,
                             IDD_EXERCISE_SETS,  IDD_EXERCISE_SCHEDULE, IDD_CHART,        IDD_ABOUTBOX,
-                            IDD_PROCESS_TIPS,   IDD_USER_EDIT,       IDD_PLAN_EDIT};
+                            IDD_PROCESS_TIPS,   IDD_USER_EDIT,       IDD_PLAN_EDIT,      IDD_CURRENT_WEIGHT,
+                            IDD_DIET_TRACKING,  IDD_EDIT_DAILY_DIET, IDD_EXERCISE_TRACKING, IDD_EDIT_DAILY_EXERCISE,
+                            IDD_DAILY_SUMMARY,  IDD_DAILY_JOURNAL,   IDD_DAILY_VALUES,   IDD_TOOLS,
+                            IDD_SEARCH};
   for (UINT id : templates) {
     SCOPED_TRACE(id);
     ASSERT_NE(FindDialogTemplate(id), nullptr);

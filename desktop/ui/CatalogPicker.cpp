@@ -1,0 +1,153 @@
+#include "desktop/ui/CatalogPicker.h"
+
+#include <cstring>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/ui/DialogParts.h"
+
+const FoodPickerShape kFoodPickerShape = {
+    []() -> CFoodDB& { return theDataManager.FoodDatabase; },
+    &CFoodDB::SelectFoodGroup,
+    &CFoodDB::SelectFoodSubGroup,
+    &CFoodDB::SelectFood,
+    &FoodGroupRec::FoodGroupID,
+    &FoodGroupRec::FoodGroupName,
+    &FoodSubGroupRec::FoodSubGroupID,
+    &FoodSubGroupRec::FoodSubGroupName,
+    &FoodRec::FoodName,
+};
+
+const ExercisePickerShape kExercisePickerShape = {
+    []() -> CExerDB& { return theDataManager.ExerciseDatabase; },
+    &CExerDB::SelectExerciseGroup,
+    &CExerDB::SelectExerciseSubGroup,
+    &CExerDB::SelectExercise,
+    &ExerciseGroupRec::ExerciseGroupID,
+    &ExerciseGroupRec::ExerciseGroupName,
+    &ExerciseSubGroupRec::ExerciseSubGroupID,
+    &ExerciseSubGroupRec::ExerciseSubGroupName,
+    &ExerciseRec::ExerciseName,
+};
+
+bool catalog_picker::Want::Matches(int i, WORD rowId, const char* rowName) const {
+  if (index >= 0) return i == index;
+  if (name) return rowName != nullptr && std::strcmp(name, rowName) == 0;
+  return id != 0 && id == rowId;
+}
+
+namespace {
+
+using catalog_picker::Want;
+
+constexpr int kWalkEmpty = -1;
+constexpr int kWalkFailed = -2;
+
+// Adds every row of the set to the box and reads the wanted row (else the first) into `chosen`,
+// selecting it; the index chosen, kWalkEmpty for no rows, or kWalkFailed at a row that cannot be
+// reached or read.
+template <typename Rec, typename Db, typename IdOf, typename NameOf>
+int Walk(Db& db, CNoxRecordset& rs, CComboBox& box, const Want& want, Rec& chosen, IdOf idOf, NameOf nameOf) {
+  const int count = rs.GetRecordCount();
+  int pick = kWalkEmpty;
+  bool matched = false;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && rs.Move(1) != NOX_OK) return kWalkFailed;
+    Rec row{};
+    if (!db.RsToVar(rs, row)) return kWalkFailed;
+    box.AddString(DisplayName(nameOf(row)).c_str());
+    if (!matched && want.Matches(i, idOf(row), nameOf(row))) {
+      matched = true;
+      pick = i;
+      chosen = row;
+    } else if (i == 0) {
+      pick = 0;
+      chosen = row;
+    }
+  }
+  if (pick >= 0) box.SetCurSel(pick);
+  return pick;
+}
+
+}  // namespace
+
+template <const auto& kShape>
+void CatalogPicker<kShape>::ClearBelow(PickLevel level) {
+  if (level == PickLevel::kGroup) {
+    groups_.ResetContent();
+    group_ = Group{};
+  }
+  if (level != PickLevel::kItem) {
+    subs_.ResetContent();
+    sub_ = Sub{};
+  }
+  items_.ResetContent();
+  item_ = Item{};
+}
+
+template <const auto& kShape>
+void CatalogPicker<kShape>::Clear() {
+  ClearBelow(PickLevel::kGroup);
+}
+
+template <const auto& kShape>
+PickResult CatalogPicker<kShape>::FillFrom(PickLevel level, const Want (&wants)[3]) {
+  auto& db = kShape.database();
+  ClearBelow(level);
+  // A level that fails leaves itself and everything below it empty: no half-filled list stays
+  // behind the error.
+  auto failed = [&](PickLevel at) {
+    ClearBelow(at);
+    return PickResult::kFailed;
+  };
+  if (level == PickLevel::kGroup) {
+    CNoxRecordset rs;
+    if (!(db.*kShape.selectGroups)(rs, 0)) return failed(PickLevel::kGroup);
+    const int got = Walk(
+        db, rs, groups_, wants[0], group_, [](const Group& g) { return g.*kShape.groupId; },
+        [](const Group& g) -> const char* { return g.*kShape.groupName; });
+    if (got == kWalkFailed) return failed(PickLevel::kGroup);
+    if (got == kWalkEmpty) return PickResult::kNoGroup;
+  }
+  if (level != PickLevel::kItem) {
+    CNoxRecordset rs;
+    if (!(db.*kShape.selectSubs)(rs, static_cast<short>(group_.*kShape.groupId), 0)) return failed(PickLevel::kSub);
+    const int got = Walk(
+        db, rs, subs_, wants[1], sub_, [](const Sub& s) { return s.*kShape.subId; },
+        [](const Sub& s) -> const char* { return s.*kShape.subName; });
+    if (got == kWalkFailed) return failed(PickLevel::kSub);
+    if (got == kWalkEmpty) return PickResult::kNoSub;
+  }
+  CNoxRecordset rs;
+  if (!(db.*kShape.selectItems)(rs, static_cast<short>(group_.*kShape.groupId), static_cast<short>(sub_.*kShape.subId),
+                                nullptr)) {
+    return failed(PickLevel::kItem);
+  }
+  const int got = Walk(
+      db, rs, items_, wants[2], item_, [](const Item&) { return WORD{0}; },
+      [](const Item& i) -> const char* { return i.*kShape.itemName; });
+  if (got == kWalkFailed) return failed(PickLevel::kItem);
+  if (got == kWalkEmpty) return PickResult::kNoItem;
+  return PickResult::kItem;
+}
+
+template <const auto& kShape>
+PickResult CatalogPicker<kShape>::Fill() {
+  const Want wants[3] = {};
+  return FillFrom(PickLevel::kGroup, wants);
+}
+
+template <const auto& kShape>
+PickResult CatalogPicker<kShape>::Choose(PickLevel level, int index) {
+  Want wants[3] = {};
+  wants[static_cast<int>(level)].index = index < 0 ? 0 : index;
+  return FillFrom(level, wants);
+}
+
+template <const auto& kShape>
+PickResult CatalogPicker<kShape>::Position(WORD groupId, WORD subId, const char* storedName) {
+  const Want wants[3] = {{-1, groupId, nullptr}, {-1, subId, nullptr}, {-1, 0, storedName}};
+  return FillFrom(PickLevel::kGroup, wants);
+}
+
+template class CatalogPicker<kFoodPickerShape>;
+template class CatalogPicker<kExercisePickerShape>;
