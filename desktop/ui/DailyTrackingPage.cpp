@@ -302,17 +302,12 @@ void HDailyTracking::ClearSummaryRecord() {
 }
 
 HDailyTracking::DayRow HDailyTracking::ReadDayRow(DailySummaryRec& row) {
-  CNoxRecordset rs;
-  if (!theDataManager.DailyDatabase.SelectDailySummary(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay)) {
+  bool found = false;
+  if (!theDataManager.DailyDatabase.ReadDailySummary(theDataManager.CurrentPlan.ProgramID, TrackingDay, row, &found)) {
     ShowDataLayerSentence(*this);
     return DayRow::kFailed;
   }
-  if (rs.GetRecordCount() == 0) return DayRow::kMissing;
-  if (!theDataManager.DailyDatabase.RsToVar(rs, row, false)) {
-    ShowDataLayerSentence(*this);
-    return DayRow::kFailed;
-  }
-  return DayRow::kFound;
+  return found ? DayRow::kFound : DayRow::kMissing;
 }
 
 void HDailyTracking::InsertDayRow(float weight) {

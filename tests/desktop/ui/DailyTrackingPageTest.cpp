@@ -445,6 +445,52 @@ TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
   });
 }
 
+TEST_F(DailyTrackingPageTest, DietAndExerciseDialogsReloadTheirListOnReturn) {
+  Seed(1);
+  AddDay(kToday, 80);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    // Each dialog logs one row through the data layer while it is open.
+    driver_.QueueDialog([&](DialogRobot& d) {
+      DailyDietRec row{};
+      row.DietProgramID = plan_.ProgramID;
+      row.DietDate = kToday;
+      row.DietMealType = kMealLunch;
+      std::strcpy(row.DietFoodName, "BREAD");
+      row.DietQuantity = 1;
+      row.Units = 1;
+      row.DietCalories = 250;
+      EXPECT_TRUE(theDataManager.DailyDatabase.AddDailyDiet(row)) << theDataManager.ErrorText;
+      d.Click(IDCANCEL);
+    });
+    page.Click(IDC_DAY_DIET);
+    driver_.QueueDialog([&](DialogRobot& d) {
+      DailyExerRec row{};
+      row.ExerProgramID = plan_.ProgramID;
+      row.ExerDate = kToday;
+      std::strcpy(row.ExerExerciseName, "WALKING");
+      row.ExerTimeSpent = 30;
+      row.ExerCaloriesBurnt = 120;
+      EXPECT_TRUE(theDataManager.DailyDatabase.AddDailyExer(row)) << theDataManager.ErrorText;
+      d.Click(IDCANCEL);
+    });
+    page.Click(IDC_DAY_EXERCISE);
+    auto* diet = static_cast<CListCtrl*>(page.Item(IDC_DAY_DIET_LIST));
+    auto* exercise = static_cast<CListCtrl*>(page.Item(IDC_DAY_EXERCISE_LIST));
+    ASSERT_EQ(diet->GetItemCount(), 1);
+    EXPECT_EQ(diet->GetItemText(0, 0), "Bread");
+    EXPECT_EQ(diet->GetItemText(0, 1), "Lunch");
+    ASSERT_EQ(exercise->GetItemCount(), 1);
+    EXPECT_EQ(exercise->GetItemText(0, 0), "Walking");
+    EXPECT_EQ(exercise->GetItemText(0, 1), "120.00");
+    EXPECT_EQ(exercise->GetItemText(0, 2), "30.00");
+    EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), "250.00");
+    EXPECT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), "120.00");
+    const DailySummaryRec day = Day(kToday);
+    EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(250 - 120 - day.SumyBMR, 2));
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
 TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryTextWhole) {
   Seed(0, 20260501, 20260801, "Maximilian Worthington", "Winter Program");
   AddDay(kToday, 500);
