@@ -403,13 +403,6 @@ TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
   Seed(1, 20260501, kToday);
   AddDay(kToday, 80);
   AddDay(20260513, 81);
-  const auto day = [](WORD d) {
-    SYSTEMTIME t{};
-    t.wYear = 2026;
-    t.wMonth = 5;
-    t.wDay = d;
-    return t;
-  };
   OnPage([&](DialogRobot&, DialogRobot& page) {
     page.Click(IDC_DAY_NEXT);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is later than the end date of the plan!"});
@@ -423,11 +416,7 @@ TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
     EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "81.00");
 
     driver_.ClearMessageBoxes();
-    SYSTEMTIME april{};
-    april.wYear = 2026;
-    april.wMonth = 4;
-    april.wDay = 30;
-    page.PickDate(IDC_DAY_DATE, april);
+    page.PickDate(IDC_DAY_DATE, SystemTimeOfDate(20260430));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is earlier than the start date of the plan!"});
     EXPECT_EQ(PickerDay(page), 20260513u);
     EXPECT_EQ(TrackingDay, 20260513u);
@@ -437,7 +426,7 @@ TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
       d.TypeText(IDC_WEIGHT_VALUE, "79");
       d.Click(IDOK);
     });
-    page.PickDate(IDC_DAY_DATE, day(10));
+    page.PickDate(IDC_DAY_DATE, SystemTimeOfDate(20260510));
     EXPECT_EQ(TrackingDay, 20260510u);
     EXPECT_FLOAT_EQ(Day(20260510).SumyCurrentWeight, 79);
     EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "79.00");
