@@ -197,6 +197,54 @@ grep -q '|Bob|False|185.4200|41.0000|0$' <<<"$users" || fail "the second user is
 grep -q '^1|1|Spring|72.5[0-9]*|68.0[0-9]*|20260514|20260714|' <<<"$plans" || fail "the plan is not stored as typed: $plans"
 echo "ok   the databases hold what was typed"
 
+# --- the daily tracking page: the day's weight, a food and an exercise; a second start keeps them ---
+main_click() {  # main_click MAIN X Y: a point of the main window's own client area, in dialog units
+  geometry "$1"
+  local top
+  top=$(main_client_top)
+  click $((X + $(px_x "$2"))) $((Y + top + $(px_y "$3")))
+}
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 43 16  # Daily Tracking
+weight=$(window 'Input Current Weight')
+click_unit "$weight" 104 70
+xdotool key ctrl+a  # the field shows the last weight known; the typed one replaces it
+xdotool type --delay 40 158
+click_unit "$weight" 51 98
+gone "$weight" "OK of the current weight dialog the page asks for a day without a summary"
+page_click "$main" 445 108  # Daily Diet Tracking
+diet=$(window 'Daily Diet Tracking')
+click_unit "$diet" 372 76  # Add Food: the first food of the catalogue, its own amount, at breakfast
+click_unit "$diet" 161 280
+gone "$diet" "OK of the diet tracking dialog"
+page_click "$main" 445 140  # Daily Exercise Tracking
+exercise=$(window 'Exercise Tracking')
+type_at "$exercise" 111 78 30
+click_unit "$exercise" 278 68  # Add Exercise
+click_unit "$exercise" 140 273
+gone "$exercise" "OK of the exercise tracking dialog"
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/daily-tracking.png"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after tracking a day"
+finish 0 "Quit after tracking a day"
+summary=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde")
+diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
+exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
+grep -q '^1|20260514|[0-9]*|71\.6[0-9]*|' <<<"$summary" || fail "the day's summary does not hold the weight typed: $summary"
+grep -q '^1|20260514|1|' <<<"$diet_rows" || fail "the food added at breakfast is not stored: $diet_rows"
+grep -q '|20260514|[0-9]*|[0-9]*|30\.0*|' <<<"$exercise_rows" || fail "the exercise of 30 minutes is not stored: $exercise_rows"
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 43 16
+absent 'Input Current Weight' "the page asked again for the weight of a day that has one"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer on the second start"
+finish 0 "Quit after showing the tracked day again"
+[[ $(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde") == "$diet_rows" ]] ||
+  fail "showing the day again changed its food rows"
+echo "ok   daily tracking page: weight, food and exercise stored and shown again on the next start"
+
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
 backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
   local browser
