@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int kWeightChars = 47;
-constexpr UINT kStrKg = 40169;
-constexpr UINT kStrLb = 40170;
 constexpr UINT kStrNoDailyDatabase = 40121;
 constexpr int kPounds = 0;
 constexpr int kKilograms = 1;
@@ -44,9 +42,7 @@ BOOL HINPUTCURWEI::OnInitDialog() {
 
   TrackingDayWeight = theDataManager.DailyDatabase.GetLastCurrentWeight(theDataManager.CurrentPlan.ProgramID, TrackingDay);
   if (TrackingDayWeight == 0) TrackingDayWeight = theDataManager.CurrentPlan.CurrentWeight;
-  float shown = TrackingDayWeight;
-  if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, TrackingDayWeight);
-  SetNumberField(*this, IDC_WEIGHT_VALUE, shown, 2);
+  SetNumberField(*this, IDC_WEIGHT_VALUE, ShownWeight(TrackingDayWeight), 2);
 
   if (!ListUsersChoosing(*this, m_users, theDataManager.CurrentUser.UserID, m_user)) {
     ShowErrorText(*this, "Get Current User Information Failure!");
@@ -109,11 +105,7 @@ void HINPUTCURWEI::OnOK() {
     ShowErrorText(*this, "Invalid Current Weight!");
     return;
   }
-  float kg = static_cast<float>(typed);
-  if (theDataManager.CurrentUser.Units == 0) {
-    const float pounds = kg;
-    theDataManager.Calculator.LbsToKg(kg, pounds);
-  }
+  float kg = TypedWeightInKg(typed);
   if (kg == 0) kg = 1;
   TrackingDayWeight = kg;
   theDataManager.CurrentPlan = m_plan;

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr UINT kStrCm = 40168;
-constexpr UINT kStrKg = 40169;
-constexpr UINT kStrLb = 40170;
 constexpr char kInch[] = "Inch";
 constexpr const char* kActivityLevels[] = {"Sedentary", "Lightly Active", "Moderately Active", "Very Active",
                                            "Extremely Active"};
@@ -42,8 +39,6 @@ constexpr SummaryBox kGirthBoxes[] = {
     {IDC_SUMY_FOREARM, &DailySummaryRec::SumyBMForearm},
 };
 constexpr int kGirthUnits[] = {IDC_SUMY_WAIST_UNIT, IDC_SUMY_WRIST_UNIT, IDC_SUMY_HIP_UNIT, IDC_SUMY_FOREARM_UNIT};
-
-bool Metric() { return theDataManager.CurrentUser.Units != 0; }
 
 DWORD PickedDate(const CDateTimeCtrl& picker) {
   SYSTEMTIME picked{};
@@ -88,8 +83,8 @@ BOOL HOPENdAILYSUMY::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + width / 2 - 120, PageRect.top + height / 2 - 200, width - 180, height - 40);
   m_activity.ResetContent();
   for (const char* level : kActivityLevels) m_activity.AddString(level);
-  SetDlgItemText(IDC_SUMY_WEIGHT_UNIT, mfc::LoadResourceString(Metric() ? kStrKg : kStrLb).c_str());
-  const std::string girthUnit = Metric() ? mfc::LoadResourceString(kStrCm) : kInch;
+  SetDlgItemText(IDC_SUMY_WEIGHT_UNIT, mfc::LoadResourceString(MetricUnits() ? kStrKg : kStrLb).c_str());
+  const std::string girthUnit = MetricUnits() ? mfc::LoadResourceString(kStrCm) : kInch;
   for (int id : kGirthUnits) SetDlgItemText(id, girthUnit.c_str());
   SetPickedDate(m_date, TrackingDay);
   ShowDay(TrackingDay);
@@ -119,12 +114,10 @@ void HOPENdAILYSUMY::ShowDay(DWORD date) {
       day.SumyActivityLevel == kEstimatedDay ? theDataManager.CurrentPlan.DefaultActiveLevel : day.SumyActivityLevel;
   m_activity.SetCurSel(level);
   for (const SummaryBox& box : kPlainBoxes) SetNumberField(*this, box.id, day.*box.value, 2);
-  float weight = day.SumyCurrentWeight;
-  if (!Metric()) theDataManager.Calculator.KgToLbs(weight, day.SumyCurrentWeight);
-  SetNumberField(*this, IDC_SUMY_WEIGHT, weight, 2);
+  SetNumberField(*this, IDC_SUMY_WEIGHT, ShownWeight(day.SumyCurrentWeight), 2);
   for (const SummaryBox& box : kGirthBoxes) {
     float shown = day.*box.value;
-    if (!Metric()) theDataManager.Calculator.CmToInches(shown, day.*box.value);
+    if (!MetricUnits()) theDataManager.Calculator.CmToInches(shown, day.*box.value);
     SetNumberField(*this, box.id, shown, 2);
   }
   SetDlgItemText(IDC_SUMY_JOURNAL, day.SumyDailyJournal);

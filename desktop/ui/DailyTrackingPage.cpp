@@ -42,8 +42,6 @@ constexpr UINT kStrCreateSummary = 40181;
 constexpr UINT kStrInvalidWeight = 40092;
 constexpr UINT kStrSaveChanges = 40175;
 constexpr UINT kStrChangeLevel = 40184;
-constexpr UINT kStrKg = 40169;
-constexpr UINT kStrLb = 40170;
 constexpr UINT kStrQuestionCaption = 40010;
 
 constexpr IconButtonSpec kButtons[] = {
@@ -192,11 +190,6 @@ void CatchUp(CWnd& wnd, const ScheduleKind& kind) {
   }
 }
 
-float ShownWeight(float kg) {
-  float shown = kg;
-  if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
-  return shown;
-}
 
 }  // namespace
 
@@ -527,11 +520,7 @@ void HDailyTracking::OnEnKillfocusWeight() {
     ShowErrorString(*this, kStrInvalidWeight);
     return;
   }
-  float kg = static_cast<float>(typed);
-  if (theDataManager.CurrentUser.Units == 0) {
-    const float pounds = kg;
-    theDataManager.Calculator.LbsToKg(kg, pounds);
-  }
+  const float kg = TypedWeightInKg(typed);
   if (std::fabs(TrackingDayWeight - kg) < kWeightStep) return;
   if (!AskYesNo(*this, kStrSaveChanges)) return;
   DailySummaryRec row;

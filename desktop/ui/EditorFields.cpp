@@ -33,6 +33,21 @@ bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const
   return ParseNumberText(text.c_str(), &value);
 }
 
+bool MetricUnits() { return theDataManager.CurrentUser.Units != 0; }
+
+float ShownWeight(float kg) {
+  float shown = kg;
+  if (!MetricUnits()) theDataManager.Calculator.KgToLbs(shown, kg);
+  return shown;
+}
+
+float TypedWeightInKg(double typed) {
+  const float value = static_cast<float>(typed);
+  float kg = value;
+  if (!MetricUnits()) theDataManager.Calculator.LbsToKg(kg, value);
+  return kg;
+}
+
 void SetNumberField(CWnd& wnd, int id, double value, int decimals) {
   wnd.SetDlgItemText(id, NumberAsText(value, decimals).c_str());
 }

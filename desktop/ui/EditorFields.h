@@ -16,5 +16,17 @@ void ShowDataLayerSentence(CWnd& wnd);
 bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const double* empty);
 // The number with `decimals` decimals into the field.
 void SetNumberField(CWnd& wnd, int id, double value, int decimals);
+// The unit texts the pages and dialogs show (string ids).
+inline constexpr UINT kStrFoot = 40167;
+inline constexpr UINT kStrCm = 40168;
+inline constexpr UINT kStrKg = 40169;
+inline constexpr UINT kStrLb = 40170;
+// True when the current user works in kilograms and centimetres, false for pounds, feet and
+// inches.
+bool MetricUnits();
+// A weight in kilograms as the current user reads it.
+float ShownWeight(float kg);
+// A weight typed in the current user's unit, in kilograms.
+float TypedWeightInKg(double typed);
 // The field's text, cut to `maxChars` characters.
 std::string FieldText(const CWnd& wnd, int id, int maxChars);

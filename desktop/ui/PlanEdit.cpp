@@ -25,15 +25,6 @@ constexpr UINT kStrTooLong = 40423;
 constexpr UINT kStrPlanExists = 40429;
 constexpr UINT kStrNoNewDatabase = 40083;
 
-// A weight typed in the user's unit system, in kilograms.
-float ToKilograms(double typed) {
-  float kg = static_cast<float>(typed);
-  if (theDataManager.CurrentUser.Units == 0) {
-    const float pounds = kg;
-    theDataManager.Calculator.LbsToKg(kg, pounds);
-  }
-  return kg;
-}
 
 }  // namespace
 
@@ -69,9 +60,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
   SetDlgItemText(IDC_PLAN_NAME, m_plan.ProgramName);
   for (auto [id, kg] : {std::pair{IDC_PLAN_START_WEIGHT, m_plan.CurrentWeight},
                         std::pair{IDC_PLAN_TARGET_WEIGHT, m_plan.TargetWeight}}) {
-    float shown = kg;
-    if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
-    SetNumberField(*this, id, shown, 2);
+    SetNumberField(*this, id, ShownWeight(kg), 2);
   }
   OnKillfocusStartWeight();
   OnKillfocusTargetWeight();
@@ -89,7 +78,7 @@ void HUSEREDITPORGRAM::ShowBmi(int weightId, int bmiId, UINT invalidStringId) {
     ShowErrorString(*this, invalidStringId);
     return;
   }
-  const float bmi = theDataManager.Calculator.CalcBMI(ToKilograms(typed), theDataManager.CurrentUser.Height);
+  const float bmi = theDataManager.Calculator.CalcBMI(TypedWeightInKg(typed), theDataManager.CurrentUser.Height);
   SetNumberField(*this, bmiId, bmi, 2);
 }
 
@@ -141,8 +130,8 @@ void HUSEREDITPORGRAM::OnOK() {
     ShowErrorString(*this, kStrInvalidTargetWeight);
     return;
   }
-  plan.CurrentWeight = ToKilograms(start);
-  plan.TargetWeight = ToKilograms(target);
+  plan.CurrentWeight = TypedWeightInKg(start);
+  plan.TargetWeight = TypedWeightInKg(target);
   plan.UserID = theDataManager.CurrentUser.UserID;
   SYSTEMTIME picked{};
   m_startDate.GetTime(&picked);

@@ -20,10 +20,6 @@ constexpr UINT kStrInvalidWeight = 40092;
 constexpr UINT kStrInvalidHeight = 40093;
 constexpr UINT kStrFemale = 40163;
 constexpr UINT kStrMale = 40164;
-constexpr UINT kStrFoot = 40167;
-constexpr UINT kStrCm = 40168;
-constexpr UINT kStrKg = 40169;
-constexpr UINT kStrLb = 40170;
 constexpr char kInch[] = "Inch";
 constexpr char kNoDay[] = "Today's Daily Summary Not Found!";
 constexpr char kInvalidGender[] = "Invalid Gender!";
@@ -84,8 +80,6 @@ void HTOOLS::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_TOOLS_GENDER, m_gender);
 }
 
-bool HTOOLS::Metric() const { return theDataManager.CurrentUser.Units != 0; }
-
 BOOL HTOOLS::OnInitDialog() {
   CDialog::OnInitDialog();
   const int width = PageRect.right - PageRect.left;
@@ -107,12 +101,12 @@ BOOL HTOOLS::OnInitDialog() {
     static_cast<CEdit*>(GetDlgItem(id))->LimitText(kShortField);
   }
 
-  const std::string girthUnit = Metric() ? String(kStrCm) : kInch;
+  const std::string girthUnit = MetricUnits() ? String(kStrCm) : kInch;
   for (const GirthField& girth : kGirths) SetDlgItemText(girth.unitId, girthUnit.c_str());
-  SetDlgItemText(IDC_TOOLS_WEIGHT_UNIT, String(Metric() ? kStrKg : kStrLb).c_str());
-  SetDlgItemText(IDC_TOOLS_HEIGHT_UNIT, String(Metric() ? kStrCm : kStrFoot).c_str());
-  for (int id : {IDC_TOOLS_INCHES, IDC_TOOLS_INCHES_LABEL}) GetDlgItem(id)->ShowWindow(Metric() ? SW_HIDE : SW_SHOW);
-  if (Metric()) {
+  SetDlgItemText(IDC_TOOLS_WEIGHT_UNIT, String(MetricUnits() ? kStrKg : kStrLb).c_str());
+  SetDlgItemText(IDC_TOOLS_HEIGHT_UNIT, String(MetricUnits() ? kStrCm : kStrFoot).c_str());
+  for (int id : {IDC_TOOLS_INCHES, IDC_TOOLS_INCHES_LABEL}) GetDlgItem(id)->ShowWindow(MetricUnits() ? SW_HIDE : SW_SHOW);
+  if (MetricUnits()) {
     SetNumberField(*this, IDC_TOOLS_HEIGHT, user.Height, 2);
   } else {
     WORD feet = 0;
@@ -150,12 +144,10 @@ bool HTOOLS::OpenDay() {
 }
 
 void HTOOLS::ShowDay() {
-  float weight = m_summary.SumyCurrentWeight;
-  if (!Metric()) theDataManager.Calculator.KgToLbs(weight, m_summary.SumyCurrentWeight);
-  SetNumberField(*this, IDC_TOOLS_WEIGHT, weight, 2);
+  SetNumberField(*this, IDC_TOOLS_WEIGHT, ShownWeight(m_summary.SumyCurrentWeight), 2);
   for (const GirthField& girth : kGirths) {
     float shown = m_summary.*girth.stored;
-    if (!Metric()) theDataManager.Calculator.CmToInches(shown, m_summary.*girth.stored);
+    if (!MetricUnits()) theDataManager.Calculator.CmToInches(shown, m_summary.*girth.stored);
     SetNumberField(*this, girth.id, shown, 2);
   }
   for (const DayField& field : kPressureAndWater) SetNumberField(*this, field.id, m_summary.*field.stored, 2);
@@ -199,7 +191,7 @@ void HTOOLS::OnCalBmr() {
   const auto wholeHeight = static_cast<int>(typedHeight);
   float kg = static_cast<float>(typedWeight);
   float cm = static_cast<float>(wholeHeight);
-  if (!Metric()) {
+  if (!MetricUnits()) {
     theDataManager.Calculator.LbsToKg(kg, static_cast<float>(typedWeight));
     theDataManager.Calculator.FeetInchesToCm(cm, static_cast<WORD>(wholeHeight), static_cast<float>(inches));
   }
@@ -219,7 +211,7 @@ bool HTOOLS::ReadGirths(bool checkLength, Girths* girths) {
       return false;
     }
     *into[i] = static_cast<float>(typed);
-    if (!Metric()) theDataManager.Calculator.FeetInchesToCm(*into[i], 0, static_cast<float>(typed));
+    if (!MetricUnits()) theDataManager.Calculator.FeetInchesToCm(*into[i], 0, static_cast<float>(typed));
   }
   return true;
 }
@@ -236,8 +228,7 @@ bool HTOOLS::CalculateBodyFat() {
     ShowErrorText(*this, kNoWeight);
     return false;
   }
-  float kg = static_cast<float>(typedWeight);
-  if (!Metric()) theDataManager.Calculator.LbsToKg(kg, static_cast<float>(typedWeight));
+  const float kg = TypedWeightInKg(typedWeight);
   // The formula takes whole kilograms.
   m_lastBodyFat = theDataManager.Calculator.CalcBodyFat(m_chosenGender, std::trunc(kg), girths.wrist, girths.waist,
                                                         girths.hip, girths.forearm);

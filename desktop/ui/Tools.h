@@ -63,7 +63,6 @@ class HTOOLS : public CDialog {
   // The tracking day's row, created when it has none; false (reported) when neither works.
   bool OpenDay();
   void ShowDay();
-  bool Metric() const;
   // The four girths as typed, in wrist, waist, hip, forearm order; the first that is no number
   // (or, with `checkLength`, empty or longer than its box) is reported and answers false.
   bool ReadGirths(bool checkLength, Girths* girths);

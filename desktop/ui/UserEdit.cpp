@@ -21,7 +21,6 @@ constexpr UINT kStrInvalidAge = 40091;
 constexpr UINT kStrInvalidHeight = 40093;
 constexpr UINT kStrFemale = 40163;
 constexpr UINT kStrLbsInches = 40165;
-constexpr UINT kStrFoot = 40167;
 
 }  // namespace
 

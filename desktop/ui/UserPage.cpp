@@ -20,10 +20,6 @@ namespace {
 
 constexpr UINT kStrFemale = 40163;
 constexpr UINT kStrLbsInches = 40165;
-constexpr UINT kStrFoot = 40167;
-constexpr UINT kStrCm = 40168;
-constexpr UINT kStrKg = 40169;
-constexpr UINT kStrLb = 40170;
 constexpr IconButtonSpec kPageButtons[6] = {
     {IDC_PAGE_INSERT_USER, 205, 40417}, {IDC_PAGE_EDIT_USER, 206, 40418}, {IDC_PAGE_DELETE_USER, 207, 40419},
     {IDC_PAGE_INSERT_PLAN, 205, 40420}, {IDC_PAGE_EDIT_PLAN, 206, 40421}, {IDC_PAGE_DELETE_PLAN, 207, 40422},
@@ -157,9 +153,7 @@ void HUSERDATABASE::ShowUnits(int units) {
 void HUSERDATABASE::ShowPlanValues() {
   for (auto [id, kg] : {std::pair{IDC_PAGE_CURRENT_WEIGHT, m_plan.CurrentWeight},
                         std::pair{IDC_PAGE_TARGET_WEIGHT, m_plan.TargetWeight}}) {
-    float shown = kg;
-    if (theDataManager.CurrentUser.Units == 0) theDataManager.Calculator.KgToLbs(shown, kg);
-    SetNumberField(*this, id, shown, 2);
+    SetNumberField(*this, id, ShownWeight(kg), 2);
   }
   ShowPlanDates();
 }
