@@ -249,7 +249,8 @@ void HEXERTRACKIN::OnAddExercise() {
   rec.ExerDate = TrackingDay;
   rec.ExerExerciseGroupID = exercise.ExerciseGroupID;
   rec.ExerExerciseSubGroupID = exercise.ExerciseSubGroupID;
-  std::strncpy(rec.ExerExerciseName, exercise.ExerciseName, sizeof rec.ExerExerciseName - 1);
+  std::snprintf(rec.ExerExerciseName, sizeof rec.ExerExerciseName, "%.*s",
+                static_cast<int>(sizeof exercise.ExerciseName - 1), exercise.ExerciseName);
   rec.ExerTimeSpent = static_cast<float>(typed);
   rec.ExerCaloriesBurnt =
       TrackingDayWeight * exercise.Calories * rec.ExerTimeSpent / static_cast<float>(exercise.TimeUnit);
