@@ -195,8 +195,8 @@ class CDailyDB {
 
   // Adds a food to a meal of a day, merged into the meal's row of the same food when there is one
   // (its quantity converted into that row's unit), then recomputes the day. False, with
-  // *rowWritten telling whether the row was written, when any step fails; false without a
-  // message of its own when no row id is left.
+  // *rowWritten telling whether the row was written, when any step fails (also when no row id is
+  // left for a new row).
   [[nodiscard]] bool AddDailyDiet(const DailyDietRec& rec, bool* rowWritten = nullptr);
   [[nodiscard]] bool AddDailyExer(const DailyExerRec& rec, bool* rowWritten = nullptr);
   // Rewrites the row with the old row's key from the new row (all but ID), then takes the old

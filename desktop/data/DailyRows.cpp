@@ -23,6 +23,8 @@ constexpr char kDietInsertPrefix[] = "Error:Insert record in 'DailyDiet' failure
 constexpr char kDietInsertSentence[] = "Insert daily diet error! Please try again!";
 constexpr char kExerInsertPrefix[] = "Error:Insert record in 'DailyExer' failure! The details is: ";
 constexpr char kExerInsertSentence[] = "Insert daily exercise error! Please try again!";
+// A new row needs an id below 8000 in its table; none is left, or the ids cannot be read.
+constexpr char kNoRowIdText[] = "No free row id is left, or the row ids cannot be read.";
 constexpr char kAfterDeletePrefix[] = "Error in DailySumy_ChangeByDietExer()! The details is: ";
 
 // The two stored forms of a food or exercise name: in capitals (name buffer `slot`) and padded
@@ -229,7 +231,10 @@ bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
   }
   if (!exists) {
     const DWORD id = GetNextID(kDietTable);
-    if (id == 0) return false;
+    if (id == 0) {
+      datalayer::ReportFailure(ErrorText, kDietInsertPrefix, kNoRowIdText, kDietInsertSentence);
+      return false;
+    }
     const char* name = datalayer::PrepareName(0, rec.DietFoodName, true);
       const bool formatted = datalayer::FormatStatement(
         "INSERT INTO  %s  VALUES(%u,%ld,%u,'%s',%u,%u,%s,%u,%s,%s,%s,%s,%s,%s,%s,%s,%s,%ld)", kDiet,
@@ -275,7 +280,10 @@ bool CDailyDB::AddDailyExer(const DailyExerRec& rec, bool* rowWritten) {
   }
   if (!exists) {
     const DWORD id = GetNextID(kExerTable);
-    if (id == 0) return false;
+    if (id == 0) {
+      datalayer::ReportFailure(ErrorText, kExerInsertPrefix, kNoRowIdText, kExerInsertSentence);
+      return false;
+    }
     const char* name = datalayer::PrepareName(0, rec.ExerExerciseName, true);
     const bool formatted = datalayer::FormatStatement(
         "INSERT INTO %s VALUES(%u,'%s',%ld,%u,%u,%s,%s,%ld)", kExer, unsigned{rec.ExerProgramID}, name,

@@ -171,7 +171,6 @@ class CUserDB {
   // estimated rows, and the estimated days are estimated again when the weights or the range
   // changed. Tracked days are never touched.
   [[nodiscard]] bool Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec);
-  // No text on failure.
   [[nodiscard]] bool SetDefaultActiveLevel(WORD programID, WORD activityLevel);
   // A plan (0: every plan) with its activation rows and its daily database file; a file that
   // cannot be deleted (missing, or held open) stays.

@@ -208,11 +208,11 @@ bool CUserDB::InsertProgram(ProgramRec* rec) {
 }
 
 bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
-  if (!datalayer::FormatStatement("Update %s Set %s = %u Where %s = %u", "Program", "DefaultActiveLevel",
-                                  unsigned{activityLevel}, "ProgramID", unsigned{programID})) {
-    return false;
-  }
-  return CNoxTable(Database.GetHandle()).ExecuteUpdate(StatementBuffer) == NOX_OK;
+  const bool formatted = datalayer::FormatStatement("Update %s Set %s = %u Where %s = %u", "Program",
+                                                    "DefaultActiveLevel", unsigned{activityLevel}, "ProgramID",
+                                                    unsigned{programID});
+  return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kUpdate, formatted,
+                                 "Error:Update record in 'Program' failure! The details is: ", kUpdatePlanSentence);
 }
 
 void CUserDB::DeletePlanFile(WORD programID) {

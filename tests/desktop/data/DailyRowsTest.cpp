@@ -207,7 +207,7 @@ TEST_F(DailyRowsTest, RefusedNamesAndExhaustedIdsWriteNothing) {
   EXPECT_FALSE(done);
   EXPECT_STREQ(error(), kTooManyQuotesSentence);
 
-  // The last row id is taken: no new row, and the error text keeps what it held.
+  // The last row id is taken: no new row, and the user is told so, not shown an older text.
   ASSERT_TRUE(datalayer::FormatStatement(
       "INSERT INTO DailyDiet VALUES(%u, 20050105, 1, 'FIG', 1, 2, 1.00, 100, 1.00, 0, 0, 0, 0, 0, 0, 0, 0, 7999)",
       unsigned{plan_.ProgramID}));
@@ -215,7 +215,7 @@ TEST_F(DailyRowsTest, RefusedNamesAndExhaustedIdsWriteNothing) {
   std::strcpy(manager_.ErrorText, "earlier");
   EXPECT_FALSE(daily().AddDailyDiet(Food(kDay1, kMealDinner, "BREAD", 1, kItem, 80), &done));
   EXPECT_FALSE(done);
-  EXPECT_STREQ(error(), "earlier");
+  EXPECT_STREQ(error(), "Insert daily diet error! Please try again!");
   EXPECT_EQ(Count(kMealDinner), 0);
   EXPECT_TRUE(daily().AddDailyDiet(Food(kDay1, kMealLunch, "RICE", 1, kItem, 50))) << "a merge needs no new id";
   ExpectDayAgrees(kDay1, 250, 0);

@@ -194,6 +194,7 @@ TEST_F(UsersPlansTest, UsersAndPlansAreWrittenWithTheirNumbersAndFoundByName) {
   users().CloseDatabase();
   EXPECT_FALSE(users().InsertProgram(&summer));
   EXPECT_FALSE(users().SetDefaultActiveLevel(2, 1));
+  EXPECT_STREQ(error(), "Update Plan failure! please try again!");
   EXPECT_FALSE(users().SelectProgram(rs, 2));
   EXPECT_STREQ(error(), "Look for Plan Information failure! Please try again!");
 }
