@@ -156,16 +156,24 @@ bool CDailyDB::ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& pl
   if (!UserDatabase) return false;
   CNoxRecordset items;
   if (!UserDatabase->SelectDietScheduleItemsOfDay(items, scheduleID, dayNo)) return false;
-  return datalayer::ForEachRow(items, [&] {
+  // Every item is read before the first is added, so that an item that cannot be read leaves the
+  // day as it was and the day can be applied again whole.
+  std::vector<DailyDietRec> rows;
+  const bool read = datalayer::ForEachRow(items, [&] {
     DietScheduleItemRec item{};
     if (!UserDatabase->RsToVar(items, &item)) return false;
-    DailyDietRec row{};
+    DailyDietRec& row = rows.emplace_back();
     row.DietProgramID = plan.ProgramID;
     row.DietDate = date;
     row.DietMealType = item.MealType;
     FillDiet(row, item);
-    return AddDailyDiet(row);
+    return true;
   });
+  if (!read) return false;
+  for (const DailyDietRec& row : rows) {
+    if (!AddDailyDiet(row)) return false;
+  }
+  return true;
 }
 
 bool CDailyDB::ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID,
@@ -183,13 +191,19 @@ bool CDailyDB::ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec
   if (!UserDatabase) return false;
   CNoxRecordset items;
   if (!UserDatabase->SelectExerciseScheduleItemsOfDay(items, scheduleID, dayNo)) return false;
-  return datalayer::ForEachRow(items, [&] {
+  std::vector<DailyExerRec> rows;
+  const bool read = datalayer::ForEachRow(items, [&] {
     ExerciseScheduleItemRec item{};
     if (!UserDatabase->RsToVar(items, &item)) return false;
-    DailyExerRec row{};
+    DailyExerRec& row = rows.emplace_back();
     row.ExerProgramID = plan.ProgramID;
     row.ExerDate = date;
     FillExer(row, item, weight);
-    return AddDailyExer(row);
+    return true;
   });
+  if (!read) return false;
+  for (const DailyExerRec& row : rows) {
+    if (!AddDailyExer(row)) return false;
+  }
+  return true;
 }

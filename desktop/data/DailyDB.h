@@ -223,8 +223,10 @@ class CDailyDB {
   // The set's exercises into the template's plan and date, in the same two passes; a weight of 0
   // is refused.
   [[nodiscard]] bool AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight);
-  // The schedule's items of day `dayNo` into `date`, which must lie within the plan's dates. The
-  // first item that cannot be added ends it with false; true for a day without items.
+  // The schedule's items of day `dayNo` into `date`, which must lie within the plan's dates. All
+  // items are read first: one that cannot be read ends it with false before anything is added.
+  // Then the first item that cannot be added ends it with false, the items before it added; true
+  // for a day without items.
   [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
