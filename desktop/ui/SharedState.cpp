@@ -13,6 +13,8 @@ ExerciseSuitRec CurrentExerciseSet{};
 int SearchKind = kSearchFoods;
 FoodRec SearchResultFood{};
 ExerciseRec SearchResultExercise{};
+char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
+int MealEditMode = 0;
 DailyDietRec CurrentDailyDiet{};
 DailyExerRec CurrentDailyExercise{};
 
@@ -30,6 +32,8 @@ void ResetSharedState() {
   SearchKind = kSearchFoods;
   SearchResultFood = {};
   SearchResultExercise = {};
+  NewFoodGroupName[0] = '\0';
+  MealEditMode = 0;
   CurrentDailyDiet = {};
   CurrentDailyExercise = {};
 }

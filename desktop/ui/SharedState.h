@@ -46,6 +46,12 @@ extern int SearchKind;
 extern FoodRec SearchResultFood;
 extern ExerciseRec SearchResultExercise;
 
+// The name typed in the food group and subgroup name dialog, read by the food page after OK.
+inline constexpr int kNewFoodGroupNameChars = 29;
+extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
+// Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
+extern int MealEditMode;
+
 // The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
 extern DailyDietRec CurrentDailyDiet;
 extern DailyExerRec CurrentDailyExercise;

@@ -1,15 +1,18 @@
-#include "desktop/ui/Templates.h"
 
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/ExerciseTracking.h"
+#include "desktop/ui/FoodEdit.h"
+#include "desktop/ui/FoodNameDialogs.h"
+#include "desktop/ui/MealItemEdit.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/Templates.h"
 #include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
 
@@ -71,4 +74,10 @@ void RegisterShellTemplates() {
   RegisterDialogTemplate(HDAILYVALUE::Template());
   RegisterDialogTemplate(HTOOLS::Template());
   RegisterDialogTemplate(HSEARCH::Template());
+  RegisterDialogTemplate(HINSERTFOODGRP::Template());
+  RegisterDialogTemplate(HEDITFOODGRP::Template());
+  RegisterDialogTemplate(HEDITFOODSUNGRP::Template());
+  RegisterDialogTemplate(HINSERTFOODNAME::Template());
+  RegisterDialogTemplate(HEDITFOODNAME::Template());
+  RegisterDialogTemplate(HMEALITEMEDIT::Template());
 }

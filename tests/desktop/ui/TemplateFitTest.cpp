@@ -7,6 +7,9 @@
 #include "desktop/ui/DailyValues.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/ExerciseTracking.h"
+#include "desktop/ui/FoodEdit.h"
+#include "desktop/ui/FoodNameDialogs.h"
+#include "desktop/ui/MealItemEdit.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
 #include "desktop/ui/Search.h"
@@ -29,7 +32,8 @@ TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
                             IDD_PROCESS_TIPS,   IDD_USER_EDIT,       IDD_PLAN_EDIT,      IDD_CURRENT_WEIGHT,
                             IDD_DIET_TRACKING,  IDD_EDIT_DAILY_DIET, IDD_EXERCISE_TRACKING, IDD_EDIT_DAILY_EXERCISE,
                             IDD_DAILY_SUMMARY,  IDD_DAILY_JOURNAL,   IDD_DAILY_VALUES,   IDD_TOOLS,
-                            IDD_SEARCH};
+                            IDD_SEARCH,         IDD_INSERT_FOOD_GROUP, IDD_EDIT_FOOD_GROUP, IDD_EDIT_FOOD_SUBGROUP,
+                            IDD_INSERT_FOOD,    IDD_EDIT_FOOD,       IDD_MEAL_ITEM_EDIT};
   for (UINT id : templates) {
     SCOPED_TRACE(id);
     ASSERT_NE(FindDialogTemplate(id), nullptr);
