@@ -1,3 +1,4 @@
+#include "desktop/ui/Templates.h"
 
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
@@ -12,7 +13,6 @@
 #include "desktop/ui/ProcessTips.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/TemplateParts.h"
-#include "desktop/ui/Templates.h"
 #include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
 
