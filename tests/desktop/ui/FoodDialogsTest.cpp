@@ -301,6 +301,19 @@ TEST_F(FoodDialogsTest, PasteProposesTheClipboardsFoodUnderTheSubgroupShownWithA
   // The clipboard keeps the name it was given, so the tracking dialogs still find the food.
   EXPECT_STREQ(FoodClipboard.Food.FoodName, "APPLE");
 
+  // The point goes in only while the name has room for it.
+  const std::string name28(28, 'P');
+  const std::string name29(29, 'Q');
+  for (const std::string& name : {name28, name29}) {
+    AddFood(fruit_, name.c_str(), 1, kItem, 10);
+    FoodClipboard.Food = Shown(fruit_, name.c_str());
+    Run<HINSERTFOODNAME>([&](DialogRobot& r) {
+      r.Click(IDC_FOODEDIT_PASTE);
+      EXPECT_EQ(Text(r, IDC_FOODEDIT_NAME), name.size() == 28 ? name + "." : name);
+    });
+  }
+  FoodClipboard.Food = Shown(fruit_, "APPLE");
+
   // Shown another subgroup, which has no apple: filed there under its own name.
   SelectGroup(group_, berries_);
   Run<HINSERTFOODNAME>([&](DialogRobot& r) {
