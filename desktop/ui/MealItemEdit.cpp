@@ -409,19 +409,19 @@ DialogTemplate HMEALITEMEDIT::Template() {
     t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
   };
   label("Meals:", 10, 12, 40);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_NAME, WC_EDIT, "", 66, 12, 150, 12, kEdit));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_NAME, WC_EDIT, "", 70, 12, 146, 12, kEdit));
   t.controls.push_back(Control(IDC_MEAL_EDIT_INSERT, WC_BUTTON, "", 224, 6, 24, 24, kIconButton));
   t.controls.push_back(Control(IDC_MEAL_EDIT_RENAME, WC_BUTTON, "", 252, 6, 24, 24, kIconButton));
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 463, 100, kChild | BS_GROUPBOX));
-  label("Food Group:", 12, 48, 52);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 66, 48, 130, 100, kDropList));
-  label("Food Subgroup:", 12, 66, 52);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_SUBGROUP, WC_COMBOBOX, "", 66, 66, 130, 100, kDropList));
-  label("Food Item:", 12, 84, 52);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_FOOD, WC_COMBOBOX, "", 66, 84, 130, 100, kDropList));
-  label("Unit:", 12, 102, 52);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_UNIT, WC_COMBOBOX, "", 66, 102, 50, 80, kDropList));
+  label("Food Group:", 12, 48, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 70, 48, 126, 100, kDropList));
+  label("Food Subgroup:", 12, 66, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SUBGROUP, WC_COMBOBOX, "", 70, 66, 126, 100, kDropList));
+  label("Food Item:", 12, 84, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_FOOD, WC_COMBOBOX, "", 70, 84, 126, 100, kDropList));
+  label("Unit:", 12, 102, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_UNIT, WC_COMBOBOX, "", 70, 102, 46, 80, kDropList));
   label("Amount:", 122, 102, 30);
   t.controls.push_back(Control(IDC_MEAL_EDIT_AMOUNT, WC_EDIT, "", 154, 102, 42, 12, kEdit | ES_RIGHT));
   t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 204, 46, 24, 24, kIconButton));
