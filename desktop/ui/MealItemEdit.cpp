@@ -413,7 +413,7 @@ DialogTemplate HMEALITEMEDIT::Template() {
   t.controls.push_back(Control(IDC_MEAL_EDIT_INSERT, WC_BUTTON, "", 224, 6, 24, 24, kIconButton));
   t.controls.push_back(Control(IDC_MEAL_EDIT_RENAME, WC_BUTTON, "", 252, 6, 24, 24, kIconButton));
 
-  t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 463, 100, kChild | BS_GROUPBOX));
+  t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 465, 100, kChild | BS_GROUPBOX));
   label("Food Group:", 12, 48, 56);
   t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 70, 48, 126, 100, kDropList));
   label("Food Subgroup:", 12, 66, 56);
@@ -424,17 +424,17 @@ DialogTemplate HMEALITEMEDIT::Template() {
   t.controls.push_back(Control(IDC_MEAL_EDIT_UNIT, WC_COMBOBOX, "", 70, 102, 46, 80, kDropList));
   label("Amount:", 122, 102, 30);
   t.controls.push_back(Control(IDC_MEAL_EDIT_AMOUNT, WC_EDIT, "", 154, 102, 42, 12, kEdit | ES_RIGHT));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 204, 46, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_SEARCH, WC_BUTTON, "", 232, 46, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_ADD, WC_BUTTON, "", 232, 96, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 200, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SEARCH, WC_BUTTON, "", 228, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_ADD, WC_BUTTON, "", 228, 96, 24, 24, kIconButton));
 
   for (int i = 0; i < 9; ++i) {
-    const int x = 266 + (i / 5) * 102;
+    const int x = 258 + (i / 5) * 108;
     const int y = 46 + (i % 5) * 16;
     label(kNutrientLayout[i].label, x, y, 50);
     t.controls.push_back(
-        Control(kNutrientLayout[i].id, WC_EDIT, "", x + 52, y, 34, 12, kEdit | ES_RIGHT | ES_READONLY));
-    label(kNutrientLayout[i].unit, x + 88, y, 12);
+        Control(kNutrientLayout[i].id, WC_EDIT, "", x + 52, y, 38, 12, kEdit | ES_RIGHT | ES_READONLY));
+    label(kNutrientLayout[i].unit, x + 92, y, 12);
   }
 
   label("Meal Item:", 10, 138, 60);

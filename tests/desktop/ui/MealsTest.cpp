@@ -418,7 +418,8 @@ TEST_F(MealsTest, PageListsMealsWithTheirItemsAndTotalsAndDeletesAMealWithItsIte
 TEST_F(MealsTest, PicturesOfThePageAndTheEditorWithLongNames) {
   const MealRec meal = AddMeal("Sunday brunch with friends");
   AddMeal("Quick weekday breakfast");
-  AddFood(group_, sub_, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams, kRice);
+  AddFood(group_, sub_, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
+          {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
   const char* names[] = {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED", "ESPRESSO WITH CREAM AND SUGAR",
                          "BANANA"};
   for (const char* name : names) AddItem(meal.MealID, group_, sub_, name, 1234.5f, 9876.54f, 1234.56f);
