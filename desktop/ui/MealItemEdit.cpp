@@ -338,7 +338,6 @@ void HMEALITEMEDIT::OnInsertMeal() {
     ShowDataLayerSentence(*this);
     return;
   }
-  m_inserted = true;
   CurrentMeal = meal;
   EndDialog(IDOK);
 }
@@ -367,7 +366,6 @@ void HMEALITEMEDIT::OnOK() {
     EndDialog(IDOK);
     return;
   }
-  m_inserted = false;
   OnInsertMeal();
 }
 

@@ -66,9 +66,6 @@ class HMEALITEMEDIT : public CDialog {
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
 
-  // True once Insert Meal stored a new meal (which CurrentMeal then holds).
-  bool Inserted() const { return m_inserted; }
-
  protected:
   afx_msg void OnSelchangeGroup();
   afx_msg void OnSelchangeSubGroup();
@@ -112,7 +109,6 @@ class HMEALITEMEDIT : public CDialog {
   int m_familySize = 0;
   int m_row = -1;
   std::string m_rowName;
-  bool m_inserted = false;
 
   DECLARE_MESSAGE_MAP()
 };
