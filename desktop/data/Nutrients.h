@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 
+#include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
+#include "desktop/data/FoodDB.h"
 
 inline constexpr std::size_t kNutrientCount = 9;
 
@@ -49,4 +51,18 @@ void CopyNutrients(Into& into, const From& from) {
 template <typename Record, typename Change>
 void ChangeNutrients(Record& record, Change change) {
   for (float Record::*member : NutrientMembers<Record>::kList) record.*member = change(record.*member);
+}
+
+// The nutrients of `amount` of `unit` (a unit of the food's family) of a catalogue food, whose
+// nine amounts are those of its Size of its Units, into `into`. False, with `into` unchanged,
+// when the food's size in that unit is 0: a food of no size (as the handheld or an import may
+// leave one) has no amount per unit.
+template <typename Into>
+[[nodiscard]] bool ScaleFoodNutrients(Into& into, const FoodRec& food, WORD unit, double amount,
+                                      const CCalculator& calculator) {
+  const float perUnit = calculator.ConvertUnit(food.Size, food.Units, unit);
+  if (perUnit == 0.0f) return false;
+  ForEachNutrientPair(into, food,
+                      [&](float& target, float n) { target = static_cast<float>(n / perUnit * amount); });
+  return true;
 }

@@ -269,12 +269,12 @@ bool HDIETTRACKINGDIETIN::SelectedUnit(WORD& unitId) const {
 void HDIETTRACKINGDIETIN::OnCbnSelchangeUnit() {
   WORD unit = 0;
   if (!m_hasFood || !SelectedUnit(unit)) return;
-  const float perUnit = theDataManager.Calculator.ConvertUnit(m_food.Size, m_food.Units, unit);
-  if (perUnit == 0.0f) {
+  FoodRec perUnit = m_food;
+  if (!ScaleFoodNutrients(perUnit, m_food, unit, 1.0, theDataManager.Calculator)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  ShowNutrients(*this, m_food, [perUnit](float n) { return static_cast<double>(n / perUnit); });
+  ShowNutrients(*this, perUnit);
 }
 
 void HDIETTRACKINGDIETIN::OnCbnSelchangeMeal() {
@@ -324,13 +324,12 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
+  DailyDietRec row{};
   // A food of no size has no amount per unit: nothing sensible could be stored.
-  const float perUnit = theDataManager.Calculator.ConvertUnit(m_food.Size, m_food.Units, unit);
-  if (perUnit == 0.0f) {
+  if (!ScaleFoodNutrients(row, m_food, unit, amount, theDataManager.Calculator)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  DailyDietRec row{};
   row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
   row.DietDate = TrackingDay;
   row.DietMealType = static_cast<WORD>(mealType + 1);
@@ -339,8 +338,6 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
   row.DietFoodSubGroupID = m_food.FoodSubGroupID;
   row.DietQuantity = static_cast<float>(amount);
   row.Units = unit;
-  CopyNutrients(row, m_food);
-  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / perUnit * amount); });
   if (!theDataManager.DailyDatabase.AddDailyDiet(row)) ShowDataLayerSentence(*this);
   RefreshDietList();
 }

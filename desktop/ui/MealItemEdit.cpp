@@ -1,6 +1,400 @@
 #include "desktop/ui/MealItemEdit.h"
 
+#include <array>
+#include <cstring>
+#include <strings.h>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/Nutrients.h"
+#include "desktop/ui/DialogParts.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Search.h"
+#include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/TrackingRows.h"
+
+namespace {
+
+constexpr int kAmountChars = 9;
+constexpr int kMealNameChars = 29;
+// Column 0 of a chosen row, as the row shows it, with room for the terminator.
+constexpr std::size_t kRowNameChars = 47;
+
+constexpr UINT kStrNameUnchanged = 103;
+constexpr UINT kStrNameEmpty = 40018;
+constexpr UINT kStrFoodIncomplete = 40022;
+constexpr UINT kStrAmountZero = 40023;
+constexpr UINT kStrSelectToDelete = 40024;
+constexpr UINT kStrAskDelete = 40025;
+constexpr UINT kStrRecordNotFound = 40038;
+constexpr UINT kStrNoCatalogue = 40152;
+constexpr UINT kStrClipboardEmpty = 40183;
+constexpr UINT kStrBadAmount = 40185;
+constexpr UINT kStrDuplicate = 40426;
+
+// The nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
+constexpr std::array<int, kNutrientCount> kNutrientFields = {
+    IDC_MEAL_EDIT_CALORIES, IDC_MEAL_EDIT_FAT,   IDC_MEAL_EDIT_SATURATED_FAT, IDC_MEAL_EDIT_PROTEIN,
+    IDC_MEAL_EDIT_CARBOHYDRATES, IDC_MEAL_EDIT_FIBER, IDC_MEAL_EDIT_SUGAR, IDC_MEAL_EDIT_CHOLESTEROL,
+    IDC_MEAL_EDIT_SODIUM};
+
+constexpr IconButtonSpec kButtons[6] = {
+    {IDC_MEAL_EDIT_INSERT, 205, 40413}, {IDC_MEAL_EDIT_RENAME, 206, 40414}, {IDC_MEAL_EDIT_PASTE, 252, 40416},
+    {IDC_MEAL_EDIT_SEARCH, 215, 40415}, {IDC_MEAL_EDIT_ADD, 205, 40411},    {IDC_MEAL_EDIT_REMOVE, 207, 40412},
+};
+
+constexpr ListColumn kItemColumns[] = {
+    {"Name", 70},   {"Quantity", 50}, {"Units", 50},   {"Cal(Cal)", 50}, {"Fat(g)", 50},    {"S.Fat(g)", 50},
+    {"Prot(g)", 50}, {"Carb(g)", 50}, {"Fib(g)", 50},  {"Sugar(g)", 50}, {"Chole(mg)", 50}, {"Na(mg)", 50},
+};
+
+struct NutrientField {
+  int id;
+  const char* label;
+  const char* unit;
+};
+constexpr NutrientField kNutrientLayout[] = {
+    {IDC_MEAL_EDIT_CALORIES, "Calories:", "Cal"},       {IDC_MEAL_EDIT_FAT, "Fat:", "g"},
+    {IDC_MEAL_EDIT_SATURATED_FAT, "SaturatedFat:", "g"}, {IDC_MEAL_EDIT_PROTEIN, "Protein:", "g"},
+    {IDC_MEAL_EDIT_FIBER, "Fiber:", "g"},               {IDC_MEAL_EDIT_CHOLESTEROL, "Cholesterol:", "mg"},
+    {IDC_MEAL_EDIT_SODIUM, "Na:", "mg"},                {IDC_MEAL_EDIT_CARBOHYDRATES, "Carbohydrates:", "g"},
+    {IDC_MEAL_EDIT_SUGAR, "Sugar:", "g"},
+};
+
+void Enable(CWnd& wnd, int id, bool on) {
+  if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
+}
+
+template <typename Record, typename Read>
+bool ReadRows(CNoxRecordset& rs, std::vector<Record>& rows, Read read) {
+  rows.clear();
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    if (i > 0 && rs.Move(1) != NOX_OK) return false;
+    Record row{};
+    if (!read(rs, row)) return false;
+    rows.push_back(row);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadMeals(std::vector<MealRec>& meals) {
+  CFoodDB& db = theDataManager.FoodDatabase;
+  CNoxRecordset rs;
+  return db.SelectMeal(rs, 0) &&
+         ReadRows(rs, meals, [&](CNoxRecordset& set, MealRec& meal) { return db.RsToVar(set, meal); });
+}
+
+bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
+  CFoodDB& db = theDataManager.FoodDatabase;
+  CNoxRecordset rs;
+  return db.SelectMealItem(rs, static_cast<short>(mealId)) &&
+         ReadRows(rs, items, [&](CNoxRecordset& set, MealItemRec& item) { return db.RsToVar(set, item); });
+}
+
+void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
+  const int row = list.InsertItem(index, DisplayName(item.FoodName).c_str());
+  list.SetItemText(row, 1, NumberAsText(item.Quantity, 2).c_str());
+  list.SetItemText(row, 2, UnitName(item.Units).c_str());
+  int column = 3;
+  for (float MealItemRec::*member : NutrientMembers<MealItemRec>::kList) {
+    list.SetItemText(row, column++, NumberAsText(item.*member, 2).c_str());
+  }
+}
+
+BEGIN_MESSAGE_MAP(HMEALITEMEDIT, CDialog)
+  ON_CBN_SELCHANGE(IDC_MEAL_EDIT_GROUP, &HMEALITEMEDIT::OnSelchangeGroup)
+  ON_CBN_SELCHANGE(IDC_MEAL_EDIT_SUBGROUP, &HMEALITEMEDIT::OnSelchangeSubGroup)
+  ON_CBN_SELCHANGE(IDC_MEAL_EDIT_FOOD, &HMEALITEMEDIT::OnSelchangeFood)
+  ON_CBN_SELCHANGE(IDC_MEAL_EDIT_UNIT, &HMEALITEMEDIT::OnSelchangeUnit)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_ADD, &HMEALITEMEDIT::OnAddFood)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_REMOVE, &HMEALITEMEDIT::OnRemoveFood)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_INSERT, &HMEALITEMEDIT::OnInsertMeal)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_RENAME, &HMEALITEMEDIT::OnRenameMeal)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_SEARCH, &HMEALITEMEDIT::OnSearchFood)
+  ON_BN_CLICKED(IDC_MEAL_EDIT_PASTE, &HMEALITEMEDIT::OnPasteFood)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_MEAL_EDIT_LIST, &HMEALITEMEDIT::OnItemchangedItemList)
+END_MESSAGE_MAP()
+
+void HMEALITEMEDIT::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_MEAL_EDIT_GROUP, m_groups);
+  DDX_Control(dx, IDC_MEAL_EDIT_SUBGROUP, m_subs);
+  DDX_Control(dx, IDC_MEAL_EDIT_FOOD, m_foods);
+  DDX_Control(dx, IDC_MEAL_EDIT_UNIT, m_units);
+  DDX_Control(dx, IDC_MEAL_EDIT_LIST, m_list);
+}
+
+BOOL HMEALITEMEDIT::PreTranslateMessage(MSG* msg) {
+  RelayToolTipMouse(m_toolTip, msg);
+  return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL HMEALITEMEDIT::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const CRect& page = PageRect;
+  PlaceDialog(*this, page.left + (page.right - page.left - 4) / 2 - 200, page.top + 4 + (page.bottom - page.top - 8) / 2 - 200,
+              page.right - page.left - 9, page.bottom - page.top + 2);
+  m_mode = MealEditMode;
+  ForgetRow();
+  SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
+  Enable(*this, IDC_MEAL_EDIT_PASTE, FoodClipboard.Copied == 1);
+
+  m_picker.Clear();
+  ClearFood();
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  InsertListColumns(m_list, kItemColumns);
+  SizeListColumns(m_list);
+
+  if (m_mode == 1) {
+    for (int id : {IDC_MEAL_EDIT_GROUP, IDC_MEAL_EDIT_SUBGROUP, IDC_MEAL_EDIT_FOOD, IDC_MEAL_EDIT_AMOUNT,
+                   IDC_MEAL_EDIT_UNIT, IDC_MEAL_EDIT_LIST, IDC_MEAL_EDIT_RENAME, IDC_MEAL_EDIT_ADD,
+                   IDC_MEAL_EDIT_REMOVE, IDC_MEAL_EDIT_SEARCH, IDC_MEAL_EDIT_PASTE}) {
+      Enable(*this, id, false);
+    }
+    return TRUE;
+  }
+
+  Enable(*this, IDC_MEAL_EDIT_INSERT, false);
+  SetDlgItemText(IDC_MEAL_EDIT_NAME, CurrentMeal.MealName);
+  if (TypedName().empty()) {
+    ShowErrorString(*this, kStrNameEmpty);
+    return TRUE;
+  }
+  TakePickedFood(m_picker.Fill());
+
+  std::vector<MealItemRec> items;
+  if (!ReadMealItems(CurrentMeal.MealID, items)) {
+    ShowDataLayerSentence(*this);
+    return TRUE;
+  }
+  for (const MealItemRec& item : items) InsertMealItemRow(m_list, m_list.GetItemCount(), item);
+  SizeListColumns(m_list);
+  return TRUE;
+}
+
+std::string HMEALITEMEDIT::TypedName() const { return FieldText(*this, IDC_MEAL_EDIT_NAME, kMealNameChars); }
+
+void HMEALITEMEDIT::ForgetRow() {
+  m_row = -1;
+  m_rowName.clear();
+}
+
+void HMEALITEMEDIT::ClearFood() {
+  m_foods.ResetContent();
+  m_units.ResetContent();
+  m_family = nullptr;
+  m_familySize = 0;
+  m_food = FoodRec{};
+  m_hasFood = false;
+  SetDlgItemText(IDC_MEAL_EDIT_AMOUNT, "");
+  for (int id : kNutrientFields) SetDlgItemText(id, "");
+}
+
+void HMEALITEMEDIT::ShowFood() {
+  SetNumberField(*this, IDC_MEAL_EDIT_AMOUNT, m_food.Size, 2);
+  for (std::size_t i = 0; i < kNutrientCount; ++i) {
+    SetNumberField(*this, kNutrientFields[i], m_food.*NutrientMembers<FoodRec>::kList[i], 2);
+  }
+  m_units.ResetContent();
+  m_family = theDataManager.Calculator.GetUnitList(m_food.Units, m_familySize);
+  if (!m_family) m_familySize = 0;
+  int selected = -1;
+  for (int i = 0; i < m_familySize; ++i) {
+    m_units.AddString(m_family[i].Name);
+    if (selected < 0 && m_family[i].UnitID == m_food.Units) selected = i;
+  }
+  if (m_familySize > 0) m_units.SetCurSel(selected < 0 ? 0 : selected);
+}
+
+void HMEALITEMEDIT::TakePickedFood(PickResult picked) {
+  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
+  if (picked != PickResult::kItem) {
+    ClearFood();
+    return;
+  }
+  m_food = m_picker.item();
+  m_hasFood = true;
+  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
+  ShowFood();
+}
+
+void HMEALITEMEDIT::OnSelchangeGroup() { TakePickedFood(m_picker.Choose(PickLevel::kGroup, m_groups.GetCurSel())); }
+void HMEALITEMEDIT::OnSelchangeSubGroup() { TakePickedFood(m_picker.Choose(PickLevel::kSub, m_subs.GetCurSel())); }
+void HMEALITEMEDIT::OnSelchangeFood() { TakePickedFood(m_picker.Choose(PickLevel::kItem, m_foods.GetCurSel())); }
+
+bool HMEALITEMEDIT::SelectedUnit(WORD& unitId) const {
+  const int k = m_units.GetCurSel();
+  if (k < 0 || k >= m_familySize || !m_family) return false;
+  unitId = m_family[k].UnitID;
+  return true;
+}
+
+void HMEALITEMEDIT::OnSelchangeUnit() {
+  WORD unit = 0;
+  if (!m_hasFood || !SelectedUnit(unit)) return;
+  FoodRec perUnit = m_food;
+  if (!ScaleFoodNutrients(perUnit, m_food, unit, 1.0, theDataManager.Calculator)) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  for (std::size_t i = 0; i < kNutrientCount; ++i) {
+    SetNumberField(*this, kNutrientFields[i], perUnit.*NutrientMembers<FoodRec>::kList[i], 2);
+  }
+}
+
+void HMEALITEMEDIT::OnAddFood() {
+  WORD unit = 0;
+  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_foods.GetCurSel() < 0 || !m_hasFood ||
+      !SelectedUnit(unit) || FieldText(*this, IDC_MEAL_EDIT_AMOUNT, kAmountChars).empty()) {
+    ShowErrorString(*this, kStrFoodIncomplete);
+    return;
+  }
+  CFoodDB& db = theDataManager.FoodDatabase;
+  CNoxRecordset same;
+  if (!db.SelectMealItem(same, static_cast<short>(CurrentMeal.MealID), m_food.FoodName)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  // A meal holds a food name once, whatever group it comes from.
+  if (same.GetRecordCount() > 0) {
+    ShowErrorString(*this, kStrDuplicate);
+    return;
+  }
+  double amount = 0;
+  if (!ReadNumberField(*this, IDC_MEAL_EDIT_AMOUNT, kAmountChars, amount, nullptr)) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  if (amount == 0) {
+    ShowErrorString(*this, kStrAmountZero);
+    return;
+  }
+  MealItemRec item{};
+  if (!ScaleFoodNutrients(item, m_food, unit, amount, theDataManager.Calculator)) {
+    ShowErrorString(*this, kStrBadAmount);
+    return;
+  }
+  item.MealID = CurrentMeal.MealID;
+  std::strncpy(item.FoodName, m_food.FoodName, sizeof item.FoodName - 1);
+  item.FoodGroupID = m_food.FoodGroupID;
+  item.FoodSubGroupID = m_food.FoodSubGroupID;
+  item.Quantity = static_cast<float>(amount);
+  item.Units = unit;
+  if (!db.InsertMealItem(item)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  InsertMealItemRow(m_list, m_list.GetItemCount(), item);
+  SizeListColumns(m_list);
+}
+
+void HMEALITEMEDIT::OnItemchangedItemList(NMHDR* header, LRESULT* result) {
+  const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+  if ((change->uNewState & LVIS_SELECTED) != 0) {
+    m_row = change->iItem;
+    m_rowName = m_list.GetItemText(m_row, 0).substr(0, kRowNameChars);
+  }
+  *result = 0;
+}
+
+void HMEALITEMEDIT::OnRemoveFood() {
+  if (m_rowName.empty()) {
+    ShowErrorString(*this, kStrSelectToDelete);
+    return;
+  }
+  if (!AskYesNo(*this, kStrAskDelete)) return;
+  std::vector<MealItemRec> items;
+  if (!ReadMealItems(CurrentMeal.MealID, items)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  const MealItemRec* chosen = nullptr;
+  // The row shows the name capitalised; the catalogue keeps it in capitals.
+  for (const MealItemRec& item : items) {
+    if (strcasecmp(item.FoodName, m_rowName.c_str()) == 0) chosen = &item;
+  }
+  if (!chosen) {
+    ShowErrorString(*this, kStrRecordNotFound);
+  } else if (theDataManager.FoodDatabase.DeleteMealItem(*chosen)) {
+    m_list.DeleteItem(m_row);
+  } else {
+    ShowDataLayerSentence(*this);
+  }
+  ForgetRow();
+}
+
+void HMEALITEMEDIT::OnInsertMeal() {
+  const std::string name = TypedName();
+  if (name.empty()) {
+    ShowErrorString(*this, kStrNameEmpty);
+    return;
+  }
+  MealRec meal{};
+  std::strncpy(meal.MealName, name.c_str(), sizeof meal.MealName - 1);
+  if (!theDataManager.FoodDatabase.InsertMeal(meal)) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  CurrentMeal = meal;
+  EndDialog(IDOK);
+}
+
+void HMEALITEMEDIT::OnRenameMeal() {
+  const std::string name = TypedName();
+  if (name.empty() || name == CurrentMeal.MealName) {
+    ShowErrorString(*this, kStrNameUnchanged);
+    return;
+  }
+  MealRec renamed = CurrentMeal;
+  std::memset(renamed.MealName, 0, sizeof renamed.MealName);
+  std::strncpy(renamed.MealName, name.c_str(), sizeof renamed.MealName - 1);
+  if (!theDataManager.FoodDatabase.UpdateMealName(renamed, CurrentMeal)) {
+    ShowDataLayerSentence(*this);
+    EndDialog(IDCANCEL);
+    return;
+  }
+  CurrentMeal = renamed;
+  EndDialog(IDOK);
+}
+
+void HMEALITEMEDIT::OnOK() {
+  // The items are stored as they are added; a name typed in edit mode is stored by Rename only.
+  if (m_mode != 1 || TypedName() == CurrentMeal.MealName) {
+    EndDialog(IDOK);
+    return;
+  }
+  OnInsertMeal();
+}
+
+PickResult HMEALITEMEDIT::PositionOnFood(const FoodRec& food) {
+  const PickResult picked = m_picker.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName);
+  TakePickedFood(picked);
+  return picked;
+}
+
+void HMEALITEMEDIT::OnSearchFood() {
+  SearchKind = kSearchFoods;
+  HSEARCH search;
+  if (search.DoModal() != IDOK) return;
+  const FoodRec found = SearchResultFood;
+  (void)PositionOnFood(found);
+}
+
+void HMEALITEMEDIT::OnPasteFood() {
+  if (FoodClipboard.Food.FoodGroupID == 0) {
+    ShowErrorString(*this, kStrClipboardEmpty);
+    return;
+  }
+  // The numbers come from the catalogue's row, not from the copy.
+  const FoodRec pasted = FoodClipboard.Food;
+  const PickResult picked = PositionOnFood(pasted);
+  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
+    ShowErrorString(*this, kStrNoCatalogue);
+  }
+}
 
 DialogTemplate HMEALITEMEDIT::Template() {
   DialogTemplate t;
@@ -8,6 +402,43 @@ DialogTemplate HMEALITEMEDIT::Template() {
   t.caption = "Insert & Edit Meal Item";
   t.cx = 475;
   t.cy = 288;
+  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  auto label = [&](const char* text, int x, int y, int cx) {
+    t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
+  };
+  label("Meals:", 10, 12, 40);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_NAME, WC_EDIT, "", 70, 12, 146, 12, kEdit));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_INSERT, WC_BUTTON, "", 224, 6, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_RENAME, WC_BUTTON, "", 252, 6, 24, 24, kIconButton));
+
+  t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 465, 100, kChild | BS_GROUPBOX));
+  label("Food Group:", 12, 48, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 70, 48, 126, 100, kDropList));
+  label("Food Subgroup:", 12, 66, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SUBGROUP, WC_COMBOBOX, "", 70, 66, 126, 100, kDropList));
+  label("Food Item:", 12, 84, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_FOOD, WC_COMBOBOX, "", 70, 84, 126, 100, kDropList));
+  label("Unit:", 12, 102, 56);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_UNIT, WC_COMBOBOX, "", 70, 102, 46, 80, kDropList));
+  label("Amount:", 122, 102, 30);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_AMOUNT, WC_EDIT, "", 154, 102, 42, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 200, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SEARCH, WC_BUTTON, "", 228, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_ADD, WC_BUTTON, "", 228, 96, 24, 24, kIconButton));
+
+  for (int i = 0; i < 9; ++i) {
+    const int x = 258 + (i / 5) * 108;
+    const int y = 46 + (i % 5) * 16;
+    label(kNutrientLayout[i].label, x, y, 50);
+    t.controls.push_back(
+        Control(kNutrientLayout[i].id, WC_EDIT, "", x + 52, y, 38, 12, kEdit | ES_RIGHT | ES_READONLY));
+    label(kNutrientLayout[i].unit, x + 92, y, 12);
+  }
+
+  label("Meal Item:", 10, 138, 60);
+  t.controls.push_back(Control(IDC_MEAL_EDIT_LIST, WC_LISTVIEW, "", 10, 150, 422, 110,
+                               kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_REMOVE, WC_BUTTON, "", 440, 150, 24, 24, kIconButton));
   AddOkCancel(t, 268);
   return t;
 }

@@ -1,13 +1,114 @@
 // The meal item editor: a new meal from a name, or the current meal renamed and its foods added
 // or removed.
+//
+// The meals page says which through MealEditMode just before it opens the editor; the mode stays
+// as it was at opening. A food is picked from the catalogue (by its lists, the search dialog or
+// the food clipboard), restated in the user's unit system, and added to the meal as an amount of
+// one unit of its family, its nine nutrients scaled to that amount. Every add, remove, insert and
+// rename goes to the catalogue at once; OK and Cancel only close.
+//
+// An add is refused, with its message and nothing written, when the food is not complete, is in
+// the meal already, has no number or a zero amount, or has no size to scale by. A refused
+// data-layer call shows the data layer's sentence.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "desktop/data/Calculator.h"
+#include "desktop/data/FoodDB.h"
+#include "desktop/ui/CatalogPicker.h"
+#include "desktop/ui/IconButton.h"
+#include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 
 inline constexpr UINT IDD_MEAL_ITEM_EDIT = 184;
 
+inline constexpr int IDC_MEAL_EDIT_NAME = 1131;
+inline constexpr int IDC_MEAL_EDIT_INSERT = 1091;
+inline constexpr int IDC_MEAL_EDIT_RENAME = 1123;
+inline constexpr int IDC_MEAL_EDIT_GROUP = 1017;
+inline constexpr int IDC_MEAL_EDIT_SUBGROUP = 1019;
+inline constexpr int IDC_MEAL_EDIT_FOOD = 1022;
+inline constexpr int IDC_MEAL_EDIT_UNIT = 1023;
+inline constexpr int IDC_MEAL_EDIT_AMOUNT = 1130;
+inline constexpr int IDC_MEAL_EDIT_CALORIES = 1028;
+inline constexpr int IDC_MEAL_EDIT_FAT = 1029;
+inline constexpr int IDC_MEAL_EDIT_SATURATED_FAT = 1030;
+inline constexpr int IDC_MEAL_EDIT_PROTEIN = 1031;
+inline constexpr int IDC_MEAL_EDIT_FIBER = 1032;
+inline constexpr int IDC_MEAL_EDIT_CHOLESTEROL = 1033;
+inline constexpr int IDC_MEAL_EDIT_SODIUM = 1034;
+inline constexpr int IDC_MEAL_EDIT_CARBOHYDRATES = 1035;
+inline constexpr int IDC_MEAL_EDIT_SUGAR = 1038;
+inline constexpr int IDC_MEAL_EDIT_PASTE = 1128;
+inline constexpr int IDC_MEAL_EDIT_SEARCH = 1127;
+inline constexpr int IDC_MEAL_EDIT_ADD = 1125;
+inline constexpr int IDC_MEAL_EDIT_LIST = 1077;
+inline constexpr int IDC_MEAL_EDIT_REMOVE = 1126;
+
+// What the meals page and the editor both read and show of meals.
+//
+// Every meal, ordered by name; false (with the data layer's sentence left) when they cannot be read.
+[[nodiscard]] bool ReadMeals(std::vector<MealRec>& meals);
+// The meal's items ordered by food name; false as above.
+[[nodiscard]] bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items);
+// The item as a row of a meal item list at `index`: name capitalised, quantity, unit name, then
+// the nine nutrients with two decimals.
+void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
+
 class HMEALITEMEDIT : public CDialog {
  public:
-  HMEALITEMEDIT() : CDialog(IDD_MEAL_ITEM_EDIT, nullptr) {}
+  HMEALITEMEDIT() : CDialog(IDD_MEAL_ITEM_EDIT, nullptr), m_picker(m_groups, m_subs, m_foods) {}
   static DialogTemplate Template();
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnOK() override;
+
+ protected:
+  afx_msg void OnSelchangeGroup();
+  afx_msg void OnSelchangeSubGroup();
+  afx_msg void OnSelchangeFood();
+  afx_msg void OnSelchangeUnit();
+  afx_msg void OnAddFood();
+  afx_msg void OnRemoveFood();
+  afx_msg void OnInsertMeal();
+  afx_msg void OnRenameMeal();
+  afx_msg void OnSearchFood();
+  afx_msg void OnPasteFood();
+  afx_msg void OnItemchangedItemList(NMHDR* header, LRESULT* result);
+  void DoDataExchange(CDataExchange* dx) override;
+
+ private:
+  // The picked food's size and nutrients into the fields and its unit family into the unit list.
+  void ShowFood();
+  // The food and unit lists and the ten number fields emptied.
+  void ClearFood();
+  // Takes the picker's food, restated in the user's units, when the picker reached one.
+  void TakePickedFood(PickResult picked);
+  PickResult PositionOnFood(const FoodRec& food);
+  // The unit of the unit list's selection; false when none is selected.
+  bool SelectedUnit(WORD& unitId) const;
+  void ForgetRow();
+  // The name field's text as a meal name is kept.
+  std::string TypedName() const;
+
+  CComboBox m_groups;
+  CComboBox m_subs;
+  CComboBox m_foods;
+  CComboBox m_units;
+  CListCtrl m_list;
+  CToolTipCtrl m_toolTip;
+  CIconButton m_buttons[6];
+  FoodPicker m_picker;
+  int m_mode = 0;
+  FoodRec m_food{};
+  bool m_hasFood = false;
+  const UnitRec* m_family = nullptr;
+  int m_familySize = 0;
+  int m_row = -1;
+  std::string m_rowName;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/MealsPage.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 
@@ -39,7 +40,7 @@ constexpr PageEntry kPages[] = {
     {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &MakeFrame<IDD_EXERCISE_SCHEDULE>,
      &FrameTemplate<IDD_EXERCISE_SCHEDULE>},
     {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &MakeFrame<IDD_EXERCISE_SETS>, &FrameTemplate<IDD_EXERCISE_SETS>},
-    {PageKind::kMeals, IDD_MEALS, &MakeFrame<IDD_MEALS>, &FrameTemplate<IDD_MEALS>},
+    {PageKind::kMeals, IDD_MEALS, &Make<HMEAL>, &HMEAL::Template},
     {PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS, &Make<HUSERDATABASE>, &HUSERDATABASE::Template},
     {PageKind::kChart, IDD_CHART, &MakeFrame<IDD_CHART>, &FrameTemplate<IDD_CHART>},
 };

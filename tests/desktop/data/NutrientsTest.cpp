@@ -44,4 +44,33 @@ TEST(NutrientsTest, EachOfTheNineGoesToItsNamesakeInCopiesSumsAndChanges) {
   EXPECT_FLOAT_EQ(food.Size, 50);
 }
 
+TEST(NutrientsTest, AFoodIsScaledToAnAmountOfAnyUnitOfItsFamilyAndAFoodOfNoSizeIsRefused) {
+  const CCalculator calculator;
+  constexpr WORD kKg = 1, kOz = 2, kGrams = 4;
+  FoodRec food = Numbered<FoodRec>();
+  food.Size = 100;
+  food.Units = kGrams;
+  food.Calories = 350;
+  struct Case {
+    WORD unit;
+    double amount;
+    float calories;
+    float sodium;
+  };
+  const Case cases[] = {{kOz, 2, 198.45f, 5.103f}, {kKg, 0.5, 1750, 45}, {kGrams, 100, 350, 9}, {kGrams, -50, -175, -4.5f}};
+  for (const Case& c : cases) {
+    MealItemRec item{};
+    item.Quantity = 7;
+    ASSERT_TRUE(ScaleFoodNutrients(item, food, c.unit, c.amount, calculator));
+    EXPECT_NEAR(item.Calories, c.calories, 0.01) << c.unit << " " << c.amount;
+    EXPECT_NEAR(item.Sodium, c.sodium, 0.001) << c.unit << " " << c.amount;
+    EXPECT_EQ(item.Quantity, 7) << "only the nutrients change";
+  }
+  food.Size = 0;
+  MealItemRec untouched = Numbered<MealItemRec>();
+  EXPECT_FALSE(ScaleFoodNutrients(untouched, food, kKg, 1, calculator));
+  EXPECT_EQ(untouched.Calories, 1);
+  EXPECT_EQ(untouched.Sodium, 9);
+}
+
 }  // namespace
