@@ -98,8 +98,14 @@ BOOL HFoodDataBase::OnInitDialog() {
   SetDlgItemText(IDC_FOODDB_USER, theDataManager.CurrentUser.UserName);
   SetDlgItemText(IDC_FOODDB_USER_HIDDEN, theDataManager.CurrentUser.UserName);
   const PickResult picked = m_picker.Fill();
-  // An empty catalogue leaves the fields as the template has them.
-  if (picked != PickResult::kNoGroup) TakePicked(picked);
+  if (picked == PickResult::kNoGroup) {
+    // The fields stay as the template has them. A group remembered from before the catalogue was
+    // emptied elsewhere would otherwise receive a new subgroup that no page can show.
+    CurrentFoodGroup = FoodGroupRec{};
+    CurrentFoodSubGroup = FoodSubGroupRec{};
+    return TRUE;
+  }
+  TakePicked(picked);
   return TRUE;
 }
 

@@ -125,6 +125,7 @@ class FoodPageTest : public ShellTest {
     CloseDatabases();
     bool ran = false;
     RunProgram([&](DialogRobot& main) {
+      main_ = &main;
       main.Click(IDC_BTN_FOOD_DATABASE);
       CDialog* page = PageSlot(PageKind::kFoodDatabase);
       ASSERT_NE(page, nullptr);
@@ -155,6 +156,7 @@ class FoodPageTest : public ShellTest {
     return {Text(r, IDC_FOODDB_GROUP), Text(r, IDC_FOODDB_SUBGROUP), Text(r, IDC_FOODDB_FOOD)};
   }
 
+  DialogRobot* main_ = nullptr;  // the main window while OnPage runs
   WORD group_ = 0;
   WORD dry_ = 0;
   WORD spices_ = 0;
@@ -375,8 +377,13 @@ TEST_F(FoodPageTest, InsertsAndRenamesShowAtOnce) {
 }
 
 TEST_F(FoodPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
-  ASSERT_TRUE(theDataManager.FoodDatabase.DeleteFoodGroup(0)) << theDataManager.ErrorText;
-  OnPage([&](DialogRobot& page) {
+  OnPage([&](DialogRobot& shown) {
+    ASSERT_EQ(CurrentFoodGroup.FoodGroupID, group_);
+    // The catalogue is emptied elsewhere; the page opened again finds nothing.
+    ASSERT_TRUE(theDataManager.FoodDatabase.DeleteFoodGroup(0)) << theDataManager.ErrorText;
+    main_->Click(IDC_BTN_FOOD_DATABASE);
+    ASSERT_NE(PageSlot(PageKind::kFoodDatabase), &shown.Dialog());
+    DialogRobot page(*PageSlot(PageKind::kFoodDatabase));
     for (int id : {IDC_FOODDB_GROUP, IDC_FOODDB_SUBGROUP, IDC_FOODDB_FOOD}) EXPECT_EQ(Count(page, id), 0);
     for (int id : {IDC_FOODDB_COPY, IDC_FOODDB_CUT, IDC_FOODDB_EDIT_FOOD, IDC_FOODDB_DELETE_FOOD,
                    IDC_FOODDB_EDIT_GROUP, IDC_FOODDB_DELETE_GROUP, IDC_FOODDB_EDIT_SUBGROUP,
@@ -384,6 +391,7 @@ TEST_F(FoodPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
       page.Click(id);
     }
     EXPECT_EQ(Boxes(), std::vector<Box>(8, kSelectFirst));
+    // No subgroup is filed under the group that was shown before.
     driver_.QueueDialog([](DialogRobot& d) {
       std::strcpy(NewFoodGroupName, "LOOSE");
       d.Click(IDOK);
