@@ -83,22 +83,6 @@ void Enable(CWnd& wnd, int id, bool on) {
   if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
 }
 
-// The units of the family of `unitId` into the box, with that unit selected (the first when it is
-// not in the family); the family's first entry and size are kept by the caller. False when the
-// unit is not in its family's list.
-bool FillUnits(CComboBox& box, WORD unitId, const UnitRec*& family, int& size) {
-  box.ResetContent();
-  family = theDataManager.Calculator.GetUnitList(unitId, size);
-  if (!family) size = 0;
-  int selected = -1;
-  for (int i = 0; i < size; ++i) {
-    box.AddString(family[i].Name);
-    if (selected < 0 && family[i].UnitID == unitId) selected = i;
-  }
-  if (size > 0) box.SetCurSel(selected < 0 ? 0 : selected);
-  return selected >= 0;
-}
-
 // The day's diet rows of the current plan, in the order the daily database reads them; false
 // (with the data layer's sentence left) when they cannot be read.
 bool ReadDayRows(std::vector<DailyDietRec>& rows) {

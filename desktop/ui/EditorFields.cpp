@@ -51,3 +51,16 @@ float TypedWeightInKg(double typed) {
 void SetNumberField(CWnd& wnd, int id, double value, int decimals) {
   wnd.SetDlgItemText(id, NumberAsText(value, decimals).c_str());
 }
+
+bool FillUnits(CComboBox& box, WORD unitId, const UnitRec*& family, int& size) {
+  box.ResetContent();
+  family = theDataManager.Calculator.GetUnitList(unitId, size);
+  if (!family) size = 0;
+  int selected = -1;
+  for (int i = 0; i < size; ++i) {
+    box.AddString(family[i].Name);
+    if (selected < 0 && family[i].UnitID == unitId) selected = i;
+  }
+  if (size > 0) box.SetCurSel(selected < 0 ? 0 : selected);
+  return selected >= 0;
+}

@@ -2,9 +2,12 @@
 // reading and writing of number fields. Nothing here keeps state or owns anything.
 #pragma once
 
+#include <cstring>
 #include <string>
 
+#include "desktop/data/Calculator.h"
 #include "desktop/data/ProgramFiles.h"
+#include "platform/mfc/Controls.h"
 #include "platform/mfc/Wnd.h"
 
 // An error or refusal: the string of `stringId`, caption "Error!", exclamation icon, OK.
@@ -30,3 +33,14 @@ float ShownWeight(float kg);
 float TypedWeightInKg(double typed);
 // The field's text, cut to `maxChars` characters.
 std::string FieldText(const CWnd& wnd, int id, int maxChars);
+// The text into a record's name buffer, cut to fit, the rest of the buffer zeroed.
+template <std::size_t N>
+void CopyText(char (&into)[N], const std::string& text) {
+  std::memset(into, 0, N);
+  std::strncpy(into, text.c_str(), N - 1);
+}
+// The units of the family of `unitId` (0: the whole unit table) into the box, with that unit
+// selected (the first entry when it is not in the family); the family's first entry and size
+// come back in `family` and `size` (nullptr and 0 for an id of no family). False when the unit is
+// not in the list.
+bool FillUnits(CComboBox& box, WORD unitId, const UnitRec*& family, int& size);
