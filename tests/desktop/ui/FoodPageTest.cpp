@@ -12,6 +12,8 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DietTracking.h"
+#include "desktop/ui/FoodEdit.h"
+#include "desktop/ui/FoodNameDialogs.h"
 #include "desktop/ui/FoodPage.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -300,12 +302,15 @@ TEST_F(FoodPageTest, DeletesTakeEverythingUnderThemAndShowAtOnce) {
 }
 
 TEST_F(FoodPageTest, InsertsAndRenamesShowAtOnce) {
+  auto typeName = [](const char* name) {
+    return [name](DialogRobot& d) {
+      d.TypeText(IDC_FOODNAME_NEW, name);
+      d.Click(IDOK);
+    };
+  };
   OnPage([&](DialogRobot& page) {
     // A new group, its name with a quote and a percent sign taken as typed.
-    driver_.QueueDialog([](DialogRobot& d) {
-      std::strcpy(NewFoodGroupName, "aa mum's 100% mix");
-      d.Click(IDOK);
-    });
+    driver_.QueueDialog(typeName("aa mum's 100% mix"));
     page.Click(IDC_FOODDB_INSERT_GROUP);
     EXPECT_EQ(Text(page, IDC_FOODDB_GROUP), "Aa Mum's 100% Mix");
     const WORD mix = CurrentFoodGroup.FoodGroupID;
@@ -314,65 +319,99 @@ TEST_F(FoodPageTest, InsertsAndRenamesShowAtOnce) {
     EXPECT_EQ(Count(page, IDC_FOODDB_SUBGROUP), 0);
 
     // A subgroup of it, shown chosen with no food.
-    driver_.QueueDialog([](DialogRobot& d) {
-      std::strcpy(NewFoodGroupName, "nuts");
-      d.Click(IDOK);
-    });
+    driver_.QueueDialog(typeName("nuts"));
     page.Click(IDC_FOODDB_INSERT_SUBGROUP);
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Mum's 100% Mix", "Nuts", ""}));
     EXPECT_EQ(Subs(mix), std::vector<std::string>{"NUTS"});
-    const WORD nuts = CurrentFoodSubGroup.FoodSubGroupID;
 
-    // A food inserted by the insert dialog, handed back typed in small letters, after another food
-    // of the subgroup.
-    driver_.QueueDialog([&](DialogRobot& d) {
-      FoodRec almonds{};
-      almonds.FoodGroupID = mix;
-      almonds.FoodSubGroupID = nuts;
-      std::strcpy(almonds.FoodName, "ALMONDS");
-      EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(almonds)) << theDataManager.ErrorText;
-      FoodRec f{};
-      f.FoodGroupID = mix;
-      f.FoodSubGroupID = nuts;
-      std::strcpy(f.FoodName, "pecans");
-      f.Size = 1;
-      f.Units = kItem;
-      f.Calories = 200;
-      EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(f)) << theDataManager.ErrorText;
-      CurrentFood = f;
-      d.Click(IDOK);
-    });
-    page.Click(IDC_FOODDB_INSERT_FOOD);
+    // Foods typed in small letters: the page finds the new one, not the subgroup's first.
+    for (const char* name : {"almonds", "pecans"}) {
+      driver_.QueueDialog([name](DialogRobot& d) {
+        d.TypeText(IDC_FOODEDIT_NAME, name);
+        d.TypeText(IDC_FOODEDIT_CALORIES, "200");
+        d.Click(IDC_FOODEDIT_OK);
+      });
+      page.Click(IDC_FOODDB_INSERT_FOOD);
+    }
+    EXPECT_EQ(Foods(mix, 0), (std::vector<std::string>{"ALMONDS", "PECANS"}));
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Mum's 100% Mix", "Nuts", "Pecans"}));
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "200.00");
 
-    // Renames: the rename dialogs change the catalogue; the page shows the new names at once.
-    driver_.QueueDialog([&](DialogRobot& d) {
-      FoodGroupRec renamed = CurrentFoodGroup;
-      std::strcpy(renamed.FoodGroupName, "AA SNACKS");
-      EXPECT_TRUE(theDataManager.FoodDatabase.UpdateFoodGroupName(renamed, CurrentFoodGroup));
-      d.Click(IDOK);
-    });
+    // Renames show at once.
+    driver_.QueueDialog(typeName("aa snacks"));
     page.Click(IDC_FOODDB_EDIT_GROUP);
     EXPECT_EQ(Text(page, IDC_FOODDB_GROUP), "Aa Snacks");
-    driver_.QueueDialog([&](DialogRobot& d) {
-      FoodSubGroupRec renamed = CurrentFoodSubGroup;
-      std::strcpy(renamed.FoodSubGroupName, "TREE NUTS");
-      EXPECT_TRUE(theDataManager.FoodDatabase.UpdateFoodSubGroupName(renamed, CurrentFoodSubGroup));
-      d.Click(IDOK);
-    });
+    driver_.QueueDialog(typeName("tree nuts"));
     page.Click(IDC_FOODDB_EDIT_SUBGROUP);
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Snacks", "Tree Nuts", "Almonds"}))
         << "a renamed subgroup shows its first food";
+    // A food edited under a new name is looked up by its former name: the subgroup's first food.
+    page.ChooseComboText(IDC_FOODDB_FOOD, "Pecans");
+    driver_.QueueDialog([](DialogRobot& d) {
+      d.TypeText(IDC_FOODEDIT_NAME, "pecan halves");
+      d.Click(IDOK);
+    });
+    page.Click(IDC_FOODDB_EDIT_FOOD);
+    EXPECT_EQ(Foods(mix, 0), (std::vector<std::string>{"ALMONDS", "PECAN HALVES"}));
+    EXPECT_EQ(Text(page, IDC_FOODDB_FOOD), "Almonds");
 
     // Cancelled dialogs change nothing.
-    for (int id : {IDC_FOODDB_INSERT_GROUP, IDC_FOODDB_INSERT_SUBGROUP, IDC_FOODDB_INSERT_FOOD, IDC_FOODDB_EDIT_FOOD}) {
+    for (int id : {IDC_FOODDB_INSERT_GROUP, IDC_FOODDB_INSERT_SUBGROUP, IDC_FOODDB_EDIT_GROUP, IDC_FOODDB_EDIT_FOOD}) {
       driver_.QueueDialog([](DialogRobot& d) { d.Click(IDCANCEL); });
       page.Click(id);
     }
+    driver_.QueueDialog([](DialogRobot& d) { d.Click(IDC_FOODEDIT_CANCEL); });
+    page.Click(IDC_FOODDB_INSERT_FOOD);
     EXPECT_EQ(Subs(mix), std::vector<std::string>{"TREE NUTS"});
+    EXPECT_EQ(Foods(mix, 0), (std::vector<std::string>{"ALMONDS", "PECAN HALVES"}));
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Snacks", "Tree Nuts", "Almonds"}));
     EXPECT_EQ(Boxes(), std::vector<Box>{});
+  });
+}
+
+TEST_F(FoodPageTest, PasteIntoTheInsertDialogFilesTheFoodUnderTheSubgroupShown) {
+  auto paste = [&](DialogRobot& page, const char* proposed) {
+    driver_.QueueDialog([proposed](DialogRobot& d) {
+      d.Click(IDC_FOODEDIT_PASTE);
+      EXPECT_EQ(Text(d, IDC_FOODEDIT_NAME), proposed);
+      d.Click(IDC_FOODEDIT_OK);
+    });
+    page.Click(IDC_FOODDB_INSERT_FOOD);
+  };
+  OnPage([&](DialogRobot& page) {
+    // After a copy each paste into the same subgroup proposes one more point.
+    page.Click(IDC_FOODDB_COPY);
+    paste(page, "OATMEAL.");
+    EXPECT_EQ(Text(page, IDC_FOODDB_FOOD), "Oatmeal.");
+    paste(page, "OATMEAL..");
+    EXPECT_EQ(Foods(group_, dry_), (std::vector<std::string>{"OATMEAL", "OATMEAL.", "OATMEAL..", "RICE"}));
+    // In grams, as it was copied.
+    EXPECT_EQ(Text(page, IDC_FOODDB_AMOUNT), "100.00");
+    EXPECT_EQ(Text(page, IDC_FOODDB_UNIT), "g");
+
+    // After a cut the food goes back under its own name, into the subgroup shown.
+    page.ChooseComboText(IDC_FOODDB_FOOD, "Rice");
+    page.Click(IDC_FOODDB_CUT);
+    page.ChooseComboText(IDC_FOODDB_SUBGROUP, "Spices");
+    paste(page, "RICE");
+    EXPECT_EQ(Foods(group_, spices_), std::vector<std::string>{"RICE"});
+    EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Pantry", "Spices", "Rice"}));
+    EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "300.00");
+    EXPECT_EQ(Boxes(), std::vector<Box>{});
+
+    // A cut food whose own subgroup was deleted since is not brought back.
+    page.Click(IDC_FOODDB_CUT);
+    driver_.AnswerMessageBoxes({IDYES});
+    page.Click(IDC_FOODDB_DELETE_SUBGROUP);
+    driver_.ClearMessageBoxes();
+    driver_.QueueDialog([](DialogRobot& d) {
+      d.Click(IDC_FOODEDIT_PASTE);
+      EXPECT_EQ(Text(d, IDC_FOODEDIT_NAME), "");
+      d.Click(IDC_FOODEDIT_CANCEL);
+    });
+    page.Click(IDC_FOODDB_INSERT_FOOD);
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "Record Not Found!"}}));
+    EXPECT_EQ(Foods(group_, 0), (std::vector<std::string>{"OATMEAL", "OATMEAL.", "OATMEAL.."}));
   });
 }
 
@@ -393,7 +432,7 @@ TEST_F(FoodPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
     EXPECT_EQ(Boxes(), std::vector<Box>(8, kSelectFirst));
     // No subgroup is filed under the group that was shown before.
     driver_.QueueDialog([](DialogRobot& d) {
-      std::strcpy(NewFoodGroupName, "LOOSE");
+      d.TypeText(IDC_FOODNAME_NEW, "LOOSE");
       d.Click(IDOK);
     });
     page.Click(IDC_FOODDB_INSERT_SUBGROUP);
