@@ -1,9 +1,5 @@
 #include "desktop/ui/FoodPage.h"
 
-#include <cstddef>
-#include <cstring>
-#include <iterator>
-
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -49,12 +45,6 @@ constexpr NutrientField kNutrients[] = {
     {IDC_FOODDB_CARBOHYDRATES, &FoodRec::Carbohydrates, "Carbohydrates:", "g"},
     {IDC_FOODDB_SUGAR, &FoodRec::Sugar, "Sugar:", "g"},
 };
-
-template <std::size_t N>
-void CopyName(char (&to)[N], const char* from) {
-  std::strncpy(to, from, N - 1);
-  to[N - 1] = '\0';
-}
 
 }  // namespace
 
@@ -136,14 +126,9 @@ void HFoodDataBase::ClearFoodInfo() {
 }
 
 void HFoodDataBase::FillUnitCombo(WORD unitId) {
-  m_units.ResetContent();
+  const UnitRec* family = nullptr;
   int size = 0;
-  const UnitRec* family = theDataManager.Calculator.GetUnitList(unitId, size);
-  if (!family) return;
-  for (int i = 0; i < size; ++i) {
-    m_units.AddString(family[i].Name);
-    if (family[i].UnitID == unitId) m_units.SetCurSel(i);
-  }
+  (void)FillUnits(m_units, unitId, family, size);
 }
 
 void HFoodDataBase::ReloadKeepGroup() { TakePicked(m_picker.Position(CurrentFoodGroup.FoodGroupID, 0, nullptr)); }
@@ -200,7 +185,7 @@ void HFoodDataBase::OnInsertGroup() {
   HINSERTFOODGRP dialog;
   if (dialog.DoModal() != IDOK) return;
   FoodGroupRec group{};
-  CopyName(group.FoodGroupName, NewFoodGroupName);
+  CopyText(group.FoodGroupName, NewFoodGroupName);
   if (!theDataManager.FoodDatabase.InsertFoodGroup(group)) ShowErrorString(*this, kStrInsertGroupFailed);
   CurrentFoodGroup = group;
   ReloadKeepGroup();
@@ -225,7 +210,7 @@ void HFoodDataBase::OnInsertSubGroup() {
   if (dialog.DoModal() != IDOK) return;
   FoodSubGroupRec sub{};
   sub.FoodGroupID = CurrentFoodGroup.FoodGroupID;
-  CopyName(sub.FoodSubGroupName, NewFoodGroupName);
+  CopyText(sub.FoodSubGroupName, NewFoodGroupName);
   if (theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) {
     CurrentFoodSubGroup = sub;
     CurrentFood = FoodRec{};
