@@ -29,9 +29,22 @@ const ExercisePickerShape kExercisePickerShape = {
     &ExerciseRec::ExerciseName,
 };
 
+namespace {
+
+// Equal apart from the case of a to z, the letters the catalogue stores in capitals.
+bool SameLetters(const char* a, const char* b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
 bool catalog_picker::Want::Matches(int i, WORD rowId, const char* rowName) const {
   if (index >= 0) return i == index;
-  if (name) return rowName != nullptr && std::strcmp(name, rowName) == 0;
+  if (name) return rowName != nullptr && (anyCase ? SameLetters(name, rowName) : std::strcmp(name, rowName) == 0);
   return id != 0 && id == rowId;
 }
 
@@ -144,8 +157,8 @@ PickResult CatalogPicker<kShape>::Choose(PickLevel level, int index) {
 }
 
 template <const auto& kShape>
-PickResult CatalogPicker<kShape>::Position(WORD groupId, WORD subId, const char* storedName) {
-  const Want wants[3] = {{-1, groupId, nullptr}, {-1, subId, nullptr}, {-1, 0, storedName}};
+PickResult CatalogPicker<kShape>::Position(WORD groupId, WORD subId, const char* storedName, bool anyCase) {
+  const Want wants[3] = {{-1, groupId, nullptr}, {-1, subId, nullptr}, {-1, 0, storedName, anyCase}};
   return FillFrom(PickLevel::kGroup, wants);
 }
 

@@ -57,12 +57,14 @@ extern const FoodPickerShape kFoodPickerShape;
 extern const ExercisePickerShape kExercisePickerShape;
 
 namespace catalog_picker {
-// The entry a level is to select: by its index, by the row's id, or by the row's exact stored
-// name; the first entry when nothing is asked or nothing matches.
+// The entry a level is to select: by its index, by the row's id, or by the row's stored name
+// (exactly, or without regard to the case of a to z); the first entry when nothing is asked or
+// nothing matches.
 struct Want {
   int index = -1;
   WORD id = 0;
   const char* name = nullptr;
+  bool anyCase = false;
 
   bool Matches(int i, WORD rowId, const char* rowName) const;
 };
@@ -84,9 +86,10 @@ class CatalogPicker {
   // refilled with their first entries selected.
   [[nodiscard]] PickResult Choose(PickLevel level, int index);
   // Every level filled from the top and positioned on the group of `groupId`, its subgroup of
-  // `subId` and the item named exactly `storedName` (as stored, in capitals); a level without a
-  // match selects its first entry.
-  [[nodiscard]] PickResult Position(WORD groupId, WORD subId, const char* storedName);
+  // `subId` and the item named exactly `storedName` (as stored, in capitals; with `anyCase`, a
+  // name that differs from the stored one only in the case of a to z); a level without a match
+  // selects its first entry.
+  [[nodiscard]] PickResult Position(WORD groupId, WORD subId, const char* storedName, bool anyCase = false);
   // All three lists emptied and the rows zeroed.
   void Clear();
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/FoodPage.h"
 #include "desktop/ui/MealsPage.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
@@ -33,7 +34,7 @@ DialogTemplate FrameTemplate() {
 constexpr PageEntry kPages[] = {
     {PageKind::kWelcome, IDD_WELCOME, &Make<HWELCOME>, &HWELCOME::Template},
     {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &Make<HDailyTracking>, &HDailyTracking::Template},
-    {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &MakeFrame<IDD_FOOD_DATABASE>, &FrameTemplate<IDD_FOOD_DATABASE>},
+    {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &Make<HFoodDataBase>, &HFoodDataBase::Template},
     {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &MakeFrame<IDD_DIET_SCHEDULE>, &FrameTemplate<IDD_DIET_SCHEDULE>},
     {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &MakeFrame<IDD_EXERCISE_DATABASE>,
      &FrameTemplate<IDD_EXERCISE_DATABASE>},
