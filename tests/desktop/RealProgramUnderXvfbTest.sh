@@ -245,6 +245,31 @@ finish 0 "Quit after showing the tracked day again"
   fail "showing the day again changed its food rows"
 echo "ok   daily tracking page: weight, food and exercise stored and shown again on the next start"
 
+# --- the food page's clipboard: a food copied there is pasted into the day's diet ------------------
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 71 16  # Food Database
+page_click "$main" 193 209  # Copy: the first food of the catalogue
+main_click "$main" 43 16  # Daily Tracking
+page_click "$main" 445 108  # Daily Diet Tracking
+diet=$(window 'Daily Diet Tracking')
+click_unit "$diet" 234 22  # Paste Food
+click_unit "$diet" 346 16  # the meal type list opens over its box, Breakfast under the mouse
+geometry "$diet"
+click $((X + $(px_x 346))) $((Y + $(px_y 16) + 42))  # two entries further down: Dinner
+click_unit "$diet" 372 76  # Add Food
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/diet-paste.png"
+click_unit "$diet" 161 280
+gone "$diet" "OK of the diet tracking dialog after a paste"
+main_click "$main" 99 16  # Meals
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/meals-page.png"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after a paste"
+finish 0 "Quit after pasting a copied food into the day"
+diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
+grep -q '^1|20260514|3|' <<<"$diet_rows" || fail "the food pasted at dinner is not stored: $diet_rows"
+echo "ok   food page: a copied food pasted into the day's diet"
+
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
 backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
   local browser
