@@ -333,7 +333,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
   row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
   row.DietDate = TrackingDay;
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  std::strncpy(row.DietFoodName, m_food.FoodName, sizeof row.DietFoodName - 1);
+  CopyText(row.DietFoodName, m_food.FoodName);
   row.DietFoodGroupID = m_food.FoodGroupID;
   row.DietFoodSubGroupID = m_food.FoodSubGroupID;
   row.DietQuantity = static_cast<float>(amount);

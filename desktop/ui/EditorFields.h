@@ -2,6 +2,7 @@
 // reading and writing of number fields. Nothing here keeps state or owns anything.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -33,11 +34,20 @@ float ShownWeight(float kg);
 float TypedWeightInKg(double typed);
 // The field's text, cut to `maxChars` characters.
 std::string FieldText(const CWnd& wnd, int id, int maxChars);
-// The text into a record's name buffer, cut to fit, the rest of the buffer zeroed.
+// The text into a record's name buffer, cut to fit, the rest of the buffer zeroed. A source
+// buffer is read up to its terminator or its end, whichever comes first.
+template <std::size_t N>
+void CopyText(char (&into)[N], const char* text, std::size_t textCapacity) {
+  std::memset(into, 0, N);
+  std::memcpy(into, text, strnlen(text, std::min(textCapacity, N - 1)));
+}
 template <std::size_t N>
 void CopyText(char (&into)[N], const std::string& text) {
-  std::memset(into, 0, N);
-  std::strncpy(into, text.c_str(), N - 1);
+  CopyText(into, text.c_str(), text.size());
+}
+template <std::size_t N, std::size_t M>
+void CopyText(char (&into)[N], const char (&text)[M]) {
+  CopyText(into, text, M);
 }
 // The units of the family of `unitId` (0: the whole unit table) into the box, with that unit
 // selected (the first entry when it is not in the family); the family's first entry and size

@@ -249,8 +249,7 @@ void HEXERTRACKIN::OnAddExercise() {
   rec.ExerDate = TrackingDay;
   rec.ExerExerciseGroupID = exercise.ExerciseGroupID;
   rec.ExerExerciseSubGroupID = exercise.ExerciseSubGroupID;
-  std::snprintf(rec.ExerExerciseName, sizeof rec.ExerExerciseName, "%.*s",
-                static_cast<int>(sizeof exercise.ExerciseName - 1), exercise.ExerciseName);
+  CopyText(rec.ExerExerciseName, exercise.ExerciseName);
   rec.ExerTimeSpent = static_cast<float>(typed);
   rec.ExerCaloriesBurnt =
       TrackingDayWeight * exercise.Calories * rec.ExerTimeSpent / static_cast<float>(exercise.TimeUnit);

@@ -278,7 +278,7 @@ void HMEALITEMEDIT::OnAddFood() {
     return;
   }
   item.MealID = CurrentMeal.MealID;
-  std::strncpy(item.FoodName, m_food.FoodName, sizeof item.FoodName - 1);
+  CopyText(item.FoodName, m_food.FoodName);
   item.FoodGroupID = m_food.FoodGroupID;
   item.FoodSubGroupID = m_food.FoodSubGroupID;
   item.Quantity = static_cast<float>(amount);
@@ -333,7 +333,7 @@ void HMEALITEMEDIT::OnInsertMeal() {
     return;
   }
   MealRec meal{};
-  std::strncpy(meal.MealName, name.c_str(), sizeof meal.MealName - 1);
+  CopyText(meal.MealName, name);
   if (!theDataManager.FoodDatabase.InsertMeal(meal)) {
     ShowDataLayerSentence(*this);
     return;
@@ -350,7 +350,7 @@ void HMEALITEMEDIT::OnRenameMeal() {
   }
   MealRec renamed = CurrentMeal;
   std::memset(renamed.MealName, 0, sizeof renamed.MealName);
-  std::strncpy(renamed.MealName, name.c_str(), sizeof renamed.MealName - 1);
+  CopyText(renamed.MealName, name);
   if (!theDataManager.FoodDatabase.UpdateMealName(renamed, CurrentMeal)) {
     ShowDataLayerSentence(*this);
     EndDialog(IDCANCEL);

@@ -119,7 +119,7 @@ void HUSEREDITPORGRAM::OnOK() {
     return;
   }
   std::memset(plan.ProgramName, 0, sizeof plan.ProgramName);
-  std::strncpy(plan.ProgramName, name.c_str(), sizeof plan.ProgramName - 1);
+  CopyText(plan.ProgramName, name);
   double start = 0;
   if (!ReadNumberField(*this, IDC_PLAN_START_WEIGHT, kWeightChars, start, nullptr) || start == 0) {
     ShowErrorString(*this, kStrInvalidWeight);

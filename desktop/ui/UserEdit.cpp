@@ -185,7 +185,7 @@ void HUSEREDIT::OnOK() {
   user.Age = static_cast<float>(age);
   user.Gender = static_cast<BYTE>(gender);
   user.Units = static_cast<WORD>(units);
-  std::strncpy(user.UserName, name.c_str(), sizeof user.UserName - 1);
+  CopyText(user.UserName, name);
   if (!ReadHeight(units, insert, user.Height)) return;
 
   bool stored = false;

@@ -416,12 +416,13 @@ TEST_F(FoodPageTest, PasteIntoTheInsertDialogFilesTheFoodUnderTheSubgroupShown) 
 }
 
 TEST_F(FoodPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
-  OnPage([&](DialogRobot& shown) {
+  OnPage([&](DialogRobot&) {
     ASSERT_EQ(CurrentFoodGroup.FoodGroupID, group_);
     // The catalogue is emptied elsewhere; the page opened again finds nothing.
     ASSERT_TRUE(theDataManager.FoodDatabase.DeleteFoodGroup(0)) << theDataManager.ErrorText;
     main_->Click(IDC_BTN_FOOD_DATABASE);
-    ASSERT_NE(PageSlot(PageKind::kFoodDatabase), &shown.Dialog());
+    // A new page, which may well stand where the old one stood in memory.
+    ASSERT_NE(PageSlot(PageKind::kFoodDatabase), nullptr);
     DialogRobot page(*PageSlot(PageKind::kFoodDatabase));
     for (int id : {IDC_FOODDB_GROUP, IDC_FOODDB_SUBGROUP, IDC_FOODDB_FOOD}) EXPECT_EQ(Count(page, id), 0);
     for (int id : {IDC_FOODDB_COPY, IDC_FOODDB_CUT, IDC_FOODDB_EDIT_FOOD, IDC_FOODDB_DELETE_FOOD,
