@@ -15,6 +15,8 @@ FoodRec SearchResultFood{};
 ExerciseRec SearchResultExercise{};
 char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
 int MealEditMode = 0;
+char NameEntryBuffer[kNameEntryChars + 1] = {};
+int NameEntryMode = 0;
 DailyDietRec CurrentDailyDiet{};
 DailyExerRec CurrentDailyExercise{};
 
@@ -34,6 +36,8 @@ void ResetSharedState() {
   SearchResultExercise = {};
   NewFoodGroupName[0] = '\0';
   MealEditMode = 0;
+  NameEntryBuffer[0] = '\0';
+  NameEntryMode = 0;
   CurrentDailyDiet = {};
   CurrentDailyExercise = {};
 }

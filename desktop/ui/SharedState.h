@@ -49,6 +49,12 @@ extern ExerciseRec SearchResultExercise;
 // The name typed in the food group and subgroup name dialog, read by the food page after OK.
 inline constexpr int kNewFoodGroupNameChars = 29;
 extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
+// The exercise group or subgroup name typed in the name-entry dialog, read by the exercise page
+// after OK, and what that dialog asks for: 1 insert a group, 2 rename a group, 3 insert a
+// subgroup, 4 rename a subgroup.
+inline constexpr int kNameEntryChars = 29;
+extern char NameEntryBuffer[kNameEntryChars + 1];
+extern int NameEntryMode;
 // Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
 extern int MealEditMode;
 

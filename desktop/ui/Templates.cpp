@@ -4,6 +4,8 @@
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
 #include "desktop/ui/DietTracking.h"
+#include "desktop/ui/ExerciseEdit.h"
+#include "desktop/ui/ExerciseSetEdit.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/FoodEdit.h"
 #include "desktop/ui/FoodNameDialogs.h"
@@ -80,4 +82,8 @@ void RegisterShellTemplates() {
   RegisterDialogTemplate(HINSERTFOODNAME::Template());
   RegisterDialogTemplate(HEDITFOODNAME::Template());
   RegisterDialogTemplate(HMEALITEMEDIT::Template());
+  RegisterDialogTemplate(HEXEREDIT::Template());
+  RegisterDialogTemplate(HEXERINSERT::Template());
+  RegisterDialogTemplate(HEXERITEMEDIT::Template());
+  RegisterDialogTemplate(HEXERSUITEDIT::Template());
 }

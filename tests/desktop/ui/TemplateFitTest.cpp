@@ -6,6 +6,8 @@
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
 #include "desktop/ui/DietTracking.h"
+#include "desktop/ui/ExerciseEdit.h"
+#include "desktop/ui/ExerciseSetEdit.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/FoodEdit.h"
 #include "desktop/ui/FoodNameDialogs.h"
@@ -33,7 +35,8 @@ TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
                             IDD_DIET_TRACKING,  IDD_EDIT_DAILY_DIET, IDD_EXERCISE_TRACKING, IDD_EDIT_DAILY_EXERCISE,
                             IDD_DAILY_SUMMARY,  IDD_DAILY_JOURNAL,   IDD_DAILY_VALUES,   IDD_TOOLS,
                             IDD_SEARCH,         IDD_INSERT_FOOD_GROUP, IDD_EDIT_FOOD_GROUP, IDD_EDIT_FOOD_SUBGROUP,
-                            IDD_INSERT_FOOD,    IDD_EDIT_FOOD,       IDD_MEAL_ITEM_EDIT};
+                            IDD_INSERT_FOOD,    IDD_EDIT_FOOD,       IDD_MEAL_ITEM_EDIT, IDD_EXERCISE_NAME,
+                            IDD_INSERT_EXERCISE, IDD_EDIT_EXERCISE,  IDD_EXERCISE_SET_EDIT};
   for (UINT id : templates) {
     SCOPED_TRACE(id);
     ASSERT_NE(FindDialogTemplate(id), nullptr);
