@@ -182,6 +182,8 @@ void CCalculator::KgToLbs(float& pounds, const float& kg) const { pounds = Snapp
 
 void CCalculator::LbsToKg(float& kg, const float& pounds) const { kg = Snapped(double{pounds} * kKgPerPound); }
 
+float CCalculator::PerKgAsPerPound(float perKg) const { return static_cast<float>(double{perKg} * kKgPerPound); }
+
 char* CCalculator::CapitalizeName(char* text, std::size_t capacity) const {
   if (!text) return nullptr;
   CharClass previous = CharClass::Other;

@@ -197,6 +197,13 @@ TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
   EXPECT_NEAR(out, -99.998, 1e-3);
 }
 
+TEST_F(CalculatorTest, CaloriesPerKilogramAsPerPound) {
+  // Not snapped: a rate near a whole number stays what it is.
+  EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(10.0f), 4.536f);
+  EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(2.2045856f), 1.0f);
+  EXPECT_EQ(calc.PerKgAsPerPound(0.0f), 0.0f);
+}
+
 TEST_F(CalculatorTest, CentimetresToFeetAndInches) {
   struct Case {
     float cm;
