@@ -182,6 +182,12 @@ void CCalculator::KgToLbs(float& pounds, const float& kg) const { pounds = Snapp
 
 void CCalculator::LbsToKg(float& kg, const float& pounds) const { kg = Snapped(double{pounds} * kKgPerPound); }
 
+float CCalculator::PerKgToPerLb(float perKg) const {
+  float poundsPerKg = 0;
+  KgToLbs(poundsPerKg, 1.0f);
+  return perKg / poundsPerKg;
+}
+
 char* CCalculator::CapitalizeName(char* text, std::size_t capacity) const {
   if (!text) return nullptr;
   CharClass previous = CharClass::Other;

@@ -59,6 +59,8 @@ class CCalculator {
   void FeetInchesToCm(float& cm, WORD feet, float inches) const;
   void KgToLbs(float& pounds, const float& kg) const;
   void LbsToKg(float& kg, const float& pounds) const;
+  // Calories per kilogram of body weight restated per pound of it.
+  [[nodiscard]] float PerKgToPerLb(float perKg) const;
 
   // Capitalises each word and lowers the rest of it ("O'NEIL's GYM" becomes "O'neil's Gym"), in
   // place, reading and writing at most `capacity` bytes. Returns `text` (nullptr for nullptr).

@@ -197,6 +197,12 @@ TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
   EXPECT_NEAR(out, -99.998, 1e-3);
 }
 
+TEST_F(CalculatorTest, CaloriesPerKgRestatedPerPound) {
+  EXPECT_NEAR(calc.PerKgToPerLb(6.0f), 2.7216, 1e-4);
+  EXPECT_NEAR(calc.PerKgToPerLb(4.4091712f), 2.0, 1e-6);
+  EXPECT_EQ(calc.PerKgToPerLb(0), 0.0f);
+}
+
 TEST_F(CalculatorTest, CentimetresToFeetAndInches) {
   struct Case {
     float cm;
