@@ -312,7 +312,7 @@ DialogTemplate HEXERSUITEDIT::Template() {
   t.controls.push_back(Control(IDC_EXSET_EDIT_INSERT, WC_BUTTON, "", 240, 6, 24, 24, kIconButton));
   t.controls.push_back(Control(IDC_EXSET_EDIT_RENAME, WC_BUTTON, "", 268, 6, 24, 24, kIconButton));
 
-  t.controls.push_back(Control(-1, WC_BUTTON, "Select Exercise", 6, 34, 439, 84, kChild | BS_GROUPBOX));
+  t.controls.push_back(Control(-1, WC_BUTTON, "Select Exercise", 6, 34, 439, 76, kChild | BS_GROUPBOX));
   label("Exercise Group:", 12, 48, 66);
   t.controls.push_back(Control(IDC_EXSET_EDIT_GROUP, WC_COMBOBOX, "", 82, 48, 150, 100, kDropList));
   label("Exercies Subgroup:", 12, 66, 66);
