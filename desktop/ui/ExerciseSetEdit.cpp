@@ -236,20 +236,20 @@ void HEXERSUITEDIT::OnRemoveExercise() {
   ForgetRow();
 }
 
-bool HEXERSUITEDIT::TypedSet(ExerciseSuitRec& set) {
-  const std::string name = TypedName();
+bool HEXERSUITEDIT::TypedName(std::string& name) {
+  name = TypedName();
   if (name.empty() || name == CurrentExerciseSet.SuitName) {
     ShowErrorString(*this, kStrNameUnchanged);
     return false;
   }
-  set = CurrentExerciseSet;
-  CopyText(set.SuitName, name);
   return true;
 }
 
 void HEXERSUITEDIT::OnInsertSet() {
+  std::string name;
+  if (!TypedName(name)) return;
   ExerciseSuitRec set{};
-  if (!TypedSet(set)) return;
+  CopyText(set.SuitName, name);
   if (theDataManager.ExerciseDatabase.InsertExerciseSuit(set)) {
     CurrentExerciseSet = set;
   } else {
@@ -259,8 +259,10 @@ void HEXERSUITEDIT::OnInsertSet() {
 }
 
 void HEXERSUITEDIT::OnRenameSet() {
-  ExerciseSuitRec renamed{};
-  if (!TypedSet(renamed)) return;
+  std::string name;
+  if (!TypedName(name)) return;
+  ExerciseSuitRec renamed = CurrentExerciseSet;
+  CopyText(renamed.SuitName, name);
   if (theDataManager.ExerciseDatabase.UpdateExerciseSuitName(renamed, CurrentExerciseSet)) {
     CurrentExerciseSet = renamed;
   } else {

@@ -79,8 +79,9 @@ class HEXERSUITEDIT : public CDialog {
   void ForgetRow();
   // The name field's text as a set name is kept.
   std::string TypedName() const;
-  // A set with the typed name; false (message 40133 shown) when it is empty or the shown set's.
-  bool TypedSet(ExerciseSuitRec& set);
+  // The typed name for a new or renamed set; false (with its message) when it is empty or the
+  // shown set's.
+  bool TypedName(std::string& name);
 
   CComboBox m_groups;
   CComboBox m_subs;
