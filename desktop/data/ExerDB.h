@@ -53,6 +53,10 @@ struct ExerciseSuitItemRec {
   float CaloriesBurnt;
 };
 
+// The calories per kilogram that `minutes` of the exercise burn (its Calories are per TimeUnit
+// minutes). False, with `perKg` untouched, when the exercise has no TimeUnit to scale by.
+[[nodiscard]] bool ExerciseSetItemCalories(const ExerciseRec& exercise, double minutes, float& perKg);
+
 // The tables of CExerDB::GetNextID.
 enum ExerTableKind : int {
   ExerciseGroupKind = 1,

@@ -4,6 +4,12 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ExerDB.h"
 
+bool ExerciseSetItemCalories(const ExerciseRec& exercise, double minutes, float& perKg) {
+  if (exercise.TimeUnit == 0) return false;
+  perKg = static_cast<float>(double{exercise.Calories} / exercise.TimeUnit * minutes);
+  return true;
+}
+
 namespace {
 
 using datalayer::EngineFailure;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
@@ -112,6 +113,20 @@ class CatalogPicker {
 
 using FoodPicker = CatalogPicker<kFoodPickerShape>;
 using ExercisePicker = CatalogPicker<kExercisePickerShape>;
+
+// Every row of an opened result set, each read by `read(rs, row)`, into `rows`; false at the
+// first move or read that fails.
+template <typename Record, typename Read>
+[[nodiscard]] bool ReadAllRows(CNoxRecordset& rs, std::vector<Record>& rows, Read read) {
+  rows.clear();
+  for (int i = 0; i < rs.GetRecordCount(); ++i) {
+    if (i > 0 && rs.Move(1) != NOX_OK) return false;
+    Record row{};
+    if (!read(rs, row)) return false;
+    rows.push_back(row);
+  }
+  return true;
+}
 
 extern template class CatalogPicker<kFoodPickerShape>;
 extern template class CatalogPicker<kExercisePickerShape>;

@@ -41,6 +41,10 @@ float ShownWeight(float kg) {
   return shown;
 }
 
+float ShownCaloriesPerKg(float perKg) {
+  return MetricUnits() ? perKg : theDataManager.Calculator.PerKgAsPerPound(perKg);
+}
+
 float TypedWeightInKg(double typed) {
   const float value = static_cast<float>(typed);
   float kg = value;

@@ -30,6 +30,8 @@ inline constexpr UINT kStrLb = 40170;
 bool MetricUnits();
 // A weight in kilograms as the current user reads it.
 float ShownWeight(float kg);
+// Calories per kilogram of body weight as the current user reads them (per pound in pounds).
+float ShownCaloriesPerKg(float perKg);
 // A weight typed in the current user's unit, in kilograms.
 float TypedWeightInKg(double typed);
 // The field's text, cut to `maxChars` characters.

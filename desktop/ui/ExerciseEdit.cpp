@@ -78,11 +78,6 @@ void ShowFreshFields(CWnd& dialog, int unitLabel) {
   for (int id : {IDC_EXEREDIT_NAME, IDC_EXEREDIT_CALORIES, IDC_EXEREDIT_TIME}) dialog.SetDlgItemText(id, "");
 }
 
-// A stored rate per kilogram as the user reads it: per kilogram or per pound.
-double ShownCaloriesRate(float perKg) {
-  return MetricUnits() ? double{perKg} : double{theDataManager.Calculator.PerKgAsPerPound(perKg)};
-}
-
 // The fields of the insert and edit dialogs with their labels and units.
 void AddExerciseFields(DialogTemplate& t, const char* nameLabel, int unitLabel) {
   auto label = [&](const char* text, int x, int y, int cx) {
@@ -197,7 +192,7 @@ void HEXERINSERT::OnPasteExercise() {
   SetDlgItemText(IDC_EXEREDIT_NAME, name.c_str());
   SetNumberField(*this, IDC_EXEREDIT_TIME, copied.TimeUnit, 2);
   SetDlgItemText(IDC_EXEREDIT_WEIGHT, kOneUnitWeight);
-  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesRate(copied.Calories), 2);
+  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesPerKg(copied.Calories), 2);
 }
 
 DialogTemplate HEXERINSERT::Template() {
@@ -223,7 +218,7 @@ BOOL HEXERITEMEDIT::OnInitDialog() {
   CopyText(name, CurrentExercise.ExerciseName);
   theDataManager.Calculator.CapitalizeName(name, sizeof name);
   SetDlgItemText(IDC_EXEREDIT_NAME, name);
-  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesRate(CurrentExercise.Calories), 2);
+  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesPerKg(CurrentExercise.Calories), 2);
   m_shownCalories = FieldText(*this, IDC_EXEREDIT_CALORIES, kFieldChars);
   SetDlgItemText(IDC_EXEREDIT_TIME, std::to_string(CurrentExercise.TimeUnit).c_str());
   return TRUE;

@@ -66,32 +66,20 @@ void Enable(CWnd& wnd, int id, bool on) {
   if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
 }
 
-template <typename Record, typename Read>
-bool ReadRows(CNoxRecordset& rs, std::vector<Record>& rows, Read read) {
-  rows.clear();
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    if (i > 0 && rs.Move(1) != NOX_OK) return false;
-    Record row{};
-    if (!read(rs, row)) return false;
-    rows.push_back(row);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ReadMeals(std::vector<MealRec>& meals) {
   CFoodDB& db = theDataManager.FoodDatabase;
   CNoxRecordset rs;
   return db.SelectMeal(rs, 0) &&
-         ReadRows(rs, meals, [&](CNoxRecordset& set, MealRec& meal) { return db.RsToVar(set, meal); });
+         ReadAllRows(rs, meals, [&](CNoxRecordset& set, MealRec& meal) { return db.RsToVar(set, meal); });
 }
 
 bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
   CFoodDB& db = theDataManager.FoodDatabase;
   CNoxRecordset rs;
   return db.SelectMealItem(rs, static_cast<short>(mealId)) &&
-         ReadRows(rs, items, [&](CNoxRecordset& set, MealItemRec& item) { return db.RsToVar(set, item); });
+         ReadAllRows(rs, items, [&](CNoxRecordset& set, MealItemRec& item) { return db.RsToVar(set, item); });
 }
 
 void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/ExerciseSetsPage.h"
 #include "desktop/ui/FoodPage.h"
 #include "desktop/ui/MealsPage.h"
 #include "desktop/ui/TemplateParts.h"
@@ -40,7 +41,7 @@ constexpr PageEntry kPages[] = {
      &FrameTemplate<IDD_EXERCISE_DATABASE>},
     {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &MakeFrame<IDD_EXERCISE_SCHEDULE>,
      &FrameTemplate<IDD_EXERCISE_SCHEDULE>},
-    {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &MakeFrame<IDD_EXERCISE_SETS>, &FrameTemplate<IDD_EXERCISE_SETS>},
+    {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &Make<HEXERCISESORT>, &HEXERCISESORT::Template},
     {PageKind::kMeals, IDD_MEALS, &Make<HMEAL>, &HMEAL::Template},
     {PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS, &Make<HUSERDATABASE>, &HUSERDATABASE::Template},
     {PageKind::kChart, IDD_CHART, &MakeFrame<IDD_CHART>, &FrameTemplate<IDD_CHART>},

@@ -202,6 +202,8 @@ TEST_F(CalculatorTest, CaloriesPerKilogramAsPerPound) {
   EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(10.0f), 4.536f);
   EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(2.2045856f), 1.0f);
   EXPECT_EQ(calc.PerKgAsPerPound(0.0f), 0.0f);
+  EXPECT_NEAR(calc.PerKgAsPerPound(6.0f), 2.7216, 1e-4);
+  EXPECT_NEAR(calc.PerKgAsPerPound(4.4091712f), 2.0, 1e-6);
 }
 
 TEST_F(CalculatorTest, CentimetresToFeetAndInches) {

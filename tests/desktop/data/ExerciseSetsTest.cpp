@@ -158,6 +158,18 @@ TEST_F(ExerciseSetsTest, TotalsAddMinutesAndCalories) {
   ExpectReported("The current ExerciseSuit id is invalid", kNoSetItem, true);
 }
 
+TEST(ExerciseSetItemCaloriesTest, ScalesTheCataloguesRateToTheMinutesAndRefusesNoTimeUnit) {
+  ExerciseRec exercise{};
+  exercise.TimeUnit = 30;
+  exercise.Calories = 4.0f;
+  float perKg = -1;
+  ASSERT_TRUE(ExerciseSetItemCalories(exercise, 45, perKg));
+  EXPECT_FLOAT_EQ(perKg, 6.0f);
+  exercise.TimeUnit = 0;
+  EXPECT_FALSE(ExerciseSetItemCalories(exercise, 45, perKg));
+  EXPECT_FLOAT_EQ(perKg, 6.0f) << "left untouched";
+}
+
 TEST_F(ExerciseSetsTest, OperationsOnAClosedCatalogueFailWithTheirSentences) {
   const WORD set = AddSet("A");
   exer_.CloseDatabase();
