@@ -197,6 +197,11 @@ TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
   EXPECT_NEAR(out, -99.998, 1e-3);
 }
 
+TEST_F(CalculatorTest, CaloriesPerBodyWeightFollowTheUnits) {
+  EXPECT_FLOAT_EQ(calc.CaloriesPerBodyWeight(4.4091712f, 0), 2.0f) << "per pound";
+  EXPECT_EQ(calc.CaloriesPerBodyWeight(4.4091712f, 1), 4.4091712f) << "per kilogram, untouched";
+}
+
 TEST_F(CalculatorTest, CentimetresToFeetAndInches) {
   struct Case {
     float cm;
