@@ -306,19 +306,13 @@ DialogTemplate HEXERCISEDATABASE::Template() {
   DialogTemplate t = PageFrameTemplate(IDD_EXERCISE_DATABASE);
   constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
   constexpr DWORD kShown = kEdit | ES_READONLY | ES_RIGHT | ES_NUMBER;
-  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Welcome!", 6, 4, 463, 30, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "Current User Name:", 14, 17, 70, 8, kChild));
   t.controls.push_back(Control(IDC_EXERDB_USER, WC_EDIT, "", 86, 15, 150, 12, kEdit | ES_READONLY));
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Exercise Database", 6, 40, 262, 246, kGroupBox));
-  struct Level {
-    const char* label;
-    int list;
-    int buttons[3];
-  };
-  const Level levels[] = {
+  const CatalogLevel levels[] = {
       {"Exercise Group:", IDC_EXERDB_GROUP,
        {IDC_EXERDB_INSERT_GROUP, IDC_EXERDB_EDIT_GROUP, IDC_EXERDB_DELETE_GROUP}},
       {"Exercise Subgroup:", IDC_EXERDB_SUBGROUP,
@@ -326,19 +320,7 @@ DialogTemplate HEXERCISEDATABASE::Template() {
       {"Exercise Item:", IDC_EXERDB_EXERCISE,
        {IDC_EXERDB_INSERT_EXERCISE, IDC_EXERDB_EDIT_EXERCISE, IDC_EXERDB_DELETE_EXERCISE}},
   };
-  int y = 56;
-  for (const Level& level : levels) {
-    t.controls.push_back(Control(-1, WC_STATIC, level.label, 14, y, 80, 8, kChild));
-    t.controls.push_back(Control(level.list, WC_COMBOBOX, "", 14, y + 11, 150, 120, kDropList));
-    int x = 172;
-    for (int id : level.buttons) {
-      t.controls.push_back(Control(id, WC_BUTTON, "", x, y + 4, 26, 24, kIconButton));
-      x += 30;
-    }
-    y += 44;
-  }
-  t.controls.push_back(Control(IDC_EXERDB_COPY, WC_BUTTON, "Copy", 172, y + 4, 42, 34, kIconButton));
-  t.controls.push_back(Control(IDC_EXERDB_CUT, WC_BUTTON, "Cut", 218, y + 4, 42, 34, kIconButton));
+  AddCatalogPickers(t, levels, IDC_EXERDB_COPY, IDC_EXERDB_CUT);
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Exercise Information", 274, 40, 195, 246, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "Time Spent:", 282, 58, 58, 8, kChild));
