@@ -326,6 +326,23 @@ TEST_F(ExercisePageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnce) {
   });
 }
 
+TEST_F(ExercisePageTest, EditLeftAloneKeepsTheStoredCalories) {
+  const ExerciseRec before = Stored(group_, running_)[0];
+  for (WORD units : {WORD{1}, WORD{0}}) {
+    SCOPED_TRACE(units);
+    OnPage([&](DialogRobot& page) {
+      theDataManager.CurrentUser.Units = units;
+      page.ChooseComboText(IDC_EXERDB_EXERCISE, "Jogging");
+      driver_.QueueDialog([](DialogRobot& d) { d.Click(IDOK); });
+      page.Click(IDC_EXERDB_EDIT_EXERCISE);
+      EXPECT_EQ(Boxes(), std::vector<Box>{});
+      EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Cardio", "Running", "Jogging"}));
+    });
+    const ExerciseRec after = Stored(group_, running_)[0];
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << after.Calories << " " << after.TimeUnit;
+  }
+}
+
 TEST_F(ExercisePageTest, Picture) {
   const WORD sub = AddSub(group_, "HIGH INTENSITY INTERVAL DRILL");
   AddExercise(sub, "MOUNTAIN CLIMBERS WITH TWISTS", 65535, 99999.99f);
