@@ -326,6 +326,52 @@ TEST_F(ExercisePageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnce) {
   });
 }
 
+TEST_F(ExercisePageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {
+  // The insert dialog hands its values back through CurrentExercise.
+  auto insert = [&](DialogRobot& page, const char* name) {
+    driver_.QueueDialog([name](DialogRobot& d) {
+      ExerciseRec typed{};
+      typed.ExerciseGroupID = CurrentExerciseGroup.ExerciseGroupID;
+      typed.ExerciseSubGroupID = CurrentExerciseSubGroup.ExerciseSubGroupID;
+      std::strcpy(typed.ExerciseName, name);
+      typed.TimeUnit = 20;
+      typed.Calories = 3;
+      CurrentExercise = typed;
+      d.Click(IDOK);
+    });
+    page.Click(IDC_EXERDB_INSERT_EXERCISE);
+  };
+  AddGroup("AAB EMPTY");
+  OnPage([&](DialogRobot& page) {
+    insert(page, "skipping");
+    EXPECT_EQ(Names(group_, running_), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
+    EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Cardio", "Running", "Skipping"}));
+    EXPECT_EQ(Text(page, IDC_EXERDB_TIME_UNIT), "20");
+    EXPECT_EQ(Boxes(), std::vector<Box>{});
+
+    // Refused: an empty name, a group without subgroups, a name taken. The page keeps the
+    // exercise it shows, and Copy takes that one, not the refused values.
+    insert(page, "");
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "Exercise Name cannot be empty, please try again."}}));
+    page.ChooseComboText(IDC_EXERDB_GROUP, "Aab Empty");
+    EXPECT_EQ(Count(page, IDC_EXERDB_SUBGROUP), 0);
+    insert(page, "loose");
+    std::vector<Box> refused = Boxes();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
+    page.ChooseComboText(IDC_EXERDB_GROUP, "Aaa Cardio");
+    page.ChooseComboText(IDC_EXERDB_EXERCISE, "Sprint");
+    insert(page, "jogging");
+    refused = Boxes();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
+    EXPECT_EQ(Names(group_, 0), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
+    page.Click(IDC_EXERDB_COPY);
+    EXPECT_EQ(std::string(ExerciseClipboard.Exercise.ExerciseName), "SPRINT");
+    EXPECT_FLOAT_EQ(ExerciseClipboard.Exercise.Calories, 0.25f);
+  });
+}
+
 TEST_F(ExercisePageTest, EditLeftAloneKeepsTheStoredCalories) {
   const ExerciseRec before = Stored(group_, running_)[0];
   for (WORD units : {WORD{1}, WORD{0}}) {
