@@ -182,12 +182,7 @@ void CCalculator::KgToLbs(float& pounds, const float& kg) const { pounds = Snapp
 
 void CCalculator::LbsToKg(float& kg, const float& pounds) const { kg = Snapped(double{pounds} * kKgPerPound); }
 
-float CCalculator::CaloriesPerBodyWeight(float perKg, int metric) const {
-  if (metric != 0) return perKg;
-  float poundsPerKg = 0;
-  KgToLbs(poundsPerKg, 1.0f);
-  return perKg / poundsPerKg;
-}
+float CCalculator::PerKgAsPerPound(float perKg) const { return static_cast<float>(double{perKg} * kKgPerPound); }
 
 char* CCalculator::CapitalizeName(char* text, std::size_t capacity) const {
   if (!text) return nullptr;

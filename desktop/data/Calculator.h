@@ -59,9 +59,9 @@ class CCalculator {
   void FeetInchesToCm(float& cm, WORD feet, float inches) const;
   void KgToLbs(float& pounds, const float& kg) const;
   void LbsToKg(float& kg, const float& pounds) const;
-  // Calories burnt per kilogram of body weight as a user reads them: per kilogram when `metric`
-  // is not 0, per pound when it is.
-  float CaloriesPerBodyWeight(float perKg, int metric) const;
+  // Calories burnt per kilogram of body weight as calories per pound: what one pound of body
+  // weight burns, one pound being LbsToKg's kilograms.
+  float PerKgAsPerPound(float perKg) const;
 
   // Capitalises each word and lowers the rest of it ("O'NEIL's GYM" becomes "O'neil's Gym"), in
   // place, reading and writing at most `capacity` bytes. Returns `text` (nullptr for nullptr).

@@ -171,6 +171,13 @@ bool Catalog::SelectItem(const CatalogShape& shape, CNoxRecordset& rs, short gro
   return Select(formatted, rs, shape.itemTable, shape.itemOrder, shape.selectItem);
 }
 
+bool Catalog::SelectItemByName(const CatalogShape& shape, CNoxRecordset& rs, const char* name) const {
+  const char* prepared = Name(0, name ? name : "", true, shape.itemSelectName);
+  if (!prepared) return false;
+  return Select(FormatStatement("%s = '%s'", shape.itemName, prepared), rs, shape.itemTable, shape.itemOrder,
+                shape.selectItem);
+}
+
 bool Catalog::InsertGroup(const CatalogShape& shape, WORD& id, const char* name) const {
   return InsertNamed(shape.groupTable, shape.groupId, id, name, true, shape.groupInsertName, shape.insertGroup);
 }

@@ -146,6 +146,8 @@ class Catalog {
   bool SelectSub(const CatalogShape& shape, CNoxRecordset& rs, short group, short sub) const;
   bool SelectSubByName(const CatalogShape& shape, CNoxRecordset& rs, short group, const char* name) const;
   bool SelectItem(const CatalogShape& shape, CNoxRecordset& rs, short group, short sub, const char* name) const;
+  // The items of that name in any group and subgroup (names compared in capitals).
+  bool SelectItemByName(const CatalogShape& shape, CNoxRecordset& rs, const char* name) const;
   // The new id is kept in `id` even when the insert is then refused.
   bool InsertGroup(const CatalogShape& shape, WORD& id, const char* name) const;
   bool RenameGroup(const CatalogShape& shape, const char* name, WORD id) const;

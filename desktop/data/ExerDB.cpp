@@ -108,6 +108,10 @@ bool CExerDB::SelectExercise(CNoxRecordset& rs, short groupId, short subGroupId,
   return datalayer::Catalog(Database, ErrorText).SelectItem(kExerciseShape, rs, groupId, subGroupId, name);
 }
 
+bool CExerDB::SelectExerciseByName(CNoxRecordset& rs, const char* name) {
+  return datalayer::Catalog(Database, ErrorText).SelectItemByName(kExerciseShape, rs, name);
+}
+
 datalayer::SearchOutcome CExerDB::SearchExercise(CNoxRecordset& rs, short groupId, short subGroupId,
                                                  const char* keyword) {
   return datalayer::Catalog(Database, ErrorText).SearchItems(kExerciseShape, rs, groupId, subGroupId, keyword);

@@ -82,6 +82,8 @@ class CExerDB {
   // Group 0: every exercise; subgroup 0: every exercise of the group; the name counts with both
   // ids.
   [[nodiscard]] bool SelectExercise(CNoxRecordset& rs, short groupId, short subGroupId, const char* name = nullptr);
+  // The exercises of that name in any group and subgroup: names are one list across the catalogue.
+  [[nodiscard]] bool SelectExerciseByName(CNoxRecordset& rs, const char* name);
 
   // The exercises whose name contains the keyword in any case (a to z), in every group (group 0),
   // one group (subgroup 0) or one subgroup, in stored order; see datalayer::Catalog::SearchItems.

@@ -49,6 +49,19 @@ template <std::size_t N, std::size_t M>
 void CopyText(char (&into)[N], const char (&text)[M]) {
   CopyText(into, text, M);
 }
+// A pasted name made free: a point appended for as long as `taken(name, found)` finds a record
+// of that name and the name is shorter than `maxChars`. False when `taken` could not look (it
+// returns false, having shown why); the name is then as far as it got.
+template <typename Taken>
+[[nodiscard]] bool FreeName(std::string& name, std::size_t maxChars, Taken taken) {
+  while (name.size() < maxChars) {
+    bool found = false;
+    if (!taken(name, found)) return false;
+    if (!found) break;
+    name += '.';
+  }
+  return true;
+}
 // The units of the family of `unitId` (0: the whole unit table) into the box, with that unit
 // selected (the first entry when it is not in the family); the family's first entry and size
 // come back in `family` and `size` (nullptr and 0 for an id of no family). False when the unit is

@@ -102,8 +102,9 @@ void HEXERCISEDATABASE::TakePicked(PickResult picked) {
   char minutes[16];
   std::snprintf(minutes, sizeof minutes, "%d", int{m_exercise.TimeUnit});
   SetDlgItemText(IDC_EXERDB_TIME_UNIT, minutes);
+  const float perKg = m_exercise.Calories;
   SetNumberField(*this, IDC_EXERDB_CALORIES,
-                 theDataManager.Calculator.CaloriesPerBodyWeight(m_exercise.Calories, MetricUnits() ? 1 : 0), 2);
+                 MetricUnits() ? perKg : theDataManager.Calculator.PerKgAsPerPound(perKg), 2);
 }
 
 void HEXERCISEDATABASE::ClearExercise() {

@@ -237,16 +237,15 @@ bool HINSERTFOODNAME::ProposedName(const FoodRec& food, std::string& name) {
   if (!m_hasSubGroup) return true;
   const auto group = static_cast<short>(m_picker.group().FoodGroupID);
   const auto sub = static_cast<short>(m_picker.sub().FoodSubGroupID);
-  while (name.size() < static_cast<std::size_t>(kFieldChars)) {
+  return FreeName(name, kFieldChars, [&](const std::string& candidate, bool& found) {
     CNoxRecordset rs;
-    if (!theDataManager.FoodDatabase.SelectFood(rs, group, sub, name.c_str())) {
+    if (!theDataManager.FoodDatabase.SelectFood(rs, group, sub, candidate.c_str())) {
       ShowDataLayerSentence(*this);
       return false;
     }
-    if (rs.GetRecordCount() == 0) break;
-    name += '.';
-  }
-  return true;
+    found = rs.GetRecordCount() != 0;
+    return true;
+  });
 }
 
 void HINSERTFOODNAME::OnPasteFood() {

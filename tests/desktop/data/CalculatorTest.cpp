@@ -197,9 +197,11 @@ TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
   EXPECT_NEAR(out, -99.998, 1e-3);
 }
 
-TEST_F(CalculatorTest, CaloriesPerBodyWeightFollowTheUnits) {
-  EXPECT_FLOAT_EQ(calc.CaloriesPerBodyWeight(4.4091712f, 0), 2.0f) << "per pound";
-  EXPECT_EQ(calc.CaloriesPerBodyWeight(4.4091712f, 1), 4.4091712f) << "per kilogram, untouched";
+TEST_F(CalculatorTest, CaloriesPerKilogramAsPerPound) {
+  // Not snapped: a rate near a whole number stays what it is.
+  EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(10.0f), 4.536f);
+  EXPECT_FLOAT_EQ(calc.PerKgAsPerPound(2.2045856f), 1.0f);
+  EXPECT_EQ(calc.PerKgAsPerPound(0.0f), 0.0f);
 }
 
 TEST_F(CalculatorTest, CentimetresToFeetAndInches) {

@@ -175,6 +175,15 @@ TEST_F(ExerDBTest, SelectsAndDeletesPickByIdsAndName) {
   EXPECT_EQ(rs.GetRecordCount(), 2);
   ASSERT_TRUE(exer_.SelectExercise(rs, 2, 21, "sprint"));
   EXPECT_EQ(rs.GetRecordCount(), 1);
+  // By name alone: any group and subgroup, in any case.
+  ASSERT_TRUE(exer_.SelectExerciseByName(rs, "stroll"));
+  ASSERT_EQ(rs.GetRecordCount(), 1);
+  ExerciseRec stroll{};
+  ASSERT_TRUE(exer_.RsToVar(rs, stroll));
+  EXPECT_EQ(stroll.ExerciseGroupID, 1);
+  ASSERT_TRUE(exer_.SelectExerciseByName(rs, "SPRINTS"));
+  EXPECT_EQ(rs.GetRecordCount(), 0);
+  EXPECT_FALSE(exer_.SelectExerciseByName(rs, Quotes(21).c_str()));
   MarkLog();
   EXPECT_FALSE(exer_.SelectExercise(rs, 2, 21, Quotes(21).c_str()));
   ExpectQuiet(kQuoteFailureText);
