@@ -261,7 +261,6 @@ DialogTemplate HFoodDataBase::Template() {
   DialogTemplate t = PageFrameTemplate(IDD_FOOD_DATABASE);
   constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
   constexpr DWORD kShown = kEdit | ES_READONLY | ES_RIGHT | ES_NUMBER;
-  constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
   constexpr DWORD kList = kDropList;
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Welcome!", 6, 4, 463, 30, kGroupBox));
@@ -270,37 +269,20 @@ DialogTemplate HFoodDataBase::Template() {
   t.controls.push_back(Control(IDC_FOODDB_USER_HIDDEN, WC_STATIC, "", 244, 17, 100, 8, WS_CHILD));
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Food Database", 6, 40, 262, 246, kGroupBox));
-  struct Level {
-    const char* label;
-    int list;
-    int buttons[3];
-  };
-  const Level levels[] = {
+  const CatalogLevel levels[] = {
       {"Food Group:", IDC_FOODDB_GROUP, {IDC_FOODDB_INSERT_GROUP, IDC_FOODDB_EDIT_GROUP, IDC_FOODDB_DELETE_GROUP}},
       {"Food Subgroup:", IDC_FOODDB_SUBGROUP,
        {IDC_FOODDB_INSERT_SUBGROUP, IDC_FOODDB_EDIT_SUBGROUP, IDC_FOODDB_DELETE_SUBGROUP}},
       {"Food Item:", IDC_FOODDB_FOOD, {IDC_FOODDB_INSERT_FOOD, IDC_FOODDB_EDIT_FOOD, IDC_FOODDB_DELETE_FOOD}},
   };
-  int y = 56;
-  for (const Level& level : levels) {
-    t.controls.push_back(Control(-1, WC_STATIC, level.label, 14, y, 80, 8, kChild));
-    t.controls.push_back(Control(level.list, WC_COMBOBOX, "", 14, y + 11, 150, 120, kList));
-    int x = 172;
-    for (int id : level.buttons) {
-      t.controls.push_back(Control(id, WC_BUTTON, "", x, y + 4, 26, 24, kIconButton));
-      x += 30;
-    }
-    y += 44;
-  }
-  t.controls.push_back(Control(IDC_FOODDB_COPY, WC_BUTTON, "Copy", 172, y + 4, 42, 34, kIconButton));
-  t.controls.push_back(Control(IDC_FOODDB_CUT, WC_BUTTON, "Cut", 218, y + 4, 42, 34, kIconButton));
+  AddCatalogPickers(t, levels, IDC_FOODDB_COPY, IDC_FOODDB_CUT);
 
   t.controls.push_back(Control(-1, WC_BUTTON, "Information of food", 274, 40, 195, 246, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "Amount:", 282, 56, 58, 8, kChild));
   t.controls.push_back(Control(IDC_FOODDB_AMOUNT, WC_EDIT, "", 342, 54, 80, 12, kShown));
   t.controls.push_back(Control(-1, WC_STATIC, "Unit :", 282, 76, 58, 8, kChild));
   t.controls.push_back(Control(IDC_FOODDB_UNIT, WC_COMBOBOX, "", 342, 74, 80, 120, kList | WS_DISABLED));
-  y = 98;
+  int y = 98;
   for (const NutrientField& n : kNutrients) {
     t.controls.push_back(Control(-1, WC_STATIC, n.label, 282, y + 2, 58, 8, kChild));
     t.controls.push_back(Control(n.id, WC_EDIT, "", 342, y, 80, 12, kShown));

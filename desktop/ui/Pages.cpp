@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/ExercisePage.h"
 #include "desktop/ui/ExerciseSetsPage.h"
 #include "desktop/ui/FoodPage.h"
 #include "desktop/ui/MealsPage.h"
@@ -37,8 +38,7 @@ constexpr PageEntry kPages[] = {
     {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &Make<HDailyTracking>, &HDailyTracking::Template},
     {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &Make<HFoodDataBase>, &HFoodDataBase::Template},
     {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &MakeFrame<IDD_DIET_SCHEDULE>, &FrameTemplate<IDD_DIET_SCHEDULE>},
-    {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &MakeFrame<IDD_EXERCISE_DATABASE>,
-     &FrameTemplate<IDD_EXERCISE_DATABASE>},
+    {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &Make<HEXERCISEDATABASE>, &HEXERCISEDATABASE::Template},
     {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &MakeFrame<IDD_EXERCISE_SCHEDULE>,
      &FrameTemplate<IDD_EXERCISE_SCHEDULE>},
     {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &Make<HEXERCISESORT>, &HEXERCISESORT::Template},

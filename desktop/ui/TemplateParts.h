@@ -13,3 +13,14 @@ inline constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDO
 void AddOkCancel(DialogTemplate& t, int y);
 // A page of the main window's pane: a child of 475 x 292 dialog units with its etched frame.
 DialogTemplate PageFrameTemplate(UINT id);
+
+// One picker of a catalogue page: its label, its drop-down list and its insert, edit and delete
+// icon buttons.
+struct CatalogLevel {
+  const char* label;
+  int list;
+  int buttons[3];
+};
+// The catalogue pages' picker column inside their database group box: the three levels one under
+// the other, then the Copy and Cut icon buttons.
+void AddCatalogPickers(DialogTemplate& t, const CatalogLevel (&levels)[3], int copyId, int cutId);
