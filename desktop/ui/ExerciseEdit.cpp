@@ -22,6 +22,7 @@ constexpr UINT kStrInvalidWeight = 40092;
 constexpr UINT kStrInvalidCalories = 40186;
 constexpr UINT kStrInvalidTime = 40195;
 constexpr UINT kStrClipboardEmpty = 40183;
+constexpr UINT kStrRecordNotFound = 40016;
 
 constexpr IconButtonSpec kPasteButton[1] = {{IDC_EXEREDIT_PASTE, 252, 40400}};
 
@@ -175,6 +176,18 @@ void HEXERINSERT::OnPasteExercise() {
   const ExerciseRec copied = ExerciseClipboard.Exercise;
   if (copied.ExerciseGroupID == 0) {
     ShowErrorString(*this, kStrClipboardEmpty);
+    return;
+  }
+  // The exercise goes under the subgroup shown; one whose own group or subgroup was deleted since
+  // it was copied is not brought back.
+  CNoxRecordset own;
+  if (!theDataManager.ExerciseDatabase.SelectExerciseSubGroup(own, static_cast<short>(copied.ExerciseGroupID),
+                                                              static_cast<short>(copied.ExerciseSubGroupID))) {
+    ShowDataLayerSentence(*this);
+    return;
+  }
+  if (own.GetRecordCount() == 0) {
+    ShowErrorString(*this, kStrRecordNotFound);
     return;
   }
   // Exercise names are one list across the catalogue: the name is looked up in every group.

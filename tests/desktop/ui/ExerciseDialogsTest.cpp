@@ -265,6 +265,16 @@ TEST_F(ExerciseDialogsTest, PasteFillsTheClipboardsExerciseUnderAFreeName) {
   }
   EXPECT_EQ(Boxes(), Texts{});
   EXPECT_STREQ(ExerciseClipboard.Exercise.ExerciseName, "ZZ SQUASH DOUBLES");
+
+  // A cut exercise whose own subgroup was deleted since is not brought back.
+  ASSERT_TRUE(theDataManager.ExerciseDatabase.DeleteExerciseSubGroup(static_cast<short>(squash_.ExerciseGroupID),
+                                                                     static_cast<short>(squash_.ExerciseSubGroupID)))
+      << theDataManager.ErrorText;
+  Run<HEXERINSERT>([&](DialogRobot& r) {
+    r.Click(IDC_EXEREDIT_PASTE);
+    EXPECT_EQ(Text(r, IDC_EXEREDIT_NAME), "");
+  });
+  EXPECT_EQ(Boxes(), Texts{"Record Not Found!"});
 }
 
 TEST_F(ExerciseDialogsTest, PicturesOfTheThreeDialogsWithLongNamesAndNumbers) {
