@@ -270,6 +270,29 @@ diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
 grep -q '^1|20260514|3|' <<<"$diet_rows" || fail "the food pasted at dinner is not stored: $diet_rows"
 echo "ok   food page: a copied food pasted into the day's diet"
 
+# --- the exercise page's clipboard: an exercise copied there is logged for the day ----------------
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 155 16  # Exercise Database
+page_click "$main" 193 209  # Copy: the first exercise of the catalogue
+main_click "$main" 43 16  # Daily Tracking
+page_click "$main" 445 140  # Daily Exercise Tracking
+exercise=$(window 'Exercise Tracking')
+click_unit "$exercise" 308 28  # Paste Exercise
+type_at "$exercise" 111 78 20
+click_unit "$exercise" 278 68  # Add Exercise
+click_unit "$exercise" 140 273
+gone "$exercise" "OK of the exercise tracking dialog after a paste"
+main_click "$main" 183 16  # Exercise Sets
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/exercise-sets-page.png"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after pasting an exercise"
+finish 0 "Quit after logging a copied exercise"
+exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
+grep -q '|20260514|[0-9]*|[0-9]*|50\.0*|' <<<"$exercise_rows" ||
+  fail "the pasted exercise's 20 minutes are not added to the day's 30: $exercise_rows"
+echo "ok   exercise page: a copied exercise pasted into the day's exercises"
+
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
 backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
   local browser
