@@ -44,7 +44,7 @@ constexpr UINT kStrSaveChanges = 40175;
 constexpr UINT kStrChangeLevel = 40184;
 constexpr UINT kStrQuestionCaption = 40010;
 
-constexpr IconButtonSpec kButtons[] = {
+constexpr IconButtonEntry kButtons[] = {
     {IDC_DAY_LAST, 213, 40237},     {IDC_DAY_NEXT, 214, 40236},    {IDC_DAY_DIET, 218, 40233},
     {IDC_DAY_EXERCISE, 219, 40234}, {IDC_DAY_SUMMARY, 216, 40231}, {IDC_DAY_JOURNAL, 220, 40232},
     {IDC_DAY_VALUES, 249, 40235},   {IDC_DAY_TOOLS, 221, 40238},

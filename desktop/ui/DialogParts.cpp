@@ -12,17 +12,17 @@ constexpr UINT kStrQuestionCaption = 40010;
 constexpr int kNarrowestColumn = 10;
 }  // namespace
 
-void SetUpIconButtons(CDialog& dialog, CToolTipCtrl& toolTip, std::span<const IconButtonSpec> specs,
+void SetUpIconButtons(CDialog& dialog, CToolTipCtrl& toolTip, std::span<const IconButtonEntry> entries,
                       std::span<CIconButton> buttons, IconButtonLook look) {
   dialog.EnableToolTips(TRUE);
   toolTip.Create(&dialog);
   toolTip.Activate(TRUE);
-  for (std::size_t i = 0; i < specs.size() && i < buttons.size(); ++i) {
-    const IconButtonSpec& spec = specs[i];
-    if (spec.tooltip != 0) toolTip.AddTool(dialog.GetDlgItem(spec.id), spec.tooltip);
+  for (std::size_t i = 0; i < entries.size() && i < buttons.size(); ++i) {
+    const IconButtonEntry& entry = entries[i];
+    if (entry.tooltip != 0) toolTip.AddTool(dialog.GetDlgItem(entry.id), entry.tooltip);
     CIconButton& button = buttons[i];
-    button.SubclassDlgItem(spec.id, &dialog);
-    button.SetIcons(spec.icon, spec.icon, look.size, look.size);
+    button.SubclassDlgItem(entry.id, &dialog);
+    button.SetIcons(entry.icon, entry.icon, look.size, look.size);
     button.SetIconAlign(1);
     button.SetNormalBkColor(look.normal, FALSE);
     button.SetHoverBkColor(look.hover, FALSE);

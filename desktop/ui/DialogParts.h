@@ -12,7 +12,7 @@
 #include "platform/mfc/Dialog.h"
 
 // One icon button: its control, its icon resource and the string of its tooltip (0: no tooltip).
-struct IconButtonSpec {
+struct IconButtonEntry {
   int id;
   UINT icon;
   UINT tooltip;
@@ -25,10 +25,10 @@ struct IconButtonLook {
   COLORREF hover = 0xC8C8E0;
 };
 
-// Enables tooltips, creates and activates the tooltip control, and makes each control of `specs`
+// Enables tooltips, creates and activates the tooltip control, and makes each control of `entries`
 // an icon button (the button at the same index of `buttons`) with its icon above the caption and
-// its tooltip. `buttons` holds at least as many buttons as `specs` names.
-void SetUpIconButtons(CDialog& dialog, CToolTipCtrl& toolTip, std::span<const IconButtonSpec> specs,
+// its tooltip. `buttons` holds at least as many buttons as `entries` names.
+void SetUpIconButtons(CDialog& dialog, CToolTipCtrl& toolTip, std::span<const IconButtonEntry> entries,
                       std::span<CIconButton> buttons, IconButtonLook look = {});
 // Hands mouse moves and left-button presses and releases to the tooltip.
 void RelayToolTipMouse(CToolTipCtrl& toolTip, MSG* msg);

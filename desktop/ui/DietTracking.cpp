@@ -35,11 +35,11 @@ constexpr std::array<int, kNutrientCount> kNutrientEdits = {
     IDC_DIET_CALORIES,      IDC_DIET_FAT,   IDC_DIET_SATURATED_FAT, IDC_DIET_PROTEIN, IDC_DIET_CARBOHYDRATES,
     IDC_DIET_FIBER,         IDC_DIET_SUGAR, IDC_DIET_CHOLESTEROL,   IDC_DIET_SODIUM};
 
-constexpr IconButtonSpec kTrackingButtons[6] = {
+constexpr IconButtonEntry kTrackingButtons[6] = {
     {IDC_DIET_ADD_MEAL, 205, 40241}, {IDC_DIET_ADD_FOOD, 205, 40242}, {IDC_DIET_SEARCH, 215, 40243},
     {IDC_DIET_PASTE, 252, 40244},    {IDC_DIET_EDIT, 206, 40239},     {IDC_DIET_DELETE, 207, 40240},
 };
-constexpr IconButtonSpec kCalculateButton[1] = {{IDC_EDIT_DIET_CALCULATE, 196, 40245}};
+constexpr IconButtonEntry kCalculateButton[1] = {{IDC_EDIT_DIET_CALCULATE, 196, 40245}};
 
 constexpr ListColumn kDietColumns[] = {
     {"Name", 75},    {"MealType", 50}, {"Amount", 30},  {"Units", 50},   {"Cal(Cal)", 35},
@@ -378,11 +378,8 @@ PickResult HDIETTRACKINGDIETIN::PositionOnFood(const FoodRec& food) {
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedSearchFood() {
-  SearchKind = kSearchFoods;
-  HSEARCH search;
-  if (search.DoModal() != IDOK) return;
-  const FoodRec found = SearchResultFood;
-  (void)PositionOnFood(found);
+  FoodRec found{};
+  if (SearchFoods(found)) (void)PositionOnFood(found);
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedPasteFood() {

@@ -24,7 +24,7 @@ constexpr UINT kStrInvalidTime = 40195;
 constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrRecordNotFound = 40016;
 
-constexpr IconButtonSpec kPasteButton[1] = {{IDC_EXEREDIT_PASTE, 252, 40400}};
+constexpr IconButtonEntry kPasteButton[1] = {{IDC_EXEREDIT_PASTE, 252, 40400}};
 
 // The weight that a new exercise's calories are typed for, until the user types another.
 constexpr const char* kOneUnitWeight = "1.00";

@@ -29,7 +29,7 @@ constexpr int kRenameGroup = 2;
 constexpr int kInsertSubGroup = 3;
 constexpr int kRenameSubGroup = 4;
 
-constexpr IconButtonSpec kButtons[] = {
+constexpr IconButtonEntry kButtons[] = {
     {IDC_EXERDB_INSERT_GROUP, 205, 40247},    {IDC_EXERDB_EDIT_GROUP, 206, 40248},
     {IDC_EXERDB_DELETE_GROUP, 207, 40249},    {IDC_EXERDB_INSERT_SUBGROUP, 205, 40250},
     {IDC_EXERDB_EDIT_SUBGROUP, 206, 40251},   {IDC_EXERDB_DELETE_SUBGROUP, 207, 40252},

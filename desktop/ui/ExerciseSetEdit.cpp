@@ -29,7 +29,7 @@ constexpr UINT kStrCaloriesPerLb = 40208;
 constexpr UINT kStrAskDelete = 40425;
 constexpr UINT kStrDuplicate = 40426;
 
-constexpr IconButtonSpec kButtons[6] = {
+constexpr IconButtonEntry kButtons[6] = {
     {IDC_EXSET_EDIT_INSERT, 205, 40372}, {IDC_EXSET_EDIT_RENAME, 206, 40373}, {IDC_EXSET_EDIT_ADD, 205, 40375},
     {IDC_EXSET_EDIT_SEARCH, 215, 40376}, {IDC_EXSET_EDIT_PASTE, 252, 40377},  {IDC_EXSET_EDIT_REMOVE, 207, 40374},
 };
@@ -281,10 +281,8 @@ void HEXERSUITEDIT::OnOK() {
 }
 
 void HEXERSUITEDIT::OnSearchExercise() {
-  SearchKind = kSearchExercises;
-  HSEARCH search;
-  if (search.DoModal() != IDOK) return;
-  const ExerciseRec found = SearchResultExercise;
+  ExerciseRec found{};
+  if (!SearchExercises(found)) return;
   TakePickedExercise(m_picker.Position(found.ExerciseGroupID, found.ExerciseSubGroupID, found.ExerciseName));
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr UINT kStrAskDelete = 40046;
 constexpr UINT kStrSelectSet = 40127;
 
-constexpr IconButtonSpec kButtons[3] = {
+constexpr IconButtonEntry kButtons[3] = {
     {IDC_EXSETS_INSERT, 205, 40362}, {IDC_EXSETS_EDIT, 206, 40363}, {IDC_EXSETS_DELETE, 207, 40364}};
 
 }  // namespace

@@ -30,7 +30,7 @@ constexpr int kTimeChars = 29;
 // The remembered row keeps this much of its Name column.
 constexpr std::size_t kRowNameChars = 48;
 
-constexpr IconButtonSpec kTrackingButtons[6] = {
+constexpr IconButtonEntry kTrackingButtons[6] = {
     {IDC_EXTRACK_SEARCH, 215, 0}, {IDC_EXTRACK_ADD_SET, 205, 0}, {IDC_EXTRACK_ADD, 205, 0},
     {IDC_EXTRACK_EDIT, 206, 0},   {IDC_EXTRACK_DELETE, 207, 0},  {IDC_EXTRACK_PASTE, 252, 0},
 };
@@ -297,9 +297,8 @@ void HEXERTRACKIN::OnAddSet() {
 }
 
 void HEXERTRACKIN::OnSearch() {
-  SearchKind = kSearchExercises;
-  HSEARCH search;
-  if (search.DoModal() == IDOK) PositionOn(SearchResultExercise);
+  ExerciseRec found{};
+  if (SearchExercises(found)) PositionOn(found);
 }
 
 void HEXERTRACKIN::OnPaste() {
@@ -408,7 +407,7 @@ BOOL HDAILYEXEREDIT::OnInitDialog() {
   CDialog::OnInitDialog();
   MoveWindow(PageRect.left + (PageRect.right - PageRect.left) / 2, PageRect.top + (PageRect.bottom - PageRect.top) / 2,
              300, 200);
-  const IconButtonSpec calculate[] = {{IDC_EXEDIT_CALCULATE, 196, kStrCalculate}};
+  const IconButtonEntry calculate[] = {{IDC_EXEDIT_CALCULATE, 196, kStrCalculate}};
   IconButtonLook look;
   look.size = 16;
   SetUpIconButtons(*this, m_toolTip, calculate, m_calculate, look);

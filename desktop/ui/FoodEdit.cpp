@@ -26,7 +26,7 @@ constexpr UINT kStrSelectUnit = 40144;
 constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrRecordNotFound = 40016;
 
-constexpr IconButtonSpec kPasteButton[1] = {{IDC_FOODEDIT_PASTE, 252, 40416}};
+constexpr IconButtonEntry kPasteButton[1] = {{IDC_FOODEDIT_PASTE, 252, 40416}};
 
 // A number field, the member of the food it fills and the message when it holds no number.
 struct NumberField {

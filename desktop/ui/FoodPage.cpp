@@ -18,7 +18,7 @@ constexpr UINT kStrAskDeleteFood = 40037;
 constexpr UINT kStrInsertGroupFailed = 40125;
 constexpr UINT kStrInsertFailed = 40111;
 
-constexpr IconButtonSpec kButtons[] = {
+constexpr IconButtonEntry kButtons[] = {
     {IDC_FOODDB_INSERT_GROUP, 205, 40387},    {IDC_FOODDB_EDIT_GROUP, 206, 40390},
     {IDC_FOODDB_DELETE_GROUP, 207, 40393},    {IDC_FOODDB_INSERT_SUBGROUP, 205, 40388},
     {IDC_FOODDB_EDIT_SUBGROUP, 206, 40391},   {IDC_FOODDB_DELETE_SUBGROUP, 207, 40394},

@@ -39,7 +39,7 @@ constexpr std::array<int, kNutrientCount> kNutrientFields = {
     IDC_MEAL_EDIT_CARBOHYDRATES, IDC_MEAL_EDIT_FIBER, IDC_MEAL_EDIT_SUGAR, IDC_MEAL_EDIT_CHOLESTEROL,
     IDC_MEAL_EDIT_SODIUM};
 
-constexpr IconButtonSpec kButtons[6] = {
+constexpr IconButtonEntry kButtons[6] = {
     {IDC_MEAL_EDIT_INSERT, 205, 40413}, {IDC_MEAL_EDIT_RENAME, 206, 40414}, {IDC_MEAL_EDIT_PASTE, 252, 40416},
     {IDC_MEAL_EDIT_SEARCH, 215, 40415}, {IDC_MEAL_EDIT_ADD, 205, 40411},    {IDC_MEAL_EDIT_REMOVE, 207, 40412},
 };
@@ -364,11 +364,8 @@ PickResult HMEALITEMEDIT::PositionOnFood(const FoodRec& food) {
 }
 
 void HMEALITEMEDIT::OnSearchFood() {
-  SearchKind = kSearchFoods;
-  HSEARCH search;
-  if (search.DoModal() != IDOK) return;
-  const FoodRec found = SearchResultFood;
-  (void)PositionOnFood(found);
+  FoodRec found{};
+  if (SearchFoods(found)) (void)PositionOnFood(found);
 }
 
 void HMEALITEMEDIT::OnPasteFood() {

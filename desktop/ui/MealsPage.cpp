@@ -16,7 +16,7 @@ namespace {
 constexpr UINT kStrAskDelete = 40014;
 constexpr UINT kStrSelectMeal = 40435;
 
-constexpr IconButtonSpec kButtons[3] = {
+constexpr IconButtonEntry kButtons[3] = {
     {IDC_MEALS_INSERT, 205, 40408}, {IDC_MEALS_EDIT, 206, 40409}, {IDC_MEALS_DELETE, 207, 40410}};
 
 constexpr ListColumn kItemColumns[] = {

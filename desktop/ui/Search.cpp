@@ -144,7 +144,7 @@ BOOL HSEARCH::OnInitDialog() {
   MoveWindow(200, 300, 392, 463);
   SearchResultFood = FoodRec{};
   m_subGroups.EnableWindow(FALSE);
-  static constexpr IconButtonSpec kButtons[] = {{IDC_SEARCH_RUN, kIconSearch, 0}};
+  static constexpr IconButtonEntry kButtons[] = {{IDC_SEARCH_RUN, kIconSearch, 0}};
   SetUpIconButtons(*this, m_toolTip, kButtons, std::span(&m_searchButton, 1));
 
   m_chosenIndex = -1;
@@ -318,4 +318,20 @@ DialogTemplate HSEARCH::Template() {
                                kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS));
   AddOkCancel(t, 258);
   return t;
+}
+
+bool SearchFoods(FoodRec& found) {
+  SearchKind = kSearchFoods;
+  HSEARCH search;
+  if (search.DoModal() != IDOK) return false;
+  found = SearchResultFood;
+  return true;
+}
+
+bool SearchExercises(ExerciseRec& found) {
+  SearchKind = kSearchExercises;
+  HSEARCH search;
+  if (search.DoModal() != IDOK) return false;
+  found = SearchResultExercise;
+  return true;
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "desktop/data/Catalog.h"
+#include "desktop/data/ExerDB.h"
+#include "desktop/data/FoodDB.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
@@ -62,3 +64,8 @@ class HSEARCH : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 };
+
+// The search as every opener runs it: the kind set, the dialog run modally; true with the chosen
+// catalogue row on OK, false (the row untouched) on Cancel.
+[[nodiscard]] bool SearchFoods(FoodRec& found);
+[[nodiscard]] bool SearchExercises(ExerciseRec& found);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr UINT kStrFemale = 40163;
 constexpr UINT kStrLbsInches = 40165;
-constexpr IconButtonSpec kPageButtons[6] = {
+constexpr IconButtonEntry kPageButtons[6] = {
     {IDC_PAGE_INSERT_USER, 205, 40417}, {IDC_PAGE_EDIT_USER, 206, 40418}, {IDC_PAGE_DELETE_USER, 207, 40419},
     {IDC_PAGE_INSERT_PLAN, 205, 40420}, {IDC_PAGE_EDIT_PLAN, 206, 40421}, {IDC_PAGE_DELETE_PLAN, 207, 40422},
 };
