@@ -115,6 +115,12 @@ long DaysBetween(DWORD firstDate, DWORD secondDate) {
   return difference >= 0 ? difference + 1 : difference + 2;
 }
 
+WORD WeekdayOf(DWORD date) {
+  // 1970-01-01 was a Thursday.
+  const long long weekday = (DayNumber(date) + 4) % 7;
+  return static_cast<WORD>(weekday < 0 ? weekday + 7 : weekday);
+}
+
 bool AddDays(DWORD& date, long days) {
   const Civil moved = CivilFromDays(DayNumber(date) + days);
   if (moved.year < 0 || moved.year > kLastYear) return false;

@@ -48,6 +48,8 @@ long DayDifference(DWORD firstDate, DWORD secondDate);
 // Days from the first date to the second with both ends counted: the same date gives 1, the next
 // day 2, the day before 1, two days before 0.
 long DaysBetween(DWORD firstDate, DWORD secondDate);
+// The day of the week, 0 Sunday to 6 Saturday.
+WORD WeekdayOf(DWORD date);
 // Moves a date by a signed number of days; false, with the date unchanged, when the result is no
 // yyyymmdd that fits 32 bits.
 [[nodiscard]] bool AddDays(DWORD& date, long days);

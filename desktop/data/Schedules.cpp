@@ -1,6 +1,7 @@
 // Diet and exercise schedules with their items, and the activation rows that make a schedule the
 // active one of a plan. Both kinds run the same steps on their own tables and failure texts.
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
 
 namespace {
@@ -428,4 +429,44 @@ bool CUserDB::AdjustDietSchedule(WORD programID, WORD dietScheduleID, DWORD last
 
 bool CUserDB::AdjustExerciseSchedule(WORD programID, WORD exerScheduleID, DWORD lastExDate, WORD lastExDayNo) {
   return Adjust(*this, kExer, programID, exerScheduleID, lastExDate, lastExDayNo);
+}
+
+// --- Starting a schedule on a date --------------------------------------------------------------
+
+StartDatePlace PlaceOfStartDate(DWORD startDate, const ProgramRec& plan) {
+  if (startDate < plan.StartDate) return StartDatePlace::kBeforePlan;
+  if (startDate > plan.EndDate) return StartDatePlace::kAfterPlan;
+  return StartDatePlace::kInsidePlan;
+}
+
+namespace {
+
+template <typename Activation, typename Schedule>
+bool MakeActivation(WORD programID, const Schedule& schedule, DWORD startDate, SundayNumber sunday,
+                    WORD Activation::*scheduleField, Activation* rec) {
+  DWORD dayBefore = startDate;
+  if (!AddDays(dayBefore, -1)) return false;
+  WORD dayNo = 0;
+  if (schedule.WeeklySchedule) {
+    dayNo = WeekdayOf(dayBefore);
+    if (dayNo == 0 && sunday == SundayNumber::kSeven) dayNo = 7;
+  }
+  *rec = {};
+  rec->ProgramID = programID;
+  rec->*scheduleField = schedule.ScheduleID;
+  rec->StartDate = startDate;
+  rec->LastExDate = dayBefore;
+  rec->LastExDayNo = dayNo;
+  return true;
+}
+
+}  // namespace
+
+bool MakeDietActivation(WORD programID, const DietScheduleRec& schedule, DWORD startDate, DietSchdRSRec* rec) {
+  return MakeActivation(programID, schedule, startDate, SundayNumber::kZero, &DietSchdRSRec::DietScheduleID, rec);
+}
+
+bool MakeExerciseActivation(WORD programID, const ExerciseScheduleRec& schedule, DWORD startDate,
+                            SundayNumber sunday, ExerSchdRSRec* rec) {
+  return MakeActivation(programID, schedule, startDate, sunday, &ExerSchdRSRec::ExerScheduleID, rec);
 }

@@ -267,3 +267,23 @@ class CUserDB {
   [[nodiscard]] NOX_ERR CreateScheduleTable(const char* table);
   [[nodiscard]] NOX_ERR CreateActivationTable(const char* table, const char* scheduleColumn);
 };
+
+// --- Starting a schedule on a date (Schedules.cpp) -------------------------------------------------
+
+// Where a chosen start date lies against the plan's days; both end days are inside.
+enum class StartDatePlace { kInsidePlan, kBeforePlan, kAfterPlan };
+StartDatePlace PlaceOfStartDate(DWORD startDate, const ProgramRec& plan);
+
+// How the day before a weekly schedule's start date is numbered when it is a Sunday: the exercise
+// schedules page stores 7 from its check box and 0 from its calendar; both make a Monday start
+// day 1.
+enum class SundayNumber { kZero, kSeven };
+
+// The activation row that makes `startDate` the schedule's first day in the plan: the day before
+// it as the last one dealt with, numbered by its weekday (Sunday 0, Monday 1 ... Saturday 6) for a
+// weekly schedule, so that Monday is always day 1, and 0 for numbered days, so that the start date
+// is day 1. False when the day before is no date.
+[[nodiscard]] bool MakeDietActivation(WORD programID, const DietScheduleRec& schedule, DWORD startDate,
+                                      DietSchdRSRec* rec);
+[[nodiscard]] bool MakeExerciseActivation(WORD programID, const ExerciseScheduleRec& schedule, DWORD startDate,
+                                          SundayNumber sunday, ExerSchdRSRec* rec);

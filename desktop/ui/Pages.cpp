@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/DietSchedulePage.h"
 #include "desktop/ui/ExercisePage.h"
+#include "desktop/ui/ExerciseSchedulePage.h"
 #include "desktop/ui/ExerciseSetsPage.h"
 #include "desktop/ui/FoodPage.h"
 #include "desktop/ui/MealsPage.h"
@@ -37,10 +39,9 @@ constexpr PageEntry kPages[] = {
     {PageKind::kWelcome, IDD_WELCOME, &Make<HWELCOME>, &HWELCOME::Template},
     {PageKind::kDailyTracking, IDD_DAILY_TRACKING, &Make<HDailyTracking>, &HDailyTracking::Template},
     {PageKind::kFoodDatabase, IDD_FOOD_DATABASE, &Make<HFoodDataBase>, &HFoodDataBase::Template},
-    {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &MakeFrame<IDD_DIET_SCHEDULE>, &FrameTemplate<IDD_DIET_SCHEDULE>},
+    {PageKind::kDietSchedule, IDD_DIET_SCHEDULE, &Make<HFoodSchedule>, &HFoodSchedule::Template},
     {PageKind::kExerciseDatabase, IDD_EXERCISE_DATABASE, &Make<HEXERCISEDATABASE>, &HEXERCISEDATABASE::Template},
-    {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &MakeFrame<IDD_EXERCISE_SCHEDULE>,
-     &FrameTemplate<IDD_EXERCISE_SCHEDULE>},
+    {PageKind::kExerciseSchedule, IDD_EXERCISE_SCHEDULE, &Make<HEXERCISESCHEDULE>, &HEXERCISESCHEDULE::Template},
     {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &Make<HEXERCISESORT>, &HEXERCISESORT::Template},
     {PageKind::kMeals, IDD_MEALS, &Make<HMEAL>, &HMEAL::Template},
     {PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS, &Make<HUSERDATABASE>, &HUSERDATABASE::Template},

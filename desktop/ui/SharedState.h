@@ -11,6 +11,7 @@
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/UserDB.h"
 
 // A food copied or cut on the food catalogue page; Copied is 0 after a cut (nothing to paste).
 struct FoodClipboardState {
@@ -57,6 +58,14 @@ extern char NameEntryBuffer[kNameEntryChars + 1];
 extern int NameEntryMode;
 // Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
 extern int MealEditMode;
+
+// Set by the diet and exercise schedules pages just before they open their editor.
+inline constexpr int kScheduleEdit = 0;
+inline constexpr int kScheduleInsert = 1;
+extern int ScheduleEditMode;
+// The schedule each schedules page shows; its editor reads it and rewrites it with what it stored.
+extern DietScheduleRec CurrentDietSchedule;
+extern ExerciseScheduleRec CurrentExerciseSchedule;
 
 // The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
 extern DailyDietRec CurrentDailyDiet;

@@ -3,8 +3,10 @@
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
+#include "desktop/ui/DietScheduleEdit.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/ExerciseEdit.h"
+#include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/ExerciseSetEdit.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/FoodEdit.h"
@@ -86,4 +88,6 @@ void RegisterShellTemplates() {
   RegisterDialogTemplate(HEXERINSERT::Template());
   RegisterDialogTemplate(HEXERITEMEDIT::Template());
   RegisterDialogTemplate(HEXERSUITEDIT::Template());
+  RegisterDialogTemplate(HDIETSCHEDIT::Template());
+  RegisterDialogTemplate(HEXERSCHEDIT::Template());
 }

@@ -298,6 +298,58 @@ TEST_F(SchedulesTest, ActivationKeepsOneRowPerPlanAndKind) {
   EXPECT_EQ(DietActivations(other), (std::vector<std::string>{"1/20050103/20050102/0"}));
 }
 
+// 2005-01-03 was a Monday. A weekly schedule numbers the day before the start by its weekday, so
+// that the next day number is always the start date's weekday with Monday 1; numbered days start
+// at day 1 on the start date.
+TEST(ScheduleActivationTest, TheDayBeforeTheStartIsNumberedSoThatMondayIsDayOne) {
+  struct Case {
+    DWORD start;
+    BYTE weekly;
+    SundayNumber sunday;
+    DWORD lastDate;
+    WORD lastDayNo;
+  };
+  const Case cases[] = {
+      {20050103, 1, SundayNumber::kZero, 20050102, 0},   // Monday: the Sunday before
+      {20050103, 1, SundayNumber::kSeven, 20050102, 7},  // the same Sunday from the exercise check box
+      {20050105, 1, SundayNumber::kZero, 20050104, 2},   // Wednesday
+      {20050105, 1, SundayNumber::kSeven, 20050104, 2},
+      {20050109, 1, SundayNumber::kZero, 20050108, 6},   // Sunday: the Saturday before
+      {20050101, 1, SundayNumber::kZero, 20041231, 5},   // across a year: Friday
+      {20050105, 0, SundayNumber::kSeven, 20050104, 0},  // numbered days
+      {20040301, 0, SundayNumber::kZero, 20040229, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    DietScheduleRec diet{4, "Week", c.weekly, static_cast<WORD>(c.weekly ? 7 : 10)};
+    DietSchdRSRec dietRow{};
+    if (c.sunday == SundayNumber::kZero) {
+      ASSERT_TRUE(MakeDietActivation(9, diet, c.start, &dietRow));
+      EXPECT_EQ(dietRow.ProgramID, 9);
+      EXPECT_EQ(dietRow.DietScheduleID, 4);
+      EXPECT_EQ(dietRow.StartDate, c.start);
+      EXPECT_EQ(dietRow.LastExDate, c.lastDate);
+      EXPECT_EQ(dietRow.LastExDayNo, c.lastDayNo);
+    }
+    ExerciseScheduleRec exer{5, "Walks", c.weekly, static_cast<WORD>(c.weekly ? 7 : 10)};
+    ExerSchdRSRec exerRow{};
+    ASSERT_TRUE(MakeExerciseActivation(9, exer, c.start, c.sunday, &exerRow));
+    EXPECT_EQ(exerRow.ExerScheduleID, 5);
+    EXPECT_EQ(exerRow.LastExDate, c.lastDate);
+    EXPECT_EQ(exerRow.LastExDayNo, c.lastDayNo);
+  }
+}
+
+TEST(ScheduleActivationTest, AStartDateMustLieWithinThePlanBothEndsIncluded) {
+  ProgramRec plan{};
+  plan.StartDate = 20050110;
+  plan.EndDate = 20050320;
+  EXPECT_EQ(PlaceOfStartDate(20050109, plan), StartDatePlace::kBeforePlan);
+  EXPECT_EQ(PlaceOfStartDate(20050110, plan), StartDatePlace::kInsidePlan);
+  EXPECT_EQ(PlaceOfStartDate(20050320, plan), StartDatePlace::kInsidePlan);
+  EXPECT_EQ(PlaceOfStartDate(20050321, plan), StartDatePlace::kAfterPlan);
+}
+
 TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {
   const WORD gone = AddDietSchedule("Gone", 1, 7);
   const WORD kept = AddDietSchedule("Kept", 1, 7);

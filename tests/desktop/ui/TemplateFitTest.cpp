@@ -5,8 +5,10 @@
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
+#include "desktop/ui/DietScheduleEdit.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/ExerciseEdit.h"
+#include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/ExerciseSetEdit.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/FoodEdit.h"
@@ -36,7 +38,8 @@ TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
                             IDD_DAILY_SUMMARY,  IDD_DAILY_JOURNAL,   IDD_DAILY_VALUES,   IDD_TOOLS,
                             IDD_SEARCH,         IDD_INSERT_FOOD_GROUP, IDD_EDIT_FOOD_GROUP, IDD_EDIT_FOOD_SUBGROUP,
                             IDD_INSERT_FOOD,    IDD_EDIT_FOOD,       IDD_MEAL_ITEM_EDIT, IDD_EXERCISE_NAME,
-                            IDD_INSERT_EXERCISE, IDD_EDIT_EXERCISE,  IDD_EXERCISE_SET_EDIT};
+                            IDD_INSERT_EXERCISE, IDD_EDIT_EXERCISE,  IDD_EXERCISE_SET_EDIT,
+                            IDD_DIET_SCHEDULE_EDIT, IDD_EXERCISE_SCHEDULE_EDIT};
   for (UINT id : templates) {
     SCOPED_TRACE(id);
     ASSERT_NE(FindDialogTemplate(id), nullptr);
