@@ -1,7 +1,7 @@
 // The exercise schedule editor through the test driver, opened as the schedules page opens it, on
 // a seeded data folder and exercises of our own: the whole minutes and the calories an item
 // stores and shows per pound, the refusals that write nothing, a new schedule and a changed one
-// with the days it drops, removing the chosen row's own item, paste, and a picture.
+// with the days it drops, removing the chosen row's own item, search and paste, and a picture.
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
@@ -15,6 +15,7 @@
 #include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/ScheduleRows.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "platform/mfc/WndInternals.h"
@@ -424,10 +425,24 @@ TEST_F(ExerciseScheduleEditTest, RemovingDeletesTheChosenRowsOwnItemByItsWholeKe
   for (const ExerciseScheduleItemRec& item : left) EXPECT_EQ(item.DayNo, 1) << item.ExerciseName;
 }
 
-TEST_F(ExerciseScheduleEditTest, PasteTakesTheCataloguesExerciseNamedInTheClipboard) {
+TEST_F(ExerciseScheduleEditTest, SearchAndPasteTakeTheCataloguesExercise) {
   const ExerciseScheduleRec schedule = AddSchedule("Week", 1, 7);
+  SeedExercise(otherGroup_, otherSub_, "QUOKKA HOPS", 20, 2.5f);
   ExerciseClipboard.Copied = 1;
   RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) {
+    driver_.QueueDialog([&](DialogRobot& search) {
+      EXPECT_EQ(SearchKind, kSearchExercises);
+      search.TypeText(IDC_SEARCH_KEYWORD, "quokka");
+      search.Click(IDC_SEARCH_RUN);
+      search.ClickListItem(IDC_SEARCH_RESULTS, 0);
+      search.Click(IDOK);
+    });
+    r.Click(IDC_EXSCHED_EDIT_SEARCH);
+    EXPECT_EQ(Selected(r, IDC_EXSCHED_EDIT_GROUP), "Zz Other Exercises");
+    EXPECT_EQ(Selected(r, IDC_EXSCHED_EDIT_EXERCISE), "Quokka Hops");
+    EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_CALORIES), "2.50");
+    EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_TIME_UNIT), "20");
+
     r.Click(IDC_EXSCHED_EDIT_PASTE);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"No item in the clipboard!"});
     ExerciseClipboard.Exercise = ExerciseRec{};
