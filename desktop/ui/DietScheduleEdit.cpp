@@ -39,11 +39,12 @@ constexpr char kRecordNotFound[] = "Record Haven't Found";
 
 constexpr const char* kMealTypes[] = {"BreakFast", "Lunch", "Dinner", "Snack"};
 
-// The nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
-constexpr std::array<int, kNutrientCount> kNutrientFields = {
-    IDC_DIETSCHED_EDIT_CALORIES,      IDC_DIETSCHED_EDIT_FAT,         IDC_DIETSCHED_EDIT_SATURATED_FAT,
-    IDC_DIETSCHED_EDIT_PROTEIN,       IDC_DIETSCHED_EDIT_CARBOHYDRATES, IDC_DIETSCHED_EDIT_FIBER,
-    IDC_DIETSCHED_EDIT_SUGAR,         IDC_DIETSCHED_EDIT_CHOLESTEROL, IDC_DIETSCHED_EDIT_SODIUM};
+// The amount and the nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
+constexpr FoodFields kFoodFields = {
+    IDC_DIETSCHED_EDIT_AMOUNT,
+    {IDC_DIETSCHED_EDIT_CALORIES, IDC_DIETSCHED_EDIT_FAT, IDC_DIETSCHED_EDIT_SATURATED_FAT, IDC_DIETSCHED_EDIT_PROTEIN,
+     IDC_DIETSCHED_EDIT_CARBOHYDRATES, IDC_DIETSCHED_EDIT_FIBER, IDC_DIETSCHED_EDIT_SUGAR,
+     IDC_DIETSCHED_EDIT_CHOLESTEROL, IDC_DIETSCHED_EDIT_SODIUM}};
 
 constexpr IconButtonEntry kButtons[6] = {
     {IDC_DIETSCHED_EDIT_INSERT, 205, 40402}, {IDC_DIETSCHED_EDIT_UPDATE, 206, 40403},
@@ -99,6 +100,9 @@ bool ReadBackByName(const DietScheduleRec& inserted, DietScheduleRec& stored) {
 
 }  // namespace
 
+HDIETSCHEDIT::HDIETSCHEDIT()
+    : CDialog(IDD_DIET_SCHEDULE_EDIT, nullptr), m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields) {}
+
 BEGIN_MESSAGE_MAP(HDIETSCHEDIT, CDialog)
   ON_BN_CLICKED(IDC_DIETSCHED_EDIT_INSERT, &HDIETSCHEDIT::OnInsertSchedule)
   ON_BN_CLICKED(IDC_DIETSCHED_EDIT_UPDATE, &HDIETSCHEDIT::OnUpdateSchedule)
@@ -140,8 +144,7 @@ BOOL HDIETSCHEDIT::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   EnableControls(*this, {IDC_DIETSCHED_EDIT_PASTE}, FoodClipboard.Copied != 0);
 
-  m_picker.Clear();
-  ClearFood();
+  m_choice.Clear();
   for (int id : {IDC_DIETSCHED_EDIT_NAME, IDC_DIETSCHED_EDIT_PERIOD, IDC_DIETSCHED_EDIT_DAY}) SetDlgItemText(id, "");
   m_mealTypes.ResetContent();
   for (const char* name : kMealTypes) m_mealTypes.AddString(name);
@@ -160,7 +163,7 @@ BOOL HDIETSCHEDIT::OnInitDialog() {
                     IDC_DIETSCHED_EDIT_REMOVE, IDC_DIETSCHED_EDIT_ADD, IDC_DIETSCHED_EDIT_SEARCH,
                     IDC_DIETSCHED_EDIT_PASTE},
                    false);
-    for (int id : kNutrientFields) EnableControls(*this, {id}, false);
+    for (int id : kFoodFields.nutrients) EnableControls(*this, {id}, false);
     SetDlgItemText(IDC_DIETSCHED_EDIT_NAME, "");
     return TRUE;
   }
@@ -170,7 +173,7 @@ BOOL HDIETSCHEDIT::OnInitDialog() {
   CheckDlgButton(IDC_DIETSCHED_EDIT_WEEKLY, CurrentDietSchedule.WeeklySchedule != 0 ? BST_CHECKED : BST_UNCHECKED);
   // A weekly schedule keeps its seven days, as when the box is ticked here.
   EnableControls(*this, {IDC_DIETSCHED_EDIT_PERIOD}, !WeeklyTicked());
-  TakePickedFood(m_picker.Fill());
+  (void)m_choice.Fill();
 
   std::vector<DietScheduleItemRec> items;
   if (!ReadDietScheduleItems(CurrentDietSchedule.ScheduleID, items)) {
@@ -282,58 +285,12 @@ void HDIETSCHEDIT::OnOK() {
 
 // --- The food ---
 
-void HDIETSCHEDIT::ClearFood() {
-  m_units.ResetContent();
-  m_family = nullptr;
-  m_familySize = 0;
-  m_food = FoodRec{};
-  m_hasFood = false;
-  SetDlgItemText(IDC_DIETSCHED_EDIT_AMOUNT, "");
-  for (int id : kNutrientFields) SetDlgItemText(id, "");
-}
-
-void HDIETSCHEDIT::ShowFood() {
-  SetNumberField(*this, IDC_DIETSCHED_EDIT_AMOUNT, m_food.Size, 2);
-  for (std::size_t i = 0; i < kNutrientCount; ++i) {
-    SetNumberField(*this, kNutrientFields[i], m_food.*NutrientMembers<FoodRec>::kList[i], 2);
-  }
-  (void)FillUnits(m_units, m_food.Units, m_family, m_familySize);
-}
-
-void HDIETSCHEDIT::TakePickedFood(PickResult picked) {
-  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  if (picked != PickResult::kItem) {
-    ClearFood();
-    return;
-  }
-  m_food = m_picker.item();
-  m_hasFood = true;
-  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
-  ShowFood();
-}
-
-void HDIETSCHEDIT::OnSelchangeGroup() { TakePickedFood(m_picker.Choose(PickLevel::kGroup, m_groups.GetCurSel())); }
-void HDIETSCHEDIT::OnSelchangeSubGroup() { TakePickedFood(m_picker.Choose(PickLevel::kSub, m_subs.GetCurSel())); }
-void HDIETSCHEDIT::OnSelchangeFood() { TakePickedFood(m_picker.Choose(PickLevel::kItem, m_foods.GetCurSel())); }
-
-bool HDIETSCHEDIT::SelectedUnit(WORD& unitId) const {
-  const int k = m_units.GetCurSel();
-  if (k < 0 || k >= m_familySize || !m_family) return false;
-  unitId = m_family[k].UnitID;
-  return true;
-}
+void HDIETSCHEDIT::OnSelchangeGroup() { (void)m_choice.Choose(PickLevel::kGroup, m_groups.GetCurSel()); }
+void HDIETSCHEDIT::OnSelchangeSubGroup() { (void)m_choice.Choose(PickLevel::kSub, m_subs.GetCurSel()); }
+void HDIETSCHEDIT::OnSelchangeFood() { (void)m_choice.Choose(PickLevel::kItem, m_foods.GetCurSel()); }
 
 void HDIETSCHEDIT::OnSelchangeUnits() {
-  WORD unit = 0;
-  if (!m_hasFood || !SelectedUnit(unit)) return;
-  FoodRec perUnit = m_food;
-  if (!ScaleFoodNutrients(perUnit, m_food, unit, 1.0, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
-  for (std::size_t i = 0; i < kNutrientCount; ++i) {
-    SetNumberField(*this, kNutrientFields[i], perUnit.*NutrientMembers<FoodRec>::kList[i], kPerUnitDecimals);
-  }
+  if (!m_choice.ShowPerUnit(kPerUnitDecimals)) ShowErrorString(*this, kStrBadAmount);
 }
 
 void HDIETSCHEDIT::OnSelchangeMealType() {
@@ -341,15 +298,9 @@ void HDIETSCHEDIT::OnSelchangeMealType() {
   m_mealType = k < 0 ? 0 : static_cast<WORD>(k + 1);
 }
 
-PickResult HDIETSCHEDIT::PositionOnFood(const FoodRec& food) {
-  const PickResult picked = m_picker.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName);
-  TakePickedFood(picked);
-  return picked;
-}
-
 void HDIETSCHEDIT::OnSearchFood() {
   FoodRec found{};
-  if (SearchFoods(found)) (void)PositionOnFood(found);
+  if (SearchFoods(found)) (void)m_choice.Position(found);
 }
 
 void HDIETSCHEDIT::OnPasteFood() {
@@ -359,7 +310,7 @@ void HDIETSCHEDIT::OnPasteFood() {
   }
   // The numbers come from the catalogue's row, not from the copy.
   const FoodRec pasted = FoodClipboard.Food;
-  const PickResult picked = PositionOnFood(pasted);
+  const PickResult picked = m_choice.Position(pasted);
   if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
     ShowErrorString(*this, kStrNoCatalogue);
   }
@@ -369,9 +320,10 @@ void HDIETSCHEDIT::OnPasteFood() {
 
 void HDIETSCHEDIT::OnAddFood() {
   WORD unit = 0;
-  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_foods.GetCurSel() < 0 || !m_hasFood ||
+  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_foods.GetCurSel() < 0 || !m_choice.HasFood() ||
       FieldText(*this, IDC_DIETSCHED_EDIT_AMOUNT, kNumberChars).empty() ||
-      FieldText(*this, IDC_DIETSCHED_EDIT_DAY, kNumberChars).empty() || m_mealType == 0 || !SelectedUnit(unit)) {
+      FieldText(*this, IDC_DIETSCHED_EDIT_DAY, kNumberChars).empty() || m_mealType == 0 ||
+      !m_choice.SelectedUnit(unit)) {
     ShowErrorString(*this, kStrFoodIncomplete);
     return;
   }
@@ -389,16 +341,17 @@ void HDIETSCHEDIT::OnAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
+  const FoodRec& food = m_choice.Food();
   DietScheduleItemRec item{};
   // A food of no size has no amount per unit: nothing sensible could be stored.
-  if (!ScaleFoodNutrients(item, m_food, unit, amount, theDataManager.Calculator)) {
+  if (!ScaleFoodNutrients(item, food, unit, amount, theDataManager.Calculator)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
   item.ScheduleID = CurrentDietSchedule.ScheduleID;
-  CopyText(item.FoodName, m_food.FoodName);
-  item.FoodGroupID = m_food.FoodGroupID;
-  item.FoodSubGroupID = m_food.FoodSubGroupID;
+  CopyText(item.FoodName, food.FoodName);
+  item.FoodGroupID = food.FoodGroupID;
+  item.FoodSubGroupID = food.FoodSubGroupID;
   item.DayNo = day;
   item.MealType = m_mealType;
   item.Quantity = static_cast<float>(amount);

@@ -19,10 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/Calculator.h"
-#include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
-#include "desktop/ui/CatalogPicker.h"
+#include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
@@ -58,7 +56,7 @@ inline constexpr int IDC_DIETSCHED_EDIT_LIST = 1077;
 
 class HDIETSCHEDIT : public CDialog {
  public:
-  HDIETSCHEDIT() : CDialog(IDD_DIET_SCHEDULE_EDIT, nullptr), m_picker(m_groups, m_subs, m_foods) {}
+  HDIETSCHEDIT();
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -82,15 +80,6 @@ class HDIETSCHEDIT : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
 
  private:
-  // The shown food's size and nutrients into the fields and its unit family into the unit list.
-  void ShowFood();
-  // The unit list and the ten number fields emptied, and no food shown.
-  void ClearFood();
-  // Takes the picker's food, restated in the user's units, when the picker reached one.
-  void TakePickedFood(PickResult picked);
-  PickResult PositionOnFood(const FoodRec& food);
-  // The unit of the unit list's selection; false when none is selected.
-  bool SelectedUnit(WORD& unitId) const;
   // The item's row appended to the list, the item kept beside it.
   void AppendItem(const DietScheduleItemRec& item);
   // The choice cleared, and the list's selection with it.
@@ -107,12 +96,8 @@ class HDIETSCHEDIT : public CDialog {
   CListCtrl m_list;
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
-  FoodPicker m_picker;
+  FoodChoice m_choice;
   int m_mode = 0;
-  FoodRec m_food{};
-  bool m_hasFood = false;
-  const UnitRec* m_family = nullptr;
-  int m_familySize = 0;
   // The chosen meal type, 1 Breakfast to 4 Snack; 0 while none is chosen.
   WORD m_mealType = 0;
   // The items as stored, one for each list row and in the rows' order.
