@@ -27,8 +27,6 @@ constexpr UINT kStrSelectToDelete = 40024;
 constexpr UINT kStrDayBeyondPeriod = 40039;
 constexpr UINT kStrNameEmpty = 40068;
 constexpr UINT kStrPeriodEmpty = 40069;
-constexpr UINT kStrNoCatalogue = 40152;
-constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrBadAmount = 40185;
 constexpr UINT kStrBadDay = 40198;
 constexpr UINT kStrBadPeriod = 40202;
@@ -303,18 +301,7 @@ void HDIETSCHEDIT::OnSearchFood() {
   if (SearchFoods(found)) (void)m_choice.Position(found);
 }
 
-void HDIETSCHEDIT::OnPasteFood() {
-  if (FoodClipboard.Food.FoodGroupID == 0) {
-    ShowErrorString(*this, kStrClipboardEmpty);
-    return;
-  }
-  // The numbers come from the catalogue's row, not from the copy.
-  const FoodRec pasted = FoodClipboard.Food;
-  const PickResult picked = m_choice.Position(pasted);
-  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
-    ShowErrorString(*this, kStrNoCatalogue);
-  }
-}
+void HDIETSCHEDIT::OnPasteFood() { m_choice.PasteClipboardFood(); }
 
 // --- The items ---
 

@@ -2,6 +2,12 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/EditorFields.h"
+#include "desktop/ui/SharedState.h"
+
+namespace {
+constexpr UINT kStrNoCatalogue = 40152;
+constexpr UINT kStrClipboardEmpty = 40183;
+}  // namespace
 
 void FoodChoice::Clear() {
   picker_.Clear();
@@ -24,6 +30,18 @@ PickResult FoodChoice::Choose(PickLevel level, int index) { return Take(picker_.
 
 PickResult FoodChoice::Position(const FoodRec& food) {
   return Take(picker_.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName));
+}
+
+void FoodChoice::PasteClipboardFood() {
+  if (FoodClipboard.Food.FoodGroupID == 0) {
+    ShowErrorString(dialog_, kStrClipboardEmpty);
+    return;
+  }
+  const FoodRec pasted = FoodClipboard.Food;
+  const PickResult picked = Position(pasted);
+  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
+    ShowErrorString(dialog_, kStrNoCatalogue);
+  }
 }
 
 PickResult FoodChoice::Take(PickResult picked) {

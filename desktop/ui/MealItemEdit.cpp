@@ -28,8 +28,6 @@ constexpr UINT kStrAmountZero = 40023;
 constexpr UINT kStrSelectToDelete = 40024;
 constexpr UINT kStrAskDelete = 40025;
 constexpr UINT kStrRecordNotFound = 40038;
-constexpr UINT kStrNoCatalogue = 40152;
-constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrBadAmount = 40185;
 constexpr UINT kStrDuplicate = 40426;
 
@@ -311,18 +309,7 @@ void HMEALITEMEDIT::OnSearchFood() {
   if (SearchFoods(found)) (void)m_choice.Position(found);
 }
 
-void HMEALITEMEDIT::OnPasteFood() {
-  if (FoodClipboard.Food.FoodGroupID == 0) {
-    ShowErrorString(*this, kStrClipboardEmpty);
-    return;
-  }
-  // The numbers come from the catalogue's row, not from the copy.
-  const FoodRec pasted = FoodClipboard.Food;
-  const PickResult picked = m_choice.Position(pasted);
-  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
-    ShowErrorString(*this, kStrNoCatalogue);
-  }
-}
+void HMEALITEMEDIT::OnPasteFood() { m_choice.PasteClipboardFood(); }
 
 DialogTemplate HMEALITEMEDIT::Template() {
   DialogTemplate t;
