@@ -8,6 +8,7 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/ScheduleHeaderFields.h"
 #include "desktop/ui/ScheduleRows.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kNumberChars = 9;
-constexpr int kScheduleNameChars = 29;
 // Column 0 of a chosen row, as the row shows it, with room for the terminator.
 constexpr std::size_t kRowNameChars = 47;
 // The nutrients of one unit, after a unit change, are shown to six decimals.
@@ -29,12 +29,12 @@ constexpr UINT kStrNameEmpty = 40068;
 constexpr UINT kStrPeriodEmpty = 40069;
 constexpr UINT kStrBadAmount = 40185;
 constexpr UINT kStrBadDay = 40198;
-constexpr UINT kStrBadPeriod = 40202;
 constexpr UINT kStrDuplicate = 40426;
 constexpr UINT kStrNotChanged = 40437;
 constexpr UINT kStrAskDelete = 40440;
 constexpr char kRecordNotFound[] = "Record Haven't Found";
 
+constexpr ScheduleHeaderIds kHeader = {IDC_DIETSCHED_EDIT_NAME, IDC_DIETSCHED_EDIT_PERIOD, IDC_DIETSCHED_EDIT_WEEKLY};
 constexpr const char* kMealTypes[] = {"BreakFast", "Lunch", "Dinner", "Snack"};
 
 // The amount and the nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
@@ -170,7 +170,7 @@ BOOL HDIETSCHEDIT::OnInitDialog() {
   SetNumberField(*this, IDC_DIETSCHED_EDIT_PERIOD, CurrentDietSchedule.Frequency, 2);
   CheckDlgButton(IDC_DIETSCHED_EDIT_WEEKLY, CurrentDietSchedule.WeeklySchedule != 0 ? BST_CHECKED : BST_UNCHECKED);
   // A weekly schedule keeps its seven days, as when the box is ticked here.
-  EnableControls(*this, {IDC_DIETSCHED_EDIT_PERIOD}, !WeeklyTicked());
+  EnableControls(*this, {IDC_DIETSCHED_EDIT_PERIOD}, CurrentDietSchedule.WeeklySchedule == 0);
   (void)m_choice.Fill();
 
   std::vector<DietScheduleItemRec> items;
@@ -182,12 +182,6 @@ BOOL HDIETSCHEDIT::OnInitDialog() {
   SizeListColumns(m_list);
   return TRUE;
 }
-
-std::string HDIETSCHEDIT::TypedName() const {
-  return FieldText(*this, IDC_DIETSCHED_EDIT_NAME, kScheduleNameChars);
-}
-
-bool HDIETSCHEDIT::WeeklyTicked() const { return IsDlgButtonChecked(IDC_DIETSCHED_EDIT_WEEKLY) == BST_CHECKED; }
 
 void HDIETSCHEDIT::ForgetRow() {
   m_row = -1;
@@ -204,8 +198,7 @@ void HDIETSCHEDIT::AppendItem(const DietScheduleItemRec& item) {
 // --- The schedule itself ---
 
 void HDIETSCHEDIT::OnInsertSchedule() {
-  const std::string name = TypedName();
-  if (name.empty()) {
+  if (TypedScheduleName(*this, kHeader).empty()) {
     ShowErrorString(*this, kStrNameEmpty);
     return;
   }
@@ -213,15 +206,10 @@ void HDIETSCHEDIT::OnInsertSchedule() {
     ShowErrorString(*this, kStrPeriodEmpty);
     return;
   }
-  WORD period = 0;
-  if (!ReadCountField(*this, IDC_DIETSCHED_EDIT_PERIOD, kNumberChars, period)) {
-    ShowErrorString(*this, kStrBadPeriod);
-    return;
-  }
+  TypedSchedule typed;
+  if (!ReadTypedSchedule(*this, kHeader, typed)) return;
   DietScheduleRec schedule{};
-  schedule.WeeklySchedule = WeeklyTicked() ? 1 : 0;
-  CopyText(schedule.ScheduleName, name);
-  schedule.Frequency = period;
+  TakeTypedSchedule(schedule, typed);
   if (!theDataManager.UserDatabase.InsertDietSchedule(&schedule)) {
     ShowDataLayerSentence(*this);
     return;
@@ -235,24 +223,14 @@ void HDIETSCHEDIT::OnInsertSchedule() {
 }
 
 void HDIETSCHEDIT::OnUpdateSchedule() {
-  WORD period = 0;
-  if (!ReadCountField(*this, IDC_DIETSCHED_EDIT_PERIOD, kNumberChars, period)) {
-    ShowErrorString(*this, kStrBadPeriod);
-    return;
-  }
-  const bool weekly = WeeklyTicked();
-  const std::string name = TypedName();
-  const DietScheduleRec& stored = CurrentDietSchedule;
-  const bool changed = name != StoredText(stored.ScheduleName) || period != stored.Frequency ||
-                       weekly != (stored.WeeklySchedule != 0);
-  if (name.empty() || !changed) {
+  TypedSchedule typed;
+  if (!ReadTypedSchedule(*this, kHeader, typed)) return;
+  if (typed.name.empty() || TypedAsStored(CurrentDietSchedule, typed)) {
     ShowErrorString(*this, kStrNotChanged);
     return;
   }
-  DietScheduleRec schedule = stored;
-  CopyText(schedule.ScheduleName, name);
-  schedule.WeeklySchedule = weekly ? 1 : 0;
-  schedule.Frequency = period;
+  DietScheduleRec schedule = CurrentDietSchedule;
+  TakeTypedSchedule(schedule, typed);
   CUserDB& users = theDataManager.UserDatabase;
   if (!users.UpdateDietSchedule(&schedule)) {
     ShowDataLayerSentence(*this);
@@ -267,14 +245,12 @@ void HDIETSCHEDIT::OnUpdateSchedule() {
 }
 
 void HDIETSCHEDIT::OnWeeklyClicked() {
-  const bool weekly = WeeklyTicked();
-  if (weekly) SetDlgItemText(IDC_DIETSCHED_EDIT_PERIOD, "7");
-  EnableControls(*this, {IDC_DIETSCHED_EDIT_PERIOD}, !weekly);
+  ShowWeeklyPeriod(*this, kHeader, IsDlgButtonChecked(IDC_DIETSCHED_EDIT_WEEKLY) == BST_CHECKED);
 }
 
 void HDIETSCHEDIT::OnOK() {
   // The items are stored as they are added; a name typed in edit mode is stored by Update only.
-  if (m_mode != kScheduleInsert || TypedName() == StoredText(CurrentDietSchedule.ScheduleName)) {
+  if (m_mode != kScheduleInsert || TypedScheduleName(*this, kHeader) == StoredText(CurrentDietSchedule.ScheduleName)) {
     EndDialog(IDOK);
     return;
   }

@@ -85,8 +85,6 @@ class HDIETSCHEDIT : public CDialog {
   // The choice cleared, and the list's selection with it.
   void ForgetRow();
   // The name field's text as a schedule name is kept.
-  std::string TypedName() const;
-  bool WeeklyTicked() const;
 
   CComboBox m_groups;
   CComboBox m_subs;

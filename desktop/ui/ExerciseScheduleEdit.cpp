@@ -227,8 +227,8 @@ bool HEXERSCHEDIT::TypedItem(ExerciseScheduleItemRec& item) {
     return false;
   }
   // The stored period counts, not one typed and not yet stored.
-  long day = 0;
-  if (!ReadWholeNumberField(*this, IDC_EXSCHED_EDIT_DAY, kDayChars, day) || day < 1) {
+  WORD day = 0;
+  if (!ReadCountField(*this, IDC_EXSCHED_EDIT_DAY, kDayChars, day)) {
     ShowErrorString(*this, kStrBadDay);
     return false;
   }
@@ -245,7 +245,7 @@ bool HEXERSCHEDIT::TypedItem(ExerciseScheduleItemRec& item) {
   CopyText(item.ExerciseName, m_exercise.ExerciseName);
   item.ExerciseGroupID = m_exercise.ExerciseGroupID;
   item.ExerciseSubGroupID = m_exercise.ExerciseSubGroupID;
-  item.DayNo = static_cast<WORD>(day);
+  item.DayNo = day;
   item.TimeSpent = static_cast<float>(minutes);
   return true;
 }

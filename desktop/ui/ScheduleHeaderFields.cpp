@@ -1,7 +1,5 @@
 #include "desktop/ui/ScheduleHeaderFields.h"
 
-#include <limits>
-
 namespace {
 
 constexpr UINT kStrBadPeriod = 40202;
@@ -27,14 +25,13 @@ std::string TypedScheduleName(const CWnd& dialog, const ScheduleHeaderIds& ids) 
 }
 
 bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule& typed) {
-  long period = 0;
-  if (!ReadWholeNumberField(dialog, ids.period, kPeriodChars, period) || period < 1 ||
-      period > std::numeric_limits<WORD>::max()) {
+  WORD period = 0;
+  if (!ReadCountField(dialog, ids.period, kPeriodChars, period)) {
     ShowErrorString(dialog, kStrBadPeriod);
     return false;
   }
   typed.name = TypedScheduleName(dialog, ids);
   typed.weekly = dialog.IsDlgButtonChecked(ids.weekly) == BST_CHECKED ? 1 : 0;
-  typed.period = static_cast<WORD>(period);
+  typed.period = period;
   return true;
 }

@@ -2,8 +2,8 @@
 // name, its period in days and its weekly box. A weekly schedule always spans the seven days of a
 // week, so its period box shows 7 and cannot be changed while the box is ticked.
 //
-// The period is a whole number of days from 1 to 65535 (it is stored in 16 bits); a typed
-// fraction is dropped. The name is cut to the 29 characters a schedule name keeps.
+// The period is a whole number of days from 1 to 65535 (it is stored in 16 bits): a fraction
+// ("7.5") is refused, "7.00" is 7. The name is cut to the 29 characters a schedule name keeps.
 #pragma once
 
 #include <string>
