@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +25,6 @@ namespace tv::test {
 namespace {
 
 using mfc::test::DialogRobot;
-using mfc::test::Driver;
 
 constexpr DWORD kToday = 20260514;  // a Thursday
 constexpr DWORD kMonday = 20260511;
@@ -177,21 +175,13 @@ class ExerciseSchedulePageTest : public ShellTest {
     return rows;
   }
 
-  // Starts the program, opens the exercise schedules page and runs `body` on it.
+  // Starts the program, opens the exercise schedules page and runs `body` on it and on the main
+  // window the page sits in.
   void OnPage(const std::function<void(DialogRobot& main, DialogRobot& page)>& body) {
-    CloseDatabases();
-    bool ran = false;
-    RunProgram([&](DialogRobot& main) {
-      main.Click(IDC_BTN_EXERCISE_SCHEDULE);
-      CDialog* page = PageSlot(PageKind::kExerciseSchedule);
-      ASSERT_NE(page, nullptr);
-      DialogRobot robot(*page);
-      body(main, robot);
-      ran = true;
-      main.ChooseMenuItem(ID_FILE_QUIT);
+    OnPageOf(IDC_BTN_EXERCISE_SCHEDULE, PageKind::kExerciseSchedule, [&](DialogRobot& page) {
+      DialogRobot main(*page.Dialog().GetParent());
+      body(main, page);
     });
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
   }
   // The page now shown (a new one after the main window's button opened it again).
   static DialogRobot Page() { return DialogRobot(*PageSlot(PageKind::kExerciseSchedule)); }
@@ -569,14 +559,10 @@ TEST_F(ExerciseSchedulePageTest, PictureOfALongScheduleShowsEveryTextWhole) {
     for (int i = 0; i < 4; ++i) AddItem(week, exercises[i], day, 1440, 23456.78f);
   }
   SeedActivation(plan_.ProgramID, week, 20260504, 7);
-  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  std::vector<std::string> clipped{"not looked at"};
-  OnPage([&](DialogRobot& main, DialogRobot& page) {
+  OnPage([&](DialogRobot&, DialogRobot& page) {
     EXPECT_EQ(ItemCount(page), 28);
-    EXPECT_TRUE(Driver::SaveWindowPng(main.Dialog(), (folder / "exercise_schedule_page.png").string()));
-    clipped = Driver::ClippedTexts(page.Dialog());
+    SavePicture(page.Dialog(), "exercise_schedule_page.png");
   });
-  EXPECT_EQ(clipped, std::vector<std::string>{});
   EXPECT_EQ(Boxes(), std::vector<Box>{});
 }
 
