@@ -209,6 +209,13 @@ bool Deactivate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD sc
 template <typename Activation>
 bool Activate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD scheduleID, DWORD startDate,
               DWORD lastExDate, WORD lastExDayNo, WORD Activation::*scheduleField) {
+  // The key comes first, so that an activation refused for want of one leaves the plan's earlier
+  // row in place.
+  const DWORD id = db.GetNextID(shape.activationKind);
+  if (id == 0) {
+    datalayer::ReportFailure(db.ErrorText, shape.activateInsert.prefix, "no free key", shape.activateInsert.sentence);
+    return false;
+  }
   {
     CNoxRecordset rs;
     const bool formatted = FormatPairCondition("ProgramID", programID, shape.activationColumn, 0);
@@ -223,8 +230,6 @@ bool Activate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD sche
       Deactivate(db, shape, earlier.ProgramID, earlier.*scheduleField);
     }
   }
-  const DWORD id = db.GetNextID(shape.activationKind);
-  if (id == 0) return false;
   const bool formatted = datalayer::FormatStatement(
       "INSERT INTO %s VALUES(%u,%u,%ld,%ld,%u,%ld)", shape.activationTable, unsigned{programID}, unsigned{scheduleID},
       long{startDate}, long{lastExDate}, unsigned{lastExDayNo}, long{id});

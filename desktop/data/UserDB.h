@@ -227,7 +227,8 @@ class CUserDB {
   // Make the schedule the plan's active one of its kind, replacing the plan's earlier one. The
   // caller gives the first date, the date before it as the last one dealt with, and that date's
   // day number (0 for numbered days; for a weekly schedule its weekday, 0 or 7 Sunday to
-  // 6 Saturday). A failed insert leaves the plan without an active schedule of the kind.
+  // 6 Saturday). An activation refused for want of a free key changes nothing; a failed insert
+  // leaves the plan without an active schedule of the kind.
   [[nodiscard]] bool ActivateDietSchedule(WORD programID, WORD dietScheduleID, DWORD startDate, DWORD lastExDate,
                             WORD lastExDayNo);
   [[nodiscard]] bool ActivateDietSchedule(const DietSchdRSRec& rec);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "engine/NoxClasses.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
 
 namespace tv::test {
@@ -348,6 +349,23 @@ TEST(ScheduleActivationTest, AStartDateMustLieWithinThePlanBothEndsIncluded) {
   EXPECT_EQ(PlaceOfStartDate(20050110, plan), StartDatePlace::kInsidePlan);
   EXPECT_EQ(PlaceOfStartDate(20050320, plan), StartDatePlace::kInsidePlan);
   EXPECT_EQ(PlaceOfStartDate(20050321, plan), StartDatePlace::kAfterPlan);
+}
+
+// With the activation keys used up (another plan's row holds the last one) an activation is
+// refused with its own sentence, and the plan keeps the schedule that was active.
+TEST_F(SchedulesTest, ActivationWithoutAFreeKeyIsRefusedAndKeepsTheActiveSchedule) {
+  const WORD walks = AddExerSchedule("Walks", 1, 7);
+  const WORD runs = AddExerSchedule("Runs", 0, 10);
+  const WORD other = AddPlan("Other");
+  ASSERT_TRUE(users().ActivateExerciseSchedule(ExerSchdRSRec{plan_.ProgramID, walks, 20050110, 20050109, 0}))
+      << error();
+  const std::string lastKey = "INSERT INTO ExerSchdRS VALUES(" + std::to_string(other) + "," +
+                              std::to_string(runs) + ",20050103,20050102,0,9999)";
+  ASSERT_EQ(CNoxTable(users().Database.GetHandle()).ExecuteInsert(lastKey.c_str()), NOX_OK);
+  std::snprintf(users().ErrorText, 16, "%s", "stale");
+  EXPECT_FALSE(users().ActivateExerciseSchedule(ExerSchdRSRec{plan_.ProgramID, runs, 20050112, 20050111, 0}));
+  EXPECT_STREQ(error(), "Activate selected exercise schedule failure!");
+  EXPECT_EQ(ExerActivations(plan_.ProgramID), (std::vector<std::string>{"1/20050110/20050109/0"}));
 }
 
 TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {
