@@ -600,11 +600,15 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, 
   if (!painter || !source || rop != SRCCOPY) return FALSE;
   const QImage* from = source->TargetImage();
   if (!from) return FALSE;
+  // Only what lies on the source's bitmap is copied; the rest of the target keeps its pixels.
+  const QRect asked(source->ToDevice(xSource, ySource), QSize(width, height));
+  const QRect held = asked & from->rect();
+  if (held.isEmpty()) return TRUE;
   // A copy first: the source may be the image this DC paints into.
-  const QImage part = from->copy(QRect(source->ToDevice(xSource, ySource), QSize(width, height)));
+  const QImage part = from->copy(held);
   painter->save();
   painter->setCompositionMode(QPainter::CompositionMode_Source);
-  painter->drawImage(QRect(x, y, width, height), part);
+  painter->drawImage(QRect(QPoint(x, y) + (held.topLeft() - asked.topLeft()), held.size()), part);
   painter->restore();
   return TRUE;
 }

@@ -8,7 +8,8 @@
 //
 // A memory DC (CreateCompatibleDC) paints into the CBitmap selected into it; before a bitmap is
 // selected it holds a 1 x 1 one. BitBlt copies from a DC that paints into an image (a memory DC);
-// any other source fails (FALSE).
+// any other source fails (FALSE). Only the part of the source rectangle that lies on the source's
+// bitmap is copied; the target keeps its pixels where the rectangle reaches past it.
 //
 // Windows: the window layer registers the painter of each paint (mfc::BeginWindowPaint) so that
 // CPaintDC finds it, and ends it with EndWindowPaint, which also deletes the temporary DCs that

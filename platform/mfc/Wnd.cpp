@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -654,6 +655,20 @@ CWnd* CWnd::GetCapture() { return g_capture; }
 HWND GetForegroundWindow() { return QApplication::activeWindow(); }
 
 HWND GetDesktopWindow() { return nullptr; }
+
+CWaitCursor::CWaitCursor() {
+  if (!QApplication::instance()) return;
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  m_shown = true;
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (m_shown && QApplication::instance()) QApplication::restoreOverrideCursor();
+}
+
+void CWaitCursor::Restore() {
+  if (m_shown && QApplication::instance()) QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+}
 
 BOOL ReleaseCapture() {
   CWnd* previous = g_capture;

@@ -235,6 +235,21 @@ class CWnd : public CCmdTarget {
   mutable std::unique_ptr<CFont> m_font;
 };
 
+// The wait cursor over every window of the program from construction to destruction (or
+// Restore); nested ones stack, and the cursor before the outermost comes back after it.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  // Shows the wait cursor again after something in between replaced it.
+  void Restore();
+
+ private:
+  bool m_shown = false;
+};
+
 BOOL ReleaseCapture();
 // The active top-level window (nullptr when none), and the desktop as an owner (nullptr).
 HWND GetForegroundWindow();

@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include "platform/mfc/Dc.h"
@@ -293,11 +296,12 @@ BEGIN_MESSAGE_MAP(TrackingButton, CButton)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-// A static that paints itself, as the chart does.
-class PaintedStatic : public CWnd {
+// A static that paints itself and takes clicks, as the chart does.
+class PaintedStatic : public CStatic {
  public:
   int paints = 0;
   bool paintedWithDc = false;
+  std::vector<CPoint> clicks;
 
  protected:
   afx_msg void OnPaint() {
@@ -306,10 +310,12 @@ class PaintedStatic : public CWnd {
     dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
     ++paints;
   }
+  afx_msg void OnLButtonDown(UINT, CPoint point) { clicks.push_back(point); }
   DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(PaintedStatic, CWnd)
+BEGIN_MESSAGE_MAP(PaintedStatic, CStatic)
   ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 TEST(WindowMessageTest, MouseCaptureFocusPaintAndDestroyReachABoundClass) {
@@ -332,8 +338,13 @@ TEST(WindowMessageTest, MouseCaptureFocusPaintAndDestroyReachABoundClass) {
     ReleaseCapture();
     r.Focus(kIdEdit);
     shot = picture.GetWidget()->grab().toImage();
+    QWidget* label = picture.GetWidget();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), label->mapToGlobal(QPointF(3, 4)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
     r.Click(IDOK);
   });
+  EXPECT_EQ(picture.clicks, std::vector<CPoint>{CPoint(3, 4)});  // in the static's own coordinates
   EXPECT_EQ(log, (std::vector<std::string>{"capture", "capture released", "kill focus", "button destroyed"}));
   EXPECT_GE(picture.paints, 1);
   EXPECT_TRUE(picture.paintedWithDc);
@@ -380,6 +391,26 @@ TEST(WindowMessageTest, AModalWindowTakesTheCaptureFromTheWindowItBlocks) {
   EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
   EXPECT_EQ(std::count(log.begin(), log.end(), "capture released"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "capture"), 1);
+}
+
+TEST(WaitCursorTest, NestedWaitCursorsGiveBackTheCursorBeforeThem) {
+  QApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+  {
+    CWaitCursor outer;
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    {
+      CWaitCursor inner;
+      QApplication::changeOverrideCursor(QCursor(Qt::IBeamCursor));
+      inner.Restore();
+      EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+  QApplication::restoreOverrideCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -232,6 +232,27 @@ TEST(DcMemoryTest, ALoadedBitmapCopiesThroughAMemoryDC) {
   EXPECT_EQ(QRect(9, 9, 21, 21), target.Ink());
 }
 
+// A copy larger than its source, or starting before it, paints only what the source holds.
+TEST(DcMemoryTest, ACopyReachingPastTheSourceBitmapLeavesTheTargetThere) {
+  Canvas source(10, 8);
+  source.dc.FillSolidRect(0, 0, 10, 8, kRed);
+  struct Case {
+    int x, y, width, height, xSource, ySource;
+    QRect red;
+  } cases[] = {
+      {2, 3, 30, 25, 0, 0, QRect(2, 3, 10, 8)},     // past the right and bottom
+      {2, 3, 30, 25, 6, 5, QRect(2, 3, 4, 3)},      // from inside the source
+      {12, 14, 20, 20, -4, -2, QRect(16, 16, 10, 8)},  // from before its top-left corner
+      {0, 0, 5, 5, 20, 20, QRect()},                // nothing of the source
+  };
+  for (const Case& c : cases) {
+    Canvas target(40, 40);
+    EXPECT_TRUE(target.dc.BitBlt(c.x, c.y, c.width, c.height, &source.dc, c.xSource, c.ySource, SRCCOPY));
+    EXPECT_EQ(target.Ink(), c.red) << c.x << "," << c.y << " from " << c.xSource << "," << c.ySource;
+    EXPECT_EQ(target.Colours().count(RGB(0, 0, 0)), 0u);
+  }
+}
+
 TEST(DcStateTest, IconsNormalDisabledAndClipped) {
   HICON icon = static_cast<HICON>(LoadImage(AfxGetInstanceHandle(), MAKEINTRESOURCE(205), IMAGE_ICON, 24, 24, 0));
   ASSERT_NE(nullptr, icon);
