@@ -898,7 +898,16 @@ BOOL CListCtrl::DeleteItem(int item) {
   QTreeWidget* view = ViewOf(this);
   if (!view || item < 0 || item >= view->topLevelItemCount()) return FALSE;
   mfc::QuietScope quiet(view);
+  // The view would hand the removed row's selection and focus to its neighbour; a list control
+  // leaves the other rows as they were, so that no row is chosen that the user did not click.
+  QTreeWidgetItem* removed = view->topLevelItem(item);
+  QList<QTreeWidgetItem*> kept = view->selectedItems();
+  kept.removeAll(removed);
+  const bool wasCurrent = view->currentItem() == removed;
   delete view->takeTopLevelItem(item);
+  if (wasCurrent) view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  view->clearSelection();
+  for (QTreeWidgetItem* row : kept) row->setSelected(true);
   if (auto* states = mfc::StatesOfView(view)) states->Resync();
   return TRUE;
 }

@@ -178,6 +178,24 @@ TEST_F(ControlsTest, AutoSizedColumnsFitTheirTextAndHeader) {
   EXPECT_EQ(list->GetItemText(0, 7), "");
 }
 
+// A dialog that remembers the chosen row forgets it when that row is deleted; the list must not
+// then choose a neighbour on its own, or a click on that neighbour would change nothing.
+TEST_F(ControlsTest, DeletingTheSelectedRowSelectsNoOtherRow) {
+  auto* list = Item<CListCtrl>(kIdList);
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 75);
+  for (int i = 0; i < 3; ++i) list->InsertItem(i, ("Row " + std::to_string(i)).c_str());
+  list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ASSERT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1);
+  ASSERT_TRUE(list->DeleteItem(1));
+  EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), -1);
+
+  // Deleting another row keeps the chosen one chosen.
+  list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  ASSERT_TRUE(list->DeleteItem(0));
+  EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_EQ(list->GetItemText(0, 0), "Row 2");
+}
+
 TEST(StaticBitmapTest, ABitmapStaticTakesTheSizeOfItsBitmap) {
   DialogTemplate t;
   t.id = 9010;
