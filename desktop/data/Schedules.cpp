@@ -224,7 +224,12 @@ bool Activate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD sche
     }
   }
   const DWORD id = db.GetNextID(shape.activationKind);
-  if (id == 0) return false;
+  if (id == 0) {
+    // The caller shows the sentence, so a lookup that failed or found no free key must leave one.
+    datalayer::ReportFailure(db.ErrorText, shape.activateInsert.prefix, db.Database.GetErrorText(),
+                             shape.activateInsert.sentence);
+    return false;
+  }
   const bool formatted = datalayer::FormatStatement(
       "INSERT INTO %s VALUES(%u,%u,%ld,%ld,%u,%ld)", shape.activationTable, unsigned{programID}, unsigned{scheduleID},
       long{startDate}, long{lastExDate}, unsigned{lastExDayNo}, long{id});

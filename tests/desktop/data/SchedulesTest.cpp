@@ -298,6 +298,23 @@ TEST_F(SchedulesTest, ActivationKeepsOneRowPerPlanAndKind) {
   EXPECT_EQ(DietActivations(other), (std::vector<std::string>{"1/20050103/20050102/0"}));
 }
 
+TEST_F(SchedulesTest, ActivationWithNoKeyLeftSaysSo) {
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  const WORD walks = AddExerSchedule("Walks", 1, 7);
+  // Rows of another plan holding the last keys there are.
+  for (const char* table : {"DietSchdRS", "ExerSchdRS"}) {
+    char insert[96];
+    std::snprintf(insert, sizeof insert, "INSERT INTO %s VALUES(99,1,20050110,20050109,0,9999)", table);
+    ASSERT_EQ(CNoxTable(users().Database.GetHandle()).ExecuteInsert(insert), NOX_OK) << table;
+  }
+  std::snprintf(manager_.ErrorText, sizeof manager_.ErrorText, "%s", "left over");
+  EXPECT_FALSE(users().ActivateDietSchedule(plan_.ProgramID, week, 20050110, 20050109, 0));
+  EXPECT_STREQ(error(), "Activate selected diet schedule failure!");
+  EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
+  EXPECT_FALSE(users().ActivateExerciseSchedule(plan_.ProgramID, walks, 20050110, 20050109, 0));
+  EXPECT_STREQ(error(), "Activate selected exercise schedule failure!");
+}
+
 // 2005-01-03 was a Monday. A weekly schedule numbers the day before the start by its weekday, so
 // that the next day number is always the start date's weekday with Monday 1; numbered days start
 // at day 1 on the start date.
