@@ -69,6 +69,12 @@ bool AskYesNo(CWnd& wnd, const char* question) {
          IDYES;
 }
 
+void EnableControls(CWnd& wnd, std::initializer_list<int> ids, bool on) {
+  for (int id : ids) {
+    if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
+  }
+}
+
 void PlaceDialog(CDialog& dialog, int x, int y, int width, int height) {
   CRect now;
   dialog.GetWindowRect(&now);

@@ -4,6 +4,7 @@
 // state; the dialog owns its tooltip control and its buttons.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -54,6 +55,9 @@ void ShowInfoString(CWnd& wnd, UINT stringId, UINT icon);
 // and No; true for Yes.
 bool AskYesNo(CWnd& wnd, UINT stringId);
 bool AskYesNo(CWnd& wnd, const char* question);
+
+// Enables or disables each control of `ids` that the dialog has.
+void EnableControls(CWnd& wnd, std::initializer_list<int> ids, bool on);
 
 // Moves a popup dialog to (x, y) with a window of width x height pixels, but never smaller than
 // its template, so that a size worked out from the page rectangle cuts off none of its controls.

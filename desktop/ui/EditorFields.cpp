@@ -1,5 +1,8 @@
 #include "desktop/ui/EditorFields.h"
 
+#include <cmath>
+#include <limits>
+
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "platform/mfc/Resource.h"
@@ -31,6 +34,21 @@ bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const
     return true;
   }
   return ParseNumberText(text.c_str(), &value);
+}
+
+bool ReadWholeNumberField(const CWnd& wnd, int id, int maxChars, long& value) {
+  const std::string text = FieldText(wnd, id, maxChars);
+  return !text.empty() && ParseWholeNumberText(text.c_str(), &value);
+}
+
+bool ReadCountField(const CWnd& wnd, int id, int maxChars, WORD& count) {
+  double value = 0;
+  if (!ReadNumberField(wnd, id, maxChars, value, nullptr) || value != std::trunc(value) || !(value >= 1) ||
+      !(value <= std::numeric_limits<WORD>::max())) {
+    return false;
+  }
+  count = static_cast<WORD>(value);
+  return true;
 }
 
 bool MetricUnits() { return theDataManager.CurrentUser.Units != 0; }

@@ -28,16 +28,15 @@ constexpr UINT kStrAmountZero = 40023;
 constexpr UINT kStrSelectToDelete = 40024;
 constexpr UINT kStrAskDelete = 40025;
 constexpr UINT kStrRecordNotFound = 40038;
-constexpr UINT kStrNoCatalogue = 40152;
-constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrBadAmount = 40185;
 constexpr UINT kStrDuplicate = 40426;
 
-// The nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
-constexpr std::array<int, kNutrientCount> kNutrientFields = {
-    IDC_MEAL_EDIT_CALORIES, IDC_MEAL_EDIT_FAT,   IDC_MEAL_EDIT_SATURATED_FAT, IDC_MEAL_EDIT_PROTEIN,
-    IDC_MEAL_EDIT_CARBOHYDRATES, IDC_MEAL_EDIT_FIBER, IDC_MEAL_EDIT_SUGAR, IDC_MEAL_EDIT_CHOLESTEROL,
-    IDC_MEAL_EDIT_SODIUM};
+// The amount and the nutrient fields in the nutrients' column order (desktop/data/Nutrients.h).
+constexpr FoodFields kFoodFields = {
+    IDC_MEAL_EDIT_AMOUNT,
+    {IDC_MEAL_EDIT_CALORIES, IDC_MEAL_EDIT_FAT, IDC_MEAL_EDIT_SATURATED_FAT, IDC_MEAL_EDIT_PROTEIN,
+     IDC_MEAL_EDIT_CARBOHYDRATES, IDC_MEAL_EDIT_FIBER, IDC_MEAL_EDIT_SUGAR, IDC_MEAL_EDIT_CHOLESTEROL,
+     IDC_MEAL_EDIT_SODIUM}};
 
 constexpr IconButtonEntry kButtons[6] = {
     {IDC_MEAL_EDIT_INSERT, 205, 40413}, {IDC_MEAL_EDIT_RENAME, 206, 40414}, {IDC_MEAL_EDIT_PASTE, 252, 40416},
@@ -92,6 +91,9 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   }
 }
 
+HMEALITEMEDIT::HMEALITEMEDIT()
+    : CDialog(IDD_MEAL_ITEM_EDIT, nullptr), m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields) {}
+
 BEGIN_MESSAGE_MAP(HMEALITEMEDIT, CDialog)
   ON_CBN_SELCHANGE(IDC_MEAL_EDIT_GROUP, &HMEALITEMEDIT::OnSelchangeGroup)
   ON_CBN_SELCHANGE(IDC_MEAL_EDIT_SUBGROUP, &HMEALITEMEDIT::OnSelchangeSubGroup)
@@ -130,8 +132,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_MEAL_EDIT_PASTE, FoodClipboard.Copied == 1);
 
-  m_picker.Clear();
-  ClearFood();
+  m_choice.Clear();
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   InsertListColumns(m_list, kItemColumns);
   SizeListColumns(m_list);
@@ -151,7 +152,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
     ShowErrorString(*this, kStrNameEmpty);
     return TRUE;
   }
-  TakePickedFood(m_picker.Fill());
+  (void)m_choice.Fill();
 
   std::vector<MealItemRec> items;
   if (!ReadMealItems(CurrentMeal.MealID, items)) {
@@ -170,79 +171,25 @@ void HMEALITEMEDIT::ForgetRow() {
   m_rowName.clear();
 }
 
-void HMEALITEMEDIT::ClearFood() {
-  m_foods.ResetContent();
-  m_units.ResetContent();
-  m_family = nullptr;
-  m_familySize = 0;
-  m_food = FoodRec{};
-  m_hasFood = false;
-  SetDlgItemText(IDC_MEAL_EDIT_AMOUNT, "");
-  for (int id : kNutrientFields) SetDlgItemText(id, "");
-}
-
-void HMEALITEMEDIT::ShowFood() {
-  SetNumberField(*this, IDC_MEAL_EDIT_AMOUNT, m_food.Size, 2);
-  for (std::size_t i = 0; i < kNutrientCount; ++i) {
-    SetNumberField(*this, kNutrientFields[i], m_food.*NutrientMembers<FoodRec>::kList[i], 2);
-  }
-  m_units.ResetContent();
-  m_family = theDataManager.Calculator.GetUnitList(m_food.Units, m_familySize);
-  if (!m_family) m_familySize = 0;
-  int selected = -1;
-  for (int i = 0; i < m_familySize; ++i) {
-    m_units.AddString(m_family[i].Name);
-    if (selected < 0 && m_family[i].UnitID == m_food.Units) selected = i;
-  }
-  if (m_familySize > 0) m_units.SetCurSel(selected < 0 ? 0 : selected);
-}
-
-void HMEALITEMEDIT::TakePickedFood(PickResult picked) {
-  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  if (picked != PickResult::kItem) {
-    ClearFood();
-    return;
-  }
-  m_food = m_picker.item();
-  m_hasFood = true;
-  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
-  ShowFood();
-}
-
-void HMEALITEMEDIT::OnSelchangeGroup() { TakePickedFood(m_picker.Choose(PickLevel::kGroup, m_groups.GetCurSel())); }
-void HMEALITEMEDIT::OnSelchangeSubGroup() { TakePickedFood(m_picker.Choose(PickLevel::kSub, m_subs.GetCurSel())); }
-void HMEALITEMEDIT::OnSelchangeFood() { TakePickedFood(m_picker.Choose(PickLevel::kItem, m_foods.GetCurSel())); }
-
-bool HMEALITEMEDIT::SelectedUnit(WORD& unitId) const {
-  const int k = m_units.GetCurSel();
-  if (k < 0 || k >= m_familySize || !m_family) return false;
-  unitId = m_family[k].UnitID;
-  return true;
-}
+void HMEALITEMEDIT::OnSelchangeGroup() { (void)m_choice.Choose(PickLevel::kGroup, m_groups.GetCurSel()); }
+void HMEALITEMEDIT::OnSelchangeSubGroup() { (void)m_choice.Choose(PickLevel::kSub, m_subs.GetCurSel()); }
+void HMEALITEMEDIT::OnSelchangeFood() { (void)m_choice.Choose(PickLevel::kItem, m_foods.GetCurSel()); }
 
 void HMEALITEMEDIT::OnSelchangeUnit() {
-  WORD unit = 0;
-  if (!m_hasFood || !SelectedUnit(unit)) return;
-  FoodRec perUnit = m_food;
-  if (!ScaleFoodNutrients(perUnit, m_food, unit, 1.0, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
-  for (std::size_t i = 0; i < kNutrientCount; ++i) {
-    SetNumberField(*this, kNutrientFields[i], perUnit.*NutrientMembers<FoodRec>::kList[i], 2);
-  }
+  if (!m_choice.ShowPerUnit(2)) ShowErrorString(*this, kStrBadAmount);
 }
 
 void HMEALITEMEDIT::OnAddFood() {
   WORD unit = 0;
-  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_foods.GetCurSel() < 0 || !m_hasFood ||
-      !SelectedUnit(unit) || FieldText(*this, IDC_MEAL_EDIT_AMOUNT, kAmountChars).empty()) {
+  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_foods.GetCurSel() < 0 || !m_choice.HasFood() ||
+      !m_choice.SelectedUnit(unit) || FieldText(*this, IDC_MEAL_EDIT_AMOUNT, kAmountChars).empty()) {
     ShowErrorString(*this, kStrFoodIncomplete);
     return;
   }
+  const FoodRec& food = m_choice.Food();
   CFoodDB& db = theDataManager.FoodDatabase;
   CNoxRecordset same;
-  if (!db.SelectMealItem(same, static_cast<short>(CurrentMeal.MealID), m_food.FoodName)) {
+  if (!db.SelectMealItem(same, static_cast<short>(CurrentMeal.MealID), food.FoodName)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -261,14 +208,14 @@ void HMEALITEMEDIT::OnAddFood() {
     return;
   }
   MealItemRec item{};
-  if (!ScaleFoodNutrients(item, m_food, unit, amount, theDataManager.Calculator)) {
+  if (!ScaleFoodNutrients(item, food, unit, amount, theDataManager.Calculator)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
   item.MealID = CurrentMeal.MealID;
-  CopyText(item.FoodName, m_food.FoodName);
-  item.FoodGroupID = m_food.FoodGroupID;
-  item.FoodSubGroupID = m_food.FoodSubGroupID;
+  CopyText(item.FoodName, food.FoodName);
+  item.FoodGroupID = food.FoodGroupID;
+  item.FoodSubGroupID = food.FoodSubGroupID;
   item.Quantity = static_cast<float>(amount);
   item.Units = unit;
   if (!db.InsertMealItem(item)) {
@@ -357,29 +304,12 @@ void HMEALITEMEDIT::OnOK() {
   OnInsertMeal();
 }
 
-PickResult HMEALITEMEDIT::PositionOnFood(const FoodRec& food) {
-  const PickResult picked = m_picker.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName);
-  TakePickedFood(picked);
-  return picked;
-}
-
 void HMEALITEMEDIT::OnSearchFood() {
   FoodRec found{};
-  if (SearchFoods(found)) (void)PositionOnFood(found);
+  if (SearchFoods(found)) (void)m_choice.Position(found);
 }
 
-void HMEALITEMEDIT::OnPasteFood() {
-  if (FoodClipboard.Food.FoodGroupID == 0) {
-    ShowErrorString(*this, kStrClipboardEmpty);
-    return;
-  }
-  // The numbers come from the catalogue's row, not from the copy.
-  const FoodRec pasted = FoodClipboard.Food;
-  const PickResult picked = PositionOnFood(pasted);
-  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
-    ShowErrorString(*this, kStrNoCatalogue);
-  }
-}
+void HMEALITEMEDIT::OnPasteFood() { m_choice.PasteClipboardFood(); }
 
 DialogTemplate HMEALITEMEDIT::Template() {
   DialogTemplate t;

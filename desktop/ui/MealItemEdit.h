@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/Calculator.h"
 #include "desktop/data/FoodDB.h"
-#include "desktop/ui/CatalogPicker.h"
+#include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
@@ -59,7 +58,7 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
 
 class HMEALITEMEDIT : public CDialog {
  public:
-  HMEALITEMEDIT() : CDialog(IDD_MEAL_ITEM_EDIT, nullptr), m_picker(m_groups, m_subs, m_foods) {}
+  HMEALITEMEDIT();
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -81,15 +80,6 @@ class HMEALITEMEDIT : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
 
  private:
-  // The picked food's size and nutrients into the fields and its unit family into the unit list.
-  void ShowFood();
-  // The food and unit lists and the ten number fields emptied.
-  void ClearFood();
-  // Takes the picker's food, restated in the user's units, when the picker reached one.
-  void TakePickedFood(PickResult picked);
-  PickResult PositionOnFood(const FoodRec& food);
-  // The unit of the unit list's selection; false when none is selected.
-  bool SelectedUnit(WORD& unitId) const;
   void ForgetRow();
   // The name field's text as a meal name is kept.
   std::string TypedName() const;
@@ -101,12 +91,8 @@ class HMEALITEMEDIT : public CDialog {
   CListCtrl m_list;
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
-  FoodPicker m_picker;
+  FoodChoice m_choice;
   int m_mode = 0;
-  FoodRec m_food{};
-  bool m_hasFood = false;
-  const UnitRec* m_family = nullptr;
-  int m_familySize = 0;
   int m_row = -1;
   std::string m_rowName;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "desktop/ui/ChartPage.h"
 #include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/DietSchedulePage.h"
 #include "desktop/ui/ExercisePage.h"
@@ -24,16 +25,6 @@ CDialog* Make() {
   return new Page;
 }
 
-// A page that is not built yet: its empty frame.
-template <UINT Id>
-CDialog* MakeFrame() {
-  return new CPageFrameDlg(Id);
-}
-template <UINT Id>
-DialogTemplate FrameTemplate() {
-  return PageFrameTemplate(Id);
-}
-
 // The page switch: one line per page kind.
 constexpr PageEntry kPages[] = {
     {PageKind::kWelcome, IDD_WELCOME, &Make<HWELCOME>, &HWELCOME::Template},
@@ -45,7 +36,7 @@ constexpr PageEntry kPages[] = {
     {PageKind::kExerciseSets, IDD_EXERCISE_SETS, &Make<HEXERCISESORT>, &HEXERCISESORT::Template},
     {PageKind::kMeals, IDD_MEALS, &Make<HMEAL>, &HMEAL::Template},
     {PageKind::kUsersAndPlans, IDD_USERS_AND_PLANS, &Make<HUSERDATABASE>, &HUSERDATABASE::Template},
-    {PageKind::kChart, IDD_CHART, &MakeFrame<IDD_CHART>, &FrameTemplate<IDD_CHART>},
+    {PageKind::kChart, IDD_CHART, &Make<HCHART>, &HCHART::Template},
 };
 constexpr bool OneLinePerKindInOrder() {
   if (std::size(kPages) != static_cast<std::size_t>(kPageKindCount)) return false;

@@ -1,0 +1,73 @@
+// The food that a dialog picks from the catalogue to add somewhere: the group, subgroup and food
+// lists (a FoodPicker), the picked food restated in the current user's unit system, the unit list
+// of its unit's family, and the amount and nine nutrient fields that show it.
+//
+// What it promises:
+// - After every fill, choice or positioning the food shown is the picker's food when the picker
+//   reached one: the amount field holds its size and the nutrient fields its nutrients, with two
+//   decimals, and the unit list its family with its unit selected. Otherwise there is no food,
+//   the unit list is empty and the fields hold the empty text. A failed read shows the data
+//   layer's sentence in the dialog.
+// - The nutrients of one unit are the food's scaled by ScaleFoodNutrients, the rule every add
+//   stores by, so that what the fields show is what an add of one unit would store.
+//
+// It borrows the dialog and its four combo boxes (attached to their controls before use).
+#pragma once
+
+#include <array>
+
+#include "desktop/data/Calculator.h"
+#include "desktop/data/FoodDB.h"
+#include "desktop/data/Nutrients.h"
+#include "desktop/ui/CatalogPicker.h"
+#include "platform/mfc/Controls.h"
+#include "platform/mfc/Dialog.h"
+
+// The fields of a dialog that show the picked food: its amount and its nutrients, in the
+// nutrients' column order.
+struct FoodFields {
+  int amount;
+  std::array<int, kNutrientCount> nutrients;
+};
+
+class FoodChoice {
+ public:
+  FoodChoice(CDialog& dialog, CComboBox& groups, CComboBox& subs, CComboBox& foods, CComboBox& units,
+             const FoodFields& fields, const char* emptyText = "")
+      : dialog_(dialog), units_(units), picker_(groups, subs, foods), fields_(fields), emptyText_(emptyText) {}
+
+  // Every list emptied and no food.
+  void Clear();
+  // The picker's operations (CatalogPicker.h), each followed by the food it reached shown.
+  PickResult Fill();
+  PickResult Choose(PickLevel level, int index);
+  PickResult Position(const FoodRec& food);
+  // Positions on the food clipboard's food as on a search result, the numbers read from the
+  // catalogue; "No item in the clipboard!" without a food in it, and "Open Food Database
+  // Failure!" when a level of its place has no rows.
+  void PasteClipboardFood();
+
+  bool HasFood() const { return hasFood_; }
+  // The picked food in the user's units; zeros without one.
+  const FoodRec& Food() const { return food_; }
+  // The unit of the unit list's selection; false when none is selected.
+  bool SelectedUnit(WORD& unitId) const;
+  // The nutrients of one selected unit into the nutrient fields with `decimals`; true with
+  // nothing done without a food or a unit. False, the fields unchanged, when the food has no size
+  // in that unit.
+  [[nodiscard]] bool ShowPerUnit(int decimals);
+
+ private:
+  PickResult Take(PickResult picked);
+  void ClearFood();
+
+  CDialog& dialog_;
+  CComboBox& units_;
+  FoodPicker picker_;
+  FoodFields fields_;
+  const char* emptyText_;
+  FoodRec food_{};
+  bool hasFood_ = false;
+  const UnitRec* family_ = nullptr;
+  int familySize_ = 0;
+};
