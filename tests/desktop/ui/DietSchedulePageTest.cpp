@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +26,6 @@ namespace tv::test {
 namespace {
 
 using mfc::test::DialogRobot;
-using mfc::test::Driver;
 using mfc::test::MessageBoxRecord;
 
 // The clock's day, a Thursday; the plan runs from 2026-05-01 to 2026-08-01.
@@ -179,20 +177,8 @@ class DietSchedulePageTest : public ShellTest {
   }
 
   // Starts the program, opens the diet schedules page and runs `body` on it.
-  void OnPage(const std::function<void(DialogRobot& main, DialogRobot& page)>& body) {
-    CloseDatabases();
-    bool ran = false;
-    RunProgram([&](DialogRobot& main) {
-      main.Click(IDC_BTN_DIET_SCHEDULE);
-      CDialog* page = PageSlot(PageKind::kDietSchedule);
-      ASSERT_NE(page, nullptr);
-      DialogRobot robot(*page);
-      body(main, robot);
-      ran = true;
-      main.ChooseMenuItem(ID_FILE_QUIT);
-    });
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+  void OnPage(const std::function<void(DialogRobot& page)>& body) {
+    OnPageOf(IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, body);
   }
 
   // Picks the date in the calendar, declining the offer to activate, and ticks the active box.
@@ -200,12 +186,6 @@ class DietSchedulePageTest : public ShellTest {
     driver_.AnswerMessageBoxes({IDNO});
     page.PickDate(IDC_DIETSCHED_START, Day(start));
     page.Click(IDC_DIETSCHED_ACTIVE);
-  }
-
-  static void Picture(CWnd& window, const char* name) {
-    const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-    EXPECT_TRUE(Driver::SaveWindowPng(window, png.string()));
-    EXPECT_EQ(Driver::ClippedTexts(window), std::vector<std::string>{}) << name;
   }
 
   UserProfileRec user_{};
@@ -226,7 +206,7 @@ TEST_F(DietSchedulePageTest, TheActiveBoxStoresTheDayBeforeTheStartNumberedSoTha
       {"Week", 20260517, "1/20260517/20260516/6"},  // a Sunday
       {"Ten days", 20260513, "2/20260513/20260512/0"},
   };
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.row);
       page.ChooseComboText(IDC_DIETSCHED_NAME, c.schedule);
@@ -275,12 +255,13 @@ TEST_F(DietSchedulePageTest, AWeekActivatedFromAMondayMakesThatMondayDayOneOnThe
   today.SumyActivityLevel = 1;
   ASSERT_TRUE(theDataManager.DailyDatabase.InsertDailySummary(today)) << theDataManager.ErrorText;
 
-  OnPage([&](DialogRobot& main, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     ActivateFromBox(page, kMonday);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{kAskActivate, kActivated}));
-    // Monday and today taken, Tuesday and Wednesday declined.
-    driver_.AnswerMessageBoxes({IDOK, IDCANCEL, IDCANCEL, IDOK});
-    main.Click(IDC_BTN_DAILY_TRACKING);
+  });
+  // Monday and today taken, Tuesday and Wednesday declined.
+  driver_.AnswerMessageBoxes({IDOK, IDCANCEL, IDCANCEL, IDOK});
+  OnPageOf(IDC_BTN_DAILY_TRACKING, PageKind::kDailyTracking, [&](DialogRobot&) {
     const std::vector<std::string> offered = Boxes();
     ASSERT_EQ(offered.size(), 4u);
     EXPECT_NE(offered[0].find("Busy week on 20260511,"), std::string::npos) << offered[0];
@@ -301,7 +282,7 @@ TEST_F(DietSchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefuse
   };
   const Case cases[] = {
       {kPlanStart, nullptr}, {kPlanEnd, nullptr}, {20260430, kBeforePlan}, {20260802, kAfterPlan}};
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.start);
       DWORD before = c.start;
@@ -359,7 +340,7 @@ TEST_F(DietSchedulePageTest, ASecondScheduleActivatedReplacesTheFirstInThatPlanO
   AddSchedule("Second", 0, 3);
   const WORD other = AddPlan("Other");
   Activate(other, first, 20260601);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     EXPECT_EQ(Selected(page), "First");
     EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE)) << "another plan's activation is not this plan's";
     ActivateFromBox(page, kMonday);
@@ -387,7 +368,7 @@ TEST_F(DietSchedulePageTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndS
   Activate(plan_.ProgramID, gone, 20260510);
   Activate(other, gone, 20260601);
   Activate(third, last, 20260601);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
     EXPECT_EQ(PickerDay(page), 20260510u);
     driver_.AnswerMessageBoxes({IDNO});
@@ -466,7 +447,7 @@ TEST_F(DietSchedulePageTest, ARefusedActivationOrDeactivationShowsTheSentenceAnd
     ASSERT_TRUE(theDataManager.UserDatabase.DeactivateDietSchedule(plan_.ProgramID, week));
     if (c.active) Activate(plan_.ProgramID, week, kMonday);
     const std::vector<std::string> stored = Activations(plan_.ProgramID);
-    OnPage([&](DialogRobot&, DialogRobot& page) {
+    OnPage([&](DialogRobot& page) {
       TypeDate(page, 20260513);
       c.arrange();
       page.Click(IDC_DIETSCHED_ACTIVE);
@@ -487,7 +468,7 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
   AddItem(days, "GREEN APPLE", 3, kMealSnack, 52.5f, 0);
   AddItem(days, "rice", 12, kMealDinner, 130, 4);
   AddItem(days, "OATS", 1, kMealAll, 389, 1001);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     EXPECT_EQ(Text(page, IDC_DIETSCHED_USER), "Ann");
     EXPECT_EQ(Selected(page), "Zesty week");
     EXPECT_EQ(Text(page, IDC_DIETSCHED_PERIOD), "7.00");
@@ -532,7 +513,7 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
     driver_.QueueDialog([&](DialogRobot& e) {
       mode = ScheduleEditMode;
       AddSchedule("Aardvark plan", 0, 3);
-      e.Click(IDOK);
+      e.Click(IDCANCEL);
     });
     page.Click(IDC_DIETSCHED_INSERT);
     EXPECT_EQ(mode, kScheduleInsert);
@@ -568,9 +549,9 @@ TEST_F(DietSchedulePageTest, PictureOfThePageWithLongNamesAndManyItems) {
     day = static_cast<WORD>(day % 7 + 1);
   }
   Activate(plan_.ProgramID, week, 20260517);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
+  OnPage([&](DialogRobot& page) {
     EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    Picture(page.Dialog(), "diet_schedule_page.png");
+    SavePicture(page.Dialog(), "diet_schedule_page.png");
   });
 }
 
