@@ -58,6 +58,10 @@ std::string DisplayName(const char* storedName) {
 
 void ShowErrorText(CWnd& wnd, const char* text) { wnd.MessageBox(text, "Error!", MB_OK | MB_ICONEXCLAMATION); }
 
+void ShowInfoString(CWnd& wnd, UINT stringId, UINT icon) {
+  wnd.MessageBox(mfc::LoadResourceString(stringId).c_str(), "Info", MB_OK | icon);
+}
+
 bool AskYesNo(CWnd& wnd, UINT stringId) { return AskYesNo(wnd, mfc::LoadResourceString(stringId).c_str()); }
 
 bool AskYesNo(CWnd& wnd, const char* question) {

@@ -49,6 +49,8 @@ std::string DisplayName(const char* storedName);
 
 // An error box with this text: caption "Error!", exclamation icon, OK.
 void ShowErrorText(CWnd& wnd, const char* text);
+// A notice (the string `stringId`) with caption "Info", the icon given and OK.
+void ShowInfoString(CWnd& wnd, UINT stringId, UINT icon);
 // A question (the string `stringId`, or the text) with the program's caption, question icon, Yes
 // and No; true for Yes.
 bool AskYesNo(CWnd& wnd, UINT stringId);

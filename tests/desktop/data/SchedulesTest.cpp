@@ -366,6 +366,15 @@ TEST_F(SchedulesTest, ActivationWithoutAFreeKeyIsRefusedAndKeepsTheActiveSchedul
   EXPECT_FALSE(users().ActivateExerciseSchedule(ExerSchdRSRec{plan_.ProgramID, runs, 20050112, 20050111, 0}));
   EXPECT_STREQ(error(), "Activate selected exercise schedule failure!");
   EXPECT_EQ(ExerActivations(plan_.ProgramID), (std::vector<std::string>{"1/20050110/20050109/0"}));
+
+  // The diet kind says its own sentence.
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  const std::string lastDietKey = "INSERT INTO DietSchdRS VALUES(" + std::to_string(other) + "," +
+                                  std::to_string(week) + ",20050103,20050102,0,9999)";
+  ASSERT_EQ(CNoxTable(users().Database.GetHandle()).ExecuteInsert(lastDietKey.c_str()), NOX_OK);
+  EXPECT_FALSE(users().ActivateDietSchedule(plan_.ProgramID, week, 20050110, 20050109, 0));
+  EXPECT_STREQ(error(), "Activate selected diet schedule failure!");
+  EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
 }
 
 TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {

@@ -86,20 +86,6 @@ class DailyTrackingPageTest : public ShellTest {
     return day;
   }
 
-  static std::vector<std::string> FoodsOf(DWORD date) {
-    std::vector<std::string> names;
-    CNoxRecordset rs;
-    EXPECT_TRUE(
-        theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, date, kMealAll, nullptr));
-    datalayer::ForEachRow(rs, [&] {
-      DailyDietRec row{};
-      EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, row));
-      names.push_back(row.DietFoodName);
-      return true;
-    });
-    return names;
-  }
-
   static DietSchdRSRec Activation() {
     DietSchdRSRec row{};
     CNoxRecordset rs;

@@ -82,6 +82,20 @@ void ShellTest::SeedUserAndPlan() {
   ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
 }
 
+std::vector<std::string> ShellTest::FoodsOf(DWORD date) {
+  std::vector<std::string> names;
+  CNoxRecordset rs;
+  EXPECT_TRUE(
+      theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, date, kMealAll, nullptr));
+  datalayer::ForEachRow(rs, [&] {
+    DailyDietRec row{};
+    EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, row));
+    names.push_back(row.DietFoodName);
+    return true;
+  });
+  return names;
+}
+
 std::optional<int> ShellTest::RunProgram(mfc::test::DialogScript script) {
   driver_.QueueDialog(std::move(script));
   return driver_.CatchExit([]() { theApp.InitInstance(); });

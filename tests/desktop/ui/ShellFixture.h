@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/PageFrame.h"
@@ -33,6 +34,8 @@ class ShellTest : public ::testing::Test {
   std::string GetText(const char* name);
   // Opens the databases of the data folder and stores one user with one plan.
   void SeedUserAndPlan();
+  // The food names of the current plan's diet rows of the day, as stored.
+  static std::vector<std::string> FoodsOf(DWORD date);
   // Runs the program's start under the driver; `script` acts on the main window. Answers the
   // exit code when the program ended through ExitProcess.
   std::optional<int> RunProgram(mfc::test::DialogScript script);
