@@ -427,7 +427,7 @@ TEST_F(DietSchedulePageTest, ARefusedActivationOrDeactivationShowsTheSentenceAnd
   };
   const Case cases[] = {
       {"closed database, activation", [] { theDataManager.UserDatabase.CloseDatabase(); }, false,
-       "Did not find selected active diet schedule!"},
+       "Activate selected diet schedule failure!"},
       {"closed database, deactivation", [] { theDataManager.UserDatabase.CloseDatabase(); }, true,
        "Did not find selected active diet schedule!"},
       // Last, as the row stays: another plan's row holds the last key an activation row can have.
