@@ -187,7 +187,7 @@ HEXERCISESCHEDULE::Outcome HEXERCISESCHEDULE::Activate(DWORD startDate, SundayNu
     ShowDataLayerSentence(*this);
     return Outcome::kFailed;
   }
-  MessageBox(mfc::LoadResourceString(kStrActivated).c_str(), "Info", MB_OK | MB_ICONINFORMATION);
+  ShowInfoString(*this, kStrActivated, MB_ICONINFORMATION);
   return Outcome::kStored;
 }
 
@@ -199,7 +199,7 @@ HEXERCISESCHEDULE::Outcome HEXERCISESCHEDULE::Deactivate() {
     ShowDataLayerSentence(*this);
     return Outcome::kFailed;
   }
-  MessageBox(mfc::LoadResourceString(kStrDeactivated).c_str(), "Info", MB_OK | MB_ICONINFORMATION);
+  ShowInfoString(*this, kStrDeactivated, MB_ICONINFORMATION);
   return Outcome::kStored;
 }
 
