@@ -3,7 +3,8 @@
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
 # opened from its icon buttons, Quit with each answer to the backup offer (no, yes with the
 # folder browser cancelled, yes into a folder, and the second Quit of the day that offers
-# nothing), a second copy on the same prefix, and a start without the product key. Every click is
+# nothing), a diet schedule written, activated and applied, the chart zoom kept across starts, a
+# second copy on the same prefix, and a start without the product key. Every click is
 # checked to have landed (the window it should open appears, the one it should close goes, the
 # database holds what was typed) and every run's exit code is checked.
 #
@@ -292,6 +293,66 @@ exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
 grep -q '|20260514|[0-9]*|[0-9]*|50\.0*|' <<<"$exercise_rows" ||
   fail "the pasted exercise's 20 minutes are not added to the day's 30: $exercise_rows"
 echo "ok   exercise page: a copied exercise pasted into the day's exercises"
+
+# --- a diet schedule written in its editor, activated from today, applied by the tracking page ------
+diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 127 16  # Diet Schedule
+page_click "$main" 387 60  # Insert Diet Schedule
+editor=$(window 'Insert & Edit Diet Schedule')
+type_at "$editor" 100 18 "Three days"
+type_at "$editor" 274 18 3
+click_unit "$editor" 420 18  # Insert: the schedule is stored and the editor closes
+gone "$editor" "Insert of the diet schedule editor"
+page_click "$main" 417 60  # Edit Diet Schedule
+editor=$(window 'Insert & Edit Diet Schedule')
+click_unit "$editor" 335 56  # the meal type list opens; the keyboard takes its first entry
+xdotool key Return
+sleep 0.3
+type_at "$editor" 320 74 1
+click_unit "$editor" 358 104  # Add Food: the first food of the catalogue on day 1
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/diet-schedule-edit.png"
+click_unit "$editor" 202 289
+gone "$editor" "OK of the diet schedule editor"
+page_click "$main" 253 84  # Schedule Active: from the date the picker shows, today
+answer_box 'Info' 1 "OK of the activation notice"
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/diet-schedule-page.png"
+main_click "$main" 43 16  # Daily Tracking: today is day 1 of the schedule, offered once
+answer_box 'Error' 2 "OK of the question (a box without a caption) whether to apply today's scheduled foods"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after a schedule"
+finish 0 "Quit after activating a diet schedule"
+items=$(printf '.select DietScheduleItem\n' | "$noxsql" "$folder/UserDB.wde")
+grep -q '^1|[^|]*|[0-9]*|[0-9]*|1|1|' <<<"$items" || fail "the food of day 1 at breakfast is not stored: $items"
+activation=$(printf '.select DietSchdRS\n' | "$noxsql" "$folder/UserDB.wde")
+grep -q '^1|1|20260514|20260514|1|' <<<"$activation" || fail "the activation did not record today as day 1: $activation"
+[[ $(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde") != "$diet_rows" ]] ||
+  fail "the scheduled breakfast did not reach the day: $diet_rows"
+echo "ok   diet schedules: written in the editor, activated on the page, applied by the tracking page"
+
+# --- the chart page: the zoom chosen for a chart kind comes back on the next start ------------------
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 239 16  # Charts
+page_click "$main" 147 279  # the zoom list opens with 100% under the mouse
+geometry "$main"
+click $((X + $(px_x 3) + $(px_x 147))) $((Y + $(main_client_top) + $(px_y 33) + $(px_y 279) + 21))  # 200%
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/chart-page.png"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after the chart page"
+finish 0 "Quit after choosing a chart zoom"
+grep -qi '"Weight"=dword:00000003' "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg" ||
+  fail "the zoom of the weight chart was not kept: $(grep -i weight "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg")"
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 239 16
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after reopening the chart page"
+finish 0 "Quit after reopening the chart page"
+grep -qi '"Weight"=dword:00000003' "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg" ||
+  fail "reopening the chart page lost the weight chart's zoom"
+echo "ok   chart page: the zoom chosen for the weight chart is kept across starts"
 
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
 backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
