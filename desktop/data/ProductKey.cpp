@@ -12,13 +12,17 @@ HKEY OpenProductKey() {
 }
 
 DWORD QueryDwordValue(HKEY key, const char* name, DWORD missing) {
-  DWORD value = 0;
-  DWORD size = sizeof value;
+  DWORD value = missing;
+  return ReadDwordValue(key, name, &value) ? value : missing;
+}
+
+bool ReadDwordValue(HKEY key, const char* name, DWORD* value) {
+  DWORD size = 4;
   BYTE bytes[4] = {};
-  if (RegQueryValueEx(key, name, nullptr, nullptr, bytes, &size) != ERROR_SUCCESS || size != 4) return missing;
-  value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
-          (static_cast<DWORD>(bytes[3]) << 24);
-  return value;
+  if (RegQueryValueEx(key, name, nullptr, nullptr, bytes, &size) != ERROR_SUCCESS || size != 4) return false;
+  *value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
+           (static_cast<DWORD>(bytes[3]) << 24);
+  return true;
 }
 
 void SetDwordValue(HKEY key, const char* name, DWORD value) {

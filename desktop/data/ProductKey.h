@@ -13,6 +13,8 @@ inline constexpr DWORD kRegistryTextBufferSize = 260;
 // Null when the key cannot be opened; the caller closes a key it got with RegCloseKey.
 HKEY OpenProductKey();
 DWORD QueryDwordValue(HKEY key, const char* name, DWORD missing);
+// The value as a 4-byte number; false (value unchanged) when it cannot be read as one.
+[[nodiscard]] bool ReadDwordValue(HKEY key, const char* name, DWORD* value);
 void SetDwordValue(HKEY key, const char* name, DWORD value);
 // A text value of at most kRegistryTextBufferSize bytes; empty when missing.
 std::string QueryTextValue(HKEY key, const char* name);

@@ -140,6 +140,15 @@ bool ParseNumberText(const char* text, double* value) {
   return !error;
 }
 
+bool ParseWholeNumberText(const char* text, long* value) {
+  bool error = false;
+  const std::int32_t number = StrToInt32(text, &error);
+  // The engine's reader hands a positive number past the signed range back as its 32 bits.
+  if (error || (number < 0 && std::strchr(text, '-') == nullptr)) return false;
+  *value = number;
+  return true;
+}
+
 std::string NumberAsText(double value, int decimals) {
   char text[NOX_NUMBER_TEXT_SIZE];
   DoubleToStr(text, value, decimals);

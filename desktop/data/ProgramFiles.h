@@ -60,6 +60,10 @@ WORD WeekdayOf(DWORD date);
 
 // The text as a number under the engine's number rules; false when it is none.
 [[nodiscard]] bool ParseNumberText(const char* text, double* value);
+// The text as a whole number under the engine's integer rules: commas are ignored and a fraction
+// is dropped (45.9 reads 45), an empty text reads 0. False when it is none or lies outside the
+// signed 32-bit range.
+[[nodiscard]] bool ParseWholeNumberText(const char* text, long* value);
 // The number with `decimals` decimals, rounded as every stored number is.
 std::string NumberAsText(double value, int decimals);
 

@@ -33,6 +33,11 @@ bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const
   return ParseNumberText(text.c_str(), &value);
 }
 
+bool ReadWholeNumberField(const CWnd& wnd, int id, int maxChars, long& value) {
+  const std::string text = FieldText(wnd, id, maxChars);
+  return !text.empty() && ParseWholeNumberText(text.c_str(), &value);
+}
+
 bool MetricUnits() { return theDataManager.CurrentUser.Units != 0; }
 
 float ShownWeight(float kg) {

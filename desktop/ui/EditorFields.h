@@ -18,6 +18,9 @@ void ShowDataLayerSentence(CWnd& wnd);
 // The field's text (at most `maxChars` characters) as a number; an empty field is `empty` when
 // given, otherwise no number. False when the text is no number.
 bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const double* empty);
+// The field's text (at most `maxChars` characters) as a whole number, a fraction dropped (45.9
+// reads 45). False when the field is empty or its text is no number.
+bool ReadWholeNumberField(const CWnd& wnd, int id, int maxChars, long& value);
 // The number with `decimals` decimals into the field.
 void SetNumberField(CWnd& wnd, int id, double value, int decimals);
 // The unit texts the pages and dialogs show (string ids).

@@ -103,6 +103,28 @@ TEST(PlanRulesTest, DefaultLevelAndTheDayLimit) {
   }
 }
 
+TEST(TypedNumbersTest, AWholeNumberDropsItsFractionAndRefusesTextAndNumbersPastThirtyTwoBits) {
+  struct Case {
+    const char* text;
+    bool read;
+    long value;
+  };
+  const Case cases[] = {
+      {"45", true, 45},          {"45.9", true, 45},       {" 1,250 ", true, 1250},   {"-3", true, -3},
+      {"", true, 0},             {"7.00", true, 7},        {"4x", false, 0},          {"abc", false, 0},
+      {"1e3", false, 0},         {"4.5.1", false, 0},      {"2147483647", true, 2147483647L},
+      {"2147483648", false, 0},  {"4294967295", false, 0}, {"-2147483648", true, -2147483648L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    long value = -99;
+    EXPECT_EQ(ParseWholeNumberText(c.text, &value), c.read);
+    if (c.read) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
 class ProgramFilesTest : public DailyDayTest {};
 
 TEST_F(ProgramFilesTest, NamesAndTheFileSetABackupCopies) {

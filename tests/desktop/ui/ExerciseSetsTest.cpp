@@ -17,6 +17,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/ExerciseSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -72,37 +73,12 @@ class ExerciseSetsTest : public ShellTest {
     PageRect = CRect(0, 0, 714, 470);
     ResetSharedState();
 
-    group_ = AddGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, sub_);
-    AddExercise(group_, sub_, "JOGGING", 30, 4.0f);
-    AddExercise(group_, sub_, "ROWING", 60, 6.0f);
-    AddExercise(group_, sub_, "NO UNIT", 0, 4.0f);
-    otherGroup_ = AddGroup("ZZ OTHER EXERCISES", {"MORE"}, otherSub_);
-    AddExercise(otherGroup_, otherSub_, "JOGGING", 60, 9.0f);
-  }
-
-  static WORD AddGroup(const char* name, std::initializer_list<const char*> subs, WORD& firstSub) {
-    ExerciseGroupRec group{};
-    std::strcpy(group.ExerciseGroupName, name);
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseGroup(group)) << theDataManager.ErrorText;
-    firstSub = 0;
-    for (const char* subName : subs) {
-      ExerciseSubGroupRec sub{};
-      sub.ExerciseGroupID = group.ExerciseGroupID;
-      std::strcpy(sub.ExerciseSubGroupName, subName);
-      EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSubGroup(sub)) << theDataManager.ErrorText;
-      if (firstSub == 0) firstSub = sub.ExerciseSubGroupID;
-    }
-    return group.ExerciseGroupID;
-  }
-
-  static void AddExercise(WORD group, WORD sub, const char* name, WORD timeUnit, float calories) {
-    ExerciseRec exercise{};
-    exercise.ExerciseGroupID = group;
-    exercise.ExerciseSubGroupID = sub;
-    std::strcpy(exercise.ExerciseName, name);
-    exercise.TimeUnit = timeUnit;
-    exercise.Calories = calories;
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(exercise)) << theDataManager.ErrorText;
+    group_ = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, sub_);
+    SeedExercise(group_, sub_, "JOGGING", 30, 4.0f);
+    SeedExercise(group_, sub_, "ROWING", 60, 6.0f);
+    SeedExercise(group_, sub_, "NO UNIT", 0, 4.0f);
+    otherGroup_ = SeedExerciseGroup("ZZ OTHER EXERCISES", {"MORE"}, otherSub_);
+    SeedExercise(otherGroup_, otherSub_, "JOGGING", 60, 9.0f);
   }
 
   static ExerciseSuitRec AddSet(const char* name) {
@@ -384,7 +360,7 @@ TEST_F(ExerciseSetsTest, PageListsSetsWithTheirItemsAndTotalsAndDeletesASetWithI
 TEST_F(ExerciseSetsTest, PicturesOfThePageAndTheEditorWithLongNames) {
   const ExerciseSuitRec set = AddSet("Saturday long endurance day");
   AddSet("Quick weekday workout");
-  AddExercise(group_, sub_, "CROSS-COUNTRY SKIING, UPHILL", 30, 1234.5f);
+  SeedExercise(group_, sub_, "CROSS-COUNTRY SKIING, UPHILL", 30, 1234.5f);
   const char* names[] = {"CROSS-COUNTRY SKIING, UPHILL", "STAIR CLIMBING WITH BACKPACK", "SWIMMING BUTTERFLY STROKE",
                          "ROWING"};
   for (const char* name : names) AddItem(set.SuitID, name, 1234.5f, 9876.54f);

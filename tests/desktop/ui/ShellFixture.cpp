@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "desktop/ui/PageFrame.h"
 #include "desktop/data/ProductKey.h"
+#include "desktop/ui/Templates.h"
 #include "desktop/ui/TrackerApp.h"
 
 namespace tv::test {
@@ -83,6 +85,28 @@ void ShellTest::SeedUserAndPlan() {
 std::optional<int> ShellTest::RunProgram(mfc::test::DialogScript script) {
   driver_.QueueDialog(std::move(script));
   return driver_.CatchExit([]() { theApp.InitInstance(); });
+}
+
+void ShellTest::OnPageOf(int button, PageKind kind, const std::function<void(mfc::test::DialogRobot& page)>& body) {
+  CloseDatabases();
+  bool ran = false;
+  RunProgram([&](mfc::test::DialogRobot& main) {
+    main.Click(button);
+    CDialog* page = PageSlot(kind);
+    ASSERT_NE(page, nullptr);
+    mfc::test::DialogRobot robot(*page);
+    body(robot);
+    ran = true;
+    main.ChooseMenuItem(ID_FILE_QUIT);
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+}
+
+void ShellTest::SavePicture(CWnd& window, const std::string& name) {
+  const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+  EXPECT_TRUE(mfc::test::Driver::SaveWindowPng(window, png.string()));
+  EXPECT_EQ(mfc::test::Driver::ClippedTexts(window), std::vector<std::string>{}) << name;
 }
 
 }  // namespace tv::test

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/ui/PageFrame.h"
 #include "platform/mfc/TestDriver.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -33,6 +36,11 @@ class ShellTest : public ::testing::Test {
   // Runs the program's start under the driver; `script` acts on the main window. Answers the
   // exit code when the program ended through ExitProcess.
   std::optional<int> RunProgram(mfc::test::DialogScript script);
+  // Closes the databases, starts the program, opens the page of the main window's `button` (held
+  // in slot `kind`), runs `body` on it and quits; no dialog may be left unanswered.
+  void OnPageOf(int button, PageKind kind, const std::function<void(mfc::test::DialogRobot& page)>& body);
+  // Writes a picture of the window beside the test program; none of its texts may be cut off.
+  static void SavePicture(CWnd& window, const std::string& name);
   std::string DataFile(const std::string& name) const { return prefix_.file("drive_c/Program Files/Trimvantage/" + name); }
 
   ScopedPrefix prefix_;

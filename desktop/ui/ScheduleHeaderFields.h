@@ -1,0 +1,52 @@
+// What a schedule editor does alike for either kind of schedule with the schedule itself: its
+// name, its period in days and its weekly box. A weekly schedule always spans the seven days of a
+// week, so its period box shows 7 and cannot be changed while the box is ticked.
+//
+// The period is a whole number of days from 1 to 65535 (it is stored in 16 bits); a typed
+// fraction is dropped. The name is cut to the 29 characters a schedule name keeps.
+#pragma once
+
+#include <string>
+
+#include "desktop/ui/EditorFields.h"
+#include "platform/mfc/Wnd.h"
+
+inline constexpr int kScheduleNameChars = 29;
+
+// The name, period and weekly controls of one editor.
+struct ScheduleHeaderIds {
+  int name;
+  int period;
+  int weekly;
+};
+
+// What the fields hold: the name as typed (cut), the weekly flag and the period.
+struct TypedSchedule {
+  std::string name;
+  BYTE weekly = 0;
+  WORD period = 0;
+};
+
+// The schedule's name, weekly box and period ("7" for a weekly schedule) into the fields.
+void ShowScheduleHeader(CWnd& dialog, const ScheduleHeaderIds& ids, const char* name, BYTE weekly, WORD frequency);
+// Ticked: the period box shows 7 and is disabled; cleared: it is enabled again.
+void ShowWeeklyPeriod(CWnd& dialog, const ScheduleHeaderIds& ids, bool weekly);
+// The typed name as a schedule keeps it.
+std::string TypedScheduleName(const CWnd& dialog, const ScheduleHeaderIds& ids);
+// Name, weekly flag and period from the fields. False, after 40202 "Invalid period value!", when
+// the period is empty, no whole number, below 1 or above 65535.
+[[nodiscard]] bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule& typed);
+
+// The typed values into a schedule record of either kind.
+template <typename Schedule>
+void TakeTypedSchedule(Schedule& rec, const TypedSchedule& typed) {
+  CopyText(rec.ScheduleName, typed.name);
+  rec.WeeklySchedule = typed.weekly;
+  rec.Frequency = typed.period;
+}
+// True when the typed values are those of the stored schedule (the name compared exactly).
+template <typename Schedule>
+bool TypedAsStored(const Schedule& stored, const TypedSchedule& typed) {
+  return typed.name == stored.ScheduleName && typed.weekly == stored.WeeklySchedule &&
+         typed.period == stored.Frequency;
+}
