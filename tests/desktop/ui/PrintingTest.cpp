@@ -382,6 +382,8 @@ TEST_F(PrintingTest, FilePrintPutsTheMainWindowOnOnePdfPageInTheBestFitArea) {
   int pages = 0;
   const QImage page = RenderPage(files[0], 30, &pages);
   ASSERT_FALSE(page.isNull());
+  // For a person to look at, beside the test program.
+  page.save(QString::fromStdString((fs::read_symlink("/proc/self/exe").parent_path() / "printed_main_window.png").string()));
   EXPECT_EQ(pages, 1);
   ASSERT_EQ(page.size(), QSize(255, 330));
   const int areaHeight = static_cast<int>(2550.0 * window.height() / window.width()) / 10;
