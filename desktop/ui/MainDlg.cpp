@@ -4,6 +4,8 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
+#include "desktop/ui/PrintWindow.h"
+#include "desktop/ui/SetPrinter.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
@@ -39,7 +41,8 @@ constexpr MainButton kMainButtons[kMainButtonCount] = {
 };
 
 // The commands of the File and Operation menus whose dialogs are not part of the program yet.
-constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT};
+constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT};
+constexpr char kPrintDocumentName[] = "Trimvantage Window";
 
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
@@ -88,6 +91,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_COMMAND(ID_OPERATION_CHART, &CMainDlg::OnCharts)
   ON_COMMAND(ID_OPERATION_TOOLS, &CMainDlg::OnOperationTools)
   ON_COMMAND(ID_OPERATION_ABOUT, &CMainDlg::OnOperationAbout)
+  ON_COMMAND(ID_FILE_PRINT, &CMainDlg::OnFilePrint)
   ON_COMMAND(ID_FILE_QUIT, &CMainDlg::OnFileQuit)
 END_MESSAGE_MAP()
 
@@ -268,6 +272,17 @@ void CMainDlg::OnOperationTools() {
 void CMainDlg::OnOperationAbout() {
   CDialog about(IDD_ABOUTBOX, nullptr);
   about.DoModal();
+}
+
+void CMainDlg::OnFilePrint() {
+  HWND window = GetForegroundWindow();
+  PrintOptions options;
+  HSETPRINTER setPrinter(options);
+  if (setPrinter.DoModal() != IDOK) return;
+  const int factor = options.scaling == kScaleCustom ? static_cast<int>(options.customScale) : 0;
+  // The command shows no result, whatever the printing answers.
+  [[maybe_unused]] const int result =
+      PrintCapturedWindow(window, options.what, options.scaling, factor, factor, kPrintDocumentName);
 }
 
 void CMainDlg::OnFileQuit() { OnCancel(); }

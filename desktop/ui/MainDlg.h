@@ -48,6 +48,7 @@ class CMainDlg : public CDialog {
   afx_msg void OnBnClickedHelp();
   afx_msg void OnOperationTools();
   afx_msg void OnOperationAbout();
+  afx_msg void OnFilePrint();
   afx_msg void OnFileQuit();
   afx_msg void OnSysCommand(UINT id, LPARAM lParam);
   afx_msg void OnPaint();

@@ -15,7 +15,9 @@
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
+#include "desktop/ui/PrintWindow.h"
 #include "desktop/ui/Search.h"
+#include "desktop/ui/SetPrinter.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
@@ -78,6 +80,8 @@ void RegisterShellTemplates() {
   RegisterDialogTemplate(HDAILYVALUE::Template());
   RegisterDialogTemplate(HTOOLS::Template());
   RegisterDialogTemplate(HSEARCH::Template());
+  RegisterDialogTemplate(HSETPRINTER::Template());
+  RegisterDialogTemplate(PrintingDialogTemplate());
   RegisterDialogTemplate(HINSERTFOODGRP::Template());
   RegisterDialogTemplate(HEDITFOODGRP::Template());
   RegisterDialogTemplate(HEDITFOODSUNGRP::Template());

@@ -652,7 +652,11 @@ CWnd* CWnd::SetCapture() {
 
 CWnd* CWnd::GetCapture() { return g_capture; }
 
-HWND GetForegroundWindow() { return QApplication::activeWindow(); }
+HWND GetForegroundWindow() {
+  // A window system that activates no window (the offscreen one) still has the modal window on top.
+  QWidget* active = QApplication::activeWindow();
+  return active ? active : QApplication::activeModalWidget();
+}
 
 HWND GetDesktopWindow() { return nullptr; }
 

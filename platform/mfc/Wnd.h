@@ -251,7 +251,8 @@ class CWaitCursor {
 };
 
 BOOL ReleaseCapture();
-// The active top-level window (nullptr when none), and the desktop as an owner (nullptr).
+// The active top-level window (when the window system activates none, the modal window on top;
+// nullptr when there is none either), and the desktop as an owner (nullptr).
 HWND GetForegroundWindow();
 HWND GetDesktopWindow();
 

@@ -125,7 +125,8 @@ TEST_F(MainWindowTest, EveryPageButtonAndOperationItemReplacesTheOnePage) {
 TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
   bool endedByEscape = true;
   int pageAfterEscape = -2;
-  UINT states[3] = {};
+  UINT states[2] = {};
+  UINT printState = MF_GRAYED;
   RunProgram([&](DialogRobot& r) {
     r.Click(IDC_BTN_FOOD_DATABASE);
     r.PressKey(VK_ESCAPE, IDC_BTN_MEALS);
@@ -133,13 +134,15 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
     endedByEscape = main.IsEnded();
     pageAfterEscape = OnlyPage();
     HMENU menu = GetMenu(main.m_hWnd);
-    const UINT commands[3] = {ID_FILE_IMPORT, ID_FILE_EXPORT, ID_FILE_PRINT};
-    for (int i = 0; i < 3; ++i) states[i] = GetMenuState(menu, commands[i], MF_BYCOMMAND);
+    const UINT commands[2] = {ID_FILE_IMPORT, ID_FILE_EXPORT};
+    for (int i = 0; i < 2; ++i) states[i] = GetMenuState(menu, commands[i], MF_BYCOMMAND);
+    printState = GetMenuState(menu, ID_FILE_PRINT, MF_BYCOMMAND);
     r.CloseBox();
   });
   EXPECT_FALSE(endedByEscape);
   EXPECT_EQ(pageAfterEscape, static_cast<int>(PageKind::kFoodDatabase));
   for (UINT state : states) EXPECT_EQ(state, MF_GRAYED);
+  EXPECT_EQ(printState, MF_ENABLED);
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "tests/desktop/ui/ShellFixture.h"
 
+#include <QThreadPool>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -31,6 +32,10 @@ ShellTest::~ShellTest() {
   CloseDatabases();
   theDataManager.CurrentUser = UserProfileRec{};
   theDataManager.CurrentPlan = ProgramRec{};
+  // Qt converts and scales large images (pictures, the screen, printed pages) on its global
+  // thread pool. Its threads are ended here: a later death test forks, and the child's
+  // QApplication would wait forever at its end for pool threads the fork did not copy.
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 void ShellTest::CreateProductKey() {

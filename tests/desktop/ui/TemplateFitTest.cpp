@@ -17,6 +17,7 @@
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/ProcessTips.h"
 #include "desktop/ui/Search.h"
+#include "desktop/ui/SetPrinter.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
@@ -39,7 +40,7 @@ TEST_F(ShellTest, EveryTemplatesTextsFitTheirControls) {
                             IDD_SEARCH,         IDD_INSERT_FOOD_GROUP, IDD_EDIT_FOOD_GROUP, IDD_EDIT_FOOD_SUBGROUP,
                             IDD_INSERT_FOOD,    IDD_EDIT_FOOD,       IDD_MEAL_ITEM_EDIT, IDD_EXERCISE_NAME,
                             IDD_INSERT_EXERCISE, IDD_EDIT_EXERCISE,  IDD_EXERCISE_SET_EDIT,
-                            IDD_DIET_SCHEDULE_EDIT, IDD_EXERCISE_SCHEDULE_EDIT};
+                            IDD_DIET_SCHEDULE_EDIT, IDD_EXERCISE_SCHEDULE_EDIT, IDD_SET_PRINTER};
   for (UINT id : templates) {
     SCOPED_TRACE(id);
     ASSERT_NE(FindDialogTemplate(id), nullptr);
