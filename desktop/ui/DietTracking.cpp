@@ -1,6 +1,5 @@
 #include "desktop/ui/DietTracking.h"
 
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -22,7 +21,6 @@ constexpr UINT kStrAmountEmpty = 40150;
 constexpr UINT kStrNoUnit = 40151;
 constexpr UINT kStrNoCatalogue = 40152;
 constexpr UINT kStrBadAmount = 40185;
-constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrSelectToDelete = 40024;
 constexpr UINT kStrAskDelete = 40438;
 constexpr UINT kStrSelectFirst = 40043;
@@ -30,10 +28,12 @@ constexpr UINT kStrRecordNotFound = 40016;
 constexpr UINT kStrInvalidUnit = 40114;
 constexpr UINT kStrEditBadAmount = 40182;
 
-// The nutrient edits in the nutrients' column order (desktop/data/Nutrients.h).
-constexpr std::array<int, kNutrientCount> kNutrientEdits = {
-    IDC_DIET_CALORIES,      IDC_DIET_FAT,   IDC_DIET_SATURATED_FAT, IDC_DIET_PROTEIN, IDC_DIET_CARBOHYDRATES,
-    IDC_DIET_FIBER,         IDC_DIET_SUGAR, IDC_DIET_CHOLESTEROL,   IDC_DIET_SODIUM};
+// The amount and the nutrient edits in the nutrients' column order (desktop/data/Nutrients.h).
+constexpr FoodFields kFoodFields = {
+    IDC_DIET_AMOUNT,
+    {IDC_DIET_CALORIES, IDC_DIET_FAT, IDC_DIET_SATURATED_FAT, IDC_DIET_PROTEIN, IDC_DIET_CARBOHYDRATES, IDC_DIET_FIBER,
+     IDC_DIET_SUGAR, IDC_DIET_CHOLESTEROL, IDC_DIET_SODIUM},
+};
 
 constexpr IconButtonEntry kTrackingButtons[6] = {
     {IDC_DIET_ADD_MEAL, 205, 40241}, {IDC_DIET_ADD_FOOD, 205, 40242}, {IDC_DIET_SEARCH, 215, 40243},
@@ -71,7 +71,7 @@ constexpr NutrientEdit kNutrientLayout[] = {
 template <typename Record, typename Shown>
 void ShowNutrients(CWnd& wnd, const Record& record, Shown shown) {
   for (std::size_t i = 0; i < kNutrientCount; ++i) {
-    SetNumberField(wnd, kNutrientEdits[i], shown(record.*NutrientMembers<Record>::kList[i]), 2);
+    SetNumberField(wnd, kFoodFields.nutrients[i], shown(record.*NutrientMembers<Record>::kList[i]), 2);
   }
 }
 template <typename Record>
@@ -109,6 +109,9 @@ void AddMealTypes(CComboBox& box, const char* const (&names)[4]) {
 }  // namespace
 
 // --- The tracking dialog ---
+
+HDIETTRACKINGDIETIN::HDIETTRACKINGDIETIN()
+    : CDialog(IDD_DIET_TRACKING, nullptr), m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields, "0.00") {}
 
 BEGIN_MESSAGE_MAP(HDIETTRACKINGDIETIN, CDialog)
   ON_CBN_SELCHANGE(IDC_DIET_GROUP, &HDIETTRACKINGDIETIN::OnCbnSelchangeFoodGroup)
@@ -148,24 +151,18 @@ BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kTrackingButtons, m_buttons);
   Enable(*this, IDC_DIET_PASTE, FoodClipboard.Copied != 0);
 
-  m_picker.Clear();
+  m_choice.Clear();
   m_meals.ResetContent();
-  m_units.ResetContent();
   AddMealTypes(m_mealTypes, {"BreakFast", "Lunch", "Dinner", "Snack"});
   m_mealTypes.SetCurSel(0);
-  SetDlgItemText(IDC_DIET_AMOUNT, "0.00");
-  for (int id : kNutrientEdits) SetDlgItemText(id, "0.00");
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   InsertListColumns(m_list, kDietColumns);
   AutoSizeColumns();
 
-  const PickResult picked = m_picker.Fill();
+  // A failed read has shown its sentence already.
+  const PickResult picked = m_choice.Fill();
   if (picked == PickResult::kFailed || picked == PickResult::kNoGroup) {
-    if (picked == PickResult::kFailed) {
-      ShowDataLayerSentence(*this);
-    } else {
-      ShowErrorString(*this, kStrNoCatalogue);
-    }
+    if (picked == PickResult::kNoGroup) ShowErrorString(*this, kStrNoCatalogue);
     for (int id : {IDC_DIET_GROUP, IDC_DIET_SUBGROUP, IDC_DIET_FOOD, IDC_DIET_MEAL_TYPE, IDC_DIET_UNIT, IDC_DIET_MEALS}) {
       Enable(*this, id, false);
     }
@@ -173,7 +170,6 @@ BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
     RefreshDietList();
     return FALSE;
   }
-  TakePickedFood(picked);
 
   CNoxRecordset meals;
   if (!theDataManager.FoodDatabase.SelectMeal(meals, 0)) {
@@ -195,22 +191,6 @@ BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
   RefreshDietList();
   return m_list.GetItemCount() > 0 ? TRUE : FALSE;
 }
-
-void HDIETTRACKINGDIETIN::ShowFood(const FoodRec* food) {
-  if (!food) {
-    m_units.ResetContent();
-    m_family = nullptr;
-    m_familySize = 0;
-    SetDlgItemText(IDC_DIET_AMOUNT, "0.00");
-    for (int id : kNutrientEdits) SetDlgItemText(id, "0.00");
-    return;
-  }
-  SetNumberField(*this, IDC_DIET_AMOUNT, food->Size, 2);
-  ShowNutrients(*this, *food);
-  FillUnitBox(food->Units);
-}
-
-void HDIETTRACKINGDIETIN::FillUnitBox(WORD unitId) { (void)FillUnits(m_units, unitId, m_family, m_familySize); }
 
 void HDIETTRACKINGDIETIN::AutoSizeColumns() { SizeListColumns(m_list); }
 
@@ -234,47 +214,23 @@ void HDIETTRACKINGDIETIN::EnableAdding(bool food) {
   Enable(*this, IDC_DIET_ADD_MEAL, !food && m_meal.MealID != 0);
 }
 
-void HDIETTRACKINGDIETIN::TakePickedFood(PickResult picked) {
-  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  m_hasFood = picked == PickResult::kItem;
-  if (!m_hasFood) {
-    m_food = FoodRec{};
-    ShowFood(nullptr);
-    return;
-  }
-  m_food = m_picker.item();
-  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
-  ShowFood(&m_food);
-}
-
-void HDIETTRACKINGDIETIN::ChooseFoodLevel(PickLevel level, CComboBox& box) {
-  m_units.ResetContent();
+void HDIETTRACKINGDIETIN::TurnToFood() {
   m_mealTypes.SetCurSel(-1);
   m_meals.SetCurSel(-1);
   EnableAdding(true);
-  TakePickedFood(m_picker.Choose(level, box.GetCurSel()));
+}
+
+void HDIETTRACKINGDIETIN::ChooseFoodLevel(PickLevel level, CComboBox& box) {
+  TurnToFood();
+  (void)m_choice.Choose(level, box.GetCurSel());
 }
 
 void HDIETTRACKINGDIETIN::OnCbnSelchangeFoodGroup() { ChooseFoodLevel(PickLevel::kGroup, m_groups); }
 void HDIETTRACKINGDIETIN::OnCbnSelchangeFoodSubgroup() { ChooseFoodLevel(PickLevel::kSub, m_subs); }
 void HDIETTRACKINGDIETIN::OnCbnSelchangeFood() { ChooseFoodLevel(PickLevel::kItem, m_foods); }
 
-bool HDIETTRACKINGDIETIN::SelectedUnit(WORD& unitId) const {
-  const int k = m_units.GetCurSel();
-  if (k < 0 || k >= m_familySize || !m_family) return false;
-  unitId = m_family[k].UnitID;
-  return true;
-}
-
 void HDIETTRACKINGDIETIN::OnCbnSelchangeUnit() {
-  WORD unit = 0;
-  if (!m_hasFood || !SelectedUnit(unit)) return;
-  FoodRec perUnit = m_food;
-  if (!ScaleFoodNutrients(perUnit, m_food, unit, 1.0, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
-  ShowNutrients(*this, perUnit);
+  if (!m_choice.ShowPerUnit(2)) ShowErrorString(*this, kStrBadAmount);
 }
 
 void HDIETTRACKINGDIETIN::OnCbnSelchangeMeal() {
@@ -315,7 +271,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
     return;
   }
   WORD unit = 0;
-  if (!m_hasFood || !SelectedUnit(unit)) {
+  if (!m_choice.HasFood() || !m_choice.SelectedUnit(unit)) {
     ShowErrorString(*this, kStrNoUnit);
     return;
   }
@@ -324,18 +280,19 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
+  const FoodRec& food = m_choice.Food();
   DailyDietRec row{};
   // A food of no size has no amount per unit: nothing sensible could be stored.
-  if (!ScaleFoodNutrients(row, m_food, unit, amount, theDataManager.Calculator)) {
+  if (!ScaleFoodNutrients(row, food, unit, amount, theDataManager.Calculator)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
   row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
   row.DietDate = TrackingDay;
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  CopyText(row.DietFoodName, m_food.FoodName);
-  row.DietFoodGroupID = m_food.FoodGroupID;
-  row.DietFoodSubGroupID = m_food.FoodSubGroupID;
+  CopyText(row.DietFoodName, food.FoodName);
+  row.DietFoodGroupID = food.FoodGroupID;
+  row.DietFoodSubGroupID = food.FoodSubGroupID;
   row.DietQuantity = static_cast<float>(amount);
   row.Units = unit;
   if (!theDataManager.DailyDatabase.AddDailyDiet(row)) ShowDataLayerSentence(*this);
@@ -367,31 +324,16 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddMeal() {
   RefreshDietList();
 }
 
-PickResult HDIETTRACKINGDIETIN::PositionOnFood(const FoodRec& food) {
-  m_units.ResetContent();
-  m_mealTypes.SetCurSel(-1);
-  m_meals.SetCurSel(-1);
-  EnableAdding(true);
-  const PickResult picked = m_picker.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName);
-  TakePickedFood(picked);
-  return picked;
-}
-
 void HDIETTRACKINGDIETIN::OnBnClickedSearchFood() {
   FoodRec found{};
-  if (SearchFoods(found)) (void)PositionOnFood(found);
+  if (!SearchFoods(found)) return;
+  TurnToFood();
+  (void)m_choice.Position(found);
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedPasteFood() {
-  if (FoodClipboard.Food.FoodGroupID == 0) {
-    ShowErrorString(*this, kStrClipboardEmpty);
-    return;
-  }
-  const FoodRec pasted = FoodClipboard.Food;
-  const PickResult picked = PositionOnFood(pasted);
-  if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
-    ShowErrorString(*this, kStrNoCatalogue);
-  }
+  // An empty clipboard leaves the meal and meal type as they were.
+  if (m_choice.PasteClipboardFood()) TurnToFood();
 }
 
 void HDIETTRACKINGDIETIN::OnLvnItemchangedDietList(NMHDR* header, LRESULT* result) {

@@ -14,7 +14,7 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/FoodDB.h"
-#include "desktop/ui/CatalogPicker.h"
+#include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
@@ -55,16 +55,12 @@ inline constexpr int IDC_EDIT_DIET_CALCULATE = 1123;
 
 class HDIETTRACKINGDIETIN : public CDialog {
  public:
-  HDIETTRACKINGDIETIN() : CDialog(IDD_DIET_TRACKING, nullptr), m_picker(m_groups, m_subs, m_foods) {}
+  HDIETTRACKINGDIETIN();
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
-  // The food's size and nutrients into the edits and its unit family into the unit list (none:
-  // zeros and an empty unit list).
-  void ShowFood(const FoodRec* food);
-  void FillUnitBox(WORD unitId);
   // Reads the day's rows into the list; a failed read keeps the list as it was.
   void RefreshDietList();
   void AutoSizeColumns();
@@ -85,17 +81,14 @@ class HDIETTRACKINGDIETIN : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
 
  private:
+  // The user turned to a food (its lists, the search, the clipboard): no meal and no meal type
+  // selected, and Add Food on.
+  void TurnToFood();
   // A level of the food lists chosen by the user.
   void ChooseFoodLevel(PickLevel level, CComboBox& box);
-  // The food lists positioned on a catalogue food (search result, clipboard); the picker's answer.
-  PickResult PositionOnFood(const FoodRec& food);
-  // Shows the picker's food, restated in the user's units, when the picker reached one.
-  void TakePickedFood(PickResult picked);
   void ForgetRow();
   // Food chosen: Add Food on, Add Meal off; meal chosen: the other way round.
   void EnableAdding(bool food);
-  // The unit of the unit list's selection; false when none is selected.
-  bool SelectedUnit(WORD& unitId) const;
 
   CComboBox m_groups;
   CComboBox m_subs;
@@ -106,12 +99,8 @@ class HDIETTRACKINGDIETIN : public CDialog {
   CListCtrl m_list;
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
-  FoodPicker m_picker;
-  FoodRec m_food{};
-  bool m_hasFood = false;
+  FoodChoice m_choice;
   MealRec m_meal{};
-  const UnitRec* m_family = nullptr;
-  int m_familySize = 0;
   int m_rowIndex = -1;
 
   DECLARE_MESSAGE_MAP()

@@ -32,16 +32,17 @@ PickResult FoodChoice::Position(const FoodRec& food) {
   return Take(picker_.Position(food.FoodGroupID, food.FoodSubGroupID, food.FoodName));
 }
 
-void FoodChoice::PasteClipboardFood() {
+bool FoodChoice::PasteClipboardFood() {
   if (FoodClipboard.Food.FoodGroupID == 0) {
     ShowErrorString(dialog_, kStrClipboardEmpty);
-    return;
+    return false;
   }
   const FoodRec pasted = FoodClipboard.Food;
   const PickResult picked = Position(pasted);
   if (picked == PickResult::kNoGroup || picked == PickResult::kNoSub || picked == PickResult::kNoItem) {
     ShowErrorString(dialog_, kStrNoCatalogue);
   }
+  return true;
 }
 
 PickResult FoodChoice::Take(PickResult picked) {

@@ -44,8 +44,9 @@ class FoodChoice {
   PickResult Position(const FoodRec& food);
   // Positions on the food clipboard's food as on a search result, the numbers read from the
   // catalogue; "No item in the clipboard!" without a food in it, and "Open Food Database
-  // Failure!" when a level of its place has no rows.
-  void PasteClipboardFood();
+  // Failure!" when a level of its place has no rows. False when the clipboard held no food, so
+  // that nothing was positioned.
+  bool PasteClipboardFood();
 
   bool HasFood() const { return hasFood_; }
   // The picked food in the user's units; zeros without one.
