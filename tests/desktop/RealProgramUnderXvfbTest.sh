@@ -3,8 +3,8 @@
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
 # opened from its icon buttons, Quit with each answer to the backup offer (no, yes with the
 # folder browser cancelled, yes into a folder, and the second Quit of the day that offers
-# nothing), a diet schedule written, activated and applied, the chart zoom kept across starts, a
-# second copy on the same prefix, and a start without the product key. Every click is
+# nothing), a diet schedule written, activated and applied, the chart zoom kept across starts, File/Print
+# into a PDF file, a second copy on the same prefix, and a start without the product key. Every click is
 # checked to have landed (the window it should open appears, the one it should close goes, the
 # database holds what was typed) and every run's exit code is checked.
 #
@@ -61,6 +61,8 @@ make_prefix() {  # make_prefix DIR [nokey]
   mkdir -p "$prefix/registry" "$prefix/drive_c/Program Files/Trimvantage"
   if [[ ${2:-} != nokey ]]; then printf 'REGEDIT4\n\n[%s]\n\n' "$key" >"$prefix/registry/HKEY_LOCAL_MACHINE.reg"; fi
   cp "$catalogs/FoodDB.wde" "$catalogs/ExerDB.wde" "$program" "$prefix/drive_c/Program Files/Trimvantage/"
+  mkdir -p "$prefix/drive_c/Windows"  # the default printer writes PDF files into <prefix>/printer/
+  printf '[windows]\r\ndevice=Trimvantage PDF,pdf,FILE:\r\n' >"$prefix/drive_c/Windows/win.ini"
 }
 export TRIMVANTAGE_PREFIX="$work/prefix"
 make_prefix "$TRIMVANTAGE_PREFIX"
@@ -339,6 +341,15 @@ page_click "$main" 147 279  # the zoom list opens with 100% under the mouse
 geometry "$main"
 click $((X + $(px_x 3) + $(px_x 147))) $((Y + $(main_client_top) + $(px_y 33) + $(px_y 279) + 21))  # 200%
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/chart-page.png"
+geometry "$main"
+click $((X + 15)) $((Y + 8))  # File, then Print by its key
+xdotool key p
+options=$(window 'Set Print Options')
+click_unit "$options" 100 103  # OK: the whole window, best fit
+gone "$options" "OK of the print options"
+for _ in $(seq 100); do compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" >/dev/null && break; sleep 0.1; done
+pdf=$(compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" | head -1)
+[[ -n $pdf ]] || fail "File/Print wrote no PDF into the printer folder"
 quit "$main"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after the chart page"
 finish 0 "Quit after choosing a chart zoom"
@@ -352,7 +363,10 @@ answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after reopening t
 finish 0 "Quit after reopening the chart page"
 grep -qi '"Weight"=dword:00000003' "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg" ||
   fail "reopening the chart page lost the weight chart's zoom"
-echo "ok   chart page: the zoom chosen for the weight chart is kept across starts"
+if command -v pdfinfo >/dev/null; then
+  pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "the printed window is not one page: $(pdfinfo "$pdf")"
+fi
+echo "ok   chart page: the zoom chosen for the weight chart is kept across starts; File/Print wrote $(basename "$pdf")"
 
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------
 backup_and_browse() {  # backup_and_browse ABOVE_BOTTOM WHAT: clicks the browser's button that far above its bottom edge
