@@ -98,6 +98,11 @@ void ReportFailure(char* errorText, const char* prefix, const char* details, con
   SetErrorText(errorText, sentence);
 }
 
+bool ReportNoFreeKey(char* errorText, const char* prefix, const char* sentence) {
+  ReportFailure(errorText, prefix, "no free key", sentence);
+  return false;
+}
+
 const char* PrepareName(int slot, const char* name, bool capitals) {
   if (!name || slot < 0 || slot > 1) return nullptr;
   // Longer names could never fit once escaped; refusing them first keeps the copy in bounds.

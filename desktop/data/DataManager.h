@@ -65,6 +65,9 @@ bool FormatStatement(const char* format, ...) __attribute__((format(printf, 1, 2
 // the diagnostic log; then `sentence`, when given, is written over it. A null `errorText` still
 // logs.
 void ReportFailure(char* errorText, const char* prefix, const char* details, const char* sentence);
+// An insert that found no free key (the table's keys reach the last one, or they could not be
+// read): the insert's own sentence, so the user never meets an empty or stale box; false.
+bool ReportNoFreeKey(char* errorText, const char* prefix, const char* sentence);
 // Writes `text` into `errorText` (cut to fit); nothing for a null buffer or text.
 void SetErrorText(char* errorText, const char* text);
 // One line of the diagnostic log holding `text`.

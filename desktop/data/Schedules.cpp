@@ -37,12 +37,15 @@ struct ScheduleShape {
   Failure activateInsert;
   Failure deactivate;
   Failure adjust;
+  const char* scheduleNoKeySentence;  // no key left for another schedule
 };
 
 constexpr char kDeleteDietSentence[] = "Delete diet schedule failure! Please try again!";
 constexpr char kUpdateDietSentence[] = "Update diet schedule failure! Please try again!";
 constexpr char kDietItemDeletePrefix[] = "Error:Delete record in 'DietScheduleItem' failure! The details is: ";
 constexpr char kExerItemDeleteSentence[] = "Delete exercise schedule item failure!";
+constexpr char kExerItemInsertPrefix[] = "Error:Insert record in 'ExerciseScheduleItem' failure! The details is: ";
+constexpr char kDietItemInsertPrefix[] = "Error:Insert record in 'DietSchdItem' failure! The details is: ";
 
 constexpr ScheduleShape kDiet = {
     "DietSchedule",
@@ -72,6 +75,7 @@ constexpr ScheduleShape kDiet = {
     {"Error:Insert record in 'DietScheduleRS' failure! The details is: ", "Activate selected diet schedule failure!"},
     {"Error:Delete record in 'DietSchdRS' failure! The details is: ", "Deactivate selected diet schedule failure!"},
     {"Error:Update record in 'DietSchdRS' failure! The details is: ", "Adjust selected diet schedule failure!"},
+    "Insert into diet schedule failue! please try again!",
 };
 
 constexpr ScheduleShape kExer = {
@@ -103,6 +107,7 @@ constexpr ScheduleShape kExer = {
      "Activate selected exercise schedule failure!"},
     {"Error:Delete record in 'ExerSchdRS' failure! The details is: ", "Deactivate selected exercise schedule failure!"},
     {"Error:Update record in 'ExerSchdRS' failure! The details is: ", "Adjust selected exercise schedule failure!"},
+    "Insert exercise schedule failure! please try again!",
 };
 
 bool Select(CUserDB& db, CNoxRecordset& rs, const char* table, bool formatted, const Failure& failure,
@@ -138,7 +143,7 @@ template <typename Schedule>
 bool InsertSchedule(CUserDB& db, const ScheduleShape& shape, Schedule* rec) {
   if (!rec) return false;
   const DWORD id = db.GetNextID(shape.scheduleKind);
-  if (id == 0) return false;
+  if (id == 0) return datalayer::ReportNoFreeKey(db.ErrorText, shape.insertSchedule.prefix, shape.scheduleNoKeySentence);
   rec->ScheduleID = static_cast<WORD>(id);
   const char* name = datalayer::PrepareName(0, rec->ScheduleName, false);
   if (!name) {
@@ -212,10 +217,7 @@ bool Activate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD sche
   // The key comes first, so that an activation refused for want of one leaves the plan's earlier
   // row in place.
   const DWORD id = db.GetNextID(shape.activationKind);
-  if (id == 0) {
-    datalayer::ReportFailure(db.ErrorText, shape.activateInsert.prefix, "no free key", shape.activateInsert.sentence);
-    return false;
-  }
+  if (id == 0) return datalayer::ReportNoFreeKey(db.ErrorText, shape.activateInsert.prefix, shape.activateInsert.sentence);
   {
     CNoxRecordset rs;
     const bool formatted = FormatPairCondition("ProgramID", programID, shape.activationColumn, 0);
@@ -328,7 +330,7 @@ bool CUserDB::InsertDietScheduleItem(const DietScheduleItemRec* rec) {
   const char* name = datalayer::PrepareName(0, rec->FoodName, true);
   if (!name) return ReportItemName(ErrorText);
   const DWORD id = GetNextID(kDietScheduleItemKind);
-  if (id == 0) return false;
+  if (id == 0) return datalayer::ReportNoFreeKey(ErrorText, kDietItemInsertPrefix, "Insert diet schedule item failure!");
   using datalayer::NumberText;
   const bool formatted = datalayer::FormatStatement(
       "INSERT INTO %s VALUES(%u,'%s',%u,%u,%u,%u,%s,%u,%s,%s,%s,%s,%s,%s,%s,%s,%s,%ld)", kDiet.itemTable,
@@ -338,7 +340,7 @@ bool CUserDB::InsertDietScheduleItem(const DietScheduleItemRec* rec) {
       NumberText(rec->Protein).text, NumberText(rec->Carbohydrates).text, NumberText(rec->Fiber).text,
       NumberText(rec->Sugar).text, NumberText(rec->Cholesterol).text, NumberText(rec->Sodium).text, long{id});
   return Run(*this, datalayer::StatementKind::kInsert, formatted,
-             {"Error:Insert record in 'DietSchdItem' failure! The details is: ", kDuplicateSentence});
+             {kDietItemInsertPrefix, kDuplicateSentence});
 }
 
 bool CUserDB::InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec) {
@@ -346,13 +348,13 @@ bool CUserDB::InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec) {
   const char* name = datalayer::PrepareName(0, rec->ExerciseName, true);
   if (!name) return ReportItemName(ErrorText);
   const DWORD id = GetNextID(kExerciseScheduleItemKind);
-  if (id == 0) return false;
+  if (id == 0) return datalayer::ReportNoFreeKey(ErrorText, kExerItemInsertPrefix, "Insert exercise schedule item failure!");
   const bool formatted = datalayer::FormatStatement(
       "INSERT INTO %s VALUES(%u,'%s',%u,%u,%u,%s,%s,%ld)", kExer.itemTable, unsigned{rec->ScheduleID}, name,
       unsigned{rec->ExerciseGroupID}, unsigned{rec->ExerciseSubGroupID}, unsigned{rec->DayNo},
       datalayer::NumberText(rec->TimeSpent).text, datalayer::NumberText(rec->CaloriesBurnt).text, long{id});
   return Run(*this, datalayer::StatementKind::kInsert, formatted,
-             {"Error:Insert record in 'ExerciseScheduleItem' failure! The details is: ", kDuplicateSentence});
+             {kExerItemInsertPrefix, kDuplicateSentence});
 }
 
 bool CUserDB::DeleteDietScheduleItem(const DietScheduleItemRec* rec) {

@@ -26,13 +26,6 @@ constexpr char kInsertUserSentence[] = "Insert User Profile failure! please try 
 constexpr char kInsertPlanPrefix[] = "Error:Insert record in 'Program' failure! The details is: ";
 constexpr char kInsertPlanSentence[] = "Insert Plan failure! please try again!";
 
-// An insert that found no free key (the table's keys reach the last one, or they could not be
-// read): the insert's own sentence, so the user never meets an empty box; false.
-bool ReportNoFreeKey(char* errorText, const char* prefix, const char* sentence) {
-  datalayer::ReportFailure(errorText, prefix, "no free key", sentence);
-  return false;
-}
-
 struct KeyTable {
   const char* table;
   const char* key;
@@ -138,7 +131,7 @@ bool CUserDB::SelectProgramByName(CNoxRecordset& rs, const char* name) {
 bool CUserDB::InsertUserProfile(UserProfileRec* rec) {
   if (!rec) return false;
   const DWORD id = GetNextID(kUserProfileKind);
-  if (id == 0) return ReportNoFreeKey(ErrorText, kInsertUserPrefix, kInsertUserSentence);
+  if (id == 0) return datalayer::ReportNoFreeKey(ErrorText, kInsertUserPrefix, kInsertUserSentence);
   rec->UserID = static_cast<WORD>(id);
   const char* name = datalayer::PrepareName(0, rec->UserName, false);
   if (!name) return datalayer::ReportQuoteFailure(ErrorText);
@@ -192,7 +185,7 @@ bool CUserDB::DeleteUserProfile(WORD userID) {
 bool CUserDB::InsertProgram(ProgramRec* rec) {
   if (!rec) return false;
   const DWORD id = GetNextID(kProgramKind);
-  if (id == 0) return ReportNoFreeKey(ErrorText, kInsertPlanPrefix, kInsertPlanSentence);
+  if (id == 0) return datalayer::ReportNoFreeKey(ErrorText, kInsertPlanPrefix, kInsertPlanSentence);
   rec->ProgramID = static_cast<WORD>(id);
   const char* name = datalayer::PrepareName(0, rec->ProgramName, false);
   if (!name) return datalayer::ReportQuoteFailure(ErrorText);

@@ -1,6 +1,7 @@
 // Diet and exercise schedules with their items, period changes, deletions and activation rows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,61 @@ TEST_F(SchedulesTest, ActivationWithoutAFreeKeyIsRefusedAndKeepsTheActiveSchedul
   EXPECT_FALSE(users().ActivateDietSchedule(plan_.ProgramID, week, 20050110, 20050109, 0));
   EXPECT_STREQ(error(), "Activate selected diet schedule failure!");
   EXPECT_TRUE(DietActivations(plan_.ProgramID).empty());
+}
+
+// With the last key of a table taken, a schedule or an item insert is refused with a sentence of
+// its own, never with the one an earlier call left.
+TEST_F(SchedulesTest, InsertsWithoutAFreeKeySaySo) {
+  const WORD week = AddDietSchedule("Week", 1, 7);
+  const WORD walks = AddExerSchedule("Walks", 1, 7);
+  CNoxTable table(users().Database.GetHandle());
+  for (const char* insert : {
+           "INSERT INTO DietSchedule VALUES(9999,'Last',0,3)",
+           "INSERT INTO ExerciseSchedule VALUES(9999,'Last',0,3)",
+           "INSERT INTO DietScheduleItem VALUES(9999,'LAST',1,2,1,1,1,1,0,0,0,0,0,0,0,0,0,9999)",
+           "INSERT INTO ExerciseScheduleItem VALUES(9999,'LAST',1,1,1,30,0.1,9999)",
+       }) {
+    ASSERT_EQ(table.ExecuteInsert(insert), NOX_OK) << insert;
+  }
+  struct Case {
+    const char* what;
+    std::function<bool()> insert;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"diet schedule",
+       [&] {
+         DietScheduleRec rec{0, "More", 0, 3};
+         return users().InsertDietSchedule(&rec);
+       },
+       "Insert into diet schedule failue! please try again!"},
+      {"exercise schedule",
+       [&] {
+         ExerciseScheduleRec rec{0, "More", 0, 3};
+         return users().InsertExerciseSchedule(&rec);
+       },
+       "Insert exercise schedule failure! please try again!"},
+      {"diet item",
+       [&] {
+         const DietScheduleItemRec item = DietItem(week, "RICE", 1, 1);
+         return users().InsertDietScheduleItem(&item);
+       },
+       "Insert diet schedule item failure!"},
+      {"exercise item",
+       [&] {
+         const ExerciseScheduleItemRec item = ExerItem(walks, "WALKING", 1);
+         return users().InsertExerciseScheduleItem(&item);
+       },
+       "Insert exercise schedule item failure!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::snprintf(users().ErrorText, 16, "%s", "stale");
+    EXPECT_FALSE(c.insert());
+    EXPECT_STREQ(error(), c.sentence);
+  }
+  EXPECT_EQ(DietItemsOf(week).size(), 0u);
+  EXPECT_EQ(ExerItemsOf(walks).size(), 0u);
 }
 
 TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems) {
