@@ -140,13 +140,6 @@ class DietScheduleEditTest : public ShellTest {
     return schedules;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   // Runs the editor as the page does: the mode and the shown schedule set first. The script
   // closes it or Cancel does. Answers DoModal's result.
   INT_PTR RunEditor(int mode, const DietScheduleRec& shown, const std::function<void(DialogRobot&)>& script) {

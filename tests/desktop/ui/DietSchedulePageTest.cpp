@@ -169,13 +169,6 @@ class DietSchedulePageTest : public ShellTest {
     return names;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const MessageBoxRecord& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   // Starts the program, opens the diet schedules page and runs `body` on it.
   void OnPage(const std::function<void(DialogRobot& page)>& body) {
     OnPageOf(IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, body);

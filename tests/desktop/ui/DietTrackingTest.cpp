@@ -180,13 +180,6 @@ class DietTrackingTest : public ShellTest {
     r.Click(IDC_DIET_ADD_FOOD);
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   void RunTracking(const std::function<void(DialogRobot&)>& script) {
     HDIETTRACKINGDIETIN dlg;
     driver_.RunModal(dlg, [&](DialogRobot& r) {

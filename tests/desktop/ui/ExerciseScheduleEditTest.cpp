@@ -120,13 +120,6 @@ class ExerciseScheduleEditTest : public ShellTest {
     return schedules;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   INT_PTR RunEditor(int mode, const ExerciseScheduleRec& shown, const std::function<void(DialogRobot&)>& script) {
     ScheduleEditMode = mode;
     CurrentExerciseSchedule = shown;

@@ -111,13 +111,6 @@ class ExerciseSetsTest : public ShellTest {
     return sets;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   INT_PTR RunEditor(int mode, const ExerciseSuitRec& set, const std::function<void(DialogRobot&)>& script) {
     EditorMode = mode;
     CurrentExerciseSet = set;

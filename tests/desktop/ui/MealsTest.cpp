@@ -148,13 +148,6 @@ class MealsTest : public ShellTest {
     return meals;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
-
   // Runs the editor on `meal` (edit mode) or for a new meal (insert mode); the script closes it
   // or Cancel does. Answers DoModal's result.
   INT_PTR RunEditor(int mode, const MealRec& meal, const std::function<void(DialogRobot&)>& script) {

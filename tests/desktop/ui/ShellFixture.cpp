@@ -122,6 +122,13 @@ void ShellTest::OnPageOf(int button, PageKind kind, const std::function<void(mfc
   EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
 }
 
+std::vector<std::string> ShellTest::Boxes() {
+  std::vector<std::string> texts;
+  for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
+  driver_.ClearMessageBoxes();
+  return texts;
+}
+
 void ShellTest::SavePicture(CWnd& window, const std::string& name) {
   const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
   EXPECT_TRUE(mfc::test::Driver::SaveWindowPng(window, png.string()));

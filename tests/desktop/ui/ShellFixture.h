@@ -42,6 +42,8 @@ class ShellTest : public ::testing::Test {
   // Closes the databases, starts the program, opens the page of the main window's `button` (held
   // in slot `kind`), runs `body` on it and quits; no dialog may be left unanswered.
   void OnPageOf(int button, PageKind kind, const std::function<void(mfc::test::DialogRobot& page)>& body);
+  // The texts of the message boxes shown since the last call, in order; the log is emptied.
+  std::vector<std::string> Boxes();
   // Writes a picture of the window beside the test program; none of its texts may be cut off.
   static void SavePicture(CWnd& window, const std::string& name);
   std::string DataFile(const std::string& name) const { return prefix_.file("drive_c/Program Files/Trimvantage/" + name); }
