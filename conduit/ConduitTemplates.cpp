@@ -1,0 +1,3 @@
+#include "conduit/ConduitTemplates.h"
+
+void RegisterConduitTemplates() {}

@@ -1,0 +1,31 @@
+// What a HotSync run tells its user as it goes: the progress window's status text and position,
+// and the failures that make the run end without its success message. Every failure is written to
+// the error log as it is recorded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class RunReport {
+ public:
+  virtual ~RunReport() = default;
+
+  // Sets the status text and the bar's position and lets the user read them.
+  void Progress(const std::string& status, int position) {
+    position_ = position;
+    Show(status, position);
+  }
+  int Position() const { return position_; }
+
+  // Logs "File is:<unit>, Line at:<line>, Error Info:<text>" and keeps the text for the run's end.
+  void Failure(const char* sourceUnit, int line, const std::string& text);
+  bool Failed() const { return !failures_.empty(); }
+  const std::vector<std::string>& Failures() const { return failures_; }
+
+ protected:
+  virtual void Show(const std::string& status, int position) = 0;
+
+ private:
+  int position_ = 0;
+  std::vector<std::string> failures_;
+};

@@ -1,0 +1,30 @@
+// The two lists of product databases a HotSync run keeps, one for the desktop's files and one for
+// the handheld's databases, slot for slot: 0 the food catalogue, 1 the exercise catalogue, 2 the
+// user database, 3 to 31 one daily database per plan, in ascending plan order once sorted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/storage/ZpoContext.h"
+
+inline constexpr int kSyncDbSlots = 32;
+inline constexpr int kSyncFoodSlot = 0;
+inline constexpr int kSyncExerciseSlot = 1;
+inline constexpr int kSyncUserSlot = 2;
+inline constexpr int kSyncFirstDailySlot = 3;
+inline constexpr std::size_t kSyncDbNameMax = 47;  // characters of a name, without the NUL
+
+struct SyncDbEntry {
+  ZPO_KIND kind = 0;     // ZPO_KIND_DESKTOP, ZPO_KIND_HANDHELD, ZPO_KIND_CARD; 0 when free
+  bool changed = false;  // this side's copy changed in the run and must be written
+  std::string name;      // empty when the entry is free
+
+  bool Used() const { return !name.empty(); }
+};
+
+struct SyncDbList {
+  std::array<SyncDbEntry, kSyncDbSlots> entries;
+  int count = 0;  // the next free entry after the last one used
+};

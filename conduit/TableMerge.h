@@ -1,0 +1,52 @@
+// The record-by-record merge of one table present in two open databases of the same product
+// database (the handheld's copy and the desktop's), walking both tables' change logs in step. The
+// HotSync conduit and the device sync provider both merge through here.
+//
+// Rules: entries at one position pair one row only when they carry the same row key; otherwise
+// each side's row is new to the other and is copied there. A deletion on one side removes the row
+// (with its children, through the table's cascade) on the other. A row changed on one side is
+// copied over the other; a row changed on both sides goes by the conflict rule when both entries
+// carry the handheld's 0x01 flag, else the handheld row wins. Fields are paired by name; a field
+// the winning row holds as null becomes null on the other side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/NoxClasses.h"
+
+// Which row wins when both changed and both entries carry 0x01: 0 neither, 10 the handheld's, 20
+// the desktop's.
+inline constexpr int kConflictNeither = 0;
+inline constexpr int kConflictHandheldWins = 10;
+inline constexpr int kConflictDesktopWins = 20;
+
+inline constexpr std::uint16_t kLogDeleted = 0x80;
+inline constexpr std::uint16_t kLogModified = 0x40;
+inline constexpr std::uint16_t kLogHandheldFlag = 0x01;
+
+// The child rows a deletion takes with it, by database.
+enum class MergeCascade { kNone, kFood, kExercise, kUser };
+
+struct TableMergeResult {
+  bool handheldChanged = false;
+  bool desktopChanged = false;
+};
+
+// Merges table `tableName` of the two open databases (`handheld` in handheld byte order). A table
+// missing on one side is copied there with its rows. `bulk`: whole-table copies append rows in
+// bulk (catalogue and daily databases) instead of one by one (user database). 0, or the engine
+// code of the first failure with its sentence in *error: the walk then stops and nothing more of
+// this table changes.
+[[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
+                                 MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
+                                 std::string* error);
+
+// Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
+// (a descriptor whose value blocks hold the winning row), nulls included.
+[[nodiscard]] NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint16_t rowId,
+                                        const NOX_TBLDESC* source);
+
+// Deletes the child rows of row `rowId` of `tableName` before that row goes.
+[[nodiscard]] NOX_ERR CascadeDelete(CNoxDatabase& database, MergeCascade cascade, const char* tableName,
+                                    std::uint16_t rowId);
