@@ -166,6 +166,8 @@ long ConduitConfigure(int configType, void* record, DWORD* size) {
 
   (void)DialogBoxParam(AfxGetResourceHandle(), MAKEINTRESOURCE(kConfigTemplate), GetForegroundWindow(),
                        ConduitConfigDlgProc, reinterpret_cast<LPARAM>(configuration));
+  // A dialog ended without OK or Cancel (the host closing it) must not leave its record behind.
+  std::erase_if(DialogRecords(), [configuration](const auto& entry) { return entry.second == configuration; });
   return kConduitOk;
 }
 
