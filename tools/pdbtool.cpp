@@ -54,11 +54,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/NoxClasses.h"
@@ -105,8 +102,8 @@ std::string StoredSystemError() {
 
 // Fails with the system's sentence unless the file can be opened for reading.
 void RequireReadable(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail(path + ": " + LastSystemError());
   CloseHandle(file);
 }
@@ -388,24 +385,26 @@ int Export(const std::string& input, const std::string& engineFile) {
     if (size > 0xFFFF) Fail(input + ": record " + std::to_string(i) + " is larger than an engine record can be");
     blocks += static_cast<std::uint32_t>(std::max<std::size_t>(1, (size + sizes.blockSize - 1) / sizes.blockSize));
   }
-  // Record numbers are 16-bit and 0 is none; the format caps the blocks alike.
+  // The file counts records and blocks in 16 bits.
   if (blocks > 0xFFFF) Fail(input + ": holds more data than an engine file can");
   sizes.recordCapacity = static_cast<std::uint16_t>(
       std::min<std::uint32_t>(0xFFFF, std::max<std::uint32_t>(sizes.recordCapacity, pdb.records.size() + kHeadroom)));
-  sizes.blockCapacity =
-      static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, std::max<std::uint32_t>(sizes.blockCapacity, blocks + kHeadroom)));
+  sizes.blockCapacity = static_cast<std::uint16_t>(
+      std::min<std::uint32_t>(0xFFFF, std::max<std::uint32_t>(sizes.blockCapacity, blocks + kHeadroom)));
 
   // Declared before the storage context, so that the file is closed before it is deleted.
   TemporaryFile written(engineFile + ".tmp");
   CZpoContext zpo;
   if (zpo.zpoInitialize() != ZPO_ERR_NONE) Fail("the engine's storage could not be started");
   const auto failed = [&](ZPO_ERR err) { Fail(engineFile + ": " + ZpoText(err) + StoredSystemError()); };
-  if (const ZPO_ERR err = zpo.zpoCreateDatabase(ZPO_KIND_DESKTOP, pdb.creator, pdb.type, written.path().c_str(), 0, &sizes)) {
+  if (const ZPO_ERR err =
+          zpo.zpoCreateDatabase(ZPO_KIND_DESKTOP, pdb.creator, pdb.type, written.path().c_str(), 0, &sizes)) {
     failed(err);
   }
   std::uint16_t count = 0;
   ZPO_DBREF ref = 0;
-  if (const ZPO_ERR err = zpo.zpoOpenDatabase(ZPO_KIND_DESKTOP, pdb.creator, pdb.type, written.path().c_str(), 0, &count, &ref)) {
+  if (const ZPO_ERR err =
+          zpo.zpoOpenDatabase(ZPO_KIND_DESKTOP, pdb.creator, pdb.type, written.path().c_str(), 0, &count, &ref)) {
     failed(err);
   }
   ZPO_ERR err = ZPO_ERR_NONE;
@@ -431,7 +430,8 @@ int Export(const std::string& input, const std::string& engineFile) {
 // ---- import ----
 
 std::vector<std::uint8_t> RowIdHead(const std::vector<std::uint8_t>& data) {
-  return std::vector<std::uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 2)));
+  return std::vector<std::uint8_t>(data.begin(),
+                                   data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 2)));
 }
 
 int Import(const std::string& engineFile, const std::string& output) {
@@ -476,7 +476,8 @@ int Import(const std::string& engineFile, const std::string& output) {
     } while (usedIds.count(id) != 0);
     usedIds.insert(id);
     seed = id;
-    pdb.records.push_back({static_cast<std::uint8_t>(PdbAttributes(now.attr) | palm::kRecDirty), id, std::move(now.data)});
+    pdb.records.push_back(
+        {static_cast<std::uint8_t>(PdbAttributes(now.attr) | palm::kRecDirty), id, std::move(now.data)});
   }
   pdb.uniqueIdSeed = seed;
   SavePdb(output, pdb);

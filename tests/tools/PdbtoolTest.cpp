@@ -91,11 +91,12 @@ class PdbtoolTest : public ::testing::Test {
 // rows the source gives.
 TEST_F(PdbtoolTest, CreateMakesAFreshHandheldDatabaseFromEitherByteOrder) {
   const std::string small = File("small.wde");
-  ASSERT_EQ(Noxsql(small, true,
-                   "create table FoodGroup (FoodGroupID uint16 not null, FoodGroupName char(30), primary key(FoodGroupID))\n"
-                   "insert into FoodGroup values (1, 'DAIRY')\ninsert into FoodGroup values (2, 'FRUITS')\n")
-                .status,
-            0);
+  ASSERT_EQ(
+      Noxsql(small, true,
+             "create table FoodGroup (FoodGroupID uint16 not null, FoodGroupName char(30), primary key(FoodGroupID))\n"
+             "insert into FoodGroup values (1, 'DAIRY')\ninsert into FoodGroup values (2, 'FRUITS')\n")
+          .status,
+      0);
   struct Case {
     const char* what;
     std::string source;
@@ -177,10 +178,10 @@ TEST_F(PdbtoolTest, ExportThenImportGivesTheSameFileBack) {
   db.records[1].attributes = palm::kRecDirty | 3;
   db.records[2].attributes = palm::kRecSecret | palm::kRecBusy | 15;
   db.records[3].uniqueId = 0x00FFFFFE;
-  db.records.push_back({palm::kRecDeleted | palm::kRecDirty | 2, 5000, {}});           // deleted
-  db.records.push_back({palm::kRecDeleted | 1, 5001, {0, 0, 0x2A}});                   // archived
-  db.records.push_back({palm::kRecDirty, 5002, {}});                                   // empty
-  db.records.push_back({0, 5003, {0x77}});                                             // one byte
+  db.records.push_back({palm::kRecDeleted | palm::kRecDirty | 2, 5000, {}});  // deleted
+  db.records.push_back({palm::kRecDeleted | 1, 5001, {0, 0, 0x2A}});          // archived
+  db.records.push_back({palm::kRecDirty, 5002, {}});                          // empty
+  db.records.push_back({0, 5003, {0x77}});                                    // one byte
   std::string error;
   const std::string original = File("original.pdb");
   ASSERT_TRUE(palm::SavePdbFile(original, db, &error)) << error;
@@ -247,7 +248,8 @@ TEST_F(PdbtoolTest, EditsMadeByTheEngineComeBackAsTheHandheldKeepsThem) {
   // again, with the same row id, and reads as a change of that record.
   for (const bool refill : {false, true}) {
     SCOPED_TRACE(refill);
-    const Outcome purge = Noxsql(engineFile, true, refill ? "insert into FoodSubGroup values (1, 109, 'KEFIR')\n" : ".purge\n");
+    const Outcome purge =
+        Noxsql(engineFile, true, refill ? "insert into FoodSubGroup values (1, 109, 'KEFIR')\n" : ".purge\n");
     ASSERT_EQ(purge.out, "OK\n");
     Succeed("import " + Quoted(engineFile) + " " + Quoted(edited));
     const palm::PdbDatabase purged = Load(edited);
@@ -273,6 +275,42 @@ TEST_F(PdbtoolTest, EditsMadeByTheEngineComeBackAsTheHandheldKeepsThem) {
     EXPECT_EQ(rows.out.find("1|109|KEFIR") != std::string::npos, refill);
     EXPECT_EQ(rows.out.find("1|103|YOGURT\n"), std::string::npos);
   }
+}
+
+// A storage number the engine freed and filled again with a row of another row id holds a new
+// record: the old one stays deleted in its place and the new one is appended. The handheld
+// database comes from a file whose purge left a hole, so its records' row ids and places differ.
+TEST_F(PdbtoolTest, ANumberTakenAgainByAnotherRowIsADeletionAndANewRecord) {
+  const std::string source = File("source.wde");
+  const std::string script = "create table T (ID uint16 not null, Name char(10), primary key(ID))\n"
+                             "insert into T values (1, 'AAAA')\ninsert into T values (2, 'BBBB')\n"
+                             "insert into T values (3, 'CCCC')\n.delete T | where ID = 1\n.purge\n";
+  ASSERT_EQ(Noxsql(source, true, script).status, 0);
+  const std::string fresh = File("fresh.pdb");
+  Succeed("create --name T " + Quoted(source) + " " + Quoted(fresh));
+  const palm::PdbDatabase before = Load(fresh);
+  const std::string engineFile = File("t.wde");
+  Succeed("export " + Quoted(fresh) + " " + Quoted(engineFile));
+  ASSERT_EQ(Noxsql(engineFile, true, ".delete T | where ID = 2\n.purge\ninsert into T values (4, 'DDDD')\n").out,
+            "OK\nOK\nOK\n");
+
+  const std::string edited = File("edited.pdb");
+  Succeed("import " + Quoted(engineFile) + " " + Quoted(edited));
+  const palm::PdbDatabase after = Load(edited);
+  ASSERT_EQ(after.records.size(), before.records.size() + 1);
+  const auto place = std::find_if(before.records.begin(), before.records.end(),
+                                  [](const palm::PdbRecord& r) { return Holds(r, "BBBB"); });
+  ASSERT_NE(place, before.records.end());
+  const palm::PdbRecord& gone = after.records[static_cast<std::size_t>(place - before.records.begin())];
+  EXPECT_EQ(gone.attributes, palm::kRecDeleted | palm::kRecDirty);
+  EXPECT_EQ(gone.uniqueId, place->uniqueId);
+  EXPECT_TRUE(gone.data.empty());
+  EXPECT_TRUE(Holds(after.records.back(), "DDDD"));
+  EXPECT_EQ(after.records.back().attributes, palm::kRecDirty);
+  EXPECT_EQ(after.records.back().uniqueId, before.uniqueIdSeed + 1);
+
+  Succeed("export " + Quoted(edited) + " " + Quoted(File("again.wde")));
+  EXPECT_EQ(Noxsql(File("again.wde"), true, ".select T\n").out, "3|CCCC\n4|DDDD\n");
 }
 
 // Failures name their cause on standard error, answer 1 and leave the output as it was; a bad
@@ -308,7 +346,8 @@ TEST_F(PdbtoolTest, FailuresLeaveTheOutputAsItWas) {
       {"unknown command", "show " + Quoted(good), 2, ""},
       {"list of two files", "list " + Quoted(good) + " " + Quoted(good), 2, ""},
       {"create without a name", "create " + Quoted(Catalogue()) + " " + Quoted(out), 2, out},
-      {"creator not four characters", "create --creator V31 --name X " + Quoted(Catalogue()) + " " + Quoted(out), 2, out},
+      {"creator not four characters", "create --creator V31 --name X " + Quoted(Catalogue()) + " " + Quoted(out), 2,
+       out},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
