@@ -134,10 +134,11 @@ bool FromUtf8(std::string_view bytes, std::wstring* out) {
   return true;
 }
 
+// Whether one name (no separators) may appear in a device path.
 bool ValidName(std::string_view name, bool wildcards) {
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || std::string_view("<>:\"|").find(ch) != std::string_view::npos) return false;
+    if (c < 0x20 || std::string_view("<>:\"|\\/").find(ch) != std::string_view::npos) return false;
     if (!wildcards && (ch == '*' || ch == '?')) return false;
   }
   return true;
@@ -199,7 +200,7 @@ DWORD List(const WCHAR* pattern, DWORD flags, std::vector<CE_FIND_DATA>* entries
     const std::string_view name(desktop.cFileName);
     std::wstring wide;
     struct stat st;
-    if (name == "." || name == ".." || !FromUtf8(name, &wide) ||
+    if (name == "." || name == ".." || !ValidName(name, false) || !FromUtf8(name, &wide) ||
         stat((folder + "/" + desktop.cFileName).c_str(), &st) != 0) {
       continue;  // gone meanwhile, or not a name these calls can give
     }

@@ -47,8 +47,8 @@ struct CE_FIND_DATA {
 // combination of the FAF_ bits (another bit: ERROR_INVALID_PARAMETER). On success *count is the
 // number of entries, in name order, and *found an array of them that the caller frees with
 // CeRapiFreeBuffer, or null when nothing matched (which is success). A folder that is missing or
-// is a file fails with ERROR_PATH_NOT_FOUND, and *count is 0 and *found null. Names that are not
-// UTF-8 on the host cannot be named through these calls and are left out.
+// is a file fails with ERROR_PATH_NOT_FOUND, and *count is 0 and *found null. Host names that no
+// device path could name (not UTF-8, or holding a character refused above) are left out.
 BOOL CeFindAllFiles(const WCHAR* pattern, DWORD flags, DWORD* count, CE_FIND_DATA** found);
 
 // Frees an array that CeFindAllFiles handed out (null is allowed). Always S_OK.

@@ -72,7 +72,8 @@ TEST_F(RapiTest, ListsMatchingEntriesInNameOrderWithTheirTimes) {
   MakeHostFile(folder + "DailyDB3.WDE", "d");
   MakeHostFile(folder + "Notes.txt", "n");
   MakeHostFile(folder + "\xC3\xA9t\xC3\xA9.wde", "e");  // "été.wde"
-  MakeHostFile(folder + "bad\xFF.wde", "x");             // not UTF-8: no device name can reach it
+  MakeHostFile(folder + "bad\xFF.wde", "x");             // not UTF-8: no device path can name it
+  MakeHostFile(folder + "a\\b.wde", "x");                // '\' separates names on the device
   std::filesystem::create_directory(Native(folder + "Old.wde"));
   SetModified(folder + "FoodDB.wde", 0, 0);
   SetModified(folder + "UserDB.wde", 1600000000, 123456789);
