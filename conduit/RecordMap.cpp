@@ -186,7 +186,7 @@ void RebuildHandheldTable(RecordMap* map) {
 
 std::unique_ptr<RecordMap> BuildRecordMap(CNoxDatabase& mirror) {
   const bool wasOpen = mirror.IsOpen();
-  if (!wasOpen && mirror.Open() != NOX_OK) return nullptr;
+  if (!wasOpen && mirror.Open(true) != NOX_OK) return nullptr;
   NOX_DB* db = mirror.GetHandle();
   CZpoContext* zpo = NoxGetContext(db);
 

@@ -412,8 +412,10 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     map.reset();
   }
 
+  // The records are copied raw into a mirror opened without its row-id map: a close with the map
+  // would write the engine's idea of the header over the header record the handheld sent.
   if (map && mirror.Open() == NOX_OK) {
-    if (mirror.HotSyncClearRec(false) != NOX_OK) {
+    if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();
     }
@@ -429,7 +431,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   } else {
     // A mirror that is there but does not open is no mirror.
     if (map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
-    if (mirror.Create() != NOX_OK || mirror.Open() != NOX_OK) {
+    if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();
     }
