@@ -15,6 +15,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/palm/Vfs.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinShell.h"
 #include "tests/support/ScopedPrefix.h"
@@ -62,22 +63,27 @@ class TransferTest : public ::testing::Test {
 
   // An engine database in handheld order, as the handheld application leaves it after a sync,
   // put on the handheld record by record with one deleted record among them.
-  void MakeHandheldDatabase() {
-    CNoxDatabase source;
-    ASSERT_EQ(source.SetParams(kCreator, "C:\\Source.wde", "DATA", &env_), NOX_OK);
-    source.SetByteOrder(1);
-    ASSERT_EQ(source.Create(), NOX_OK);
-    ASSERT_EQ(source.Open(), NOX_OK);
-    ASSERT_EQ(NoxExecCreateTableSQL(source.GetHandle(), "create table T (ID uint16 not null, Name char(8), primary key(ID))"),
+  // A database with table T and four rows, synchronised (no change marks), stamped and open.
+  static void FillDatabase(CNoxDatabase& database) {
+    database.SetByteOrder(1);
+    ASSERT_EQ(database.Create(), NOX_OK) << database.GetErrorText();
+    ASSERT_EQ(database.Open(), NOX_OK);
+    ASSERT_EQ(NoxExecCreateTableSQL(database.GetHandle(), "create table T (ID uint16 not null, Name char(8), primary key(ID))"),
               NOX_OK);
-    CNoxTable table(source.GetHandle());
+    CNoxTable table(database.GetHandle());
     for (const char* row : {"(1, 'one')", "(2, 'two')", "(3, 'three')", "(4, 'four')"}) {
       ASSERT_EQ(table.ExecuteInsert((std::string("insert into T values ") + row).c_str()), NOX_OK);
     }
-    ASSERT_EQ(source.SetStamp(kHandheldStamp), NOX_OK);
-    ASSERT_EQ(source.HotSyncClearRec(false), NOX_OK);
-    ASSERT_EQ(source.Close(), NOX_OK);
-    ASSERT_EQ(source.Open(), NOX_OK);
+    ASSERT_EQ(database.SetStamp(kHandheldStamp), NOX_OK);
+    ASSERT_EQ(database.HotSyncClearRec(false), NOX_OK);
+    ASSERT_EQ(database.Close(), NOX_OK);
+    ASSERT_EQ(database.Open(), NOX_OK);
+  }
+
+  void MakeHandheldDatabase() {
+    CNoxDatabase source;
+    ASSERT_EQ(source.SetParams(kCreator, "C:\\Source.wde", "DATA", &env_), NOX_OK);
+    FillDatabase(source);
     engineRecords_ = RecordsOf(source);
     ASSERT_EQ(source.Drop(), NOX_OK);
 
@@ -171,6 +177,8 @@ class TransferTest : public ::testing::Test {
   }
 
   tv::test::ScopedPrefix prefix_;
+  // The engine stamps its headers with the time of a change: one fixed second keeps them equal.
+  tv::test::ScopedClock clock_{2026, 12, 14, 9, 30, 15};
   CONDHANDLE conduit_ = 0;
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
   CNoxDatabase mirror_;
@@ -363,6 +371,58 @@ TEST_F(TransferTest, AFailedRecordWriteIsReported) {
   EXPECT_FALSE(mirror_.IsOpen());
   EXPECT_EQ(HandheldRecords(handle).size(), 2u);
   ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
+}
+
+TEST_F(TransferTest, ACardFileTravelsAsTheRamDatabaseDoes) {
+  ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
+  ASSERT_EQ(env_.CreateCardFolders(), 1);
+  CNoxDatabase onCard;
+  ASSERT_EQ(onCard.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
+  onCard.SetStorageKind(ZPO_KIND_CARD);
+  FillDatabase(onCard);
+  ASSERT_EQ(onCard.Close(), NOX_OK);
+  entry_.kind = ZPO_KIND_CARD;
+  auto cardRecords = [&] {
+    EXPECT_EQ(onCard.Open(), NOX_OK) << onCard.GetErrorText();
+    std::vector<Bytes> records = RecordsOf(onCard);
+    EXPECT_EQ(onCard.Close(), NOX_OK);
+    return records;
+  };
+
+  BYTE handle = 0xFF;
+  std::unique_ptr<RecordMap> map = Download(&handle);
+  ASSERT_TRUE(map) << (report_.Failed() ? report_.Failures()[0] : "");
+  EXPECT_EQ(handle, 0);
+  EXPECT_TRUE(card_.IsOpen());
+  ASSERT_EQ(card_.HotSyncClearRec(false), NOX_OK);
+  ASSERT_EQ(card_.Close(), NOX_OK);
+  EXPECT_EQ(MirrorBytes(), cardRecords());
+  EXPECT_EQ(map->kind, 10u);
+  ASSERT_EQ(mirror_.GetStamp(&map->stamp), NOX_OK);
+  ASSERT_TRUE(WriteRecordMap(MapPath(), map.get()));
+
+  // A row changed on the card comes over by itself.
+  ASSERT_EQ(onCard.Open(), NOX_OK);
+  ASSERT_EQ(CNoxTable(onCard.GetHandle()).ExecuteUpdate("update T set Name = 'TWO' where ID = 2"), NOX_OK);
+  ASSERT_EQ(onCard.Close(), NOX_OK);
+  map = Download(&handle);
+  ASSERT_TRUE(map) << (report_.Failed() ? report_.Failures()[0] : "");
+  ASSERT_EQ(card_.Close(), NOX_OK);
+  const std::vector<Bytes> withChange = cardRecords();
+  EXPECT_EQ(MirrorBytes(), withChange);
+
+  // The write-back rebuilds the card file from the mirror, without change marks.
+  ASSERT_EQ(mirror_.Open(), NOX_OK);
+  ASSERT_EQ(CNoxTable(mirror_.GetHandle()).ExecuteUpdate("update T set Name = 'FOUR' where ID = 4"), NOX_OK);
+  ASSERT_EQ(mirror_.Close(), NOX_OK);
+  ASSERT_TRUE(WriteHandheldDatabase(0, &card_, mirror_, report_));
+  EXPECT_FALSE(card_.IsOpen());
+  ASSERT_EQ(mirror_.HotSyncClearRec(false), NOX_OK);
+  const std::vector<Bytes> written = cardRecords();
+  EXPECT_EQ(written, MirrorBytes());
+  EXPECT_NE(written, withChange);
+  EXPECT_FALSE(report_.Failed());
+  palm::vfs::UnmountAll();
 }
 
 TEST_F(TransferTest, CopiesAWholeDatabaseIntoEitherByteOrder) {
