@@ -317,12 +317,10 @@ TEST_F(TransferTest, AFailedHandheldReadLosesNothing) {
     Report report;
     if (c.afterSync) {
       Sync();
+      // Two records new on the handheld: the first reaches the mirror before the failure.
       const BYTE handle = OpenHandheld();
-      std::vector<std::pair<DWORD, Bytes>> records = HandheldRecords(handle);
-      for (std::size_t i = records.size() - 2; i < records.size(); ++i) {
-        records[i].second.push_back(static_cast<std::uint8_t>(i));
-        Write(handle, records[i].first, records[i].second, SYNC_REC_DIRTY);
-      }
+      Write(handle, 0, Bytes{0x01, 0x2C, 1}, SYNC_REC_DIRTY);
+      Write(handle, 0, Bytes{0x01, 0x2D, 2}, SYNC_REC_DIRTY);
       ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
     }
     palm::sync::ArmFault(c.call, c.nth);
