@@ -10,6 +10,7 @@
 // changed) on both sides, and every other one is new to the other side and inserted there.
 #include "conduit/TableMerge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>

@@ -135,7 +135,12 @@ TEST_F(MergeTest, AMissingSideIsCopiedWholeAndTheDailyWalkMakesEachMissingPlanOn
 
 TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   // Lists of 29 daily databases each, one plan apart: neither has room for the other's extra
-  // plan. The files are not there, so the 28 shared plans fail to open and are recorded too.
+  // plan, whose file is there to be copied. The 28 shared plans have no files: they fail to open
+  // and are recorded too.
+  MakeDaily(1);
+  MakeDaily(30);
+  MakeMirror("DailyDB30.wde", "DailyDB30.pde");
+  std::filesystem::remove(DataFile("DailyDB30.wde"));
   for (int i = 0; i < 29; ++i) {
     Put(desktop_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 1) + ".wde", ZPO_KIND_DESKTOP);
     Put(handheld_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 2), ZPO_KIND_HANDHELD);

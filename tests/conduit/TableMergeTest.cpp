@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "desktop/data/UserDB.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxTableLists.h"
@@ -109,6 +111,68 @@ TEST_F(TableMergeTest, AGroupDeletedOnOneSideAndEditedOnTheOtherGoesWithItsChild
   EXPECT_TRUE(Rows(mirror_, "FoodSubGroup", {"FoodSubGroupID"}, "FoodGroupID = 1").empty());
   EXPECT_TRUE(Rows(mirror_, "Food", {"FoodName"}, "FoodGroupID = 1").empty());
   EXPECT_EQ(Rows(mirror_, "Food", {"FoodName"}), Rows(desktop_, "Food", {"FoodName"}));
+}
+
+TEST_F(TableMergeTest, EveryCascadeTakesTheChildrenOfItsRowAndNoOthers) {
+  {
+    CUserDB user;
+    ASSERT_EQ(user.OpenDatabase(kDataCreator, WinPath("UserDB.wde").c_str(), "DATA", &environment_, errorText_),
+              NOX_OK);
+    for (const char* row : {"UserProfile values(1,'ANN',0,170,30,1)", "UserProfile values(2,'BOB',1,180,40,1)",
+                            "Program values(11,1,'A',80,70,20050101,20050201,0,1,2500)",
+                            "Program values(12,1,'B',80,70,20050101,20050201,0,1,2500)",
+                            "Program values(21,2,'C',80,70,20050101,20050201,0,1,2500)",
+                            "DietSchedule values(5,'S',1,7)", "DietSchedule values(6,'T',1,7)",
+                            "DietScheduleItem values(5,'APPLE',2,201,1,1,1,1,1,1,1,1,1,1,1,1,1,1)",
+                            "DietScheduleItem values(6,'PEAR',2,201,1,1,1,1,1,1,1,1,1,1,1,1,1,2)",
+                            "DietSchdRS values(11,5,20050101,20041231,0,1)", "DietSchdRS values(12,5,20050101,20041231,0,2)",
+                            "DietSchdRS values(21,5,20050101,20041231,0,3)", "ExerSchdRS values(11,5,20050101,20041231,0,1)",
+                            "ExerSchdRS values(21,5,20050101,20041231,0,2)"}) {
+      Exec(user.Database, std::string("insert into ") + row);
+    }
+  }
+  CNoxDatabase user;
+  ASSERT_EQ(user.SetParams(kDataCreator, WinPath("UserDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(user.Open(), NOX_OK);
+  Exec(desktop_, "insert into Meal values(1,'LUNCH')");
+  Exec(desktop_, "insert into Meal values(2,'TEA')");
+  Exec(desktop_, "insert into MealItem(MealID,FoodName,FoodGroupID,FoodSubGroupID,Units,ID) values(1,'A',1,101,1,1)");
+  Exec(desktop_, "insert into MealItem(MealID,FoodName,FoodGroupID,FoodSubGroupID,Units,ID) values(2,'B',1,101,1,2)");
+
+  struct Case {
+    CNoxDatabase* db;
+    MergeCascade cascade;
+    const char* table;
+    const char* row;  // picks the deleted row
+    const char* children;
+    const char* childWhere;
+    std::vector<const char*> columns;
+    std::vector<std::string> left;  // the child table's rows afterwards
+  };
+  const Case cases[] = {
+      {&desktop_, MergeCascade::kFood, "FoodSubGroup", "FoodGroupID = 1 and FoodSubGroupID = 102", "Food",
+       "FoodGroupID = 1", {"FoodSubGroupID"}, {"101", "103", "104"}},
+      {&desktop_, MergeCascade::kFood, "Meal", "MealID = 1", "MealItem", nullptr, {"MealID"}, {"2"}},
+      {&user, MergeCascade::kUser, "DietSchedule", "ScheduleID = 5", "DietScheduleItem", nullptr, {"ScheduleID"}, {"6"}},
+      {&user, MergeCascade::kUser, "Program", "ProgramID = 12", "DietSchdRS", nullptr, {"ProgramID"}, {"11", "21"}},
+      {&user, MergeCascade::kUser, "UserProfile", "UserID = 1", "Program", nullptr, {"ProgramID"}, {"21"}},
+      {&user, MergeCascade::kUser, "UserProfile", "UserID = 1", "ExerSchdRS", nullptr, {"ProgramID"}, {"21"}},
+      {&user, MergeCascade::kUser, "UserProfile", "UserID = 1", "DietSchdRS", nullptr, {"ProgramID"}, {"21"}},
+      // The daily databases' rows have no cascade.
+      {&user, MergeCascade::kNone, "UserProfile", "UserID = 2", "Program", nullptr, {"ProgramID"}, {"21"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.table << " " << c.row << " -> " << c.children);
+    CNoxRecordset rs(*c.db);
+    ASSERT_EQ(rs.Open(c.table, c.row), NOX_OK);
+    ASSERT_GT(rs.GetRecordCount(), 0);
+    std::uint16_t rowId = 0;
+    ASSERT_EQ(rs.GetCurrRcdID(&rowId), NOX_OK);
+    EXPECT_EQ(CascadeDelete(*c.db, c.cascade, c.table, rowId), NOX_OK) << c.db->GetErrorText();
+    std::vector<std::string> left = Rows(*c.db, c.children, c.columns, c.childWhere);
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST_F(TableMergeTest, ARowEditedOnBothSidesGoesByTheRuleOnlyWhenBothEntriesCarryTheHandheldFlag) {
