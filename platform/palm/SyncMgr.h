@@ -103,12 +103,16 @@ struct SyncFindDbResult {
 SyncErr SyncRegisterConduit(CONDHANDLE* handle);
 SyncErr SyncUnRegisterConduit(CONDHANDLE handle);
 
-// Databases in the order of their names' bytes; SYNCERR_NOT_FOUND after the last one.
+// Databases in the order of their names' bytes; SYNCERR_NOT_FOUND after the last one. A file of
+// the folder that does not decode (or that no database name would open) answers SYNCERR_DAMAGED
+// in its turn; continuing the search goes on after it.
 SyncErr SyncFindDbByTypeCreator(const SyncFindDbParams& params, SyncFindDbResult* result);
 SyncErr SyncOpenDB(const char* name, int cardNo, BYTE* handle, BYTE mode);
 // Creates the database empty (read and write) and opens it; the record's fileHandle receives the
 // handle.
 SyncErr SyncCreateDB(SyncCreateDbRecord* record);
+// A database whose file cannot be written (SYNCERR_IO) stays open with its changes, so that a
+// later close or the end of the session tries again.
 SyncErr SyncCloseDB(BYTE handle);
 SyncErr SyncDeleteDB(const char* name, int cardNo);
 
@@ -116,14 +120,19 @@ SyncErr SyncDeleteDB(const char* name, int cardNo);
 SyncErr SyncGetDBRecordCount(BYTE handle, WORD* count);
 // The record at info->recordIndex: its id, attributes, category, size and bytes. A deleted record
 // answers SYNCERR_RECORD_DELETED with its id and attributes; a secret one without
-// SYNC_MODE_SECRET SYNCERR_NOT_FOUND.
+// SYNC_MODE_SECRET SYNCERR_NOT_FOUND; a record bigger than bufferSize SYNCERR_BUFFER_TOO_SMALL
+// with recordSize set.
 SyncErr SyncReadRecordByIndex(SyncRecordInfo* info);
 // The next record after the previous one this call handed out since the database was opened that
 // is dirty or deleted: index, id, attributes, size and (not for a deleted record) bytes.
-// SYNCERR_NOT_FOUND after the last one.
+// SYNCERR_NOT_FOUND after the last one. A busy record answers SYNCERR_RECORD_BUSY and is passed;
+// a record too big for the buffer (SYNCERR_BUFFER_TOO_SMALL, recordSize set) is handed out again
+// by the next call.
 SyncErr SyncReadNextModifiedRec(SyncRecordInfo* info);
 // recordId 0 appends a new record with a new unique id; another id replaces that record's bytes,
-// attributes and category. The id and index come back in info.
+// attributes and category (a secret one only with SYNC_MODE_SECRET, a busy one never). A record
+// written with SYNC_REC_DELETED keeps its id and no bytes. New ids are taken from the database's
+// seed, skipping ids in use. The id and index come back in info.
 SyncErr SyncWriteRec(SyncRecordInfo* info);
 SyncErr SyncPurgeDeletedRecs(BYTE handle);
 SyncErr SyncPurgeAllRecs(BYTE handle);
