@@ -1,0 +1,8 @@
+#include "conduit/RunReport.h"
+
+#include "conduit/ConduitSettings.h"
+
+void RunReport::Failure(const char* sourceUnit, int line, const std::string& text) {
+  LogConduitError(sourceUnit, line, text.c_str());
+  failures_.push_back(text);
+}
