@@ -2,12 +2,17 @@
 // database (the handheld's copy and the desktop's), walking both tables' change logs in step. The
 // HotSync conduit and the device sync provider both merge through here.
 //
-// Rules: entries at one position pair one row only when they carry the same row key; otherwise
-// each side's row is new to the other and is copied there. A deletion on one side removes the row
-// (with its children, through the table's cascade) on the other. A row changed on one side is
-// copied over the other; a row changed on both sides goes by the conflict rule when both entries
-// carry the handheld's 0x01 flag, else the handheld row wins. Fields are paired by name; a field
-// the winning row holds as null becomes null on the other side.
+// Rules: entries at one position whose rows both changed pair one row only when they carry the
+// same key (the table's key fields, by name on both sides); otherwise each side's row is new to
+// the other and is copied there, as are the rows beyond the shorter log, after rows set aside on
+// both sides with the same key are paired with each other. An entry changed on one side only
+// pairs the row at its place on the other side, whose key it may have changed. Tables without a
+// key both sides share pair by position alone. A deletion on one side removes the row (with its
+// children, through the table's cascade) on the other. A row changed on one side is copied over
+// the other; a row changed on both sides goes by the conflict rule when both entries carry the
+// handheld's 0x01 flag, else the handheld row wins. Fields are paired by name, and a field only
+// one side has is left alone; a null the winning row holds becomes null on the other side
+// wherever that field may hold one. Computed and large-value fields never go over.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +41,20 @@ struct TableMergeResult {
 // Merges table `tableName` of the two open databases (`handheld` in handheld byte order). A table
 // missing on one side is copied there with its rows. `bulk`: whole-table copies append rows in
 // bulk (catalogue and daily databases) instead of one by one (user database). 0, or the engine
-// code of the first failure with its sentence in *error: the walk then stops and nothing more of
-// this table changes.
+// code of the first failure with its sentence in *error (the table, the step, the side, the row
+// and the engine's text): the walk then stops and nothing more of this table changes. A row
+// that a changed entry names and that cannot be read is such a failure, never a row of nulls.
 [[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
                                  MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
                                  std::string* error);
 
 // Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
-// (a descriptor whose value blocks hold the winning row), nulls included.
+// (a descriptor whose value blocks hold the winning row), nulls included where the target field
+// may hold one; the target's other fields stay.
 [[nodiscard]] NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint16_t rowId,
                                         const NOX_TBLDESC* source);
 
-// Deletes the child rows of row `rowId` of `tableName` before that row goes.
+// Deletes the child rows of row `rowId` of `tableName` before that row goes (nothing for a table
+// without children, or a row without its key values); a row that cannot be read is an error.
 [[nodiscard]] NOX_ERR CascadeDelete(CNoxDatabase& database, MergeCascade cascade, const char* tableName,
                                     std::uint16_t rowId);

@@ -27,7 +27,9 @@ bool FileExists(const std::string& path);
 // Brings the mirror of `entry` up to date. *handle receives the opened RAM database's handle (0
 // for a card file or when nothing was opened). None when the handheld database cannot be opened
 // or read (recorded in `report`), or when the handheld's copy is older than the mirror (the entry
-// is then marked changed and the mirror kept).
+// is then marked changed and the mirror kept). After a failure *handle is 0 and the handheld
+// database closed again: its change marks stay for the next run, and this mirror is not to be
+// written back in this run.
 std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder, SyncDbEntry& entry, BYTE* handle,
                                                     DWORD creatorHH, CNoxDatabase& mirror, CNoxDatabase& card,
                                                     CNoxEnvironment* environment, RunReport& report);
@@ -44,5 +46,6 @@ WORD NextModifiedRecord(BYTE handle, CNoxDatabase& card, WORD lastIndex, WORD* p
 [[nodiscard]] bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror, RunReport& report);
 
 // Replaces the target's file with a copy of the source in the byte order `handheldOrder` says;
-// on failure logs, shows "Copy database Error!" and answers false.
+// on failure logs, shows "Copy database Error!" and answers false. The target is a desktop file;
+// the copy is made beside it and renamed over it, so a failed copy leaves the target as it was.
 [[nodiscard]] bool CopyDatabaseFile(CNoxDatabase& source, CNoxDatabase& target, bool handheldOrder, RunReport& report);

@@ -477,6 +477,35 @@ BOOL DeleteFileA(const char* path) {
   return TRUE;
 }
 
+BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
+  if (!existingPath || !newPath) return Fail(ERROR_INVALID_PARAMETER);
+  if (!*existingPath || !*newPath) return Fail(ERROR_PATH_NOT_FOUND);
+  const std::string source = win::MapPath(existingPath);
+  const std::string target = win::MapPath(newPath);
+  struct stat st;
+  if (stat(source.c_str(), &st) != 0) return Fail(PathError(errno, source));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  // A destination that a handle holds is refused as DeleteFileA refuses it: our own exclusive
+  // lock on it, kept across the rename, is what finds the holder.
+  int fd = -1;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    fd = OpenRetryingInterrupts(target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno != EACCES) return Fail(PathError(errno, target));
+    if (fd >= 0 && LockRetryingInterrupts(fd, LOCK_EX) != 0) {
+      int err = errno;
+      close(fd);
+      return Fail(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : win::ErrorFromErrno(err));
+    }
+  }
+  int rc = rename(source.c_str(), target.c_str());
+  int err = errno;
+  if (fd >= 0) close(fd);
+  if (rc != 0) return Fail(PathError(err, source));
+  return TRUE;
+}
+
 DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD /*languageId*/, char* buffer,
                      DWORD size, void* /*arguments*/) {
   if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer || size == 0) {

@@ -117,6 +117,32 @@ TEST_F(WinFileTest, HeldFileSurvivesCreateAlwaysAndDelete) {
   }
 }
 
+TEST_F(WinFileTest, MoveReplacesOnlyWhenAskedAndNeverAHeldFile) {
+  const char* const kNew = "C:\\new.dat";
+  HANDLE seed = Open(kNew, 0, CREATE_ALWAYS);
+  ASSERT_NE(seed, INVALID_HANDLE_VALUE);
+  WriteText(seed, "new");
+  CloseHandle(seed);
+  HANDLE held = Open(kPath, 0, CREATE_ALWAYS);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WriteText(held, "old");
+
+  EXPECT_FALSE(MoveFileExA(kNew, kPath, 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(MoveFileExA(kNew, kPath, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadAll(held), "old");
+  ASSERT_TRUE(CloseHandle(held));
+
+  EXPECT_TRUE(MoveFileExA(kNew, kPath, MOVEFILE_REPLACE_EXISTING));
+  HANDLE moved = Open(kPath, 0, OPEN_EXISTING);
+  ASSERT_NE(moved, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadAll(moved), "new");
+  CloseHandle(moved);
+  EXPECT_FALSE(MoveFileExA(kNew, kPath, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(WinFileTest, DispositionsTable) {
   HANDLE seed = Open(kPath, 0, CREATE_NEW);
   ASSERT_NE(seed, INVALID_HANDLE_VALUE);

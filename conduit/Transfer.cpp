@@ -1,0 +1,573 @@
+#include "conduit/Transfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "base/Bytes.h"
+#include "engine/Nox.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
+#include "platform/palm/SyncMgr.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+// The units the error log names for the transfer and for the whole-file copy.
+constexpr char kTransferUnit[] = "ZentrivexIO";
+constexpr char kCopyUnit[] = "ZentrivexConduit";
+constexpr int kCardOpenLine = 223;
+constexpr int kCopyLine = 233;
+
+// A record is at most 65,535 bytes (its size is 16-bit); one more keeps the buffer a round size.
+constexpr std::size_t kTransferBufferSize = 65536;
+constexpr DWORD kSyncBufferRoom = 65535;
+
+constexpr BYTE kOpenMode = SYNC_MODE_READ | SYNC_MODE_WRITE | SYNC_MODE_SECRET;
+constexpr char kMirrorType[] = "DATA";
+
+// Record 0 of a RAM database is the engine's header record: its row id, then the 98-byte header.
+constexpr std::size_t kHeaderRecordMin = 2 + NOX_DBHEADER::kSize;
+
+std::string SyncFailure(const char* call, const std::string& name, SyncErr err) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s failed for '%s' (error 0x%04X)", call, name.c_str(),
+                static_cast<unsigned>(err));
+  return text;
+}
+
+std::string EngineFailure(const char* what, const std::string& path, const char* engineText) {
+  std::string text = std::string(what) + " '" + path + "'";
+  if (engineText && *engineText) text += ": " + std::string(engineText);
+  return text;
+}
+
+std::string StorageFailure(const char* what, const std::string& path, ZPO_ERR err) {
+  return EngineFailure(what, path, CZpoContext::zpoGetErrorText(err));
+}
+
+// The row id a record carries in its first two bytes, in the handheld's byte order.
+std::uint32_t RowIdOf(const BYTE* bytes, std::size_t size) { return size >= 2 ? base::bytes::GetU16BE(bytes) : 0; }
+
+bool DeleteIfPresent(const std::string& path) {
+  return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+// Throws the mirror and its map away so that a full download follows; false when either stays.
+bool DiscardMirror(CNoxDatabase& mirror, const std::string& mirrorPath, const std::string& mapPath,
+                   RunReport& report) {
+  if (FileExists(mirrorPath)) {
+    const NOX_ERR err = mirror.Drop();
+    if (err != NOX_OK && err != NOX_ERR_DB_NOT_EXIST) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the mirror", mirrorPath, mirror.GetErrorText()));
+      return false;
+    }
+  }
+  if (!DeleteIfPresent(mapPath)) {
+    report.Failure(kTransferUnit, __LINE__, "Cannot delete the record map '" + mapPath + "'");
+    return false;
+  }
+  return true;
+}
+
+// What the download reads the handheld through: a RAM database handle or the open card file.
+struct HandheldSide {
+  BYTE handle = 0;
+  CNoxDatabase* card = nullptr;
+  const std::string& name;
+};
+
+enum class Step { kRecord, kEnd, kFailed };
+
+// The next record flagged deleted or modified after `lastIndex`; see NextModifiedRecord.
+Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD* index, BYTE* attributes,
+                 WORD* size, BYTE* buffer, RunReport* report) {
+  *index = 0;
+  if (side.handle != 0) {
+    SyncRecordInfo info;
+    info.fileHandle = side.handle;
+    info.bufferSize = kSyncBufferRoom;
+    info.buffer = buffer;
+    const SyncErr err = SyncReadNextModifiedRec(&info);
+    if (err == SYNCERR_NOT_FOUND) return Step::kEnd;
+    if (err != SYNCERR_NONE || info.recordSize > kSyncBufferRoom) {
+      if (report) report->Failure(kTransferUnit, __LINE__, SyncFailure("SyncReadNextModifiedRec", side.name, err));
+      return Step::kFailed;
+    }
+    *index = static_cast<WORD>(info.recordIndex + 1);
+    *attributes = info.attributes;
+    *size = static_cast<WORD>(info.recordSize);
+    return Step::kRecord;
+  }
+
+  ZPO_ERR read = ZPO_ERR_NONE;
+  std::uint32_t found = *processed;
+  const ZPO_ERR walked = WalkStoredRecords(*side.card, lastIndex, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (!(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED))) return true;
+    *size = 0;
+    // A deleted record's bytes are not needed, and a deletion marker has none to read.
+    if (!(attr & ZPO_ATTR_DELETED)) read = ReadStoredRecord(*side.card, record, buffer, size);
+    *index = record;
+    *attributes = static_cast<BYTE>(attr);
+    return false;
+  });
+  *processed = static_cast<WORD>(found);
+  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+    if (report) {
+      report->Failure(kTransferUnit, __LINE__,
+                      StorageFailure("Cannot read the changed records of", side.name, walked ? walked : read));
+    }
+    *index = 0;
+    return Step::kFailed;
+  }
+  return *index != 0 ? Step::kRecord : Step::kEnd;
+}
+
+// The open mirror's records through the storage layer.
+class MirrorRecords {
+ public:
+  MirrorRecords(CNoxDatabase& mirror, const std::string& path)
+      : db_(mirror.GetHandle()), zpo_(NoxGetContext(db_)), path_(path) {}
+
+  // Appends a record with these bytes; its number in *record.
+  ZPO_ERR Append(const BYTE* bytes, std::uint16_t size, std::uint16_t* record) {
+    ZPO_ERR err = zpo_->zpoNewRecord(db_->openDatabase, record, size, 0);
+    if (err == ZPO_ERR_NONE && size > 0) err = zpo_->zpoWriteRecord(db_->openDatabase, *record, bytes, 0, size);
+    if (err != ZPO_ERR_NONE && *record != 0) zpoDiscardAfterFailure(zpo_, db_->openDatabase, *record, true);
+    return err;
+  }
+  // Replaces the bytes of the record of `rowId`, resizing it first when the size differs;
+  // NOT_FOUND when that row's record is gone.
+  ZPO_ERR Overwrite(std::uint16_t record, std::uint32_t rowId, const BYTE* bytes, std::uint16_t size) {
+    std::uint16_t had = 0;
+    ZPO_ERR err = Holding(record, rowId, &had);
+    if (err == ZPO_ERR_NONE && had != size) err = zpo_->zpoResizeRecord(db_->openDatabase, record, size);
+    if (err == ZPO_ERR_NONE && size > 0) err = zpo_->zpoWriteRecord(db_->openDatabase, record, bytes, 0, size);
+    return err;
+  }
+  // Deletes the record of `rowId` with its storage; NOT_FOUND when it is gone already.
+  ZPO_ERR Remove(std::uint16_t record, std::uint32_t rowId) {
+    std::uint16_t had = 0;
+    ZPO_ERR err = Holding(record, rowId, &had);
+    if (err == ZPO_ERR_NONE) err = zpo_->zpoDeleteRecord(db_->openDatabase, record);
+    if (err == ZPO_ERR_NONE) err = zpo_->zpoRemoveRecord(db_->openDatabase, record);
+    return err;
+  }
+  ZPO_ERR RemoveHeaderRecord() { return zpo_->zpoRemoveRecord(db_->openDatabase, 1); }
+  const std::string& path() const { return path_; }
+
+ private:
+  // The map's record number of a row is trusted only while the record still carries that row:
+  // the mirror's purge may have removed it and a new record may have taken its number.
+  ZPO_ERR Holding(std::uint16_t record, std::uint32_t rowId, std::uint16_t* size) {
+    ZPO_ERR err = zpo_->zpoGetRecordSize(db_->openDatabase, record, size);
+    std::uint8_t head[2] = {};
+    if (err == ZPO_ERR_NONE && *size >= 2) err = zpo_->zpoReadRecord(db_->openDatabase, record, head, 0, 2);
+    if (err == ZPO_ERR_NONE && RowIdOf(head, *size) != rowId) err = ZPO_ERR_NOT_FOUND;
+    return err;
+  }
+
+  NOX_DB* db_;
+  CZpoContext* zpo_;
+  std::string path_;
+};
+
+// The mirror entry that holds this row id; none when the mirror has no such record.
+RecordMapEntry* FindMirrorEntry(RecordMap& map, std::uint32_t rowId) {
+  const std::uint32_t count = std::min(map.mirrorCount, kRecordMapEntries);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    RecordMapEntry& entry = map.mirror[j];
+    if (entry.recordNumber != 0 && entry.deleted == 0 && entry.rowId == rowId) return &entry;
+  }
+  return nullptr;
+}
+
+// A live handheld record into a new mirror record, both entered in the map.
+bool AppendToMirror(MirrorRecords& mirror, RecordMap& map, std::uint32_t handheldNumber, const BYTE* bytes,
+                    std::uint16_t size, RunReport& report) {
+  const std::uint32_t rowId = RowIdOf(bytes, size);
+  std::uint16_t record = 0;
+  if (const ZPO_ERR err = mirror.Append(bytes, size, &record); err != ZPO_ERR_NONE) {
+    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot add a record to the mirror", mirror.path(), err));
+    return false;
+  }
+  map.handheld[handheldNumber - 1] = {0, handheldNumber, rowId};
+  map.handheldCount = std::max(map.handheldCount, handheldNumber);
+  map.mirror[record - 1u] = {0, record, rowId};
+  map.mirrorCount = std::max<std::uint32_t>(map.mirrorCount, record);
+  return true;
+}
+
+// Copies every live handheld record into the freshly created, open mirror.
+bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& map, BYTE* buffer,
+                  RunReport& report) {
+  if (side.handle != 0) {
+    WORD count = 0;
+    if (const SyncErr err = SyncGetDBRecordCount(side.handle, &count); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", side.name, err));
+      return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      SyncRecordInfo info;
+      info.fileHandle = side.handle;
+      info.recordIndex = static_cast<WORD>(i);
+      info.bufferSize = kSyncBufferRoom;
+      info.buffer = buffer;
+      const SyncErr err = SyncReadRecordByIndex(&info);
+      if (err == SYNCERR_RECORD_DELETED || (err == SYNCERR_NONE && (info.attributes & SYNC_REC_DELETED))) continue;
+      // A record left out of the mirror would be left out of the handheld at the write-back.
+      if (err != SYNCERR_NONE || info.recordSize > kSyncBufferRoom) {
+        report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncReadRecordByIndex", side.name, err));
+        return false;
+      }
+      if (!AppendToMirror(mirror, map, i + 1, buffer, static_cast<std::uint16_t>(info.recordSize), report)) return false;
+    }
+    return true;
+  }
+
+  ZPO_ERR read = ZPO_ERR_NONE;
+  bool appended = true;
+  std::uint32_t found = 0;
+  const ZPO_ERR walked = WalkStoredRecords(*side.card, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (attr & ZPO_ATTR_DELETED) return true;
+    std::uint16_t size = 0;
+    if ((read = ReadStoredRecord(*side.card, record, buffer, &size)) != ZPO_ERR_NONE) return false;
+    appended = AppendToMirror(mirror, map, record, buffer, size, report);
+    return appended;
+  });
+  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the records of", side.name, walked ? walked : read));
+    return false;
+  }
+  return appended;
+}
+
+// Applies the records changed on the handheld since the map was written to the open mirror.
+bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& map, BYTE* buffer,
+                         RunReport& report) {
+  WORD last = 0;
+  WORD processed = 0;
+  for (;;) {
+    WORD index = 0;
+    BYTE attributes = 0;
+    WORD size = 0;
+    const Step step = NextChanged(side, last, &processed, &index, &attributes, &size, buffer, &report);
+    if (step == Step::kEnd) return true;
+    if (step == Step::kFailed) return false;
+    last = index;
+    RecordMapEntry& handheld = map.handheld[index - 1u];
+
+    if (attributes & SYNC_REC_DELETED) {
+      handheld.deleted = 1;
+      if (handheld.rowId == 0) continue;
+      RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
+      if (!entry) continue;
+      const ZPO_ERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
+      if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot delete a record of the mirror", mirror.path(), err));
+        return false;
+      }
+      entry->deleted = 1;
+    } else if (attributes & SYNC_REC_DIRTY) {
+      if (handheld.rowId != 0) {
+        // A mirror record that is gone (its row taken out since) takes nothing.
+        RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
+        if (!entry) continue;
+        const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
+        if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+          report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
+          return false;
+        }
+      } else if (!AppendToMirror(mirror, map, index, buffer, size, report)) {
+        return false;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path + name + (extension ? extension : "");
+}
+
+bool FileExists(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return true;
+  }
+  // A file that another open holds without sharing is there all the same.
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder, SyncDbEntry& entry, BYTE* handle,
+                                                    DWORD creatorHH, CNoxDatabase& mirror, CNoxDatabase& card,
+                                                    CNoxEnvironment* environment, RunReport& report) {
+  *handle = 0;
+  const std::string mirrorPath = RunFilePath(runFolder, entry.name, kMirrorExtension);
+  const std::string mapPath = RunFilePath(runFolder, entry.name, kRecordMapExtension);
+  (void)mirror.Close();
+  if (mirror.SetParams(creatorHH, mirrorPath.c_str(), kMirrorType, environment) != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, "Cannot name the mirror '" + mirrorPath + "'");
+    return nullptr;
+  }
+  mirror.SetStorageKind(ZPO_KIND_DESKTOP);
+  mirror.SetByteOrder(1);
+  std::uint32_t mirrorStamp = 0;
+  (void)mirror.GetStamp(&mirrorStamp);  // stays 0 without a mirror
+
+  // A map that cannot be read, or that belongs to another state of the mirror, cannot say which
+  // records are which: the mirror goes with it and the download is a full one.
+  std::unique_ptr<RecordMap> map = ReadRecordMap(mapPath);
+  if (!map || map->stamp != mirrorStamp) {
+    if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return nullptr;
+    map.reset();
+    mirrorStamp = 0;
+  }
+
+  // The handheld side and its stamp.
+  BYTE opened = 0;
+  std::vector<BYTE> buffer(kTransferBufferSize);
+  std::uint32_t handheldStamp = 0;
+  if (entry.kind == ZPO_KIND_HANDHELD) {
+    if (const SyncErr err = SyncOpenDB(entry.name.c_str(), 0, &opened, kOpenMode); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
+      return nullptr;
+    }
+    SyncRecordInfo info;
+    info.fileHandle = opened;
+    info.recordIndex = 0;
+    info.bufferSize = kSyncBufferRoom;
+    info.buffer = buffer.data();
+    const SyncErr err = SyncReadRecordByIndex(&info);
+    if (err != SYNCERR_NONE || info.recordSize < kHeaderRecordMin || info.recordSize > kSyncBufferRoom) {
+      report.Failure(kTransferUnit, __LINE__,
+                     err != SYNCERR_NONE ? SyncFailure("SyncReadRecordByIndex", entry.name, err)
+                                         : "The handheld database '" + entry.name + "' has no database header");
+      (void)SyncCloseDB(opened);
+      return nullptr;
+    }
+    handheldStamp = base::bytes::GetU32BE(&buffer[2 + NOX_DBHEADER::kSyncStamp]);
+  } else if (entry.kind == ZPO_KIND_CARD) {
+    (void)card.Close();
+    NOX_ERR err = card.SetParams(creatorHH, entry.name.c_str(), kMirrorType, environment);
+    if (err == NOX_OK) {
+      card.SetStorageKind(ZPO_KIND_CARD);
+      card.SetByteOrder(1);
+      err = card.Open();
+    }
+    if (err == NOX_OK) err = card.GetStamp(&handheldStamp);
+    if (err != NOX_OK) {
+      report.Failure(kTransferUnit, kCardOpenLine, card.GetErrorText());
+      (void)card.Close();
+      return nullptr;
+    }
+  } else {
+    report.Failure(kTransferUnit, __LINE__, "The handheld database '" + entry.name + "' is of no kind the conduit reads");
+    return nullptr;
+  }
+  const HandheldSide side{opened, &card, entry.name};
+  // On a failure from here on the handheld database is closed and its handle not handed out, so
+  // that nobody clears the change marks of records that never reached the mirror.
+  auto fail = [&]() -> std::unique_ptr<RecordMap> {
+    (void)mirror.Close();
+    if (opened != 0) (void)SyncCloseDB(opened);
+    return nullptr;
+  };
+
+  if (handheldStamp < mirrorStamp) {
+    // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
+    // write-back puts it on the handheld.
+    entry.changed = true;
+    *handle = opened;
+    return nullptr;
+  }
+  if (handheldStamp > mirrorStamp) {
+    if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
+    map.reset();
+  }
+
+  // The records are copied raw into a mirror opened without its row-id map: a close with the map
+  // would write the engine's idea of the header over the header record the handheld sent.
+  if (map && mirror.Open() == NOX_OK) {
+    if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
+      return fail();
+    }
+    map->kind = entry.kind;
+    if (map->handheld.empty()) map->handheld.assign(kRecordMapEntries, RecordMapEntry{});
+    if (map->mirror.empty()) map->mirror.assign(kRecordMapEntries, RecordMapEntry{});
+    MirrorRecords records(mirror, mirrorPath);
+    if (!IncrementalDownload(side, records, *map, buffer.data(), report)) {
+      // Part of the changes are in the mirror now; without its map the next run downloads whole.
+      (void)DeleteIfPresent(mapPath);
+      return fail();
+    }
+  } else {
+    // A mirror that is there but does not open is no mirror.
+    if (map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
+    if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
+      return fail();
+    }
+    MirrorRecords records(mirror, mirrorPath);
+    // Creation wrote a header record; the handheld's own comes first instead.
+    map = NewRecordMap(entry.kind);
+    const ZPO_ERR removed = records.RemoveHeaderRecord();
+    if (removed != ZPO_ERR_NONE || !FullDownload(side, records, *map, buffer.data(), report)) {
+      if (removed != ZPO_ERR_NONE) {
+        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
+      }
+      // A mirror missing records is worse than none: the next run starts again.
+      (void)mirror.Drop();
+      return fail();
+    }
+  }
+  if (mirror.Close() != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    (void)DeleteIfPresent(mapPath);
+    return fail();
+  }
+  *handle = opened;
+  return map;
+}
+
+WORD NextModifiedRecord(BYTE handle, CNoxDatabase& card, WORD lastIndex, WORD* processed, BYTE* attributes,
+                        WORD* size, BYTE* buffer) {
+  static const std::string kUnnamed;
+  const HandheldSide side{handle, &card, kUnnamed};
+  WORD index = 0;
+  return NextChanged(side, lastIndex, processed, &index, attributes, size, buffer, nullptr) == Step::kRecord ? index : 0;
+}
+
+bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror, RunReport& report) {
+  const std::string mirrorPath = mirror.GetHandle() ? mirror.GetHandle()->path : "";
+  if (mirror.Close() != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    return false;
+  }
+
+  if (handle != 0) {
+    auto engineFailure = [&](const char* what) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure(what, mirrorPath, mirror.GetErrorText()));
+      (void)mirror.Close();
+      return false;
+    };
+    if (mirror.Open() != NOX_OK) return engineFailure("Cannot open the mirror");
+    if (mirror.HotSyncClearRec(false) != NOX_OK) return engineFailure("Cannot clear the mirror");
+    if (mirror.Close() != NOX_OK || mirror.Open() != NOX_OK) return engineFailure("Cannot reopen the mirror");
+    if (const SyncErr err = SyncPurgeAllRecs(handle); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncPurgeAllRecs", mirrorPath, err));
+      (void)mirror.Close();
+      return false;
+    }
+    std::vector<std::uint8_t> buffer(kTransferBufferSize);
+    ZPO_ERR err = ZPO_ERR_NONE;
+    SyncErr written = SYNCERR_NONE;
+    std::uint32_t found = 0;
+    const ZPO_ERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+      if (attr & ZPO_ATTR_DELETED) return true;
+      std::uint16_t size = 0;
+      if ((err = ReadStoredRecord(mirror, record, buffer.data(), &size)) != ZPO_ERR_NONE) return false;
+      if (size == 0) return true;
+      SyncRecordInfo info;
+      info.fileHandle = handle;
+      info.recordId = 0;  // a new record
+      info.attributes = 0;
+      info.category = 0;
+      info.recordSize = size;
+      info.bufferSize = size;
+      info.buffer = buffer.data();
+      written = SyncWriteRec(&info);
+      return written == SYNCERR_NONE;
+    });
+    if (written != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncWriteRec", mirrorPath, written));
+      (void)mirror.Close();
+      return false;
+    }
+    if (walked != ZPO_ERR_NONE) err = walked;
+    if (err != ZPO_ERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the mirror", mirrorPath, err));
+      (void)mirror.Close();
+      return false;
+    }
+  } else if (card) {
+    // The mirror keeps every record until the next run; the card file is rebuilt from it whole.
+    const std::uint32_t creator = card->GetHandle()->creator;
+    const std::string cardPath = card->GetHandle()->path;
+    (void)card->Close();
+    NOX_ERR err = card->Drop();
+    if (err == NOX_ERR_DB_NOT_EXIST) err = NOX_OK;
+    if (err != NOX_OK) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the card database", cardPath, card->GetErrorText()));
+      return false;
+    }
+    if (mirror.CopyDatabase(creator, cardPath.c_str(), ZPO_KIND_CARD, &ZPO_DEFAULT_SIZES) != NOX_OK) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot copy the mirror to the card as", cardPath, mirror.GetErrorText()));
+      (void)mirror.Close();
+      return false;
+    }
+    card->SetStorageKind(ZPO_KIND_CARD);
+    if (card->HotSyncClearRec(false) != NOX_OK || card->Close() != NOX_OK) {
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the card database", cardPath, card->GetErrorText()));
+      (void)card->Close();
+      (void)mirror.Close();
+      return false;
+    }
+  } else {
+    report.Failure(kTransferUnit, __LINE__, "No handheld database to write the mirror '" + mirrorPath + "' into");
+    return false;
+  }
+
+  if (mirror.Close() != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    return false;
+  }
+  return true;
+}
+
+bool CopyDatabaseFile(CNoxDatabase& source, CNoxDatabase& target, bool handheldOrder, RunReport& report) {
+  NOX_DB* to = target.GetHandle();
+  const std::string targetPath = to ? to->path : "";
+  auto failed = [&](const char* engineText) {
+    report.Failure(kCopyUnit, kCopyLine, engineText && *engineText ? engineText : "Copy database Error!");
+    MessageBoxA(nullptr, "Copy database Error!", "Errors", MB_OK);
+    return false;
+  };
+  if (!to || to->storageKind != ZPO_KIND_DESKTOP) return failed("The copy target is not a desktop file");
+  if (source.Close() != NOX_OK || source.Open() != NOX_OK) return failed(source.GetErrorText());
+
+  // The copy is made beside the target and put in its place whole: a failed copy leaves the
+  // target as it was.
+  const std::string temporary = targetPath + ".tmp";
+  CNoxDatabase copy;
+  char type[sizeof to->type + 1] = {};
+  std::copy(std::begin(to->type), std::end(to->type), type);
+  if (copy.SetParams(to->creator, temporary.c_str(), type, to->environment) != NOX_OK) return failed(copy.GetErrorText());
+  copy.SetStorageKind(to->storageKind);
+  copy.SetByteOrder(handheldOrder ? 1 : 0);
+  if (source.CopyTo(&copy, true) != NOX_OK) {
+    const std::string text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
+    (void)copy.Drop();
+    return failed(text.c_str());
+  }
+  if (copy.Close() != NOX_OK) {
+    (void)copy.Drop();
+    return failed(copy.GetErrorText());
+  }
+  (void)target.Close();
+  target.SetByteOrder(handheldOrder ? 1 : 0);
+  if (!MoveFileExA(temporary.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    (void)copy.Drop();
+    return failed(("Cannot replace '" + targetPath + "'").c_str());
+  }
+  return true;
+}
