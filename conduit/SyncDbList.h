@@ -19,6 +19,10 @@ inline constexpr std::size_t kSyncDbNameMax = 47;  // characters of a name, with
 struct SyncDbEntry {
   ZPO_KIND kind = 0;     // ZPO_KIND_DESKTOP, ZPO_KIND_HANDHELD, ZPO_KIND_CARD; 0 when free
   bool changed = false;  // this side's copy changed in the run and must be written
+  // The merge of this pair stopped part way (set on both lists' entries): the change logs of both
+  // files must keep their flags, so that the next run pairs the same rows again; the run clears
+  // no change flag of either file.
+  bool mergeFailed = false;
   std::string name;      // empty when the entry is free
 
   bool Used() const { return !name.empty(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProductKey.h"
@@ -63,6 +64,44 @@ long long DayNumber(DWORD date) {
 // --- Database files ------------------------------------------------------------------------------
 
 std::string DailyDatabaseName(WORD programId) { return kDailyDatabasePrefix + std::to_string(programId); }
+
+namespace {
+
+// The name without a final ".wde".
+std::string_view BaseName(std::string_view name) {
+  const std::string_view extension = kDatabaseExtension;
+  if (name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension) {
+    name.remove_suffix(extension.size());
+  }
+  return name;
+}
+
+}  // namespace
+
+bool ParseDailyDatabaseName(const std::string& name, WORD* planId) {
+  const std::string_view prefix = kDailyDatabasePrefix;
+  const std::string_view base = BaseName(name);
+  if (base.size() <= prefix.size() || base.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view digits = base.substr(prefix.size());
+  // "0" is plan 0's; any other leading zero would give one plan two names.
+  if (digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) return false;
+  unsigned long id = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    id = id * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (id > 0xFFFF) return false;
+  if (planId) *planId = static_cast<WORD>(id);
+  return true;
+}
+
+bool IsProductDatabaseName(const std::string& name) {
+  const std::string_view base = BaseName(name);
+  for (const char* fixed : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {
+    if (base == fixed) return true;
+  }
+  return ParseDailyDatabaseName(name, nullptr);
+}
 
 std::string DatabaseFilePath(const char* folder, const std::string& name) {
   return std::string(folder ? folder : "") + "\\" + name + kDatabaseExtension;

@@ -29,6 +29,15 @@ inline constexpr char kExerciseDatabaseName[] = "ExerDB";
 
 // "DailyDB" and the plan id: the name of a plan's daily database, without folder and extension.
 std::string DailyDatabaseName(WORD programId);
+// A plan's daily database name as DailyDatabaseName writes it: "DailyDB" and the plan id in
+// decimal digits (no sign, no leading zero, at most 65535), with or without ".wde"; *planId
+// (when given) receives the id. Every other name, a folder or a second extension included, is
+// none, so that no file named otherwise is ever taken for a plan's.
+[[nodiscard]] bool ParseDailyDatabaseName(const std::string& name, WORD* planId);
+// One of the product's database names: the food, exercise or user database or a plan's daily
+// database, with or without ".wde". Such a name holds no folder separator and no "..", so a name
+// from outside the program may go into a path once it passes.
+[[nodiscard]] bool IsProductDatabaseName(const std::string& name);
 // "<folder>\<name>.wde".
 std::string DatabaseFilePath(const char* folder, const std::string& name);
 // The names (with extension, without folder) of every database file in the data folder, in the

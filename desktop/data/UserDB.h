@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/NoxClasses.h"
 #include "platform/win/WinTypes.h"
@@ -268,6 +269,14 @@ class CUserDB {
   [[nodiscard]] NOX_ERR CreateScheduleTable(const char* table);
   [[nodiscard]] NOX_ERR CreateActivationTable(const char* table, const char* scheduleColumn);
 };
+
+// The non-zero plan ids of every row of "Program" in the user database file at `path`, which is
+// opened (never created) with the product's creator and `type`, and closed again. 0, or the
+// engine code of the step that failed (the file does not open, the table cannot be read, a
+// plan id cannot be read); *planIds is then empty, so that a failed read never looks like a
+// database without plans.
+[[nodiscard]] NOX_ERR ReadPlanIdsOfFile(const char* path, const char* type, CNoxEnvironment* environment,
+                                        std::vector<WORD>* planIds);
 
 // --- Starting a schedule on a date (Schedules.cpp) -------------------------------------------------
 

@@ -50,6 +50,23 @@ bool ReadPlanIDs(CNoxRecordset& rs, std::vector<WORD>* plans) {
 
 }  // namespace
 
+NOX_ERR ReadPlanIdsOfFile(const char* path, const char* type, CNoxEnvironment* environment,
+                          std::vector<WORD>* planIds) {
+  planIds->clear();
+  CNoxDatabase database;
+  datalayer::OpenStep step;
+  bool created = false;
+  if (const NOX_ERR err =
+          datalayer::OpenDatabaseFile(database, kDataCreator, path, type, environment, nullptr, &step, &created)) {
+    return err;
+  }
+  CNoxRecordset rs(database);
+  NOX_ERR err = rs.Open("Program");
+  if (err == NOX_OK && !ReadPlanIDs(rs, planIds)) err = NOX_ERR_RECORD_ACCESS;
+  if (err != NOX_OK) planIds->clear();
+  return err;
+}
+
 bool CUserDB::FormatNumberCondition(const char* column, WORD number) {
   return number == 0 ? datalayer::FormatStatement("%s", "")
                      : datalayer::FormatStatement("WHERE %s = %u", column, unsigned{number});
