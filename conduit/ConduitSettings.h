@@ -30,8 +30,15 @@ void FreeSettings();
 // One accepted line of a settings file as key and value; none for a line that gives nothing.
 std::optional<std::pair<std::string, std::string>> ParseSettingsLine(const std::string& line);
 
-// Opens (or creates) the error log at its end; nothing without an install path.
+// Opens (or creates) the error log at its end, held without sharing; nothing without an install
+// path.
 void OpenConduitErrorLog();
 void CloseConduitErrorLog();
-// "File is:<unit>, Line at:<line>, Error Info:<text>\r\n" when a text is given and the log is open.
+bool ConduitErrorLogOpen();
+// "File is:<unit>, Line at:<line>, Error Info:<text>\r\n" when a text is given and the log is open;
+// the entry is cut to 1,023 characters, its line end kept.
 void LogConduitError(const char* sourceUnit, int line, const char* text);
+
+// The conflict rule a run uses (TableMerge.h): ConflictResolutionType "0" the desktop row wins,
+// "1" the handheld row wins, any other number, no number or no key: neither row is overwritten.
+int ConflictRuleFromSettings();

@@ -1,4 +1,8 @@
-// Stand-in until the run's own report lands: keeps the failure texts, logs nothing.
 #include "conduit/RunReport.h"
 
-void RunReport::Failure(const char* /*sourceUnit*/, int /*line*/, const std::string& text) { failures_.push_back(text); }
+#include "conduit/ConduitSettings.h"
+
+void RunReport::Failure(const char* sourceUnit, int line, const std::string& text) {
+  LogConduitError(sourceUnit, line, text.c_str());
+  failures_.push_back(text);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -73,6 +74,19 @@ DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
   }
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(copied);
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
+  std::string native(4096, '\0');
+  if (!getcwd(native.data(), native.size())) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return 0;
+  }
+  native.resize(std::strlen(native.c_str()));
+  const std::string path = WindowsFormOf(native);
+  if (!buffer || size <= path.size()) return static_cast<DWORD>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
 }
 
 UINT GetWindowsDirectoryA(char* buffer, UINT size) {

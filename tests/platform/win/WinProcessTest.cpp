@@ -3,6 +3,7 @@
 #include "platform/win/WinProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -53,6 +54,25 @@ TEST(WinProcess, WindowsFolderIsOnThePrefixDriveC) {
   char tooSmall[10];
   std::memset(tooSmall, 'x', sizeof tooSmall);
   EXPECT_EQ(GetWindowsDirectoryA(tooSmall, sizeof tooSmall), 11u) << "the size needed, terminator included";
+  EXPECT_EQ(tooSmall[0], 'x') << "nothing written";
+}
+
+TEST(WinProcess, CurrentFolderInWindowsFormMapsBackToTheWorkingFolder) {
+  tv::test::ScopedPrefix prefix;
+  ASSERT_EQ(mkdir(prefix.file("drive_c/Work").c_str(), 0700), 0);
+  char previous[PATH_MAX];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(prefix.file("drive_c/Work").c_str()), 0);
+  char folder[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+  char tooSmall[7];
+  std::memset(tooSmall, 'x', sizeof tooSmall);
+  const DWORD needed = GetCurrentDirectoryA(sizeof tooSmall, tooSmall);
+  ASSERT_EQ(chdir(previous), 0);
+
+  EXPECT_STREQ(folder, "C:\\Work");
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(needed, 8u) << "the size needed, terminator included";
   EXPECT_EQ(tooSmall[0], 'x') << "nothing written";
 }
 
