@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace {
 
 class ProcDialog : public CDialog {
  public:
-  ProcDialog(const char* templateName, DLGPROC procedure) : CDialog(templateName), m_procedure(procedure) {}
+  explicit ProcDialog(DLGPROC procedure) : m_procedure(procedure) {}
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -56,8 +57,13 @@ ProcDialog* ProcDialogOf(HWND window) { return dynamic_cast<ProcDialog*>(CWnd::F
 HWND CreateDialogA(HINSTANCE, const char* templateName, HWND owner, DLGPROC procedure) {
   ReleaseEndedDialogs();
   if (!templateName || !procedure) return nullptr;
-  auto dialog = std::make_unique<ProcDialog>(templateName, procedure);
-  if (!dialog->Create(templateName, CWnd::FromHandle(owner))) return nullptr;
+  auto dialog = std::make_unique<ProcDialog>(procedure);
+  // A template registered by id comes as MAKEINTRESOURCE(id), which is no text.
+  const BOOL created =
+      IS_INTRESOURCE(templateName)
+          ? dialog->Create(static_cast<UINT>(reinterpret_cast<std::uintptr_t>(templateName)), CWnd::FromHandle(owner))
+          : dialog->Create(templateName, CWnd::FromHandle(owner));
+  if (!created) return nullptr;
   HWND handle = dialog->m_hWnd;
   Dialogs().push_back(std::move(dialog));
   return handle;

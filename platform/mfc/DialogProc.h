@@ -16,8 +16,9 @@
 
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialog of the named template, owned by the top-level window of `owner` (null: the main
-// window), shown when its template is visible. Null when the template is missing.
+// The dialog of the named template (or of the id that MAKEINTRESOURCE carries), owned by the
+// top-level window of `owner` (null: the main window), shown when its template is visible. Null
+// when the template is missing.
 HWND CreateDialogA(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC procedure);
 inline HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC procedure) {
   return CreateDialogA(instance, templateName, owner, procedure);
