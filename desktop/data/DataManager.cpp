@@ -41,20 +41,6 @@ const char* EscapeName(char* buffer, const char* name, bool capitals, std::size_
   return EscapeSqlText(buffer, capacity) ? buffer : nullptr;
 }
 
-// A missing file (or folder) says that a failed open may be followed by a create. Anything else
-// - held by another program, unreadable - means the file is there and must be kept. The probe
-// shares the file, so it never disturbs another opener's hold.
-bool FileIsMissing(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return false;
-  }
-  const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // Whether another open holds the file without sharing. The probe holds it the same way for a
 // moment, and only when nobody else does.
 bool FileIsHeld(const char* path) {
@@ -73,6 +59,20 @@ constexpr char kHeldSentence[] =
 }  // namespace
 
 namespace datalayer {
+
+// A missing file (or folder) says that a failed open may be followed by a create. Anything else
+// - held by another program, unreadable - means the file is there and must be kept. The probe
+// shares the file, so it never disturbs another opener's hold.
+bool FileIsMissing(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 bool FormatStatement(const char* format, ...) {
   va_list args;

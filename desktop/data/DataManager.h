@@ -133,6 +133,10 @@ bool ForEachRow(CNoxRecordset& rs, Read read) {
 // to the last row or its value cannot be read.
 bool ReadLastKey(CNoxRecordset& rs, const char* column, bool* empty, std::uint32_t* last);
 
+// True when the file (or its folder) does not exist; a file held by another program, or
+// unreadable, is there. The probe shares the file, so it never disturbs another opener's hold.
+bool FileIsMissing(const char* path);
+
 // Opening a database file: the handle gets its parameters and opens the file. When
 // `createSizes` is given and the file does not exist, it is created with those capacities and
 // opened again (*created then true). A file that exists but does not open (held by another

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kDailyDatabasePrefix[] = "DailyDB";
 constexpr std::size_t kLastWeightSize = 48;
 // The largest year whose dates fit 32 bits.
 constexpr long long kLastYear = 429495;

@@ -26,6 +26,8 @@ inline constexpr char kDatabaseExtension[] = ".wde";
 inline constexpr char kUserDatabaseName[] = "UserDB";
 inline constexpr char kFoodDatabaseName[] = "FoodDB";
 inline constexpr char kExerciseDatabaseName[] = "ExerDB";
+// What every plan's daily database name begins with.
+inline constexpr char kDailyDatabasePrefix[] = "DailyDB";
 
 // "DailyDB" and the plan id: the name of a plan's daily database, without folder and extension.
 std::string DailyDatabaseName(WORD programId);

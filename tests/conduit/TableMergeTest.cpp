@@ -1,0 +1,238 @@
+// The merge of one table of a handheld copy (handheld byte order) and a desktop database, on the
+// shipped food catalogue just after a sync (both change logs listing every row with flags 0),
+// edited on either side through the engine as the two programs do.
+#include "conduit/TableMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/NoxCatalog.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
+#include "tests/desktop/data/CatalogTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class TableMergeTest : public CatalogTest {
+ protected:
+  void SetUp() override {
+    CatalogTest::SetUp();
+    Fresh();
+  }
+  void TearDown() override {
+    mirror_.Close();
+    desktop_.Close();
+    CatalogTest::TearDown();
+  }
+
+  // The shipped food catalogue with the meal tables the program adds, as the desktop database,
+  // and its copy in handheld byte order as the mirror, both as a sync leaves them.
+  void Fresh() {
+    mirror_.Close();
+    desktop_.Close();
+    std::filesystem::remove(DataFile("FoodDB.pde"));
+    std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      CFoodDB food;
+      char error[kErrorTextSize] = {};
+      ASSERT_EQ(food.OpenDatabase(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_, error), NOX_OK)
+          << error;
+    }
+    ASSERT_EQ(desktop_.SetParams(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(desktop_.Open(), NOX_OK);
+    mirror_.SetByteOrder(1);
+    ASSERT_EQ(mirror_.SetParams(kDataCreator, WinPath("FoodDB.pde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(desktop_.CopyTo(&mirror_, true), NOX_OK) << mirror_.GetErrorText();
+    ASSERT_EQ(mirror_.Open(), NOX_OK);
+    EndSync();
+  }
+  // What the run does after a merge: both logs list every row again, with flags 0.
+  void EndSync() {
+    ASSERT_EQ(NoxHotSyncClearRec(desktop_.GetHandle(), false), NOX_OK);
+    ASSERT_EQ(NoxHotSyncClearRec(mirror_.GetHandle(), false), NOX_OK);
+  }
+
+  // Deletes the rows of `table` that `where` picks.
+  static void Delete(CNoxDatabase& db, const char* table, const char* where) {
+    ASSERT_EQ(CNoxTable(db.GetHandle()).DeleteWhere(table, where), NOX_OK) << db.GetErrorText();
+  }
+
+  TableMergeResult Merge(const char* table, MergeCascade cascade = MergeCascade::kFood,
+                         int rule = kConflictDesktopWins) {
+    TableMergeResult result;
+    std::string error;
+    EXPECT_EQ(MergeTable(mirror_, desktop_, table, cascade, true, rule, &result, &error), NOX_OK) << error;
+    return result;
+  }
+
+  // Changes the change-log entries of `table` in `db` that `pick` selects, as a handheld
+  // program writing its own flags would.
+  template <typename Change>
+  static void EditLog(CNoxDatabase& db, const char* table, Change change) {
+    NOX_TBLDESC* desc = nullptr;
+    ASSERT_EQ(NoxLoadTableDesc(db.GetHandle(), table, &desc), NOX_OK);
+    std::vector<NOX_RCDENTRY> log;
+    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    for (NOX_RCDENTRY& entry : log) change(entry);
+    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), ZPO_ERR_NONE);
+    NoxFreeTableDesc(desc);
+  }
+
+  CNoxDatabase mirror_;
+  CNoxDatabase desktop_;
+};
+
+const std::vector<const char*> kGroupColumns = {"FoodGroupID", "FoodGroupName"};
+
+TEST_F(TableMergeTest, AGroupDeletedOnOneSideAndEditedOnTheOtherGoesWithItsChildren) {
+  Delete(mirror_, "FoodGroup", "FoodGroupID = 1");
+  Exec(desktop_, "update FoodGroup set FoodGroupName = 'MILK' where FoodGroupID = 1");
+  Exec(desktop_, "update FoodGroup set FoodGroupName = 'FRUIT' where FoodGroupID = 2");
+
+  const TableMergeResult groups = Merge("FoodGroup");
+  EXPECT_TRUE(groups.desktopChanged);
+  EXPECT_TRUE(groups.handheldChanged);
+  EXPECT_TRUE(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 1").empty());
+  EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"), std::vector<std::string>{"2|FRUIT"});
+  EXPECT_TRUE(Rows(desktop_, "FoodSubGroup", {"FoodSubGroupID"}, "FoodGroupID = 1").empty());
+  EXPECT_TRUE(Rows(desktop_, "Food", {"FoodName"}, "FoodGroupID = 1").empty());
+  EXPECT_FALSE(Rows(desktop_, "Food", {"FoodName"}, "FoodGroupID = 2").empty());
+
+  // The children the cascade took go on the handheld side when their tables are merged.
+  Merge("FoodSubGroup");
+  Merge("Food");
+  EXPECT_TRUE(Rows(mirror_, "FoodSubGroup", {"FoodSubGroupID"}, "FoodGroupID = 1").empty());
+  EXPECT_TRUE(Rows(mirror_, "Food", {"FoodName"}, "FoodGroupID = 1").empty());
+  EXPECT_EQ(Rows(mirror_, "Food", {"FoodName"}), Rows(desktop_, "Food", {"FoodName"}));
+}
+
+TEST_F(TableMergeTest, ARowEditedOnBothSidesGoesByTheRuleOnlyWhenBothEntriesCarryTheHandheldFlag) {
+  struct Case {
+    bool handheldFlag;
+    int rule;
+    const char* handheldAfter;
+    const char* desktopAfter;
+  };
+  const Case cases[] = {
+      {false, kConflictDesktopWins, "2|HH", "2|HH"},  // the handheld wins whatever the rule
+      {true, kConflictHandheldWins, "2|HH", "2|HH"},
+      {true, kConflictDesktopWins, "2|DT", "2|DT"},
+      {true, kConflictNeither, "2|HH", "2|DT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.handheldFlag << ", rule " << c.rule);
+    Fresh();
+    Exec(mirror_, "update FoodGroup set FoodGroupName = 'HH' where FoodGroupID = 2");
+    Exec(desktop_, "update FoodGroup set FoodGroupName = 'DT' where FoodGroupID = 2");
+    if (c.handheldFlag) {
+      for (CNoxDatabase* db : {&mirror_, &desktop_}) {
+        EditLog(*db, "FoodGroup", [](NOX_RCDENTRY& e) {
+          if (e.flags & kLogModified) e.flags |= kLogHandheldFlag;
+        });
+      }
+    }
+    const TableMergeResult result = Merge("FoodGroup", MergeCascade::kFood, c.rule);
+    EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"), std::vector<std::string>{c.handheldAfter});
+    EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"),
+              std::vector<std::string>{c.desktopAfter});
+    EXPECT_TRUE(result.desktopChanged);
+    EXPECT_EQ(result.handheldChanged, c.handheldFlag);
+  }
+}
+
+TEST_F(TableMergeTest, RowsAddedOnEitherOrBothSidesAreAllKeptOnBoth) {
+  struct Case {
+    std::vector<std::string> handheld;
+    std::vector<std::string> desktop;
+    std::vector<std::string> after;  // groups from 50 on, on both sides
+  };
+  const Case cases[] = {
+      {{"50,'NEW HH'"}, {}, {"50|NEW HH"}},
+      {{}, {"60,'NEW DT'"}, {"60|NEW DT"}},
+      {{"50,'NEW HH'"}, {"60,'NEW DT'"}, {"50|NEW HH", "60|NEW DT"}},
+      // The same group added on both sides at different places is one group, the handheld's.
+      {{"70,'SEVENTY'", "80,'EIGHTY HH'"}, {"80,'EIGHTY DT'"}, {"70|SEVENTY", "80|EIGHTY HH"}},
+      {{"80,'EIGHTY HH'"}, {"70,'SEVENTY'", "80,'EIGHTY DT'"}, {"70|SEVENTY", "80|EIGHTY HH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handheld.size() << " on the handheld, " << c.desktop.size());
+    Fresh();
+    for (const std::string& values : c.handheld) Exec(mirror_, "insert into FoodGroup values(" + values + ")");
+    for (const std::string& values : c.desktop) Exec(desktop_, "insert into FoodGroup values(" + values + ")");
+    Merge("FoodGroup");
+    EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns, "FoodGroupID >= 50"), c.after);
+    EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID >= 50"), c.after);
+    EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns), Rows(desktop_, "FoodGroup", kGroupColumns));
+  }
+}
+
+TEST_F(TableMergeTest, ANullTheWinningSideSetReachesTheOtherSide) {
+  const char* where = "FoodName = 'WHOLE MILK'";
+  Exec(mirror_, "update Food set Fat = NULL where FoodName = 'WHOLE MILK'");
+  Merge("Food");
+  EXPECT_EQ(Rows(desktop_, "Food", {"Fat", "Calories"}, where), std::vector<std::string>{"NULL|149.00"});
+  EndSync();
+  Exec(desktop_, "update Food set Fat = 7.5, Sugar = NULL where FoodName = 'WHOLE MILK'");
+  Merge("Food");
+  EXPECT_EQ(Rows(mirror_, "Food", {"Fat", "Sugar"}, where), std::vector<std::string>{"7.50|NULL"});
+}
+
+TEST_F(TableMergeTest, FieldsArePairedByNameAndExtraFieldsAreLeftAlone) {
+  // An older handheld program's table: the same fields in another order and one less.
+  Exec(mirror_, "create table Probe(Name char(30),ID uint16 not null,primary key(ID))");
+  Exec(desktop_, "create table Probe(ID uint16 not null,Name char(30),Extra float,primary key(ID))");
+  Exec(mirror_, "insert into Probe values('ONE',1)");
+  Exec(desktop_, "insert into Probe values(1,'ONE',9.5)");
+  Exec(mirror_, "insert into Probe values('TWO',2)");
+  Exec(desktop_, "insert into Probe values(2,'TWO',8.5)");
+  EndSync();
+
+  Exec(mirror_, "update Probe set Name = 'UNO' where ID = 1");
+  Exec(desktop_, "update Probe set Name = 'DOS', Extra = 7 where ID = 2");
+  Exec(mirror_, "insert into Probe values('THREE',3)");
+  Merge("Probe", MergeCascade::kNone);
+  EXPECT_EQ(Rows(desktop_, "Probe", {"ID", "Name", "Extra"}),
+            (std::vector<std::string>{"1|UNO|9.50", "2|DOS|7.00", "3|THREE|NULL"}));
+  EXPECT_EQ(Rows(mirror_, "Probe", {"ID", "Name"}), (std::vector<std::string>{"1|UNO", "2|DOS", "3|THREE"}));
+}
+
+TEST_F(TableMergeTest, ATableOnOneSideOnlyIsCreatedOnTheOtherWithItsRows) {
+  Exec(desktop_, "create table Extra(ID uint16 not null,Name char(30),primary key(ID))");
+  Exec(desktop_, "insert into Extra values(1,'A')");
+  Exec(desktop_, "insert into Extra values(2,'B')");
+  const TableMergeResult result = Merge("Extra", MergeCascade::kNone);
+  EXPECT_TRUE(result.handheldChanged);
+  EXPECT_FALSE(result.desktopChanged);
+  EXPECT_EQ(Rows(mirror_, "Extra", {"ID", "Name"}), (std::vector<std::string>{"1|A", "2|B"}));
+
+  // No table on either side, and no change on either: nothing to do.
+  const TableMergeResult none = Merge("Nowhere", MergeCascade::kNone);
+  EXPECT_FALSE(none.handheldChanged || none.desktopChanged);
+  const TableMergeResult quiet = Merge("FoodGroup");
+  EXPECT_FALSE(quiet.handheldChanged || quiet.desktopChanged);
+}
+
+TEST_F(TableMergeTest, ARowThatCannotBeReadStopsTheTableWithItsReason) {
+  // The first handheld entry names a row that is not there; a later edit must not be applied.
+  EditLog(mirror_, "FoodGroup", [first = true](NOX_RCDENTRY& e) mutable {
+    if (first) e = {60000, kLogModified};
+    first = false;
+  });
+  Exec(mirror_, "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 2");
+  TableMergeResult result;
+  std::string error;
+  EXPECT_NE(MergeTable(mirror_, desktop_, "FoodGroup", MergeCascade::kFood, true, kConflictDesktopWins, &result,
+                       &error),
+            NOX_OK);
+  EXPECT_NE(error.find("FoodGroup"), std::string::npos) << error;
+  EXPECT_NE(error.find("60000"), std::string::npos) << error;
+  EXPECT_NE(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"), std::vector<std::string>{"2|LATER"});
+}
+
+}  // namespace
+}  // namespace tv::test
