@@ -515,7 +515,7 @@ bool ListDesktopDatabases(const std::string& runFolder, SyncDbList* list, RunRep
     if (FileExists(RunFilePath(runFolder, name))) UseEntry(list, slot, ZPO_KIND_DESKTOP, name);
   }
   std::vector<std::string> names;
-  if (!FindFiles(runFolder, std::string(DailyDatabaseName(0)).substr(0, 7) + "*" + kDatabaseExtension, &names)) {
+  if (!FindFiles(runFolder, std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension, &names)) {
     report.Failure(kSourceUnit, __LINE__, "The folder '" + runFolder + "' cannot be searched");
     return false;
   }
