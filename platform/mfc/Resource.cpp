@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mfc/Colors.h"
+#include "platform/mfc/GdiCalls.h"
 #include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/WidgetInternals.h"
 
@@ -51,11 +53,41 @@ int GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+
+HANDLE LoadBitmapImage(UINT id, UINT flags) {
+  QImage image = mfc::LoadBitmapResource(id).convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return nullptr;
+  if (flags & LR_LOADMAP3DCOLORS) {
+    const std::pair<QRgb, QRgb> greys[] = {
+        {qRgb(128, 128, 128), mfc::ToQColor(GetSysColor(COLOR_3DSHADOW)).rgb()},
+        {qRgb(192, 192, 192), mfc::ToQColor(GetSysColor(COLOR_3DFACE)).rgb()},
+        {qRgb(223, 223, 223), mfc::ToQColor(GetSysColor(COLOR_3DLIGHT)).rgb()}};
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        for (const auto& [grey, colour] : greys)
+          if ((row[x] & 0xFFFFFF) == (grey & 0xFFFFFF)) row[x] = colour;
+    }
+  }
+  // An owned bitmap the caller deletes, as the GDI calls make them.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, image.width(), image.height());
+  DeleteDC(dc);
+  if (!bitmap) return nullptr;
+  *CBitmap::FromHandle(bitmap)->Image() = image;
+  return bitmap;
+}
+
+}  // namespace
+
 // Every icon is drawn at 32 pixels, so its "actual size" and the standard size are the same and
 // LR_DEFAULTSIZE changes nothing.
-HANDLE LoadImageA(HINSTANCE, const char* name, UINT type, int cx, int cy, UINT /*flags*/) {
-  if (type != IMAGE_ICON || !IS_INTRESOURCE(name)) return nullptr;
+HANDLE LoadImageA(HINSTANCE, const char* name, UINT type, int cx, int cy, UINT flags) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
   const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+  if (type == IMAGE_BITMAP) return LoadBitmapImage(id, flags);
+  if (type != IMAGE_ICON) return nullptr;
   if (cx == 0 && cy == 0) cx = cy = GetSystemMetrics(SM_CXICON);
   if (cx == 0) cx = cy;
   if (cy == 0) cy = cx;

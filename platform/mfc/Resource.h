@@ -4,7 +4,8 @@
 // Resources.qrc. An HICON is opaque here; its picture and the bitmap resources as images are in
 // GdiInternals.h.
 //
-// Ownership: LoadIcon/LoadImage hand out an HICON that the caller releases with DestroyIcon.
+// Ownership: LoadIcon/LoadImage hand out an HICON that the caller releases with DestroyIcon, and
+// LoadImage an HBITMAP (IMAGE_BITMAP) that the caller releases with DeleteObject (GdiCalls.h).
 // Strings, menus and the image of a bitmap are copies or static data. A missing id is answered
 // with an empty/null result (LoadString: 0), never an exception.
 #pragma once
@@ -33,6 +34,7 @@ inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
 inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
+inline constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSMICON = 49;
@@ -41,8 +43,11 @@ inline constexpr int SM_CYSMICON = 50;
 // The standard icon sizes (32 and 16); other metrics answer 0.
 int GetSystemMetrics(int index);
 
-// IMAGE_ICON only: the icon at cx x cy, or at the standard 32 x 32 when both are 0. Other types,
-// names that are not ids, and unknown ids answer null.
+// IMAGE_ICON: the icon at cx x cy, or at the standard 32 x 32 when both are 0. IMAGE_BITMAP: the
+// bitmap resource at its own size (cx and cy are ignored) as an HBITMAP; LR_LOADMAP3DCOLORS
+// turns its greys into the system's 3-D colours: dark grey (128, 128, 128) into COLOR_3DSHADOW,
+// grey (192, 192, 192) into COLOR_3DFACE and light grey (223, 223, 223) into COLOR_3DLIGHT.
+// Other types, names that are not ids, and unknown ids answer null.
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
 inline HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags) {
   return LoadImageA(instance, name, type, cx, cy, flags);

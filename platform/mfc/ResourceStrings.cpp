@@ -1,5 +1,6 @@
-// The string table of the desktop program: every text its dialogs load by id, byte for byte
-// (spelling and trailing blanks included), in ascending id order for the binary search.
+// The string table of the desktop program and the HotSync conduit (whose name is string 1): every
+// text their dialogs load by id, byte for byte (spelling and trailing blanks included), in
+// ascending id order for the binary search.
 #include "platform/mfc/Resource.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ struct StringEntry {
 };
 
 constexpr StringEntry kStrings[] = {
+    {1, "Trimvantage"},
     {103, "Meal name not changed."},
     {40000, "The initial user information is missing! Please reinstall the application."},
     {40002, "Please set user information!"},
