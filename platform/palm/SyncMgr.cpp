@@ -553,8 +553,12 @@ std::string DatabaseFileName(const std::string& name) {
   return out + ".pdb";
 }
 
+bool ValidUserName(const std::string& user) {
+  return !user.empty() && user != "." && user != ".." && user.find_first_of("/\\") == std::string::npos;
+}
+
 bool BeginSession(const std::string& user) {
-  if (user.empty() || user == "." || user == ".." || user.find_first_of("/\\") != std::string::npos) return false;
+  if (!ValidUserName(user)) return false;
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
   CloseAll(s);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -611,6 +612,25 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     *changed = true;
     return ERROR_SUCCESS;
   }));
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, char* /*keyClass*/,
+                   DWORD* classSize, void* /*lastWriteTime*/) {
+  HKEY__* handle = Resolve(key);
+  if (!handle) return ERROR_INVALID_HANDLE;
+  if (reserved || !name || !nameSize) return ERROR_INVALID_PARAMETER;
+  if (!(handle->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  Key root;
+  if (DWORD error = ReadHive(handle->hive, &root)) return static_cast<LONG>(error);
+  Key* at = root.Descend(handle->path);
+  if (!at) return ERROR_KEY_DELETED;
+  if (index >= at->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& found = std::next(at->subkeys.begin(), index)->first;
+  if (*nameSize <= found.size()) return ERROR_MORE_DATA;
+  std::memcpy(name, found.c_str(), found.size() + 1);
+  *nameSize = static_cast<DWORD>(found.size());
+  if (classSize) *classSize = 0;
+  return ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY key) {

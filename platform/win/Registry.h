@@ -52,6 +52,7 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr DWORD ERROR_KEY_DELETED = 1018;
 
@@ -82,6 +83,14 @@ LONG RegDeleteValueA(HKEY key, const char* valueName);
 // Deletes subKey of `key` (an empty subKey: `key` itself). A key that still has subkeys is not
 // deleted: ERROR_ACCESS_DENIED. The predefined keys cannot be deleted.
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
+
+// The name of subkey number `index` of `key` (0-based, the subkeys ordered by name without case),
+// written with its terminating zero. *nameSize is the buffer's size in characters on entry and the
+// name's length without the zero on success; a buffer too small gives ERROR_MORE_DATA and writes
+// nothing. Past the last subkey: ERROR_NO_MORE_ITEMS. Needs KEY_ENUMERATE_SUB_KEYS. Keys have no
+// class and no write time here: *classSize (when given) becomes 0, lastWriteTime is left alone.
+LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, char* keyClass,
+                   DWORD* classSize, void* lastWriteTime);
 
 // An unknown or already closed handle gives ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);

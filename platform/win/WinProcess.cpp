@@ -1,6 +1,7 @@
 // Process services over /proc, POSIX threads and the prefix.
 #include "platform/win/WinProcess.h"
 
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ struct SlotTable {
 SlotTable& Slots() {
   static win::NeverDestroyed<SlotTable> table;
   return *table;
+}
+
+thread_local std::string t_libraryError;
+
+// The loader's sentence of the failure that just happened, kept for win::LastLibraryError.
+void KeepLibraryError(DWORD code) {
+  const char* text = dlerror();
+  t_libraryError = text ? text : "";
+  SetLastError(code);
 }
 
 bool IsAllocated(DWORD index) {
@@ -155,3 +165,52 @@ BOOL TlsFree(DWORD index) {
   pthread_key_delete(static_cast<pthread_key_t>(index));
   return TRUE;
 }
+
+HMODULE LoadLibraryA(const char* path) {
+  if (!path || !*path) {
+    t_libraryError = "no library path was given";
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string native = win::MapPath(path);
+  // A bare name would send the loader through the system's search path.
+  if (native.find('/') == std::string::npos) native = "./" + native;
+  void* module = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    KeepLibraryError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return module;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) {
+    t_libraryError = "no library or no symbol name was given";
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  dlerror();
+  void* symbol = dlsym(module, name);
+  if (!symbol) {
+    KeepLibraryError(ERROR_PROC_NOT_FOUND);
+    if (t_libraryError.empty()) t_libraryError = std::string("the symbol ") + name + " is null";
+    return nullptr;
+  }
+  // The loader hands out functions as object pointers; POSIX guarantees the round trip.
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (!module || dlclose(module) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace win {
+
+std::string LastLibraryError() { return t_libraryError; }
+
+}  // namespace win

@@ -1,5 +1,6 @@
 // Process services with the Windows calls' names and meanings: the running program's own path,
-// the Windows folder, process and thread ids, critical sections and thread-local slots.
+// the Windows folder, process and thread ids, critical sections, thread-local slots and shared
+// libraries loaded at run time.
 //
 // Paths come back in Windows form: a program under the prefix's drive_<x>/ is "X:\...", any
 // other program is its native path with every '/' written as '\', which win::MapPath turns back
@@ -10,6 +11,8 @@
 
 #include <pthread.h>
 
+#include <string>
+
 #include "platform/win/WinFile.h"
 #include "platform/win/WinTypes.h"
 
@@ -18,6 +21,8 @@ using HMODULE = void*;
 inline constexpr DWORD MAX_PATH = 260;
 inline constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
 // Only the running program itself (module nullptr) is known. The path is cut to size - 1
 // characters and terminated; the result is its length, or `size` with ERROR_INSUFFICIENT_BUFFER
@@ -54,3 +59,25 @@ DWORD TlsAlloc();
 void* TlsGetValue(DWORD index);
 BOOL TlsSetValue(DWORD index, void* value);
 BOOL TlsFree(DWORD index);
+
+// A shared library loaded into the process. The path is any path the file calls take: "C:\..."
+// maps through the prefix, a native absolute path is taken as it is, and a name without a folder
+// is looked for in the current folder only (never on the system's library search path). Every
+// symbol is bound at load, so a library that needs something the process lacks fails to load
+// (ERROR_MOD_NOT_FOUND) instead of failing at its first call; its global symbols may bind to the
+// program's own exported copies. Each load needs its FreeLibrary; the last one unloads the
+// library and runs its unload work.
+HMODULE LoadLibraryA(const char* path);
+using FARPROC = void (*)();
+// The exported symbol `name` of a loaded library (cast to its real type by the caller), or nullptr
+// with ERROR_PROC_NOT_FOUND.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+BOOL FreeLibrary(HMODULE module);
+
+namespace win {
+
+// The loader's own sentence for the last LoadLibraryA or GetProcAddress of this thread that
+// failed (which file, which missing symbol), for messages to the user; empty when there is none.
+std::string LastLibraryError();
+
+}  // namespace win

@@ -241,6 +241,32 @@ TEST_F(RegistryTest, NamesAreComparedWithoutCase) {
       << text;
 }
 
+TEST_F(RegistryTest, SubkeysAreEnumeratedByNameWithoutCase) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Top\\beta"));
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Top\\Alpha\\Inner"));
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Top\\Gamma"));
+  HKEY top = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, Open(HKEY_CURRENT_USER, "Top", &top, KEY_READ));
+  std::vector<std::string> names;
+  char name[16];
+  DWORD size = sizeof name;
+  for (DWORD i = 0; RegEnumKeyExA(top, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = sizeof name) {
+    EXPECT_EQ(std::strlen(name), size);
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
+  size = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyExA(top, 3, name, &size, nullptr, nullptr, nullptr, nullptr));
+  size = 5;  // "Alpha" needs six
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExA(top, 0, name, &size, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(top);
+  ASSERT_EQ(ERROR_SUCCESS, Open(HKEY_CURRENT_USER, "Top", &top, KEY_QUERY_VALUE));
+  size = sizeof name;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegEnumKeyExA(top, 0, name, &size, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(top);
+}
+
 TEST_F(RegistryTest, AwkwardTextSurvivesTheFile) {
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Name \"with\" quotes");
   const std::vector<std::pair<std::string, std::pair<DWORD, std::vector<BYTE>>>> cases = {

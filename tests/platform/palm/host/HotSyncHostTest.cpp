@@ -1,0 +1,250 @@
+// hotsync-host run as a program with a fake conduit library: registration written and removed as
+// the installer would, the library found by its rule and loaded, its entry points resolved, the
+// sync properties and the host's Sync Manager session handed to it, and exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/palm/PdbFile.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinProcess.h"
+#include "tests/support/ScopedPrefix.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDesktopKey[] = "Software\\U.S. Robotics\\Pilot Desktop";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct HostRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class HotSyncHostTest : public testing::Test {
+ protected:
+  // The host with these arguments and the test's prefix; extra environment as "NAME=value".
+  HostRun Host(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const std::string out = output_.file("out.txt"), err = output_.file("err.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TRIMVANTAGE_PREFIX", prefix_.path().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      std::vector<char*> argv{const_cast<char*>(HOTSYNC_HOST)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(HOTSYNC_HOST, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    HostRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    return run;
+  }
+
+  HostRun Register(const std::string& library, const std::string& creator, const std::string& name = "") {
+    std::vector<std::string> args{"--register", library, "--creator", creator};
+    if (!name.empty()) args.insert(args.end(), {"--name", name});
+    HostRun run = Host(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run;
+  }
+
+  // The value's type and bytes under the Palm Desktop key; type ~0 when it cannot be read.
+  static std::pair<DWORD, std::string> Value(const std::string& key, const char* name) {
+    HKEY handle = nullptr;
+    const std::string path = std::string(kDesktopKey) + "\\" + key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return {~0u, ""};
+    DWORD type = 0, size = 0;
+    std::string data;
+    if (RegQueryValueExA(handle, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+      data.resize(size);
+      EXPECT_EQ(RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size),
+                ERROR_SUCCESS);
+    } else {
+      type = ~0u;
+    }
+    RegCloseKey(handle);
+    return {type, data};
+  }
+  static std::string Sz(const std::string& text) { return text + '\0'; }
+  static std::string Dword(DWORD v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  }
+
+  std::string Record() const { return ReadText(prefix_.file("palm/Ann/fake-conduit.txt")); }
+  // A copy of a built library at a path under the prefix.
+  void Place(const char* library, const std::string& relative) const {
+    fs::create_directories(fs::path(prefix_.file(relative)).parent_path());
+    fs::copy_file(library, prefix_.file(relative));
+  }
+
+  tv::test::ScopedPrefix prefix_;
+  tv::test::TempDir output_;
+};
+
+TEST_F(HotSyncHostTest, RegistrationIsWrittenAsTheInstallerWritesItAndRemoved) {
+  const HostRun first = Register(FAKE_CONDUIT, "Fake", "Fake");
+  EXPECT_NE(first.out.find("ApplicationFake"), std::string::npos) << first.out;
+  const std::vector<std::pair<const char*, std::pair<DWORD, std::string>>> values = {
+      {"Conduit", {REG_SZ, Sz(FAKE_CONDUIT)}}, {"Creator", {REG_DWORD, Dword(palm::FourCc("Fake"))}},
+      {"Arguments", {REG_SZ, Sz("")}},        {"Directory", {REG_SZ, Sz("Fake")}},
+      {"File0", {REG_SZ, Sz("")}},            {"Information", {REG_SZ, Sz("")}},
+      {"Integrate", {REG_DWORD, Dword(0)}},   {"Module", {REG_SZ, Sz("")}},
+      {"Name", {REG_SZ, Sz("Fake")}},         {"Priority", {REG_DWORD, Dword(2)}},
+      {"Remote0", {REG_SZ, Sz("")}},
+  };
+  for (const auto& [name, expected] : values) EXPECT_EQ(Value("ApplicationFake", name), expected) << name;
+  // The HotSync Manager is this program.
+  const auto [type, hotsync] = Value("Core", "HotSyncPath");
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_NE(hotsync.find("hotsync-host"), std::string::npos) << hotsync;
+
+  // Without a name the key is the first free numbered one; a creator registered again replaces
+  // its older entry.
+  Register(FAKE_CONDUIT, "Oth1");
+  EXPECT_EQ(Value("Application0", "Creator").second, Dword(palm::FourCc("Oth1")));
+  Register(FAKE_CONDUIT_INCOMPLETE, "Fake");
+  EXPECT_EQ(Value("ApplicationFake", "Conduit").first, ~0u);
+  EXPECT_EQ(Value("Application1", "Conduit").second, Sz(FAKE_CONDUIT_INCOMPLETE));
+
+  EXPECT_EQ(Host({"--unregister", "--creator", "Fake"}).code, 0);
+  EXPECT_EQ(Value("Application1", "Conduit").first, ~0u);
+  EXPECT_EQ(Value("Application0", "Conduit").second, Sz(FAKE_CONDUIT));
+  const HostRun again = Host({"--unregister", "--creator", "Fake"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("no conduit is registered for creator Fake"), std::string::npos) << again.err;
+}
+
+TEST_F(HotSyncHostTest, SyncHandsTheConduitItsPropertiesAndTheHostsSession) {
+  Register(FAKE_CONDUIT, "Fake");
+  const HostRun run = Host({"--user", "Ann", "--sync", "desktop-overwrites-handheld"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char* line : {"Conduit: Fake Conduit\n", "Conduit version: 0x00000102\n",
+                           "Progress: Fake conduit at work\n", "OpenConduit result: 0\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+
+  const std::string expected = "syncType 3\ncreator " + std::to_string(palm::FourCc("Fake")) + "\ndbType " +
+                               std::to_string(palm::FourCc("DATA")) + "\nuserName Ann\nlocalDirectory " +
+                               prefix_.file("palm/Ann") +
+                               "\nSyncRegisterConduit 0\nSyncCreateDB 0\nSyncCloseDB 0\nSyncUnRegisterConduit 0\n"
+                               "unloaded\n";
+  EXPECT_EQ(Record(), expected);
+  // The conduit's database landed in the user's handheld.
+  palm::PdbDatabase db;
+  std::string error;
+  ASSERT_TRUE(palm::LoadPdbFile(prefix_.file("handheld/Ann/ram/FakeDB.pdb"), &db, &error)) << error;
+  EXPECT_EQ(db.creator, palm::FourCc("Fake"));
+}
+
+TEST_F(HotSyncHostTest, ExitCodeFollowsTheConduitsResultAndTheCommandLine) {
+  Register(FAKE_CONDUIT, "Fake");
+  const std::vector<std::tuple<std::vector<std::string>, std::string, int>> cases = {
+      {{"--user", "Ann"}, "FAKE_CONDUIT_RESULT=0", 0},
+      {{"--user", "Ann", "--sync", "9"}, "FAKE_CONDUIT_RESULT=0", 0},
+      {{"--user", "Ann"}, "FAKE_CONDUIT_RESULT=7", 1},
+      {{"--user", "Ann"}, "FAKE_CONDUIT_RESULT=-1", 1},
+      {{}, "", 2},
+      {{"--user"}, "", 2},
+      {{"--user", ".."}, "", 2},
+      {{"--user", "a/b"}, "", 2},
+      {{"--user", "Ann", "--sync", "sideways"}, "", 2},
+      {{"--user", "Ann", "--creator", "toolong"}, "", 2},
+      {{"--user", "Ann", "--bogus"}, "", 2},
+      {{"--register", FAKE_CONDUIT}, "", 2},
+      {{"--unregister", "--creator", "Fake", "--user", "Ann"}, "", 2},
+  };
+  for (const auto& [args, env, code] : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    const HostRun run = Host(args, env.empty() ? std::vector<std::string>{} : std::vector<std::string>{env});
+    EXPECT_EQ(run.code, code) << shown << env << "\n" << run.out << run.err;
+    if (code == 2) {
+      EXPECT_NE(run.err.find("usage:"), std::string::npos) << shown;
+    } else {
+      const std::string result = "OpenConduit result: " + env.substr(env.find('=') + 1) + "\n";
+      EXPECT_NE(run.out.find(result), std::string::npos) << shown << run.out;
+    }
+  }
+}
+
+TEST_F(HotSyncHostTest, LibraryIsFoundByItsRuleOrTheFailureIsSaid) {
+  // A Windows path maps through the prefix.
+  Place(FAKE_CONDUIT, "drive_c/Conduits/fake.so");
+  Register("C:\\Conduits\\fake.so", "Fake");
+  EXPECT_EQ(Host({"--user", "Ann"}).code, 0);
+
+  // A bare file name lives in the HotSync Manager's folder.
+  HKEY core = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\Core").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &core, nullptr),
+            ERROR_SUCCESS);
+  const char program[] = "C:\\Palm\\hotsync.exe";
+  ASSERT_EQ(RegSetValueExA(core, "HotSyncPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program), sizeof program),
+            ERROR_SUCCESS);
+  RegCloseKey(core);
+  Place(FAKE_CONDUIT, "drive_c/Palm/bare.so");
+  Register("bare.so", "Fake");
+  EXPECT_EQ(Host({"--user", "Ann", "--creator", "Fake"}).code, 0);
+
+  const std::vector<std::tuple<const char*, std::string, const char*>> failures = {
+      {"missing library", "C:\\Conduits\\missing.so", "does not load"},
+      {"library without CfgConduit", FAKE_CONDUIT_INCOMPLETE, "has no entry point CfgConduit"},
+  };
+  for (const auto& [what, library, sentence] : failures) {
+    Register(library, "Fake");
+    const HostRun run = Host({"--user", "Ann"});
+    EXPECT_EQ(run.code, 1) << what;
+    EXPECT_NE(run.err.find(sentence), std::string::npos) << what << ": " << run.err;
+  }
+
+  // Two conduits: the creator chooses; without it the command line is not enough.
+  Register(FAKE_CONDUIT, "Oth1");
+  EXPECT_EQ(Host({"--user", "Ann"}).code, 2);
+  EXPECT_EQ(Host({"--user", "Ann", "--creator", "Oth1"}).code, 0);
+  EXPECT_EQ(Host({"--user", "Ann", "--creator", "None"}).code, 1);
+  EXPECT_EQ(Host({"--unregister", "--creator", "Oth1"}).code, 0);
+  EXPECT_EQ(Host({"--unregister", "--creator", "Fake"}).code, 0);
+  const HostRun none = Host({"--user", "Ann"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("no conduit is registered"), std::string::npos) << none.err;
+}
+
+TEST_F(HotSyncHostTest, ConfigureShowsWhatTheDialogChose) {
+  Register(FAKE_CONDUIT, "Fake");
+  const HostRun run = Host({"--configure", "--user", "Ann", "--sync", "handheld-overwrites-desktop"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("New sync type: 3\nPreference: 2\nCfgConduit result: 0\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Record(), "configType 0 size 352\nuserName Ann\ncreator " + std::to_string(palm::FourCc("Fake")) +
+                          "\npermanent 2 temporary 2\nunloaded\n");
+}
+
+TEST(LoadLibraryTest, LibraryNeedingWhatTheProcessLacksDoesNotLoad) {
+  // This test program lends no Sync Manager, so the conduit's calls cannot be bound.
+  EXPECT_EQ(LoadLibraryA(FAKE_CONDUIT), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_NE(win::LastLibraryError().find("undefined symbol"), std::string::npos) << win::LastLibraryError();
+}
+
+}  // namespace
