@@ -406,4 +406,39 @@ TEST_F(HotSyncEndToEndTest, HandheldNamesThatWouldLeaveTheRunFolderTouchNothing)
   EXPECT_NE(log.find("DailyDB.."), std::string::npos) << log;
 }
 
+#if defined(TV_HOTSYNC_HOST) && defined(TV_CONDUIT_LIBRARY)
+// The host program of the machine loads the built conduit library and runs it in its own process,
+// as a user runs a HotSync.
+TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
+  palm::sync::EndSession();  // the host opens the handheld's session itself
+  // The library carries its own copy of the platform layer, which the host's exported copy
+  // replaces when it is loaded; the address checker takes the same global registered twice for
+  // two definitions, so that one check is off for the host.
+  const std::string host = "TRIMVANTAGE_PREFIX=" + Quote(machine_.prefix().path()) +
+                           " ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_odr_violation=0\" QT_QPA_PLATFORM=offscreen timeout 120 " +
+                           Quote(TV_HOTSYNC_HOST);
+  ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
+  auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };
+
+  hotSync();
+  for (const char* base : kBases) EXPECT_TRUE(fs::exists(Desktop(base, ".dat"))) << base;
+  ExpectBothSidesEqual();
+  std::map<std::string, std::vector<HandheldRecord>> handheld;
+  for (const char* base : kBases) handheld[base] = HandheldRecords(base);
+  hotSync();
+  for (const char* base : kBases) EXPECT_EQ(HandheldRecords(base), handheld[base]) << base;
+
+  const std::string daysBefore = DesktopRows("DailyDB1");
+  EditHandheld("DailyDB1", "update DailySummary set SumyWaterIntake = 8.5 where SumyDate = 20050302");
+  EditDesktop("UserDB", "update Program set ProgramName = 'SUMMER' where ProgramID = 1");
+  hotSync();
+  EXPECT_NE(DesktopRows("DailyDB1"), daysBefore);
+  EXPECT_NE(HandheldRows("UserDB").find("|SUMMER|"), std::string::npos);
+  ExpectBothSidesEqual();
+  // The settings the library keeps reach its file when the host unloads it.
+  EXPECT_NE(machine_.Read("Trimvantage.ini").find("ConduitVersion = 257"), std::string::npos);
+  ASSERT_TRUE(palm::sync::BeginSession(kUser));
+}
+#endif
+
 }  // namespace
