@@ -1,6 +1,7 @@
 #include "conduit/HotSyncRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -585,7 +586,7 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
 
   if (environment && environment->GetCardVolume() != 0) {
     char folder[NOX_CARD_PATH_SIZE] = {};
-    std::strncpy(folder, environment->GetAppFolder(), sizeof folder - 1);
+    std::snprintf(folder, sizeof folder, "%s", environment->GetAppFolder());
     const int count = NoxCountCardFiles(environment->GetCardVolume(), folder, kCardExtension);
     std::vector<NOX_CARDFILE> files(static_cast<std::size_t>(std::max(count, 0)));
     int capacity = count;
