@@ -406,7 +406,6 @@ void Run::DesktopOverwritesHandheld() {
 
 void Run::HandheldOverwritesDesktop() {
   int position = 0;
-  std::vector<std::string> replaced;
   for (SyncDbEntry& entry : handheld.entries) {
     if (!entry.Used()) continue;
     const std::string name = entry.name;
@@ -447,7 +446,6 @@ void Run::HandheldOverwritesDesktop() {
       if (done) {
         map->stamp = mirrorStamp;
         WriteMap(name, map.get());
-        replaced.push_back(name + kDatabaseExtension);
       }
     }
     if (handle != 0) {
@@ -460,11 +458,15 @@ void Run::HandheldOverwritesDesktop() {
     SyncYieldCycles(1);
     stamp = NowStamp();
   }
-  // What the handheld does not have leaves the desktop last, and only after a run without failure.
+  // What the handheld does not have leaves the desktop last, and only after a run without failure;
+  // a database the handheld holds in an older copy stays as it is.
   if (report.Failed()) return;
   for (const SyncDbEntry& entry : desktop.entries) {
     if (!entry.Used()) continue;
-    if (std::find(replaced.begin(), replaced.end(), entry.name) != replaced.end()) continue;
+    const bool onHandheld = std::any_of(handheld.entries.begin(), handheld.entries.end(), [&](const SyncDbEntry& h) {
+      return h.Used() && h.name + kDatabaseExtension == entry.name;
+    });
+    if (onHandheld) continue;
     if (!SetUpDesktop(RunFilePath(folder, entry.name), entry.name)) continue;
     (void)EngineCall(__LINE__, desktopDb.Drop(), "The desktop database '" + entry.name + "' cannot be deleted",
                      desktopDb);

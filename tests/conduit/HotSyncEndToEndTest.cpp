@@ -18,6 +18,7 @@
 
 #include "conduit/ConduitSettings.h"
 #include "conduit/HotSyncRun.h"
+#include "conduit/RecordMap.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxCatalog.h"
@@ -354,6 +355,31 @@ TEST_F(HotSyncEndToEndTest, OneSideOverwritesTheOther) {
   const std::vector<HandheldRecord> before = HandheldRecords("FoodDB");
   ExpectSuccess(Run(kSyncFast));
   EXPECT_EQ(HandheldRecords("FoodDB"), before);
+}
+
+TEST_F(HotSyncEndToEndTest, HandheldOverwritesDesktopDropsOnlyWhatTheHandheldLacks) {
+  ExpectSuccess(Run(kSyncFast));
+  fs::copy_file(Desktop("DailyDB1"), Desktop("DailyDB2"));  // a plan the handheld does not have
+  // The handheld's food catalogue is older than its mirror, as after restoring a backup.
+  DWORD stamp = Stamp(Desktop("FoodDB", ".pde"), true);
+  {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase mirror;
+    ASSERT_EQ(mirror.SetParams(kCreator, Desktop("FoodDB", ".pde").c_str(), "DATA", &environment), NOX_OK);
+    mirror.SetByteOrder(1);
+    ASSERT_EQ(mirror.SetStamp(stamp + 100), NOX_OK);
+  }
+  std::unique_ptr<RecordMap> map = ReadRecordMap(Desktop("FoodDB", ".dat"));
+  ASSERT_TRUE(map);
+  map->stamp = stamp + 100;
+  ASSERT_TRUE(WriteRecordMap(Desktop("FoodDB", ".dat"), map.get()));
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'KEPT ON THE DESKTOP' where FoodGroupID = 2");
+
+  ExpectSuccess(Run(kSyncHandheldToDesktop));
+  EXPECT_FALSE(fs::exists(Desktop("DailyDB2")));
+  EXPECT_NE(DesktopRows("FoodDB").find("2|KEPT ON THE DESKTOP"), std::string::npos);
+  for (const char* base : {"ExerDB", "UserDB", "DailyDB1"})
+    EXPECT_EQ(SortedRows(HandheldRows(base)), SortedRows(DesktopRows(base))) << base;
 }
 
 TEST_F(HotSyncEndToEndTest, ASyncManagerFailureIsReportedAndTheNextRunLosesNothing) {
