@@ -184,43 +184,55 @@ void RebuildHandheldTable(RecordMap* map) {
   }
 }
 
+std::uint16_t WalkStoredRecords(CNoxDatabase& database, std::uint16_t after, std::uint32_t* found,
+                                const StoredRecordVisit& visit) {
+  NOX_DB* db = database.GetHandle();
+  CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
+  if (!zpo || db->openDatabase == 0) return ZPO_ERR_INACTIVE_DB;
+  std::uint16_t count = 0;
+  if (const ZPO_ERR err = zpo->zpoGetRecordCount(db->openDatabase, &count); err != ZPO_ERR_NONE) return err;
+  for (std::uint32_t number = after + 1u; *found < count && number <= 0xFFFF; ++number) {
+    const auto record = static_cast<std::uint16_t>(number);
+    std::uint16_t attributes = 0;
+    const ZPO_ERR err = zpo->zpoGetRecordAttr(db->openDatabase, record, &attributes);
+    if (err == ZPO_ERR_NOT_FOUND) continue;
+    if (err != ZPO_ERR_NONE) return err;
+    ++*found;
+    if (!visit(record, attributes)) break;
+  }
+  return ZPO_ERR_NONE;
+}
+
+std::uint16_t ReadStoredRecord(CNoxDatabase& database, std::uint16_t record, std::uint8_t* buffer,
+                               std::uint16_t* size) {
+  NOX_DB* db = database.GetHandle();
+  CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
+  *size = 0;
+  if (!zpo || db->openDatabase == 0) return ZPO_ERR_INACTIVE_DB;
+  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, size);
+  if (err == ZPO_ERR_NONE && *size > 0) err = zpo->zpoReadRecord(db->openDatabase, record, buffer, 0, *size);
+  return err;
+}
+
 std::unique_ptr<RecordMap> BuildRecordMap(CNoxDatabase& mirror) {
   const bool wasOpen = mirror.IsOpen();
-  if (!wasOpen && mirror.Open() != NOX_OK) return nullptr;
-  NOX_DB* db = mirror.GetHandle();
-  CZpoContext* zpo = NoxGetContext(db);
-
+  if (!wasOpen && mirror.Open(true) != NOX_OK) return nullptr;
   auto map = std::make_unique<RecordMap>();
   map->mirror = EmptyTable();
-  std::uint16_t records = 0;
-  bool ok = zpo && zpo->zpoGetRecordCount(db->openDatabase, &records) == ZPO_ERR_NONE;
+  std::vector<std::uint8_t> buffer(65536);
+  ZPO_ERR read = ZPO_ERR_NONE;
   std::uint32_t found = 0;
-  for (std::uint32_t n = 1; ok && found < records && n <= kRecordMapEntries; ++n) {
-    const auto number = static_cast<std::uint16_t>(n);
-    std::uint16_t attr = 0;
-    const ZPO_ERR err = zpo->zpoGetRecordAttr(db->openDatabase, number, &attr);
-    if (err == ZPO_ERR_NOT_FOUND) continue;  // a free record number
-    if (err != ZPO_ERR_NONE) {
-      ok = false;
-      break;
-    }
-    ++found;
-    if (attr & ZPO_ATTR_DELETED) continue;  // a deletion marker holds no row
+  const ZPO_ERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attributes) {
+    if (attributes & ZPO_ATTR_DELETED) return true;  // a deletion marker holds no row
     std::uint16_t size = 0;
-    if (zpo->zpoGetRecordSize(db->openDatabase, number, &size) != ZPO_ERR_NONE) {
-      ok = false;
-      break;
-    }
-    if (size == 0) continue;
-    std::uint8_t rowId[2] = {};
-    if (zpo->zpoReadRecord(db->openDatabase, number, rowId, 0, std::min<std::uint16_t>(size, 2)) != ZPO_ERR_NONE) {
-      ok = false;
-      break;
-    }
+    if ((read = ReadStoredRecord(mirror, record, buffer.data(), &size)) != ZPO_ERR_NONE) return false;
+    if (size == 0) return true;
     // The mirror keeps the handheld's byte order: the row id is big-endian.
-    map->mirror[n - 1] = {0, n, size >= 2 ? base::bytes::GetU16BE(rowId) : 0u};
-    map->mirrorCount = n;
-  }
+    map->mirror[record - 1u] = {0, record, size >= 2 ? base::bytes::GetU16BE(buffer.data()) : 0u};
+    map->mirrorCount = record;
+    return true;
+  });
+  bool ok = walked == ZPO_ERR_NONE && read == ZPO_ERR_NONE;
   if (!wasOpen && mirror.Close() != NOX_OK) ok = false;
   return ok ? std::move(map) : nullptr;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,3 +49,15 @@ void RebuildHandheldTable(RecordMap* map);
 // The mirror table from the mirror's records (opened for the call when closed); none when the
 // mirror cannot be opened or read.
 std::unique_ptr<RecordMap> BuildRecordMap(CNoxDatabase& mirror);
+
+// The stored records of the open database after record number `after`, in number order, until
+// *found reaches the storage's record count: free record numbers are passed over, each record
+// found counts in *found and goes to `visit` with its attribute word; `visit` answers false to
+// stop. The first storage error on the way ends the walk and is answered (ZPO_ERR_INACTIVE_DB
+// for a closed database).
+using StoredRecordVisit = std::function<bool(std::uint16_t record, std::uint16_t attributes)>;
+[[nodiscard]] std::uint16_t WalkStoredRecords(CNoxDatabase& database, std::uint16_t after, std::uint32_t* found,
+                                              const StoredRecordVisit& visit);
+// A stored record's bytes into `buffer` (room for 65,535 bytes) and its size into *size.
+[[nodiscard]] std::uint16_t ReadStoredRecord(CNoxDatabase& database, std::uint16_t record, std::uint8_t* buffer,
+                                             std::uint16_t* size);

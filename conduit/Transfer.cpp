@@ -103,36 +103,27 @@ Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD
     return Step::kRecord;
   }
 
-  NOX_DB* db = side.card ? side.card->GetHandle() : nullptr;
-  CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
-  std::uint16_t count = 0;
-  if (!zpo || db->openDatabase == 0 || zpo->zpoGetRecordCount(db->openDatabase, &count) != ZPO_ERR_NONE) {
-    if (report) report->Failure(kTransferUnit, __LINE__, "The card database '" + side.name + "' is not open");
-    return Step::kFailed;
-  }
-  for (std::uint32_t number = lastIndex + 1u; *processed < count && number <= 0xFFFF; ++number) {
-    const auto record = static_cast<std::uint16_t>(number);
-    std::uint16_t attr = 0;
-    if (zpo->zpoGetRecordAttr(db->openDatabase, record, &attr) != ZPO_ERR_NONE) continue;
-    ++*processed;
-    if (!(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED))) continue;
-    std::uint16_t recordSize = 0;
-    ZPO_ERR err = ZPO_ERR_NONE;
+  ZPO_ERR read = ZPO_ERR_NONE;
+  std::uint32_t found = *processed;
+  const ZPO_ERR walked = WalkStoredRecords(*side.card, lastIndex, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (!(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED))) return true;
+    *size = 0;
     // A deleted record's bytes are not needed, and a deletion marker has none to read.
-    if (!(attr & ZPO_ATTR_DELETED)) {
-      err = zpo->zpoGetRecordSize(db->openDatabase, record, &recordSize);
-      if (err == ZPO_ERR_NONE && recordSize > 0) err = zpo->zpoReadRecord(db->openDatabase, record, buffer, 0, recordSize);
-    }
-    if (err != ZPO_ERR_NONE) {
-      if (report) report->Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read a changed record of", side.name, err));
-      return Step::kFailed;
-    }
+    if (!(attr & ZPO_ATTR_DELETED)) read = ReadStoredRecord(*side.card, record, buffer, size);
     *index = record;
     *attributes = static_cast<BYTE>(attr);
-    *size = recordSize;
-    return Step::kRecord;
+    return false;
+  });
+  *processed = static_cast<WORD>(found);
+  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+    if (report) {
+      report->Failure(kTransferUnit, __LINE__,
+                      StorageFailure("Cannot read the changed records of", side.name, walked ? walked : read));
+    }
+    *index = 0;
+    return Step::kFailed;
   }
-  return Step::kEnd;
+  return *index != 0 ? Step::kRecord : Step::kEnd;
 }
 
 // The open mirror's records through the storage layer.
@@ -237,30 +228,21 @@ bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& ma
     return true;
   }
 
-  NOX_DB* db = side.card->GetHandle();
-  CZpoContext* zpo = NoxGetContext(db);
-  std::uint16_t count = 0;
-  if (ZPO_ERR err = zpo->zpoGetRecordCount(db->openDatabase, &count); err != ZPO_ERR_NONE) {
-    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot count the records of", side.name, err));
+  ZPO_ERR read = ZPO_ERR_NONE;
+  bool appended = true;
+  std::uint32_t found = 0;
+  const ZPO_ERR walked = WalkStoredRecords(*side.card, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (attr & ZPO_ATTR_DELETED) return true;
+    std::uint16_t size = 0;
+    if ((read = ReadStoredRecord(*side.card, record, buffer, &size)) != ZPO_ERR_NONE) return false;
+    appended = AppendToMirror(mirror, map, record, buffer, size, report);
+    return appended;
+  });
+  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the records of", side.name, walked ? walked : read));
     return false;
   }
-  std::uint32_t found = 0;
-  for (std::uint32_t number = 1; found < count && number <= kRecordMapEntries; ++number) {
-    const auto record = static_cast<std::uint16_t>(number);
-    std::uint16_t attr = 0;
-    if (zpo->zpoGetRecordAttr(db->openDatabase, record, &attr) != ZPO_ERR_NONE) continue;
-    ++found;
-    if (attr & ZPO_ATTR_DELETED) continue;
-    std::uint16_t size = 0;
-    ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, &size);
-    if (err == ZPO_ERR_NONE && size > 0) err = zpo->zpoReadRecord(db->openDatabase, record, buffer, 0, size);
-    if (err != ZPO_ERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read a record of", side.name, err));
-      return false;
-    }
-    if (!AppendToMirror(mirror, map, number, buffer, size, report)) return false;
-  }
-  return true;
+  return appended;
 }
 
 // Applies the records changed on the handheld since the map was written to the open mirror.
@@ -412,8 +394,10 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     map.reset();
   }
 
+  // The records are copied raw into a mirror opened without its row-id map: a close with the map
+  // would write the engine's idea of the header over the header record the handheld sent.
   if (map && mirror.Open() == NOX_OK) {
-    if (mirror.HotSyncClearRec(false) != NOX_OK) {
+    if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();
     }
@@ -429,7 +413,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   } else {
     // A mirror that is there but does not open is no mirror.
     if (map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
-    if (mirror.Create() != NOX_OK || mirror.Open() != NOX_OK) {
+    if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();
     }
@@ -484,44 +468,32 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       (void)mirror.Close();
       return false;
     }
-    NOX_DB* db = mirror.GetHandle();
-    CZpoContext* zpo = NoxGetContext(db);
-    std::uint16_t count = 0;
-    ZPO_ERR err = zpo->zpoGetRecordCount(db->openDatabase, &count);
+    std::vector<std::uint8_t> buffer(kTransferBufferSize);
+    ZPO_ERR err = ZPO_ERR_NONE;
+    SyncErr written = SYNCERR_NONE;
     std::uint32_t found = 0;
-    for (std::uint32_t number = 1; err == ZPO_ERR_NONE && found < count && number <= 0xFFFF; ++number) {
-      const auto record = static_cast<std::uint16_t>(number);
-      std::uint16_t attr = 0;
-      const ZPO_ERR attrErr = zpo->zpoGetRecordAttr(db->openDatabase, record, &attr);
-      if (attrErr == ZPO_ERR_NOT_FOUND) continue;
-      if (attrErr != ZPO_ERR_NONE) {
-        err = attrErr;
-        break;
-      }
-      ++found;
-      if (attr & ZPO_ATTR_DELETED) continue;
+    const ZPO_ERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+      if (attr & ZPO_ATTR_DELETED) return true;
       std::uint16_t size = 0;
-      std::uint8_t* bytes = nullptr;
-      if ((err = zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes)) != ZPO_ERR_NONE) break;
-      SyncErr written = SYNCERR_NONE;
-      if (size > 0) {
-        SyncRecordInfo info;
-        info.fileHandle = handle;
-        info.recordId = 0;
-        info.attributes = 0;
-        info.category = 0;
-        info.recordSize = size;
-        info.bufferSize = size;
-        info.buffer = bytes;
-        written = SyncWriteRec(&info);
-      }
-      zpoReleaseUnchanged(zpo, db->openDatabase, record);
-      if (written != SYNCERR_NONE) {
-        report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncWriteRec", mirrorPath, written));
-        (void)mirror.Close();
-        return false;
-      }
+      if ((err = ReadStoredRecord(mirror, record, buffer.data(), &size)) != ZPO_ERR_NONE) return false;
+      if (size == 0) return true;
+      SyncRecordInfo info;
+      info.fileHandle = handle;
+      info.recordId = 0;  // a new record
+      info.attributes = 0;
+      info.category = 0;
+      info.recordSize = size;
+      info.bufferSize = size;
+      info.buffer = buffer.data();
+      written = SyncWriteRec(&info);
+      return written == SYNCERR_NONE;
+    });
+    if (written != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncWriteRec", mirrorPath, written));
+      (void)mirror.Close();
+      return false;
     }
+    if (walked != ZPO_ERR_NONE) err = walked;
     if (err != ZPO_ERR_NONE) {
       report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the mirror", mirrorPath, err));
       (void)mirror.Close();

@@ -32,7 +32,8 @@
 // two bytes, the engine's row id (fewer for a shorter record).
 //
 // import: the pdb again from the engine file and the side file. Without edits it is the original
-// byte for byte. The desktop file storage keeps a record's number for the record's life:
+// byte for byte (laid out as PdbFile.h writes every .pdb; a file laid out otherwise comes back
+// with the same contents in that layout). The desktop file storage keeps a record's number for the record's life:
 // removing a record frees its entry and moves no other record, and a new record takes the lowest
 // free entry, so a freed number can come back holding a new record. The conduit knows a
 // handheld record by its index and its row id, and so does import. For every original place i:

@@ -166,6 +166,7 @@ constexpr Sentence kSentences[] = {
     {ERROR_FILE_EXISTS, "A file of that name is already there."},
     {ERROR_INVALID_PARAMETER, "One of the values passed to the operation is not valid."},
     {ERROR_DISK_FULL, "There is no space left on the disk."},
+    {ERROR_INVALID_NAME, "The file name, folder name or path is not valid."},
     {ERROR_NEGATIVE_SEEK, "The file position would lie before the start of the file."},
     {ERROR_DIR_NOT_EMPTY, "The folder still holds files or folders."},
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
@@ -304,37 +305,21 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
 
 namespace {
 
+win::FaultSwitch& DesktopFaults() {
+  static win::FaultSwitch faults;
+  return faults;
+}
+
 // Moves `count` bytes between the buffer and the file at its position, looping over short
 // transfers and interrupted calls; the end of the file ends a read early, and that is success.
-struct FaultPlan {
-  win::FileFault fault = win::FileFault::kNone;
-  bool writes = false;
-  unsigned nth = 0;
-  unsigned count = 0;
-  bool given = false;
-};
-
-FaultPlan& Faults() {
-  static FaultPlan plan;
-  return plan;
-}
-
-// The armed fault this transfer gets, if it is the one; counts the transfer.
-win::FileFault TakeFault(bool writing) {
-  FaultPlan& plan = Faults();
-  if (plan.fault == win::FileFault::kNone || plan.writes != writing || plan.given) return win::FileFault::kNone;
-  if (++plan.count != plan.nth) return win::FileFault::kNone;
-  plan.given = true;
-  return plan.fault;
-}
-
-BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWORD* done, void* overlapped) {
+BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWORD* done, void* overlapped,
+              win::FaultSwitch& faults) {
   if (done) *done = 0;
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (overlapped || (!bytes && count > 0)) return Fail(ERROR_INVALID_PARAMETER);
   if (!(writing ? object->canWrite : object->canRead)) return Fail(ERROR_ACCESS_DENIED);
-  const win::FileFault injected = TakeFault(writing);
+  const win::FileFault injected = faults.Take(writing);
   if (injected == win::FileFault::kFail) return Fail(writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT);
   if (injected == win::FileFault::kShort) count /= 2;
   DWORD total = 0;
@@ -361,20 +346,39 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
 
 namespace win {
 
-void ArmFileFault(bool writes, unsigned nth, FileFault fault) { Faults() = FaultPlan{fault, writes, nth, 0, false}; }
-void DisarmFileFault() { Faults() = FaultPlan{}; }
-unsigned FileFaultCount() { return Faults().count; }
-bool FileFaultGiven() { return Faults().given; }
+void FaultSwitch::Arm(bool writes, unsigned nth, FileFault fault) {
+  *this = FaultSwitch{};
+  fault_ = fault;
+  writes_ = writes;
+  nth_ = nth;
+}
+
+FileFault FaultSwitch::Take(bool writing) {
+  if (fault_ == FileFault::kNone || writes_ != writing || given_) return FileFault::kNone;
+  if (++count_ != nth_) return FileFault::kNone;
+  given_ = true;
+  return fault_;
+}
+
+void ArmFileFault(bool writes, unsigned nth, FileFault fault) { DesktopFaults().Arm(writes, nth, fault); }
+void DisarmFileFault() { DesktopFaults().Disarm(); }
+unsigned FileFaultCount() { return DesktopFaults().Count(); }
+bool FileFaultGiven() { return DesktopFaults().Given(); }
+
+BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults) {
+  return Transfer(file, writing, static_cast<unsigned char*>(buffer), count, done, nullptr, faults);
+}
 
 }  // namespace win
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped) {
-  return Transfer(file, false, static_cast<unsigned char*>(buffer), toRead, done, overlapped);
+  return Transfer(file, false, static_cast<unsigned char*>(buffer), toRead, done, overlapped, DesktopFaults());
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void* overlapped) {
   // Transfer only reads from the buffer when writing.
-  return Transfer(file, true, static_cast<unsigned char*>(const_cast<void*>(buffer)), toWrite, done, overlapped);
+  return Transfer(file, true, static_cast<unsigned char*>(const_cast<void*>(buffer)), toWrite, done, overlapped,
+                  DesktopFaults());
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {

@@ -40,6 +40,7 @@ inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
@@ -82,15 +83,40 @@ namespace win {
 // that every errno means the same code everywhere.
 DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 
-// Test-only fault injection into ReadFile and WriteFile, off until a test arms it. Once armed,
-// the calls of the chosen direction are counted, and the `nth` of them (1-based) fails having
-// moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE with
-// half of the bytes moved). One fault per arming; arming again restarts the count.
+// Test-only fault injection into a stream of reads and writes, off until a test arms it. Once
+// armed, the transfers of the chosen direction are counted, and the `nth` of them (1-based) fails
+// having moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE
+// with half of the bytes moved). One fault per arming; arming again restarts the count. A call
+// refused before it moves anything (a bad handle, no access) is not counted.
 enum class FileFault { kNone, kFail, kShort };
+
+class FaultSwitch {
+ public:
+  void Arm(bool writes, unsigned nth, FileFault fault);
+  void Disarm() { *this = FaultSwitch{}; }
+  // Counts a transfer of the armed direction and answers the fault it gets (kNone but for the nth).
+  FileFault Take(bool writing);
+  // Transfers of the armed direction counted since arming, and whether the fault has been given.
+  unsigned Count() const { return count_; }
+  bool Given() const { return given_; }
+
+ private:
+  FileFault fault_ = FileFault::kNone;
+  bool writes_ = false;
+  unsigned nth_ = 0;
+  unsigned count_ = 0;
+  bool given_ = false;
+};
+
+// The desktop's switch: ReadFile and WriteFile.
 void ArmFileFault(bool writes, unsigned nth, FileFault fault);
 void DisarmFileFault();
-// Calls of the armed direction counted since arming, and whether the fault has been given.
 unsigned FileFaultCount();
 bool FileFaultGiven();
+
+// ReadFile (writing false) or WriteFile, faulted from `faults` instead of the desktop's switch:
+// the device's file calls (platform/ce) go through these handles but stand for another machine's
+// transfers, armed and counted on their own.
+BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults);
 
 }  // namespace win

@@ -142,4 +142,16 @@ std::time_t Now() {
   return std::mktime(&local);
 }
 
+FILETIME FileTimeFromUnix(std::int64_t seconds, long nanoseconds) {
+  // Seconds from 1601-01-01 to 1970-01-01: 369 years, 89 of them leap years.
+  constexpr std::int64_t kEpochGap = 11644473600;
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  const std::int64_t sinceFileEpoch = seconds + kEpochGap;
+  std::uint64_t ticks = 0;
+  if (sinceFileEpoch >= 0) {
+    ticks = static_cast<std::uint64_t>(sinceFileEpoch) * kTicksPerSecond + static_cast<std::uint64_t>(nanoseconds / 100);
+  }
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
 }  // namespace win

@@ -26,6 +26,12 @@ union LARGE_INTEGER {
   std::int64_t QuadPart;
 };
 
+// A file's time: 100-nanosecond intervals since 1601-01-01 00:00 UTC, as two halves, low first.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 void GetLocalTime(SYSTEMTIME* out);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* out);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* out);
@@ -39,5 +45,9 @@ void FixLocalTime(std::optional<SYSTEMTIME> now);
 // The C time of "now": time(nullptr), or the fixed local time turned into a time_t by mktime.
 // Code that converts "now" with localtime_r gets the same instant GetLocalTime reports.
 std::time_t Now();
+
+// The file time of a POSIX time (seconds and nanoseconds since 1970-01-01 UTC, as stat gives a
+// file's times); a time before 1601 answers 0.
+FILETIME FileTimeFromUnix(std::int64_t seconds, long nanoseconds);
 
 }  // namespace win

@@ -20,6 +20,9 @@
 // binds its Sync Manager and platform calls to this program's copies: the session the host opens
 // is the one the conduit sees, and its windows belong to the host's QApplication.
 //
+// A message box the conduit shows under QT_QPA_PLATFORM=offscreen is written to standard error
+// and answered with its default button, since no one could answer it.
+//
 // Exit code: 0 when the conduit answered 0, 1 for any other answer or when the conduit cannot be
 // found, loaded or resolved, 2 for a command line that is not understood.
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -39,6 +43,7 @@
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
 namespace {
@@ -544,6 +549,10 @@ class HotSyncApp : public CWinApp {
  public:
   void Set(const Options& options) { options_ = options; }
   BOOL InitInstance() override {
+    // Under the offscreen platform nobody can see or answer a window: a message box of the
+    // conduit goes to standard error and takes its default answer, so an unattended run ends.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string_view(platform).starts_with("offscreen")) win::SetMessageBoxHook(nullptr);
     code_ = RunConduit(options_);
     return FALSE;
   }

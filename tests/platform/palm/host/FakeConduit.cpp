@@ -1,6 +1,7 @@
 // A conduit library for the host's tests only. It writes what the host handed it, and what the
 // host's Sync Manager answered it, to fake-conduit.txt in the user's desktop folder; its answer to
-// OpenConduit is $FAKE_CONDUIT_RESULT (0 when unset). Built a second time without CfgConduit
+// OpenConduit is $FAKE_CONDUIT_RESULT (0 when unset); with $FAKE_CONDUIT_BOX set it shows a
+// message box first. Built a second time without CfgConduit
 // (FAKE_CONDUIT_WITHOUT_CFG) to stand for a library that lacks an entry point. The Sync Manager
 // calls are left unresolved here: only the host's copies can answer them.
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/palm/ConduitApi.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/win/WinMessageBox.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ long OpenConduit(ProgressFn progress, CSyncProperties* properties) {
   Note("SyncCreateDB " + std::to_string(SyncCreateDB(&db)));
   Note("SyncCloseDB " + std::to_string(SyncCloseDB(db.fileHandle)));
   Note("SyncUnRegisterConduit " + std::to_string(SyncUnRegisterConduit(handle)));
+  if (std::getenv("FAKE_CONDUIT_BOX"))
+    Note("box " + std::to_string(MessageBoxA(nullptr, "Files Lock Error!", "Errors", MB_OKCANCEL | MB_DEFBUTTON2)));
   const char* result = std::getenv("FAKE_CONDUIT_RESULT");
   return result ? std::atol(result) : 0;
 }

@@ -231,6 +231,14 @@ TEST_F(HotSyncHostTest, LibraryIsFoundByItsRuleOrTheFailureIsSaid) {
   EXPECT_NE(none.err.find("no conduit is registered"), std::string::npos) << none.err;
 }
 
+TEST_F(HotSyncHostTest, OffscreenRunSendsTheConduitsBoxesToStandardError) {
+  Register(FAKE_CONDUIT, "Fake");
+  const HostRun run = Host({"--user", "Ann"}, {"FAKE_CONDUIT_BOX=1"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("Errors: Files Lock Error!\n"), std::string::npos) << run.err;
+  EXPECT_NE(Record().find("box 2\n"), std::string::npos) << Record();  // the default button: Cancel
+}
+
 TEST_F(HotSyncHostTest, ConfigureShowsWhatTheDialogChose) {
   Register(FAKE_CONDUIT, "Fake");
   const HostRun run = Host({"--configure", "--user", "Ann", "--sync", "handheld-overwrites-desktop"});

@@ -1,0 +1,250 @@
+// The device sync host run as its own process over a private prefix, against a fake provider
+// library that writes down every call its store receives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ce/Repl.h"
+#include "platform/win/Registry.h"
+#include "tests/platform/com/fake/FakeParts.h"
+#include "tests/platform/com/fake/FakeReplProvider.h"
+#include "tests/support/ScopedPrefix.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace tv::test;
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ActiveSyncHostTest : public ::testing::Test {
+ protected:
+  // Runs the host with these arguments on the test's prefix; failWith names the store call the
+  // fake provider fails.
+  HostRun Host(const std::vector<std::string>& args, const std::string& failWith = "") {
+    std::vector<std::string> env;
+    for (char** var = environ; *var; ++var) {
+      const std::string entry = *var;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "TRIMVANTAGE_PREFIX" && name != "QT_QPA_PLATFORM" && name != kFakeStoreLogVariable &&
+          name != kFakeStoreFailVariable)
+        env.push_back(entry);
+    }
+    env.push_back("TRIMVANTAGE_PREFIX=" + prefix_.path());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back(std::string(kFakeStoreLogVariable) + "=" + StoreLogPath());
+    if (!failWith.empty()) env.push_back(std::string(kFakeStoreFailVariable) + "=" + failWith);
+
+    std::vector<std::string> argv{TV_ACTIVESYNC_HOST};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvPointers, envPointers;
+    for (std::string& arg : argv) argvPointers.push_back(arg.data());
+    argvPointers.push_back(nullptr);
+    for (std::string& entry : env) envPointers.push_back(entry.data());
+    envPointers.push_back(nullptr);
+
+    const std::string outPath = prefix_.file("host.out"), errPath = prefix_.file("host.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    HostRun run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << TV_ACTIVESYNC_HOST;
+      return run;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+  }
+  HostRun Register() { return Host({"--register", TV_FAKE_REPL_PROVIDER}); }
+
+  std::string StoreLogPath() const { return prefix_.file("store.log"); }
+  std::string StoreLog() const { return ReadFile(StoreLogPath()); }
+  void ClearStoreLog() const { std::ofstream(StoreLogPath(), std::ios::trunc); }
+
+  static std::string ClassKey() { return std::string("CLSID\\") + kFakeStoreClsidText; }
+  static std::string TypeKey() { return std::string(kSyncObjectsKey) + "\\" + kFakeObjectType; }
+
+  ScopedPrefix prefix_;
+};
+
+TEST_F(ActiveSyncHostTest, RegisterAndUnregisterRoundTrip) {
+  // Without ActiveSync the provider writes its class and ProgID, then fails at the object type.
+  HostRun run = Register();
+  EXPECT_EQ(1, run.exitCode) << run.err;
+  EXPECT_EQ("DllRegisterServer: 0x80070002\n", run.out);
+  EXPECT_EQ(std::string(TV_FAKE_REPL_PROVIDER) + '\0',
+            RegistryText(HKEY_CLASSES_ROOT, ClassKey() + "\\InprocServer32"));
+  EXPECT_EQ("<no key>", RegistryText(HKEY_LOCAL_MACHINE, TypeKey()));
+
+  run = Host({"--install-activesync"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_NE("<no key>", RegistryText(HKEY_LOCAL_MACHINE, kSyncObjectsKey));
+  run = Register();
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("DllRegisterServer: 0x00000000\n", run.out);
+  EXPECT_EQ(std::string(kFakeStoreProgId) + '\0', RegistryText(HKEY_LOCAL_MACHINE, TypeKey(), "Store"));
+  EXPECT_EQ(std::string(kFakeStoreClsidText) + '\0',
+            RegistryText(HKEY_CLASSES_ROOT, std::string(kFakeStoreProgId) + "\\CLSID"));
+
+  run = Host({"--unregister", TV_FAKE_REPL_PROVIDER});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("DllUnregisterServer: 0x00000000\n", run.out);
+  EXPECT_EQ("<no key>", RegistryText(HKEY_CLASSES_ROOT, ClassKey()));
+  EXPECT_EQ("<no key>", RegistryText(HKEY_CLASSES_ROOT, kFakeStoreProgId));
+  EXPECT_EQ("<no key>", RegistryText(HKEY_LOCAL_MACHINE, TypeKey()));
+  EXPECT_NE("<no key>", RegistryText(HKEY_LOCAL_MACHINE, kSyncObjectsKey)) << "ActiveSync stays installed";
+
+  // The export's failure is the exit status.
+  run = Host({"--unregister", TV_FAKE_REPL_PROVIDER});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ("DllUnregisterServer: 0x80070002\n", run.out);
+}
+
+TEST_F(ActiveSyncHostTest, LibrariesThatCannotRegisterAreReported) {
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--register", prefix_.file("missing.so")}, "cannot load"},
+      {{"--register", TV_NOT_A_PROVIDER}, "exports no DllRegisterServer"},
+      {{"--unregister", TV_NOT_A_PROVIDER}, "exports no DllUnregisterServer"},
+      {{"--register"}, "usage:"},
+      {{"--sync", "extra"}, "usage:"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = Host(c.args);
+    EXPECT_NE(0, run.exitCode) << c.args[0];
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+    EXPECT_EQ("", run.out);
+  }
+}
+
+TEST_F(ActiveSyncHostTest, SyncCallsTheStoreInTheOrderThatStartsADeviceSync) {
+  ASSERT_EQ(0, Host({"--install-activesync"}).exitCode);
+  ASSERT_EQ(0, Register().exitCode);
+  const HostRun run = Host({"--sync"});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(
+      "Initialize 0\n"
+      "GetStoreInfo\n"
+      "GetFolderInfo FakeNotes\n"
+      "ReportStatus 1\n"
+      "ReportStatus 3\n"
+      "GetWindow none\n"
+      "ReportStatus 4\n"
+      "ReportStatus 2\n"
+      "FreeObject FakeNotes\n"
+      "Handler destroyed\n"
+      "ReportStatus 6\n"
+      "Store destroyed\n"
+      "DllCanUnloadNow S_OK\n",
+      StoreLog());
+  EXPECT_EQ(
+      "Object type \"FakeNotes\": store Trimvantage.FakeStore\n"
+      "Store: Trimvantage.FakeStore (Fake store), id of 4 bytes\n"
+      "Status: Checking the fake store\n"
+      "Sync done.\n",
+      run.out);
+  EXPECT_EQ(std::string::npos, run.err.find("activesync-host:")) << run.err;
+}
+
+// A failing call ends the run with status 1; a store that was initialised still hears
+// RSC_RELEASE, and every store is released and its library asked whether it can go.
+TEST_F(ActiveSyncHostTest, AFailingStoreCallEndsTheRunAndReleasesTheStore) {
+  ASSERT_EQ(0, Host({"--install-activesync"}).exitCode);
+  ASSERT_EQ(0, Register().exitCode);
+  const struct {
+    const char* failing;
+    const char* log;
+  } cases[] = {
+      {"Initialize", "Initialize 0\nStore destroyed\nDllCanUnloadNow S_OK\n"},
+      {"GetFolderInfo",
+       "Initialize 0\nGetStoreInfo\nGetFolderInfo FakeNotes\nReportStatus 6\nStore "
+       "destroyed\nDllCanUnloadNow S_OK\n"},
+      {"ReportStatus 3",
+       "Initialize 0\nGetStoreInfo\nGetFolderInfo FakeNotes\nReportStatus 1\nReportStatus 3\nGetWindow none\n"
+       "FreeObject FakeNotes\nHandler destroyed\nReportStatus 6\nStore destroyed\nDllCanUnloadNow S_OK\n"},
+  };
+  for (const auto& c : cases) {
+    ClearStoreLog();
+    const HostRun run = Host({"--sync"}, c.failing);
+    EXPECT_EQ(1, run.exitCode) << c.failing;
+    EXPECT_EQ(c.log, StoreLog()) << c.failing;
+    EXPECT_NE(std::string::npos, run.err.find(std::string(c.failing == std::string("ReportStatus 3")
+                                                              ? "ReportStatus(RSC_BEGIN_CHECK)"
+                                                              : c.failing) +
+                                              " failed: 0x80004005"))
+        << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Sync failed.")) << run.out;
+  }
+}
+
+// Nothing to sync: the host says why and creates no store.
+TEST_F(ActiveSyncHostTest, SyncWithoutARegisteredObjectTypeFails) {
+  // A null name creates the key only; "" sets its default value.
+  const auto setText = [](HKEY root, const std::string& path, const char* name, const std::string& text) {
+    if (name) {
+      EXPECT_EQ(ERROR_SUCCESS, SetRegistryText(root, path, name, text));
+      return;
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegCloseKey(key);
+  };
+  const struct {
+    const char* setup;
+    std::function<void()> prepare;
+    const char* said;
+  } cases[] = {
+      {"ActiveSync not installed", [] {}, "run --install-activesync"},
+      {"no object type", [&] { setText(HKEY_LOCAL_MACHINE, kSyncObjectsKey, nullptr, ""); },
+       "no object type is registered"},
+      {"no Store value", [&] { setText(HKEY_LOCAL_MACHINE, TypeKey(), nullptr, ""); }, "has no Store value"},
+      {"unregistered ProgID", [&] { setText(HKEY_LOCAL_MACHINE, TypeKey(), "Store", "Nobody.Store"); },
+       "CLSIDFromProgID failed: 0x80040154"},
+      {"class without server",
+       [&] { setText(HKEY_CLASSES_ROOT, "Nobody.Store\\CLSID", "", kFakeStoreClsidText); },
+       "CoCreateInstance failed: 0x80040154"},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    const HostRun run = Host({"--sync"});
+    EXPECT_EQ(1, run.exitCode) << c.setup;
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << c.setup << ": " << run.err;
+    EXPECT_EQ("", StoreLog()) << c.setup;
+  }
+}
+
+}  // namespace
