@@ -1,0 +1,725 @@
+#include "conduit/HotSyncRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "conduit/ConduitSettings.h"
+#include "conduit/Merge.h"
+#include "conduit/ProgressWindow.h"
+#include "conduit/RecordMap.h"
+#include "conduit/TableMerge.h"
+#include "conduit/Transfer.h"
+#include "desktop/data/ProgramFiles.h"
+#include "engine/Nox.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/NoxCard.h"
+#include "platform/palm/SyncMgr.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinShell.h"
+#include "platform/win/WinTime.h"
+
+namespace {
+
+constexpr char kSourceUnit[] = "conduit/HotSyncRun.cpp";
+constexpr char kAppWord[] = "Trimvantage";
+constexpr char kDataType[] = "DATA";
+constexpr char kCardExtension[] = ".dat";
+constexpr DWORD kConduitVersion = 257;
+constexpr std::size_t kErrorLinesShown = 20;
+
+// --- Names -----------------------------------------------------------------------------------------
+
+const char* const kFixedNames[kSyncFirstDailySlot] = {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName};
+
+// The slot of one of the three fixed product databases; none for another name.
+std::optional<int> FixedSlotOf(const std::string& name) {
+  for (int slot = 0; slot < kSyncFirstDailySlot; ++slot)
+    if (name == kFixedNames[slot]) return slot;
+  return std::nullopt;
+}
+
+// The plan of a daily database's name as the handheld knows it ("DailyDB7", no extension).
+std::optional<WORD> PlanOf(const std::string& name) {
+  WORD plan = 0;
+  if (!ParseDailyDatabaseName(name, &plan) || name != DailyDatabaseName(plan)) return std::nullopt;
+  return plan;
+}
+
+// "FoodDB.wde" -> "FoodDB": the desktop list names files, the handheld list databases.
+std::string WithoutExtension(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string Quoted(const char* format, const std::string& name) {
+  std::string text = format;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+DWORD NowStamp() { return static_cast<DWORD>(win::Now()); }
+
+void UseEntry(SyncDbList* list, int slot, ZPO_KIND kind, const std::string& name) {
+  SyncDbEntry& entry = list->entries[static_cast<std::size_t>(slot)];
+  entry.kind = kind;
+  entry.changed = false;
+  entry.name = name;
+  list->count = std::max(list->count, slot + 1);
+}
+
+// The first free daily entry; none when every one is used.
+std::optional<int> FreeDailySlot(const SyncDbList& list) {
+  for (int slot = kSyncFirstDailySlot; slot < kSyncDbSlots; ++slot)
+    if (!list.entries[static_cast<std::size_t>(slot)].Used()) return slot;
+  return std::nullopt;
+}
+
+// --- One run ---------------------------------------------------------------------------------------
+
+struct Run {
+  Run(const CSyncProperties& properties, std::string folder, CNoxEnvironment& environment, ProgressWindow& report)
+      : properties(properties), folder(std::move(folder)), environment(environment), report(report) {}
+
+  const CSyncProperties& properties;
+  std::string folder;
+  CNoxEnvironment& environment;
+  ProgressWindow& report;
+  DWORD creatorHH = 0;
+  DWORD stamp = 0;
+  SyncDbList desktop;
+  SyncDbList handheld;
+  CNoxDatabase mirror;
+  CNoxDatabase desktopDb;
+  CNoxDatabase card;
+
+  void Fail(int line, const std::string& text) { report.Failure(kSourceUnit, line, text); }
+  void Step(const std::string& status, int position) { report.Progress(status, position); }
+
+  std::string MirrorPath(const std::string& name) const { return RunFilePath(folder, name, kMirrorExtension); }
+  std::string MapPath(const std::string& name) const { return RunFilePath(folder, name, kRecordMapExtension); }
+  std::string DesktopPath(const std::string& name) const { return RunFilePath(folder, name, kDatabaseExtension); }
+
+  [[nodiscard]] bool SetUpMirror(const std::string& name) {
+    if (const NOX_ERR err = mirror.SetParams(creatorHH, MirrorPath(name).c_str(), kDataType, &environment)) {
+      Fail(__LINE__, "The mirror of '" + name + "' cannot be set up: " + mirror.GetErrorText() + " (" +
+                         std::to_string(err) + ")");
+      return false;
+    }
+    mirror.SetStorageKind(ZPO_KIND_DESKTOP);
+    mirror.SetByteOrder(1);
+    return true;
+  }
+  [[nodiscard]] bool SetUpDesktop(const std::string& path, const std::string& name) {
+    if (const NOX_ERR err = desktopDb.SetParams(creatorHH, path.c_str(), kDataType, &environment)) {
+      Fail(__LINE__, "The desktop database '" + name + "' cannot be set up: " + desktopDb.GetErrorText() + " (" +
+                         std::to_string(err) + ")");
+      return false;
+    }
+    desktopDb.SetStorageKind(ZPO_KIND_DESKTOP);
+    desktopDb.SetByteOrder(0);
+    return true;
+  }
+
+  void SyncCall(int line, SyncErr err, const char* call, const std::string& name) {
+    if (err != SYNCERR_NONE)
+      Fail(line, std::string(call) + " failed for '" + name + "' (Sync Manager error " + std::to_string(err) + ")");
+  }
+
+  [[nodiscard]] bool EngineCall(int line, NOX_ERR err, const std::string& what, const CNoxDatabase& db) {
+    if (err == NOX_OK) return true;
+    Fail(line, what + ": " + db.GetErrorText() + " (" + std::to_string(err) + ")");
+    return false;
+  }
+
+  void WriteMap(const std::string& name, RecordMap* map) {
+    if (!WriteRecordMap(MapPath(name), map)) Fail(__LINE__, "The record map of '" + name + "' cannot be written");
+  }
+
+  // The pair of a handheld entry whose download failed sits out this run: neither side changes
+  // and the handheld's change marks stay for the next run.
+  void SetAsideAfterFailedDownload(int slot);
+  [[nodiscard]] bool SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp);
+  void Download(SyncDbEntry& entry, int slot, bool* setAside);
+
+  void Synchronise();
+  void WriteBack();
+  void DesktopOverwritesHandheld();
+  void HandheldOverwritesDesktop();
+};
+
+void Run::SetAsideAfterFailedDownload(int slot) {
+  const std::string name = handheld.entries[static_cast<std::size_t>(slot)].name;
+  auto erase = [](SyncDbList& list, int at) {
+    if (at < kSyncFirstDailySlot) {
+      list.entries[static_cast<std::size_t>(at)] = SyncDbEntry{};
+      return;
+    }
+    // Daily entries stay in plan order without gaps: the merge stops at the first empty pair.
+    std::move(list.entries.begin() + at + 1, list.entries.end(), list.entries.begin() + at);
+    list.entries.back() = SyncDbEntry{};
+    list.count = 0;
+    for (int i = 0; i < kSyncDbSlots; ++i)
+      if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
+  };
+  const std::string desktopName = name + kDatabaseExtension;
+  for (int i = 0; i < kSyncDbSlots; ++i) {
+    if (desktop.entries[static_cast<std::size_t>(i)].name == desktopName) {
+      erase(desktop, i);
+      break;
+    }
+  }
+  erase(handheld, slot);
+}
+
+void Run::Download(SyncDbEntry& entry, int slot, bool* setAside) {
+  *setAside = false;
+  BYTE handle = 0;
+  const std::size_t failuresBefore = report.Failures().size();
+  std::unique_ptr<RecordMap> map =
+      DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+  const bool newFailures = report.Failures().size() != failuresBefore;
+  if (map) CompactRecordMap(map.get());
+  if (handle != 0) {
+    // Only records that reached the mirror may lose their handheld marks.
+    if (map && !newFailures) {
+      SyncCall(__LINE__, SyncPurgeDeletedRecs(handle), "SyncPurgeDeletedRecs", entry.name);
+      SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", entry.name);
+    }
+    SyncCall(__LINE__, SyncCloseDB(handle), "SyncCloseDB", entry.name);
+  } else {
+    card.Close();
+  }
+  mirror.Close();
+  if (!map && newFailures) {
+    SetAsideAfterFailedDownload(slot);
+    *setAside = true;
+  }
+}
+
+void Run::Synchronise() {
+  const int rule = ConflictRuleFromSettings();
+  const MergeSwitches switches;
+
+  Step("Downloading data from Palm Device...", 5);
+  int position = 0;
+  for (int slot = 0; slot < kSyncDbSlots;) {
+    SyncDbEntry& entry = handheld.entries[static_cast<std::size_t>(slot)];
+    if (!entry.Used()) {
+      ++slot;
+      continue;
+    }
+    position = std::min(position + 5, 35);
+    Step(Quoted("Downloading Palm database '%s'...", entry.name), position);
+    bool setAside = false;
+    Download(entry, slot, &setAside);
+    // A daily pair set aside moved the next entry into this slot.
+    if (!setAside || slot < kSyncFirstDailySlot) ++slot;
+  }
+
+  Step("Merging databases...", 40);
+  MergeDatabases(switches, folder, desktop, handheld, &environment, rule, report);
+
+  Step("Removing old data...", 80);
+  // A run that already failed somewhere removes nothing: the plan list may be half merged.
+  if (!report.Failed()) RemoveOldDailyDatabases(folder, desktop, &environment, report);
+
+  Step("Writing new data to Palm Device...", 85);
+  WriteBack();
+}
+
+// Replaces the handheld database `name` with the mirror's records. The mirror takes `newStamp`
+// only for the copy (the handheld's header record comes from it) and keeps `oldStamp` when the
+// handheld does not end up holding the data; a partial copy is removed again, so that the next run
+// finds the handheld without it and sends it whole. True when the handheld holds the mirror.
+bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
+  if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND) {
+    SyncCall(__LINE__, err, "SyncDeleteDB", name);
+    return false;
+  }
+  SyncCreateDbRecord create;
+  create.creator = properties.creator;
+  create.flags = SYNC_DB_BACKUP;
+  create.cardNo = 0;
+  std::memcpy(create.name, name.c_str(), std::min(name.size(), sizeof create.name - 1));
+  create.type = properties.dbType;
+  if (const SyncErr err = SyncCreateDB(&create); err != SYNCERR_NONE || create.fileHandle == 0) {
+    SyncCall(__LINE__, err != SYNCERR_NONE ? err : SYNCERR_FILE_NOT_OPEN, "SyncCreateDB", name);
+    return false;
+  }
+  const BYTE handle = create.fileHandle;
+  bool sent = EngineCall(__LINE__, mirror.SetStamp(newStamp), "The mirror of '" + name + "' cannot take its stamp", mirror) &&
+              WriteHandheldDatabase(handle, nullptr, mirror, report);
+  if (sent) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
+  if (const SyncErr err = SyncCloseDB(handle); err != SYNCERR_NONE) {
+    SyncCall(__LINE__, err, "SyncCloseDB", name);
+    sent = false;
+  }
+  if (sent) return true;
+  mirror.Close();
+  (void)EngineCall(__LINE__, mirror.SetStamp(oldStamp), "The mirror of '" + name + "' cannot take back its stamp",
+                   mirror);
+  if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
+    SyncCall(__LINE__, err, "SyncDeleteDB", name);
+  return false;
+}
+
+void Run::WriteBack() {
+  int position = 85;
+  for (int slot = 0; slot < kSyncDbSlots; ++slot) {
+    SyncDbEntry& hh = handheld.entries[static_cast<std::size_t>(slot)];
+    SyncDbEntry& dt = desktop.entries[static_cast<std::size_t>(slot)];
+    if (!hh.Used() && !dt.Used()) continue;
+    if (!hh.Used()) hh.name = WithoutExtension(dt.name);
+    const std::string name = hh.name;
+    const std::string desktopPath = DesktopPath(name);
+    if (!SetUpMirror(name) || !SetUpDesktop(desktopPath, name)) continue;
+    if (!FileExists(desktopPath)) continue;
+    position = std::min(position + 3, 96);
+    Step(Quoted("Writing new data to database '%s'...", name), position);
+
+    if (hh.mergeFailed || dt.mergeFailed) {
+      // Both sides keep their change logs; the next run downloads the handheld's copy whole and
+      // pairs the same entries again.
+      mirror.Close();
+      (void)DeleteFileA(MirrorPath(name).c_str());
+      (void)DeleteFileA(MapPath(name).c_str());
+      continue;
+    }
+
+    if (!EngineCall(__LINE__, mirror.Open(), "The mirror of '" + name + "' cannot be opened", mirror)) continue;
+    const WORD countBefore = mirror.GetHandle()->recordCount;
+    if (!EngineCall(__LINE__, mirror.HotSyncClearRec(false), "The mirror of '" + name + "' cannot be cleared",
+                    mirror)) {
+      mirror.Close();
+      continue;
+    }
+    WORD countAfter = countBefore;
+    if (CZpoContext* zpo = NoxGetContext(mirror.GetHandle()))
+      (void)zpo->zpoGetRecordCount(mirror.GetHandle()->openDatabase, &countAfter);
+    DWORD oldStamp = 0;
+    if (!EngineCall(__LINE__, mirror.GetStamp(&oldStamp), "The mirror of '" + name + "' has no stamp", mirror)) {
+      mirror.Close();
+      continue;
+    }
+
+    const bool send = oldStamp == 0 || hh.changed || dt.changed || countBefore != countAfter;
+    DWORD newStamp = oldStamp;
+    if (send) {
+      // A stamp that did not move would make the next run take the changed copies for equal.
+      newStamp = std::max(NowStamp(), oldStamp + 1);
+      if (!SendMirror(name, oldStamp, newStamp)) {
+        // The desktop keeps its change flags: the next run merges them into the mirror again.
+        mirror.Close();
+        continue;
+      }
+    }
+    mirror.Close();
+    if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false), "The desktop database '" + name + "' cannot be cleared",
+                   desktopDb) &&
+        send)
+      (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
+                       "The desktop database '" + name + "' cannot take its stamp", desktopDb);
+    desktopDb.Close();
+
+    DWORD mirrorStamp = 0;
+    if (!EngineCall(__LINE__, mirror.GetStamp(&mirrorStamp), "The mirror of '" + name + "' has no stamp", mirror))
+      continue;
+    std::unique_ptr<RecordMap> map = BuildRecordMap(mirror);
+    mirror.Close();
+    if (!map) {
+      Fail(__LINE__, "The record map of '" + name + "' cannot be built");
+      continue;
+    }
+    map->kind = ZPO_KIND_HANDHELD;
+    RebuildHandheldTable(map.get());
+    map->stamp = mirrorStamp;
+    WriteMap(name, map.get());
+    stamp = NowStamp();
+  }
+  mirror.Close();
+  desktopDb.Close();
+}
+
+void Run::DesktopOverwritesHandheld() {
+  int position = 0;
+  std::vector<std::string> sent;
+  for (const SyncDbEntry& entry : desktop.entries) {
+    if (!entry.Used()) continue;
+    const std::string base = entry.name.substr(0, entry.name.find('.'));
+    if (!SetUpDesktop(RunFilePath(folder, entry.name), base) || !SetUpMirror(base)) continue;
+    position = std::min(position + 10, 90);
+    Step(Quoted("Translating database '%s'...", base), position);
+    // The handheld's copy stays until its replacement is ready in the mirror.
+    if (!CopyDatabaseFile(desktopDb, mirror, true, report)) {
+      mirror.Close();
+      desktopDb.Close();
+      continue;
+    }
+    DWORD oldStamp = 0;
+    if (!EngineCall(__LINE__, mirror.HotSyncClearRec(false), "The mirror of '" + base + "' cannot be cleared",
+                    mirror) ||
+        !EngineCall(__LINE__, mirror.GetStamp(&oldStamp), "The mirror of '" + base + "' has no stamp", mirror)) {
+      mirror.Close();
+      desktopDb.Close();
+      continue;
+    }
+    const DWORD newStamp = std::max(stamp, oldStamp + 1);
+    mirror.Close();
+    desktopDb.Close();
+    std::unique_ptr<RecordMap> map = BuildRecordMap(mirror);
+    mirror.Close();
+    if (!map) {
+      Fail(__LINE__, "The record map of '" + base + "' cannot be built");
+      continue;
+    }
+    map->kind = ZPO_KIND_HANDHELD;
+    RebuildHandheldTable(map.get());
+
+    position = std::min(position + 5, 95);
+    Step(Quoted("Writing database '%s' to Palm Device...", base), position);
+    if (!SendMirror(base, oldStamp, newStamp)) continue;
+    mirror.Close();
+    sent.push_back(base);
+    if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false),
+                   "The desktop database '" + base + "' cannot be cleared", desktopDb))
+      (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
+                       "The desktop database '" + base + "' cannot take its stamp", desktopDb);
+    desktopDb.Close();
+    map->stamp = newStamp;
+    WriteMap(base, map.get());
+  }
+  // What the desktop does not have leaves the handheld last, and only after a run without failure.
+  if (report.Failed()) return;
+  for (const SyncDbEntry& entry : handheld.entries) {
+    if (!entry.Used() || entry.kind != ZPO_KIND_HANDHELD) continue;
+    if (std::find(sent.begin(), sent.end(), entry.name) != sent.end()) continue;
+    SyncCall(__LINE__, SyncDeleteDB(entry.name.c_str(), 0), "SyncDeleteDB", entry.name);
+  }
+}
+
+void Run::HandheldOverwritesDesktop() {
+  int position = 0;
+  for (SyncDbEntry& entry : handheld.entries) {
+    if (!entry.Used()) continue;
+    const std::string name = entry.name;
+    position = std::min(position + 8, 90);
+    Step(Quoted("Downloading database '%s'...", name), position);
+    BYTE handle = 0;
+    const std::size_t failuresBefore = report.Failures().size();
+    std::unique_ptr<RecordMap> map =
+        DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+    bool done = map && report.Failures().size() == failuresBefore;
+    if (done) {
+      if (handle != 0) {
+        SyncCall(__LINE__, SyncPurgeDeletedRecs(handle), "SyncPurgeDeletedRecs", name);
+      } else {
+        (void)EngineCall(__LINE__, card.HotSyncClearRec(false), "The card database '" + name + "' cannot be cleared",
+                         card);
+      }
+      CompactRecordMap(map.get());
+
+      position = std::min(position + 15, 96);
+      Step(Quoted("Translating database '%s'...", name), position);
+      // The desktop database is replaced only now that its handheld copy is in the mirror.
+      done = SetUpMirror(name) && SetUpDesktop(DesktopPath(name), name) &&
+             CopyDatabaseFile(mirror, desktopDb, false, report);
+      DWORD mirrorStamp = 0;
+      if (done) {
+        done = EngineCall(__LINE__, mirror.HotSyncClearRec(false), "The mirror of '" + name + "' cannot be cleared",
+                          mirror) &&
+               EngineCall(__LINE__, desktopDb.HotSyncClearRec(false),
+                          "The desktop database '" + name + "' cannot be cleared", desktopDb) &&
+               EngineCall(__LINE__, mirror.GetStamp(&mirrorStamp), "The mirror of '" + name + "' has no stamp",
+                          mirror) &&
+               EngineCall(__LINE__, desktopDb.SetStamp(mirrorStamp),
+                          "The desktop database '" + name + "' cannot take its stamp", desktopDb);
+      }
+      mirror.Close();
+      desktopDb.Close();
+      if (done) {
+        map->stamp = mirrorStamp;
+        WriteMap(name, map.get());
+      }
+    }
+    if (handle != 0) {
+      if (done) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
+      SyncCall(__LINE__, SyncCloseDB(handle), "SyncCloseDB", name);
+    } else {
+      card.Close();
+    }
+    mirror.Close();
+    SyncYieldCycles(1);
+    stamp = NowStamp();
+  }
+  // What the handheld does not have leaves the desktop last, and only after a run without failure;
+  // a database the handheld holds in an older copy stays as it is.
+  if (report.Failed()) return;
+  for (const SyncDbEntry& entry : desktop.entries) {
+    if (!entry.Used()) continue;
+    const bool onHandheld = std::any_of(handheld.entries.begin(), handheld.entries.end(), [&](const SyncDbEntry& h) {
+      return h.Used() && h.name + kDatabaseExtension == entry.name;
+    });
+    if (onHandheld) continue;
+    if (!SetUpDesktop(RunFilePath(folder, entry.name), entry.name)) continue;
+    (void)EngineCall(__LINE__, desktopDb.Drop(), "The desktop database '" + entry.name + "' cannot be deleted",
+                     desktopDb);
+  }
+}
+
+// Matches of `pattern` in `folder` (files only, in the search's order); false when the folder
+// cannot be searched.
+bool FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(RunFilePath(folder, pattern).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names->emplace_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(find);
+  return complete;
+}
+
+void DeleteMatchingFiles(const std::string& folder, const std::string& pattern, RunReport& report) {
+  std::vector<std::string> names;
+  if (!FindFiles(folder, pattern, &names))
+    report.Failure(kSourceUnit, __LINE__, "The folder '" + folder + "' cannot be searched for " + pattern);
+  for (const std::string& name : names) {
+    if (!DeleteFileA(RunFilePath(folder, name).c_str()))
+      report.Failure(kSourceUnit, __LINE__, "The file '" + name + "' cannot be deleted");
+  }
+}
+
+void ShowFailures(const RunReport& report) {
+  std::string text = "The HotSync did not complete:";
+  const std::vector<std::string>& failures = report.Failures();
+  for (std::size_t i = 0; i < failures.size() && i < kErrorLinesShown; ++i) text += "\n" + failures[i];
+  if (failures.size() > kErrorLinesShown)
+    text += "\n... and " + std::to_string(failures.size() - kErrorLinesShown) + " more (see the error log)";
+  MessageBoxA(nullptr, text.c_str(), "Errors", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+// --- The steps ---------------------------------------------------------------------------------------
+
+bool ListDesktopDatabases(const std::string& runFolder, SyncDbList* list, RunReport& report) {
+  *list = SyncDbList{};
+  for (int slot = 0; slot < kSyncFirstDailySlot; ++slot) {
+    const std::string name = std::string(kFixedNames[slot]) + kDatabaseExtension;
+    if (FileExists(RunFilePath(runFolder, name))) UseEntry(list, slot, ZPO_KIND_DESKTOP, name);
+  }
+  std::vector<std::string> names;
+  if (!FindFiles(runFolder, std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension, &names)) {
+    report.Failure(kSourceUnit, __LINE__, "The folder '" + runFolder + "' cannot be searched");
+    return false;
+  }
+  bool complete = true;
+  for (const std::string& name : names) {
+    // Copies such as "DailyDB5 backup.wde" are not the plan's database.
+    const std::size_t extension = name.size() - std::strlen(kDatabaseExtension);
+    if (name.size() <= std::strlen(kDatabaseExtension) || name.compare(extension, std::string::npos, kDatabaseExtension) != 0 ||
+        !PlanOf(name.substr(0, extension)))
+      continue;
+    const std::optional<int> slot = FreeDailySlot(*list);
+    if (!slot) {
+      report.Failure(kSourceUnit, __LINE__, "Too many daily databases on the desktop: '" + name + "' and later ones");
+      complete = false;
+      break;
+    }
+    UseEntry(list, *slot, ZPO_KIND_DESKTOP, name);
+  }
+  return complete;
+}
+
+bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* environment, SyncDbList* list,
+                           RunReport& report) {
+  *list = SyncDbList{};
+  bool complete = true;
+  auto place = [&](const std::string& name, ZPO_KIND kind) {
+    if (const std::optional<int> slot = FixedSlotOf(name)) {
+      UseEntry(list, *slot, kind, name);
+      return;
+    }
+    if (!PlanOf(name)) {
+      // Only the product's own names become file names.
+      LogConduitError(kSourceUnit, __LINE__, ("Handheld database '" + name + "' is not one of ours; skipped").c_str());
+      return;
+    }
+    for (const SyncDbEntry& entry : list->entries)
+      if (entry.name == name) return;  // a RAM database and a card file of one plan: the RAM one
+    const std::optional<int> slot = FreeDailySlot(*list);
+    if (!slot) {
+      if (complete)
+        report.Failure(kSourceUnit, __LINE__, "Too many daily databases on the handheld: '" + name + "' and others");
+      complete = false;
+      return;
+    }
+    UseEntry(list, *slot, kind, name);
+  };
+
+  SyncFindDbParams params;
+  params.newSearch = true;
+  params.creator = properties.creator;
+  params.type = properties.dbType;
+  for (;;) {
+    SyncFindDbResult found;
+    const SyncErr err = SyncFindDbByTypeCreator(params, &found);
+    params.newSearch = false;
+    if (err == SYNCERR_NOT_FOUND) break;
+    if (err != SYNCERR_NONE) {
+      // A database the search could not read might be one of ours: the run must not take it for
+      // missing and create it afresh.
+      report.Failure(kSourceUnit, __LINE__,
+                     "The handheld's databases cannot be listed (Sync Manager error " + std::to_string(err) + ")");
+      return false;
+    }
+    place(std::string(found.name, strnlen(found.name, sizeof found.name)), ZPO_KIND_HANDHELD);
+  }
+  SyncYieldCycles(1);
+
+  if (environment && environment->GetCardVolume() != 0) {
+    char folder[NOX_CARD_PATH_SIZE] = {};
+    std::snprintf(folder, sizeof folder, "%s", environment->GetAppFolder());
+    const int count = NoxCountCardFiles(environment->GetCardVolume(), folder, kCardExtension);
+    std::vector<NOX_CARDFILE> files(static_cast<std::size_t>(std::max(count, 0)));
+    int capacity = count;
+    if (count > 0) NoxListCardFiles(environment->GetCardVolume(), folder, kCardExtension, &capacity, files.data());
+    for (int i = 0; i < capacity && i < count; ++i) {
+      const NOX_CARDFILE& file = files[static_cast<std::size_t>(i)];
+      const std::string name(file.name, strnlen(file.name, sizeof file.name));
+      // Files in folders below the application folder are not opened by name.
+      if (std::string(file.path, strnlen(file.path, sizeof file.path)) != std::string(folder) + name + kCardExtension)
+        continue;
+      place(name, ZPO_KIND_CARD);
+    }
+  }
+  return complete;
+}
+
+void SortDailyEntries(SyncDbList& list) {
+  auto first = list.entries.begin() + kSyncFirstDailySlot;
+  auto last = std::find_if(first, list.entries.end(), [](const SyncDbEntry& e) { return !e.Used(); });
+  std::stable_sort(first, last, [](const SyncDbEntry& a, const SyncDbEntry& b) {
+    return PlanOf(WithoutExtension(a.name)).value_or(0) < PlanOf(WithoutExtension(b.name)).value_or(0);
+  });
+}
+
+bool TestFilesInUse(const std::string& runFolder, const SyncDbList& desktop) {
+  for (const SyncDbEntry& entry : desktop.entries) {
+    if (!entry.Used()) continue;
+    const std::string path = RunFilePath(runFolder, entry.name);
+    if (!FileExists(path)) continue;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(file);
+  }
+  return false;
+}
+
+void CheckConduitVersion(const std::string& dataFolder, RunReport& report) {
+  if (const std::optional<std::string> version = GetSetting(kConduitVersionKey)) {
+    if (std::strtol(version->c_str(), nullptr, 10) != static_cast<long>(kConduitVersion)) {
+      DeleteMatchingFiles(dataFolder, std::string("*") + kMirrorExtension, report);
+      DeleteMatchingFiles(dataFolder, std::string("*") + kRecordMapExtension, report);
+    }
+  }
+  SetSetting(kConduitVersionKey, std::to_string(kConduitVersion).c_str());
+}
+
+void DropStaleMirrors(const std::string& dataFolder, const SyncDbList& handheld, RunReport& report) {
+  for (int slot = 0; slot < handheld.count && slot < kSyncDbSlots; ++slot) {
+    const SyncDbEntry& entry = handheld.entries[static_cast<std::size_t>(slot)];
+    if (!entry.Used()) continue;
+    const std::unique_ptr<RecordMap> map = ReadRecordMap(RunFilePath(dataFolder, entry.name, kRecordMapExtension));
+    if (!map || map->kind == entry.kind) continue;
+    for (const char* extension : {kMirrorExtension, kRecordMapExtension}) {
+      const std::string path = RunFilePath(dataFolder, entry.name, extension);
+      if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        report.Failure(kSourceUnit, __LINE__, "The file '" + path + "' cannot be deleted");
+    }
+  }
+}
+
+// --- The run -------------------------------------------------------------------------------------------
+
+long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
+  if (properties.syncType == kSyncDoNothing) return 0;
+  const DWORD runStamp = NowStamp();
+  if (!progress) return kRunRefused;
+
+  ProgressWindow window;
+  window.Progress("Initialize Conduit Environment", 0);
+  CNoxEnvironment environment(kAppWord, SyncHostToHHDWord(properties.creator), true);
+  auto fail = [&](int line, const std::string& text) {
+    window.Failure(kSourceUnit, line, text);
+    ShowFailures(window);
+    return kRunFailed;
+  };
+  if (!environment.IsReady()) return fail(__LINE__, "The database engine cannot be started");
+  (void)environment.CreateCardFolders();
+
+  const std::optional<std::string> installPath = GetInstallPath();
+  if (!installPath || installPath->empty())
+    return fail(__LINE__, "The install folder of Trimvantage is not recorded; reinstall the program");
+
+  Run run(properties, *installPath, environment, window);
+  run.creatorHH = SyncHostToHHDWord(properties.creator);
+  run.stamp = runStamp;
+  const bool desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
+
+  if (TestFilesInUse(run.folder, run.desktop)) {
+    MessageBoxA(nullptr, "Database Files is opened by other programs, Please exit then retry the hotsync!",
+                "Files Lock Error!", MB_OK);
+    return kRunRefused;
+  }
+  CheckConduitVersion(GetDataFolder(), window);
+
+  CONDHANDLE conduit = 0;
+  if (const SyncErr err = SyncRegisterConduit(&conduit); err != SYNCERR_NONE) {
+    window.Failure(kSourceUnit, __LINE__, "SyncRegisterConduit failed (Sync Manager error " + std::to_string(err) + ")");
+    MessageBoxA(nullptr, "Register Condiuit Error!", "Errors", MB_OK);
+    return err;
+  }
+
+  const bool handheldListed = ListHandheldDatabases(properties, &environment, &run.handheld, window);
+  SyncYieldCycles(1);
+  SortDailyEntries(run.desktop);
+  SortDailyEntries(run.handheld);
+  DropStaleMirrors(GetDataFolder(), run.handheld, window);
+  SyncYieldCycles(1);
+
+  // Lists that may miss a database would make the run take it for missing on one side.
+  if (desktopListed && handheldListed) {
+    switch (properties.syncType) {
+      case kSyncFast:
+      case kSyncSlow: run.Synchronise(); break;
+      case kSyncDesktopToHandheld: run.DesktopOverwritesHandheld(); break;
+      case kSyncHandheldToDesktop: run.HandheldOverwritesDesktop(); break;
+      default: break;
+    }
+  }
+
+  const SyncErr unregistered = SyncUnRegisterConduit(conduit);
+  if (unregistered != SYNCERR_NONE)
+    window.Failure(kSourceUnit, __LINE__,
+                   "SyncUnRegisterConduit failed (Sync Manager error " + std::to_string(unregistered) + ")");
+  run.mirror.Close();
+  run.desktopDb.Close();
+  run.card.Close();
+  if (window.Failed()) {
+    ShowFailures(window);
+    return unregistered != SYNCERR_NONE ? unregistered : kRunFailed;
+  }
+  window.Progress("Hotsync Completely Successfully!", 100);
+  return 0;
+}

@@ -1,0 +1,470 @@
+// Whole HotSync runs in this process against a handheld whose databases pdbtool made from the
+// shipped catalogues and a user's databases: the first synchronise run, a run with nothing to do,
+// edits and new rows on either side, a cascading deletion, both overwrite directions, Sync Manager
+// failures followed by a clean run, and handheld database names that would leave the run folder.
+// Handheld edits go the way a handheld application makes them: pdbtool export, the engine through
+// noxsql, pdbtool import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conduit/ConduitSettings.h"
+#include "conduit/HotSyncRun.h"
+#include "conduit/RecordMap.h"
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
+#include "engine/NoxCatalog.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "platform/palm/PdbFile.h"
+#include "platform/palm/SyncMgr.h"
+#include "platform/win/WinMessageBox.h"
+#include "tests/conduit/InstallFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kCreator = palm::FourCc("V318");
+constexpr DWORD kData = palm::FourCc("DATA");
+constexpr char kUser[] = "Ann";
+constexpr WORD kPlan = 1;
+const char* const kBases[] = {"FoodDB", "ExerDB", "UserDB", "DailyDB1"};
+
+// The text as one word of a shell command line.
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The lines of each "[table]" block sorted: the two sides may hold a table's rows in another order.
+std::string SortedRows(const std::string& rows) {
+  std::string out;
+  std::vector<std::string> block;
+  auto flush = [&] {
+    std::sort(block.begin(), block.end());
+    for (const std::string& line : block) out += line + "\n";
+    block.clear();
+  };
+  std::size_t start = 0;
+  while (start < rows.size()) {
+    std::size_t end = rows.find('\n', start);
+    if (end == std::string::npos) end = rows.size();
+    const std::string line = rows.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line[0] == '[') {
+      flush();
+      out += line + "\n";
+    } else {
+      block.push_back(line);
+    }
+  }
+  flush();
+  return out;
+}
+
+// Runs a command line; its standard output, and the exit status in *status.
+std::string Shell(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return output;
+  }
+  std::array<char, 4096> chunk{};
+  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
+  *status = pclose(pipe);
+  return output;
+}
+
+std::string ShellOk(const std::string& command) {
+  int status = 0;
+  std::string output = Shell(command, &status);
+  EXPECT_EQ(status, 0) << command << "\n" << output;
+  return output;
+}
+
+struct Box {
+  std::string text;
+  std::string caption;
+};
+
+// One handheld record as the conduit and the handheld see it.
+struct HandheldRecord {
+  std::uint8_t attributes;
+  std::uint32_t uniqueId;
+  std::vector<std::uint8_t> data;
+  bool operator==(const HandheldRecord&) const = default;
+};
+
+class HotSyncEndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgressPause(0);
+    previousHook_ = win::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
+      boxes_.push_back({text, caption});
+      return IDOK;
+    });
+    OpenConduitErrorLog();
+    fs::create_directories(Staging());
+    for (const char* catalog : {"FoodDB.wde", "ExerDB.wde"})
+      fs::copy_file(std::string(TV_CATALOG_DIR) + "/" + catalog, Staging() + "/" + catalog);
+    MakeUserDatabases();
+    ASSERT_TRUE(palm::sync::BeginSession(kUser));
+    fs::create_directories(Ram());
+    for (const char* base : kBases)
+      ShellOk(Quote(TV_PDBTOOL_PATH) + " create --name " + base + " " + Quote(Staging() + "/" + base + ".wde") +
+              " " + Quote(RamFile(base)));
+  }
+  void TearDown() override {
+    palm::sync::DisarmFaults();
+    palm::sync::EndSession();
+    win::SetMessageBoxHook(previousHook_);
+  }
+
+  // A user with one plan and its days, made by the data layer as the desktop program makes them.
+  void MakeUserDatabases() {
+    CDataManager data("C:\\staging");
+    ASSERT_EQ(data.OpenDatabases(), NOX_OK) << data.ErrorText;
+    UserProfileRec user{};
+    std::snprintf(user.UserName, sizeof user.UserName, "ANN");
+    ASSERT_TRUE(data.UserDatabase.InsertUserProfile(&user)) << data.ErrorText;
+    ProgramRec plan{0, user.UserID, "", 90, 80, 20050301, 20050310, 0, 0, 0};
+    std::snprintf(plan.ProgramName, sizeof plan.ProgramName, "SPRING");
+    ASSERT_TRUE(data.UserDatabase.InsertProgram(&plan)) << data.ErrorText;
+    ASSERT_EQ(plan.ProgramID, kPlan);
+    ASSERT_TRUE(data.ChangeDailyDatabase(DailyDatabaseName(kPlan).c_str())) << data.ErrorText;
+    for (DWORD date = 20050301; date <= 20050303; ++date) {
+      DailySummaryRec day{};
+      day.SumyProgramID = kPlan;
+      day.SumyDate = date;
+      ASSERT_TRUE(data.DailyDatabase.InsertDailySummary(day)) << data.ErrorText;
+    }
+  }
+
+  std::string Staging() const { return machine_.prefix().file("drive_c/staging"); }
+  std::string Folder() const { return machine_.File(""); }
+  std::string Ram() const { return palm::sync::RamFolder(kUser); }
+  std::string RamFile(const std::string& name) const { return Ram() + "/" + palm::sync::DatabaseFileName(name); }
+  std::string Desktop(const std::string& base, const char* extension = ".wde") const {
+    return machine_.File(base + extension);
+  }
+
+  long Run(DWORD syncType) {
+    CSyncProperties properties;
+    properties.syncType = syncType;
+    properties.creator = kCreator;
+    properties.dbType = kData;
+    std::snprintf(properties.userName, sizeof properties.userName, "%s", kUser);
+    boxes_.clear();
+    const long result = RunHotSync(&Progress, properties);
+    palm::sync::EndSession();  // the host writes what is still open and ends the HotSync
+    EXPECT_TRUE(palm::sync::BeginSession(kUser));
+    return result;
+  }
+  static long Progress(const char*) { return 0; }
+
+  // The engine, as the handheld application: export, statements, import.
+  void EditHandheld(const std::string& base, const std::string& statements) {
+    const std::string engineFile = machine_.prefix().file("edit-" + base + ".hh");
+    ShellOk(Quote(TV_PDBTOOL_PATH) + " export " + Quote(RamFile(base)) + " " + Quote(engineFile));
+    ShellOk("printf '%s\\n' " + Quote(statements) + " | " + Quote(TV_NOXSQL_PATH) + " --handheld " + Quote(engineFile));
+    ShellOk(Quote(TV_PDBTOOL_PATH) + " import " + Quote(engineFile) + " " + Quote(RamFile(base)));
+    fs::remove(engineFile);
+    fs::remove(engineFile + ".pdbinfo");
+  }
+  // The engine, as the desktop program.
+  void EditDesktop(const std::string& base, const std::string& statements) {
+    ShellOk("printf '%s\\n' " + Quote(statements) + " | " + Quote(TV_NOXSQL_PATH) + " " + Quote(Desktop(base)));
+  }
+
+  // Every live row of every table, in storage order, as noxsql prints them.
+  static std::string Rows(const std::string& file, bool handheld) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheld ? 1 : 0);
+    if (db.Open() != NOX_OK) {
+      ADD_FAILURE() << file << ": " << db.GetErrorText();
+      return "";
+    }
+    std::vector<std::string> tables;
+    EXPECT_EQ(NoxListTables(db.GetHandle(), &tables), NOX_OK);
+    std::string rows;
+    for (const std::string& table : tables) {
+      rows += "[" + table + "]\n";
+      CNoxRecordset rs(db);
+      if (rs.Open(table.c_str()) != NOX_OK) {
+        ADD_FAILURE() << file << " " << table;
+        continue;
+      }
+      const std::uint16_t fields = rs.GetResultSet()->desc->FieldCount();
+      for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+        if (i > 0) {
+          EXPECT_EQ(rs.Move(1), NOX_OK);
+        }
+        for (std::uint16_t field = 0; field < fields; ++field) {
+          const char* text = rs.GetText(field);
+          rows += (field > 0 ? "|" : "") + std::string(text ? text : "<unreadable>");
+        }
+        rows += "\n";
+      }
+    }
+    db.Close();
+    return rows;
+  }
+  // The handheld database's rows, and its stamp in *stamp.
+  std::string HandheldRows(const std::string& base, DWORD* stamp = nullptr) {
+    const std::string engineFile = machine_.prefix().file("look-" + base + ".hh");
+    ShellOk(Quote(TV_PDBTOOL_PATH) + " export " + Quote(RamFile(base)) + " " + Quote(engineFile));
+    std::string rows = Rows(engineFile, true);
+    if (stamp) *stamp = Stamp(engineFile, true);
+    fs::remove(engineFile);
+    fs::remove(engineFile + ".pdbinfo");
+    return rows;
+  }
+  std::string DesktopRows(const std::string& base) { return Rows(Desktop(base), false); }
+
+  std::vector<HandheldRecord> HandheldRecords(const std::string& base) const {
+    palm::PdbDatabase db;
+    std::string error;
+    EXPECT_TRUE(palm::LoadPdbFile(RamFile(base), &db, &error)) << error;
+    std::vector<HandheldRecord> records;
+    for (const palm::PdbRecord& record : db.records) records.push_back({record.attributes, record.uniqueId, record.data});
+    return records;
+  }
+
+  static DWORD Stamp(const std::string& path, bool handheldOrder) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    EXPECT_EQ(db.SetParams(kCreator, path.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheldOrder ? 1 : 0);
+    DWORD stamp = 0;
+    EXPECT_EQ(db.GetStamp(&stamp), NOX_OK) << path;
+    return stamp;
+  }
+  // Both sides hold the same rows of every product database, under one stamp.
+  void ExpectBothSidesEqual() {
+    for (const char* base : kBases) {
+      SCOPED_TRACE(base);
+      DWORD stamp = 0;
+      EXPECT_EQ(SortedRows(HandheldRows(base, &stamp)), SortedRows(DesktopRows(base)));
+      EXPECT_NE(stamp, 0u);
+      EXPECT_EQ(Stamp(Desktop(base), false), stamp);
+      EXPECT_EQ(Stamp(Desktop(base, ".pde"), true), stamp);
+    }
+  }
+
+  void ExpectSuccess(long result) {
+    EXPECT_EQ(result, 0);
+    for (const Box& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+  }
+  void ExpectFailureShown(long result) {
+    EXPECT_NE(result, 0);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().caption, "Errors");
+  }
+
+  tv::test::InstallFolder machine_;
+  std::vector<Box> boxes_;
+  win::MessageBoxHook previousHook_;
+};
+
+TEST_F(HotSyncEndToEndTest, FirstRunBuildsTheDesktopAndASecondRunChangesNothing) {
+  const std::string foodBefore = HandheldRows("FoodDB");
+  ExpectSuccess(Run(kSyncFast));
+  for (const char* base : kBases) {
+    for (const char* extension : {".wde", ".pde", ".dat"})
+      EXPECT_TRUE(fs::exists(Desktop(base, extension))) << base << extension;
+  }
+  EXPECT_EQ(DesktopRows("FoodDB"), foodBefore);
+  ExpectBothSidesEqual();
+
+  std::map<std::string, std::vector<HandheldRecord>> handheld;
+  std::map<std::string, std::string> desktop;
+  for (const char* base : kBases) {
+    handheld[base] = HandheldRecords(base);
+    desktop[base] = DesktopRows(base);
+  }
+  ExpectSuccess(Run(kSyncFast));
+  for (const char* base : kBases) {
+    EXPECT_EQ(HandheldRecords(base), handheld[base]) << base;
+    EXPECT_EQ(DesktopRows(base), desktop[base]) << base;
+  }
+}
+
+TEST_F(HotSyncEndToEndTest, EditsAndNewRowsOfEitherSideReachTheOther) {
+  ExpectSuccess(Run(kSyncFast));
+  EditHandheld("FoodDB",
+               "update FoodGroup set FoodGroupName = 'FRUITS FROM THE HANDHELD' where FoodGroupID = 2\n"
+               "insert into FoodGroup values(900,'HANDHELD GROUP')");
+  EditDesktop("FoodDB",
+              "update FoodGroup set FoodGroupName = 'DAIRY FROM THE DESKTOP' where FoodGroupID = 1\n"
+              "insert into FoodGroup values(901,'DESKTOP GROUP')");
+  ExpectSuccess(Run(kSyncFast));
+  for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
+    for (const char* row : {"2|FRUITS FROM THE HANDHELD", "1|DAIRY FROM THE DESKTOP", "900|HANDHELD GROUP",
+                            "901|DESKTOP GROUP"})
+      EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << rows;
+  }
+  ExpectBothSidesEqual();
+}
+
+TEST_F(HotSyncEndToEndTest, AFoodGroupDeletedOnTheHandheldTakesItsSubgroupsAndFoodsOnTheDesktop) {
+  ExpectSuccess(Run(kSyncFast));
+  ASSERT_NE(DesktopRows("FoodDB").find("\n1|101|WHOLE MILK"), std::string::npos);
+  EditHandheld("FoodDB", ".delete FoodGroup | FoodGroupID = 1");
+  ExpectSuccess(Run(kSyncFast));
+  const std::string rows = DesktopRows("FoodDB");
+  EXPECT_EQ(rows.find("DAIRY AND EGGS"), std::string::npos);
+  EXPECT_EQ(rows.find("MILK AND CREAM"), std::string::npos);
+  EXPECT_EQ(rows.find("WHOLE MILK"), std::string::npos);
+  EXPECT_NE(rows.find("2|FRUITS"), std::string::npos);
+  ExpectBothSidesEqual();
+}
+
+TEST_F(HotSyncEndToEndTest, OneSideOverwritesTheOther) {
+  ExpectSuccess(Run(kSyncFast));
+
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'LOST ON THE DESKTOP' where FoodGroupID = 2");
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'KEPT FROM THE HANDHELD' where FoodGroupID = 3");
+  ExpectSuccess(Run(kSyncHandheldToDesktop));
+  std::string rows = DesktopRows("FoodDB");
+  EXPECT_EQ(rows.find("LOST ON THE DESKTOP"), std::string::npos);
+  EXPECT_NE(rows.find("3|KEPT FROM THE HANDHELD"), std::string::npos);
+  EXPECT_EQ(SortedRows(rows), SortedRows(HandheldRows("FoodDB")));
+
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'LOST ON THE HANDHELD' where FoodGroupID = 4");
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'KEPT FROM THE DESKTOP' where FoodGroupID = 5");
+  ExpectSuccess(Run(kSyncDesktopToHandheld));
+  rows = HandheldRows("FoodDB");
+  EXPECT_EQ(rows.find("LOST ON THE HANDHELD"), std::string::npos);
+  EXPECT_NE(rows.find("5|KEPT FROM THE DESKTOP"), std::string::npos);
+  ExpectBothSidesEqual();
+
+  // Both are in step again: a synchronise run finds nothing to do.
+  const std::vector<HandheldRecord> before = HandheldRecords("FoodDB");
+  ExpectSuccess(Run(kSyncFast));
+  EXPECT_EQ(HandheldRecords("FoodDB"), before);
+}
+
+TEST_F(HotSyncEndToEndTest, HandheldOverwritesDesktopDropsOnlyWhatTheHandheldLacks) {
+  ExpectSuccess(Run(kSyncFast));
+  fs::copy_file(Desktop("DailyDB1"), Desktop("DailyDB2"));  // a plan the handheld does not have
+  // The handheld's food catalogue is older than its mirror, as after restoring a backup.
+  DWORD stamp = Stamp(Desktop("FoodDB", ".pde"), true);
+  {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase mirror;
+    ASSERT_EQ(mirror.SetParams(kCreator, Desktop("FoodDB", ".pde").c_str(), "DATA", &environment), NOX_OK);
+    mirror.SetByteOrder(1);
+    ASSERT_EQ(mirror.SetStamp(stamp + 100), NOX_OK);
+  }
+  std::unique_ptr<RecordMap> map = ReadRecordMap(Desktop("FoodDB", ".dat"));
+  ASSERT_TRUE(map);
+  map->stamp = stamp + 100;
+  ASSERT_TRUE(WriteRecordMap(Desktop("FoodDB", ".dat"), map.get()));
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'KEPT ON THE DESKTOP' where FoodGroupID = 2");
+
+  ExpectSuccess(Run(kSyncHandheldToDesktop));
+  EXPECT_FALSE(fs::exists(Desktop("DailyDB2")));
+  EXPECT_NE(DesktopRows("FoodDB").find("2|KEPT ON THE DESKTOP"), std::string::npos);
+  for (const char* base : {"ExerDB", "UserDB", "DailyDB1"})
+    EXPECT_EQ(SortedRows(HandheldRows(base)), SortedRows(DesktopRows(base))) << base;
+}
+
+TEST_F(HotSyncEndToEndTest, ASyncManagerFailureIsReportedAndTheNextRunLosesNothing) {
+  struct Case {
+    const char* call;
+    unsigned nth;
+  };
+  const Case cases[] = {
+      {"SyncOpenDB", 1},          {"SyncReadNextModifiedRec", 1}, {"SyncResetSyncFlags", 1},
+      {"SyncDeleteDB", 1},        {"SyncCreateDB", 1},            {"SyncWriteRec", 3},
+      {"SyncCloseDB", 2},         {"SyncPurgeAllRecs", 1},        {"SyncPurgeDeletedRecs", 1},
+      {"SyncReadRecordByIndex", 1},
+  };
+  ExpectSuccess(Run(kSyncFast));
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
+    ++round;
+    const std::string handheldName = "HANDHELD ROUND " + std::to_string(round);
+    const std::string desktopName = "DESKTOP ROUND " + std::to_string(round);
+    EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = '" + handheldName + "' where FoodGroupID = 2");
+    EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = '" + desktopName + "' where FoodGroupID = 3");
+    palm::sync::ArmFault(c.call, c.nth);
+    ExpectFailureShown(Run(kSyncFast));
+    palm::sync::DisarmFaults();
+
+    ExpectSuccess(Run(kSyncFast));
+    for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
+      EXPECT_NE(rows.find("2|" + handheldName), std::string::npos) << rows;
+      EXPECT_NE(rows.find("3|" + desktopName), std::string::npos) << rows;
+    }
+    ExpectBothSidesEqual();
+  }
+}
+
+TEST_F(HotSyncEndToEndTest, HandheldNamesThatWouldLeaveTheRunFolderTouchNothing) {
+  ExpectSuccess(Run(kSyncFast));
+  for (const char* name : {"DailyDB/../x", "DailyDB..", "../DailyDB2"})
+    ShellOk(Quote(TV_PDBTOOL_PATH) + " create --name " + Quote(name) + " " + Quote(Staging() + "/FoodDB.wde") + " " +
+            Quote(RamFile(name)));
+  std::set<std::string> before;
+  for (const auto& entry : fs::recursive_directory_iterator(machine_.prefix().path()))
+    before.insert(entry.path().string());
+
+  ExpectSuccess(Run(kSyncFast));
+  for (const auto& entry : fs::recursive_directory_iterator(machine_.prefix().path()))
+    EXPECT_TRUE(before.count(entry.path().string())) << entry.path();
+  const std::string log = machine_.Read("ConduitErrors.Log");
+  EXPECT_NE(log.find("DailyDB/../x"), std::string::npos) << log;
+  EXPECT_NE(log.find("DailyDB.."), std::string::npos) << log;
+}
+
+#if defined(TV_HOTSYNC_HOST) && defined(TV_CONDUIT_LIBRARY)
+// The host program of the machine loads the built conduit library and runs it in its own process,
+// as a user runs a HotSync.
+TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
+  palm::sync::EndSession();  // the host opens the handheld's session itself
+  // The library carries its own copy of the platform layer, which the host's exported copy
+  // replaces when it is loaded; the address checker takes the same global registered twice for
+  // two definitions, so that one check is off for the host.
+  const std::string host = "TRIMVANTAGE_PREFIX=" + Quote(machine_.prefix().path()) +
+                           " ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_odr_violation=0\" QT_QPA_PLATFORM=offscreen timeout 120 " +
+                           Quote(TV_HOTSYNC_HOST);
+  ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
+  auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };
+
+  hotSync();
+  for (const char* base : kBases) EXPECT_TRUE(fs::exists(Desktop(base, ".dat"))) << base;
+  ExpectBothSidesEqual();
+  std::map<std::string, std::vector<HandheldRecord>> handheld;
+  for (const char* base : kBases) handheld[base] = HandheldRecords(base);
+  hotSync();
+  for (const char* base : kBases) EXPECT_EQ(HandheldRecords(base), handheld[base]) << base;
+
+  const std::string daysBefore = DesktopRows("DailyDB1");
+  EditHandheld("DailyDB1", "update DailySummary set SumyWaterIntake = 8.5 where SumyDate = 20050302");
+  EditDesktop("UserDB", "update Program set ProgramName = 'SUMMER' where ProgramID = 1");
+  hotSync();
+  EXPECT_NE(DesktopRows("DailyDB1"), daysBefore);
+  EXPECT_NE(HandheldRows("UserDB").find("|SUMMER|"), std::string::npos);
+  ExpectBothSidesEqual();
+  // The settings the library keeps reach its file when the host unloads it.
+  EXPECT_NE(machine_.Read("Trimvantage.ini").find("ConduitVersion = 257"), std::string::npos);
+  ASSERT_TRUE(palm::sync::BeginSession(kUser));
+}
+#endif
+
+}  // namespace
