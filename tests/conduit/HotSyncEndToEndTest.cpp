@@ -437,11 +437,8 @@ TEST_F(HotSyncEndToEndTest, HandheldNamesThatWouldLeaveTheRunFolderTouchNothing)
 // as a user runs a HotSync.
 TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
   palm::sync::EndSession();  // the host opens the handheld's session itself
-  // The library carries its own copy of the platform layer, which the host's exported copy
-  // replaces when it is loaded; the address checker takes the same global registered twice for
-  // two definitions, so that one check is off for the host.
   const std::string host = "TRIMVANTAGE_PREFIX=" + Quote(machine_.prefix().path()) +
-                           " ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_odr_violation=0\" QT_QPA_PLATFORM=offscreen timeout 120 " +
+                           " QT_QPA_PLATFORM=offscreen timeout 120 " +
                            Quote(TV_HOTSYNC_HOST);
   ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
   auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };

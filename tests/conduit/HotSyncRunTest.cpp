@@ -27,6 +27,7 @@
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ struct Box {
   std::string text;
   std::string caption;
 };
-
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 std::vector<std::string> Names(const SyncDbList& list) {
   std::vector<std::string> names;
@@ -263,7 +254,7 @@ TEST_F(HotSyncRunTest, MirrorsMadeForAnotherKindOfHandheldDatabaseGo) {
       std::unique_ptr<RecordMap> map = NewRecordMap(c.mapKind);
       ASSERT_TRUE(WriteRecordMap(std::string(kRunFolder) + "\\" + c.name + ".dat", map.get()));
     }
-    handheld.entries[slot] = SyncDbEntry{ZPO_KIND_HANDHELD, false, false, c.name};
+    handheld.entries[slot] = SyncDbEntry{ZPO_KIND_HANDHELD, false, c.name};
     handheld.count = ++slot;
   }
   QuietReport report;
@@ -305,8 +296,8 @@ TEST_F(HotSyncRunTest, ProgressWindowShowsEachStepsTextAndPosition) {
 TEST_F(HotSyncRunTest, RunsThatEndBeforeAnyExchangeChangeNothing) {
   Touch("FoodDB.wde");
   MakeHandheld({"FoodDB", "DailyDB3"});
-  const auto desktopBefore = Snapshot(Folder());
-  const auto handheldBefore = Snapshot(Ram());
+  const auto desktopBefore = tv::test::FolderSnapshot(Folder());
+  const auto handheldBefore = tv::test::FolderSnapshot(Ram());
 
   struct Case {
     const char* what;
@@ -337,9 +328,9 @@ TEST_F(HotSyncRunTest, RunsThatEndBeforeAnyExchangeChangeNothing) {
       EXPECT_TRUE(boxes_.empty());
     }
     palm::sync::EndSession();  // whatever the run left open is written now
-    EXPECT_EQ(Snapshot(Ram()), handheldBefore);
-    auto desktopAfter = Snapshot(Folder());
-    desktopAfter.erase(Folder() + "/ConduitErrors.Log");
+    EXPECT_EQ(tv::test::FolderSnapshot(Ram()), handheldBefore);
+    auto desktopAfter = tv::test::FolderSnapshot(Folder());
+    desktopAfter.erase("ConduitErrors.Log");
     EXPECT_EQ(desktopAfter, desktopBefore);
     ASSERT_TRUE(palm::sync::BeginSession(kUser));
   }
@@ -349,8 +340,8 @@ TEST_F(HotSyncRunTest, RunsThatEndBeforeAnyExchangeChangeNothing) {
 TEST_F(HotSyncRunTest, ADesktopFileHeldByAnotherProgramStopsTheRun) {
   Touch("UserDB.wde");
   MakeHandheld({"UserDB"});
-  const auto desktopBefore = Snapshot(Folder());
-  const auto handheldBefore = Snapshot(Ram());
+  const auto desktopBefore = tv::test::FolderSnapshot(Folder());
+  const auto handheldBefore = tv::test::FolderSnapshot(Ram());
   const std::string held = std::string(kRunFolder) + "\\UserDB.wde";
   HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -361,8 +352,8 @@ TEST_F(HotSyncRunTest, ADesktopFileHeldByAnotherProgramStopsTheRun) {
   EXPECT_EQ(boxes_[0].caption, "Files Lock Error!");
   EXPECT_EQ(boxes_[0].text, "Database Files is opened by other programs, Please exit then retry the hotsync!");
   palm::sync::EndSession();
-  EXPECT_EQ(Snapshot(Ram()), handheldBefore);
-  EXPECT_EQ(Snapshot(Folder()), desktopBefore);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), handheldBefore);
+  EXPECT_EQ(tv::test::FolderSnapshot(Folder()), desktopBefore);
 }
 
 TEST_F(HotSyncRunTest, ARunWithoutInstallFolderIsAFailure) {

@@ -183,7 +183,7 @@ class TransferTest : public ::testing::Test {
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
   CNoxDatabase mirror_;
   CNoxDatabase card_;
-  SyncDbEntry entry_{ZPO_KIND_HANDHELD, false, false, kName};
+  SyncDbEntry entry_{ZPO_KIND_HANDHELD, false, kName};
   Report report_;
   std::vector<Bytes> engineRecords_;
 };

@@ -1,6 +1,7 @@
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace tv::test {
@@ -19,5 +20,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Every file under a folder, by its path relative to the folder, with its bytes: taken before and
+// after a call, two snapshots show that it changed nothing on disk.
+std::map<std::string, std::string> FolderSnapshot(const std::string& folder);
 
 }  // namespace tv::test

@@ -20,6 +20,7 @@
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/ui/ShellFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace tv::test {
 namespace {
@@ -97,19 +98,6 @@ TEST_P(ProgramEndTest, EndsTheProcessWithItsExitCodeAfterTheDatabasesClose) {
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramEndTest, testing::ValuesIn(kEndCases),
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
-// Every file under a folder, by its path relative to the folder, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
-  }
-  return files;
-}
-
 // Another process holds the databases as a running copy of the program does, until it goes.
 class HoldingProcess {
  public:
@@ -161,7 +149,7 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
   char logPath[MAX_PATH];
   ASSERT_TRUE(CDiagnosticLog::BuildLogFilePath(logPath, sizeof logPath));
   std::ofstream(win::MapPath(logPath)) << "the running copy's log\n";
-  const std::map<std::string, std::string> before = Snapshot(prefix_.path());
+  const std::map<std::string, std::string> before = tv::test::FolderSnapshot(prefix_.path());
 
   std::vector<std::string> databases;
   for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) {
@@ -181,7 +169,7 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
             "start Trimvantage again.");
   EXPECT_EQ(driver_.MessageBoxes()[0].icon, MB_ICONEXCLAMATION);
   // Registry, log, databases: not a byte changed and no file made.
-  EXPECT_EQ(Snapshot(prefix_.path()), before);
+  EXPECT_EQ(tv::test::FolderSnapshot(prefix_.path()), before);
 }
 
 }  // namespace

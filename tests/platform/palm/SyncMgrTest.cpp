@@ -16,6 +16,7 @@
 
 #include "platform/palm/PdbFile.h"
 #include "tests/support/ScopedPrefix.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr DWORD kCreator = palm::FourCc("TrmV");
 constexpr DWORD kData = palm::FourCc("DATA");
-
-// Every file of a folder tree with its bytes, to see that a call changed nothing on disk.
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 class SyncMgrTest : public testing::Test {
  protected:
@@ -127,9 +117,9 @@ TEST_F(SyncMgrTest, DatabaseWrittenThroughTheCallsReadsBackIdentically) {
   }
   // Ids come from the seed, one new id per record.
   EXPECT_EQ(ids, (std::vector<DWORD>{1, 2, 3, 4, 5}));
-  const auto beforeClose = Snapshot(Ram());
+  const auto beforeClose = tv::test::FolderSnapshot(Ram());
   ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
-  EXPECT_NE(Snapshot(Ram()), beforeClose) << "the file is written at close";
+  EXPECT_NE(tv::test::FolderSnapshot(Ram()), beforeClose) << "the file is written at close";
 
   palm::PdbDatabase db;
   std::string error;
@@ -166,9 +156,9 @@ TEST_F(SyncMgrTest, DatabaseWrittenThroughTheCallsReadsBackIdentically) {
     }
   }
   // Closing without a change leaves the file byte for byte.
-  const auto unchanged = Snapshot(Ram());
+  const auto unchanged = tv::test::FolderSnapshot(Ram());
   ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
-  EXPECT_EQ(Snapshot(Ram()), unchanged);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), unchanged);
 }
 
 TEST_F(SyncMgrTest, AttributesKeepTheirHandheldMeaning) {
@@ -391,19 +381,19 @@ TEST_F(SyncMgrTest, InjectedFaultsChangeNothingOnDisk) {
       {"SyncYieldCycles", [] { return SyncYieldCycles(1); }},
       {"SyncUnRegisterConduit", [&] { return SyncUnRegisterConduit(conduit_); }},
   };
-  const auto before = Snapshot(Ram());
+  const auto before = tv::test::FolderSnapshot(Ram());
   for (const auto& [call, run] : cases) {
     palm::sync::ArmFault(call, 1);
     EXPECT_EQ(run(), SYNCERR_INJECTED) << call;
   }
-  EXPECT_EQ(Snapshot(Ram()), before);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), before);
   // The database kept its records and its handle: the close writes nothing new, as nothing changed.
   WORD records = 0;
   ASSERT_EQ(SyncGetDBRecordCount(h, &records), SYNCERR_NONE);
   EXPECT_EQ(records, 2);
   EXPECT_EQ(NextModified(h).info.recordId, id);
   ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
-  EXPECT_EQ(Snapshot(Ram()), before);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), before);
 
   // The count runs from arming: the calls before the nth go through.
   h = Open("FoodDB");
@@ -415,9 +405,9 @@ TEST_F(SyncMgrTest, InjectedFaultsChangeNothingOnDisk) {
 
 TEST_F(SyncMgrTest, ChangesReachTheFileAtCloseOrAtTheEndOfTheSession) {
   BYTE h = Create("FoodDB");
-  const auto created = Snapshot(Ram());
+  const auto created = tv::test::FolderSnapshot(Ram());
   ASSERT_EQ(Write(h, "r"), SYNCERR_NONE);
-  EXPECT_EQ(Snapshot(Ram()), created);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), created);
   palm::sync::EndSession();
   palm::PdbDatabase db;
   std::string error;
