@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
@@ -553,12 +554,8 @@ std::string DatabaseFileName(const std::string& name) {
   return out + ".pdb";
 }
 
-bool ValidUserName(const std::string& user) {
-  return !user.empty() && user != "." && user != ".." && user.find_first_of("/\\") == std::string::npos;
-}
-
 bool BeginSession(const std::string& user) {
-  if (!ValidUserName(user)) return false;
+  if (!palm::ValidUserName(user)) return false;
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
   CloseAll(s);

@@ -151,12 +151,9 @@ std::string RamFolder(const std::string& user);
 // The file name (without folder) of a database name, as the header comment says.
 std::string DatabaseFileName(const std::string& name);
 
-// A HotSync user's name becomes a folder name: it is not empty, ".", ".." and holds no separator
-// ('/' or '\\'), as the card's user names.
-bool ValidUserName(const std::string& user);
-
-// Starts the HotSync of `user` (ValidUserName); creates the folder when missing. False for a bad
-// name or a folder that cannot be made. A session still running is ended first.
+// Starts the HotSync of `user` (a name palm::ValidUserName accepts); creates the folder when
+// missing. False for a bad name or a folder that cannot be made. A session still running is ended
+// first.
 [[nodiscard]] bool BeginSession(const std::string& user);
 // Writes every database still open and ends the session.
 void EndSession();

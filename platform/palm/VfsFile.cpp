@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/palm/HandheldUser.h"
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
@@ -146,10 +147,6 @@ std::vector<std::string> FolderNames(const std::string& native, bool* ok) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool ValidUser(const std::string& user) {
-  return !user.empty() && user != "." && user != ".." && user.find_first_of("/\\") == std::string::npos;
 }
 
 }  // namespace
@@ -328,7 +325,7 @@ namespace palm::vfs {
 std::string CardFolder(const std::string& user) { return win::PrefixPath() + "/handheld/" + user + "/card"; }
 
 std::uint16_t MountCard(const std::string& user) {
-  if (!ValidUser(user)) return 0;
+  if (!palm::ValidUserName(user)) return 0;
   std::string root = CardFolder(user);
   std::error_code ignored;
   std::filesystem::create_directories(root, ignored);

@@ -28,6 +28,7 @@
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
+#include "tests/conduit/MessageBoxLog.h"
 
 namespace {
 
@@ -93,11 +94,6 @@ std::string ShellOk(const std::string& command) {
   return output;
 }
 
-struct Box {
-  std::string text;
-  std::string caption;
-};
-
 // One handheld record as the conduit and the handheld see it.
 struct HandheldRecord {
   std::uint8_t attributes;
@@ -110,10 +106,6 @@ class HotSyncEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     SetProgressPause(0);
-    previousHook_ = win::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
-      boxes_.push_back({text, caption});
-      return IDOK;
-    });
     OpenConduitErrorLog();
     fs::create_directories(Staging());
     for (const char* catalog : {"FoodDB.wde", "ExerDB.wde"})
@@ -128,7 +120,6 @@ class HotSyncEndToEndTest : public testing::Test {
   void TearDown() override {
     palm::sync::DisarmFaults();
     palm::sync::EndSession();
-    win::SetMessageBoxHook(previousHook_);
   }
 
   // A user with one plan and its days, made by the data layer as the desktop program makes them.
@@ -165,7 +156,7 @@ class HotSyncEndToEndTest : public testing::Test {
     properties.creator = kCreator;
     properties.dbType = kData;
     std::snprintf(properties.userName, sizeof properties.userName, "%s", kUser);
-    boxes_.clear();
+    log_.boxes.clear();
     const long result = RunHotSync(&Progress, properties);
     palm::sync::EndSession();  // the host writes what is still open and ends the HotSync
     EXPECT_TRUE(palm::sync::BeginSession(kUser));
@@ -266,17 +257,16 @@ class HotSyncEndToEndTest : public testing::Test {
 
   void ExpectSuccess(long result) {
     EXPECT_EQ(result, 0);
-    for (const Box& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+    for (const tv::test::Box& box : log_.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
   }
   void ExpectFailureShown(long result) {
     EXPECT_NE(result, 0);
-    ASSERT_FALSE(boxes_.empty());
-    EXPECT_EQ(boxes_.back().caption, "Errors");
+    ASSERT_FALSE(log_.boxes.empty());
+    EXPECT_EQ(log_.boxes.back().caption, "Errors");
   }
 
   tv::test::InstallFolder machine_;
-  std::vector<Box> boxes_;
-  win::MessageBoxHook previousHook_;
+  tv::test::MessageBoxLog log_;
 };
 
 TEST_F(HotSyncEndToEndTest, FirstRunBuildsTheDesktopAndASecondRunChangesNothing) {

@@ -27,6 +27,7 @@
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
+#include "tests/conduit/MessageBoxLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,11 +46,6 @@ class QuietReport : public RunReport {
   void Show(const std::string&, int) override {}
 };
 
-struct Box {
-  std::string text;
-  std::string caption;
-};
-
 std::vector<std::string> Names(const SyncDbList& list) {
   std::vector<std::string> names;
   for (const SyncDbEntry& entry : list.entries) names.push_back(entry.name);
@@ -59,17 +55,10 @@ std::vector<std::string> Names(const SyncDbList& list) {
 
 class HotSyncRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SetProgressPause(0);
-    previousHook_ = win::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
-      boxes_.push_back({text, caption});
-      return IDOK;
-    });
-  }
+  void SetUp() override { SetProgressPause(0); }
   void TearDown() override {
     palm::sync::DisarmFaults();
     palm::sync::EndSession();
-    win::SetMessageBoxHook(previousHook_);
   }
 
   std::string Folder() const { return machine_.prefix().file("drive_c/Program Files/Trimvantage"); }
@@ -108,8 +97,7 @@ class HotSyncRunTest : public testing::Test {
   static long Progress(const char*) { return 0; }
 
   tv::test::InstallFolder machine_;
-  std::vector<Box> boxes_;
-  win::MessageBoxHook previousHook_;
+  tv::test::MessageBoxLog log_;
   bool sessionOpen_ = false;
 };
 
@@ -317,15 +305,15 @@ TEST_F(HotSyncRunTest, RunsThatEndBeforeAnyExchangeChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    boxes_.clear();
+    log_.boxes.clear();
     if (c.fault) palm::sync::ArmFault(c.fault, 1);
     EXPECT_EQ(RunHotSync(c.withProgress ? &Progress : nullptr, Properties(c.syncType)), c.result);
     palm::sync::DisarmFaults();
     if (c.caption) {
-      ASSERT_EQ(boxes_.size(), 1u);
-      EXPECT_EQ(boxes_[0].caption, c.caption);
+      ASSERT_EQ(log_.boxes.size(), 1u);
+      EXPECT_EQ(log_.boxes[0].caption, c.caption);
     } else {
-      EXPECT_TRUE(boxes_.empty());
+      EXPECT_TRUE(log_.boxes.empty());
     }
     palm::sync::EndSession();  // whatever the run left open is written now
     EXPECT_EQ(tv::test::FolderSnapshot(Ram()), handheldBefore);
@@ -348,9 +336,9 @@ TEST_F(HotSyncRunTest, ADesktopFileHeldByAnotherProgramStopsTheRun) {
 
   EXPECT_EQ(RunHotSync(&Progress, Properties(kSyncFast)), kRunRefused);
   CloseHandle(file);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].caption, "Files Lock Error!");
-  EXPECT_EQ(boxes_[0].text, "Database Files is opened by other programs, Please exit then retry the hotsync!");
+  ASSERT_EQ(log_.boxes.size(), 1u);
+  EXPECT_EQ(log_.boxes[0].caption, "Files Lock Error!");
+  EXPECT_EQ(log_.boxes[0].text, "Database Files is opened by other programs, Please exit then retry the hotsync!");
   palm::sync::EndSession();
   EXPECT_EQ(tv::test::FolderSnapshot(Ram()), handheldBefore);
   EXPECT_EQ(tv::test::FolderSnapshot(Folder()), desktopBefore);
@@ -360,8 +348,8 @@ TEST_F(HotSyncRunTest, ARunWithoutInstallFolderIsAFailure) {
   ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, tv::test::kUninstallKey), ERROR_SUCCESS);
   MakeHandheld({"FoodDB"});
   EXPECT_EQ(RunHotSync(&Progress, Properties(kSyncFast)), kRunFailed);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].caption, "Errors");
+  ASSERT_EQ(log_.boxes.size(), 1u);
+  EXPECT_EQ(log_.boxes[0].caption, "Errors");
 }
 
 }  // namespace

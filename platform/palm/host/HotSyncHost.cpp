@@ -38,6 +38,7 @@
 #include "base/Bytes.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/palm/ConduitApi.h"
+#include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/Vfs.h"
@@ -179,7 +180,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     *error = "--name goes with --register only";
     return std::nullopt;
   }
-  if (!palm::sync::ValidUserName(options.user) || options.user.size() >= sizeof CSyncProperties{}.userName) {
+  if (!palm::ValidUserName(options.user) || options.user.size() >= sizeof CSyncProperties{}.userName) {
     *error = options.user.empty() ? "--user is needed" : "\"" + options.user + "\" cannot be a HotSync user name";
     return std::nullopt;
   }
