@@ -1,0 +1,5 @@
+#include "syncprovider/DeviceSync.h"
+
+CDeviceSync::CDeviceSync(IReplNotify* /*notify*/) {}
+
+void CDeviceSync::Run() {}

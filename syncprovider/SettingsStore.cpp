@@ -1,0 +1,1 @@
+#include "syncprovider/SettingsStore.h"
