@@ -229,7 +229,15 @@ Undo UndoInstallConduit(const std::string& value) {
   return Undo::kDone;
 }
 
-Undo UndoLine(const std::string& line, const Scope& scope, std::string* displayName) {
+// What the undo of the lines leaves for the end of the run.
+struct RunState {
+  std::string displayName;
+  // Folders that were not empty when their line was undone, innermost first: the target folder
+  // holds the log itself until the very end.
+  std::vector<std::string> foldersLeft;
+};
+
+Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   auto tagged = [&line](const char* tag, std::string* value) {
     const std::size_t length = std::char_traits<char>::length(tag);
     if (line.compare(0, length, tag) != 0) return false;
@@ -240,7 +248,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, std::string* displayN
   if (tagged(kLogCopyFile, &value)) return UndoCopyFile(value, scope);
   if (tagged(kLogCreateFolder, &value)) {
     if (!scope.HoldsFolder(value)) return Undo::kLeftAlone;
-    RemoveDirectoryA(value.c_str());
+    if (!RemoveDirectoryA(value.c_str()) && GetLastError() == ERROR_DIR_NOT_EMPTY) state->foldersLeft.push_back(value);
     return Undo::kDone;
   }
   if (tagged(kLogCreateShortcut, &value)) {
@@ -250,7 +258,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, std::string* displayN
   }
   if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value);
   if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
-  if (tagged(kLogApplication, &value)) return UndoApplication(value, scope, displayName);
+  if (tagged(kLogApplication, &value)) return UndoApplication(value, scope, &state->displayName);
   if (tagged(kLogRegister, &value)) {
     // Loading a library runs its code: only one this installation put in place.
     if (!scope.HoldsFile(value) || !scope.Installed(value)) return Undo::kLeftAlone;
@@ -285,11 +293,13 @@ std::optional<std::string> ReadLog(const std::string& path) {
   return text;
 }
 
-void DeleteLog(const std::string& path) {
+bool DeleteLog(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!DeleteFileA(path.c_str()) && readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  if (DeleteFileA(path.c_str())) return true;
+  if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  return false;
 }
 
 void ReportLinesLeftAlone(const std::vector<std::string>& lines) {
@@ -342,8 +352,9 @@ UninstallReport Uninstall(const std::string& commandLine) {
   }
 
   report.outcome = UninstallOutcome::kComplete;
+  RunState state;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    const Undo undo = UndoLine(*line, scope, &report.displayName);
+    const Undo undo = UndoLine(*line, scope, &state);
     if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
     if (undo == Undo::kFailed) {
       report.outcome = UninstallOutcome::kStepFailed;
@@ -351,11 +362,15 @@ UninstallReport Uninstall(const std::string& commandLine) {
       break;
     }
   }
+  report.displayName = state.displayName;
   ReportLinesLeftAlone(report.linesLeftAlone);
   if (report.outcome == UninstallOutcome::kStepFailed) {
     ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
   } else {
-    DeleteLog(request->logPath);
+    // With the log gone, the folders that held it (and only it) can go too.
+    if (DeleteLog(request->logPath)) {
+      for (const std::string& folder : state.foldersLeft) RemoveDirectoryA(folder.c_str());
+    }
     MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(), MB_OK);
   }
   FreeLanguageLibrary();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/WinMessageBox.h"
 #include "tests/support/ScopedPrefix.h"
+#include "tests/support/TempDir.h"
 
 namespace tv::test {
 
@@ -84,6 +86,15 @@ class InstallerFixture : public testing::Test {
     if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
+  }
+
+  // Every file with its bytes and every folder, under the prefix: the whole machine.
+  std::map<std::string, std::string> Machine() const {
+    std::map<std::string, std::string> machine = FolderSnapshot(prefix_.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix_.path())) {
+      if (entry.is_directory()) machine[std::filesystem::relative(entry.path(), prefix_.path()).string() + "/"] = "";
+    }
+    return machine;
   }
 
   // The lines of a log file without their CR LF ends.
