@@ -64,24 +64,26 @@ bool ReplaceAtNextStart(const std::string& source, const std::string& target) {
   return false;
 }
 
-// The folders of a path from the outermost in: "C:\A\B" gives "C:\A", "C:\A\B"; a network path
-// starts below its share.
+// The folders of a path from the outermost in: "C:\A\B" gives "C:\A", "C:\A\B". A drive, or a
+// network path's server and share, is no level of its own.
 std::vector<std::string> FolderLevels(std::string path) {
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  std::vector<std::string> levels;
-  std::size_t start = 0;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && separator(path.back())) path.pop_back();
+  std::size_t first = 0;  // where the first level's name may start
   if (path.size() >= 2 && path[1] == ':') {
-    start = 2;
-  } else if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) {
+    first = 3;
+  } else if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
     const std::size_t server = path.find_first_of("\\/", 2);
-    start = server == std::string::npos ? path.size() : path.find_first_of("\\/", server + 1);
-    if (start == std::string::npos) start = path.size();
+    const std::size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+    first = share == std::string::npos ? path.size() : share + 1;
+  } else if (!path.empty() && separator(path[0])) {
+    first = 1;
   }
-  for (std::size_t at = path.find_first_of("\\/", start); at != std::string::npos;
-       at = path.find_first_of("\\/", at + 1)) {
-    if (at > 0 && path[at - 1] != '\\' && path[at - 1] != '/' && at > start) levels.push_back(path.substr(0, at));
+  std::vector<std::string> levels;
+  for (std::size_t at = first; at < path.size(); ++at) {
+    const bool endsName = at + 1 == path.size() || separator(path[at + 1]);
+    if (!separator(path[at]) && endsName) levels.push_back(path.substr(0, at + 1));
   }
-  if (path.size() > start) levels.push_back(path);
   return levels;
 }
 

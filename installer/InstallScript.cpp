@@ -331,7 +331,7 @@ std::string ReduceBackslashes(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && !out.empty() && out.back() == '\\' && !(i == 1)) continue;
+    if (text[i] == '\\' && !out.empty() && out.back() == '\\' && i != 1) continue;
     out.push_back(text[i]);
   }
   return out;

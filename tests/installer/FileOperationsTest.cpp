@@ -189,6 +189,11 @@ TEST_F(FileOperationsTest, RenamesAreListedInTheRenameSectionOfWinInit) {
   EXPECT_FALSE(ScheduleRename("C:\\S\\B.new", "C:\\S\\B.DLL", 1));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Read("C:\\Windows\\WinInit.ini"), cases[5].after);
+  // A write that falls short fails the call.
+  win::ArmFileFault(true, 1, win::FileFault::kShort);
+  EXPECT_FALSE(ScheduleRename("C:\\S\\B.new", "C:\\S\\B.DLL", MOVEFILE_DELAY_UNTIL_REBOOT));
+  EXPECT_TRUE(win::FileFaultGiven());
+  win::DisarmFileFault();
   // A list held by another program cannot be changed.
   HANDLE held = CreateFileA("C:\\Windows\\WinInit.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_FALSE(ScheduleRename("C:\\S\\B.new", "C:\\S\\B.DLL", MOVEFILE_DELAY_UNTIL_REBOOT));
