@@ -237,6 +237,14 @@ TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
   EXPECT_EQ(SharedCount(shared), std::nullopt);
 }
 
+TEST_F(UninstallTest, LinesForFilesNoLongerThereArePassedOver) {
+  Write(kLog, "CopyFile: " + kTarget + "\\Gone.dll\r\nRegister: " + kTarget + "\\Gone.dll\r\nCreateShortcut: " + kStartup +
+                  "\\Gone.lnk\r\nCreateFolder: " + kTarget + "\\Gone\r\n");
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(Read(trace_), std::nullopt);  // no library was loaded
+  EXPECT_FALSE(Exists(kLog));
+}
+
 TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   const std::string key = std::string(kPalmKey) + "\\ApplicationTrimvantage";
   const std::string line = "InstallConduit: " + std::to_string(static_cast<std::int32_t>(kCreator)) + "\r\n";
