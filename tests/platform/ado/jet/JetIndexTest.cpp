@@ -45,11 +45,14 @@ std::vector<Entry> Entries(const std::uint8_t* p, bool leaf) {
   return out;
 }
 
-TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
-  constexpr int kRows = 6000;
-  std::vector<std::uint8_t> file;
-  std::string error;
-  ASSERT_TRUE(EncodeDatabase(Big(kRows), NameCheck::kAccessRules, &file, &error)) << error;
+struct Walked {
+  std::uint32_t tdef = 0;
+  std::vector<Entry> entries;  // the leaf entries, reached from the root
+  std::size_t leaves = 0;
+};
+
+// Walks the one user table's index from the root down, and checks the leaf chain against it.
+void Walk(const std::vector<std::uint8_t>& file, Walked* out) {
   auto page = [&file](std::uint32_t n) { return file.data() + static_cast<std::size_t>(n) * kPage; };
 
   // The user table's definition, and in it the root of its one index.
@@ -58,6 +61,7 @@ TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
     if (page(n)[0] == 0x02 && page(n)[40] == 0x4E) tdef = n;
   }
   ASSERT_NE(tdef, 0u);
+  out->tdef = tdef;
   const std::uint8_t* t = page(tdef);
   ASSERT_EQ(GetU32LE(t + 51), 1u);
   const unsigned columns = GetU16LE(t + 45);
@@ -69,7 +73,7 @@ TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
 
   // Down from the root: intermediate pages name their children; each child's last key is the
   // key of its entry above.
-  std::vector<Entry> viaTree;
+  std::vector<Entry>& viaTree = out->entries;
   std::vector<std::uint32_t> leavesViaTree;
   std::function<void(std::uint32_t, int)> descend = [&](std::uint32_t n, int depth) {
     ASSERT_LT(depth, 5);
@@ -87,7 +91,8 @@ TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
     }
   };
   descend(root, 0);
-  ASSERT_GT(leavesViaTree.size(), 1u);
+  out->leaves = leavesViaTree.size();
+  ASSERT_FALSE(leavesViaTree.empty());
 
   // Along the leaf chain from the first leaf: the same leaves, linked both ways.
   std::vector<std::uint32_t> leavesViaChain;
@@ -98,6 +103,19 @@ TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
     previous = n;
   }
   EXPECT_EQ(leavesViaChain, leavesViaTree);
+}
+
+TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
+  constexpr int kRows = 6000;
+  std::vector<std::uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(EncodeDatabase(Big(kRows), NameCheck::kAccessRules, &file, &error)) << error;
+  auto page = [&file](std::uint32_t n) { return file.data() + static_cast<std::size_t>(n) * kPage; };
+  Walked walked;
+  ASSERT_NO_FATAL_FAILURE(Walk(file, &walked));
+  ASSERT_GT(walked.leaves, 1u);
+  const std::uint32_t tdef = walked.tdef;
+  const std::vector<Entry>& viaTree = walked.entries;
 
   // One entry per row, ascending, each pointing at the row whose ID it holds.
   ASSERT_EQ(viaTree.size(), static_cast<std::size_t>(kRows));
@@ -120,6 +138,35 @@ TEST(JetIndex, EveryRowIsReachableInKeyOrderFromTheRootAndAlongTheLeaves) {
   }
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(kRows));
   EXPECT_EQ(*ids.begin(), -kRows / 2);
+}
+
+// Two-letter text keys make entries of 8 bytes, so that the first leaf is filled to its very last
+// byte: the entry that ends there is still found.
+TEST(JetIndex, AnEntryEndingAtThePageEndIsKept) {
+  Database db;
+  Table t;
+  t.name = "Pairs";
+  t.columns = {{"Code", ColumnType::kText, 2, true, false}};
+  t.primaryKey = {"Code"};
+  for (char a = 'a'; a <= 'z'; ++a) {
+    for (char b = 'a'; b <= 'z'; ++b) t.rows.push_back({std::string{a, b}});
+  }
+  db.tables.push_back(t);
+  std::vector<std::uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(EncodeDatabase(db, NameCheck::kAccessRules, &file, &error)) << error;
+  Walked walked;
+  ASSERT_NO_FATAL_FAILURE(Walk(file, &walked));
+  ASSERT_EQ(walked.entries.size(), t.rows.size());
+  std::set<std::pair<std::uint32_t, unsigned>> rows;
+  for (std::size_t i = 0; i < walked.entries.size(); ++i) {
+    EXPECT_EQ(walked.entries[i].key.size(), 4u);  // flag, two letters, end
+    if (i) {
+      EXPECT_LT(walked.entries[i - 1].key, walked.entries[i].key);
+    }
+    rows.insert({walked.entries[i].dataPage, walked.entries[i].row});
+  }
+  EXPECT_EQ(rows.size(), t.rows.size());
 }
 
 }  // namespace
