@@ -26,7 +26,8 @@ DialogTemplate SettingsTemplate() {
   t.controls.push_back(
       Control(kConflictPcWins, WC_BUTTON, "Transfer data from PC to Handheld", 15, 22, 134, 10, kRadio | WS_GROUP));
   t.controls.push_back(Control(kConflictDeviceWins, WC_BUTTON, "Transfer data from Handheld to PC", 15, 38, 134, 10, kRadio));
-  t.controls.push_back(Control(kConflictNothing, WC_BUTTON, "Do nothing", 15, 54, 134, 10, kRadio));
+  // Each radio is as wide as its text, so that a click beside the text is no click on it.
+  t.controls.push_back(Control(kConflictNothing, WC_BUTTON, "Do nothing", 15, 54, 56, 10, kRadio));
   t.controls.push_back(
       Control(IDOK, WC_BUTTON, "OK", 163, 9, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON));
   t.controls.push_back(Control(IDCANCEL, WC_BUTTON, "Cancel", 163, 27, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON));
