@@ -13,10 +13,10 @@
 
 #include "platform/mfc/TestDriver.h"
 #include "platform/win/Registry.h"
-#include "syncprovider/ClassFactory.h"
 #include "syncprovider/SettingsStore.h"
 #include "syncprovider/Store.h"
 #include "tests/syncprovider/ProviderLog.h"
+#include "tests/syncprovider/ProviderObjects.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace tv::test {
@@ -62,14 +62,11 @@ class SettingsDialogTest : public testing::Test {
     IUnknown* handler = nullptr;
     EXPECT_EQ(store_->GetFolderInfo("Trimvantage", &folder_, &handler), S_OK);
     handler_ = handler;
-    // The host's window the dialog belongs to.
-    DialogTemplate parent;
-    parent.id = kParentTemplate;
-    parent.caption = "Host";
-    parent.cx = 100;
-    parent.cy = 40;
-    parent.style = WS_POPUP | WS_CAPTION;
-    RegisterDialogTemplate(parent);
+    // The host's window the dialog belongs to: any window of the process.
+    DialogTemplate host;
+    host.id = kParentTemplate;
+    host.caption = "Host";
+    RegisterDialogTemplate(host);
     parent_ = CreateDialog(nullptr, MAKEINTRESOURCE(kParentTemplate), nullptr,
                            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; });
     EXPECT_NE(parent_, nullptr);
@@ -79,15 +76,6 @@ class SettingsDialogTest : public testing::Test {
     store_->FreeObject(folder_);
     handler_->Release();
     store_->Release();
-  }
-
-  static IReplStore* NewStore() {
-    IClassFactory* factory = nullptr;
-    EXPECT_EQ(ProviderGetClassObject(IID_IUnknown, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-    IReplStore* store = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IReplStore, reinterpret_cast<void**>(&store)), S_OK);
-    factory->Release();
-    return store;
   }
 
   // Opens the settings as the host does, under the script; ActivateDialog's answer.

@@ -23,6 +23,7 @@
 #include "syncprovider/ProviderModule.h"
 #include "syncprovider/Store.h"
 #include "tests/syncprovider/ProviderLog.h"
+#include "tests/syncprovider/ProviderObjects.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace tv::test {
@@ -48,15 +49,6 @@ class CountingNotify final : public IReplNotify {
   ULONG references = 0;
   std::vector<std::string> texts;
 };
-
-IReplStore* NewStore() {
-  IClassFactory* factory = nullptr;
-  EXPECT_EQ(ProviderGetClassObject(IID_IUnknown, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  IReplStore* store = nullptr;
-  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IReplStore, reinterpret_cast<void**>(&store)), S_OK);
-  factory->Release();
-  return store;
-}
 
 HREPLFLD FolderOf(IReplStore* store, IUnknown** handler = nullptr) {
   HREPLFLD folder = nullptr;
