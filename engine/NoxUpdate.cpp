@@ -129,10 +129,19 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
   return err;
 }
 
-// Marks the records changed in the change log, re-sorts the list when a key moved, stamps and
-// writes the header.
-NOX_ERR FinishChange(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs, bool keyChanged) {
+// Marks the records changed in the change log, re-sorts the list when a key moved, carries the
+// auto-increase counter to a key stored above it, stamps and writes the header.
+NOX_ERR FinishChange(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs, bool keyChanged,
+                     const NOX_FLDVALUE* values, int count) {
   NOX_ERR result = NoxSetChangeLogFlags(db, desc, rowIDs, NOX_ATTR_MODIFIED);
+  if (keyChanged) {
+    const int field = NoxGeneratedKeyField(desc);
+    for (int i = 0; i < count; ++i) {
+      if (values[i].FldOrder == field) {
+        desc->SetAutoCounter(NoxCarriedAutoCounter(desc, field, values[i].value, desc->AutoCounter()));
+      }
+    }
+  }
   if (keyChanged) {
     if (const NOX_ERR sorted = SortTableRcdIDList(db, desc); result == NOX_OK) result = sorted;
   }
@@ -265,7 +274,7 @@ NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVA
   for (std::uint16_t rowID : selected) {
     if (const NOX_ERR err = UpdateRcdFields(db, desc.get(), rowID, values, count); err != NOX_OK) return err;
   }
-  return FinishChange(db, desc.get(), selected, keyChange);
+  return FinishChange(db, desc.get(), selected, keyChange, values, count);
 }
 
 NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count) {
@@ -329,7 +338,7 @@ NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID,
       err != NOX_OK) {
     return err;
   }
-  return FinishChange(db, desc.get(), {rowID}, keyChange);
+  return FinishChange(db, desc.get(), {rowID}, keyChange, kept.data(), static_cast<int>(kept.size()));
 }
 
 NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where) {
