@@ -230,8 +230,9 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
 namespace {
 
 // The records of the database that are not data rows of table `own`: record 1, the descriptor,
-// record-id list and change-log records of every table, and the rows every other table lists. *shared is set when one of those records is claimed twice (two tables name the same list,
-// say), so that nothing is decided on a claim that cannot be told apart.
+// record-id list and change-log records of every table, and the rows every other table lists.
+// *ownShared is set when own's list or log is claimed twice (two tables name the same list, say),
+// so that nothing is decided on a claim that cannot be told apart.
 ZPO_ERR CollectForeignRows(NOX_DB* db, CZpoContext* zpo, const NOX_TBLDESC& own, RowIDSet* foreign, bool* ownShared) {
   *ownShared = false;
   nox::schema::Directory dir;
@@ -252,7 +253,8 @@ ZPO_ERR CollectForeignRows(NOX_DB* db, CZpoContext* zpo, const NOX_TBLDESC& own,
     if (const ZPO_ERR err = nox::schema::ReadTableHeader(db, entry.RowID(), &table); err != ZPO_ERR_NONE) return err;
     claim(table.IndexRowID());
     claim(table.LogRowID());
-    if (nox::schema::NamesEqual(entry.Name(), own.Name())) continue;
+    // The table's own entry is the one that names its list (a table without rows lists nothing).
+    if (table.IndexRowID() == own.IndexRowID()) continue;
     // Another table's rows. Its change log is left out: rows it logs as deleted leave storage
     // with the next purge, and a stale entry there must not make this table's rows foreign. A
     // list that cannot be read claims nothing here.
