@@ -463,9 +463,19 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
     desc->SetIndexRowID(0);
-  } else {
+  }
+  // The entries as they were, put back when the list or the header cannot be rewritten: a list
+  // left shifted under its old count would name a row twice, and such a list is refused.
+  const std::vector<std::uint16_t> original(list + 2 * firstMoved, list + 2 * count);
+  const auto restore = [&] {
+    (void)WriteEntryWords(db, zpo, desc->IndexRowID(), count, original.data(), firstMoved, count - firstMoved);
+  };
+  if (keptCount > 0) {
     err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved.data(), firstMoved, moved.size() / 2);
-    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    if (err != ZPO_ERR_NONE) {
+      restore();  // best effort: the failed write is the error reported
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
   }
   desc->SetRecordCount(static_cast<std::uint16_t>(keptCount));
   if (removed) *removed = static_cast<std::uint16_t>(gone.size());
@@ -476,6 +486,10 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   // entries the list no longer holds.
   const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
   if (result == NOX_OK) result = written;
+  if (written != NOX_OK && keptCount > 0) {
+    restore();  // best effort, as above
+    desc->SetRecordCount(static_cast<std::uint16_t>(count));
+  }
   // The list record shrinks only once the header no longer counts the entries cut off.
   if (written == NOX_OK && keptCount > 0) {
     err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(keptCount)));
