@@ -147,12 +147,36 @@ TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
 }
 
 TEST_P(NoxInsertTest, TheFifteenThousandthRecordIsTheLast) {
+  // A database with room for that many records.
+  ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+  if (kind() == ZPO_KIND_MEMORY) {
+    ASSERT_EQ(NoxDropDatabase(&db_), NOX_OK);
+  }
+  const ZPO_DBSIZES sizes{0x4000, 0x4000, 128};
+  ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
+  ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
-  // A list that already names 14,999 records (a generated key past the counter reads none).
+  // A list that already names 14,999 records, each a row of the table whose key is 1 to 14,999.
   DescPtr desc = Describe("T");
-  desc->SetAutoCounter(100);
+  desc->SetAutoCounter(NOX_MAX_TABLE_RECORDS - 1);
   const std::uint16_t count = NOX_MAX_TABLE_RECORDS - 1;
-  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(2 + 4 * count));
+  Bytes entries(2 + 4 * count, 0);
+  Bytes row(2 + desc->DataSize(), 0);
+  std::uint16_t record = 0;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    // Each new record is looked for behind the last one, so that making them takes no search.
+    ASSERT_EQ(zpo()->zpoNewRecord(db_.openDatabase, &record, static_cast<std::uint16_t>(row.size()), record + 1u),
+              ZPO_ERR_NONE);
+    Put16(&row, 2 + desc->fields[0].RecordOffset(), static_cast<std::uint16_t>(i + 1));
+    ASSERT_EQ(zpo()->zpoWriteRecord(db_.openDatabase, record, row.data(), 0, static_cast<std::uint16_t>(row.size())),
+              ZPO_ERR_NONE);
+    std::uint16_t rowID = record;
+    ASSERT_EQ(NoxAddRowID(&db_, &rowID), NOX_OK);
+    Put16(&entries, 2 + 4 * i, rowID);
+  }
+  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(entries.size()));
+  Put16(&entries, 0, list);
+  WriteRow(list, 0, entries);
   desc->SetIndexRowID(list);
   desc->SetRecordCount(count);
   WriteHeader("T", *desc);
@@ -206,6 +230,45 @@ TEST_P(NoxInsertTest, AutoIncreaseKeysNeverFallBelowAStoredOne) {
   ASSERT_EQ(Insert("A", {Fld32(0, 10)}), NOX_OK);
   ASSERT_EQ(Insert("A", {FldNull(0)}), NOX_OK);
   EXPECT_EQ(Column("A", 0), (std::vector<long>{4, 5, 10, 20, 21}));
+}
+
+TEST_P(NoxInsertTest, UpdatedAutoIncreaseKeysCarryTheCounterAndGeneratedKeysNeverCollide) {
+  Create("A", {{"ID", NOX_INT32, 0, 1, NOX_KEYOPT_AUTOINC}, {"Name", NOX_CHAR, 8}});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "x")}), NOX_OK) << db_.errorText;
+  // Both updates move a key above the counter: the one by where clause and the one by row id.
+  NOX_FLDVALUE five = Fld32(0, 5);
+  ASSERT_EQ(NoxUpdate(&db_, "A", nullptr, &five, 1), NOX_ERR_KEY_CONFLICT) << "three rows cannot share one key";
+  ASSERT_EQ(NoxUpdateARecord(&db_, "A", RowOfKey("A", 2), &five, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 5u);
+  NOX_FLDVALUE nine = Fld32(0, 9);
+  NOX_WHERE all{.mode = NOX_WHERE_ALL};
+  ASSERT_EQ(NoxDelete(&db_, "A", nullptr), NOX_OK);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "y")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{6, 7}));
+  ASSERT_EQ(NoxUpdateARecord(&db_, "A", RowOfKey("A", 7), &nine, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 9u);
+  NOX_FLDVALUE twelve = Fld32(0, 12);
+  ASSERT_EQ(NoxUpdate(&db_, "A", &all, &twelve, 1), NOX_ERR_KEY_CONFLICT);
+  ASSERT_EQ(NoxDelete(&db_, "A", nullptr), NOX_OK);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "z")}), NOX_OK);
+  ASSERT_EQ(NoxUpdate(&db_, "A", &all, &twelve, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 12u) << "an update by where clause carries the counter too";
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "w")}), NOX_OK);
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{12, 13}));
+
+  // A file whose keys already stand above its counter (written before updates carried it): the
+  // generated key skips every taken one and keeps the list in key order.
+  DescPtr desc = Describe("A");
+  desc->SetAutoCounter(11);
+  WriteHeader("A", *desc);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "v")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{12, 13, 14}));
+  desc = Describe("A");
+  EXPECT_EQ(desc->AutoCounter(), 14u);
+  desc->SetAutoCounter(9);
+  WriteHeader("A", *desc);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "u")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{10, 12, 13, 14})) << "a free key below the stored ones is placed first";
 }
 
 TEST_P(NoxInsertTest, AGivenGeneratedKeyIsPlacedByItsValue) {
