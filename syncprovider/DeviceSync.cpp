@@ -20,9 +20,9 @@
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
-#include "platform/win/WinProcess.h"
 #include "platform/win/WinShell.h"
 #include "syncprovider/PairMerge.h"
+#include "syncprovider/ProviderModule.h"
 #include "syncprovider/SettingsStore.h"
 
 namespace {
@@ -30,6 +30,7 @@ namespace {
 constexpr char kCaption[] = "Trimvantage";
 constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop and device before synchronization.";
 constexpr char kListText[] = "Error: Can't load files from the device.";
+constexpr char kNoFolderText[] = "Error: Can't find the folder of the Trimvantage databases.";
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
@@ -352,6 +353,12 @@ void SyncRun::SaveDeviceFileTimes() {
 }
 
 void SyncRun::Run() {
+  // Without its folder the run would take another folder's files for the desktop's.
+  if (folder_.empty()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
+    Show(kNoFolderText);
+    return;
+  }
   const std::string databases = std::string("*") + kDatabaseExtension;
   if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {
     Show(kLockText);
@@ -376,15 +383,15 @@ void SyncRun::Run() {
   // One daily database pair per plan of the merged user database. Only a plan list read whole
   // says which daily databases are gone, and only once the user database merged: one that failed
   // to come over or to merge may lack plans the device added.
-  const DatabasePair& user = pairs.back();
+  const std::string userName = pairs.back().name;
+  const std::string userPath = pairs.back().desktop.path;
   std::vector<WORD> plans;
-  if (FileExists(user.desktop.path)) {
-    if (const NOX_ERR err = ReadPlanIdsOfFile(user.desktop.path.c_str(), kDatabaseType, &environment, &plans);
-        err != NOX_OK) {
-      Failure("ERROR: the plans of " + user.desktop.path + " cannot be read (" + std::to_string(err) +
+  if (FileExists(userPath)) {
+    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans); err != NOX_OK) {
+      Failure("ERROR: the plans of " + userPath + " cannot be read (" + std::to_string(err) +
               "): no daily database is merged or deleted.");
     } else {
-      if (!failedFiles_.count(user.name)) DeleteStaleDailies(plans);
+      if (!failedFiles_.count(userName)) DeleteStaleDailies(plans);
       for (const WORD plan : plans) {
         pairs.push_back(Pair(DailyDatabaseName(plan) + kDatabaseExtension, kDailyMergeTables));
         Merge(pairs.back(), &environment, conflictRule);
@@ -403,18 +410,9 @@ void SyncRun::Run() {
   }
 }
 
-// The folder of the library that holds this code.
-std::string ProviderFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder(path, length < sizeof path ? length : 0);
-  const std::size_t slash = folder.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash);
-}
-
 }  // namespace
 
-CDeviceSync::CDeviceSync(IReplNotify* notify) : CDeviceSync(notify, ProviderFolder()) {}
+CDeviceSync::CDeviceSync(IReplNotify* notify) : CDeviceSync(notify, ProviderLibraryFolder()) {}
 
 CDeviceSync::CDeviceSync(IReplNotify* notify, std::string desktopFolder)
     : notify_(notify), desktopFolder_(std::move(desktopFolder)) {

@@ -158,7 +158,7 @@ TEST_F(DeviceSyncTest, AUserDatabaseThatCannotBeReadDeletesNoDailyDatabase) {
   EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
 }
 
-TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramStopsTheRunBeforeAnythingChanges) {
+TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBeforeAnythingChanges) {
   MakeSynced();
   EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
   Edit(WinPath("ExerDB.wde"), {"update ExerciseGroup set ExerciseGroupName = 'RUNNING' where ExerciseGroupID = 1"});
@@ -206,6 +206,14 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramStopsTheRunBeforeAnythingChanges
     if (!c.desktopFile.empty() || c.deviceFile) continue;
     std::filesystem::rename(away, Device(""));
   }
+  // A library that cannot tell its own folder takes no other folder for it.
+  const auto before = Snapshot();
+  CDeviceSync(&notify_, "").Run();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, "Error: Can't find the folder of the Trimvantage databases.");
+  EXPECT_EQ(Snapshot(), before);
+  boxes_.boxes.clear();
+
   Run();
   EXPECT_TRUE(boxes_.boxes.empty());
   ExpectAllSidesEqual();
