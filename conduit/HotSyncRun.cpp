@@ -313,7 +313,7 @@ void Run::WriteBack() {
     DWORD newStamp = oldStamp;
     if (send) {
       // A stamp that did not move would make the next run take the changed copies for equal.
-      newStamp = std::max(NowStamp(), oldStamp + 1);
+      newStamp = NextSyncStamp(oldStamp);
       if (!SendMirror(name, oldStamp, newStamp)) {
         // The desktop keeps its change flags: the next run merges them into the mirror again.
         mirror.Close();

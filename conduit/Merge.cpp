@@ -26,13 +26,6 @@ namespace {
 constexpr char kUnit[] = "Merge.cpp";
 constexpr char kDatabaseType[] = "DATA";
 
-constexpr const char* kFoodTables[] = {"FoodGroup", "FoodSubGroup", "Food", "Meal", "MealItem"};
-constexpr const char* kExerciseTables[] = {"ExerciseGroup", "ExerciseSubGroup", "Exercise", "ExerciseSuit",
-                                           "ExerciseSuitItem"};
-constexpr const char* kUserTables[] = {"UserProfile",          "Program",    "DietSchedule", "DietScheduleItem",
-                                       "ExerciseSchedule", "ExerciseScheduleItem", "DietSchdRS", "ExerSchdRS"};
-constexpr const char* kDailyTables[] = {"DailyDiet", "DailyExer", "DailySummary"};
-
 // The tables of one kind of database, parents first, and how its rows go over.
 struct TableSet {
   const char* const* tables;
@@ -40,7 +33,7 @@ struct TableSet {
   MergeCascade cascade;
   bool bulk;
 };
-constexpr TableSet kDailySet{kDailyTables, std::size(kDailyTables), MergeCascade::kNone, true};
+constexpr TableSet kDailySet{kDailyMergeTables, std::size(kDailyMergeTables), MergeCascade::kNone, true};
 
 struct FixedDatabase {
   int slot;
@@ -51,11 +44,11 @@ struct FixedDatabase {
 };
 constexpr FixedDatabase kFixedDatabases[] = {
     {kSyncFoodSlot, &MergeSwitches::food, "Merging the Food Database...", 40,
-     {kFoodTables, std::size(kFoodTables), MergeCascade::kFood, true}},
+     {kFoodMergeTables, std::size(kFoodMergeTables), MergeCascade::kFood, true}},
     {kSyncExerciseSlot, &MergeSwitches::exercise, "Merging the Exercise Database...", 55,
-     {kExerciseTables, std::size(kExerciseTables), MergeCascade::kExercise, true}},
+     {kExerciseMergeTables, std::size(kExerciseMergeTables), MergeCascade::kExercise, true}},
     {kSyncUserSlot, &MergeSwitches::user, "Merging the User Database...", 60,
-     {kUserTables, std::size(kUserTables), MergeCascade::kUser, false}},
+     {kUserMergeTables, std::size(kUserMergeTables), MergeCascade::kUser, false}},
 };
 
 // The desktop name without its four-character extension: the handheld's name of the database.
@@ -331,10 +324,9 @@ void RemoveOldDailyDatabases(const std::string& runFolder, const SyncDbList& des
   if (find != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = found.cFileName;
-      WORD plan = 0;
       const bool wde = name.size() > 4 && name.compare(name.size() - 4, 4, kDatabaseExtension) == 0;
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !wde || !ParseDailyDatabaseName(name, &plan)) continue;
-      if (plan != 0 && std::find(plans.begin(), plans.end(), plan) == plans.end()) gone.push_back(name);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !wde) continue;
+      if (IsStaleDailyDatabaseName(name, plans)) gone.push_back(name);
     } while (FindNextFileA(find, &found));
     FindClose(find);
   }

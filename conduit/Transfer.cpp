@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "desktop/data/ProgramFiles.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
@@ -294,17 +295,6 @@ std::string RunFilePath(const std::string& folder, const std::string& name, cons
   std::string path = folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
   return path + name + (extension ? extension : "");
-}
-
-bool FileExists(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return true;
-  }
-  // A file that another open holds without sharing is there all the same.
-  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder, SyncDbEntry& entry, BYTE* handle,

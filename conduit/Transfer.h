@@ -22,7 +22,6 @@ inline constexpr std::uint32_t kProductCreator = 0x56333138;  // "V318"
 
 // "{folder}\{name}{extension}": a Windows path, as the install folder is one.
 std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension = "");
-bool FileExists(const std::string& path);
 
 // Brings the mirror of `entry` up to date. *handle receives the opened RAM database's handle (0
 // for a card file or when nothing was opened). None when the handheld database cannot be opened

@@ -1,5 +1,425 @@
+// The device sync run. Its order matters: nothing is touched until every file on both sides was
+// found free; every device file is fetched before any pair is merged, so that the plans the
+// merged user database names are known before a daily database goes; the device is written
+// last, and the file times are recorded after that, from the device's own listing.
 #include "syncprovider/DeviceSync.h"
 
-CDeviceSync::CDeviceSync(IReplNotify* /*notify*/) {}
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
 
-void CDeviceSync::Run() {}
+#include "base/Bytes.h"
+#include "desktop/data/DataManager.h"
+#include "desktop/data/DiagnosticLog.h"
+#include "desktop/data/ProgramFiles.h"
+#include "desktop/data/TableMerge.h"
+#include "desktop/data/UserDB.h"
+#include "engine/NoxEnvironment.h"
+#include "platform/ce/Rapi.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinShell.h"
+#include "syncprovider/PairMerge.h"
+#include "syncprovider/ProviderModule.h"
+#include "syncprovider/SettingsStore.h"
+
+namespace {
+
+constexpr char kCaption[] = "Trimvantage";
+constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop and device before synchronization.";
+constexpr char kListText[] = "Error: Can't load files from the device.";
+constexpr char kNoFolderText[] = "Error: Can't find the folder of the Trimvantage databases.";
+constexpr char kFailuresText[] =
+    "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
+    "tries them again.";
+constexpr char kDatabaseType[] = "DATA";
+constexpr char kTemporaryExtension[] = ".tmp";
+constexpr DWORD kChunk = 4096;
+constexpr std::uint32_t kEnvironmentCreator = ZpoFourCC("V347");
+
+// The device's name of a listed file, when it is one of the product's databases; the listing
+// comes from outside, and only such names go into desktop paths and registry value names.
+bool ProductFileName(const CE_FIND_DATA& entry, std::string* name) {
+  name->clear();
+  for (const WCHAR* c = entry.cFileName; *c; ++c) {
+    if (*c <= 0 || *c >= 0x80) return false;
+    *name += static_cast<char>(*c);
+  }
+  const std::string extension = kDatabaseExtension;
+  return name->size() > extension.size() &&
+         name->compare(name->size() - extension.size(), extension.size(), extension) == 0 &&
+         IsProductDatabaseName(*name);
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// The listing of the device folder's database files, freed when it goes.
+class DeviceListing {
+ public:
+  DeviceListing(const std::wstring& pattern, DWORD flags)
+      : listed_(CeFindAllFiles(pattern.c_str(), flags, &count_, &found_)) {}
+  ~DeviceListing() { CeRapiFreeBuffer(found_); }
+  DeviceListing(const DeviceListing&) = delete;
+  DeviceListing& operator=(const DeviceListing&) = delete;
+
+  bool Listed() const { return listed_; }
+  std::span<const CE_FIND_DATA> Entries() const { return {found_, found_ ? count_ : 0}; }
+
+ private:
+  DWORD count_ = 0;
+  CE_FIND_DATA* found_ = nullptr;
+  bool listed_;
+};
+
+// The file time as the settings keep it: the low and the high half, little-endian.
+std::vector<std::uint8_t> TimeBytes(const FILETIME& time) {
+  std::vector<std::uint8_t> bytes(8);
+  base::bytes::PutU32LE(bytes.data(), time.dwLowDateTime);
+  base::bytes::PutU32LE(bytes.data() + 4, time.dwHighDateTime);
+  return bytes;
+}
+
+// One direction of a file transfer: the calls of the side read and of the side written, and
+// their names for the log ("remote", "local").
+struct TransferSides {
+  BOOL (*read)(HANDLE, void*, DWORD, DWORD*, void*);
+  BOOL (*write)(HANDLE, const void*, DWORD, DWORD*, void*);
+  const char* readSide;
+  const char* writeSide;
+};
+constexpr TransferSides kDownload{CeReadFile, WriteFile, "remote", "local"};
+constexpr TransferSides kUpload{ReadFile, CeWriteFile, "local", "remote"};
+
+// Copies `from` into `to` chunk by chunk until a read gives nothing; the log text of the step
+// that failed, or nothing. An engine file is never empty: a file that reads as nothing did not
+// come over.
+std::string CopyChunks(HANDLE from, HANDLE to, const TransferSides& sides, BYTE* buffer) {
+  for (bool first = true;; first = false) {
+    DWORD read = 0;
+    if (!sides.read(from, buffer, kChunk, &read, nullptr))
+      return std::string("ERROR: read ") + sides.readSide + " file failed. ";
+    if (read == 0)
+      return first ? std::string("ERROR: read ") + sides.readSide + " file failed. 0 bytes " : std::string();
+    DWORD written = 0;
+    if (!sides.write(to, buffer, read, &written, nullptr) || written != read) {
+      return std::string("ERROR: write ") + sides.writeSide + " file failed. ";
+    }
+  }
+}
+
+// One product database: its device name ("FoodDB.wde"), its two files on the desktop and the
+// tables a merge visits.
+struct DatabasePair {
+  std::string name;
+  PairFile desktop;
+  PairFile copy;
+  std::span<const char* const> tables;
+};
+
+class SyncRun {
+ public:
+  SyncRun(IReplNotify* notify, const std::string& folder) : notify_(notify), folder_(folder) {}
+
+  void Run();
+
+ private:
+  std::string DesktopPath(const std::string& name) const { return folder_ + "\\" + name; }
+  std::string CopyPath(const std::string& name) const { return DesktopPath(name) + kDeviceCopyExtension; }
+  static std::wstring DevicePath(const std::string& name) {
+    return std::wstring(kDeviceDataFolder) + L"\\" + Wide(name);
+  }
+  DatabasePair Pair(const std::string& name, std::span<const char* const> tables) const {
+    return {name, {DesktopPath(name)}, {CopyPath(name)}, tables};
+  }
+
+  void Status(const char* text) const {
+    if (notify_) notify_->SetStatusText(text);
+  }
+  void Show(const std::string& text) const;
+  // Logs a failure and keeps it for the box at the end; `file` (a device name) then gets no
+  // recorded time.
+  void Failure(const std::string& text, const std::string& file = std::string());
+
+  bool DesktopFilesFree(const std::string& pattern) const;
+  bool DeviceFilesFree() const;
+  bool DownloadChangedFiles();
+  bool DownloadFile(const std::string& name);
+  bool UploadFile(const std::string& name);
+  void Merge(DatabasePair& pair, CNoxEnvironment* environment, int conflictRule);
+  void DeleteStaleDailies(const std::vector<WORD>& plans);
+  void UploadChangedFiles(std::vector<DatabasePair>& pairs);
+  void SaveDeviceFileTimes();
+
+  IReplNotify* notify_;
+  std::string folder_;
+  BYTE buffer_[kChunk] = {};
+  std::vector<std::string> failures_;
+  // Device names whose transfer or merge failed: left out of the merge and the upload, and their
+  // recorded times go.
+  std::set<std::string> failedFiles_;
+};
+
+void SyncRun::Show(const std::string& text) const {
+  if (!notify_) return;
+  HWND owner = nullptr;
+  if (notify_->GetWindow(0, &owner) != S_OK) owner = nullptr;
+  MessageBoxA(owner, text.c_str(), kCaption, MB_OK);
+}
+
+void SyncRun::Failure(const std::string& text, const std::string& file) {
+  CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", text.c_str());
+  failures_.push_back(text);
+  if (!file.empty()) failedFiles_.insert(file);
+}
+
+// Every file the pattern finds opens for reading and writing without sharing: no other program
+// holds it.
+bool SyncRun::DesktopFilesFree(const std::string& pattern) const {
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(DesktopPath(pattern).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool free = true;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    HANDLE file = CreateFileA(DesktopPath(found.cFileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      free = false;
+    } else {
+      CloseHandle(file);
+    }
+  } while (free && FindNextFileA(find, &found));
+  FindClose(find);
+  return free;
+}
+
+bool SyncRun::DeviceFilesFree() const {
+  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension), FAF_NAME);
+  if (!listing.Listed()) return false;
+  for (const CE_FIND_DATA& entry : listing.Entries()) {
+    const std::wstring path = std::wstring(kDeviceDataFolder) + L"\\" + entry.cFileName;
+    HANDLE file = CeCreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CeCloseHandle(file);
+  }
+  return true;
+}
+
+bool SyncRun::DownloadFile(const std::string& name) {
+  const std::string copy = CopyPath(name);
+  const std::string partial = copy + kTemporaryExtension;
+  HANDLE device =
+      CeCreateFile(DevicePath(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    Failure("ERROR: Open remote file failed. " + name, name);
+    return false;
+  }
+  HANDLE local = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (local == INVALID_HANDLE_VALUE) {
+    CeCloseHandle(device);
+    Failure("ERROR: create local file failed. " + partial, name);
+    return false;
+  }
+  std::string error = CopyChunks(device, local, kDownload, buffer_);
+  CeCloseHandle(device);
+  const bool closed = CloseHandle(local);
+  if (error.empty() && !closed) error = "ERROR: write local file failed. ";
+  if (error.empty() && !MoveFileExA(partial.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = "ERROR: replace local file failed. ";
+  }
+  if (error.empty()) return true;
+  DeleteFileA(partial.c_str());
+  Failure(error + name, name);
+  return false;
+}
+
+bool SyncRun::UploadFile(const std::string& name) {
+  const std::wstring target = DevicePath(name);
+  const std::wstring partial = target + Wide(kTemporaryExtension);
+  HANDLE local =
+      CreateFileA(CopyPath(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (local == INVALID_HANDLE_VALUE) {
+    Failure("ERROR: open local file failed. " + CopyPath(name), name);
+    return false;
+  }
+  HANDLE device =
+      CeCreateFile(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    CloseHandle(local);
+    Failure("ERROR: Open remote file failed. " + name, name);
+    return false;
+  }
+  std::string error = CopyChunks(local, device, kUpload, buffer_);
+  CloseHandle(local);
+  const bool closed = CeCloseHandle(device);
+  if (error.empty() && !closed) error = "ERROR: write remote file failed. ";
+  if (error.empty() && !CeMoveFile(partial.c_str(), target.c_str())) error = "ERROR: replace remote file failed. ";
+  if (error.empty()) return true;
+  CeDeleteFile(partial.c_str());
+  Failure(error + name, name);
+  return false;
+}
+
+bool SyncRun::DownloadChangedFiles() {
+  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension),
+                              FAF_NAME | FAF_LASTWRITE_TIME);
+  if (!listing.Listed()) return false;
+  for (const CE_FIND_DATA& entry : listing.Entries()) {
+    std::string name;
+    if (!ProductFileName(entry, &name)) continue;
+    std::vector<std::uint8_t> stored;
+    const bool unchanged = TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &stored) &&
+                           stored == TimeBytes(entry.ftLastWriteTime);
+    if (!unchanged || !FileExists(CopyPath(name))) DownloadFile(name);
+  }
+  return true;
+}
+
+void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int conflictRule) {
+  // A copy whose refresh failed may be older than the device file: merged, it could overwrite
+  // what changed on the device since.
+  if (failedFiles_.count(pair.name)) return;
+  std::string error;
+  if (MergeDatabasePair(pair.desktop, pair.copy, environment, conflictRule, pair.tables, &error) ==
+      PairMergeResult::kFailed) {
+    Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
+  }
+}
+
+void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
+  const std::string dailies = std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension;
+  // Desktop databases and device copies: a copy is stale when the name it copies is.
+  for (const char* extension : {"", kDeviceCopyExtension}) {
+    std::vector<std::string> gone;
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA(DesktopPath(dailies + extension).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        const std::size_t extensionSize = std::string(extension).size();
+        const std::size_t cut = name.size() - std::min(name.size(), extensionSize);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > extensionSize &&
+            name.compare(cut, std::string::npos, extension) == 0 &&
+            IsStaleDailyDatabaseName(name.substr(0, cut), plans)) {
+          gone.push_back(name);
+        }
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    for (const std::string& name : gone) {
+      if (!DeleteFileA(DesktopPath(name).c_str())) Failure("ERROR: delete local file failed. " + name);
+    }
+  }
+  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\" + Wide(dailies), FAF_NAME);
+  for (const CE_FIND_DATA& entry : listing.Entries()) {
+    std::string name;
+    if (!ProductFileName(entry, &name) || !IsStaleDailyDatabaseName(name, plans)) continue;
+    if (!CeDeleteFile(DevicePath(name).c_str())) Failure("ERROR: delete remote file failed. " + name, name);
+  }
+}
+
+void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs) {
+  for (const DatabasePair& pair : pairs) {
+    if (failedFiles_.count(pair.name) || !FileExists(pair.copy.path)) continue;
+    CE_FIND_DATA found{};
+    HANDLE search = CeFindFirstFile(DevicePath(pair.name).c_str(), &found);
+    const bool onDevice = search != INVALID_HANDLE_VALUE;
+    if (onDevice) CeFindClose(search);
+    if (pair.copy.changed || !onDevice) UploadFile(pair.name);
+  }
+}
+
+void SyncRun::SaveDeviceFileTimes() {
+  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension),
+                              FAF_NAME | FAF_LASTWRITE_TIME);
+  for (const CE_FIND_DATA& entry : listing.Entries()) {
+    std::string name;
+    if (!ProductFileName(entry, &name) || failedFiles_.count(name)) continue;
+    const std::vector<std::uint8_t> time = TimeBytes(entry.ftLastWriteTime);
+    if (!TheSettingsStore().WriteBinary(kSyncOptionsSection, name.c_str(), time.data(),
+                                        static_cast<std::uint32_t>(time.size()))) {
+      CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: the time of %s cannot be recorded.", name.c_str());
+    }
+  }
+  // A file that did not come over whole, or whose merge failed, is fetched again next time.
+  for (const std::string& name : failedFiles_) {
+    if (!TheSettingsStore().WriteString(kSyncOptionsSection, name.c_str(), nullptr)) {
+      CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: the time of %s cannot be forgotten.", name.c_str());
+    }
+  }
+}
+
+void SyncRun::Run() {
+  // Without its folder the run would take another folder's files for the desktop's.
+  if (folder_.empty()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
+    Show(kNoFolderText);
+    return;
+  }
+  const std::string databases = std::string("*") + kDatabaseExtension;
+  if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {
+    Show(kLockText);
+    return;
+  }
+  Status("Loading databases from device...");
+  if (!DownloadChangedFiles()) {
+    Show(kListText);
+    return;
+  }
+  const int conflictRule = TheSettingsStore().ReadInt(kSyncOptionsSection, kConflictValueName, kConflictNeither);
+
+  CNoxEnvironment environment("aaa", kEnvironmentCreator, true);
+  Status("Merging databases...");
+  std::vector<DatabasePair> pairs = {
+      Pair(std::string(kFoodDatabaseName) + kDatabaseExtension, kFoodMergeTables),
+      Pair(std::string(kExerciseDatabaseName) + kDatabaseExtension, kExerciseMergeTables),
+      Pair(std::string(kUserDatabaseName) + kDatabaseExtension, kUserMergeTables),
+  };
+  for (DatabasePair& pair : pairs) Merge(pair, &environment, conflictRule);
+
+  // One daily database pair per plan of the merged user database. Only a plan list read whole
+  // says which daily databases are gone, and only once the user database merged: one that failed
+  // to come over or to merge may lack plans the device added.
+  const std::string userName = pairs.back().name;
+  const std::string userPath = pairs.back().desktop.path;
+  std::vector<WORD> plans;
+  if (FileExists(userPath)) {
+    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans); err != NOX_OK) {
+      Failure("ERROR: the plans of " + userPath + " cannot be read (" + std::to_string(err) +
+              "): no daily database is merged or deleted.");
+    } else {
+      if (!failedFiles_.count(userName)) DeleteStaleDailies(plans);
+      for (const WORD plan : plans) {
+        pairs.push_back(Pair(DailyDatabaseName(plan) + kDatabaseExtension, kDailyMergeTables));
+        Merge(pairs.back(), &environment, conflictRule);
+      }
+    }
+  }
+  environment.Release();
+
+  Status("Transfering databases to device...");
+  UploadChangedFiles(pairs);
+  SaveDeviceFileTimes();
+  if (!failures_.empty()) {
+    std::string text = kFailuresText;
+    for (const std::string& failure : failures_) text += "\n" + failure;
+    Show(text);
+  }
+}
+
+}  // namespace
+
+CDeviceSync::CDeviceSync(IReplNotify* notify) : CDeviceSync(notify, ProviderLibraryFolder()) {}
+
+CDeviceSync::CDeviceSync(IReplNotify* notify, std::string desktopFolder)
+    : notify_(notify), desktopFolder_(std::move(desktopFolder)) {
+  TheSettingsStore().SetCompany("Zentrivex Technology");
+}
+
+void CDeviceSync::Run() {
+  SyncRun run(notify_, desktopFolder_);
+  run.Run();
+}

@@ -2,18 +2,36 @@
 // copies, each pair of desktop database and device copy is merged, the daily databases of plans
 // that no longer exist go on every side, the changed copies go back to the device and the device
 // files' times are kept for the next run.
+//
+// The desktop folder holds the desktop program's databases and, beside each, the device copy of
+// the device's file ("FoodDB.wde.dev"); the device's files are in kDeviceDataFolder. A file
+// comes over whole or not at all: it is written to a temporary file that replaces the old one
+// only once every byte arrived. A file whose transfer or merge failed keeps its old state on
+// both sides and gets no recorded time, so the next run fetches and merges it again. Failures
+// are logged to the diagnostic log and shown once at the end of the run.
 #pragma once
 
 #include <string>
 
 #include "platform/ce/Repl.h"
 
+// The device's folder of the product databases.
+inline constexpr wchar_t kDeviceDataFolder[] = L"\\Program Files\\Zentrivex\\Trimvantage";
+// What a device copy's name adds to the device file's name.
+inline constexpr char kDeviceCopyExtension[] = ".dev";
+
 class CDeviceSync {
  public:
   // `notify` (may be null: nothing is shown) gives the status line and the owner of message
-  // boxes. The desktop folder is the provider library's own folder.
+  // boxes; the caller keeps it alive for the run. The desktop folder is the provider library's
+  // own folder, or the folder given (a Windows path, "C:\...").
   explicit CDeviceSync(IReplNotify* notify);
+  CDeviceSync(IReplNotify* notify, std::string desktopFolder);
 
   // The whole run; failures are shown and logged, never thrown.
   void Run();
+
+ private:
+  IReplNotify* notify_;
+  std::string desktopFolder_;
 };

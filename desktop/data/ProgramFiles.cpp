@@ -94,6 +94,12 @@ bool ParseDailyDatabaseName(const std::string& name, WORD* planId) {
   return true;
 }
 
+bool IsStaleDailyDatabaseName(const std::string& name, const std::vector<WORD>& plans) {
+  WORD plan = 0;
+  if (!ParseDailyDatabaseName(name, &plan) || plan == 0) return false;
+  return std::find(plans.begin(), plans.end(), plan) == plans.end();
+}
+
 bool IsProductDatabaseName(const std::string& name) {
   const std::string_view base = BaseName(name);
   for (const char* fixed : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {
@@ -104,6 +110,17 @@ bool IsProductDatabaseName(const std::string& name) {
 
 std::string DatabaseFilePath(const char* folder, const std::string& name) {
   return std::string(folder ? folder : "") + "\\" + name + kDatabaseExtension;
+}
+
+bool FileExists(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return true;
+  }
+  // A file that another open holds without sharing is there all the same.
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 std::vector<std::string> DatabaseFileSet(const char* dataFolder) {

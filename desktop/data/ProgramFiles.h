@@ -36,12 +36,18 @@ std::string DailyDatabaseName(WORD programId);
 // (when given) receives the id. Every other name, a folder or a second extension included, is
 // none, so that no file named otherwise is ever taken for a plan's.
 [[nodiscard]] bool ParseDailyDatabaseName(const std::string& name, WORD* planId);
+// Whether `name` (with or without ".wde") is the daily database of a plan that is gone: a plan's
+// daily database name whose plan is not in `plans`. Plan 0's database, which the program keeps
+// while no plan is chosen, is never stale, and no other name ever is.
+[[nodiscard]] bool IsStaleDailyDatabaseName(const std::string& name, const std::vector<WORD>& plans);
 // One of the product's database names: the food, exercise or user database or a plan's daily
 // database, with or without ".wde". Such a name holds no folder separator and no "..", so a name
 // from outside the program may go into a path once it passes.
 [[nodiscard]] bool IsProductDatabaseName(const std::string& name);
 // "<folder>\<name>.wde".
 std::string DatabaseFilePath(const char* folder, const std::string& name);
+// Whether a file is at `path`, held by another open or not.
+bool FileExists(const std::string& path);
 // The names (with extension, without folder) of every database file in the data folder, in the
 // order a backup copies them: the food, exercise and user databases, then each daily database
 // file found there. The three named ones are listed whether or not they exist.

@@ -25,6 +25,7 @@
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
+#include "platform/win/WinTime.h"
 
 namespace {
 
@@ -470,6 +471,11 @@ NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* ta
   TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, result ? result : &ignored,
                      error);
   return merger.Run();
+}
+
+std::uint32_t NextSyncStamp(std::uint32_t previous) {
+  const auto now = static_cast<std::uint32_t>(win::Now());
+  return previous == UINT32_MAX ? previous : std::max(now, previous + 1);
 }
 
 NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint16_t rowId, const NOX_TBLDESC* source) {

@@ -32,6 +32,20 @@ inline constexpr std::uint16_t kLogDeleted = 0x80;
 inline constexpr std::uint16_t kLogModified = 0x40;
 inline constexpr std::uint16_t kLogHandheldFlag = 0x01;
 
+// The tables of each product database in the order a merge visits them, parents first.
+inline constexpr const char* kFoodMergeTables[] = {"FoodGroup", "FoodSubGroup", "Food", "Meal", "MealItem"};
+inline constexpr const char* kExerciseMergeTables[] = {"ExerciseGroup", "ExerciseSubGroup", "Exercise",
+                                                       "ExerciseSuit", "ExerciseSuitItem"};
+inline constexpr const char* kUserMergeTables[] = {"UserProfile",      "Program",
+                                                   "DietSchedule",     "DietScheduleItem",
+                                                   "ExerciseSchedule", "ExerciseScheduleItem",
+                                                   "DietSchdRS",       "ExerSchdRS"};
+inline constexpr const char* kDailyMergeTables[] = {"DailyDiet", "DailyExer", "DailySummary"};
+
+// The stamp a sync writes into the files it changed: now, but always past `previous` (the
+// highest stamp the files had), so that a clock set back never makes an older file look newer.
+std::uint32_t NextSyncStamp(std::uint32_t previous);
+
 // The child rows a deletion takes with it, by database.
 enum class MergeCascade { kNone, kFood, kExercise, kUser };
 

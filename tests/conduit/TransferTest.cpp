@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"

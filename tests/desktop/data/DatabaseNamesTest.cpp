@@ -49,6 +49,22 @@ TEST(DatabaseNamesTest, DailyAndProductNamesAreTheProgramsOwnAndNothingElse) {
   }
 }
 
+TEST(DatabaseNamesTest, OnlyTheDailyDatabaseOfAPlanThatIsGoneIsStale) {
+  const std::vector<WORD> plans{3, 12};
+  struct Case {
+    const char* name;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"DailyDB3.wde", false}, {"DailyDB12", false},     {"DailyDB4.wde", true},        {"DailyDB1", true},
+      {"DailyDB0.wde", false},  // the program's daily database while no plan is chosen
+      {"DailyDB03.wde", false}, {"XDailyDB4.wde", false}, {"DailyDB4.wde.dev", false}, {"UserDB.wde", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsStaleDailyDatabaseName(c.name, plans), c.stale) << c.name;
+  EXPECT_TRUE(IsStaleDailyDatabaseName("DailyDB3.wde", {}));
+  EXPECT_FALSE(IsStaleDailyDatabaseName("DailyDB0.wde", {}));
+}
+
 class PlanIdsOfFileTest : public DataLayerTest {
  protected:
   NOX_ERR Read(const std::string& name, std::vector<WORD>* ids) {

@@ -1,0 +1,282 @@
+// Whole device sync runs over a desktop folder and the device's product folder: what each side
+// holds afterwards (read back with the engine), the recorded file times, the merge of a pair, the
+// daily databases of plans that are gone, files held by another program, and failed transfers.
+#include "syncprovider/DeviceSync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/data/TableMerge.h"
+#include "platform/ce/Rapi.h"
+#include "platform/win/WinFile.h"
+#include "tests/syncprovider/DeviceSyncFixture.h"
+
+namespace tv::test {
+namespace {
+
+TEST_F(DeviceSyncTest, AFirstRunFillsTheDeviceAndASecondChangesNothing) {
+  MakeDesktop();
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  EXPECT_EQ(notify_.statuses, (std::vector<std::string>{"Loading databases from device...", "Merging databases...",
+                                                        "Transfering databases to device..."}));
+  ExpectAllSidesEqual();
+  for (const std::string& name : kFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RecordedTime(name), DeviceTime(name));
+    EXPECT_EQ(Stamp(WinPath(name)), Stamp(Device(name)));
+    EXPECT_NE(Stamp(WinPath(name)), 0u);
+  }
+  EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"VEGETABLES"});
+
+  const auto before = Snapshot();
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(DeviceSyncTest, APairGoesByItsStampsAndThenByTheConflictRule) {
+  struct Case {
+    const char* what;
+    int rule;
+    bool desktopNewer;  // stamped later, as an import does
+    bool deviceNewer;
+    const char* deviceEdit;  // food group 2's new name on each side, or none
+    const char* desktopEdit;
+    const char* deviceAfter;
+    const char* desktopAfter;
+  };
+  const Case cases[] = {
+      {"device edit", kConflictNeither, false, false, "DEV", nullptr, "DEV", "DEV"},
+      {"desktop edit", kConflictNeither, false, false, nullptr, "DSK", "DSK", "DSK"},
+      {"both, device wins", kConflictHandheldWins, false, false, "DEV", "DSK", "DEV", "DEV"},
+      {"both, desktop wins", kConflictDesktopWins, false, false, "DEV", "DSK", "DSK", "DSK"},
+      {"both, neither wins", kConflictNeither, false, false, "DEV", "DSK", "DEV", "DSK"},
+      {"desktop stamped later", kConflictHandheldWins, true, false, "DEV", "DSK", "DSK", "DSK"},
+      {"device stamped later", kConflictDesktopWins, false, true, "DEV", "DSK", "DEV", "DEV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) std::filesystem::remove(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(Device(""))) std::filesystem::remove(entry.path());
+    MakeSynced();
+    ASSERT_TRUE(TheSettingsStore().WriteInt(kSyncOptionsSection, kConflictValueName, c.rule));
+    const std::uint32_t synced = Stamp(WinPath("FoodDB.wde"));
+    if (c.deviceEdit)
+      EditDevice("FoodDB.wde",
+                 {std::string("update FoodGroup set FoodGroupName = '") + c.deviceEdit + "' where FoodGroupID = 2"});
+    if (c.desktopEdit)
+      Edit(WinPath("FoodDB.wde"),
+           {std::string("update FoodGroup set FoodGroupName = '") + c.desktopEdit + "' where FoodGroupID = 2"});
+    if (c.desktopNewer) SetStamp(WinPath("FoodDB.wde"), synced + 100);
+    if (c.deviceNewer) {
+      SetStamp(Device("FoodDB.wde"), synced + 100);
+      EditDevice("FoodDB.wde", {});
+    }
+
+    Run();
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{c.deviceAfter});
+    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.desktopAfter});
+    EXPECT_EQ(Content(WinPath("FoodDB.wde.dev")), Content(Device("FoodDB.wde")));
+    // Both files took a new stamp that puts them past every stamp either had.
+    EXPECT_EQ(Stamp(WinPath("FoodDB.wde")), Stamp(Device("FoodDB.wde")));
+    EXPECT_GT(Stamp(WinPath("FoodDB.wde")), synced + (c.desktopNewer || c.deviceNewer ? 100 : 0));
+    EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+    if (c.deviceAfter == c.desktopAfter) ExpectAllSidesEqual();
+
+    // Once merged the pair is quiet, whatever the rule left on each side.
+    const auto merged = Snapshot();
+    Run();
+    EXPECT_EQ(Snapshot(), merged);
+  }
+}
+
+TEST_F(DeviceSyncTest, PlansAddedOnEitherSideGetTheirDailyDatabaseAndPlansGoneLoseItEverywhere) {
+  MakeSynced();
+  // The desktop adds plan 3; the device removes plan 2 and adds plan 4 without its daily
+  // database yet. Files that are not the product's stay as they are on both sides, and so does
+  // the daily database the program keeps while no plan is chosen.
+  AddPlan(WinPath("UserDB.wde"), 3);
+  MakeDaily(3);
+  EditDevice("UserDB.wde", {"delete Program where ProgramID = 2",
+                            "insert into Program values(4,1,'PLAN',80,70,20050101,20050201,0,1,2500)"});
+  MakeDaily(0);
+  std::ofstream(DataFile("Notes.wde")) << "desktop notes";
+  std::ofstream(Device("Notes.wde")) << "device notes";
+  std::ofstream(Device("DailyDBx.wde")) << "not a plan's";
+
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  ExpectAllSidesEqual({"UserDB.wde", "DailyDB1.wde", "DailyDB3.wde"});
+  for (const std::string& gone : {DataFile("DailyDB2.wde"), DataFile("DailyDB2.wde.dev"), Device("DailyDB2.wde")}) {
+    EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  }
+  // Plan 4's daily database exists nowhere yet: nothing is made for it.
+  for (const std::string& none : {DataFile("DailyDB4.wde"), DataFile("DailyDB4.wde.dev"), Device("DailyDB4.wde")}) {
+    EXPECT_FALSE(std::filesystem::exists(none)) << none;
+  }
+  EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB0.wde")));
+  EXPECT_FALSE(std::filesystem::exists(Device("DailyDB0.wde")));
+  EXPECT_EQ(Bytes("Notes.wde"), "desktop notes");
+  EXPECT_FALSE(std::filesystem::exists(DataFile("Notes.wde.dev")));
+  EXPECT_TRUE(std::filesystem::exists(Device("Notes.wde")));
+  EXPECT_TRUE(std::filesystem::exists(Device("DailyDBx.wde")));
+  EXPECT_TRUE(RecordedTime("Notes.wde").empty());
+
+  // An empty plan table takes every plan's daily database.
+  EditDevice("UserDB.wde", {"delete Program where ProgramID > 0"});
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty());
+  for (const std::string name : {"DailyDB1.wde", "DailyDB3.wde"}) {
+    EXPECT_FALSE(std::filesystem::exists(DataFile(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(DataFile(name + std::string(".dev")))) << name;
+    EXPECT_FALSE(std::filesystem::exists(Device(name))) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB0.wde")));
+}
+
+TEST_F(DeviceSyncTest, AUserDatabaseThatCannotBeReadDeletesNoDailyDatabase) {
+  MakeSynced();
+  EditDevice("UserDB.wde", {"delete Program where ProgramID = 2"});
+  std::ofstream(DataFile("UserDB.wde"), std::ios::binary | std::ios::trunc) << std::string(4096, '\x5A');
+
+  Run();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].caption, "Trimvantage");
+  EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
+  EXPECT_NE(boxes_.boxes[0].text.find("UserDB.wde"), std::string::npos);
+  for (const std::string& kept : {DataFile("DailyDB2.wde"), DataFile("DailyDB2.wde.dev"), Device("DailyDB2.wde")}) {
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  }
+  EXPECT_EQ(Bytes("UserDB.wde"), std::string(4096, '\x5A'));
+  // The device's plan list did not come over: it is fetched again next time.
+  EXPECT_TRUE(RecordedTime("UserDB.wde").empty());
+  EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+}
+
+TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBeforeAnythingChanges) {
+  MakeSynced();
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+  Edit(WinPath("ExerDB.wde"), {"update ExerciseGroup set ExerciseGroupName = 'RUNNING' where ExerciseGroupID = 1"});
+
+  struct Case {
+    const char* what;
+    std::string desktopFile;    // held on the desktop, or
+    const wchar_t* deviceFile;  // held on the device, or neither: the device's folder is away
+  };
+  const Case cases[] = {
+      {"desktop database", WinPath("UserDB.wde"), nullptr},
+      {"device copy", WinPath("DailyDB2.wde.dev"), nullptr},
+      {"device database", "", L"\\Program Files\\Zentrivex\\Trimvantage\\DailyDB1.wde"},
+      {"no product folder on the device", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE desktop = INVALID_HANDLE_VALUE;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    const std::string away = prefix_.file("device/Program Files/Zentrivex/Away");
+    if (!c.desktopFile.empty()) {
+      desktop = CreateFileA(c.desktopFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(desktop, INVALID_HANDLE_VALUE);
+    } else if (c.deviceFile) {
+      device = CeCreateFile(c.deviceFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    } else {
+      std::filesystem::rename(Device(""), away);
+    }
+    const auto before = Snapshot();
+    Run();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, kLockText);
+    EXPECT_EQ(boxes_.boxes[0].caption, "Trimvantage");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(notify_.statuses.empty());
+
+    // Without a notify object the run shows nothing.
+    CDeviceSync(nullptr, kFolder).Run();
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(Snapshot(), before);
+    boxes_.boxes.clear();
+    if (desktop != INVALID_HANDLE_VALUE) CloseHandle(desktop);
+    if (device != INVALID_HANDLE_VALUE) CeCloseHandle(device);
+    if (!c.desktopFile.empty() || c.deviceFile) continue;
+    std::filesystem::rename(away, Device(""));
+  }
+  // A library that cannot tell its own folder takes no other folder for it.
+  const auto before = Snapshot();
+  CDeviceSync(&notify_, "").Run();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, "Error: Can't find the folder of the Trimvantage databases.");
+  EXPECT_EQ(Snapshot(), before);
+  boxes_.boxes.clear();
+
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty());
+  ExpectAllSidesEqual();
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
+TEST_F(DeviceSyncTest, AFailedTransferLosesNothingAndTheNextRunEndsWithAllSidesEqual) {
+  struct Case {
+    bool writes;  // the upload's writes to the device, or the download's reads from it
+    unsigned nth;
+    win::FileFault fault;
+  };
+  const Case cases[] = {
+      {false, 1, win::FileFault::kFail}, {false, 2, win::FileFault::kFail}, {false, 1, win::FileFault::kShort},
+      {true, 1, win::FileFault::kFail},  {true, 2, win::FileFault::kFail},  {true, 1, win::FileFault::kShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.writes ? "write " : "read ") << c.nth << " "
+                                    << (c.fault == win::FileFault::kShort ? "short" : "failed"));
+    for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) std::filesystem::remove(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(Device(""))) std::filesystem::remove(entry.path());
+    MakeSynced();
+    EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+    Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'DSK' where FoodGroupID = 3"});
+    const std::string deviceBefore = [&] {
+      std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    ce::TransferFaults().Arm(c.writes, c.nth, c.fault);
+    Run();
+    const bool given = ce::TransferFaults().Given();
+    ce::TransferFaults().Disarm();
+    ASSERT_TRUE(given);
+    if (c.fault == win::FileFault::kShort && !c.writes) {
+      // A short read is no failure: the rest is read next.
+      EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    } else {
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
+      EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde"), std::string::npos) << boxes_.boxes[0].text;
+      // The device keeps its whole old file, and its time is not taken for a synced one.
+      std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), deviceBefore);
+      EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+    }
+    for (const std::string& left : {DataFile("FoodDB.wde.dev.tmp"), Device("FoodDB.wde.tmp")}) {
+      EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    }
+    boxes_.boxes.clear();
+
+    Run();
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ExpectAllSidesEqual();
+    EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"DEV"});
+    const std::vector<const char*> names = {"FoodGroupName"};
+    CNoxDatabase device;
+    ASSERT_EQ(device.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(device.Open(), NOX_OK);
+    EXPECT_EQ(Rows(device, "FoodGroup", names, "FoodGroupID = 3"), std::vector<std::string>{"DSK"});
+    EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+  }
+}
+
+}  // namespace
+}  // namespace tv::test
