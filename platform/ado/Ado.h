@@ -24,7 +24,7 @@
 //   delete from [t]
 //   drop table [t]
 //   select * from [t] [where true|false] [order by [c] [asc|desc] , ...]
-// Types: SMALLINT, INT (Long), BYTE, BIT, CURRENCY, REAL (Single), FLOAT and DOUBLE (Double),
+// Types: SMALLINT, INT and INTEGER (Long), BYTE, BIT, CURRENCY, REAL (Single), FLOAT and DOUBLE (Double),
 // DATETIME, CHAR(n), VARCHAR(n) and TEXT(n) (Text of n characters, n 1 to 255), TEXT, MEMO and
 // LONGTEXT (Memo), IMAGE and LONGBINARY (OLE object), BINARY(n), and AUTOINCREMENT[(1,1)] or COUNTER
 // (Long, numbered). A statement that does not parse is refused with DB_E_ERRORSINCOMMAND.
@@ -46,6 +46,8 @@ inline constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u
 inline constexpr HRESULT DB_E_DATABASEEXISTS = static_cast<HRESULT>(0x80040E17u);
 // A field value that does not convert to its column's type, or a field that cannot take a value.
 inline constexpr HRESULT DB_E_ERRORSOCCURRED = static_cast<HRESULT>(0x80040E21u);
+// A query ordering by a column its table does not have (the name is taken for a parameter).
+inline constexpr HRESULT DB_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x80040E10u);
 // A statement or query naming a table the file does not have.
 inline constexpr HRESULT DB_E_NOTABLE = static_cast<HRESULT>(0x80040E37u);
 // A text longer than its column holds, found when the row is saved.

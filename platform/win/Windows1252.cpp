@@ -23,9 +23,9 @@ void AppendUtf8(char32_t c, std::string* out) {
   }
 }
 
-// The character starting at text[*i], moving *i past it; -1 for a malformed sequence (then *i
-// moves one byte), so that one bad byte costs one character.
-long NextUtf8(std::string_view text, std::size_t* i) {
+}  // namespace
+
+long NextUtf8Character(std::string_view text, std::size_t* i) {
   const auto lead = static_cast<unsigned char>(text[*i]);
   int extra = 0;
   char32_t c = 0;
@@ -67,8 +67,6 @@ long NextUtf8(std::string_view text, std::size_t* i) {
   return static_cast<long>(c);
 }
 
-}  // namespace
-
 char32_t Windows1252ToUnicode(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char32_t{byte};
 }
@@ -92,7 +90,7 @@ std::string Utf8ToWindows1252(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const long c = NextUtf8(utf8, &i);
+    const long c = NextUtf8Character(utf8, &i);
     const int byte = c < 0 ? -1 : UnicodeToWindows1252(static_cast<char32_t>(c));
     out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
   }

@@ -19,4 +19,8 @@ int UnicodeToWindows1252(char32_t character);
 std::string Windows1252ToUtf8(std::string_view text);
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// The character that starts at utf8[*i], moving *i past it; -1 for a byte that does not start a
+// well-formed character (overlong forms and surrogates included), moving *i by that one byte.
+long NextUtf8Character(std::string_view utf8, std::size_t* i);
+
 }  // namespace win

@@ -76,7 +76,8 @@ struct Database {
 
 // Reads the whole file at `path`: every table of its catalogue (system tables and views marked by
 // their kind; only kTable tables carry rows), with columns, primary key and rows. False with the
-// reason in *error when the file is missing, is no Jet 3 or Jet 4 file, or is damaged.
+// reason in *error when the file is missing, is no Jet 4 file (Access 97's Jet 3 files included),
+// is encrypted, or is damaged: a damaged file is refused, never half read.
 [[nodiscard]] bool ReadDatabase(const std::string& path, Database* database, std::string* error);
 
 }  // namespace jet
