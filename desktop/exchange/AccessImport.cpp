@@ -113,15 +113,16 @@ bool AddValue(const NOX_FLDDESC& field, const ado::Variant& v, RowValues* row, s
     case NOX_ICON:
       if (!none) row->Add(order, field.Type(), 4).v.u32 = static_cast<std::uint32_t>(v.lVal());
       return true;
+    // A null number stays null: 0 would be a value the user never entered.
     case NOX_FLOAT:
     case NOX_CALCULATE:
-      row->Add(order, field.Type(), 4).v.f32 = static_cast<float>(NumberOf(v));
+      if (!none) row->Add(order, field.Type(), 4).v.f32 = static_cast<float>(NumberOf(v));
       return true;
     case NOX_DOUBLE:
-      row->Add(order, NOX_DOUBLE, 8).v.f64 = NumberOf(v);
+      if (!none) row->Add(order, NOX_DOUBLE, 8).v.f64 = NumberOf(v);
       return true;
     case NOX_CURRENCY:
-      row->Add(order, NOX_CURRENCY, 8).v.currency = none ? 0 : v.cyVal();
+      if (!none) row->Add(order, NOX_CURRENCY, 8).v.currency = v.cyVal();
       return true;
     case NOX_DATETIME:
     case NOX_DATE:
