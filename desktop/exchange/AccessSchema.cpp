@@ -271,6 +271,11 @@ bool OrderTablesByForeignKeys(ImportTableList* list, const ado::Connection& conn
     NoteAdoFailure(error, nullptr, failures, "the foreign keys of the Access file");
     return false;
   }
+  OrderByReferences(list);
+  return true;
+}
+
+void OrderByReferences(ImportTableList* list) {
   std::vector<int> state(list->size(), 0);
   std::vector<std::size_t> placed;
   for (std::size_t i = 0; i < list->size(); ++i) {
@@ -280,5 +285,4 @@ bool OrderTablesByForeignKeys(ImportTableList* list, const ado::Connection& conn
   ordered.reserve(list->size());
   for (std::size_t i : placed) ordered.push_back(std::move((*list)[i]));
   *list = std::move(ordered);
-  return true;
 }

@@ -52,3 +52,5 @@ using ImportTableList = std::vector<ImportTable>;
 // and the tables of a cycle, keep their places among each other. False, with a failure line,
 // when the foreign keys cannot be read.
 bool OrderTablesByForeignKeys(ImportTableList* list, const ado::Connection& connection, ExchangeFailures* failures);
+// The ordering alone, by the entries' references.
+void OrderByReferences(ImportTableList* list);

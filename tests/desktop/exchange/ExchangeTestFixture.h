@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/NoxSchema.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/jet/JetModel.h"
+#include "platform/ado/jet/JetWriter.h"
 #include "platform/win/Prefix.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -125,10 +127,17 @@ class ExchangeTest : public ::testing::Test {
     }
   }
 
-  // An Access file written through the file model.
-  static void WriteAccess(const std::string& windowsPath, const jet::Database& database) {
+  // An Access file written through the file model; with names that Access refuses when
+  // `anyNames`.
+  static void WriteAccess(const std::string& windowsPath, const jet::Database& database, bool anyNames = false) {
+    std::vector<std::uint8_t> image;
     std::string error;
-    ASSERT_TRUE(jet::WriteDatabase(Native(windowsPath), database, &error)) << error;
+    ASSERT_TRUE(jet::EncodeDatabase(database, anyNames ? jet::NameCheck::kNone : jet::NameCheck::kAccessRules, &image,
+                                    &error))
+        << error;
+    std::ofstream out(Native(windowsPath), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    ASSERT_TRUE(out.good());
   }
 
   // The standard output of an mdbtools program on the file; skips the test without the program.
