@@ -140,6 +140,56 @@ class ExchangeTest : public ::testing::Test {
     ASSERT_TRUE(out.good());
   }
 
+  // The rows of an Access table as "v1|v2|..." (numbers, texts; NULL for null), read through ADO.
+  static std::vector<std::string> AccessRows(const std::string& windowsPath, const std::string& table) {
+    std::vector<std::string> rows;
+    ado::Connection connection = OpenJetConnection(windowsPath);
+    if (!connection) {
+      ADD_FAILURE() << theAdoErrorText;
+      return rows;
+    }
+    ado::Recordset rs;
+    EXPECT_EQ(rs.CreateInstance(), S_OK);
+    rs.Open("select * from [" + table + "]", connection, ado::adOpenStatic, ado::adLockReadOnly, ado::adCmdText);
+    const ado::Fields fields = rs.GetFields();
+    while (!rs.GetEndOfFile()) {
+      std::string row;
+      for (long i = 0; i < fields.GetCount(); ++i) {
+        const ado::Variant v = fields.GetItem(ado::Variant::I4(static_cast<std::int32_t>(i))).GetValue();
+        row += i ? "|" : "";
+        switch (v.vt) {
+          case ado::VT_NULL: row += "NULL"; break;
+          case ado::VT_BSTR: row += v.bstrVal(); break;
+          case ado::VT_I2:
+          case ado::VT_BOOL: row += std::to_string(v.iVal()); break;
+          case ado::VT_UI1: row += std::to_string(v.bVal()); break;
+          case ado::VT_I4: row += std::to_string(v.lVal()); break;
+          default: {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.9g", v.vt == ado::VT_R4 ? static_cast<double>(v.fltVal()) : v.dblVal());
+            row += text;
+          }
+        }
+      }
+      rows.push_back(row);
+      rs.MoveNext();
+    }
+    rs.Close();
+    connection.Close();
+    return rows;
+  }
+  // The names of the ordinary tables of an Access file.
+  static std::vector<std::string> AccessTables(const std::string& windowsPath) {
+    AccessTableList list;
+    ExchangeFailures failures;
+    ado::Connection connection = OpenJetConnection(windowsPath);
+    EXPECT_TRUE(connection) << theAdoErrorText;
+    if (connection) {
+      EXPECT_TRUE(ListAccessTables(connection, &list, &failures));
+    }
+    return list.names;
+  }
+
   // The standard output of an mdbtools program on the file; skips the test without the program.
   static std::string Tool(const std::string& program, const std::string& arguments) {
     if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) {
