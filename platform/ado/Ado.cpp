@@ -633,14 +633,10 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
     Throw(DB_E_ERRORSINCOMMAND, kEngine, Ansi(why));
   if (recordsAffected) *recordsAffected = Variant::I4(0);
   if (const auto* select = std::get_if<sql::Select>(&statement)) {
-    if (options & adExecuteNoRecords) {
-      if (!c.FindTable(select->table)) NoTable(select->table);
-      return Recordset();
-    }
     Recordset recordset;
     (void)recordset.CreateInstance();
     Fill(*recordset.state_, state_, *select, adLockReadOnly);
-    return recordset;
+    return (options & adExecuteNoRecords) ? Recordset() : recordset;
   }
   // The change is made on the model, then the file is written; a failed write puts the model back
   // as it was, so that the connection and the file keep telling the same story.
