@@ -559,7 +559,11 @@ long Apply(ConnectionState& c, const sql::AlterTableAdd& alter) {
   std::int64_t number = 1;
   for (jet::Row& row : table->rows) {
     row.resize(table->columns.size() - 1);
-    row.push_back(alter.column.autoNumber ? jet::Value{number++} : jet::Value{});
+    if (alter.column.autoNumber) {
+      row.emplace_back(std::in_place_type<std::int64_t>, number++);
+    } else {
+      row.emplace_back();
+    }
   }
   if (alter.primaryKey) table->primaryKey = {alter.column.name};
   return 0;
@@ -642,11 +646,15 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
   // as it was, so that the connection and the file keep telling the same story.
   jet::Database before = c.db;
   long affected = 0;
-  std::visit(
-      [&](const auto& s) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(s)>, sql::Select>) affected = Apply(c, s);
-      },
-      statement);
+  if (const auto* create = std::get_if<sql::CreateTable>(&statement)) {
+    affected = Apply(c, *create);
+  } else if (const auto* alter = std::get_if<sql::AlterTableAdd>(&statement)) {
+    affected = Apply(c, *alter);
+  } else if (const auto* remove = std::get_if<sql::DeleteFrom>(&statement)) {
+    affected = Apply(c, *remove);
+  } else if (const auto* drop = std::get_if<sql::DropTable>(&statement)) {
+    affected = Apply(c, *drop);
+  }
   c.keys.clear();
   try {
     c.Write();
