@@ -645,6 +645,7 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
   // The change is made on the model, then the file is written; a failed write puts the model back
   // as it was, so that the connection and the file keep telling the same story.
   jet::Database before = c.db;
+  const bool dirtyBefore = c.dirty;
   long affected = 0;
   if (const auto* create = std::get_if<sql::CreateTable>(&statement)) {
     affected = Apply(c, *create);
@@ -659,8 +660,10 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
   try {
     c.Write();
   } catch (const ComError&) {
+    // The writer leaves the file as it was when it fails, so the model goes back to what the file
+    // holds plus the rows saved before.
     c.db = std::move(before);
-    c.dirty = true;
+    c.dirty = dirtyBefore;
     throw;
   }
   if (recordsAffected) *recordsAffected = Variant::I4(affected);

@@ -342,9 +342,25 @@ TEST_F(AdoFile, AFailedWriteUndoesTheStatement) {
   ASSERT_EQ(catalog.CreateInstance(), S_OK);
   catalog.PutActiveConnection(connection);
   EXPECT_EQ(ErrorOf([&] { (void)catalog.GetTables().GetItem(Variant::Text("T")); }), ADO_E_ITEMNOTFOUND);
-  EXPECT_EQ(ErrorOf([&] { connection.Close(); }), E_FAIL);
-  std::filesystem::create_directories(win::MapPath("C:\\Data"));
-  connection.Close();
+  // A row saved and not yet written is kept through the failed statement, and its write at Close
+  // is reported.
+  ado::Connection other = CreateAndOpen("C:\\Other.mdb");
+  Run(other, "create table [T] ( [A] int )");
+  ado::Recordset rows = OpenTable(other, "T");
+  rows.AddNew();
+  Put(rows, "A", Variant::I4(5));
+  rows.Update();
+  std::filesystem::remove(win::MapPath("C:\\Other.mdb"));
+  std::filesystem::create_directory(win::MapPath("C:\\Other.mdb"));  // a folder in the file's place
+  EXPECT_EQ(ErrorOf([&] { Run(other, "create table [U] ( [A] int )"); }), E_FAIL);
+  EXPECT_EQ(ErrorOf([&] { other.Close(); }), E_FAIL);
+  std::filesystem::remove(win::MapPath("C:\\Other.mdb"));
+  other.Close();
+  ado::Connection reopened = Open("C:\\Other.mdb");
+  ado::Recordset kept = OpenTable(reopened, "T");
+  ASSERT_EQ(kept.GetRecordCount(), 1);
+  EXPECT_EQ(Value(kept, "A").lVal(), 5);
+  EXPECT_EQ(ErrorOf([&] { (void)OpenTable(reopened, "U"); }), DB_E_NOTABLE);
 }
 
 TEST_F(AdoFile, ASaveThatFailsLeavesTheRowPendingUntilCancelled) {
