@@ -559,7 +559,11 @@ long Apply(ConnectionState& c, const sql::AlterTableAdd& alter) {
   std::int64_t number = 1;
   for (jet::Row& row : table->rows) {
     row.resize(table->columns.size() - 1);
-    row.push_back(alter.column.autoNumber ? jet::Value{number++} : jet::Value{});
+    if (alter.column.autoNumber) {
+      row.emplace_back(std::in_place_type<std::int64_t>, number++);
+    } else {
+      row.emplace_back();
+    }
   }
   if (alter.primaryKey) table->primaryKey = {alter.column.name};
   return 0;
@@ -633,30 +637,33 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
     Throw(DB_E_ERRORSINCOMMAND, kEngine, Ansi(why));
   if (recordsAffected) *recordsAffected = Variant::I4(0);
   if (const auto* select = std::get_if<sql::Select>(&statement)) {
-    if (options & adExecuteNoRecords) {
-      if (!c.FindTable(select->table)) NoTable(select->table);
-      return Recordset();
-    }
     Recordset recordset;
     (void)recordset.CreateInstance();
     Fill(*recordset.state_, state_, *select, adLockReadOnly);
-    return recordset;
+    return (options & adExecuteNoRecords) ? Recordset() : recordset;
   }
   // The change is made on the model, then the file is written; a failed write puts the model back
   // as it was, so that the connection and the file keep telling the same story.
   jet::Database before = c.db;
+  const bool dirtyBefore = c.dirty;
   long affected = 0;
-  std::visit(
-      [&](const auto& s) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(s)>, sql::Select>) affected = Apply(c, s);
-      },
-      statement);
+  if (const auto* create = std::get_if<sql::CreateTable>(&statement)) {
+    affected = Apply(c, *create);
+  } else if (const auto* alter = std::get_if<sql::AlterTableAdd>(&statement)) {
+    affected = Apply(c, *alter);
+  } else if (const auto* remove = std::get_if<sql::DeleteFrom>(&statement)) {
+    affected = Apply(c, *remove);
+  } else if (const auto* drop = std::get_if<sql::DropTable>(&statement)) {
+    affected = Apply(c, *drop);
+  }
   c.keys.clear();
   try {
     c.Write();
   } catch (const ComError&) {
+    // The writer leaves the file as it was when it fails, so the model goes back to what the file
+    // holds plus the rows saved before.
     c.db = std::move(before);
-    c.dirty = true;
+    c.dirty = dirtyBefore;
     throw;
   }
   if (recordsAffected) *recordsAffected = Variant::I4(affected);

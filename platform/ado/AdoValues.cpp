@@ -422,26 +422,27 @@ int Compare(const jet::Value& a, const jet::Value& b) {
 }
 
 void AppendKey(const jet::Value& value, std::string* key) {
-  std::string part;
+  // Each part goes in with its length first, so that no two lists of parts run together into the
+  // same key.
+  auto append = [key](char kind, std::string_view part) {
+    key->append(std::to_string(part.size() + 1)).append(1, ':').append(1, kind).append(part);
+  };
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    part = "i" + std::to_string(*i);
+    append('i', std::to_string(*i));
   } else if (const auto* d = std::get_if<double>(&value)) {
     char text[40];
-    std::snprintf(text, sizeof text, "d%.17g", *d == 0.0 ? 0.0 : *d);
-    part = text;
+    std::snprintf(text, sizeof text, "%.17g", *d == 0.0 ? 0.0 : *d);  // one zero for +0 and -0
+    append('d', text);
   } else if (const auto* t = std::get_if<bool>(&value)) {
-    part = *t ? "b1" : "b0";
+    append('b', *t ? "1" : "0");
   } else if (const auto* s = std::get_if<std::string>(&value)) {
     const std::u32string folded = sql::FoldCase(*s);
-    part = "s";
-    for (char32_t c : folded) part.append(reinterpret_cast<const char*>(&c), sizeof c);
+    append('s', std::string_view(reinterpret_cast<const char*>(folded.data()), folded.size() * sizeof(char32_t)));
   } else if (const auto* b = std::get_if<std::vector<std::uint8_t>>(&value)) {
-    part = "x" + std::string(b->begin(), b->end());
+    append('x', std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
   } else {
-    part = "n";
+    append('n', "");
   }
-  // Length first, so that no two lists of parts run together into the same key.
-  key->append(std::to_string(part.size())).append(":").append(part);
 }
 
 }  // namespace ado::values
