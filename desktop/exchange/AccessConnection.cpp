@@ -71,21 +71,30 @@ int CreateAccessDatabase(const std::string& path, std::string* failure) {
   return result;
 }
 
+std::vector<ado::Table> CatalogTables(const ado::Connection& connection, const char* marker, ExchangeFailures* failures) {
+  ado::Catalog catalog;
+  if (FAILED(catalog.CreateInstance())) throw ado::ComError(E_FAIL, "ADOX.Catalog", "");
+  catalog.PutActiveConnection(connection);
+  const ado::Tables tables = catalog.GetTables();
+  const long count = tables.GetCount();
+  std::vector<ado::Table> all;
+  for (long i = 0; i < count; ++i) {
+    try {
+      all.push_back(tables.GetItem(ItemIndex(i)));
+    } catch (const ado::ComError& error) {
+      NoteAdoFailure(error, marker, failures, "catalogue table " + std::to_string(i + 1));
+    }
+  }
+  return all;
+}
+
+bool IsOrdinaryTable(const ado::Table& table) { return strcasecmp(table.GetType().c_str(), "TABLE") == 0; }
+
 bool ListAccessTables(const ado::Connection& connection, AccessTableList* list, ExchangeFailures* failures) {
   list->names.clear();
-  ado::Catalog catalog;
   try {
-    if (FAILED(catalog.CreateInstance())) throw ado::ComError(E_FAIL, "ADOX.Catalog", "");
-    catalog.PutActiveConnection(connection);
-    const ado::Tables tables = catalog.GetTables();
-    const long count = tables.GetCount();
-    for (long i = 0; i < count; ++i) {
-      try {
-        const ado::Table table = tables.GetItem(ado::Variant::I4(static_cast<std::int32_t>(i)));
-        if (strcasecmp(table.GetType().c_str(), "TABLE") == 0) list->names.push_back(table.GetName());
-      } catch (const ado::ComError& error) {
-        NoteAdoFailure(error, adomarker::kFetchTable, failures, "catalogue table " + std::to_string(i + 1));
-      }
+    for (const ado::Table& table : CatalogTables(connection, adomarker::kFetchTable, failures)) {
+      if (IsOrdinaryTable(table)) list->names.push_back(table.GetName());
     }
   } catch (const ado::ComError& error) {
     NoteAdoFailure(error, nullptr, failures, "the Access file's catalogue");

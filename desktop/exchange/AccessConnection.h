@@ -55,6 +55,16 @@ ado::Connection OpenJetConnection(const std::string& path, std::string* failure 
 // be written), after FormatAdoError and the marker No.14, with the description in `failure`.
 int CreateAccessDatabase(const std::string& path, std::string* failure = nullptr);
 
+// A collection's item index as the exchange passes it.
+inline ado::Variant ItemIndex(long i) { return ado::Variant::I4(static_cast<std::int32_t>(i)); }
+
+// Every table of the connection's catalogue, in catalogue order. A table that cannot be fetched is
+// left out, after `marker` (when given) and a line in `failures`. Throws what the catalogue itself
+// throws (no catalogue, no table count).
+std::vector<ado::Table> CatalogTables(const ado::Connection& connection, const char* marker, ExchangeFailures* failures);
+// True for an ordinary table (not a system table, view or link).
+bool IsOrdinaryTable(const ado::Table& table);
+
 // The names of the ordinary tables of the connection's file, in catalogue order.
 struct AccessTableList {
   std::vector<std::string> names;

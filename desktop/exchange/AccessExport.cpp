@@ -10,8 +10,6 @@
 
 namespace {
 
-ado::Variant Index(long i) { return ado::Variant::I4(static_cast<std::int32_t>(i)); }
-
 // The date and time words as an OLE date; years before 1899 count as 1899.
 double OleDateOfWords(std::uint32_t date, std::uint32_t time) {
   std::int16_t year = static_cast<std::int16_t>(date / 10000 > 9999 ? 10000 : date / 10000);
@@ -152,25 +150,14 @@ namespace {
 bool EmptyExistingTable(ado::Connection& connection, const NOX_TBLDESC& desc, ExchangeFailures* failures) {
   const std::string name(desc.Name());
   bool whole = true;
-  ado::Catalog catalog;
   TableDescPtr accessDesc;
   try {
-    if (FAILED(catalog.CreateInstance())) throw ado::ComError(E_FAIL, "ADOX.Catalog", "");
-    catalog.PutActiveConnection(connection);
-    const ado::Tables tables = catalog.GetTables();
-    const long count = tables.GetCount();
-    ado::Table found;
-    bool have = false;
-    for (long t = 0; t < count && !have; ++t) {
-      try {
-        const ado::Table table = tables.GetItem(Index(t));
-        if (strcasecmp(table.GetName().c_str(), name.c_str()) == 0) {
-          found = table;
-          have = true;
-        }
-      } catch (const ado::ComError& error) {
-        NoteAdoFailure(error, adomarker::kFindTable, failures, "catalogue table " + std::to_string(t + 1));
-        whole = false;
+    const ado::Table* found = nullptr;
+    const std::vector<ado::Table> tables = CatalogTables(connection, adomarker::kFindTable, failures);
+    for (const ado::Table& table : tables) {
+      if (strcasecmp(table.GetName().c_str(), name.c_str()) == 0) {
+        found = &table;
+        break;
       }
     }
     try {
@@ -179,13 +166,14 @@ bool EmptyExistingTable(ado::Connection& connection, const NOX_TBLDESC& desc, Ex
       NoteAdoFailure(error, nullptr, failures, "table " + name);
       whole = false;
     }
-    if (have) accessDesc = TableFromCatalog(found, failures);
-    if (have && !accessDesc) whole = false;
+    if (found) {
+      accessDesc = TableFromCatalog(*found, failures);
+      if (!accessDesc) whole = false;
+    }
   } catch (const ado::ComError& error) {
     NoteAdoFailure(error, nullptr, failures, "table " + name);
     return false;
   }
-  catalog.Release();
   if (accessDesc && accessDesc->KeyCount() != desc.KeyCount()) {
     for (std::size_t i = 0; i < desc.FieldCount(); ++i) {
       if (desc.fields[i].KeyLevel() != 1) continue;

@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kTextLimit = 8191;
 constexpr char kDatabaseType[] = "DATA";
 
-ado::Variant Index(long i) { return ado::Variant::I4(static_cast<std::int32_t>(i)); }
-
 bool HasFieldNamed(const NOX_TBLDESC& desc, const std::string& name) {
   for (std::size_t i = 0; i < desc.FieldCount(); ++i) {
     const std::string_view field = desc.fields[i].Name();
@@ -249,18 +247,8 @@ bool ImportFromAccess(const std::string& accessPath, const std::string& database
   ImportTableList tables;
   std::vector<ado::Table> catalogTables;
   try {
-    ado::Catalog catalog;
-    if (FAILED(catalog.CreateInstance())) throw ado::ComError(E_FAIL, "ADOX.Catalog", "");
-    catalog.PutActiveConnection(connection);
-    const ado::Tables all = catalog.GetTables();
-    const long count = all.GetCount();
-    for (long t = 0; t < count; ++t) {
-      try {
-        const ado::Table table = all.GetItem(Index(t));
-        if (strcasecmp(table.GetType().c_str(), "TABLE") == 0) catalogTables.push_back(table);
-      } catch (const ado::ComError& error) {
-        NoteAdoFailure(error, nullptr, failures, "catalogue table " + std::to_string(t + 1));
-      }
+    for (const ado::Table& table : CatalogTables(connection, nullptr, failures)) {
+      if (IsOrdinaryTable(table)) catalogTables.push_back(table);
     }
   } catch (const ado::ComError& error) {
     NoteAdoFailure(error, nullptr, failures, accessPath);

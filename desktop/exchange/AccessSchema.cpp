@@ -5,8 +5,6 @@
 
 namespace {
 
-ado::Variant Index(long i) { return ado::Variant::I4(static_cast<std::int32_t>(i)); }
-
 bool SameName(const std::string& a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -112,7 +110,7 @@ TableDescPtr TableFromCatalog(const ado::Table& table, ExchangeFailures* failure
   for (long j = 0; j < count; ++j) {
     ado::Column column;
     try {
-      column = columns.GetItem(Index(j));
+      column = columns.GetItem(ItemIndex(j));
     } catch (const ado::ComError& error) {
       NoteAdoFailure(error, adomarker::kFetchColumn, failures, what + ", column " + std::to_string(j + 1));
       return nullptr;
@@ -150,12 +148,12 @@ TableDescPtr TableFromCatalog(const ado::Table& table, ExchangeFailures* failure
     const long keyCount = keys.GetCount();
     for (long k = 0; k < keyCount; ++k) {
       try {
-        const ado::Key key = keys.GetItem(Index(k));
+        const ado::Key key = keys.GetItem(ItemIndex(k));
         if (key.GetType() != ado::adKeyPrimary) continue;
         const ado::Columns keyColumns = key.GetColumns();
         const long keyColumnCount = keyColumns.GetCount();
         for (long c = 0; c < keyColumnCount; ++c) {
-          NOX_FLDDESC* field = FieldNamed(desc.get(), keyColumns.GetItem(Index(c)).GetName());
+          NOX_FLDDESC* field = FieldNamed(desc.get(), keyColumns.GetItem(ItemIndex(c)).GetName());
           if (!field || field->KeyLevel() != 0) continue;
           if (desc->KeyCount() == NOX_MAX_KEYS) {
             failures->push_back(what + ": a primary key of more than " + std::to_string(NOX_MAX_KEYS) + " columns");
@@ -189,7 +187,7 @@ void ReorderFieldsByRecordset(NOX_TBLDESC* desc, const ado::Connection& connecti
     const ado::Fields fields = rs.GetFields();
     const long queried = std::min<long>(fields.GetCount(), static_cast<long>(count));
     for (long a = 0; a < queried; ++a) {
-      const std::string name = fields.GetItem(Index(a)).GetName();
+      const std::string name = fields.GetItem(ItemIndex(a)).GetName();
       for (std::size_t i = 0; i < count; ++i) {
         if (!taken[i] && SameName(name, desc->fields[i].Name())) {
           taken[i] = true;
@@ -234,30 +232,17 @@ void PlaceAfterReferences(const ImportTableList& list, std::size_t index, std::v
 }  // namespace
 
 bool OrderTablesByForeignKeys(ImportTableList* list, const ado::Connection& connection, ExchangeFailures* failures) {
-  ado::Catalog catalog;
   try {
-    if (FAILED(catalog.CreateInstance())) throw ado::ComError(E_FAIL, "ADOX.Catalog", "");
-    catalog.PutActiveConnection(connection);
-    const ado::Tables tables = catalog.GetTables();
-    const long count = tables.GetCount();
-    for (long t = 0; t < count; ++t) {
-      ado::Table table;
-      std::string tableName;
-      try {
-        table = tables.GetItem(Index(t));
-        if (strcasecmp(table.GetType().c_str(), "TABLE") != 0) continue;
-        tableName = table.GetName();
-      } catch (const ado::ComError& error) {
-        NoteAdoFailure(error, nullptr, failures, "catalogue table " + std::to_string(t + 1));
-        continue;
-      }
+    for (const ado::Table& table : CatalogTables(connection, nullptr, failures)) {
+      if (!IsOrdinaryTable(table)) continue;
+      const std::string tableName = table.GetName();
       for (ImportTable& entry : *list) {
         if (!SameName(entry.name, tableName)) continue;
         const ado::Keys keys = table.GetKeys();
         const long keyCount = keys.GetCount();
         for (long k = 0; k < keyCount; ++k) {
           try {
-            const ado::Key key = keys.GetItem(Index(k));
+            const ado::Key key = keys.GetItem(ItemIndex(k));
             if (key.GetType() != ado::adKeyForeign) continue;
             const std::string related = key.GetRelatedTable();
             if (!related.empty()) entry.references.push_back(related);
