@@ -75,6 +75,8 @@ constexpr long kMaxNameLength = 64;
 // Index pages: entries from kIndexEntriesOffset, a bit mask marking where each one ends.
 constexpr std::size_t kIndexMaskOffset = 0x1B;
 constexpr std::size_t kIndexEntriesOffset = 0x1E0;
+static_assert((kIndexEntriesOffset - kIndexMaskOffset) * 8 > kPageSize - kIndexEntriesOffset,
+              "the mask marks an end anywhere up to the end of the page");
 
 // Memo and OLE values: a 12-byte header in the row (length and kind, pointer), the data inline
 // after it, in one long-value row, or in a chain of them.

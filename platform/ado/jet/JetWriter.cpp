@@ -429,8 +429,9 @@ std::vector<std::pair<IndexEntry, std::uint32_t>> WriteIndexLevel(
     std::uint8_t* p = image->Page(*page);
     std::memcpy(p + used, bytes.data(), bytes.size());
     used += bytes.size();
-    const std::size_t bit = used - kIndexEntriesOffset;  // each entry's end is marked
-    if (used < kPageSize) p[kIndexMaskOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    // Each entry's end is marked, an end at the very end of the page included.
+    const std::size_t bit = used - kIndexEntriesOffset;
+    p[kIndexMaskOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
     last = item;
   }
   finish();
