@@ -8,7 +8,6 @@
 namespace jet::format {
 
 constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kJet3PageSize = 2048;
 
 constexpr std::uint8_t kPageDefinition = 0x00;  // page 0 only
 constexpr std::uint8_t kPageData = 0x01;
@@ -22,7 +21,6 @@ constexpr std::uint8_t kVersionJet3 = 0x00;
 constexpr std::uint8_t kVersionJet4 = 0x01;
 constexpr std::size_t kScrambledOffset = 0x18;
 constexpr std::size_t kScrambledSizeJet4 = 128;
-constexpr std::size_t kScrambledSizeJet3 = 126;
 constexpr std::size_t kCodePageOffset = 0x3C;
 constexpr std::size_t kDatabaseKeyOffset = 0x3E;
 constexpr std::size_t kSortOrderOffset = 0x6E;

@@ -442,7 +442,10 @@ std::vector<std::pair<IndexEntry, std::uint32_t>> WriteIndexLevel(
 std::uint32_t WriteIndex(Image* image, std::uint32_t tdefPage, std::vector<IndexEntry> entries,
                          std::vector<std::uint32_t>* indexPages) {
   std::stable_sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-    return a.key != b.key ? a.key < b.key : a.pointer < b.pointer;
+    const std::size_t common = std::min(a.key.size(), b.key.size());
+    const int order = common ? std::memcmp(a.key.data(), b.key.data(), common) : 0;
+    if (order != 0) return order < 0;
+    return a.key.size() != b.key.size() ? a.key.size() < b.key.size() : a.pointer < b.pointer;
   });
   if (entries.empty()) {
     const std::uint32_t page = image->AddPage();

@@ -70,23 +70,30 @@ TEST(JetRoundTrip, EdgeValuesSurvive) {
     Column column;
     std::vector<Value> values;
   };
-  const std::vector<Case> cases = {
-      {{"T", ColumnType::kText, 5, false, false},
-       {std::string(""), Value{}, std::string("12345"), std::string("\xF0\x9F\x8D\x8E"), std::string("a\"b'c")}},
-      {{"I", ColumnType::kInteger, 0, false, false}, {std::int64_t{-32768}, std::int64_t{32767}, std::int64_t{0}}},
-      {{"L", ColumnType::kLong, 0, false, false}, {std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}}},
-      {{"C", ColumnType::kCurrency, 0, false, false}, {std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}}},
-      {{"D", ColumnType::kDouble, 0, false, false}, {-1e308, 5e-324, 0.1, -0.0}},
-      {{"B", ColumnType::kBoolean, 0, false, false}, {true, false}},
-      // Memo sizes around the row's inline limit, one long-value page, and a chain of pages.
-      {{"M", ColumnType::kMemo, 0, false, false},
-       {std::string(""), std::string(512, 'm'), std::string(2039, 'n'), std::string(2040, 'o'), std::string(4096, 'p'),
-        std::string(70000, 'q')}},
-      {{"O", ColumnType::kOle, 0, false, false},
-       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(4080, 1), std::vector<std::uint8_t>(4081, 2)}},
-      {{"G", ColumnType::kGuid, 0, false, false}, {std::vector<std::uint8_t>(16, 0x5A)}},
-      {{"Y", ColumnType::kBinary, 4, false, false}, {std::vector<std::uint8_t>{0, 0xFF, 0}}},
+  std::vector<Case> cases;
+  auto add = [&cases](const char* name, ColumnType type, std::uint16_t length, std::vector<Value> values) {
+    Case c;
+    c.column.name = name;
+    c.column.type = type;
+    c.column.maxLength = length;
+    c.values = std::move(values);
+    cases.push_back(std::move(c));
   };
+  add("T", ColumnType::kText, 5,
+      {std::string(""), Value{}, std::string("12345"), std::string("\xF0\x9F\x8D\x8E"), std::string("a\"b'c")});
+  add("I", ColumnType::kInteger, 0, {std::int64_t{-32768}, std::int64_t{32767}, std::int64_t{0}});
+  add("L", ColumnType::kLong, 0, {std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}});
+  add("C", ColumnType::kCurrency, 0, {std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}});
+  add("D", ColumnType::kDouble, 0, {-1e308, 5e-324, 0.1, -0.0});
+  add("B", ColumnType::kBoolean, 0, {true, false});
+  // Memo sizes around the row's inline limit, one long-value page, and a chain of pages.
+  add("M", ColumnType::kMemo, 0,
+      {std::string(""), std::string(512, 'm'), std::string(2039, 'n'), std::string(2040, 'o'), std::string(4096, 'p'),
+       std::string(70000, 'q')});
+  add("O", ColumnType::kOle, 0,
+      {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(4080, 1), std::vector<std::uint8_t>(4081, 2)});
+  add("G", ColumnType::kGuid, 0, {std::vector<std::uint8_t>(16, 0x5A)});
+  add("Y", ColumnType::kBinary, 4, {std::vector<std::uint8_t>{0, 0xFF, 0}});
   tv::test::TempDir dir;
   for (const Case& c : cases) {
     Database db;
