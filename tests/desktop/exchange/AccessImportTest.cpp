@@ -36,7 +36,8 @@ TEST_F(AccessImportTest, TablesWithoutPrimaryKeyAreNumberedInTheOrderAccessGives
   jet::Table taken = loose;
   taken.name = "Taken";
   taken.columns.push_back(Col("Id", ColumnType::kLong));
-  for (jet::Row& row : taken.rows) row.push_back(std::int64_t{7});
+  const jet::Value seven = std::int64_t{7};
+  for (jet::Row& row : taken.rows) row.push_back(seven);
   model.tables = {loose, taken};
   ExchangeFailures failures;
   ASSERT_TRUE(Import(model, &failures)) << testing::PrintToString(failures);
