@@ -10,6 +10,7 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxTableLists.h"
+#include "engine/NoxUpdate.h"
 
 namespace {
 
@@ -510,4 +511,33 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
   desc->SetAutoCounter(counter);
   if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc.get()); result == NOX_OK) result = written;
   return result;
+}
+
+NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+  const NOX_ERR inserted = NoxInsert(db, tableName, values, count);
+  if (inserted != NOX_ERR_KEY_CONFLICT) return inserted;
+  NOX_TBLDESC* loaded = nullptr;
+  if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) return err;
+  const std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  // A conflict without a value for every key field is a missing key, not an equal one.
+  std::vector<NOX_KEYVALUE> keys;
+  for (int field : NoxKeyFieldsInLevelOrder(desc.get())) {
+    const NOX_VALUE* given = nullptr;
+    for (int i = 0; i < count && !given; ++i) {
+      if (values[i].FldOrder == field) given = &values[i].value;
+    }
+    if (!given || given->isNull) return inserted;
+    keys.push_back({field, given});
+  }
+  if (keys.empty()) return inserted;
+  std::vector<NOX_RCDENTRY> list;
+  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  }
+  for (const NOX_RCDENTRY& entry : list) {
+    if (CompareRcdKey(db, entry.rowID, desc.get(), keys.data(), static_cast<int>(keys.size())) == 0) {
+      return NoxUpdateARecord(db, tableName, entry.rowID, values, count);
+    }
+  }
+  return inserted;
 }

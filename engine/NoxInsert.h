@@ -21,6 +21,10 @@ inline constexpr std::uint16_t NOX_MAX_TABLE_RECORDS = 15000;
 // Adds one record to `tableName` from `count` values (the first value for a field counts; missing
 // fields take their default value or stay null).
 [[nodiscard]] NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
+// NoxInsert; when the table already holds a record with the same key (the values give every key
+// field), that record takes the values instead (fields not given keep theirs). Every other
+// refusal is NoxInsert's.
+[[nodiscard]] NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
 
 // One key field of a key being searched for: the field's FldOrder and the new value (converted to
 // the field's type).

@@ -40,8 +40,6 @@ constexpr MainButton kMainButtons[kMainButtonCount] = {
     {IDC_BTN_CHARTS, 40230, 242},            {IDC_BTN_HELP, 40432, 267},
 };
 
-// The commands of the File and Operation menus whose dialogs are not part of the program yet.
-constexpr UINT kCommandsNotYetBuilt[] = {ID_FILE_IMPORT, ID_FILE_EXPORT};
 constexpr char kPrintDocumentName[] = "Trimvantage Window";
 
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
@@ -92,6 +90,8 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_COMMAND(ID_OPERATION_TOOLS, &CMainDlg::OnOperationTools)
   ON_COMMAND(ID_OPERATION_ABOUT, &CMainDlg::OnOperationAbout)
   ON_COMMAND(ID_FILE_PRINT, &CMainDlg::OnFilePrint)
+  ON_COMMAND(ID_FILE_EXPORT, &CMainDlg::OnFileExport)
+  ON_COMMAND(ID_FILE_IMPORT, &CMainDlg::OnFileImport)
   ON_COMMAND(ID_FILE_QUIT, &CMainDlg::OnFileQuit)
 END_MESSAGE_MAP()
 
@@ -127,10 +127,6 @@ BOOL CMainDlg::OnInitDialog() {
     m_buttons[i].SetNormalBkColor(kButtonBkColor, FALSE);
     m_buttons[i].SetHoverBkColor(kButtonHoverBkColor, FALSE);
   }
-  if (HMENU menu = GetMenu(m_hWnd)) {
-    for (UINT command : kCommandsNotYetBuilt) EnableMenuItem(menu, command, MF_BYCOMMAND | MF_GRAYED);
-  }
-
   ComputePageRect();
 
   HKEY key = OpenProductKey();

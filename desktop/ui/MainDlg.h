@@ -49,6 +49,8 @@ class CMainDlg : public CDialog {
   afx_msg void OnOperationTools();
   afx_msg void OnOperationAbout();
   afx_msg void OnFilePrint();
+  afx_msg void OnFileExport();
+  afx_msg void OnFileImport();
   afx_msg void OnFileQuit();
   afx_msg void OnSysCommand(UINT id, LPARAM lParam);
   afx_msg void OnPaint();
@@ -65,6 +67,9 @@ class CMainDlg : public CDialog {
   // the users and plans page is to be shown.
   bool SetUpUserAndPlan(HKEY key);
   INT_PTR RunEditor(UINT templateId);
+  // Export or import through a folder the user chooses; ends the process once a folder was chosen
+  // (0 when everything succeeded, else 1), unless the folder is refused.
+  void RunAccessCommand(bool import);
 
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[kMainButtonCount];

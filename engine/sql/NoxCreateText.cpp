@@ -23,7 +23,7 @@ constexpr TypeWords kTypeWords[] = {
     {NOX_CURRENCY, " currency", " currency"},  {NOX_FLOAT, " float", " float"},
     {NOX_DOUBLE, " double", " double"},        {NOX_DATETIME, " datetime", " datetime"},
     {NOX_DATE, " date", " datetime"},          {NOX_TIME, " time", " datetime"},
-    {NOX_CHAR, " char(%d)", " char(%d)"},      {NOX_VARCHAR, " varchar", " varchar(240)"},
+    {NOX_CHAR, " char(%d)", " char(%d)"},      {NOX_VARCHAR, " varchar", " memo"},
     {NOX_BOOLEAN, " boolean", " SMALLINT"},    {NOX_CONDITION, " condition", " int"},
     {NOX_CALCULATE, " calculate", " double"},  {NOX_ICON, " icon", " int"},
     {NOX_IMAGE, " image", " image"},           {NOX_BLOB, " blob", " image"},

@@ -9,6 +9,7 @@
 
 #include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/Resource.h"
+#include "platform/win/Windows1252.h"
 
 struct CDC::QtState {
   std::unique_ptr<QPainter> ownPainter;
@@ -42,12 +43,6 @@ std::map<QPainter*, CDC*> g_attached;
 std::map<QPainter*, std::unique_ptr<CDC>> g_temporary;
 // The painter of each window's paint in progress.
 std::map<CWnd*, QPainter*> g_paints;
-
-// Windows-1252 bytes 0x80 to 0x9F; the five the code page leaves undefined keep their C1 code.
-const char16_t kHigh1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Text of a line as drawn: with prefix processing "&x" underlines x and "&&" is one ampersand.
 QString WithoutPrefixes(const QString& text, bool prefix, int* underline) {
@@ -241,8 +236,7 @@ QString FromAnsi(const char* text, int count) {
   QString out;
   out.reserve(static_cast<qsizetype>(length));
   for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    out.append(QChar(byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : char16_t(byte)));
+    out.append(QChar(static_cast<char16_t>(win::Windows1252ToUnicode(static_cast<unsigned char>(text[i])))));
   }
   return out;
 }
@@ -251,15 +245,8 @@ std::string ToAnsi(const QString& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
   for (QChar c : text) {
-    const char16_t u = c.unicode();
-    char byte = '?';
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      byte = static_cast<char>(u);
-    } else {
-      for (int i = 0; i < 32; ++i)
-        if (kHigh1252[i] == u) byte = static_cast<char>(0x80 + i);
-    }
-    out.push_back(byte);
+    const int byte = win::UnicodeToWindows1252(c.unicode());
+    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
   }
   return out;
 }

@@ -295,6 +295,24 @@ TEST_P(NoxInsertTest, CompositePlainKeysStayOrderedAndRefuseRepeats) {
   EXPECT_EQ(Column("K", 0), (std::vector<long>{1, 1, 2, 2, 3, 4}));
 }
 
+TEST_P(NoxInsertTest, InsertOrUpdateReplacesTheRowOfAnEqualKeyAndElseInserts) {
+  Create("K", {{"A", NOX_UINT16, 0, 1}, {"B", NOX_CHAR, 6, 2}, {"V", NOX_INT32}, {"W", NOX_INT32}});
+  auto put = [&](Values values) {
+    return NoxInsertOrUpdate(&db_, "K", values.data(), static_cast<int>(values.size()));
+  };
+  ASSERT_EQ(put({Fld16(0, 1), FldText(1, NOX_CHAR, "a"), Fld32(2, 10), Fld32(3, 20)}), NOX_OK) << db_.errorText;
+  ASSERT_EQ(put({Fld16(0, 2), FldText(1, NOX_CHAR, "a"), Fld32(2, 11)}), NOX_OK) << db_.errorText;
+  // The same key again: the stored row takes the new values, a field not given keeps its value.
+  ASSERT_EQ(put({Fld16(0, 1), FldText(1, NOX_CHAR, "a"), Fld32(2, 99)}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("K", 0), (std::vector<long>{1, 2}));
+  EXPECT_EQ(Column("K", 2), (std::vector<long>{99, 11}));
+  EXPECT_EQ(Column("K", 3), (std::vector<long>{20, -1}));
+  // A missing key field is still refused, and other refusals are the insert's.
+  EXPECT_EQ(put({Fld16(0, 1), Fld32(2, 5)}), NOX_ERR_NO_VALUE);
+  EXPECT_EQ(put({Fld16(0, 3), FldText(1, NOX_CHAR, "toolong")}), NOX_ERR_TEXT_TOO_LONG);
+  EXPECT_EQ(Column("K", 2), (std::vector<long>{99, 11}));
+}
+
 TEST_P(NoxInsertTest, DamagedCountsAreRefusedAndAFailedLogIsReported) {
   Create("T", {{"ID", NOX_UINT16, 0, 1}});
   ASSERT_EQ(Insert("T", {Fld16(0, 1)}), NOX_OK);

@@ -48,11 +48,20 @@ using Row = std::vector<Value>;  // one value per column, in column order
 
 enum class TableKind : std::uint8_t { kTable, kSystemTable, kView, kLink };
 
+// A relationship from columns of one table to columns of another (the file's relationship list).
+struct ForeignKey {
+  std::string name;
+  std::vector<std::string> columns;         // of the referring table, in key order
+  std::string relatedTable;
+  std::vector<std::string> relatedColumns;  // of relatedTable, matching `columns`
+};
+
 struct Table {
   std::string name;
   TableKind kind = TableKind::kTable;
   std::vector<Column> columns;
   std::vector<std::string> primaryKey;  // column names, in key order; empty: no primary key
+  std::vector<ForeignKey> foreignKeys;
   std::vector<Row> rows;
 };
 

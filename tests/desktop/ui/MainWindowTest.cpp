@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, EveryPageButtonAndOperationItemReplacesTheOnePage) {
   EXPECT_EQ(OnlyPage(), -1);  // the main window's end closed the page
 }
 
-TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
+TEST_F(MainWindowTest, EscapeDoesNothingAndTheFileCommandsAreEnabled) {
   bool endedByEscape = true;
   int pageAfterEscape = -2;
   UINT states[2] = {};
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndCommandsStillToComeAreDisabled) {
   });
   EXPECT_FALSE(endedByEscape);
   EXPECT_EQ(pageAfterEscape, static_cast<int>(PageKind::kFoodDatabase));
-  for (UINT state : states) EXPECT_EQ(state, MF_GRAYED);
+  for (UINT state : states) EXPECT_EQ(state, MF_ENABLED);
   EXPECT_EQ(printState, MF_ENABLED);
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }

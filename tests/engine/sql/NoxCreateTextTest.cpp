@@ -61,7 +61,7 @@ TEST(NoxCreateTextTest, TypeWordsOfBothDialects) {
       {NOX_CURRENCY, 0, " currency", " currency"}, {NOX_FLOAT, 0, " float", " float"},
       {NOX_DOUBLE, 0, " double", " double"},      {NOX_DATETIME, 0, " datetime", " datetime"},
       {NOX_DATE, 0, " date", " datetime"},        {NOX_TIME, 0, " time", " datetime"},
-      {NOX_CHAR, 12, " char(12)", " char(12)"},   {NOX_VARCHAR, 0, " varchar", " varchar(240)"},
+      {NOX_CHAR, 12, " char(12)", " char(12)"},   {NOX_VARCHAR, 0, " varchar", " memo"},
       {NOX_BOOLEAN, 0, " boolean", " SMALLINT"},  {NOX_CONDITION, 0, " condition", " int"},
       {NOX_CALCULATE, 0, " calculate", " double"}, {NOX_ICON, 0, " icon", " int"},
       {NOX_IMAGE, 0, " image", " image"},         {NOX_BLOB, 0, " blob", " image"},

@@ -1,0 +1,275 @@
+#include "desktop/exchange/ExchangeCommands.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
+#include "desktop/exchange/AccessExport.h"
+#include "desktop/exchange/AccessImport.h"
+#include "engine/NoxTableNotes.h"
+#include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinShell.h"
+
+const char kDataFolderRefusedText[] =
+    "The chosen folder is the program's data folder. Please choose another folder for the Access files.";
+
+namespace {
+
+constexpr char kExportDoneText[] = "Export the data successfully, Please restart this program.";
+constexpr char kImportDoneText[] = "Import the data successfully, Please restart this program.";
+constexpr char kExportFailedText[] =
+    "The export did not complete; these parts were not exported:";
+constexpr char kImportFailedText[] =
+    "The import did not complete, and the program's databases were left as they were. These parts could not be "
+    "imported:";
+constexpr char kReplaceFailedText[] =
+    "The Access files were imported, but these databases of the program could not be replaced by them:";
+constexpr char kKeysFailedText[] =
+    "The Access files were imported, but these databases could not be finished (keys or sync stamp):";
+constexpr char kRestartText[] = "Please restart this program.";
+constexpr char kDatabaseType[] = "DATA";
+constexpr char kAccessExtension[] = ".mdb";
+// The name a database is built under during an import, beside the live one.
+constexpr char kImportingSuffix[] = ".importing";
+
+struct KeyRule {
+  const char* table;
+  const char* keys;
+};
+constexpr KeyRule kExerciseKeys[] = {
+    {"ExerciseGroup", "ExerciseGroupID"},
+    {"ExerciseSubGroup", "ExerciseGroupID,ExerciseSubGroupID"},
+    {"Exercise", "ExerciseGroupID,ExerciseSubGroupID,ExerciseName"},
+    {"ExerciseSuit", "SuitID"},
+    {"ExerciseSuitItem", "SuitID,ExerciseGroupID,ExerciseSubGroupID,ExerciseName"},
+};
+constexpr KeyRule kFoodKeys[] = {
+    {"FoodGroup", "FoodGroupID"},
+    {"FoodSubGroup", "FoodGroupID,FoodSubGroupID"},
+    {"Food", "FoodGroupID,FoodSubGroupID,FoodName"},
+    {"Meal", "MealID"},
+    {"MealItem", "MealID,FoodGroupID,FoodSubGroupID,FoodName"},
+};
+constexpr KeyRule kUserKeys[] = {
+    {"UserProfile", "UserID"},
+    {"Program", "ProgramID"},
+    {"DietSchedule", "ScheduleID"},
+    {"DietScheduleItem", "ScheduleID,FoodName,FoodGroupID,FoodSubGroupID,DayNo,MealType"},
+    {"DietSchdRS", "ProgramID,DietScheduleID"},
+    {"ExerciseSchedule", "ScheduleID"},
+    {"ExerciseScheduleItem", "ScheduleID,ExerciseName,ExerciseGroupID,ExerciseSubGroupID,DayNo"},
+    {"ExerSchdRS", "ProgramID,ExerScheduleID"},
+};
+constexpr KeyRule kDailyKeys[] = {
+    {"DailyDiet", "DietProgramID,DietDate,DietMealType,DietFoodName"},
+    {"DailyExer", "ExerProgramID,ExerExerciseName,ExerDate"},
+    {"DailySummary", "SumyProgramID,SumyDate"},
+};
+
+std::string InFolder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+void CloseDatabases(CDataManager& data) {
+  data.FoodDatabase.CloseDatabase();
+  data.ExerciseDatabase.CloseDatabase();
+  data.UserDatabase.CloseDatabase();
+  data.DailyDatabase.CloseDatabase();
+}
+
+std::string Lines(const char* heading, const std::vector<std::string>& lines, const char* end) {
+  std::string text = heading;
+  for (const std::string& line : lines) text += "\n" + line;
+  if (end) text += std::string("\n") + end;
+  return text;
+}
+
+// The file name with its extension replaced: "FoodDB.wde" -> "FoodDB.mdb".
+std::string WithExtension(const std::string& name, const char* extension) {
+  const std::size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+// The name an imported base name takes in the data folder: a product database's own spelling when
+// it names one in other letter case, so that one database never becomes two files.
+std::string DatabaseNameOf(const std::string& base) {
+  for (const char* name : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {
+    if (strcasecmp(base.c_str(), name) == 0) return name;
+  }
+  const std::size_t prefix = sizeof kDailyDatabasePrefix - 1;
+  if (base.size() > prefix && strncasecmp(base.c_str(), kDailyDatabasePrefix, prefix) == 0) {
+    const std::string daily = kDailyDatabasePrefix + base.substr(prefix);
+    if (ParseDailyDatabaseName(daily, nullptr)) return daily;
+  }
+  return base;
+}
+
+// The Access files of a folder (names with extension), in the order the folder lists them.
+std::vector<std::string> AccessFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(InFolder(folder, std::string("*") + kAccessExtension).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > 4) names.push_back(name);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return names;
+}
+
+std::string LastErrorText() {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, text, sizeof text, nullptr);
+  std::string sentence = text;
+  while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
+  return sentence;
+}
+
+const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
+  if (name == std::string(kExerciseDatabaseName) + kDatabaseExtension) {
+    *count = std::size(kExerciseKeys);
+    return kExerciseKeys;
+  }
+  if (name == std::string(kFoodDatabaseName) + kDatabaseExtension) {
+    *count = std::size(kFoodKeys);
+    return kFoodKeys;
+  }
+  if (name == std::string(kUserDatabaseName) + kDatabaseExtension) {
+    *count = std::size(kUserKeys);
+    return kUserKeys;
+  }
+  *count = std::size(kDailyKeys);
+  return kDailyKeys;
+}
+
+// Sets the keys of the product tables of one database of the data folder and writes the stamp.
+bool FinishDatabase(CDataManager& data, const std::string& name, std::uint32_t stamp, std::vector<std::string>* failures) {
+  CNoxDatabase db;
+  const std::string path = InFolder(data.DataFolder, name);
+  if (db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK || db.Open() != NOX_OK) {
+    failures->push_back(name + ": " + db.GetErrorText());
+    return false;
+  }
+  bool whole = true;
+  std::size_t count = 0;
+  const KeyRule* rules = KeyRulesOf(name, &count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (NoxSetTableKeyByNames(db.GetHandle(), rules[i].table, rules[i].keys) != NOX_OK) {
+      failures->push_back(name + ", table " + rules[i].table + ": " + db.GetErrorText());
+      whole = false;
+    }
+  }
+  if (db.SetStamp(stamp) != NOX_OK) {
+    failures->push_back(name + ": " + db.GetErrorText());
+    whole = false;
+  }
+  db.Close();
+  return whole;
+}
+
+}  // namespace
+
+bool IsDataFolder(const CDataManager& data, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path chosen = win::MapPath(folder);
+  const std::filesystem::path dataFolder = win::MapPath(data.DataFolder);
+  if (std::filesystem::equivalent(chosen, dataFolder, error)) return true;
+  // Folders that do not exist yet compare by their written form.
+  return std::filesystem::weakly_canonical(chosen, error) == std::filesystem::weakly_canonical(dataFolder, error);
+}
+
+ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, const ExchangeProgress& progress) {
+  CloseDatabases(data);
+  progress(15);
+  std::vector<std::string> failures;
+  std::vector<std::string> written;  // the Access files this export wrote into the data folder
+
+  // Exports one database and copies its Access file to the chosen folder.
+  auto exportOne = [&](CNoxDatabase& database, const std::string& name) {
+    const std::string accessName = WithExtension(name, kAccessExtension);
+    const std::string accessPath = InFolder(data.DataFolder, accessName);
+    ExchangeFailures exported;
+    const bool whole = ExportToAccess(database, &exported);
+    if (!datalayer::FileIsMissing(accessPath.c_str())) written.push_back(accessPath);
+    for (const std::string& line : exported) failures.push_back(name + ": " + line);
+    if (!whole) return;
+    if (!CopyFileA(accessPath.c_str(), InFolder(folder, accessName).c_str(), FALSE)) {
+      failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText());
+    }
+  };
+
+  // Positions after the food, exercise and user databases; each daily database adds 10.
+  constexpr int kPositions[] = {50, 60, 70};
+  const std::vector<std::string> files = DatabaseFileSet(data.DataFolder);
+  CNoxDatabase* own[] = {&data.FoodDatabase.Database, &data.ExerciseDatabase.Database, &data.UserDatabase.Database};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i < std::size(own)) {
+      exportOne(*own[i], files[i]);
+      progress(kPositions[i]);
+      continue;
+    }
+    CNoxDatabase daily;
+    const std::string path = InFolder(data.DataFolder, files[i]);
+    if (daily.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK) {
+      failures.push_back(files[i] + ": the path is too long");
+    } else {
+      exportOne(daily, files[i]);
+    }
+    progress(70 + 10 * static_cast<int>(i - 2));
+  }
+
+  // Only the files this export wrote go; others of the data folder stay.
+  for (const std::string& path : written) {
+    if (!DeleteFileA(path.c_str()) && !datalayer::FileIsMissing(path.c_str())) {
+      failures.push_back(path + ": the temporary Access file could not be removed: " + LastErrorText());
+    }
+  }
+  if (failures.empty()) return {true, kExportDoneText};
+  return {false, Lines(kExportFailedText, failures, kRestartText)};
+}
+
+ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, std::uint32_t stamp,
+                                const ExchangeProgress& progress) {
+  CloseDatabases(data);
+  progress(5);
+  std::vector<std::string> failures;
+  struct Built {
+    std::string building;  // where it was built
+    std::string live;      // the database it replaces
+  };
+  std::vector<Built> built;
+  int position = 5;
+  for (const std::string& file : AccessFilesIn(folder)) {
+    const std::string name = DatabaseNameOf(file.substr(0, file.size() - 4)) + kDatabaseExtension;
+    const std::string live = InFolder(data.DataFolder, name);
+    const std::string building = live + kImportingSuffix;
+    ExchangeFailures imported;
+    if (!ImportFromAccess(InFolder(folder, file), building, &data.Environment, &imported) && imported.empty()) {
+      imported.push_back("it could not be imported");
+    }
+    built.push_back({building, live});
+    for (const std::string& line : imported) failures.push_back(file + ": " + line);
+    position += 15;
+    progress(position);
+  }
+
+  if (!failures.empty()) {
+    for (const Built& b : built) DeleteFileA(b.building.c_str());
+    return {false, Lines(kImportFailedText, failures, kRestartText)};
+  }
+  for (const Built& b : built) {
+    if (!MoveFileExA(b.building.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
+      DeleteFileA(b.building.c_str());
+    }
+  }
+  if (!failures.empty()) return {false, Lines(kReplaceFailedText, failures, kRestartText)};
+
+  for (const std::string& name : DatabaseFileSet(data.DataFolder)) {
+    (void)FinishDatabase(data, name, stamp, &failures);
+  }
+  if (!failures.empty()) return {false, Lines(kKeysFailedText, failures, kRestartText)};
+  return {true, kImportDoneText};
+}
