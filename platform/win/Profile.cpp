@@ -225,6 +225,21 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   return WriteLines(path, lines) ? TRUE : FALSE;
 }
 
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName) {
+  char text[64];
+  if (GetPrivateProfileStringA(section, key, "", text, sizeof text, fileName) == 0) {
+    return static_cast<UINT>(defaultValue);
+  }
+  const char* at = text;
+  while (*at == ' ' || *at == '\t') ++at;
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  UINT value = 0;
+  // Unsigned arithmetic wraps as the Windows call's does instead of overflowing.
+  for (; *at >= '0' && *at <= '9'; ++at) value = value * 10u + static_cast<UINT>(*at - '0');
+  return negative ? 0u - value : value;
+}
+
 DWORD GetProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) {
   return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, "win.ini");
 }

@@ -27,6 +27,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // line break in any text, ']' in a section name, '=' in a key).
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
 
+// The value read as GetPrivateProfileStringA reads it, as a decimal number: blanks, an optional
+// sign, then the digits up to the first other character (none: 0). A missing or empty value gives
+// `defaultValue`. A negative number comes back as its two's complement, as the Windows call does.
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
+
 // The same on win.ini in the Windows folder.
 DWORD GetProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                         DWORD size);
@@ -34,6 +39,9 @@ DWORD GetProfileStringA(const char* section, const char* key, const char* defaul
 inline DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                      char* buffer, DWORD size, const char* fileName) {
   return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, fileName);
+}
+inline UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
+  return GetPrivateProfileIntA(section, key, defaultValue, fileName);
 }
 inline BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                       const char* fileName) {

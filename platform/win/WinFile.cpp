@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +140,30 @@ int OpenForDisposition(const std::string& native, int flags, DWORD disposition, 
   }
 }
 
+// Read-only is every write bit clear; the owner's own bit alone would not stop a program run as
+// root, which Windows' attribute does.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// ERROR_SUCCESS, or why Windows would refuse the path before looking for it.
+DWORD PathNameError(const char* path) {
+  const std::string text = path;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (text.size() >= 2 && separator(text[0]) && separator(text[1])) {
+    // "\\server\share\...": no network here to find it on. Without a server and a share name
+    // it is no path at all.
+    const std::size_t server = text.find_first_of("\\/", 2);
+    const bool named = server != std::string::npos && server > 2 && server + 1 < text.size() &&
+                       !separator(text[server + 1]);
+    return named ? ERROR_BAD_NETPATH : ERROR_BAD_PATHNAME;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || std::strchr("<>\"|?*", c) != nullptr) return ERROR_INVALID_NAME;
+    if (c == ':' && !(i == 1 && std::isalpha(static_cast<unsigned char>(text[0])))) return ERROR_INVALID_NAME;
+  }
+  return ERROR_SUCCESS;
+}
+
 bool SameFile(int fd, const std::string& native) {
   struct stat byFd;
   struct stat byPath;
@@ -162,15 +187,19 @@ constexpr Sentence kSentences[] = {
     {ERROR_WRITE_FAULT, "The data could not be written to the file."},
     {ERROR_READ_FAULT, "The data could not be read from the file."},
     {ERROR_SHARING_VIOLATION, "The file is held open by another program, or by this one, and cannot be used now."},
+    {ERROR_BAD_FORMAT, "The file is not in the format expected."},
     {ERROR_HANDLE_EOF, "The end of the file has been reached."},
+    {ERROR_BAD_NETPATH, "The network path was not found."},
     {ERROR_FILE_EXISTS, "A file of that name is already there."},
     {ERROR_INVALID_PARAMETER, "One of the values passed to the operation is not valid."},
     {ERROR_DISK_FULL, "There is no space left on the disk."},
     {ERROR_INVALID_NAME, "The file name, folder name or path is not valid."},
     {ERROR_NEGATIVE_SEEK, "The file position would lie before the start of the file."},
     {ERROR_DIR_NOT_EMPTY, "The folder still holds files or folders."},
+    {ERROR_BAD_PATHNAME, "The path is not a valid path."},
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
+    {ERROR_DIRECTORY, "The name is not a folder."},
 };
 
 }  // namespace
@@ -262,7 +291,8 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
       return INVALID_HANDLE_VALUE;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ((wantWrite || truncates) && existed && IsReadOnly(st))) {
       close(fd);
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
@@ -460,7 +490,7 @@ BOOL DeleteFileA(const char* path) {
   const std::string native = win::MapPath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return Fail(PathError(errno, native));
-  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
   // Holding an exclusive lock of our own while unlinking is what refuses a file that any
   // handle holds; a file we may not even read cannot be held through this layer.
   int fd = OpenRetryingInterrupts(native, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -474,6 +504,41 @@ BOOL DeleteFileA(const char* path) {
   int err = errno;
   if (fd >= 0) close(fd);
   if (rc != 0) return Fail(PathError(err, native));
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(const char* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (!*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (const DWORD refused = PathNameError(path); refused != ERROR_SUCCESS) {
+    SetLastError(refused);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string native = win::MapPath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) {
+    SetLastError(PathError(errno, native));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  if (IsReadOnly(st)) attributes |= FILE_ATTRIBUTE_READONLY;
+  SetLastError(ERROR_SUCCESS);
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL SetFileAttributesA(const char* path, DWORD attributes) {
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return FALSE;
+  const std::string native = win::MapPath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return Fail(PathError(errno, native));
+  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+  if (chmod(native.c_str(), mode & 07777) != 0) return Fail(win::ErrorFromErrno(errno));
   return TRUE;
 }
 

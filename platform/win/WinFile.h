@@ -1,5 +1,9 @@
 // Files with the Windows calls' names and meanings, over POSIX.
 //
+// A file whose every write permission bit is clear is read-only (FILE_ATTRIBUTE_READONLY): it
+// cannot be opened for writing, created over or deleted (ERROR_ACCESS_DENIED), whoever runs the
+// program, as on Windows; SetFileAttributesA sets and clears that.
+//
 // An open without sharing (share mode 0) takes a non-blocking exclusive flock on the file: a
 // second such open, from this process or another, fails with ERROR_SHARING_VIOLATION. While a
 // file is held that way a CREATE_ALWAYS create neither truncates it nor succeeds, and
@@ -19,7 +23,10 @@ inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 inline constexpr DWORD FILE_BEGIN = 0;
 inline constexpr DWORD FILE_CURRENT = 1;
 inline constexpr DWORD FILE_END = 2;
@@ -33,9 +40,11 @@ inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_BAD_FORMAT = 11;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_READ_FAULT = 30;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_BAD_NETPATH = 53;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
@@ -43,8 +52,10 @@ inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
 
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
@@ -61,6 +72,20 @@ BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* path);
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder, else FILE_ATTRIBUTE_NORMAL or FILE_ATTRIBUTE_READONLY
+// (with FILE_ATTRIBUTE_DIRECTORY when a folder is read-only). INVALID_FILE_ATTRIBUTES when the
+// path cannot be had: ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is not there,
+// ERROR_INVALID_NAME when a name holds a character Windows never allows in one (a control
+// character, < > " | ? * or a ':' other than the drive's), ERROR_BAD_NETPATH for a network path
+// ("\\server\share\..."), which this machine has no network to reach, and ERROR_BAD_PATHNAME
+// for one that lacks its server or share name.
+DWORD GetFileAttributesA(const char* path);
+// Only FILE_ATTRIBUTE_READONLY is kept (clearing or setting every write permission bit); other
+// bits are accepted and have no effect. FALSE with the reasons of GetFileAttributesA.
+BOOL SetFileAttributesA(const char* path, DWORD attributes);
+inline DWORD GetFileAttributes(const char* path) { return GetFileAttributesA(path); }
+inline BOOL SetFileAttributes(const char* path, DWORD attributes) { return SetFileAttributesA(path, attributes); }
 
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 // Renames the file in one step; an existing destination is replaced only with

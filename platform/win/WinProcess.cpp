@@ -99,13 +99,20 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
   return static_cast<DWORD>(path.size());
 }
 
-UINT GetWindowsDirectoryA(char* buffer, UINT size) {
-  static const char kWindowsFolder[] = "C:\\Windows";
-  const UINT length = sizeof kWindowsFolder - 1;
+namespace {
+
+UINT AnswerFolder(const char* folder, char* buffer, UINT size) {
+  const UINT length = static_cast<UINT>(std::strlen(folder));
   if (!buffer || size <= length) return length + 1;
-  std::memcpy(buffer, kWindowsFolder, length + 1);
+  std::memcpy(buffer, folder, length + 1);
   return length;
 }
+
+}  // namespace
+
+UINT GetWindowsDirectoryA(char* buffer, UINT size) { return AnswerFolder("C:\\Windows", buffer, size); }
+
+UINT GetSystemDirectoryA(char* buffer, UINT size) { return AnswerFolder("C:\\Windows\\System", buffer, size); }
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 

@@ -33,6 +33,9 @@ DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size);
 // size needed (terminator included) when the buffer is too small; then nothing is written.
 UINT GetWindowsDirectoryA(char* buffer, UINT size);
 
+// "C:\Windows\System", the system folder, answered as GetWindowsDirectoryA answers.
+UINT GetSystemDirectoryA(char* buffer, UINT size);
+
 // The process's current folder in the same Windows form as GetModuleFileNameA. The result is
 // its length, or the size needed (terminator included) when the buffer is too small; then
 // nothing is written. 0 on failure.

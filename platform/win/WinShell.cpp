@@ -1,9 +1,11 @@
-// File copies, folder listing and folder creation over POSIX, with the Windows calls' results.
+// File copies, folder listing, file times and folders over POSIX, with the Windows calls' results.
 #include "platform/win/WinShell.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +25,23 @@ struct FindState {
 bool IsDirectory(const std::string& native) {
   struct stat st {};
   return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FILETIME FileTimeOf(const struct statx_timestamp& t) { return win::FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
+
+// The find data of one existing entry; false (errno set) when it cannot be had.
+bool Describe(const std::string& native, WIN32_FIND_DATAA* found) {
+  struct statx sx {};
+  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  const bool folder = S_ISDIR(sx.stx_mode);
+  found->dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  if ((sx.stx_mode & 0222) == 0) found->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (!found->dwFileAttributes) found->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+  found->nFileSizeLow = static_cast<DWORD>(sx.stx_size);
+  found->ftLastWriteTime = FileTimeOf(sx.stx_mtime);
+  found->ftLastAccessTime = FileTimeOf(sx.stx_atime);
+  found->ftCreationTime = FileTimeOf((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
+  return true;
 }
 
 }  // namespace
@@ -66,6 +85,21 @@ BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists)
     SetLastError(error);
     return FALSE;
   }
+  // The copy carries the source's times and read-only attribute, which installers compare and
+  // clear; the bytes are already in place, so a failure here fails the call but keeps them.
+  struct stat st {};
+  const std::string from = win::MapPath(existingPath);
+  const std::string to = win::MapPath(newPath);
+  if (stat(from.c_str(), &st) != 0) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (utimensat(AT_FDCWD, to.c_str(), times, 0) != 0 ||
+      ((st.st_mode & 0222) == 0 && chmod(to.c_str(), 0444) != 0)) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return FALSE;
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -90,12 +124,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     if (fnmatch(name.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
     WIN32_FIND_DATAA found{};
     std::strcpy(found.cFileName, entry->d_name);
-    const std::string full = folder + "/" + entry->d_name;
-    struct stat st {};
-    if (stat(full.c_str(), &st) == 0) {
-      found.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-      found.nFileSizeLow = static_cast<DWORD>(st.st_size);
-    }
+    Describe(folder + "/" + entry->d_name, &found);
     state->entries.push_back(found);
   }
   closedir(dir);
@@ -147,6 +176,37 @@ BOOL CreateDirectoryA(const char* path, void*) {
   return TRUE;
 }
 
+BOOL RemoveDirectoryA(const char* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string native = win::MapPath(path);
+  if (rmdir(native.c_str()) != 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOTDIR) {
+      SetLastError(stat(native.c_str(), &st) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+    } else {
+      SetLastError(err == EEXIST ? ERROR_DIR_NOT_EMPTY : win::ErrorFromErrno(err));
+    }
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size) {
+  if (!longPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (GetFileAttributesA(longPath) == INVALID_FILE_ATTRIBUTES) return 0;
+  const std::size_t length = std::strlen(longPath);
+  if (!shortPath || size <= length) return static_cast<DWORD>(length + 1);
+  std::memmove(shortPath, longPath, length + 1);
+  return static_cast<DWORD>(length);
+}
+
 int SHCreateDirectoryExA(HWND, const char* path, void*) {
   if (!path || !*path) return static_cast<int>(ERROR_INVALID_PARAMETER);
   const std::string native = win::MapPath(path);
@@ -162,12 +222,15 @@ int SHCreateDirectoryExA(HWND, const char* path, void*) {
 }
 
 BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create) {
-  if (!path || folder != CSIDL_PERSONAL) {
+  const char* known = folder == CSIDL_PERSONAL         ? "C:\\Documents"
+                      : folder == CSIDL_STARTUP        ? "C:\\Windows\\Start Menu\\Programs\\StartUp"
+                      : folder == CSIDL_COMMON_STARTUP ? "C:\\Windows\\All Users\\Start Menu\\Programs\\StartUp"
+                                                       : nullptr;
+  if (!path || !known) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  static constexpr char kDocuments[] = "C:\\Documents";
-  if (create) SHCreateDirectoryExA(owner, kDocuments, nullptr);
-  std::strcpy(path, kDocuments);
+  if (create) SHCreateDirectoryExA(owner, known, nullptr);
+  std::strcpy(path, known);
   return TRUE;
 }

@@ -1,5 +1,6 @@
-// The file and shell calls of the backup and the help command: copying a file, listing the files
-// of a folder that match a wildcard name, creating folders, and the documents folder.
+// The file and shell calls of the backup, the help command and the installer: copying a file,
+// listing the files of a folder that match a wildcard name, file times, short path names,
+// creating and removing folders, and the special folders.
 //
 // Paths go through win::MapPath like every other path of this layer. A find handle belongs to
 // the caller, who releases it with FindClose. Failures answer FALSE (or INVALID_HANDLE_VALUE)
@@ -8,25 +9,34 @@
 
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
+#include "platform/win/WinTime.h"
 #include "platform/win/WinTypes.h"
 
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
 inline constexpr int CSIDL_PERSONAL = 0x0005;
+inline constexpr int CSIDL_STARTUP = 0x0007;
+inline constexpr int CSIDL_COMMON_STARTUP = 0x0018;
 inline constexpr int CSIDL_DRIVES = 0x0011;
 
-// Copies the file's bytes; the destination is replaced unless failIfExists. A source that another
-// open holds without sharing cannot be read and fails with ERROR_SHARING_VIOLATION.
+// Copies the file's bytes, and as Windows does its last-write and last-access times and its
+// read-only attribute; the destination is replaced unless failIfExists. A source that another
+// open holds without sharing cannot be read and fails with ERROR_SHARING_VIOLATION; a destination
+// so held, or read-only, cannot be replaced (ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED).
 BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists);
 inline BOOL CopyFile(const char* existingPath, const char* newPath, BOOL failIfExists) {
   return CopyFileA(existingPath, newPath, failIfExists);
 }
 
+// The times are those of the file system: the creation time is the file's birth time where the
+// file system keeps one, else the time its status last changed.
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
   DWORD nFileSizeLow;
   char cFileName[MAX_PATH];
 };
-inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 
 // "folder\pattern": the wildcards * and ? in the last part only, matched without regard to case.
 // Entries are answered in name order; INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when none
@@ -38,8 +48,20 @@ BOOL FindClose(HANDLE find);
 // One folder; FALSE with ERROR_ALREADY_EXISTS when it is there, ERROR_PATH_NOT_FOUND when its
 // parent is missing.
 BOOL CreateDirectoryA(const char* path, void* security);
+// An empty folder; ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_DIRECTORY when the path is
+// a file.
+BOOL RemoveDirectoryA(const char* path);
 // The folder and every missing parent; ERROR_SUCCESS, or ERROR_ALREADY_EXISTS when it was there.
 int SHCreateDirectoryExA(HWND owner, const char* path, void* security);
 
-// CSIDL_PERSONAL is "C:\Documents" of the prefix, created when `create`; other folders fail.
+// The short (8.3) form of an existing path. The prefix's drive keeps no short names, as a Windows
+// volume with short names turned off: the answer is the path as given. The result is its length,
+// or the size needed (terminator included) when the buffer is too small; then nothing is
+// written. 0 with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when the path is not there.
+DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size);
+
+// CSIDL_PERSONAL is "C:\Documents" of the prefix, CSIDL_STARTUP the user's Startup folder
+// "C:\Windows\Start Menu\Programs\StartUp", CSIDL_COMMON_STARTUP the all-users one
+// "C:\Windows\All Users\Start Menu\Programs\StartUp"; each is created when `create`. Other
+// folders fail with ERROR_INVALID_PARAMETER.
 BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create);

@@ -1,0 +1,85 @@
+#include "installer/ConduitRegistration.h"
+
+#include <string>
+
+#include "installer/PalmDesktop.h"
+#include "platform/win/Registry.h"
+
+namespace {
+
+// The values a registration may hold, all removed with it.
+constexpr const char* kConduitValues[] = {"Conduit", "Creator",  "Arguments", "Directory", "File0",  "Information",
+                                          "Integrate", "Module", "Name",      "Priority",  "Remote0", "COMClient"};
+
+HotSyncBusyProbe& Probe() {
+  static HotSyncBusyProbe probe;
+  return probe;
+}
+
+bool Matches(HKEY key, std::uint32_t creator) {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, "Conduit", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
+    return false;
+  }
+  BYTE bytes[4] = {};
+  size = sizeof bytes;
+  if (RegQueryValueExA(key, "Creator", nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD ||
+      size != sizeof bytes) {
+    return false;
+  }
+  return (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24) == creator;
+}
+
+// The name of the first registration with this creator under the open Palm Desktop key.
+bool FindIn(HKEY palm, std::uint32_t creator, std::string* name) {
+  for (DWORD index = 0;; ++index) {
+    char subkey[256];
+    DWORD length = sizeof subkey;
+    if (RegEnumKeyExA(palm, index, subkey, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(palm, subkey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    const bool match = Matches(key, creator);
+    RegCloseKey(key);
+    if (match) {
+      *name = subkey;
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool FindConduit(std::uint32_t creator) {
+  HKEY palm = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return false;
+  std::string name;
+  const bool found = FindIn(palm, creator, &name);
+  RegCloseKey(palm);
+  return found;
+}
+
+bool RemoveConduit(std::uint32_t creator) {
+  HKEY palm = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return false;
+  std::string name;
+  bool removed = false;
+  if (FindIn(palm, creator, &name)) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(palm, name.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      for (const char* value : kConduitValues) RegDeleteValueA(key, value);
+      RegCloseKey(key);
+    }
+    removed = RegDeleteKeyA(palm, name.c_str()) == ERROR_SUCCESS;
+  }
+  RegCloseKey(palm);
+  return removed;
+}
+
+bool HotSyncBusy() { return Probe() && Probe()(); }
+
+HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe) {
+  HotSyncBusyProbe previous = std::move(Probe());
+  Probe() = std::move(probe);
+  return previous;
+}

@@ -1,0 +1,28 @@
+// Conduit registrations with the HotSync Manager as the installer finds and removes them: one
+// subkey of the Palm Desktop key (PalmDesktop.h) per conduit, holding the conduit's file name
+// (REG_SZ "Conduit") and creator code (four-byte REG_DWORD "Creator") among its values. The
+// installer never creates the Palm Desktop key; without it nothing is found or removed.
+//
+// The HotSync Manager must not run a HotSync while its conduits change. HotSyncBusy asks it
+// through its busy probe, which the HotSync Manager's host program answers; where no probe can be
+// reached the HotSync Manager counts as not running, hence not busy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Whether a registration with this creator exists. The subkeys are looked at in index order; one
+// that cannot be opened ends the search without a match.
+bool FindConduit(std::uint32_t creator);
+// Removes the first registration with this creator: its values, then its key. False when there
+// is none or its key cannot be deleted.
+bool RemoveConduit(std::uint32_t creator);
+
+// Whether a HotSync is running now.
+bool HotSyncBusy();
+
+// The probe HotSyncBusy asks; until the HotSync Manager answers one, none is set and the answer is
+// "not busy". Tests set one to stand for a HotSync Manager in the middle of a HotSync. Returns the
+// probe it replaces.
+using HotSyncBusyProbe = std::function<bool()>;
+HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe);

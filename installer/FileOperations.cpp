@@ -1,0 +1,256 @@
+#include "installer/FileOperations.h"
+
+#include <vector>
+
+#include "installer/InstallLog.h"
+#include "installer/RegistryText.h"
+#include "platform/com/Com.h"
+#include "platform/win/Profile.h"
+#include "platform/win/Registry.h"
+#include "platform/win/ShellLink.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
+#include "platform/win/WinShell.h"
+
+namespace {
+
+constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+bool& RebootFlag() {
+  static bool flag = false;
+  return flag;
+}
+
+std::uint64_t Ticks(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// The time a copy is judged by, when the file can be found.
+std::optional<std::uint64_t> FileTimeOf(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(path.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(find);
+  if (const std::uint64_t written = Ticks(found.ftLastWriteTime)) return written;
+  if (const std::uint64_t accessed = Ticks(found.ftLastAccessTime)) return accessed;
+  return Ticks(found.ftCreationTime);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The shared file that cannot be replaced now goes beside it and waits for the next start.
+bool ReplaceAtNextStart(const std::string& source, const std::string& target) {
+  char shortPath[MAX_PATH] = "";
+  const DWORD length = GetShortPathNameA(target.c_str(), shortPath, sizeof shortPath);
+  const std::string shortName = length > 0 && length < sizeof shortPath ? std::string(shortPath, length) : target;
+  const std::size_t slash = shortName.find_last_of("\\/");
+  const std::size_t dot = shortName.find('.', slash == std::string::npos ? 0 : slash + 1);
+  const std::string temporary = shortName.substr(0, dot) + ".new";
+  if (length > 0 && length < sizeof shortPath && CopyFileByTime(source, temporary, 2, nullptr, false, false) &&
+      ScheduleRename(temporary, shortName, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    RebootFlag() = true;
+    return true;
+  }
+  const std::string baseAndExtension = temporary.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string text = "Unable to copy a system file (" + baseAndExtension +
+                           ").\nPlease check if you have the right permissions for this operation.";
+  MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+// The folders of a path from the outermost in: "C:\A\B" gives "C:\A", "C:\A\B". A drive, or a
+// network path's server and share, is no level of its own.
+std::vector<std::string> FolderLevels(std::string path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && separator(path.back())) path.pop_back();
+  std::size_t first = 0;  // where the first level's name may start
+  if (path.size() >= 2 && path[1] == ':') {
+    first = 3;
+  } else if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+    const std::size_t server = path.find_first_of("\\/", 2);
+    const std::size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+    first = share == std::string::npos ? path.size() : share + 1;
+  } else if (!path.empty() && separator(path[0])) {
+    first = 1;
+  }
+  std::vector<std::string> levels;
+  for (std::size_t at = first; at < path.size(); ++at) {
+    const bool endsName = at + 1 == path.size() || separator(path[at + 1]);
+    if (!separator(path[at]) && endsName) levels.push_back(path.substr(0, at + 1));
+  }
+  return levels;
+}
+
+bool CallServerEntry(const std::string& path, const char* entry) {
+  HMODULE library = LoadLibraryA(path.c_str());
+  if (!library) return false;
+  const auto call = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(library, entry));
+  const bool ran = call && call() >= 0;
+  FreeLibrary(library);
+  return ran;
+}
+
+}  // namespace
+
+bool CopyFileByTime(const std::string& source, const std::string& target, int mode, const ReplaceQuestion& ask,
+                    bool shared, bool log) {
+  const std::optional<std::uint64_t> sourceTime = FileTimeOf(source);
+  // A missing package is a failed copy, whatever the target's age.
+  if (!sourceTime) return false;
+  const std::optional<std::uint64_t> targetTime = FileTimeOf(target);
+  if (shared) PreCount(target);
+  bool copy = false;
+  switch (mode) {
+    case 0:
+      return true;
+    case 2:
+      copy = true;
+      break;
+    case 1:
+    case 3:
+      if (!targetTime || *sourceTime > *targetTime) {
+        copy = true;
+      } else if (mode == 3 && *sourceTime < *targetTime && ask && ask(target)) {
+        copy = true;
+      }
+      break;
+    default:
+      return false;
+  }
+  if (!copy) {
+    if (shared) ChangeShared(target, +1, false, log);
+    return true;
+  }
+  if (targetTime) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+    return shared && ReplaceAtNextStart(source, target);
+  }
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (log) LogLine(kLogCopyFile, target);
+  if (shared) ChangeShared(target, +1, false, log);
+  return true;
+}
+
+std::optional<std::uint32_t> SharedCount(const std::string& path) {
+  return ReadRegistryDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, path.c_str());
+}
+
+void PreCount(const std::string& path) {
+  if (Exists(path) && !SharedCount(path)) ChangeShared(path, 1, false, false);
+}
+
+bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+  const std::int64_t count = std::int64_t{SharedCount(path).value_or(0)} + change;
+  bool done;
+  if (count <= 0 && deleteAtZero) {
+    done = RegDeleteValueA(key, path.c_str()) == ERROR_SUCCESS;
+  } else {
+    const DWORD stored = count <= 0 ? 0 : static_cast<DWORD>(count);
+    const BYTE bytes[4] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
+                           static_cast<BYTE>(stored >> 24)};
+    done = RegSetValueExA(key, path.c_str(), 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
+    if (done && log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
+  }
+  RegCloseKey(key);
+  return done;
+}
+
+bool ScheduleRename(const std::string& existing, const std::string& newName, DWORD flags) {
+  if (flags != MOVEFILE_DELAY_UNTIL_REBOOT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  char windows[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  if (length == 0 || length >= sizeof windows) return false;
+  const std::string list = std::string(windows, length) + "\\WinInit.ini";
+  if (!Exists(list)) {
+    return WritePrivateProfileStringA("rename", newName.c_str(), existing.c_str(), list.c_str()) != FALSE;
+  }
+  HANDLE file = CreateFileA(list.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  std::string text(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+  DWORD got = 0;
+  bool ok = size != INVALID_FILE_SIZE && ReadFile(file, text.data(), size, &got, nullptr) && got == size;
+
+  const std::string line = newName + "=" + existing + "\r\n";
+  std::string upper = text;
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  std::size_t header = std::string::npos;
+  for (std::size_t at = upper.find("[RENAME]"); at != std::string::npos; at = upper.find("[RENAME]", at + 1)) {
+    if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') {
+      header = at;
+      break;
+    }
+  }
+  std::size_t insertAt = text.size();
+  std::string inserted;
+  if (header == std::string::npos) {
+    inserted = "\r\n[rename]\r\n" + line;
+  } else {
+    for (std::size_t at = text.find('[', header + 1); at != std::string::npos; at = text.find('[', at + 1)) {
+      if (text[at - 1] == '\r' || text[at - 1] == '\n') {
+        insertAt = at;
+        break;
+      }
+    }
+    // The last line of a file without a final line break is not joined to the new one.
+    const bool joins = insertAt == text.size() && !text.empty() && text.back() != '\n' && text.back() != '\r';
+    inserted = (joins ? "\r\n" : "") + line;
+  }
+  const std::string rest = inserted + text.substr(insertAt);
+  DWORD written = 0;
+  ok = ok && SetFilePointer(file, static_cast<LONG>(insertAt), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+       WriteFile(file, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) && written == rest.size();
+  CloseHandle(file);
+  return ok;
+}
+
+bool RebootRequired() { return RebootFlag(); }
+
+void ResetRebootRequired() { RebootFlag() = false; }
+
+bool CreateFolderChain(const std::string& path, bool log, int* created) {
+  if (created) *created = 0;
+  std::string folder = path;
+  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (IsFolder(folder)) return true;
+  for (const std::string& level : FolderLevels(folder)) {
+    if (IsFolder(level)) continue;
+    if (!CreateDirectoryA(level.c_str(), nullptr)) return false;
+    if (log) LogLine(kLogCreateFolder, level);
+    if (created) ++*created;
+  }
+  return true;
+}
+
+void LogFolderChain(const std::string& path, int count) {
+  const std::vector<std::string> levels = FolderLevels(path);
+  const std::size_t first = count <= 0 ? levels.size()
+                            : static_cast<std::size_t>(count) >= levels.size() ? 0
+                                                                               : levels.size() - static_cast<std::size_t>(count);
+  for (std::size_t i = first; i < levels.size(); ++i) LogLine(kLogCreateFolder, levels[i]);
+}
+
+bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder) {
+  std::string link = folder;
+  if (!link.empty() && link.back() != '\\') link += '\\';
+  link += linkName;
+  if (!win::SaveShellLink(link.c_str(), win::ShellLink{target, target, 0})) return false;
+  LogLine(kLogCreateShortcut, link);
+  return true;
+}
+
+bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer"); }
+
+bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer"); }

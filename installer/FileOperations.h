@@ -1,0 +1,69 @@
+// The changes an installation makes on the PC, each writing its install log line (InstallLog.h)
+// when asked to: copying a file by copy mode and time stamp, shared-file counts, a rename at the
+// next start of Windows, folder chains, shortcuts and the registration entry points of libraries.
+//
+// Failures are answered to the caller without a message, but for one: a shared file that can be
+// neither replaced nor scheduled to be replaced shows "Unable to copy a system file". The reboot
+// flag, set when a file waits for the next start of Windows, lives for the whole process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+// Answers whether the newer file at `target` may be replaced by an older one (copy mode 3).
+using ReplaceQuestion = std::function<bool(const std::string& target)>;
+
+// Copies `source` over `target` as `mode` says (0 never; 1 when the target is missing or older;
+// 2 always; 3 as 1, and when the target is newer only if `ask` agrees). A file's time is its
+// last-write time, else its last-access time, else its creation time. With `shared`, the
+// target's count under SharedDLLs is kept: an existing target without a count first counts 1, and
+// every installation, copying or not, adds 1 (logged as "ModifyShared: "). A copied file loses its
+// read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
+// replaced (in use) is copied beside it as "<short name without extension>.new" and scheduled to
+// replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
+// False when the source cannot be found, the mode is unknown, or the copy fails (for a shared
+// file: also its copy beside it or the schedule, after the message).
+[[nodiscard]] bool CopyFileByTime(const std::string& source, const std::string& target, int mode,
+                                  const ReplaceQuestion& ask, bool shared, bool log);
+
+// The count of a file under SharedDLLs, when there is one (a four-byte REG_DWORD).
+std::optional<std::uint32_t> SharedCount(const std::string& path);
+// An existing file without a count gets the count 1: an installation already there counts once.
+void PreCount(const std::string& path);
+// Adds `change` to the count (a missing count is 0). A result of 0 or less is deleted with
+// `deleteAtZero`, else stored as 0; a stored change is logged as "ModifyShared: path|change" with
+// `log`. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
+// be written or deleted.
+bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log);
+
+inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+// Adds "newName=existing" to the [rename] section of WinInit.ini in the Windows folder, which
+// Windows carries out at its next start. Only MOVEFILE_DELAY_UNTIL_REBOOT is accepted (else
+// ERROR_INVALID_PARAMETER, nothing written). False when the file cannot be read and written whole.
+[[nodiscard]] bool ScheduleRename(const std::string& existing, const std::string& newName, DWORD flags);
+
+// Whether a file waits for the next start of Windows; Reset is for a new installation run.
+bool RebootRequired();
+void ResetRebootRequired();
+
+// Creates the folder and every missing folder on its way, the outermost first, logging each one
+// created as "CreateFolder: " with `log`; *created (when given) counts them. An existing folder
+// succeeds at once. False when a level cannot be created; the levels made stay.
+[[nodiscard]] bool CreateFolderChain(const std::string& path, bool log, int* created = nullptr);
+// Logs the last `count` levels of the path as "CreateFolder: ", the outermost first: the levels a
+// chain created before logging was wanted.
+void LogFolderChain(const std::string& path, int count);
+
+// A shortcut `linkName` in `folder` to `target`, with the target's first icon, logged as
+// "CreateShortcut: " with the shortcut's path once saved. False leaves no shortcut and no line.
+bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder);
+
+// Loads the library, calls its DllRegisterServer (DllUnregisterServer) and frees it. True when the
+// entry point exists and answers a result that is not negative; a library that does not load or
+// lacks the entry point is false.
+bool RegisterServer(const std::string& path);
+bool UnregisterServer(const std::string& path);

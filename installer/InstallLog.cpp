@@ -1,0 +1,74 @@
+#include "installer/InstallLog.h"
+
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
+
+namespace {
+
+std::string& CurrentLog() {
+  static std::string path;
+  return path;
+}
+
+// Writes all of `bytes` at the end of an open file.
+bool WriteAtEnd(HANDLE file, const char* bytes, DWORD count) {
+  if (SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD written = 0;
+  return WriteFile(file, bytes, count, &written, nullptr) && written == count;
+}
+
+}  // namespace
+
+bool SetLogFile(const std::string& path, bool create) {
+  CurrentLog() = path.size() < MAX_PATH ? path : std::string();
+  if (!create || CurrentLog().empty()) return true;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+const std::string& LogFile() { return CurrentLog(); }
+
+bool LogLine(const std::string& tag, const std::string& value) {
+  if (CurrentLog().empty()) return false;
+  std::string line = tag + value;
+  if (line.size() > kLogLineLimit) line.resize(kLogLineLimit);
+  line += "\r\n";
+  HANDLE file =
+      CreateFileA(CurrentLog().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool written = WriteAtEnd(file, line.data(), static_cast<DWORD>(line.size()));
+  CloseHandle(file);
+  return written;
+}
+
+bool AppendLog(const std::string& source, const std::string& target) {
+  HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return false;
+  HANDLE to = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) {
+    CloseHandle(from);
+    return false;
+  }
+  bool ok = true;
+  char block[2048];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(from, block, sizeof block, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAtEnd(to, block, got)) {
+      ok = false;
+      break;
+    }
+  }
+  CloseHandle(from);
+  CloseHandle(to);
+  return ok;
+}

@@ -1,0 +1,35 @@
+// The install log: one line for every change an installation makes that can be taken back, in
+// the order the changes were made, so that undoing the lines from the last to the first takes the
+// installation back (see Uninstall.h). A line is a tag, a colon, a blank and a value, cut to 510
+// characters, then a carriage return and a line feed. Each line is written to the file as soon as
+// its change is made, so whatever the installation managed before it stopped is in the log.
+//
+// The writer keeps one log path for the whole process; lines written while none is set are dropped.
+#pragma once
+
+#include <string>
+
+// The line tags.
+inline constexpr char kLogApplication[] = "Application: ";
+inline constexpr char kLogCreateFolder[] = "CreateFolder: ";
+inline constexpr char kLogCopyFile[] = "CopyFile: ";
+inline constexpr char kLogModifyShared[] = "ModifyShared: ";
+inline constexpr char kLogCreateShortcut[] = "CreateShortcut: ";
+inline constexpr char kLogRegister[] = "Register: ";
+inline constexpr char kLogInstallConduit[] = "InstallConduit: ";
+
+inline constexpr std::size_t kLogLineLimit = 510;
+
+// Remembers the path (up to 259 characters; a longer one, or an empty one, sets none); with
+// `create` the file is made empty. False when the file cannot be created; the path is kept.
+[[nodiscard]] bool SetLogFile(const std::string& path, bool create);
+const std::string& LogFile();
+
+// Appends one line: `tag` and `value`, cut to 510 characters, then CR LF. The log is opened
+// without sharing for each line (created when missing) and closed again. False when no log is
+// set, or it cannot be opened or written: the line is then dropped and the installation goes on.
+bool LogLine(const std::string& tag, const std::string& value);
+
+// Appends the whole of `source` to `target` (created when missing, opened without sharing), in
+// blocks of 2,048 bytes. False when either cannot be opened or a block is not written whole.
+[[nodiscard]] bool AppendLog(const std::string& source, const std::string& target);

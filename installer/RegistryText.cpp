@@ -1,0 +1,37 @@
+#include "installer/RegistryText.h"
+
+#include <vector>
+
+std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::vector<BYTE> buffer(size);
+  DWORD type = REG_NONE;
+  DWORD length = static_cast<DWORD>(buffer.size());
+  const LONG result = RegQueryValueExA(key, name, nullptr, &type, buffer.data(), &length);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  std::string text(buffer.begin(), buffer.begin() + length);
+  const std::size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  // A text that fills the whole buffer has no room for the zero its reader needs.
+  if (text.size() >= size) return std::nullopt;
+  return text;
+}
+
+std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  BYTE bytes[4] = {};
+  DWORD type = REG_NONE;
+  DWORD length = sizeof bytes;
+  const LONG result = RegQueryValueExA(key, name, nullptr, &type, bytes, &length);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_DWORD || length != sizeof bytes) return std::nullopt;
+  return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+bool WriteRegistryText(HKEY key, const char* name, const std::string& text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}

@@ -1,0 +1,17 @@
+// Registry values as the installer reads them: a text read into a buffer of a given size, and a
+// four-byte number. Both answer "none" for a key or value that is missing, of another type, or
+// (a text) longer than its buffer; a text loses the terminating zeros it was stored with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/win/Registry.h"
+
+std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size);
+std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name);
+
+// Writes a text value with its terminating zero counted in its length; false when the key cannot
+// be created or the value written.
+[[nodiscard]] bool WriteRegistryText(HKEY key, const char* name, const std::string& text);

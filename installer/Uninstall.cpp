@@ -1,0 +1,382 @@
+// The uninstall run: the log read whole, its lines undone from the last, each after the check
+// that it stays within this installation.
+#include "installer/Uninstall.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "installer/ConduitRegistration.h"
+#include "installer/FileOperations.h"
+#include "installer/InstallLog.h"
+#include "installer/InstallScript.h"
+#include "installer/LanguageLibrary.h"
+#include "installer/PalmDesktop.h"
+#include "installer/RegistryText.h"
+#include "installer/Text.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
+#include "platform/win/WinShell.h"
+
+namespace {
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// A full Windows path as its drive and its names, for comparing paths name by name. The prefix's
+// file system tells names by case, so names compare exactly; drive letters do not.
+struct PathParts {
+  char drive = 0;
+  std::vector<std::string> names;
+};
+
+std::optional<PathParts> Split(const std::string& path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() < 3 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' || !separator(path[2])) {
+    return std::nullopt;
+  }
+  PathParts parts;
+  parts.drive = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+  std::size_t start = 3;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    const std::string name = path.substr(start, end - start);
+    // "." and ".." (and names of dots alone) would lead elsewhere than the names say.
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos) return std::nullopt;
+    if (!name.empty()) parts.names.push_back(name);
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Whether `inner` lies below `outer` (or is it, with `orEqual`).
+bool Below(const PathParts& inner, const PathParts& outer, bool orEqual) {
+  if (inner.drive != outer.drive || inner.names.size() < outer.names.size() ||
+      (!orEqual && inner.names.size() == outer.names.size())) {
+    return false;
+  }
+  return std::equal(outer.names.begin(), outer.names.end(), inner.names.begin());
+}
+
+std::string Key(const PathParts& parts) {
+  std::string key(1, parts.drive);
+  for (const std::string& name : parts.names) key += "\\" + name;
+  return key;
+}
+
+// What this installation may touch.
+class Scope {
+ public:
+  Scope(const std::string& logPath, const std::string& commandLine) : logPath_(logPath), commandLine_(commandLine) {
+    const std::size_t slash = logPath.find_last_of("\\/");
+    if (slash != std::string::npos) AddRoot(logPath.substr(0, slash));
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length));
+    if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync);
+    if (const std::optional<std::string> programs =
+            ReadRegistryText(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", kPathTextSize)) {
+      AddRoot(*programs);
+    }
+    for (int kind : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
+      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder);
+    }
+  }
+
+  const std::string& logPath() const { return logPath_; }
+  const std::string& commandLine() const { return commandLine_; }
+
+  // A file the log may remove or count down.
+  bool HoldsFile(const std::string& path) const {
+    const std::optional<PathParts> parts = Split(path);
+    return parts && std::any_of(roots_.begin(), roots_.end(), [&](const PathParts& root) {
+             return Below(*parts, root, false);
+           });
+  }
+
+  // A folder the log may remove when empty: a root, a folder in one, or an outer level of one
+  // (the levels a folder chain created on the way to it), but never a drive's root.
+  bool HoldsFolder(const std::string& path) const {
+    const std::optional<PathParts> parts = Split(path);
+    return parts && !parts->names.empty() && std::any_of(roots_.begin(), roots_.end(), [&](const PathParts& root) {
+             return Below(*parts, root, true) || Below(root, *parts, false);
+           });
+  }
+
+  void NoteInstalled(const std::string& path) {
+    if (const std::optional<PathParts> parts = Split(path)) installed_.insert(Key(*parts));
+  }
+  bool Installed(const std::string& path) const {
+    const std::optional<PathParts> parts = Split(path);
+    return parts && installed_.count(Key(*parts)) != 0;
+  }
+
+ private:
+  void AddRoot(const std::string& path) {
+    std::optional<PathParts> parts = Split(path);
+    // A drive's root would let the log reach every file on it.
+    if (parts && !parts->names.empty()) roots_.push_back(std::move(*parts));
+  }
+
+  std::string logPath_;
+  std::string commandLine_;
+  std::vector<PathParts> roots_;
+  std::set<std::string> installed_;
+};
+
+enum class Undo { kDone, kFailed, kLeftAlone };
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void ShowUninstallBox(const std::string& text, UINT icon) {
+  const std::string caption = LanguageText(kTextUninstallCaption).value_or("");
+  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
+}
+
+// The log an uninstall command undoes: the text between " -u" and " -l".
+std::string LogOfCommand(const std::string& command) {
+  const std::size_t u = command.find(" -u");
+  if (u == std::string::npos) return std::string();
+  const std::size_t l = command.find(" -l", u + 3);
+  return command.substr(u + 3, l == std::string::npos ? std::string::npos : l - u - 3);
+}
+
+Undo UndoApplication(const std::string& name, const Scope& scope, std::string* displayName) {
+  if (name.empty() || name.find('\\') != std::string::npos) return Undo::kLeftAlone;
+  HKEY uninstall = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &uninstall) != ERROR_SUCCESS) {
+    return Undo::kFailed;
+  }
+  const std::string entryKey = std::string(kUninstallKey) + "\\" + name;
+  HKEY entry = nullptr;
+  const LONG opened = RegOpenKeyExA(uninstall, name.c_str(), 0, KEY_READ, &entry);
+  if (opened == ERROR_SUCCESS) RegCloseKey(entry);
+  Undo result = Undo::kFailed;
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    // An installation that failed before its uninstall entry was written has none to remove.
+    *displayName = name;
+    result = Undo::kDone;
+  } else if (opened == ERROR_SUCCESS) {
+    const std::optional<std::string> command =
+        ReadRegistryText(HKEY_LOCAL_MACHINE, entryKey.c_str(), "UninstallString", 2 * kListValueSize);
+    if (!command || !EqualNoCase(LogOfCommand(" " + *command), scope.logPath())) {
+      RegCloseKey(uninstall);
+      return Undo::kLeftAlone;
+    }
+    if (RegDeleteKeyA(uninstall, name.c_str()) == ERROR_SUCCESS) {
+      *displayName = name;
+      result = Undo::kDone;
+    }
+  }
+  if (result != Undo::kDone) {
+    // The entry whose command started this very run, whatever it is called.
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    const std::string self = std::string(program, length < sizeof program ? length : 0) + " " + scope.commandLine();
+    for (DWORD index = 0;; ++index) {
+      char subkey[256];
+      DWORD size = sizeof subkey;
+      if (RegEnumKeyExA(uninstall, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      const std::string key = std::string(kUninstallKey) + "\\" + subkey;
+      const std::optional<std::string> command =
+          ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", 2 * kListValueSize);
+      if (!command || !EqualNoCase(*command, self)) continue;
+      *displayName = ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayName", kListValueSize)
+                         .value_or("<Unknown Application>");
+      result = RegDeleteKeyA(uninstall, subkey) == ERROR_SUCCESS ? Undo::kDone : Undo::kFailed;
+      break;
+    }
+  }
+  RegCloseKey(uninstall);
+  return result;
+}
+
+Undo UndoCopyFile(const std::string& path, const Scope& scope) {
+  if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
+  if (const std::optional<std::uint32_t> count = SharedCount(path)) {
+    if (*count > 0) return Undo::kDone;
+    ChangeShared(path, 0, true, false);
+  }
+  if (Exists(path)) DeleteFileA(path.c_str());
+  return Undo::kDone;
+}
+
+Undo UndoModifyShared(const std::string& value, const Scope& scope) {
+  const std::size_t bar = value.find('|');
+  if (bar == std::string::npos) return Undo::kFailed;
+  const std::string path = value.substr(0, bar);
+  if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
+  // A count that is not there is not made up at 0; one that is goes down, but not below 0.
+  if (SharedCount(path)) ChangeShared(path, -1, false, false);
+  return Undo::kDone;
+}
+
+Undo UndoInstallConduit(const std::string& value) {
+  const bool negative = !value.empty() && value[0] == '-';
+  std::uint32_t creator = 0;
+  for (std::size_t i = negative ? 1 : 0; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i) {
+    creator = creator * 10u + static_cast<std::uint32_t>(value[i] - '0');
+  }
+  if (negative) creator = 0u - creator;
+  if (!FindConduit(creator)) return Undo::kDone;
+  while (HotSyncBusy()) {
+    if (MessageById(kTextUninstallHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return Undo::kFailed;
+  }
+  RemoveConduit(creator);
+  return Undo::kDone;
+}
+
+// What the undo of the lines leaves for the end of the run.
+struct RunState {
+  std::string displayName;
+  // Folders that were not empty when their line was undone, innermost first: the target folder
+  // holds the log itself until the very end.
+  std::vector<std::string> foldersLeft;
+};
+
+Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
+  auto tagged = [&line](const char* tag, std::string* value) {
+    const std::size_t length = std::char_traits<char>::length(tag);
+    if (line.compare(0, length, tag) != 0) return false;
+    *value = line.substr(length);
+    return true;
+  };
+  std::string value;
+  if (tagged(kLogCopyFile, &value)) return UndoCopyFile(value, scope);
+  if (tagged(kLogCreateFolder, &value)) {
+    if (!scope.HoldsFolder(value)) return Undo::kLeftAlone;
+    if (!RemoveDirectoryA(value.c_str()) && GetLastError() == ERROR_DIR_NOT_EMPTY) state->foldersLeft.push_back(value);
+    return Undo::kDone;
+  }
+  if (tagged(kLogCreateShortcut, &value)) {
+    if (!scope.HoldsFile(value)) return Undo::kLeftAlone;
+    if (Exists(value)) DeleteFileA(value.c_str());
+    return Undo::kDone;
+  }
+  if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value);
+  if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
+  if (tagged(kLogApplication, &value)) return UndoApplication(value, scope, &state->displayName);
+  if (tagged(kLogRegister, &value)) {
+    // Loading a library runs its code: only one this installation put in place.
+    if (!scope.HoldsFile(value) || !scope.Installed(value)) return Undo::kLeftAlone;
+    if (Exists(value)) UnregisterServer(value);
+    return Undo::kDone;
+  }
+  return Undo::kFailed;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The whole log, or none when it cannot be opened or read.
+std::optional<std::string> ReadLog(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const DWORD size = GetFileSize(file, nullptr);
+  std::string text(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+  DWORD got = 0;
+  const bool read = size != INVALID_FILE_SIZE && ReadFile(file, text.data(), size, &got, nullptr) && got == size;
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  return text;
+}
+
+bool DeleteLog(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (DeleteFileA(path.c_str())) return true;
+  if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  return false;
+}
+
+void ReportLinesLeftAlone(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string list;
+  for (const std::string& line : lines) list += "\n" + line;
+  ShowUninstallBox(FormatText(*ProgramText(kTextLinesLeftAlone), {list}), MB_ICONWARNING);
+}
+
+}  // namespace
+
+std::optional<UninstallRequest> ParseUninstallRequest(const std::string& commandLine) {
+  if (commandLine.size() < 3 || commandLine.compare(0, 2, "-u") != 0) return std::nullopt;
+  const std::size_t l = commandLine.find(" -l");
+  if (l == std::string::npos) return std::nullopt;
+  return UninstallRequest{commandLine.substr(2, l - 2), commandLine.substr(l + 3)};
+}
+
+UninstallReport Uninstall(const std::string& commandLine) {
+  UninstallReport report;
+  const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
+  if (!request) return report;
+  if (!LoadLanguageLibrary(request->languageLibraryPath)) {
+    ShowUninstallBox("Couldn't find the language DLL. Uninstall failed.", MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kNoLanguageLibrary;
+    return report;
+  }
+  const std::optional<std::string> log = ReadLog(request->logPath);
+  if (!log) {
+    ShowUninstallBox(LanguageText(kTextLogUnreadable).value_or(""), MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kLogUnreadable;
+    FreeLanguageLibrary();
+    return report;
+  }
+  const std::vector<std::string> lines = Lines(*log);
+  if (lines.empty()) {
+    report.outcome = UninstallOutcome::kLogEmpty;
+    FreeLanguageLibrary();
+    return report;
+  }
+
+  Scope scope(request->logPath, commandLine);
+  for (const std::string& line : lines) {
+    for (const char* tag : {kLogCopyFile, kLogModifyShared}) {
+      const std::size_t length = std::char_traits<char>::length(tag);
+      if (line.compare(0, length, tag) != 0) continue;
+      const std::string value = line.substr(length);
+      scope.NoteInstalled(tag == kLogModifyShared ? value.substr(0, value.find('|')) : value);
+    }
+  }
+
+  report.outcome = UninstallOutcome::kComplete;
+  RunState state;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    const Undo undo = UndoLine(*line, scope, &state);
+    if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
+    if (undo == Undo::kFailed) {
+      report.outcome = UninstallOutcome::kStepFailed;
+      report.failedLine = *line;
+      break;
+    }
+  }
+  report.displayName = state.displayName;
+  ReportLinesLeftAlone(report.linesLeftAlone);
+  if (report.outcome == UninstallOutcome::kStepFailed) {
+    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
+  } else {
+    // With the log gone, the folders that held it (and only it) can go too.
+    if (DeleteLog(request->logPath)) {
+      for (const std::string& folder : state.foldersLeft) RemoveDirectoryA(folder.c_str());
+    }
+    MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(), MB_OK);
+  }
+  FreeLanguageLibrary();
+  return report;
+}
+
+bool RunUninstall(const std::string& commandLine) {
+  return Uninstall(commandLine).outcome != UninstallOutcome::kNotARequest;
+}

@@ -1,0 +1,324 @@
+// The uninstall: an installation made with the installer's own operations is taken back to the
+// machine's state before it; an edited log reaches nothing outside this installation; and each
+// way a run can end, with its message.
+#include "installer/Uninstall.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "installer/ConduitRegistration.h"
+#include "installer/FileOperations.h"
+#include "installer/InstallLog.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
+#include "tests/installer/InstallerFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTarget = "C:\\Program Files\\Zentrivex Technology\\Trimvantage";
+const std::string kLog = kTarget + "\\install.log";
+const std::string kTemporaryLog = "C:\\Windows\\Temp\\install.log";
+const std::string kEntry = "Zentrivex Technology Trimvantage for PalmOS";
+const std::string kLanguage = "C:\\Windows\\ResENU.DLL";
+const std::string kCommand = "-u" + kLog + " -l" + kLanguage;
+const std::string kPrograms = "C:\\Windows\\Start Menu\\Programs";
+const std::string kStartup = "C:\\Windows\\Start Menu\\Programs\\StartUp";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kPalmKey[] = "Software\\U.S. Robotics\\Pilot Desktop";
+constexpr DWORD kCreator = 0x56333138;  // 'V318'
+
+class UninstallTest : public tv::test::InstallerFixture {
+ protected:
+  void SetUp() override {
+    // The machine before the installation: Windows with its language library and Startup
+    // folder, Palm Desktop with its HotSync Manager, and the registry keys Windows always has.
+    Write(kLanguage, *Read(TV_INSTALLER_LANGUAGE));
+    fs::create_directories(Native(kStartup));
+    fs::create_directories(Native("C:\\Windows\\Temp"));
+    Write("C:\\Palm\\HotSync.exe", "hotsync");
+    SetText(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\Core", "HotSyncPath", "C:\\Palm\\HotSync.exe");
+    SetText(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Programs",
+            kPrograms);
+    CreateKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
+    Write("C:\\Setup\\00000010", "program", 1700000000);
+    Write("C:\\Setup\\00000011", "catalogue", 1700000000);
+    Write("C:\\Setup\\00000012", "shared library", 1700000000);
+    Write("C:\\Setup\\00000013", *Read(TV_FAKE_SERVER), 1700000000);
+    setenv("TV_FAKE_SERVER_TRACE", trace_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TV_FAKE_SERVER_TRACE");
+    ASSERT_TRUE(SetLogFile("", false));
+    SetHotSyncBusyProbe(nullptr);
+  }
+
+  // An installation as the setup program makes one: every change through the installer's
+  // operations, logged into a temporary log that is then appended to the target folder's log.
+  void Install() {
+    ASSERT_TRUE(SetLogFile(kTemporaryLog, true));
+    LogLine(kLogApplication, kEntry);
+    ASSERT_TRUE(CreateFolderChain("C:\\Windows\\System", true));
+    ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000012", "C:\\Windows\\System\\TvShared.dll", 1, nullptr, true, true));
+    ASSERT_TRUE(CreateFolderChain(kTarget, true));
+    ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000010", kTarget + "\\Trimvantage.exe", 1, nullptr, false, true));
+    ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000011", kTarget + "\\FoodDB.wde", 1, nullptr, false, true));
+    ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000013", kTarget + "\\Provider.dll", 1, nullptr, false, true));
+    const std::string menu = kPrograms + "\\Zentrivex Technology\\Trimvantage";
+    int created = 0;
+    ASSERT_TRUE(CreateFolderChain(menu, false, &created));
+    LogFolderChain(menu, created);
+    ASSERT_TRUE(CreateShortcut(kTarget + "\\Trimvantage.exe", "Trimvantage.lnk", menu));
+    ASSERT_TRUE(CreateShortcut(kTarget + "\\Trimvantage.exe", "Trimvantage.lnk", kStartup));
+    ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000012", "C:\\Palm\\TvConduit.dll", 1, nullptr, true, true));
+    SetText(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\ApplicationTrimvantage", "Conduit",
+            "TvConduit.dll");
+    SetDword(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\ApplicationTrimvantage", "Creator", kCreator);
+    LogLine(kLogInstallConduit, std::to_string(static_cast<std::int32_t>(kCreator)));
+    ASSERT_TRUE(RegisterServer(kTarget + "\\Provider.dll"));
+    LogLine(kLogRegister, kTarget + "\\Provider.dll");
+    const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "DisplayName", kEntry);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "InstallPath", kTarget);
+    ASSERT_TRUE(AppendLog(kTemporaryLog, kLog));
+    ASSERT_TRUE(SetLogFile("", false));
+    // The temporary log stays where the installation left it; it is no part of the installation.
+    fs::remove(Native(kTemporaryLog));
+  }
+
+  tv::test::TempDir traceFolder_;
+  std::string trace_ = traceFolder_.file("trace");
+};
+
+TEST_F(UninstallTest, AnInstallationIsTakenBackToTheMachineBeforeIt) {
+  const auto before = Machine();
+  Install();
+  ASSERT_NE(Machine(), before);
+  EXPECT_EQ(LogLines(kLog).front(), "Application: " + kEntry);
+
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.linesLeftAlone, std::vector<std::string>{});
+  EXPECT_EQ(report.displayName, kEntry);
+  EXPECT_EQ(Machine(), before);
+  EXPECT_EQ(Read(trace_), "register\nunregister\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The program has been removed from this computer.");
+  EXPECT_EQ(boxes[0].caption, kEntry);
+}
+
+TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
+  Install();
+  // What lies outside this installation, and what looks as if it lay inside.
+  Write("C:\\Documents\\letter.txt", "mine");
+  Write("C:\\Other\\Other.dll", "theirs");
+  Write("C:\\Program Files\\Other\\x.txt", "theirs");
+  // Names are told by case on this drive: this is another folder than the target.
+  Write("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt", "theirs");
+  SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, "C:\\Other\\Other.dll", 3);
+  fs::copy_file(Native(kTarget + "\\Provider.dll"), Native("C:\\Windows\\System\\Foreign.dll"));
+  const std::string other = std::string(kUninstallKey) + "\\Other Product";
+  SetText(HKEY_LOCAL_MACHINE, other.c_str(), "UninstallString", "C:\\Windows\\other.exe -uC:\\Other\\install.log -lx");
+  const std::vector<std::string> forged = {
+      "CopyFile: C:\\Documents\\letter.txt",
+      "CopyFile: " + kTarget + "\\..\\..\\Other\\x.txt",
+      "CopyFile: C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt",
+      "CreateShortcut: C:\\Other\\Other.dll",
+      "ModifyShared: C:\\Other\\Other.dll|1",
+      "CreateFolder: C:\\Documents\\",
+      "CreateFolder: C:\\",
+      "Register: C:\\Windows\\System\\Foreign.dll",
+      "Register: C:\\Other\\Other.dll",
+      "Application: Other Product",
+      "CopyFile: relative\\path.txt",
+  };
+  {
+    std::string lines;
+    for (const std::string& line : forged) lines += line + "\r\n";
+    Write(kLog, *Read(kLog) + lines);
+  }
+
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.linesLeftAlone, std::vector<std::string>(forged.rbegin(), forged.rend()));
+  EXPECT_EQ(Read("C:\\Documents\\letter.txt"), "mine");
+  EXPECT_EQ(Read("C:\\Other\\Other.dll"), "theirs");
+  EXPECT_EQ(Read("C:\\Program Files\\Other\\x.txt"), "theirs");
+  EXPECT_EQ(Read("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt"), "theirs");
+  EXPECT_EQ(SharedCount("C:\\Other\\Other.dll"), 3u);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, other.c_str()));
+  EXPECT_EQ(Read(trace_), "register\nunregister\n");  // the foreign library never ran
+  // This installation went all the same, and the user was told what was left alone.
+  EXPECT_FALSE(Exists(kTarget));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Uninstall");
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_NE(boxes[0].text.find("\nCreateFolder: C:\\\n"), std::string::npos);
+  EXPECT_EQ(boxes[1].caption, kEntry);
+}
+
+TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::optional<std::string> log;  // none: no log file
+    UninstallOutcome outcome;
+    std::string message;  // empty: no message at all
+    bool logStays;
+  };
+  const std::string ok = "CreateFolder: " + kTarget + "\\Sub\r\n";
+  const Case cases[] = {
+      {"no -l part: an installation", "-u" + kLog, ok, UninstallOutcome::kNotARequest, "", true},
+      {"too short", "-u", ok, UninstallOutcome::kNotARequest, "", true},
+      {"no language library", "-u" + kLog + " -lC:\\Windows\\None.DLL", ok, UninstallOutcome::kNoLanguageLibrary,
+       "Couldn't find the language DLL. Uninstall failed.", true},
+      {"a language library without its caption", "-u" + kLog + " -l" + TV_FAKE_SERVER, ok,
+       UninstallOutcome::kNoLanguageLibrary, "Couldn't find the language DLL. Uninstall failed.", true},
+      {"no log", kCommand, std::nullopt, UninstallOutcome::kLogUnreadable,
+       "The install log cannot be opened. Uninstall failed.", false},
+      {"an empty log", kCommand, "\r\n\r\n", UninstallOutcome::kLogEmpty, "", true},
+      {"an unknown line", kCommand, ok + "DeleteFile: C:\\x\r\n" + ok, UninstallOutcome::kStepFailed,
+       "A step of the uninstall failed. Uninstall stopped.", true},
+      {"a shared count line without its change", kCommand, "ModifyShared: " + kTarget + "\\a.dll\r\n",
+       UninstallOutcome::kStepFailed, "A step of the uninstall failed. Uninstall stopped.", true},
+      {"trailing empty lines", kCommand, ok + "\r\n\r\n\n", UninstallOutcome::kComplete,
+       "The program has been removed from this computer.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    fs::remove_all(Native("C:\\Program Files"));
+    fs::create_directories(Native(kTarget + "\\Sub"));
+    if (c.log) Write(kLog, *c.log);
+    const UninstallReport report = Uninstall(c.command);
+    EXPECT_EQ(report.outcome, c.outcome);
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].text, c.message);
+    }
+    EXPECT_EQ(Exists(kLog), c.logStays);
+  }
+  EXPECT_FALSE(RunUninstall("-u" + kLog));
+  EXPECT_TRUE(RunUninstall(kCommand));
+  // A failed line stops the run there: the lines after it are undone, those before it stay.
+  fs::create_directories(Native(kTarget + "\\Before"));
+  fs::create_directories(Native(kTarget + "\\After"));
+  Write(kLog, "CreateFolder: " + kTarget + "\\Before\r\nUnknown: x\r\nCreateFolder: " + kTarget + "\\After\r\n");
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.failedLine, "Unknown: x");
+  EXPECT_TRUE(Exists(kTarget + "\\Before"));
+  EXPECT_FALSE(Exists(kTarget + "\\After"));
+}
+
+TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
+  const std::string shared = "C:\\Windows\\System\\TvShared.dll";
+  Write(shared, "library");
+  SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, shared.c_str(), 2);
+  const std::string lines = "CopyFile: " + shared + "\r\nModifyShared: " + shared + "|1\r\n";
+  Write(kLog, lines);
+  ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(SharedCount(shared), 1u);
+  EXPECT_TRUE(Exists(shared));
+  Write(kLog, lines);
+  ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(SharedCount(shared), std::nullopt);
+  EXPECT_FALSE(Exists(shared));
+  // A count line for a file without a count makes none up.
+  Write(kLog, "ModifyShared: " + shared + "|1\r\n");
+  ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(SharedCount(shared), std::nullopt);
+}
+
+TEST_F(UninstallTest, LinesForFilesNoLongerThereArePassedOver) {
+  Write(kLog, "CopyFile: " + kTarget + "\\Gone.dll\r\nRegister: " + kTarget + "\\Gone.dll\r\nCreateShortcut: " + kStartup +
+                  "\\Gone.lnk\r\nCreateFolder: " + kTarget + "\\Gone\r\n");
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(Read(trace_), std::nullopt);  // no library was loaded
+  EXPECT_FALSE(Exists(kLog));
+}
+
+TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
+  const std::string key = std::string(kPalmKey) + "\\ApplicationTrimvantage";
+  const std::string line = "InstallConduit: " + std::to_string(static_cast<std::int32_t>(kCreator)) + "\r\n";
+  auto registerConduit = [&] {
+    SetText(HKEY_CURRENT_USER, key.c_str(), "Conduit", "TvConduit.dll");
+    SetDword(HKEY_CURRENT_USER, key.c_str(), "Creator", kCreator);
+  };
+  int probes = 0;
+  SetHotSyncBusyProbe([&probes] { return ++probes <= 2; });
+
+  registerConduit();
+  Write(kLog, line);
+  answers = {IDOK, IDCANCEL};
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kStepFailed);
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
+  EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OKCANCEL);
+
+  boxes.clear();
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);  // the HotSync has ended
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPalmKey));
+  // Another creator's registration is not this line's.
+  registerConduit();
+  Write(kLog, "InstallConduit: 1\r\n");
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
+}
+
+TEST_F(UninstallTest, TheUninstallEntryIsFoundByNameOrByTheCommandThatStartedTheRun) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+  ASSERT_GT(length, 0u);
+  const std::string renamed = std::string(kUninstallKey) + "\\Renamed";
+  SetText(HKEY_LOCAL_MACHINE, renamed.c_str(), "UninstallString", std::string(program) + " " + kCommand);
+  SetText(HKEY_LOCAL_MACHINE, renamed.c_str(), "DisplayName", "Shown Name");
+  // The entry named by the line is not there any more (an installation that failed before
+  // writing it has none): nothing to remove by name, and the run completes.
+  Write(kLog, "Application: " + kEntry + "\r\n");
+  UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.displayName, kEntry);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, renamed.c_str()));
+
+  // An entry of that name that cannot be deleted (it holds a key) gives way to the entry whose
+  // command started this run.
+  const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
+  SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
+  CreateKey(HKEY_LOCAL_MACHINE, (entry + "\\Held").c_str());
+  Write(kLog, "Application: " + kEntry + "\r\n");
+  report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.displayName, "Shown Name");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, renamed.c_str()));
+  EXPECT_EQ(boxes.back().caption, "Shown Name");
+  // With neither, the line fails.
+  Write(kLog, "Application: " + kEntry + "\r\n");
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kStepFailed);
+}
+
+TEST_F(UninstallTest, TwoInstallationsIntoOneFolderAreUndoneTogether) {
+  Install();
+  // The second installation finds the log there: no Application line, its block appended.
+  Write("C:\\Setup\\00000014", "help", 1700000000);
+  ASSERT_TRUE(SetLogFile(kTemporaryLog, true));
+  ASSERT_TRUE(CreateFolderChain(kTarget + "\\Help", true));
+  ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000014", kTarget + "\\Help\\Help.chm", 1, nullptr, false, true));
+  ASSERT_TRUE(AppendLog(kTemporaryLog, kLog));
+  ASSERT_TRUE(SetLogFile("", false));
+  EXPECT_EQ(LogLines(kLog).back(), "CopyFile: " + kTarget + "\\Help\\Help.chm");
+
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_FALSE(Exists("C:\\Program Files"));
+}
+
+}  // namespace
