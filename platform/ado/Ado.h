@@ -11,8 +11,9 @@
 //
 // A connection reads its Access file whole when it opens. Statements (Execute) write the file back
 // whole at once; rows added through a recordset are written back when that recordset or the
-// connection is closed, and a failed write is thrown from that Close. A connection's objects see
-// only its own copy of the file.
+// connection is closed, and a failed write is thrown from that Close (a connection dropped without
+// Close still writes them, but can tell nobody of a failure). A connection's objects see only its
+// own copy of the file.
 //
 // Text crosses this interface as Windows-1252 bytes, the code page the program stores; a character
 // of a file that the code page lacks arrives as '?'. Paths are Windows paths (win::MapPath).
@@ -331,7 +332,7 @@ class Connection {
   void Release() { state_.reset(); }
   explicit operator bool() const { return state_ != nullptr; }
 
-  // Where cursors live; either value works the same here. Allowed while closed only.
+  // Where cursors live; either value works the same here.
   void PutCursorLocation(CursorLocationEnum location);
   CursorLocationEnum GetCursorLocation() const;
   ObjectStateEnum GetState() const;
@@ -352,8 +353,10 @@ class Connection {
   // rows deleted, or 0. A select answers an open recordset unless options hold
   // adExecuteNoRecords; every other statement answers a null recordset.
   // Throws: ADO_E_OBJECTCLOSED; DB_E_ERRORSINCOMMAND for a statement not understood, a table or
-  // column that exists already, a second primary key or a name holding ']'; DB_E_NOTABLE for a
-  // missing table; E_FAIL for a required column added to a table that has rows.
+  // column that exists already, a memo or OLE object key or a name holding ']'; DB_E_NOTABLE for a
+  // missing table; DB_E_PARAMNOTOPTIONAL for a select ordered by a column the table lacks; E_FAIL
+  // for a primary key added to a table that has one, a required or key column added to a table
+  // that has rows, or a table dropped that another table's foreign key refers to.
   Recordset Execute(const std::string& commandText, Variant* recordsAffected, long options);
 
   // Writes pending rows to the file (a failed write is thrown with E_FAIL and leaves the
@@ -430,7 +433,8 @@ class Recordset {
 
   // Runs `source`, a select statement, on the open connection. Throws ADO_E_OBJECTOPEN;
   // ADO_E_INVALIDCONNECTION for a null or closed connection; DB_E_ERRORSINCOMMAND for a text
-  // that is no select; DB_E_NOTABLE for a missing table.
+  // that is no select; DB_E_NOTABLE for a missing table; DB_E_PARAMNOTOPTIONAL for an order by a
+  // column the table lacks.
   void Open(const std::string& source, const Connection& activeConnection, CursorTypeEnum cursorType,
             LockTypeEnum lockType, long options);
 
