@@ -37,7 +37,10 @@ void NoteAdoFailure(const ado::ComError& error, const char* marker, ExchangeFail
 }
 
 std::string JetConnectionText(const std::string& path) {
-  return "Provider=Microsoft.JET.OLEDB.4.0;Data source = " + path + ";Jet OLEDB:Engine Type=5;";
+  // A ';' in a folder name would otherwise end the value and let the rest read as a property of
+  // its own; a Windows path holds no '"', so quoting keeps it one value.
+  const std::string value = path.find(';') == std::string::npos ? path : "\"" + path + "\"";
+  return "Provider=Microsoft.JET.OLEDB.4.0;Data source = " + value + ";Jet OLEDB:Engine Type=5;";
 }
 
 ado::Connection OpenJetConnection(const std::string& path, std::string* failure) {

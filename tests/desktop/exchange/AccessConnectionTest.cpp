@@ -38,8 +38,9 @@ TEST_F(AccessConnectionTest, AMissingFileGivesNoConnectionAndAnExistingOneIsNotC
 }
 
 TEST_F(AccessConnectionTest, OnlyOrdinaryTablesAreListedInCatalogueOrderAndASemicolonStaysInThePath) {
-  std::filesystem::create_directories(Native("C:\\Plans; 2026"));
-  const std::string path = "C:\\Plans; 2026\\Tables.mdb";
+  // The folder's name reads like a property after its ';'.
+  std::filesystem::create_directories(Native("C:\\Plans;Mode=Read"));
+  const std::string path = "C:\\Plans;Mode=Read\\Tables.mdb";
   jet::Database model;
   for (const char* name : {"Zeta", "Alpha", "Mid"}) {
     jet::Table table;
