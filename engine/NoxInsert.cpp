@@ -126,9 +126,63 @@ void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
   *position = static_cast<std::uint32_t>(list.size());
 }
 
+// The generated key of an auto-increase field, `key` or the first number above it that no listed
+// record holds, with its position: behind the last record when the key is the table's first key
+// and above the last record's key, else before the first record whose key is larger (the end when
+// none is, or when the key is not the first one the list is ordered by).
+std::uint32_t FreeGeneratedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field,
+                               bool orderedByIt, std::uint32_t key, std::uint32_t* position) {
+  *position = static_cast<std::uint32_t>(list.size());
+  std::uint32_t last = 0;
+  if (orderedByIt && ReadStoredKeyNumber(db, list.back().rowID, desc, field, &last) && key > last) return key;
+  std::vector<std::uint32_t> stored;
+  std::vector<std::uint32_t> taken;
+  for (const NOX_RCDENTRY& entry : list) {
+    std::uint32_t number = 0;
+    const bool read = ReadStoredKeyNumber(db, entry.rowID, desc, field, &number);
+    stored.push_back(read ? number : 0);
+    if (read) taken.push_back(number);
+  }
+  std::sort(taken.begin(), taken.end());
+  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+  for (auto it = std::lower_bound(taken.begin(), taken.end(), key); it != taken.end() && *it == key; ++it) {
+    if (key == UINT32_MAX) break;
+    ++key;
+  }
+  if (!orderedByIt) return key;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] > key) {
+      *position = static_cast<std::uint32_t>(i);
+      break;
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 // --- Keys ------------------------------------------------------------------------------------------
+
+int NoxGeneratedKeyField(const NOX_TBLDESC* desc) {
+  for (int i : NoxKeyFieldsInLevelOrder(desc)) {
+    const NOX_KEYOPT option = desc->fields[i].KeyOption();
+    if ((option == NOX_KEYOPT_REUSE || option == NOX_KEYOPT_AUTOINC) && IsIntegerKeyType(desc->fields[i].Type())) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+std::uint32_t NoxCarriedAutoCounter(const NOX_TBLDESC* desc, int field, const NOX_VALUE& value, std::uint32_t counter) {
+  if (field < 0 || field >= desc->FieldCount() || desc->fields[field].KeyOption() != NOX_KEYOPT_AUTOINC || value.isNull) {
+    return counter;
+  }
+  const NOX_TYPE type = desc->fields[field].Type();
+  NOX_VALUE typed = value;  // a view: the conversion touches numbers only
+  ConvertValueType(&typed, type);
+  if (typed.type != type) return counter;
+  return std::max(counter, KeyNumberOf(typed, type));
+}
 
 bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
                         int keyCount, std::uint32_t* position) {
@@ -348,16 +402,8 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
   }
   NOX_VALUE generatedKey{};
 
-  // The generated-key field: the first key field (in KeyLevel order) with re-use or auto-increase.
   const std::vector<int> keyFields = NoxKeyFieldsInLevelOrder(desc.get());
-  int genField = -1;
-  for (int i : keyFields) {
-    const NOX_KEYOPT option = desc->fields[i].KeyOption();
-    if ((option == NOX_KEYOPT_REUSE || option == NOX_KEYOPT_AUTOINC) && IsIntegerKeyType(desc->fields[i].Type())) {
-      genField = i;
-      break;
-    }
-  }
+  const int genField = NoxGeneratedKeyField(desc.get());
   const NOX_VALUE* givenKey = genField >= 0 && given[genField] && !given[genField]->isNull ? given[genField] : nullptr;
   std::uint32_t counter = desc->AutoCounter();
   const bool autoIncrease = genField >= 0 && desc->fields[genField].KeyOption() == NOX_KEYOPT_AUTOINC;
@@ -367,10 +413,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
   };
   // A kept auto-increase key above the counter carries the counter with it, so later generated
   // keys never fall below a stored one.
-  auto keepGivenKey = [&] {
-    const std::uint32_t key = KeyNumberOf(*givenKey, desc->fields[genField].Type());
-    if (autoIncrease && key > counter) counter = key;
-  };
+  auto keepGivenKey = [&] { counter = NoxCarriedAutoCounter(desc.get(), genField, *givenKey, counter); };
 
   const std::uint16_t recordCount = desc->RecordCount();
   std::uint16_t rowID = 0;
@@ -435,8 +478,9 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
             ReadStoredKeyNumber(db, list.back().rowID, desc.get(), genField, &last);
             counter = last;
           }
-          key = ++counter;
-          position = recordCount;
+          // Keys an update or an older file left above the counter are skipped, never repeated.
+          key = FreeGeneratedKey(db, list, desc.get(), genField, genField == keyFields.front(), ++counter, &position);
+          counter = key;
         }
         useGenerated(key);
       }

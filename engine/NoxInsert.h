@@ -37,6 +37,12 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
 // then the middle of a shrinking range). False when a listed record has an equal key.
 bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
                         int keyCount, std::uint32_t* position);
+// The field whose key an insert may generate: the first key field (KeyLevel order) of an integer
+// type with the re-use or auto-increase option; -1 when there is none.
+int NoxGeneratedKeyField(const NOX_TBLDESC* desc);
+// The auto-increase counter once `value` is stored in key field `field`: raised to the value when
+// the field is the auto-increase one and the value, as a whole number, lies above `counter`.
+std::uint32_t NoxCarriedAutoCounter(const NOX_TBLDESC* desc, int field, const NOX_VALUE& value, std::uint32_t counter);
 // The FldOrders of the table's key fields in KeyLevel order.
 std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc);
 // True for a non-null char or list value whose text is as long as the field or longer (a char(10)

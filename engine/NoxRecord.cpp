@@ -225,7 +225,9 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
   } else if (type == NOX_VARCHAR) {
     const std::uint32_t length = nox::bytes::GetU16(p, handheld);
     const std::uint32_t textAt = 2u + nox::bytes::GetU16(p + 2, handheld);
-    if (textAt + length >= imageSize || image[textAt + length] != 0) return SetNull(value, 0);
+    if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize || image[textAt + length] != 0) {
+      return SetNull(value, 0);
+    }
     value->v.text = reinterpret_cast<char*>(image + textAt);
     value->length = static_cast<std::uint16_t>(length);
   } else if (IsLargeField(type)) {
@@ -271,8 +273,10 @@ class StoredRecord {
   std::uint16_t size_ = 0;
 };
 
-// Reads the stored bytes of a field that is not a join.
-void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& desc, NOX_VALUE* value) {
+// Reads the stored bytes of a field that is not a join; texts lie behind the fixed area of
+// `dataSize` bytes.
+void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& desc, std::uint16_t dataSize,
+                     NOX_VALUE* value) {
   const NOX_TYPE type = desc.Type();
   const std::uint32_t at = 2u + desc.RecordOffset();
   const std::uint32_t width = NoxFieldWidth(desc);
@@ -294,6 +298,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     if (!stored.Read(bytes, at, 4)) return SetNull(value, valueType);
     const std::uint16_t length = nox::bytes::GetU16(bytes, handheld);
     const std::uint32_t textAt = 2u + nox::bytes::GetU16(bytes + 2, handheld);
+    if (textAt < 2u + dataSize) return SetNull(value, valueType);
     char* text = static_cast<char*>(AllocValueData(value, valueType, length + 1u, length));
     if (!text) return SetNull(value, valueType);
     if (!stored.Read(text, textAt, length)) {
@@ -406,7 +411,7 @@ void ReadFldOf(NOX_DB* db, const StoredRecord& stored, std::uint16_t rowID, NOX_
   if (!stored.Read(bitmap, 2, bitmapSize)) return SetNull(value, value->type);
   if (desc.Type() == NOX_JOIN) return ReadJoinField(db, rowID, table, field, value);
   if (IsFldNull(bitmap, static_cast<std::uint16_t>(field))) return SetNull(value, value->type);
-  ReadStoredField(db, stored, desc, value);
+  ReadStoredField(db, stored, desc, DataSizeOf(table), value);
 }
 
 }  // namespace
@@ -532,6 +537,13 @@ std::uint32_t NewTextOffset(const NOX_TBLDESC* table, const std::uint8_t* image,
   return offset;
 }
 
+// True when a live varchar's text, with its terminator, lies behind the fixed area and inside an
+// image of `size` bytes: a slot naming bytes of the fixed area would have a write of the text
+// overwrite other fields.
+bool TextSlotFits(const NOX_TBLDESC* table, VarSlot slot, std::uint32_t size) {
+  return slot.offset >= DataSizeOf(table) && 2u + slot.offset + slot.length + 1u <= size;
+}
+
 // True when the slot of every varchar field lies inside an image of `size` bytes.
 bool VarSlotsFit(const NOX_TBLDESC* table, std::uint32_t size) {
   for (int i = 0; i < table->FieldCount(); ++i) {
@@ -552,6 +564,7 @@ NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int 
   std::int32_t growth = 0;
   if (mode == NOX_PUT_CHANGE && !wasNull) {
     const VarSlot old = SlotOf(table, image, field, handheld);
+    if (!TextSlotFits(table, old, out->imageSize())) return NOX_ERR_STORAGE;
     offset = old.offset;
     growth = static_cast<std::int32_t>(NoxVarTextSize(length)) - static_cast<std::int32_t>(NoxVarTextSize(old.length));
   } else {
@@ -566,7 +579,7 @@ NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int 
       if (!IsLiveVarchar(table, image, i)) continue;
       const VarSlot slot = SlotOf(table, image, i, handheld);
       const std::uint32_t from = 2u + slot.offset;
-      if (from + slot.length + 1u > out->imageSize()) return NOX_ERR_STORAGE;
+      if (!TextSlotFits(table, slot, out->imageSize())) return NOX_ERR_STORAGE;
       const std::vector<std::uint8_t> moved(image + from, image + from + slot.length + 1u);
       const std::int64_t to = static_cast<std::int64_t>(slot.offset) + growth;
       if (to < 0 || to > 0xFFFF) return NOX_ERR_STORAGE;
@@ -592,6 +605,42 @@ NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int 
   return WriteSlot(out, table, field, {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(offset)},
                    handheld);
 }
+
+}  // namespace
+
+bool NoxVarTextsSound(NOX_DB* db, const NOX_TBLDESC* table, const std::uint8_t* image, std::uint32_t size) {
+  if (!table->HasFieldArray() || 2u + NoxBitmapSize(table->FieldCount()) > size || 2u + DataSizeOf(table) > size ||
+      !VarSlotsFit(table, size)) {
+    return false;
+  }
+  const bool handheld = Handheld(db);
+  for (int i = 0; i < table->FieldCount(); ++i) {
+    if (!IsLiveVarchar(table, image, i)) continue;
+    const VarSlot slot = SlotOf(table, image, i, handheld);
+    if (!TextSlotFits(table, slot, size) || image[2u + slot.offset + slot.length] != 0) return false;
+  }
+  return true;
+}
+
+void NoxPackVarTexts(NOX_DB* db, const NOX_TBLDESC* table, std::vector<std::uint8_t>* image) {
+  const bool handheld = Handheld(db);
+  const std::vector<std::uint8_t>& from = *image;
+  std::vector<std::uint8_t> packed(from.begin(), from.begin() + 2 + DataSizeOf(table));
+  for (int i = 0; i < table->FieldCount(); ++i) {
+    if (!IsLiveVarchar(table, from.data(), i)) continue;
+    const VarSlot slot = SlotOf(table, from.data(), i, handheld);
+    const auto offset = static_cast<std::uint16_t>(packed.size() - 2);
+    const auto text = from.begin() + 2 + slot.offset;
+    packed.insert(packed.end(), text, text + slot.length);
+    packed.resize(packed.size() + NoxVarTextSize(slot.length) - slot.length, 0);
+    std::uint8_t* p = packed.data() + 2 + table->fields[i].RecordOffset();
+    nox::bytes::PutU16(p, slot.length, handheld);
+    nox::bytes::PutU16(p + 2, offset, handheld);
+  }
+  *image = std::move(packed);
+}
+
+namespace {
 
 NOX_ERR PutNullBit(RecordWriter* out, int field, bool null) {
   const std::uint32_t at = 2u + static_cast<std::uint32_t>(field) / 8;

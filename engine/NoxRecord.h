@@ -82,6 +82,14 @@ inline constexpr int NOX_PUT_CHANGE = 1;  // an existing record is being changed
 [[nodiscard]] NOX_ERR PutRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int mode, std::uint8_t* image,
                                      std::uint16_t imageSize, int field, NOX_VALUE* value);
 
+// True when an image of `size` bytes holds the null bitmap and the fixed area of `table`, and the
+// slot of every non-null varchar names a terminated text behind the fixed area inside the image.
+bool NoxVarTextsSound(NOX_DB* db, const NOX_TBLDESC* table, const std::uint8_t* image, std::uint32_t size);
+// Lays the texts of the non-null varchar fields of a sound image (NoxVarTextsSound) one behind the
+// other in field order from the end of the fixed area, as a new record holds them, and cuts the
+// image to the size they need: the room of texts whose fields were set null is given back.
+void NoxPackVarTexts(NOX_DB* db, const NOX_TBLDESC* table, std::vector<std::uint8_t>* image);
+
 // Copy a value's stored bytes into, or out of, an image in memory at 2 + recordOffset, in host
 // order, without touching the bitmap. Nothing is copied that would not fit imageSize. A text
 // copied out gets an owned buffer of declaredLength + 1 bytes.

@@ -129,10 +129,19 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
   return err;
 }
 
-// Marks the records changed in the change log, re-sorts the list when a key moved, stamps and
-// writes the header.
-NOX_ERR FinishChange(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs, bool keyChanged) {
+// Marks the records changed in the change log, re-sorts the list when a key moved, carries the
+// auto-increase counter to a key stored above it, stamps and writes the header.
+NOX_ERR FinishChange(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16_t>& rowIDs, bool keyChanged,
+                     const NOX_FLDVALUE* values, int count) {
   NOX_ERR result = NoxSetChangeLogFlags(db, desc, rowIDs, NOX_ATTR_MODIFIED);
+  if (keyChanged) {
+    const int field = NoxGeneratedKeyField(desc);
+    for (int i = 0; i < count; ++i) {
+      if (values[i].FldOrder == field) {
+        desc->SetAutoCounter(NoxCarriedAutoCounter(desc, field, values[i].value, desc->AutoCounter()));
+      }
+    }
+  }
   if (keyChanged) {
     if (const NOX_ERR sorted = SortTableRcdIDList(db, desc); result == NOX_OK) result = sorted;
   }
@@ -162,18 +171,46 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
   for (int i = 0; i < count; ++i) {
     if (values[i].FldOrder < fieldCount) last[values[i].FldOrder] = &values[i].value;
   }
-  std::int64_t change = 0;
-  for (int f = 0; f < fieldCount; ++f) {
-    // A null leaves the old text where it was, so it changes no size.
-    if (!last[f] || last[f]->isNull || desc->fields[f].Type() != NOX_VARCHAR) continue;
-    NOX_VALUE stored{};
-    GetRcdFldValue(db, rowID, desc, f, &stored);
-    change += NoxVarTextSize(static_cast<std::uint32_t>(std::strlen(last[f]->v.text ? last[f]->v.text : "")));
-    if (!stored.isNull) change -= NoxVarTextSize(stored.length);
-    FreeValueText(&stored);
+  // Every text slot is checked before anything is written: a damaged one would have a text
+  // written over other fields or beyond the record.
+  std::vector<std::uint8_t> current(size);
+  if (const ZPO_ERR err = size ? zpo->zpoReadRecord(db->openDatabase, record, current.data(), 0, size) : ZPO_ERR_NONE;
+      err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_OPEN_DB, err);
   }
-  if (change > 0) {
-    if (const ZPO_ERR err = ResizeRow(db, record, size + change); err != ZPO_ERR_NONE) {
+  if (!NoxVarTextsSound(db, desc, current.data(), size)) return PalmFailure(db, NOX_ERR_STORAGE, ZPO_ERR_FAILED);
+  const auto isVarchar = [&](int f) { return desc->fields[f].Type() == NOX_VARCHAR; };
+  const auto storedNull = [&](int f) { return IsFldNull(&current[2], static_cast<std::uint16_t>(f)); };
+  // A null leaves the old text where it was, so it changes no size. When a null text gets a new
+  // one, the texts are first packed, so that the room of texts set null is given back.
+  bool revived = false;
+  for (int f = 0; f < fieldCount; ++f) revived = revived || (last[f] && !last[f]->isNull && isVarchar(f) && storedNull(f));
+  if (revived) {
+    std::vector<std::uint8_t> packed = current;
+    NoxPackVarTexts(db, desc, &packed);
+    // Packing only gives room back; texts that take more room packed share bytes: a damaged record.
+    if (packed.size() > current.size()) return PalmFailure(db, NOX_ERR_STORAGE, ZPO_ERR_FAILED);
+    if (packed != current) {
+      ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, packed.data(), 0, static_cast<std::uint16_t>(packed.size()));
+      if (err == ZPO_ERR_NONE) err = ResizeRow(db, record, static_cast<std::int64_t>(packed.size()));
+      if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
+      current = std::move(packed);
+      size = static_cast<std::uint16_t>(current.size());
+    }
+  }
+  const bool handheld = nox::schema::Handheld(db);
+  // The texts are written in field order, each moving the ones behind it: the record first grows
+  // to the largest size it passes through, and is cut to its final size afterwards.
+  std::int64_t change = 0;
+  std::int64_t peak = 0;
+  for (int f = 0; f < fieldCount; ++f) {
+    if (!last[f] || last[f]->isNull || !isVarchar(f)) continue;
+    change += NoxVarTextSize(static_cast<std::uint32_t>(std::strlen(last[f]->v.text ? last[f]->v.text : "")));
+    if (!storedNull(f)) change -= NoxVarTextSize(nox::bytes::GetU16(&current[2u + desc->fields[f].RecordOffset()], handheld));
+    peak = std::max(peak, change);
+  }
+  if (peak > 0) {
+    if (const ZPO_ERR err = ResizeRow(db, record, size + peak); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
   }
@@ -206,8 +243,8 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
   // The record reaches the file only when it is given back.
   const ZPO_ERR released = zpo->zpoReleaseRecord(db->openDatabase, record, true);
   if (result == NOX_OK && released != ZPO_ERR_NONE) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, released);
-  if (result == NOX_OK && change < 0) {
-    if (const ZPO_ERR err = ResizeRow(db, record, heldSize + change); err != ZPO_ERR_NONE) {
+  if (result == NOX_OK && change < peak) {
+    if (const ZPO_ERR err = ResizeRow(db, record, size + change); err != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
   }
@@ -265,7 +302,7 @@ NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVA
   for (std::uint16_t rowID : selected) {
     if (const NOX_ERR err = UpdateRcdFields(db, desc.get(), rowID, values, count); err != NOX_OK) return err;
   }
-  return FinishChange(db, desc.get(), selected, keyChange);
+  return FinishChange(db, desc.get(), selected, keyChange, values, count);
 }
 
 NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count) {
@@ -329,7 +366,7 @@ NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID,
       err != NOX_OK) {
     return err;
   }
-  return FinishChange(db, desc.get(), {rowID}, keyChange);
+  return FinishChange(db, desc.get(), {rowID}, keyChange, kept.data(), static_cast<int>(kept.size()));
 }
 
 NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where) {

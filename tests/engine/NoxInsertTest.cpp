@@ -208,6 +208,45 @@ TEST_P(NoxInsertTest, AutoIncreaseKeysNeverFallBelowAStoredOne) {
   EXPECT_EQ(Column("A", 0), (std::vector<long>{4, 5, 10, 20, 21}));
 }
 
+TEST_P(NoxInsertTest, UpdatedAutoIncreaseKeysCarryTheCounterAndGeneratedKeysNeverCollide) {
+  Create("A", {{"ID", NOX_INT32, 0, 1, NOX_KEYOPT_AUTOINC}, {"Name", NOX_CHAR, 8}});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "x")}), NOX_OK) << db_.errorText;
+  // Both updates move a key above the counter: the one by where clause and the one by row id.
+  NOX_FLDVALUE five = Fld32(0, 5);
+  ASSERT_EQ(NoxUpdate(&db_, "A", nullptr, &five, 1), NOX_ERR_KEY_CONFLICT) << "three rows cannot share one key";
+  ASSERT_EQ(NoxUpdateARecord(&db_, "A", RowOfKey("A", 2), &five, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 5u);
+  NOX_FLDVALUE nine = Fld32(0, 9);
+  NOX_WHERE all{.mode = NOX_WHERE_ALL};
+  ASSERT_EQ(NoxDelete(&db_, "A", nullptr), NOX_OK);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "y")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{6, 7}));
+  ASSERT_EQ(NoxUpdateARecord(&db_, "A", RowOfKey("A", 7), &nine, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 9u);
+  NOX_FLDVALUE twelve = Fld32(0, 12);
+  ASSERT_EQ(NoxUpdate(&db_, "A", &all, &twelve, 1), NOX_ERR_KEY_CONFLICT);
+  ASSERT_EQ(NoxDelete(&db_, "A", nullptr), NOX_OK);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "z")}), NOX_OK);
+  ASSERT_EQ(NoxUpdate(&db_, "A", &all, &twelve, 1), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Describe("A")->AutoCounter(), 12u) << "an update by where clause carries the counter too";
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "w")}), NOX_OK);
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{12, 13}));
+
+  // A file whose keys already stand above its counter (written before updates carried it): the
+  // generated key skips every taken one and keeps the list in key order.
+  DescPtr desc = Describe("A");
+  desc->SetAutoCounter(11);
+  WriteHeader("A", *desc);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "v")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{12, 13, 14}));
+  desc = Describe("A");
+  EXPECT_EQ(desc->AutoCounter(), 14u);
+  desc->SetAutoCounter(9);
+  WriteHeader("A", *desc);
+  ASSERT_EQ(Insert("A", {FldText(1, NOX_CHAR, "u")}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Column("A", 0), (std::vector<long>{10, 12, 13, 14})) << "a free key below the stored ones is placed first";
+}
+
 TEST_P(NoxInsertTest, AGivenGeneratedKeyIsPlacedByItsValue) {
   Create("A", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
   for (std::uint16_t key : {1, 2, 10}) ASSERT_EQ(Insert("A", {Fld16(0, key)}), NOX_OK) << db_.errorText;

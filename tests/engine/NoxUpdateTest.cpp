@@ -135,6 +135,88 @@ TEST_P(NoxUpdateTest, VarcharTextsGrowAndShrinkTheirRecord) {
   ASSERT_EQ(UpdateOne(row, {FldText(2, NOX_VARCHAR, "0123456789"), FldText(3, NOX_VARCHAR, "tail")}), NOX_OK);
   EXPECT_EQ(Text(row, desc.get(), 2), "0123456789");
   EXPECT_EQ(Text(row, desc.get(), 3), "tail");
+
+  // One update that grows a text in front of a long one it shrinks: the record passes through a
+  // larger size before it ends smaller.
+  const std::string longText(300, 'L');
+  const std::uint16_t other = RowOfKey("F", 2);
+  ASSERT_EQ(UpdateOne(other, {FldText(3, NOX_VARCHAR, longText.c_str())}), NOX_OK) << db_.errorText;
+  ASSERT_EQ(UpdateOne(other, {FldText(2, NOX_VARCHAR, "abcdefghij"), FldText(3, NOX_VARCHAR, "t")}), NOX_OK)
+      << db_.errorText;
+  EXPECT_EQ(RowBytes(other).size(), size + 8 - 2);
+  EXPECT_EQ(Text(other, desc.get(), 2), "abcdefghij");
+  EXPECT_EQ(Text(other, desc.get(), 3), "t");
+}
+
+TEST_P(NoxUpdateTest, ANullVarcharGivenATextLeavesARecordSizedForItsTexts) {
+  const std::string longText(300, 'L');
+  const std::string shortText(20, 's');
+  // Each case: updates of Note and Tail in turn, then the texts the record ends with, which it is
+  // sized for exactly.
+  struct Case {
+    const char* what;
+    std::vector<Values> steps;
+    const char* note;
+    const char* tail;
+  };
+  const std::vector<Case> cases = {
+      {"Note long, null, short",
+       {{FldText(2, NOX_VARCHAR, longText.c_str())}, {FldNull(2)}, {FldText(2, NOX_VARCHAR, shortText.c_str())}},
+       shortText.c_str(), "end"},
+      {"Tail long, null, short",
+       {{FldText(3, NOX_VARCHAR, longText.c_str())}, {FldNull(3)}, {FldText(3, NOX_VARCHAR, shortText.c_str())}},
+       "abc", shortText.c_str()},
+      {"Note null behind a long Tail, then both change at once",
+       {{FldText(2, NOX_VARCHAR, longText.c_str())}, {FldNull(2), FldText(3, NOX_VARCHAR, longText.c_str())},
+        {FldText(2, NOX_VARCHAR, "x"), FldText(3, NOX_VARCHAR, shortText.c_str())}},
+       "x", shortText.c_str()},
+      {"both null, then Tail alone gets a text",
+       {{FldText(2, NOX_VARCHAR, longText.c_str())}, {FldNull(2), FldNull(3)}, {FldText(3, NOX_VARCHAR, "t")}},
+       nullptr, "t"},
+  };
+  DescPtr desc = Describe("F");
+  std::uint16_t key = 1;
+  for (const Case& c : cases) {
+    const std::uint16_t row = RowOfKey("F", key++);
+    for (Values step : c.steps) ASSERT_EQ(UpdateOne(row, step), NOX_OK) << c.what << ": " << db_.errorText;
+    std::size_t texts = 0;
+    for (const char* t : {c.note, c.tail}) texts += t ? NoxVarTextSize(static_cast<std::uint32_t>(std::strlen(t))) : 0;
+    EXPECT_EQ(RowBytes(row).size(), 2u + desc->DataSize() + texts) << c.what;
+    EXPECT_EQ(Text(row, desc.get(), 2), c.note ? c.note : "<null>") << c.what;
+    EXPECT_EQ(Text(row, desc.get(), 3), c.tail) << c.what;
+  }
+}
+
+TEST_P(NoxUpdateTest, DamagedVarcharSlotsRefuseTheUpdateAndWriteNothing) {
+  DescPtr desc = Describe("F");
+  const std::uint16_t row = RowOfKey("F", 1);
+  const std::size_t noteSlot = 2u + desc->fields[2].RecordOffset();
+  const std::size_t tailSlot = 2u + desc->fields[3].RecordOffset();
+  const Bytes sound = RowBytes(row);
+  // Each case: the slot damaged, its new length and offset (from the fixed area's start).
+  struct Case {
+    const char* what;
+    std::size_t slot;
+    std::uint16_t length;
+    std::uint16_t offset;
+  };
+  const std::vector<Case> cases = {
+      {"a text over the char field's terminator", noteSlot, 3, static_cast<std::uint16_t>(desc->fields[1].RecordOffset())},
+      {"a text beyond the record", noteSlot, 3, static_cast<std::uint16_t>(sound.size())},
+      {"a text running past the record's end", noteSlot, 200, desc->DataSize()},
+      {"a later text in the fixed area, which the growth would move", tailSlot, 3, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes damaged = sound;
+    Put16(&damaged, c.slot, c.length);
+    Put16(&damaged, c.slot + 2, c.offset);
+    WriteRow(row, 0, damaged);
+    db_.errorText[0] = '\0';
+    EXPECT_EQ(UpdateOne(row, {FldText(2, NOX_VARCHAR, "a much longer text")}), NOX_ERR_STORAGE) << c.what;
+    EXPECT_EQ(Update(Where("ID = 1"), {FldText(2, NOX_VARCHAR, "a much longer text")}), NOX_ERR_STORAGE) << c.what;
+    EXPECT_NE(db_.errorText[0], '\0') << c.what;
+    EXPECT_EQ(RowBytes(row), damaged) << c.what;
+  }
 }
 
 TEST_P(NoxUpdateTest, ValuesAreStoredInTheFieldsOwnType) {
