@@ -46,6 +46,9 @@ struct NOX_DB {
     std::uint16_t record = 0;
     std::uint64_t stamp = 0;
     std::vector<std::uint16_t> words;  // row id and flags of each entry in turn
+    // The first `checkedRows` entries were found to name data rows of the table the record lists:
+    // read anew, a copy is checked again; the engine's own writes keep what they find true.
+    std::size_t checkedRows = 0;
   };
   std::array<ListCopy, 4> lists;
   std::size_t nextList = 0;

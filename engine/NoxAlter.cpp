@@ -164,7 +164,7 @@ ZPO_ERR FollowMovedRows(NOX_DB* db, std::uint16_t tableID, RowMoves moves) {
     if (NoxLoadTableDesc(db, std::string(entry.Name()).c_str(), &loaded) != NOX_OK) continue;
     const DescPtr table(loaded);
     std::vector<NOX_RCDENTRY> rows;
-    if (NoxReadRcdEntries(db, table->IndexRowID(), table->RecordCount(), &rows) != ZPO_ERR_NONE) continue;
+    if (NoxReadTableRows(db, table.get(), &rows) != NOX_OK) continue;
     for (int f = 0; f < table->FieldCount(); ++f) {
       const NOX_FLDDESC& field = table->fields[f];
       if (field.Type() != NOX_JOIN || field.TableID() != tableID) continue;
@@ -200,10 +200,7 @@ struct AddedField {
 NOX_ERR RebuildRecords(NOX_DB* db, NOX_TBLDESC* oldDesc, NOX_TBLDESC* newDesc, const std::vector<int>& oldOf,
                        const AddedField& added, int removed, RowMoves* moves) {
   std::vector<NOX_RCDENTRY> list;
-  if (const ZPO_ERR err = NoxReadRcdEntries(db, oldDesc->IndexRowID(), oldDesc->RecordCount(), &list);
-      err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
+  if (const NOX_ERR err = NoxReadTableRows(db, oldDesc, &list); err != NOX_OK) return err;
   CZpoContext* zpo = NoxGetContext(db);
   const bool handheld = nox::schema::Handheld(db);
   std::uint16_t spare = 0;

@@ -298,7 +298,7 @@ NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t 
   if (rowID != 0) return StoreComputedValue(db, table, field, where.get(), &fields, rowID);
   if (table->IndexRowID() == 0 || table->RecordCount() == 0) return NOX_OK;
   std::vector<NOX_RCDENTRY> entries;
-  if (NoxReadRcdEntries(db, table->IndexRowID(), table->RecordCount(), &entries) != ZPO_ERR_NONE) return NOX_OK;
+  if (const NOX_ERR err = NoxReadTableRows(db, table, &entries); err != NOX_OK) return err;
   for (const NOX_RCDENTRY& entry : entries) {
     if (const NOX_ERR err = StoreComputedValue(db, table, field, where.get(), &fields, entry.rowID); err != NOX_OK) {
       return err;

@@ -442,9 +442,7 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
     desc->SetIndexRowID(listRowID);
   } else {
     std::vector<NOX_RCDENTRY> list;
-    if (const ZPO_ERR err = NoxReadRcdEntries(db, listRowID, recordCount, &list); err != ZPO_ERR_NONE) {
-      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    }
+    if (const NOX_ERR err = NoxReadTableRows(db, desc.get(), &list); err != NOX_OK) return err;
     std::uint32_t position = recordCount;
     if (desc->KeyCount() > 0 && !keyFields.empty()) {
       bool generate = genField >= 0 && !givenKey;

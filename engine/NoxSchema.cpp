@@ -99,6 +99,7 @@ const char* StorageText(ZPO_ERR err) { return CZpoContext::zpoGetErrorText(err);
 
 using nox::schema::Directory;
 using nox::schema::ReadDirectory;
+using nox::schema::ReadTableHeader;
 
 ZPO_ERR WriteDirectoryHeader(NOX_DB* db, const Directory& dir) {
   std::array<std::uint8_t, NOX_DBHEADER::kSize> bytes = dir.header.bytes;
@@ -266,14 +267,13 @@ ZPO_ERR ReadRowBytes(NOX_DB* db, std::uint16_t rowID, void* buffer, std::uint32_
                             static_cast<std::uint16_t>(length));
 }
 
-// The host-order table header of the descriptor record `rowID`.
-ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
+}  // namespace
+
+ZPO_ERR nox::schema::ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
   const ZPO_ERR err = ReadRowBytes(db, rowID, desc->header.data(), kDescHeaderAt, NOX_TBLDESC::kSize);
   if (err == ZPO_ERR_NONE && Handheld(db)) SwapTableHeader(desc->header.data());
   return err;
 }
-
-}  // namespace
 
 NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   if (!db) return NOX_ERR_PARAM;
@@ -442,9 +442,16 @@ NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
   if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = NoxReadRcdEntries(db, table.LogRowID(), table.LogCount(), &log);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 
-  // A damaged log must not take the table's own records, which go last.
-  for (const auto [row, flags] : log) {
-    if (row == descRowID || row == table.LogRowID() || row == table.IndexRowID()) continue;
+  // A damaged log must not take the table's own records, which go last, nor any record of the
+  // database that is not a row of this table.
+  std::vector<std::uint16_t> logged;
+  for (const auto [row, flags] : log) logged.push_back(row);
+  std::vector<std::uint16_t> foreign;
+  if (!logged.empty()) {
+    if (const NOX_ERR found = NoxForeignRows(db, &table, &foreign, logged); found != NOX_OK) return found;
+  }
+  for (const std::uint16_t row : logged) {
+    if (std::find(foreign.begin(), foreign.end(), row) != foreign.end()) continue;
     if ((err = NoxDiscardRecord(db, row)) != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   for (std::uint16_t row : {table.LogRowID(), table.IndexRowID(), descRowID}) {
@@ -570,10 +577,7 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
   // records were not all seen becomes a key.
   if (order >= desc->FieldCount() || !desc->HasFieldArray()) return 1;
   std::vector<NOX_RCDENTRY> rows;
-  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &rows); err != ZPO_ERR_NONE) {
-    PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-    return 1;
-  }
+  if (NoxReadTableRows(db, desc, &rows) != NOX_OK) return 1;
   const NOX_FLDDESC& field = desc->fields[order];
   const bool large = field.Type() == NOX_IMAGE || field.Type() == NOX_BLOB;
   std::vector<std::uint8_t> bitmap(NoxBitmapSize(desc->FieldCount()));
@@ -743,10 +747,7 @@ NOX_ERR SortTableRcdIDList(NOX_DB* db, NOX_TBLDESC* desc) {
   sort.count = static_cast<std::uint16_t>(keys.size());
   sort.keys = keys.data();
   std::vector<NOX_RCDENTRY> entries;
-  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries);
-      err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
+  if (const NOX_ERR err = NoxReadTableRows(db, desc, &entries); err != NOX_OK) return err;
   NoxSortRcdEntries(db, entries.data(), static_cast<int>(entries.size()), desc, &sort);
   if (const ZPO_ERR err = NoxWriteRcdEntries(db, desc->IndexRowID(), entries); err != ZPO_ERR_NONE) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);

@@ -235,6 +235,9 @@ struct Directory {
 // ZPO_ERR_FAILED when the header, the note area or the directory does not fit the record, else
 // the storage's code.
 [[nodiscard]] ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query = false);
+// The host-order table header of the descriptor record `rowID`: ZPO_ERR_FAILED when the record is
+// too short for it, else the storage's code.
+[[nodiscard]] ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc);
 }  // namespace nox::schema
 
 // --- Tables --------------------------------------------------------------------------------------

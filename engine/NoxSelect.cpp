@@ -21,12 +21,10 @@ using Entries = std::vector<NOX_RCDENTRY>;
 constexpr std::size_t kBisectFrom = 32;
 
 // The table's record-id list, each entry's position (its index) in its second word.
-Entries ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc) {
-  Entries entries;
-  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return entries;
-  if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &entries) != ZPO_ERR_NONE) return {};
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].flags = static_cast<std::uint16_t>(i);
-  return entries;
+NOX_ERR ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc, Entries* entries) {
+  if (const NOX_ERR err = NoxReadTableRows(db, desc, entries); err != NOX_OK) return err;
+  for (std::size_t i = 0; i < entries->size(); ++i) (*entries)[i].flags = static_cast<std::uint16_t>(i);
+  return NOX_OK;
 }
 
 // The entries of `base` whose record satisfies operation `op`.
@@ -256,18 +254,28 @@ class KeyRangeSearch {
   const NOX_WHERE* where_;
 };
 
-// The entries of the table's records that `where` selects, in record-id list order.
-Entries BuildEntries(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where) {
-  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return {};
+// The entries of the table's records that `where` selects, in record-id list order, into *found.
+// The code of a list that cannot be read or trusted.
+NOX_ERR BuildEntries(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, Entries* found) {
+  found->clear();
+  if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_OK;
   const std::uint8_t mode = where ? (where->mode == 0 ? NOX_WHERE_EVALUATE : where->mode) : NOX_WHERE_ALL;
-  if (mode != NOX_WHERE_ALL && mode != NOX_WHERE_KEYPLAN && mode != NOX_WHERE_EVALUATE) return {};
-  Entries list = ReadRecordList(db, desc);
-  if (mode == NOX_WHERE_ALL || list.empty()) return list;
+  if (mode != NOX_WHERE_ALL && mode != NOX_WHERE_KEYPLAN && mode != NOX_WHERE_EVALUATE) return NOX_OK;
+  Entries list;
+  if (const NOX_ERR err = ReadRecordList(db, desc, &list); err != NOX_OK) return err;
+  if (mode == NOX_WHERE_ALL || list.empty()) {
+    *found = std::move(list);
+    return NOX_OK;
+  }
   if (mode == NOX_WHERE_KEYPLAN && where->keyPlan) {
     KeyRangeSearch search(db, desc, where);
-    if (std::optional<Entries> found = search.Search(list, where->keyPlan, 0)) return std::move(*found);
+    if (std::optional<Entries> searched = search.Search(list, where->keyPlan, 0)) {
+      *found = std::move(*searched);
+      return NOX_OK;
+    }
   }
-  return Filter(db, desc, where, list, 0);
+  *found = Filter(db, desc, where, list, 0);
+  return NOX_OK;
 }
 
 // True when `sort` asks for the key order the record-id list already has: item i names the field
@@ -301,7 +309,9 @@ std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whe
   NOX_WHERE* parsed = nullptr;
   if (ParseWhereText(db, target, text.data(), &parsed) != NOX_OK) return 0;
   const std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> where(parsed, NoxFreeWhereClause);
-  const Entries entries = BuildEntries(db, target, where.get());
+  Entries entries;
+  // A join whose target list cannot be trusted resolves to no row.
+  if (BuildEntries(db, target, where.get(), &entries) != NOX_OK) return 0;
   return entries.empty() ? 0 : entries.front().rowID;
 }
 
@@ -393,7 +403,7 @@ NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, con
   auto result = std::make_unique<NOX_RESULTSET>();
   result->db = db;
   result->desc.reset(loaded);
-  result->records = BuildEntries(db, result->desc.get(), where);
+  if (const NOX_ERR err = BuildEntries(db, result->desc.get(), where, &result->records); err != NOX_OK) return err;
   if (sort && sort->count > 0 && sort->keys) {
     if (IsKeyOrder(result->desc.get(), sort)) {
       result->sortKeys = KeyFieldsAscending(result->desc.get());

@@ -287,10 +287,7 @@ NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destinat
   const DescPtr table(loaded);
   if (table->RecordCount() == 0 || table->IndexRowID() == 0) return NOX_OK;
   std::vector<NOX_RCDENTRY> rows;
-  if (const ZPO_ERR err = NoxReadRcdEntries(source, table->IndexRowID(), table->RecordCount(), &rows);
-      err != ZPO_ERR_NONE) {
-    return PalmFailure(source, NOX_ERR_RECORD_ACCESS, err);
-  }
+  if (const NOX_ERR err = NoxReadTableRows(source, table.get(), &rows); err != NOX_OK) return err;
 
   NOX_ERR first = NOX_OK;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> copied;  // source row, destination row

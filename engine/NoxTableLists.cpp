@@ -55,11 +55,19 @@ class RowIDSet {
   explicit RowIDSet(const std::vector<std::uint16_t>& rowIDs) : few_(rowIDs.size() <= kFew ? rowIDs : std::vector<std::uint16_t>{}) {
     if (rowIDs.size() <= kFew) return;
     bits_.assign(65536u / 64u, 0);
-    for (std::uint16_t id : rowIDs) bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
+    for (std::uint16_t id : rowIDs) Add(id);
   }
+  // An empty set that row ids are added to one by one.
+  RowIDSet() : bits_(65536u / 64u, 0) {}
   bool Contains(std::uint16_t id) const {
     if (bits_.empty()) return std::find(few_.begin(), few_.end(), id) != few_.end();
     return (bits_[id / 64u] >> (id % 64u)) & 1u;
+  }
+  // Adds a row id to a set made empty; false when it was in already.
+  bool Add(std::uint16_t id) {
+    const bool had = Contains(id);
+    bits_[id / 64u] |= std::uint64_t{1} << (id % 64u);
+    return !had;
   }
 
  private:
@@ -89,6 +97,8 @@ void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR w
   }
   if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
   std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
+  // The engine writes only row ids it took from a checked list or has just given out.
+  if (kept->checkedRows >= first) kept->checkedRows = std::max(kept->checkedRows, first + count);
   kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
 }
 
@@ -113,6 +123,7 @@ ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size)
 }
 
 // --- Lists and logs ------------------------------------------------------------------------------
+
 
 namespace {
 
@@ -149,6 +160,7 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
     }
     if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
     kept->stamp = 0;
+    kept->checkedRows = 0;
     if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
     kept->database = db->openDatabase;
     kept->record = record;
@@ -213,6 +225,100 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
     words[2 * (i - first) + 1] = entries[i].flags;
   }
   return WriteEntryWords(db, zpo, rowID, entries.size(), words.data(), first, end - first);
+}
+
+namespace {
+
+// The records of the database that are not data rows of table `own`: record 1, the descriptor,
+// record-id list and change-log records of every table, and the rows every other table lists. *shared is set when one of those records is claimed twice (two tables name the same list,
+// say), so that nothing is decided on a claim that cannot be told apart.
+ZPO_ERR CollectForeignRows(NOX_DB* db, CZpoContext* zpo, const NOX_TBLDESC& own, RowIDSet* foreign, bool* ownShared) {
+  *ownShared = false;
+  nox::schema::Directory dir;
+  if (const ZPO_ERR err = nox::schema::ReadDirectory(db, &dir); err != ZPO_ERR_NONE) return err;
+  RowIDSet claimed;
+  RowIDSet twice;
+  const auto claim = [&](std::uint16_t row) {
+    if (row == 0) return;
+    if (!claimed.Add(row)) twice.Add(row);
+    foreign->Add(row);
+  };
+  claim(1);
+  std::vector<std::uint16_t> words;
+  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
+    if (entry.IsDropped() || entry.RowID() == 0) continue;
+    claim(entry.RowID());
+    NOX_TBLDESC table;
+    if (const ZPO_ERR err = nox::schema::ReadTableHeader(db, entry.RowID(), &table); err != ZPO_ERR_NONE) return err;
+    claim(table.IndexRowID());
+    claim(table.LogRowID());
+    if (nox::schema::NamesEqual(entry.Name(), own.Name())) continue;
+    // Another table's rows. Its change log is left out: rows it logs as deleted leave storage
+    // with the next purge, and a stale entry there must not make this table's rows foreign. A
+    // list that cannot be read claims nothing here.
+    const std::uint16_t record = NoxRowIDToRecord(db, table.IndexRowID());
+    if (record == 0 || table.RecordCount() == 0 ||
+        ReadListWords(db, zpo, record, table.RecordCount(), &words) != ZPO_ERR_NONE) {
+      continue;
+    }
+    for (std::size_t i = 0; i < words.size(); i += 2) foreign->Add(words[i]);
+  }
+  *ownShared = twice.Contains(own.IndexRowID()) || twice.Contains(own.LogRowID());
+  return ZPO_ERR_NONE;
+}
+
+// True when each of the `count` entries (row id and flags in turn) names a stored record that is
+// none of `foreign`, and no row id is named twice.
+bool EntriesNameOwnRows(NOX_DB* db, const std::uint16_t* words, std::size_t count, const RowIDSet& foreign) {
+  RowIDSet seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t rowID = words[2 * i];
+    if (NoxRowIDToRecord(db, rowID) == 0 || foreign.Contains(rowID) || !seen.Add(rowID)) return false;
+  }
+  return true;
+}
+
+NOX_ERR DamagedList(NOX_DB* db) { return PalmFailure(db, NOX_ERR_STORAGE, ZPO_ERR_FAILED); }
+
+}  // namespace
+
+NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows) {
+  rows->clear();
+  if (!db || !desc) return NOX_ERR_PARAM;
+  const std::uint16_t count = desc->RecordCount();
+  if (desc->IndexRowID() == 0 || count == 0) return NOX_OK;
+  CZpoContext* zpo = NoxGetContext(db);
+  NOX_DB::ListCopy* kept = nullptr;
+  ZPO_ERR err = zpo ? KeepList(db, zpo, desc->IndexRowID(), count, &kept) : ZPO_ERR_INACTIVE_DB;
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  if (kept->checkedRows < count) {
+    RowIDSet foreign;
+    bool shared = false;
+    err = CollectForeignRows(db, zpo, *desc, &foreign, &shared);
+    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_STORAGE, err);
+    if (shared || !EntriesNameOwnRows(db, kept->words.data(), count, foreign)) return DamagedList(db);
+    kept->checkedRows = count;
+  }
+  rows->resize(count);
+  std::memcpy(rows->data(), kept->words.data(), sizeof(NOX_RCDENTRY) * count);
+  return NOX_OK;
+}
+
+NOX_ERR NoxForeignRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<std::uint16_t>* found,
+                       const std::vector<std::uint16_t>& rowIDs) {
+  found->clear();
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || !desc) return NOX_ERR_PARAM;
+  RowIDSet foreign;
+  bool shared = false;
+  if (const ZPO_ERR err = CollectForeignRows(db, zpo, *desc, &foreign, &shared); err != ZPO_ERR_NONE) {
+    return PalmFailure(db, NOX_ERR_STORAGE, err);
+  }
+  if (shared) return DamagedList(db);
+  for (std::uint16_t rowID : rowIDs) {
+    if (foreign.Contains(rowID)) found->push_back(rowID);
+  }
+  return NOX_OK;
 }
 
 NOX_ERR NoxAppendChangeLog(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID) {

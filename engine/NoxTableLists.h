@@ -34,6 +34,17 @@ std::uint32_t NoxListRecordSize(std::uint32_t entries);
 // Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
 // too short for them.
 [[nodiscard]] ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
+// Reads the record-id list of the table `desc` describes, for reading or writing rows through its
+// entries: every entry must name a stored record that is a data row of this table - not record 1,
+// not any table's descriptor, list or log record, not a row another table lists - and
+// name it once. 0; 1390 when an entry does not or the tables' records cannot be told apart, and
+// nothing is read through the list; 1340 with the storage message when the list cannot be read.
+[[nodiscard]] NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows);
+// The row ids of `rowIDs` that are records of the database other than data rows of `desc`'s table
+// (as NoxReadTableRows tells them), into *found: rows a damaged change log names that must not be
+// discarded with the table's own. 0; 1390 as NoxReadTableRows.
+[[nodiscard]] NOX_ERR NoxForeignRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<std::uint16_t>* found,
+                                     const std::vector<std::uint16_t>& rowIDs);
 // Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
 // (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
 // The entries outside the span are taken to be stored as `entries` holds them already. A span of

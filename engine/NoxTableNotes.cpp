@@ -279,10 +279,10 @@ NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
   std::vector<NOX_RCDENTRY> log;
   std::vector<NOX_RCDENTRY> list;
   ZPO_ERR err = NoxReadRcdEntries(db, desc->LogRowID(), desc->LogCount(), &log);
-  if (err == ZPO_ERR_NONE && desc->IndexRowID() != 0) {
-    err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
-  }
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  // The log is rewritten from the list: a list that names a row twice, or a record that is not a
+  // row of this table, is refused before anything is discarded or copied.
+  if (const NOX_ERR listed = NoxReadTableRows(db, desc.get(), &list); listed != NOX_OK) return listed;
 
   std::uint16_t descRowID = 0;
   if (const NOX_ERR found = GetRcdIDOfSchemaTbl(db, std::string(desc->Name()).c_str(), &descRowID); found != NOX_OK) {
@@ -291,10 +291,17 @@ NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
   const auto listed = [&list](std::uint16_t row) {
     return std::any_of(list.begin(), list.end(), [row](const NOX_RCDENTRY& e) { return e.rowID == row; });
   };
+  std::vector<std::uint16_t> deleted;
   for (const NOX_RCDENTRY& entry : log) {
-    if (!(entry.flags & NOX_ATTR_DELETED)) continue;
-    const std::uint16_t row = entry.rowID;
-    if (row == descRowID || row == desc->IndexRowID() || row == desc->LogRowID() || listed(row)) continue;
+    if (entry.flags & NOX_ATTR_DELETED) deleted.push_back(entry.rowID);
+  }
+  // A damaged log must not take a record of the database that is not a row of this table.
+  std::vector<std::uint16_t> foreign;
+  if (!deleted.empty()) {
+    if (const NOX_ERR found = NoxForeignRows(db, desc.get(), &foreign, deleted); found != NOX_OK) return found;
+  }
+  for (const std::uint16_t row : deleted) {
+    if (row == descRowID || listed(row) || std::find(foreign.begin(), foreign.end(), row) != foreign.end()) continue;
     // The log stays as it is, so that the next purge discards what this one could not.
     if (const ZPO_ERR discardErr = NoxDiscardRecord(db, row); discardErr != ZPO_ERR_NONE) {
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, discardErr);

@@ -46,8 +46,7 @@ NOX_ERR SelectRowIDs(NOX_DB* db, const NOX_TBLDESC* desc, NOX_WHERE* where, std:
   if (where && where->mode == NOX_WHERE_NONE) return NOX_OK;
   if (!where || where->mode == NOX_WHERE_ALL) {
     std::vector<NOX_RCDENTRY> list;
-    const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list);
-    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    if (const NOX_ERR err = NoxReadTableRows(db, desc, &list); err != NOX_OK) return err;
     for (const NOX_RCDENTRY& entry : list) rowIDs->push_back(entry.rowID);
     return NOX_OK;
   }
@@ -93,9 +92,7 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
   std::vector<NOX_KEYSPEC> layout;
   const std::uint16_t size = BuildKeyLayout(*desc, &layout);
   std::vector<NOX_RCDENTRY> list;
-  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list); err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
+  if (const NOX_ERR err = NoxReadTableRows(db, desc, &list); err != NOX_OK) return err;
   if (NoxRcdArrayCreate(db, static_cast<std::uint16_t>(list.size()), size) != NOX_OK) return NOX_ERR_NO_MEMORY;
   std::vector<std::uint8_t> image(size);
   std::unordered_map<std::uint16_t, std::uint16_t> positionOf;
@@ -315,9 +312,7 @@ NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID,
   if (const NOX_ERR err = LoadWorking(db, tableName, &desc); err != NOX_OK) return err;
   if (IsEmptyTable(*desc)) return NOX_OK;
   std::vector<NOX_RCDENTRY> list;
-  if (const ZPO_ERR err = NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list); err != ZPO_ERR_NONE) {
-    return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
-  }
+  if (const NOX_ERR err = NoxReadTableRows(db, desc.get(), &list); err != NOX_OK) return err;
   // A row id of another table, or one already deleted, must not be written through this table.
   if (std::none_of(list.begin(), list.end(), [&](const NOX_RCDENTRY& e) { return e.rowID == rowID; })) {
     return NOX_ERR_NOT_FOUND;

@@ -147,12 +147,36 @@ TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
 }
 
 TEST_P(NoxInsertTest, TheFifteenThousandthRecordIsTheLast) {
+  // A database with room for that many records.
+  ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+  if (kind() == ZPO_KIND_MEMORY) {
+    ASSERT_EQ(NoxDropDatabase(&db_), NOX_OK);
+  }
+  const ZPO_DBSIZES sizes{0x4000, 0x4000, 128};
+  ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
+  ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
-  // A list that already names 14,999 records (a generated key past the counter reads none).
+  // A list that already names 14,999 records, each a row of the table whose key is 1 to 14,999.
   DescPtr desc = Describe("T");
-  desc->SetAutoCounter(100);
+  desc->SetAutoCounter(NOX_MAX_TABLE_RECORDS - 1);
   const std::uint16_t count = NOX_MAX_TABLE_RECORDS - 1;
-  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(2 + 4 * count));
+  Bytes entries(2 + 4 * count, 0);
+  Bytes row(2 + desc->DataSize(), 0);
+  std::uint16_t record = 0;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    // Each new record is looked for behind the last one, so that making them takes no search.
+    ASSERT_EQ(zpo()->zpoNewRecord(db_.openDatabase, &record, static_cast<std::uint16_t>(row.size()), record + 1u),
+              ZPO_ERR_NONE);
+    Put16(&row, 2 + desc->fields[0].RecordOffset(), static_cast<std::uint16_t>(i + 1));
+    ASSERT_EQ(zpo()->zpoWriteRecord(db_.openDatabase, record, row.data(), 0, static_cast<std::uint16_t>(row.size())),
+              ZPO_ERR_NONE);
+    std::uint16_t rowID = record;
+    ASSERT_EQ(NoxAddRowID(&db_, &rowID), NOX_OK);
+    Put16(&entries, 2 + 4 * i, rowID);
+  }
+  const std::uint16_t list = NewRow(static_cast<std::uint16_t>(entries.size()));
+  Put16(&entries, 0, list);
+  WriteRow(list, 0, entries);
   desc->SetIndexRowID(list);
   desc->SetRecordCount(count);
   WriteHeader("T", *desc);

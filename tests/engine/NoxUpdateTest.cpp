@@ -1,4 +1,7 @@
+#include <map>
+
 #include "engine/NoxSelect.h"
+#include "engine/NoxTableNotes.h"
 #include "tests/engine/NoxInsertTestFixture.h"
 #include "tests/engine/sql/NoxWhereTestFixture.h"
 
@@ -45,6 +48,15 @@ class NoxUpdateTest : public RowTest {
     return where;
   }
   using Flags = std::vector<std::uint16_t>;
+  // Every record of the database, by row id, as stored.
+  std::map<std::uint16_t, Bytes> StoredRecords() {
+    std::map<std::uint16_t, Bytes> records;
+    for (std::uint32_t rowID = 1; rowID <= db_.rowIDMap.size(); ++rowID) {
+      const auto id = static_cast<std::uint16_t>(rowID);
+      if (NoxRowIDToRecord(&db_, id) != 0) records[id] = RowBytes(id);
+    }
+    return records;
+  }
 
  private:
   std::vector<WherePtr> clauses_;
@@ -359,6 +371,75 @@ TEST_P(NoxUpdateTest, TheSelectionAndExpressionLayersServeEveryChange) {
   NoxFreeWhereClause(where);
   EXPECT_EQ(Column("C", 0), (std::vector<long>{3}));
   EXPECT_EQ(LogFlags("C"), (Flags{0x80, 0x80, 0x40})) << "the log keeps insertion order";
+}
+
+TEST_P(NoxUpdateTest, AListEntryThatNamesNoRowOfTheTableRefusesEveryStatementAndWritesNothing) {
+  Create("G", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}});
+  ASSERT_EQ(Insert("G", {Fld16(0, 1), FldText(1, NOX_CHAR, "g")}), NOX_OK) << db_.errorText;
+  DescPtr f = Describe("F");
+  DescPtr g = Describe("G");
+  const Bytes sound = RowBytes(f->IndexRowID());
+  // Each case: what entry 3 of F's list names instead of its row.
+  const std::vector<std::pair<const char*, std::uint16_t>> cases = {
+      {"the database header record", 1},
+      {"the table's descriptor record", DescRowID("F")},
+      {"the table's own list", f->IndexRowID()},
+      {"the table's change log", f->LogRowID()},
+      {"another table's descriptor record", DescRowID("G")},
+      {"another table's list", g->IndexRowID()},
+      {"another table's row", List("G")[0].rowID},
+      {"a row id no record has", 999},
+      {"a row the list names already", List("F")[0].rowID},
+  };
+  NOX_FLDVALUE name = FldText(1, NOX_CHAR, "x");
+  for (const auto& [what, rowID] : cases) {
+    Bytes damaged = sound;
+    Put16(&damaged, 2 + 4 * 2, rowID);
+    WriteRow(f->IndexRowID(), 0, damaged);
+    const std::map<std::uint16_t, Bytes> before = StoredRecords();
+    NOX_RESULTSET* found = nullptr;
+    EXPECT_EQ(NoxSelect(&db_, "F", Where("ID < 20"), nullptr, &found), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(found, nullptr) << what;
+    EXPECT_EQ(Update(Where("ID < 20"), {name}), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(Update(nullptr, {name}), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(Update(Where("ID = 1"), {Fld16(0, 9)}), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(UpdateOne(List("F")[0].rowID, {name}), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(NoxDelete(&db_, "F", Where("ID > 1")), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(Insert("F", {Fld16(0, 7), FldText(1, NOX_CHAR, "new")}), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(NoxClearTableChangeLog(&db_, "F"), NOX_ERR_STORAGE) << what;
+    EXPECT_EQ(StoredRecords(), before) << what;
+  }
+  // The sound list serves every statement again.
+  WriteRow(f->IndexRowID(), 0, sound);
+  ASSERT_EQ(Update(Where("ID < 20"), {name}), NOX_OK) << db_.errorText;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"x", "x", "x", "x"}));
+  EXPECT_EQ(NoxClearTableChangeLog(&db_, "F"), NOX_OK) << db_.errorText;
+}
+
+TEST_P(NoxUpdateTest, ADamagedChangeLogNeverTakesRecordsThatAreNoRowsOfItsTable) {
+  Create("G", {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 10}});
+  ASSERT_EQ(Insert("G", {Fld16(0, 1), FldText(1, NOX_CHAR, "g")}), NOX_OK) << db_.errorText;
+  const std::uint16_t gRow = List("G")[0].rowID;
+  const std::uint16_t gDesc = DescRowID("G");
+  // F's log names G's row, G's descriptor and G's list, each flagged deleted.
+  DescPtr f = Describe("F");
+  Bytes log = RowBytes(f->LogRowID());
+  const std::vector<std::uint16_t> named = {gRow, gDesc, Describe("G")->IndexRowID()};
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    Put16(&log, 2 + 4 * i, named[i]);
+    Put16(&log, 4 + 4 * i, NOX_ATTR_DELETED);
+  }
+  WriteRow(f->LogRowID(), 0, log);
+  const Bytes gBytes = RowBytes(gRow);
+
+  ASSERT_EQ(NoxClearTableChangeLog(&db_, "F"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(RowBytes(gRow), gBytes);
+  EXPECT_EQ(Column("G", 0), (std::vector<long>{1}));
+  WriteRow(Describe("F")->LogRowID(), 0, log);
+  ASSERT_EQ(NoxDropTable(&db_, "F"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(RowBytes(gRow), gBytes);
+  EXPECT_EQ(Column("G", 0), (std::vector<long>{1}));
+  EXPECT_EQ(Insert("G", {Fld16(0, 2), FldText(1, NOX_CHAR, "h")}), NOX_OK) << db_.errorText;
 }
 
 }  // namespace
