@@ -610,7 +610,7 @@ NOX_ERR PutVarchar(NOX_DB* db, RecordWriter* out, const NOX_TBLDESC* table, int 
 
 bool NoxVarTextsSound(NOX_DB* db, const NOX_TBLDESC* table, const std::uint8_t* image, std::uint32_t size) {
   if (!table->HasFieldArray() || 2u + NoxBitmapSize(table->FieldCount()) > size || 2u + DataSizeOf(table) > size ||
-      !VarSlotsFit(table, size)) {
+      !VarSlotsFit(table, 2u + DataSizeOf(table))) {
     return false;
   }
   const bool handheld = Handheld(db);

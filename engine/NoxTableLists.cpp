@@ -230,8 +230,9 @@ ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NO
 namespace {
 
 // The records of the database that are not data rows of table `own`: record 1, the descriptor,
-// record-id list and change-log records of every table, and the rows every other table lists. *shared is set when one of those records is claimed twice (two tables name the same list,
-// say), so that nothing is decided on a claim that cannot be told apart.
+// record-id list and change-log records of every table, and the rows every other table lists.
+// *ownShared is set when own's list or log is claimed twice (two tables name the same list, say),
+// so that nothing is decided on a claim that cannot be told apart.
 ZPO_ERR CollectForeignRows(NOX_DB* db, CZpoContext* zpo, const NOX_TBLDESC& own, RowIDSet* foreign, bool* ownShared) {
   *ownShared = false;
   nox::schema::Directory dir;
@@ -252,7 +253,8 @@ ZPO_ERR CollectForeignRows(NOX_DB* db, CZpoContext* zpo, const NOX_TBLDESC& own,
     if (const ZPO_ERR err = nox::schema::ReadTableHeader(db, entry.RowID(), &table); err != ZPO_ERR_NONE) return err;
     claim(table.IndexRowID());
     claim(table.LogRowID());
-    if (nox::schema::NamesEqual(entry.Name(), own.Name())) continue;
+    // The table's own entry is the one that names its list (a table without rows lists nothing).
+    if (table.IndexRowID() == own.IndexRowID()) continue;
     // Another table's rows. Its change log is left out: rows it logs as deleted leave storage
     // with the next purge, and a stale entry there must not make this table's rows foreign. A
     // list that cannot be read claims nothing here.
@@ -461,9 +463,19 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
     }
     desc->SetIndexRowID(0);
-  } else {
+  }
+  // The entries as they were, put back when the list or the header cannot be rewritten: a list
+  // left shifted under its old count would name a row twice, and such a list is refused.
+  const std::vector<std::uint16_t> original(list + 2 * firstMoved, list + 2 * count);
+  const auto restore = [&] {
+    (void)WriteEntryWords(db, zpo, desc->IndexRowID(), count, original.data(), firstMoved, count - firstMoved);
+  };
+  if (keptCount > 0) {
     err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved.data(), firstMoved, moved.size() / 2);
-    if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    if (err != ZPO_ERR_NONE) {
+      restore();  // best effort: the failed write is the error reported
+      return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+    }
   }
   desc->SetRecordCount(static_cast<std::uint16_t>(keptCount));
   if (removed) *removed = static_cast<std::uint16_t>(gone.size());
@@ -474,6 +486,10 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   // entries the list no longer holds.
   const NOX_ERR written = NoxStampAndWriteHeader(db, desc);
   if (result == NOX_OK) result = written;
+  if (written != NOX_OK && keptCount > 0) {
+    restore();  // best effort, as above
+    desc->SetRecordCount(static_cast<std::uint16_t>(count));
+  }
   // The list record shrinks only once the header no longer counts the entries cut off.
   if (written == NOX_OK && keptCount > 0) {
     err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(keptCount)));
