@@ -113,6 +113,9 @@ struct NOX_DBINFO {
 [[nodiscard]] ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
 [[nodiscard]] ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
 
+// A desktop database appears under its name whole, header record written, or not at all: it is
+// built under a temporary name beside it and renamed into place, replacing a file of that name
+// unless another opener holds it (then 1310, and that file stays as it was).
 [[nodiscard]] NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
 [[nodiscard]] NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);
 [[nodiscard]] NOX_ERR NoxCloseDatabase(NOX_DB* db);

@@ -1,5 +1,6 @@
 // Trimming, case, parentheses, names and quote escaping over zero-terminated single-byte text.
 #include <cstring>
+#include <vector>
 
 #include "engine/NoxValue.h"
 
@@ -54,6 +55,36 @@ void EscapeInPlace(char* text, std::size_t length, std::size_t extra, const char
   }
 }
 
+constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
+
+// For each "(" outside single quotes, the index of the ")" that closes it; kUnpaired at every
+// other index. Inside quotes a backslash makes the next character ordinary.
+std::vector<std::size_t> PairParens(const char* text, std::size_t len) {
+  std::vector<std::size_t> closes(len, kUnpaired);
+  std::vector<std::size_t> open;
+  bool quoted = false;
+  for (std::size_t i = 0; i < len; ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < len) {
+        ++i;
+      } else if (c == '\'') {
+        quoted = false;
+      }
+      continue;
+    }
+    if (c == '\'') {
+      quoted = true;
+    } else if (c == '(') {
+      open.push_back(i);
+    } else if (c == ')' && !open.empty()) {
+      closes[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return closes;
+}
+
 }  // namespace
 
 void TrimSpaces(char* text) {
@@ -89,35 +120,32 @@ int StripOuterParens(char* text) {
   TrimSpaces(text);
   if (!text || text[0] != '(') return 0;
   const std::size_t len = std::strlen(text);
-  int depth = 0;
-  bool quoted = false;
-  for (std::size_t i = 0; i < len; ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < len) {
-        ++i;
-      } else if (c == '\'') {
-        quoted = false;
-      }
-      continue;
-    }
-    if (c == '\'') {
-      quoted = true;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      if (i != len - 1) return 0;
-      std::memmove(text, text + 1, len - 2);
-      text[len - 2] = '\0';
-      return 1;
-    }
-  }
-  return 0;
+  if (PairParens(text, len)[0] != len - 1) return 0;
+  std::memmove(text, text + 1, len - 2);
+  text[len - 2] = '\0';
+  return 1;
 }
 
 int StripParens(char* text) {
+  TrimSpaces(text);
+  if (!text || text[0] != '(') return 0;
+  const std::size_t len = std::strlen(text);
+  // Pairing every parenthesis in one scan lets the pairs be peeled off both ends at no cost per
+  // pair, however deep the text nests.
+  const std::vector<std::size_t> closes = PairParens(text, len);
+  // [first, last) is what remains; each pass takes off one pair and the blanks it uncovers.
+  std::size_t first = 0;
+  std::size_t last = len;
   int count = 0;
-  while (StripOuterParens(text)) ++count;
+  while (last - first >= 2 && text[first] == '(' && closes[first] == last - 1) {
+    ++count;
+    ++first;
+    --last;
+    while (first < last && IsTrimmed(text[first])) ++first;
+    while (last > first && IsTrimmed(text[last - 1])) --last;
+  }
+  std::memmove(text, text + first, last - first);
+  text[last - first] = '\0';
   return count;
 }
 

@@ -30,9 +30,14 @@ using nox::sqltext::IsKeyword;
 using nox::sqltext::SkipQuotedLiteral;
 using nox::sqltext::Trim;
 
-// Bounds of what a condition may be: levels of descent (two per parenthesis level), nodes of the
-// tree before folding, and entries of each where-clause array (their counts are single bytes).
+// Bounds of what a condition may be: levels of descent (two per parenthesis level), the reading
+// those levels do, nodes of the tree before folding, and entries of each where-clause array (their
+// counts are single bytes).
 constexpr int kMaxDescent = 100;
+// Levels read their own text only, so a condition read a few times over is parsed in time and
+// memory linear in its length; the slack lets short texts nest as deep as the limits allow.
+constexpr std::size_t kReadingPerByte = 8;
+constexpr std::size_t kReadingSlack = std::size_t{1} << 16;
 constexpr int kMaxNodes = 1024;
 constexpr int kMaxEntries = 255;
 constexpr std::size_t kWhereWordSize = 128;
@@ -112,6 +117,43 @@ bool MinusIsUnary(const std::string& out) {
   return wordBefore("and") || wordBefore("not") || wordBefore("or");
 }
 
+// Whether some point of the text nests deeper than NOX_WHERE_MAX_NESTING. A not takes the rest
+// of its level as its operand, so every later point of that level lies inside it; the not of
+// "is not null" negates nothing. One pass, no copy: a text too deep for the parser, which copies
+// each operand on its way down, is refused before that can cost memory per level.
+bool NestsTooDeep(const std::string& text) {
+  std::vector<int> notsOnLevel{0};  // per open parenthesis level, the nots read on it so far
+  int depth = 0;                    // open parentheses plus every open level's nots
+  const auto wordStart = [&](std::size_t at) {
+    return at == 0 || IsBlankOrTab(text[at - 1]) || std::strchr("'(,", text[at - 1]);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      const std::size_t next = SkipQuotedLiteral(text, i);
+      if (next == std::string::npos) return false;  // the grammar reports the open quote
+      i = next - 1;
+    } else if (c == '(') {
+      notsOnLevel.push_back(0);
+      ++depth;
+    } else if (c == ')') {
+      if (notsOnLevel.size() > 1) {
+        depth -= 1 + notsOnLevel.back();
+        notsOnLevel.pop_back();
+      }
+    } else if (wordStart(i) && KeywordThenBlank(text, i, "is")) {
+      const std::size_t next = SkipBlanks(text, i + 2);
+      i = KeywordThenBlank(text, next, "not") ? next + 2 : i + 1;
+    } else if (wordStart(i) && KeywordThenBlank(text, i, "not")) {
+      ++notsOnLevel.back();
+      ++depth;
+      i += 2;
+    }
+    if (depth > NOX_WHERE_MAX_NESTING) return true;
+  }
+  return false;
+}
+
 // What may stand between two operands (not is a prefix, is null and is not null are postfix).
 bool IsTwoOperandOperator(std::uint16_t code) {
   return code != 0 && code != NOX_OP_NOT && code != NOX_OP_ISNULL && code != NOX_OP_ISNOTNULL;
@@ -135,11 +177,14 @@ struct Operand {
 
 class Parser {
  public:
-  explicit Parser(NOX_DB* db)
-      : db_(db), functions_(db->environment ? db->environment->GetFunctionTable() : nullptr) {}
+  // `length` is the length of the whole text, which sets how much reading the parse may do.
+  Parser(NOX_DB* db, std::size_t length)
+      : db_(db),
+        functions_(db->environment ? db->environment->GetFunctionTable() : nullptr),
+        reading_(kReadingPerByte * length + kReadingSlack) {}
 
   NoxExprPtr ParseExpr(const std::string& text, int cls) {
-    Descent descent(this);
+    Descent descent(this, text);
     if (!descent.ok) return nullptr;
     if (cls == 2) return ParseOperandChain(text);
     if (cls < 0) return Fail(kSyntaxError);
@@ -188,7 +233,7 @@ class Parser {
 
   // The level of operands and operators without splitting, by precedence.
   NoxExprPtr ParseOperandChain(const std::string& text) {
-    Descent descent(this);
+    Descent descent(this, text);
     if (!descent.ok) return nullptr;
     std::string rest = text;
     Operand operand;
@@ -212,10 +257,12 @@ class Parser {
   }
 
  private:
-  // Counts one level of descent for as long as it lives.
+  // Counts one level of descent for as long as it lives, and the reading of its text, which
+  // each level copies and scans a few times over.
   struct Descent {
-    explicit Descent(Parser* p) : parser(p) {
-      ok = ++parser->depth_ <= kMaxDescent;
+    Descent(Parser* p, const std::string& text) : parser(p) {
+      ok = ++parser->depth_ <= kMaxDescent && text.size() <= parser->reading_;
+      if (ok) parser->reading_ -= text.size();
       if (!ok) NoxSetError(parser->db_, "%s", kSyntaxError);
     }
     ~Descent() { --parser->depth_; }
@@ -475,12 +522,15 @@ class Parser {
   // A call's argument: a quoted text, a number or a DT literal of two integers is a constant
   // leaf; anything else an expression.
   NoxExprPtr MakeArgument(const std::string& argument) {
-    std::string rest = argument;
-    Operand operand;
-    if (ReadOperand(&rest, &operand) && Trim(rest).empty()) {
-      if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
-      if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
-        return NewLeaf(NOX_LEAF_DATETIME, operand.text);
+    {
+      // The copies read here are gone before an expression argument is parsed a level down.
+      std::string rest = argument;
+      Operand operand;
+      if (ReadOperand(&rest, &operand) && Trim(rest).empty()) {
+        if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
+        if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
+          return NewLeaf(NOX_LEAF_DATETIME, operand.text);
+        }
       }
     }
     return ParseOperandChain(argument);
@@ -515,12 +565,15 @@ class Parser {
     NoxExprPtr node = NewOperator(NOX_OP_FUNC);
     if (!node) return nullptr;
     node->number = id;
-    if (count >= 1) {
+    if (count == 1) {
+      NoxExprPtr only = MakeArgument(arguments);
+      if (!only) return nullptr;
+      Attach(node.get(), &node->left, std::move(only));
+    }
+    if (count == 2) {
       NoxExprPtr first = MakeArgument(Trim(arguments.substr(0, comma)));
       if (!first) return nullptr;
       Attach(node.get(), &node->left, std::move(first));
-    }
-    if (count == 2) {
       NoxExprPtr second = MakeArgument(Trim(arguments.substr(comma + 1)));
       if (!second) return nullptr;
       Attach(node.get(), &node->right, std::move(second));
@@ -576,6 +629,7 @@ class Parser {
   const NOX_FUNCENTRY* functions_;
   int depth_ = 0;
   int nodes_ = 0;
+  std::size_t reading_;  // characters the levels still to come may read between them
 };
 
 // --- Flattening ----------------------------------------------------------------------------
@@ -846,7 +900,11 @@ NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
   root->reset();
   const std::string condition = Trim(text ? text : "");
   if (condition.empty()) return NOX_OK;
-  Parser parser(db);
+  if (NestsTooDeep(condition)) {
+    NoxSetError(db, "%s", kSyntaxError);
+    return NOX_ERR_CONDITION_SYNTAX;
+  }
+  Parser parser(db, condition.size());
   *root = parser.ParseExpr(condition, ClassifyCondition(condition));
   if (*root) return NOX_OK;
   if (db->errorText[0] == '\0') NoxSetError(db, "%s", kSyntaxError);

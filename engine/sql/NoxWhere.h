@@ -136,6 +136,11 @@ NOX_VALUE NoxTruthValue(bool truth);
 void NoxApplyOperator(CNoxEnvironment* env, std::uint16_t code, std::uint16_t functionID,
                       const NOX_VALUE* left, const NOX_VALUE* right, NOX_VALUE* result);
 
+// How deeply a condition may nest, counted at every point of its text: the parentheses open
+// there, plus the not operators that take that point as part of their operand. Deeper texts are
+// refused with NOX_ERR_CONDITION_SYNTAX before any of them is parsed.
+inline constexpr int NOX_WHERE_MAX_NESTING = 32;
+
 // --- Where clause ------------------------------------------------------------------------------
 
 inline constexpr std::uint8_t NOX_WHERE_ALL = 1;       // every row matches

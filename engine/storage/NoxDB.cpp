@@ -1,5 +1,6 @@
 // The database handle: error text, row-id map, header record and the database lifecycle.
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
 #include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoFile.h"
 #include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
 
 namespace {
 
@@ -41,6 +44,13 @@ std::string StorageName(const NOX_DB* db, ZPO_KIND kind, const std::string& path
 
 // The handle's own path; a path that fills the whole field ends there.
 std::string HandlePath(const NOX_DB* db) { return std::string(db->path, strnlen(db->path, sizeof db->path)); }
+
+// The name a new desktop database is built under beside its own: unique to this process and this
+// creation, so that no other creator or opener ever uses it.
+std::string BuildingName(const std::string& name) {
+  static std::atomic<unsigned> creations{0};
+  return name + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++creations) + ".tmp";
+}
 
 std::uint32_t TypeCode(const NOX_DB* db) {
   const auto c = [db](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(db->type[i])); };
@@ -159,15 +169,26 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_CREATE_DB;
   const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   const std::uint16_t volume = CardVolume(db);
-  if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), volume, sizes) !=
+  // Other processes may open or create the same desktop file at any moment. The database is
+  // therefore built whole under a name of this process's own and only then renamed into place:
+  // nobody ever finds the file without its header record, and a creation that fails leaves any
+  // file of that name as it was.
+  const bool buildAside = db->storageKind == ZPO_KIND_DESKTOP;
+  const std::string building = buildAside ? BuildingName(name) : name;
+  const auto dropBuilding = [&] {
+    if (buildAside) (void)zpo->zpoDeleteDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume);
+  };
+  if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume, sizes) !=
       ZPO_ERR_NONE) {
+    dropBuilding();
     NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
     return NOX_ERR_CREATE_DB;
   }
   std::uint16_t storageCount = 0;
   ZPO_DBREF ref = 0;
-  if (zpo->zpoOpenDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), volume, &storageCount, &ref) !=
-      ZPO_ERR_NONE) {
+  if (zpo->zpoOpenDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume, &storageCount,
+                           &ref) != ZPO_ERR_NONE) {
+    dropBuilding();
     NoxSetError(db, "Function:NoxCreateDatabase,Open Database Error On the Palm Device!");
     return NOX_ERR_OPEN_DB;
   }
@@ -213,6 +234,11 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
     }
   }
   if (const NOX_ERR closed = NoxCloseDatabase(db); result == NOX_OK) result = closed;
+  if (result == NOX_OK && buildAside && zpoFileRename(db->storageKind, building.c_str(), name.c_str()) != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
+    result = NOX_ERR_CREATE_DB;
+  }
+  if (result != NOX_OK) dropBuilding();
   return result;
 }
 

@@ -149,7 +149,10 @@ ZPO_ERR CZpoContext::zpoOpenDatabase(ZPO_KIND kind, std::uint32_t, std::uint32_t
   } else if (ZPO_ERR err = ZpoContainer::Open(kind, volume, name, &slot.file)) {
     return err;
   }
-  slot.Store()->GetRecordCount(recordCount);
+  if (ZPO_ERR err = slot.Store()->GetRecordCount(recordCount)) {
+    slot.Free();
+    return err;
+  }
   slot.name = name;
   slot.kind = kind;
   slot.inUse = true;

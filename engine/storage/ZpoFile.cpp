@@ -143,3 +143,8 @@ ZPO_ERR zpoFileDelete(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, cons
 #endif
   return ZPO_ERR_NOT_SUPPORTED;
 }
+
+ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to) {
+  if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? ZPO_ERR_NONE : WindowsFailure();
+}

@@ -1,5 +1,5 @@
 // The storage layer's file primitives: create, open (exclusively), read, write, seek, resize,
-// delete and close, each chosen by storage kind. Desktop files (kind 30) go through the Windows
+// delete, rename and close, each chosen by storage kind. Desktop files (kind 30) go through the Windows
 // file calls; files on the handheld's expansion card (kind 10) through the card's file calls,
 // but only in the conduit's build (ZPO_WITH_CARD); every other kind answers 1.
 //
@@ -29,6 +29,9 @@ struct ZpoFileRef {
 [[nodiscard]] ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
 [[nodiscard]] ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
 [[nodiscard]] ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
+// Desktop files only: gives the file at `from` the name `to` in one step, replacing a file of that
+// name unless someone holds it open. The card's file calls have no rename: 1.
+[[nodiscard]] ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to);
 
 // Puts the system's message for GetLastError() into the shared buffer and returns that buffer.
 const char* FormatLastError();

@@ -99,9 +99,32 @@ struct Value {
   std::vector<BYTE> data;
 };
 
+// How deep a key may lie below its hive's root, as on Windows. The depth of a path the caller
+// names is checked before the hive is touched; a hive file holding a deeper key is damaged.
+constexpr std::size_t kMaxKeyDepth = 512;
+
 struct Key {
   std::vector<Value> values;  // in the order they were first set
   std::map<std::string, std::unique_ptr<Key>, CaseLess> subkeys;
+
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // Subkeys are taken apart one at a time from a list of our own, so that a deep tree never
+  // nests the destructors it runs.
+  ~Key() {
+    std::vector<std::unique_ptr<Key>> pending;
+    const auto takeSubkeys = [&pending](Key& key) {
+      for (auto& entry : key.subkeys) pending.push_back(std::move(entry.second));
+      key.subkeys.clear();
+    };
+    takeSubkeys(*this);
+    while (!pending.empty()) {
+      std::unique_ptr<Key> key = std::move(pending.back());
+      pending.pop_back();
+      takeSubkeys(*key);
+    }
+  }
 
   Value* FindValue(std::string_view name) {
     for (Value& v : values)
@@ -296,6 +319,7 @@ bool ParseHive(const std::string& text, const char* hiveName, Key* root) {
       if (cut != std::string_view::npos) {
         const std::string rest(path.substr(cut + 1));
         if (rest.empty() || SplitKeyPath(rest.c_str(), &names) != ERROR_SUCCESS) return false;
+        if (names.size() > kMaxKeyDepth) return false;
       }
       key = root;
       for (const std::string& name : names) {
@@ -375,18 +399,27 @@ void AppendValue(std::string* out, const Value& value) {
   out->push_back('\n');
 }
 
-void AppendKey(std::string* out, const std::string& path, const Key& key, bool always) {
-  if (always || !key.values.empty()) {
-    out->append("[" + path + "]\n");
-    for (const Value& value : key.values) AppendValue(out, value);
-    out->push_back('\n');
-  }
-  for (const auto& [name, sub] : key.subkeys) AppendKey(out, path + "\\" + name, *sub, true);
-}
-
+// Every key before its subkeys, the subkeys in name order; the root's section only when it holds
+// values. Walked with a list of our own rather than by recursion, however deep the keys lie.
 std::string FormatHive(const char* hiveName, const Key& root) {
   std::string out = "REGEDIT4\n\n";
-  AppendKey(&out, hiveName, root, false);
+  struct Pending {
+    std::string path;
+    const Key* key;
+  };
+  std::vector<Pending> pending{{hiveName, &root}};
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    if (next.key != &root || !next.key->values.empty()) {
+      out.append("[" + next.path + "]\n");
+      for (const Value& value : next.key->values) AppendValue(&out, value);
+      out.push_back('\n');
+    }
+    for (auto it = next.key->subkeys.rbegin(); it != next.key->subkeys.rend(); ++it) {
+      pending.push_back({next.path + "\\" + it->first, it->second.get()});
+    }
+  }
   return out;
 }
 
@@ -430,9 +463,12 @@ DWORD WriteAll(int fd, const std::string& text) {
 DWORD WriteHive(int hive, const Key& root) {
   const std::string path = HivePath(hive);
   const std::string temporary = path + ".tmp";
+  // The text is made before the temporary file, so that nothing is left behind should making it
+  // fail.
+  const std::string text = FormatHive(kHiveNames[hive], root);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
-  DWORD result = WriteAll(fd, FormatHive(kHiveNames[hive], root));
+  DWORD result = WriteAll(fd, text);
   if (::close(fd) != 0 && result == ERROR_SUCCESS) result = win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0)
     result = win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
@@ -504,6 +540,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD /*reserved*/, char* /*k
   if (!base) return ERROR_INVALID_HANDLE;
   std::vector<std::string> names;
   if (DWORD error = SplitKeyPath(subKey, &names)) return static_cast<LONG>(error);
+  if (base->path.size() + names.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   bool created = false;
   const DWORD error = ModifyHive(base->hive, [&](Key* root, bool* changed) -> DWORD {
     Key* at = root->Descend(base->path);

@@ -11,7 +11,8 @@
 // Key and value names are compared without case (ASCII letters); a key keeps the spelling it was
 // created with. A name holding a control character (below 0x20) is refused with
 // ERROR_INVALID_PARAMETER, since the text file could not hold it. A hive file that cannot be parsed
-// gives ERROR_REGISTRY_CORRUPT and is never rewritten, so nothing in it is lost.
+// gives ERROR_REGISTRY_CORRUPT and is never rewritten, so nothing in it is lost; a key deeper than
+// 512 levels makes a hive file damaged.
 //
 // A handle returned by RegOpenKeyEx/RegCreateKeyEx belongs to the caller until RegCloseKey; the
 // predefined keys are never closed. A handle whose key has since been deleted answers
@@ -60,7 +61,8 @@ inline constexpr DWORD ERROR_KEY_DELETED = 1018;
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM desired, HKEY* result);
 
 // Opens the key, creating it and every missing key on its path; *disposition (when given) tells
-// which happened. Creating needs KEY_CREATE_SUB_KEY on `key`.
+// which happened. Creating needs KEY_CREATE_SUB_KEY on `key`. A key lies at most 512 levels below
+// its hive's root: a deeper path gives ERROR_INVALID_PARAMETER and changes nothing.
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
                      REGSAM desired, void* security, HKEY* result, DWORD* disposition);
 

@@ -550,25 +550,41 @@ BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
   struct stat st;
   if (stat(source.c_str(), &st) != 0) return Fail(PathError(errno, source));
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  // A destination that a handle holds is refused as DeleteFileA refuses it: our own exclusive
-  // lock on it, kept across the rename, is what finds the holder.
-  int fd = -1;
-  if (stat(target.c_str(), &st) == 0) {
+  // Another mover may put a file at the destination at any moment and hand it to its opener, so
+  // the destination is looked at again whenever it changed under us.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (stat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Fail(PathError(errno, target));
+      // No destination: rename only while the name is still free.
+      int rc = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = rename(source.c_str(), target.c_str());
+      if (rc == 0) return TRUE;
+      if (errno == EEXIST) continue;
+      return Fail(PathError(errno, source));
+    }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    fd = OpenRetryingInterrupts(target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A destination that a handle holds is refused as DeleteFileA refuses it: our own exclusive
+    // lock on it, kept across the rename, is what finds the holder.
+    int fd = OpenRetryingInterrupts(target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) continue;
     if (fd < 0 && errno != EACCES) return Fail(PathError(errno, target));
     if (fd >= 0 && LockRetryingInterrupts(fd, LOCK_EX) != 0) {
       int err = errno;
       close(fd);
       return Fail(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : win::ErrorFromErrno(err));
     }
+    if (fd >= 0 && !SameFile(fd, target)) {
+      close(fd);
+      continue;
+    }
+    int rc = rename(source.c_str(), target.c_str());
+    int err = errno;
+    if (fd >= 0) close(fd);
+    if (rc != 0) return Fail(PathError(err, source));
+    return TRUE;
   }
-  int rc = rename(source.c_str(), target.c_str());
-  int err = errno;
-  if (fd >= 0) close(fd);
-  if (rc != 0) return Fail(PathError(err, source));
-  return TRUE;
+  return Fail(ERROR_SHARING_VIOLATION);
 }
 
 DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD /*languageId*/, char* buffer,

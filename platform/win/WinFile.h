@@ -90,7 +90,8 @@ inline BOOL SetFileAttributes(const char* path, DWORD attributes) { return SetFi
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 // Renames the file in one step; an existing destination is replaced only with
 // MOVEFILE_REPLACE_EXISTING (else ERROR_ALREADY_EXISTS), and not while a handle holds it
-// (ERROR_SHARING_VIOLATION). Both paths on one drive.
+// (ERROR_SHARING_VIOLATION), even one that another process renamed there meanwhile and opened.
+// Both paths on one drive.
 BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags);
 
 DWORD GetLastError();

@@ -68,6 +68,13 @@ TEST(StripParens, CountsThePairsRemoved) {
     EXPECT_EQ(c.count, StripParens(text.data()));
     EXPECT_STREQ(c.expected, text.c_str());
   }
+  // Deep redundant parentheses go in one pass over the text, not one pass per pair.
+  constexpr int kLevels = 300000;
+  std::string deep = std::string(kLevels, '(') + " a = ')' " + std::string(kLevels, ')');
+  EXPECT_EQ(kLevels, StripParens(deep.data()));
+  EXPECT_STREQ("a = ')'", deep.c_str());
+  std::string unmatched = std::string(kLevels, '(') + "a" + std::string(kLevels - 1, ')');
+  EXPECT_EQ(0, StripParens(unmatched.data()));
 }
 
 TEST(ReadIdentifier, ReadsBracketedOrPlainNamesWithinTheBuffer) {

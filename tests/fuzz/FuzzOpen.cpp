@@ -33,21 +33,9 @@ void WalkTable(NOX_DB* db, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = tv::fuzz::FilePath("Fuzz.wde");
   for (bool handheld : {false, true}) {
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-      if (size) std::fwrite(data, 1, size, f);
-      std::fclose(f);
-    } else {
-      std::abort();
-    }
-    NOX_DB db{};
-    db.environment = &tv::fuzz::Environment();
-    db.creator = ZpoFourCC("V318");
-    std::memcpy(db.type, "DATA", 4);
-    std::snprintf(db.path, sizeof db.path, "%s", path.c_str());
-    db.storageKind = ZPO_KIND_DESKTOP;
-    db.handheldByteOrder = handheld ? 1 : 0;
+    NOX_DB db;
+    tv::fuzz::BindInputFile(data, size, "Fuzz.wde", handheld, &db);
     if (NoxUseDatabase(&db, false) != NOX_OK) continue;
     // A fuzzed file may fail any call; each is made only to see that it fails cleanly.
     NOX_DBINFO info;

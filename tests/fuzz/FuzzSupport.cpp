@@ -94,4 +94,19 @@ std::string InputText(const std::uint8_t* data, std::size_t size) {
 
 std::string FilePath(const char* name) { return TheRun().prefix.file(name); }
 
+void BindInputFile(const std::uint8_t* data, std::size_t size, const char* name, bool handheld, NOX_DB* db) {
+  const std::string path = FilePath(name);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  *db = NOX_DB{};
+  db->environment = &Environment();
+  db->creator = kCreator;
+  std::memcpy(db->type, "DATA", 4);
+  std::snprintf(db->path, sizeof db->path, "%s", path.c_str());
+  db->storageKind = ZPO_KIND_DESKTOP;
+  db->handheldByteOrder = handheld ? 1 : 0;
+}
+
 }  // namespace tv::fuzz

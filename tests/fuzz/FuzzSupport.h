@@ -33,6 +33,10 @@ std::string InputText(const std::uint8_t* data, std::size_t size);
 // A path in the run's private folder for files the targets write.
 std::string FilePath(const char* name);
 
+// Writes the bytes as the file `name` of the run's private folder and binds *db to it as a desktop
+// database in the chosen byte order, closed; the caller opens it.
+void BindInputFile(const std::uint8_t* data, std::size_t size, const char* name, bool handheld, NOX_DB* db);
+
 // The engine run itself: the environment every database of the targets is bound to.
 class CNoxEnvironment& Environment();
 

@@ -1,6 +1,6 @@
-// Writes the binary seeds of the record and open targets under the corpus folder given as the
-// only argument: the stored records of the fixed schema's table Food, and whole database files of
-// the fixed schema, in both byte orders. The text seeds of the other targets are written by hand.
+// Writes the binary seeds of the record, open and script targets under the corpus folder given as
+// the only argument: the stored records of the fixed schema's table Food, and whole database files
+// of the fixed schema, in both byte orders (for the script target each behind a byte of choices). The text seeds of the other targets are written by hand.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,7 +70,16 @@ int main(int argc, char** argv) {
     file.handheldByteOrder = static_cast<std::uint16_t>(handheld);
     tv::fuzz::MakeSchemaDB(&file, ZPO_DBSIZES{40, 160, 64});
     if (NoxCloseDatabase(&file) != NOX_OK) return 1;
-    WriteFile(root + "/open/" + order + ".wde", ReadFile(path));
+    const std::vector<std::uint8_t> whole = ReadFile(path);
+    WriteFile(root + "/open/" + order + ".wde", whole);
+    // The script target's input is one byte of script choices, then the file.
+    for (const std::uint8_t choices : {0x00, 0x21, 0x4A, 0xB3, 0xFF}) {
+      std::vector<std::uint8_t> input{choices};
+      input.insert(input.end(), whole.begin(), whole.end());
+      char name[32];
+      std::snprintf(name, sizeof name, "%s-%02x", order, choices);
+      WriteFile(root + "/script/" + name, input);
+    }
   }
   return 0;
 }

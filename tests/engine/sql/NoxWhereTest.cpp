@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -179,6 +182,56 @@ TEST_F(WhereTest, DeepOrHugeConditionsAreRefused) {
 
   const std::string longName = "ID = 1 and " + std::string(200, 'x') + " = 2";
   EXPECT_EQ(Parse(longName.c_str()), "error 4000: Unrecognized Key words [" + std::string(200, 'x') + "]!");
+}
+
+// Nesting is measured before anything is parsed: a condition up to the limit parses, and a
+// deeper one is refused at once, however long it is, with no copy of the text per level. Each
+// hostile text here is a megabyte of one nesting form; none costs more than a few copies of
+// itself in time or memory.
+TEST_F(WhereTest, NestingBeyondTheLimitIsRefusedCheaply) {
+  const auto wrapped = [](const std::string& open, const std::string& inner, const std::string& close, int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  constexpr int kLimit = NOX_WHERE_MAX_NESTING;
+  EXPECT_EQ(Parse(wrapped("(", "ID = 1", ")", kLimit).c_str()), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
+  EXPECT_EQ(Parse(wrapped("(", "ID = 1", ")", kLimit + 1).c_str()), "error 4000: SQL Syntax Error!");
+  EXPECT_EQ(Parse(("ID = " + wrapped("abs(", "1", ")", kLimit)).c_str()),
+            "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
+  EXPECT_EQ(Parse(("ID = " + wrapped("abs(", "1", ")", kLimit + 1)).c_str()), "error 4000: SQL Syntax Error!");
+  EXPECT_EQ(Parse(wrapped("not ", "Active", "", kLimit).c_str()).rfind("mode=4 ops=[40(O1,-)", 0), 0u);
+  EXPECT_EQ(Parse(wrapped("not ", "Active", "", kLimit + 1).c_str()), "error 4000: SQL Syntax Error!");
+  // A flat chain of negated terms nests as well: each not takes everything after it.
+  EXPECT_EQ(Parse((wrapped("not Active and ", "ID = 1", "", kLimit + 1)).c_str()), "error 4000: SQL Syntax Error!");
+  // The not of "is not null" negates nothing.
+  EXPECT_EQ(Parse(wrapped("Weight is not null and ", "ID = 1", "", kLimit + 1).c_str()).rfind("mode=4", 0), 0u);
+
+  constexpr int kLevels = 200000;
+  const std::string hostile[] = {
+      wrapped("(", "ID = 1", ")", kLevels / 2 * 5),
+      "ID = " + wrapped("lcase(", "'a'", ")", kLevels),
+      wrapped("not ", "ID = 1", "", kLevels),
+      wrapped("not (", "ID = 1", ")", kLevels),
+      wrapped("ID = 1 and not ", "ID = 1", "", kLevels / 3),
+      // Within the limit, but every level would copy a megabyte.
+      "Name = " + wrapped("lcase(", "'" + std::string(1 << 20, 'x') + "'", ")", kLimit),
+  };
+  for (const std::string& text : hostile) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Parse(text.c_str()), "error 4000: SQL Syntax Error!") << text.substr(0, 40);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(seconds, 5.0) << text.substr(0, 40);
+    // Peak memory in kilobytes: some copies of the text, not several per level. (Under the
+    // address sanitizer freed memory is held back, so all that was allocated counts.)
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << text.substr(0, 40);
+  }
 }
 
 // Random texts from the grammar's pieces: every parse either fails with a message and no clause,

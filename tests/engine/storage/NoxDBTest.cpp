@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,75 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_OK);  // let go with the child
   EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
+}
+
+// Two processes that find the file missing create it at once, as two command-line shells
+// started together on a new file do. Whoever loses may be refused (the other holds the file), but
+// one of them always has the database open, and what is left is a database every later open reads.
+TEST_P(NoxDBTest, ConcurrentCreationLeavesAWholeDatabase) {
+  constexpr int kRounds = 30;
+  int lostBoth = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string path = dir_.file("Race" + std::to_string(round) + ".wde");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        CNoxEnvironment env("Trimvantage", kCreator, true);
+        NOX_DB db{};
+        BindNoxHandle(&db, &env, path, ZPO_KIND_DESKTOP, handheld());
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 0) _exit(2);
+        HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool missing = probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+        NOX_ERR err = missing ? NoxCreateDatabase(&db, nullptr) : NOX_OK;
+        if (err == NOX_OK) err = NoxUseDatabase(&db, false);
+        if (err == NOX_OK) err = NoxCloseDatabase(&db);
+        _exit(err == NOX_OK ? 0 : 1);
+      }
+    }
+    close(go[0]);
+    close(go[1]);  // both children start now
+    int succeeded = 0;
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+      if (WEXITSTATUS(status) == 0) ++succeeded;
+    }
+    if (succeeded == 0) ++lostBoth;
+    NOX_DB db{};
+    Bind(&db, path);
+    ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << "round " << round << ": " << db.errorText;
+    ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+  }
+  EXPECT_EQ(lostBoth, 0);
+  // Nothing but the databases is left in the folder.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().extension(), ".wde") << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, kRounds);
+}
+
+// A file whose creation stopped before its header record was written is refused, and the
+// refusal leaves it exactly as it was.
+TEST_P(NoxDBTest, AFileWithoutItsHeaderRecordIsRefusedUntouched) {
+  const std::string path = dir_.file("Bare.wde");
+  ASSERT_EQ(zpo()->zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, 0, path.c_str(), 0, nullptr), ZPO_ERR_NONE);
+  const Bytes bare = ReadFileBytes(path);
+  NOX_DB db{};
+  Bind(&db, path);
+  EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_STORAGE);
+  EXPECT_EQ(db.openDatabase, 0);
+  EXPECT_EQ(ReadFileBytes(path), bare);
 }
 
 TEST_P(NoxDBTest, CreateAndDropRefuseBadParameters) {

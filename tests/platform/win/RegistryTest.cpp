@@ -312,6 +312,45 @@ TEST_F(RegistryTest, ReadsAHandWrittenHiveAndKeepsADamagedOne) {
   EXPECT_EQ(damaged, ReadText(HiveFile("HKEY_CURRENT_USER")));
 }
 
+// A key path is at most 512 levels deep below its hive's root. A damaged hive holding a deeper key
+// is refused whole and kept; a deeper key cannot be created, and the refusal leaves no file
+// behind; a key at the limit is written and read back.
+TEST_F(RegistryTest, KeyDepthIsBounded) {
+  const auto path = [](int levels) {
+    std::string text = "a";
+    for (int i = 1; i < levels; ++i) text += "\\a";
+    return text;
+  };
+  const std::string deepHive = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + path(200000) + "]\n\"v\"=dword:1\n";
+  WriteText(HiveFile("HKEY_LOCAL_MACHINE"), deepHive);
+  HKEY key = nullptr;
+  EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT), Open(HKEY_LOCAL_MACHINE, "a", &key));
+  EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT),
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, "b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  EXPECT_EQ(deepHive, ReadText(HiveFile("HKEY_LOCAL_MACHINE")));
+
+  const std::string before = ReadText(HiveFile("HKEY_CURRENT_USER"));
+  for (int levels : {513, 40000}) {
+    EXPECT_EQ(static_cast<LONG>(ERROR_INVALID_PARAMETER),
+              RegCreateKeyExA(HKEY_CURRENT_USER, path(levels).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr))
+        << levels;
+  }
+  EXPECT_EQ(before, ReadText(HiveFile("HKEY_CURRENT_USER")));
+  EXPECT_FALSE(std::filesystem::exists(HiveFile("HKEY_CURRENT_USER") + ".tmp"));
+
+  HKEY half = Create(HKEY_CURRENT_USER, path(256).c_str());
+  EXPECT_EQ(static_cast<LONG>(ERROR_INVALID_PARAMETER),
+            RegCreateKeyExA(half, path(257).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  HKEY deepest = Create(half, path(256).c_str());
+  SetDword(deepest, "v", 7);
+  RegCloseKey(deepest);
+  RegCloseKey(half);
+  ASSERT_EQ(ERROR_SUCCESS, Open(HKEY_CURRENT_USER, path(512).c_str(), &key));
+  EXPECT_EQ(std::make_pair(REG_DWORD, std::vector<BYTE>{7, 0, 0, 0}), Get(key, "v"));
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, HandlesKeepTheirAccessAndRefuseBadNames) {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, kProductKey));
   HKEY readOnly = nullptr;
