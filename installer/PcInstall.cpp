@@ -202,7 +202,12 @@ void CreateProductKey(const InstallProject& project) {
 }  // namespace
 
 std::string TargetFolder(const InstallProject& project, const std::string& chosen) {
-  if (!chosen.empty()) return chosen;
+  if (!chosen.empty()) {
+    // The log's path and the uninstall command join the folder with a backslash of their own.
+    std::string folder = chosen;
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder;
+  }
   if (std::optional<std::string> previous = PreviousTarget(project); previous && !previous->empty()) return *previous;
   std::string folder;
   if (ExpandPath(project, project.targetTemplate, &folder, kPathTextSize, nullptr, false) && !folder.empty()) {

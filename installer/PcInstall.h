@@ -46,9 +46,9 @@ using InstallProgress = std::function<void(int percent)>;
 InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
                                 const InstallProgress& progress = {});
 
-// The target folder of a project: `chosen` when not empty (the top project's choice), else the
-// folder of a previous installation of the same product, else its template expanded, else
-// "<ProgramFilesDir>\<Company>\<Title>".
+// The target folder of a project: `chosen` when not empty (the top project's choice, without a
+// trailing backslash), else the folder of a previous installation of the same product, else its
+// template expanded, else "<ProgramFilesDir>\<Company>\<Title>".
 std::string TargetFolder(const InstallProject& project, const std::string& chosen);
 // The folder of the project's shortcuts below the Programs menu.
 std::string ShortcutFolder(const InstallProject& project);

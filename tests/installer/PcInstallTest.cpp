@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "installer/ConduitInstall.h"
+#include "installer/ConduitRegistration.h"
+#include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
 #include "installer/LanguageLibrary.h"
 #include "installer/RegistryText.h"
@@ -321,6 +323,8 @@ TEST_F(PcInstallTest, AFailedInstallationLeavesALogTheUninstallTakesItBackWith) 
 
 TEST_F(PcInstallTest, TheTargetFolderComesFromTheChoiceThenAPreviousInstallationThenTheTemplate) {
   EXPECT_EQ(TargetFolder(project_, "D:\\Chosen"), "D:\\Chosen");
+  EXPECT_EQ(TargetFolder(project_, "D:\\Chosen\\"), "D:\\Chosen");
+  EXPECT_EQ(TargetFolder(project_, "D:\\"), "D:\\");
   EXPECT_EQ(TargetFolder(project_, ""), kTarget);
   SetText(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "E:\\Apps");
   EXPECT_EQ(TargetFolder(project_, ""), "E:\\Apps\\Zentrivex Technology\\Trimvantage");
@@ -356,6 +360,68 @@ TEST_F(PcInstallTest, TheLaunchCommandIsKeptOnlyWhenItNamesAUsableProgram) {
     EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
     EXPECT_EQ(result.launchCommand, c.command);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PcInstallTest, TheConduitGroupWaitsForTheHotSyncManagerAndNeedsItsFolder) {
+  // A HotSync in progress, and the user gives up waiting.
+  SetHotSyncBusyProbe([] { return true; });
+  answers = {IDCANCEL};
+  EXPECT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kFailed);
+  SetHotSyncBusyProbe(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
+  EXPECT_EQ(boxes[1].text, "The installation failed.");
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+  EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+
+  // Without the HotSync Manager's folder the conduit group is left out.
+  ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+  boxes.clear();
+  SetText(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\Core", "HotSyncPath", "");
+  EXPECT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The folder of the HotSync Manager is not known; the conduit is not installed.");
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\ApplicationTrimvantage"));
+}
+
+TEST_F(PcInstallTest, OnlyALowerCaseLibraryNameMakesAConduitFileShared) {
+  for (const char* name : {"TrimvantageConduit.DLL", "TrimvantageConduit.ocx", "TrimvantageConduit.so"}) {
+    SCOPED_TRACE(name);
+    project_.groups[kGroupConduit].files[0].name = name;
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    const std::string path = std::string("C:\\Palm\\") + name;
+    EXPECT_EQ(SharedCount(path).has_value(), std::string(name).ends_with(".ocx"));
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, std::string(kPalm) + "\\ApplicationTrimvantage", "Conduit"), name);
+  }
+}
+
+TEST_F(PcInstallTest, ChosenComponentsInstallIntoTheMasterFolderOrTheirOwn) {
+  Write("C:\\Setup\\00000001",
+        "[Project]\nTavDBVer=4\nTitle=Trimvantage\nVersion=1.0\nCompany=Zentrivex Technology\nMulticomp=1\n"
+        "Component1=\"Program\", 2, 1, 1, 0, \"the program\",\n"
+        "Component2=\"Extras\", 3, 0, 1, 0, \"extras\",\n"
+        "Component3=\"Samples\", 4, 1, 1, 0, \"samples\",\n");
+  Write("C:\\Setup\\00000002",
+        "[Project]\nTitle=Program\n[Palm]\nFile1=\"FoodDB.pdb\",20,\n"
+        "[Application]\nFolder0=\"\",\nFile0=\"Trimvantage.exe\",0,10,0,1,0,\n");
+  Write("C:\\Setup\\00000003",
+        "[Project]\nTitle=Extras\nCompany=Zentrivex Technology\n[Application]\nFolder0=\"Data\",\n"
+        "File0=\"FoodDB.wde\",0,11,0,1,0,\n");
+  Write("C:\\Setup\\00000004", "[Project]\nTitle=Samples\n[Application]\nFolder0=\"\",\nFile0=\"Sample.wde\",0,11,0,1,0,\n");
+  InstallProject project;
+  ASSERT_EQ(ReadProject(&project, "C:\\Setup\\00000001", true), kScriptOk);
+  project.components[2].selected = 0;
+  ASSERT_EQ(RunPcInstallation(project, Choices()).outcome, InstallOutcome::kInstalled);
+  EXPECT_EQ(Read(kTarget + "\\Trimvantage.exe"), "program");
+  EXPECT_EQ(Read(kTarget + "\\FoodDB.pdb"), "food database");
+  EXPECT_EQ(Read("C:\\Palm\\AnnB\\Install\\FoodDB.pdb"), "food database");
+  EXPECT_EQ(Read("C:\\Program Files\\Zentrivex Technology\\Extras\\Data\\FoodDB.wde"), "catalogue");
+  EXPECT_FALSE(Exists(kTarget + "\\Sample.wde"));
 }
 
 }  // namespace
