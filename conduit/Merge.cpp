@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "conduit/TableMerge.h"
 #include "conduit/Transfer.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"

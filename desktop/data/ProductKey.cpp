@@ -25,10 +25,10 @@ bool ReadDwordValue(HKEY key, const char* name, DWORD* value) {
   return true;
 }
 
-void SetDwordValue(HKEY key, const char* name, DWORD value) {
+bool SetDwordValue(HKEY key, const char* name, DWORD value) {
   const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
                          static_cast<BYTE>(value >> 24)};
-  RegSetValueEx(key, name, 0, REG_DWORD, bytes, sizeof bytes);
+  return RegSetValueEx(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
 }
 
 std::string QueryTextValue(HKEY key, const char* name) {

@@ -15,7 +15,8 @@ HKEY OpenProductKey();
 DWORD QueryDwordValue(HKEY key, const char* name, DWORD missing);
 // The value as a 4-byte number; false (value unchanged) when it cannot be read as one.
 [[nodiscard]] bool ReadDwordValue(HKEY key, const char* name, DWORD* value);
-void SetDwordValue(HKEY key, const char* name, DWORD value);
+// True when the value was written.
+bool SetDwordValue(HKEY key, const char* name, DWORD value);
 // A text value of at most kRegistryTextBufferSize bytes; empty when missing.
 std::string QueryTextValue(HKEY key, const char* name);
 // Written from a zero-filled kRegistryTextBufferSize-byte buffer; longer text is cut to fit.

@@ -315,4 +315,14 @@ BOOL CeDeleteFile(const WCHAR* path) {
   return TRUE;
 }
 
+BOOL CeMoveFile(const WCHAR* existingPath, const WCHAR* newPath) {
+  DesktopErrorKept kept;
+  std::string source;
+  std::string target;
+  if (DWORD error = Resolve(existingPath, false, &source)) return Fail(error);
+  if (DWORD error = Resolve(newPath, false, &target)) return Fail(error);
+  if (!MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Fail(GetLastError());
+  return TRUE;
+}
+
 DWORD CeGetLastError() { return t_deviceError; }

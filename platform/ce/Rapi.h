@@ -88,6 +88,13 @@ BOOL CeFindClose(HANDLE search);
 // ERROR_ACCESS_DENIED for a folder, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when missing.
 BOOL CeDeleteFile(const WCHAR* path);
 
+// Renames a device file, within a folder or to another. A file already at the new path is
+// replaced in the same step, so that the path always names a whole file: the old one or the new
+// one. Fails with ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND (no such file, or the new path's
+// folder is missing), ERROR_ACCESS_DENIED (either is a folder), ERROR_SHARING_VIOLATION (an open
+// holds the file at the new path; both files stay as they were), or a path error above.
+BOOL CeMoveFile(const WCHAR* existingPath, const WCHAR* newPath);
+
 // The error of the calling thread's last failed device call.
 DWORD CeGetLastError();
 

@@ -54,6 +54,15 @@ inline constexpr UINT RSC_CONNECTION_CHG = 15;     // the device connected or di
 inline constexpr UINT RSC_WRITE_OBJ_FAILED = 16;   // the device could not write an object
 inline constexpr UINT RSC_DELETE_OBJ_FAILED = 17;  // the device could not delete an object
 
+// Results of the replication calls beyond the general HRESULTs.
+inline constexpr HRESULT REPL_S_LAST_PACKET = 0x00140001;                                  // GetPacket: no more packets follow
+inline constexpr HRESULT REPL_E_DIALOG_NOT_OK = static_cast<HRESULT>(0x80140003u);       // ActivateDialog: not ended with OK
+inline constexpr HRESULT REPL_E_NO_CONFLICT_INFO = static_cast<HRESULT>(0x80140005u);    // GetConflictInfo: nothing to tell
+inline constexpr HRESULT REPL_E_OBJECT_GONE = static_cast<HRESULT>(0x80140007u);         // IsValidObject: the item no longer exists
+inline constexpr HRESULT REPL_E_NO_OBJECT = static_cast<HRESULT>(0x80140008u);           // IsValidObject: no item named
+inline constexpr HRESULT REPL_E_PACKET_NOT_WRITTEN = static_cast<HRESULT>(0x80140100u);  // SetPacket failed
+inline constexpr HRESULT REPL_E_PACKET_NOT_READ = static_cast<HRESULT>(0x80140101u);     // GetPacket failed
+
 // What the store says of itself (GetStoreInfo). The host sets storeIdBufferSize and storeId (the
 // room for the store's id); the store fills the rest.
 struct STOREINFO {

@@ -2,6 +2,7 @@
 #include "platform/win/WinProcess.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
@@ -54,6 +57,33 @@ void KeepLibraryError(DWORD code) {
   SetLastError(code);
 }
 
+// The running program's native path.
+bool ProgramPath(std::string* native) {
+  native->assign(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", native->data(), native->size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= native->size()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  native->resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+// The loader's entry of a module handle, or null when the handle names no loaded module. The
+// loader's handles are its entries in the list of loaded objects, so a handle is checked by
+// looking for it there rather than by reading through it.
+const link_map* LoadedModule(HMODULE module) {
+  void* program = dlopen(nullptr, RTLD_NOW);
+  link_map* entry = nullptr;
+  const bool listed = program && dlinfo(program, RTLD_DI_LINKMAP, &entry) == 0;
+  if (program) dlclose(program);
+  if (!listed) return nullptr;
+  while (entry && entry->l_prev) entry = entry->l_prev;
+  for (; entry; entry = entry->l_next)
+    if (static_cast<void*>(entry) == module) return entry;
+  return nullptr;
+}
+
 bool IsAllocated(DWORD index) {
   SlotTable& table = Slots();
   std::lock_guard<std::mutex> lock(table.mutex);
@@ -63,17 +93,32 @@ bool IsAllocated(DWORD index) {
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
-  if (module != nullptr || !fileName || size == 0) {
+  if (!fileName || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::string native(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", native.data(), native.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= native.size()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
+  std::string native;
+  if (module == nullptr) {
+    if (!ProgramPath(&native)) return 0;
+  } else {
+    const link_map* loaded = LoadedModule(module);
+    if (!loaded) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    // The program's own entry has no name; a library's is the path it was loaded by.
+    if (!loaded->l_name || !*loaded->l_name) {
+      if (!ProgramPath(&native)) return 0;
+    } else {
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(loaded->l_name, error);
+      if (error) {
+        SetLastError(win::ErrorFromErrno(error.value()));
+        return 0;
+      }
+      native = absolute.lexically_normal().string();
+    }
   }
-  native.resize(static_cast<std::size_t>(length));
   const std::string path = WindowsFormOf(native);
   std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
   std::memcpy(fileName, path.data(), copied);
@@ -84,6 +129,35 @@ DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
   }
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(copied);
+}
+
+BOOL GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* module) {
+  constexpr DWORD kKnownFlags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (module) *module = nullptr;
+  if (!module || !nameOrAddress || !(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) || (flags & ~kKnownFlags)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Dl_info info{};
+  link_map* found = nullptr;
+  if (!dladdr1(nameOrAddress, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) || !found) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    // A reference of the caller's own: the loader counts it when the module is opened again by the
+    // name it was loaded with (the program by the null name).
+    const bool program = !found->l_name || !*found->l_name;
+    void* again = dlopen(program ? nullptr : found->l_name, RTLD_NOW | (program ? 0 : RTLD_NOLOAD));
+    if (again != found) {
+      if (again) dlclose(again);
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+  }
+  *module = found;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {

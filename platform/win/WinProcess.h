@@ -24,10 +24,22 @@ inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
-// Only the running program itself (module nullptr) is known. The path is cut to size - 1
-// characters and terminated; the result is its length, or `size` with ERROR_INSUFFICIENT_BUFFER
-// when it was cut, 0 on failure.
+// The path of a module: the running program (module nullptr, or the program's own handle) or a
+// shared library loaded into the process (the handle LoadLibraryA or GetModuleHandleExA gave), in
+// the Windows form described above. A handle that names no loaded module fails with
+// ERROR_MOD_NOT_FOUND. The path is cut to size - 1 characters and terminated; the result is its
+// length, or `size` with ERROR_INSUFFICIENT_BUFFER when it was cut, 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size);
+
+// The module that holds an address, which is how a library learns its own handle (it passes the
+// address of something of its own). Only GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS lookups exist:
+// `nameOrAddress` is the address. Without GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT the handle
+// carries a reference of its own, which the caller gives back with FreeLibrary. An address in no
+// module fails with ERROR_MOD_NOT_FOUND (*module null); other flags, a null address or a null
+// `module` with ERROR_INVALID_PARAMETER.
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+BOOL GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* module);
 
 // "C:\Windows", the Windows folder of the prefix's drive C:. The result is its length, or the
 // size needed (terminator included) when the buffer is too small; then nothing is written.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,28 @@ bool Describe(const std::string& native, WIN32_FIND_DATAA* found) {
 }
 
 }  // namespace
+
+BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level, void* data) {
+  if (!path || !data || level != GetFileExInfoStandard) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st {};
+  if (stat(win::MapPath(path).c_str(), &st) != 0) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  auto* attributes = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(data);
+  attributes->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  attributes->ftCreationTime = win::FileTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  attributes->ftLastAccessTime = win::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  attributes->ftLastWriteTime = win::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  attributes->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  attributes->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
 
 BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists) {
   if (!existingPath || !newPath) {

@@ -38,6 +38,25 @@ struct WIN32_FIND_DATAA {
   char cFileName[MAX_PATH];
 };
 
+// What GetFileAttributesExA tells of a file or folder. The file system keeps no creation time, so
+// ftCreationTime holds the time of the last change of the file's status.
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+// Fills *data for the file or folder at `path` (GetFileExInfoStandard only). FALSE with
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is missing, ERROR_INVALID_PARAMETER for
+// another level or a null argument.
+BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level, void* data);
+inline BOOL GetFileAttributesEx(const char* path, GET_FILEEX_INFO_LEVELS level, void* data) {
+  return GetFileAttributesExA(path, level, data);
+}
+
 // "folder\pattern": the wildcards * and ? in the last part only, matched without regard to case.
 // Entries are answered in name order; INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when none
 // matches.

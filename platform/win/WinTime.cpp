@@ -2,6 +2,7 @@
 #include "platform/win/WinTime.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,14 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* out) {
   if (!out) return FALSE;
   out->QuadPart = 1000000000;
   return TRUE;
+}
+
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
+  const auto ticks = [](const FILETIME* time) {
+    return (static_cast<std::uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
+  };
+  const std::uint64_t first = ticks(a), second = ticks(b);
+  return first < second ? -1 : first > second ? 1 : 0;
 }
 
 namespace win {

@@ -32,6 +32,9 @@ struct FILETIME {
   DWORD dwHighDateTime;
 };
 
+// -1, 0 or 1 as `a` is earlier than, equal to or later than `b`.
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
+
 void GetLocalTime(SYSTEMTIME* out);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* out);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* out);

@@ -11,7 +11,7 @@
 
 #include "conduit/ConduitSettings.h"
 #include "conduit/RunReport.h"
-#include "conduit/TableMerge.h"
+#include "desktop/data/TableMerge.h"
 #include "platform/win/WinFile.h"
 #include "tests/conduit/InstallFolder.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "conduit/TableMerge.h"
 #include "desktop/data/DailyDB.h"
+#include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxTableLists.h"

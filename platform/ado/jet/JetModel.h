@@ -37,7 +37,7 @@ struct Column {
   // Text: the most characters a value may hold (1 to 255); Binary: bytes; ignored otherwise.
   std::uint16_t maxLength = 0;
   bool notNull = false;
-  bool autoNumber = false;
+  bool autoNumber = false;  // Long only; a null value is written as the next number
 };
 
 // Null; Boolean; Byte, Integer, Long and Currency (in ten-thousandths); Single, Double and
@@ -62,12 +62,15 @@ struct Database {
 
 // Writes `database` (its kTable tables) as a new Jet 4 file at `path` (a native path), replacing
 // any file there only once the whole new file is written. False with the reason in *error for a
-// value that does not fit its column, a name the format cannot hold, or a failed write.
+// value that does not fit its column, a null in a not-null or key column, a duplicate key, a name
+// Access refuses (with `]`, `[`, `.`, `!` or a backquote, or longer than 64 characters), or a
+// failed write.
 [[nodiscard]] bool WriteDatabase(const std::string& path, const Database& database, std::string* error);
 
 // Reads the whole file at `path`: every table of its catalogue (system tables and views marked by
 // their kind; only kTable tables carry rows), with columns, primary key and rows. False with the
-// reason in *error when the file is missing, is no Jet 3 or Jet 4 file, or is damaged.
+// reason in *error when the file is missing, is no Jet 4 file (Access 97's Jet 3 files included),
+// is encrypted, or is damaged: a damaged file is refused, never half read.
 [[nodiscard]] bool ReadDatabase(const std::string& path, Database* database, std::string* error);
 
 }  // namespace jet

@@ -24,6 +24,15 @@
 #include "platform/win/Registry.h"
 #include "platform/win/WinProcess.h"
 
+// A provider library carries its own copy of the platform layer, which this program's exported
+// copy replaces when the library is loaded, so that both work on one registry, one device and one
+// window layer. The address checker of a sanitizer build takes a global registered by both copies
+// for two definitions; that one check is off for this program (other builds ignore the function).
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+// Memory the system's display libraries keep until the process ends is not this program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 constexpr char kUsage[] =

@@ -272,6 +272,45 @@ TEST_F(RapiTest, AFileHeldWithoutSharingShutsOutDeviceAndDesktopOpensAndDeletes)
   EXPECT_EQ(CeGetLastError(), ERROR_ACCESS_DENIED);
 }
 
+TEST_F(RapiTest, ARenameReplacesTheFileAtTheNewPathWholeUnlessAnOpenHoldsIt) {
+  MakeHostFile("Program Files/Zentrivex/Trimvantage/FoodDB.wde", "old");
+  MakeHostFile("Program Files/Zentrivex/Trimvantage/FoodDB.tmp", "new");
+  const WCHAR* temporary = L"\\Program Files\\Zentrivex\\Trimvantage\\FoodDB.tmp";
+
+  // Held: both files stay as they were.
+  HANDLE held = Open(kFood, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_HANDLE_EOF);
+  EXPECT_FALSE(CeMoveFile(temporary, kFood));
+  EXPECT_EQ(CeGetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+  ASSERT_TRUE(CeCloseHandle(held));
+  EXPECT_EQ(HostContent("Program Files/Zentrivex/Trimvantage/FoodDB.wde"), "old");
+  EXPECT_EQ(HostContent("Program Files/Zentrivex/Trimvantage/FoodDB.tmp"), "new");
+
+  ASSERT_TRUE(CeMoveFile(temporary, kFood));
+  EXPECT_EQ(HostContent("Program Files/Zentrivex/Trimvantage/FoodDB.wde"), "new");
+  EXPECT_FALSE(std::filesystem::exists(Native("Program Files/Zentrivex/Trimvantage/FoodDB.tmp")));
+
+  struct Case {
+    const WCHAR* from;
+    const WCHAR* to;
+    DWORD error;
+  } cases[] = {
+      {temporary, kFood, ERROR_FILE_NOT_FOUND},
+      {L"\\Missing\\a.wde", kFood, ERROR_PATH_NOT_FOUND},
+      {kFood, L"\\Program Files\\Zentrivex", ERROR_ACCESS_DENIED},
+      {kFood, L"\\..\\outside.wde", ERROR_INVALID_NAME},
+      {L"\\Program Files\\..\\..\\outside.wde", kFood, ERROR_INVALID_NAME},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(CeMoveFile(c.from, c.to)) << c.from << " -> " << c.to;
+    EXPECT_EQ(CeGetLastError(), c.error) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(HostContent("Program Files/Zentrivex/Trimvantage/FoodDB.wde"), "new");
+  EXPECT_FALSE(std::filesystem::exists(prefix_.file("outside.wde")));
+}
+
 TEST_F(RapiTest, PathsThatWouldLeaveTheDeviceOrAreNotNamesAreRefused) {
   MakeHostFile("Program Files/a.wde", "a");
   std::ofstream(prefix_.file("outside.wde")) << "secret";  // beside the device's root

@@ -1,7 +1,8 @@
-// Process services: the program's own path in Windows form, the Windows folder, ids, critical
-// sections and thread-local slots.
+// Process services: the program's and a loaded library's own path in Windows form, the Windows
+// folder, ids, critical sections and thread-local slots.
 #include "platform/win/WinProcess.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,6 +10,8 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -40,8 +43,83 @@ TEST(WinProcess, ModuleFileNameMapsBackToTheRunningProgram) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(std::string(small), std::string(path, sizeof small - 1));
 
-  EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(0x1000), path, sizeof path), 0u) << "only the program";
+  EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(0x1000), path, sizeof path), 0u) << "no such module";
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(GetModuleFileNameA(nullptr, path, 0), 0u);
+}
+
+std::string ModuleFileName(HMODULE module) {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+  return length > 0 && length < sizeof path ? std::string(path, length) : "<failed>";
+}
+
+bool IsLoaded(const std::string& native) {
+  void* probe = dlopen(native.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (probe) dlclose(probe);
+  return probe != nullptr;
+}
+
+TEST(WinProcess, LibraryFindsItsOwnHandleAndWindowsPathFromAnAddressInsideIt) {
+  tv::test::ScopedPrefix prefix;
+  // Under the prefix's drive C: the path is the Windows one the library would have there.
+  const std::string native = prefix.file("drive_c/Program Files/Probe/Probe.so");
+  std::filesystem::create_directories(prefix.file("drive_c/Program Files/Probe"));
+  std::filesystem::copy_file(TV_TEST_MODULE_PROBE, native);
+  HMODULE library = LoadLibraryA("C:\\Program Files\\Probe\\Probe.so");
+  ASSERT_NE(library, nullptr) << win::LastLibraryError();
+  const auto inside = reinterpret_cast<const char*>(GetProcAddress(library, "ModuleProbeAnchor"));
+  ASSERT_NE(inside, nullptr);
+
+  HMODULE found = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 inside, &found));
+  EXPECT_EQ(found, library) << "the handle LoadLibraryA gave";
+  EXPECT_EQ(ModuleFileName(found), "C:\\Program Files\\Probe\\Probe.so");
+
+  // An address of the program names the program.
+  HMODULE program = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<const char*>(&NativeProgramPath), &program));
+  EXPECT_NE(program, nullptr);
+  EXPECT_EQ(ModuleFileName(program), ModuleFileName(nullptr));
+
+  // Without UNCHANGED_REFCOUNT the handle holds the library until its own FreeLibrary.
+  HMODULE counted = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, inside, &counted));
+  EXPECT_EQ(counted, library);
+  ASSERT_TRUE(FreeLibrary(library));
+  EXPECT_TRUE(IsLoaded(native));
+  ASSERT_TRUE(FreeLibrary(counted));
+  EXPECT_FALSE(IsLoaded(native));
+
+  const int local = 0;
+  auto heap = std::make_unique<int>(0);
+  const struct {
+    const char* what;
+    DWORD flags;
+    const char* address;
+    bool giveModule;
+    DWORD error;
+  } refused[] = {
+      {"an address in no module", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const char*>(heap.get()),
+       true, ERROR_MOD_NOT_FOUND},
+      {"a lookup by name", 0, "Probe.so", true, ERROR_INVALID_PARAMETER},
+      {"an unknown flag", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | 0x1, reinterpret_cast<const char*>(&local),
+       true, ERROR_INVALID_PARAMETER},
+      {"no address", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, nullptr, true, ERROR_INVALID_PARAMETER},
+      {"nowhere to answer", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const char*>(&local), false,
+       ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    HMODULE module = reinterpret_cast<HMODULE>(0x1234);
+    EXPECT_FALSE(GetModuleHandleExA(c.flags, c.address, c.giveModule ? &module : nullptr));
+    EXPECT_EQ(GetLastError(), c.error);
+    if (c.giveModule) {
+      EXPECT_EQ(module, nullptr);
+    }
+  }
 }
 
 TEST(WinProcess, WindowsFolderIsOnThePrefixDriveC) {

@@ -91,4 +91,22 @@ TEST(WinTime, PerformanceCounterCountsNanoseconds) {
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
+TEST(WinTime, FileTimesCompareAsOneNumberHighHalfFirst) {
+  const struct {
+    FILETIME a;
+    FILETIME b;
+    LONG result;
+  } cases[] = {
+      {{5, 1}, {5, 1}, 0},
+      {{4, 1}, {5, 1}, -1},
+      {{0xFFFFFFFFu, 0}, {0, 1}, -1},  // the high half decides before the low one
+      {{0, 2}, {0xFFFFFFFFu, 1}, 1},
+      {{0, 0x80000000u}, {0, 1}, 1},  // unsigned, never a negative time
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareFileTime(&c.a, &c.b), c.result) << c.a.dwHighDateTime << ":" << c.a.dwLowDateTime;
+    EXPECT_EQ(CompareFileTime(&c.b, &c.a), -c.result);
+  }
+}
+
 }  // namespace

@@ -1,10 +1,6 @@
 // The device sync host run as its own process over a private prefix, against a fake provider
 // library that writes down every call its store receives.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -16,19 +12,14 @@
 #include "platform/win/Registry.h"
 #include "tests/platform/com/fake/FakeParts.h"
 #include "tests/platform/com/fake/FakeReplProvider.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ScopedPrefix.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace tv::test;
 
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using HostRun = ProgramRun;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,49 +33,13 @@ class ActiveSyncHostTest : public ::testing::Test {
   // Runs the host with these arguments on the test's prefix; failWith names the store call the
   // fake provider fails.
   HostRun Host(const std::vector<std::string>& args, const std::string& failWith = "") {
-    std::vector<std::string> env;
-    for (char** var = environ; *var; ++var) {
-      const std::string entry = *var;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name != "TRIMVANTAGE_PREFIX" && name != "QT_QPA_PLATFORM" && name != kFakeStoreLogVariable &&
-          name != kFakeStoreFailVariable)
-        env.push_back(entry);
-    }
-    env.push_back("TRIMVANTAGE_PREFIX=" + prefix_.path());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back(std::string(kFakeStoreLogVariable) + "=" + StoreLogPath());
-    if (!failWith.empty()) env.push_back(std::string(kFakeStoreFailVariable) + "=" + failWith);
-
-    std::vector<std::string> argv{TV_ACTIVESYNC_HOST};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvPointers, envPointers;
-    for (std::string& arg : argv) argvPointers.push_back(arg.data());
-    argvPointers.push_back(nullptr);
-    for (std::string& entry : env) envPointers.push_back(entry.data());
-    envPointers.push_back(nullptr);
-
-    const std::string outPath = prefix_.file("host.out"), errPath = prefix_.file("host.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    HostRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << TV_ACTIVESYNC_HOST;
-      return run;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    // An empty value is as good as none: the fake provider fails no call named "".
+    return RunProgram(TV_ACTIVESYNC_HOST, args,
+                      {{"TRIMVANTAGE_PREFIX", prefix_.path()},
+                       {"QT_QPA_PLATFORM", "offscreen"},
+                       {kFakeStoreLogVariable, StoreLogPath()},
+                       {kFakeStoreFailVariable, failWith}},
+                      prefix_.path());
   }
   HostRun Register() { return Host({"--register", TV_FAKE_REPL_PROVIDER}); }
 

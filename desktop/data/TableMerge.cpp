@@ -1,4 +1,4 @@
-// The record-by-record merge of one table of a handheld copy and a desktop database.
+// The record-by-record merge of one table of a desktop database and its handheld or device copy.
 //
 // Positions pair rows because a sync leaves both change logs listing the same live rows in key
 // order with flags 0, and the engine appends the entries of new rows behind them. So an entry
@@ -8,7 +8,7 @@
 // positions without being one row. Such rows, and the rows beyond the shorter log, are set aside
 // and settled at the end: one set aside on each side with the same key is one row added (or
 // changed) on both sides, and every other one is new to the other side and inserted there.
-#include "conduit/TableMerge.h"
+#include "desktop/data/TableMerge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +173,7 @@ NOX_ERR CascadeDeleteUser(CNoxDatabase& database, long userId) {
 // One side of the merge: its database, the table's descriptor and change log, and its mark.
 struct Side {
   CNoxDatabase& db;
-  const char* name;  // "handheld" or "desktop", for the failure text
+  const char* name;  // "handheld", "device copy" or "desktop", for the failure text
   DescPtr desc;
   std::vector<NOX_RCDENTRY> log;
   bool* changed;
@@ -189,13 +189,14 @@ struct SetAside {
 class TableMerger {
  public:
   TableMerger(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade, bool bulk,
-              int conflictRule, TableMergeResult* result, std::string* error)
-      : hh_{handheld, "handheld", nullptr, {}, &result->handheldChanged},
+              int conflictRule, MergePeer peer, TableMergeResult* result, std::string* error)
+      : hh_{handheld, peer == MergePeer::kDevice ? "device copy" : "handheld", nullptr, {}, &result->handheldChanged},
         dt_{desktop, "desktop", nullptr, {}, &result->desktopChanged},
         table_(tableName),
         cascade_(cascade),
         bulk_(bulk),
         rule_(conflictRule),
+        ruleAlways_(peer == MergePeer::kDevice),
         error_(error) {}
 
   NOX_ERR Run();
@@ -223,6 +224,8 @@ class TableMerger {
   MergeCascade cascade_;
   bool bulk_;
   int rule_;
+  // The rule settles every row changed on both sides, not only those both entries flag 0x01.
+  bool ruleAlways_;
   std::string* error_;
   // The key fields in key order, as FldOrders of the handheld and the desktop table; empty when
   // the table has no key both sides share, and rows are then told apart by position alone.
@@ -338,7 +341,7 @@ NOX_ERR TableMerger::Pair(const NOX_RCDENTRY& h, const NOX_RCDENTRY& d) {
   if (hDeleted) return Remove(dt_, d.rowID);
   if (dDeleted) return Remove(hh_, h.rowID);
   if (hModified && dModified) {
-    if ((h.flags & kLogHandheldFlag) && (d.flags & kLogHandheldFlag)) {
+    if (ruleAlways_ || ((h.flags & kLogHandheldFlag) && (d.flags & kLogHandheldFlag))) {
       *hh_.changed = true;
       *dt_.changed = true;
       if (rule_ == kConflictHandheldWins) return Update(hh_, h.rowID, dt_, d.rowID);
@@ -462,9 +465,10 @@ NOX_ERR TableMerger::Run() {
 }  // namespace
 
 NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade,
-                   bool bulk, int conflictRule, TableMergeResult* result, std::string* error) {
+                   bool bulk, int conflictRule, TableMergeResult* result, std::string* error, MergePeer peer) {
   TableMergeResult ignored;
-  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, result ? result : &ignored, error);
+  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, result ? result : &ignored,
+                     error);
   return merger.Run();
 }
 

@@ -1,7 +1,7 @@
-// The merge of one table of a handheld copy (handheld byte order) and a desktop database, on the
-// shipped food catalogue just after a sync (both change logs listing every row with flags 0),
+// The merge of one table of a handheld copy (handheld byte order) or a device copy and a desktop
+// database, on the shipped food catalogue just after a sync (both change logs listing every row with flags 0),
 // edited on either side through the engine as the two programs do.
-#include "conduit/TableMerge.h"
+#include "desktop/data/TableMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +65,10 @@ class TableMergeTest : public CatalogTest {
   }
 
   TableMergeResult Merge(const char* table, MergeCascade cascade = MergeCascade::kFood,
-                         int rule = kConflictDesktopWins) {
+                         int rule = kConflictDesktopWins, MergePeer peer = MergePeer::kHandheld) {
     TableMergeResult result;
     std::string error;
-    EXPECT_EQ(MergeTable(mirror_, desktop_, table, cascade, true, rule, &result, &error), NOX_OK) << error;
+    EXPECT_EQ(MergeTable(mirror_, desktop_, table, cascade, true, rule, &result, &error, peer), NOX_OK) << error;
     return result;
   }
 
@@ -175,21 +175,27 @@ TEST_F(TableMergeTest, EveryCascadeTakesTheChildrenOfItsRowAndNoOthers) {
   }
 }
 
-TEST_F(TableMergeTest, ARowEditedOnBothSidesGoesByTheRuleOnlyWhenBothEntriesCarryTheHandheldFlag) {
+TEST_F(TableMergeTest, ARowEditedOnBothSidesGoesByTheRuleForADeviceCopyAndForAHandheldOnlyWhenBothCarryItsFlag) {
   struct Case {
+    MergePeer peer;
     bool handheldFlag;
     int rule;
-    const char* handheldAfter;
+    const char* peerAfter;
     const char* desktopAfter;
   };
   const Case cases[] = {
-      {false, kConflictDesktopWins, "2|HH", "2|HH"},  // the handheld wins whatever the rule
-      {true, kConflictHandheldWins, "2|HH", "2|HH"},
-      {true, kConflictDesktopWins, "2|DT", "2|DT"},
-      {true, kConflictNeither, "2|HH", "2|DT"},
+      {MergePeer::kHandheld, false, kConflictDesktopWins, "2|HH", "2|HH"},  // the handheld wins whatever the rule
+      {MergePeer::kHandheld, true, kConflictHandheldWins, "2|HH", "2|HH"},
+      {MergePeer::kHandheld, true, kConflictDesktopWins, "2|DT", "2|DT"},
+      {MergePeer::kHandheld, true, kConflictNeither, "2|HH", "2|DT"},
+      // A device copy never carries the handheld's flag: the rule decides alone.
+      {MergePeer::kDevice, false, kConflictHandheldWins, "2|HH", "2|HH"},
+      {MergePeer::kDevice, false, kConflictDesktopWins, "2|DT", "2|DT"},
+      {MergePeer::kDevice, false, kConflictNeither, "2|HH", "2|DT"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "flag " << c.handheldFlag << ", rule " << c.rule);
+    SCOPED_TRACE(testing::Message() << "device " << (c.peer == MergePeer::kDevice) << ", flag " << c.handheldFlag
+                                    << ", rule " << c.rule);
     Fresh();
     Exec(mirror_, "update FoodGroup set FoodGroupName = 'HH' where FoodGroupID = 2");
     Exec(desktop_, "update FoodGroup set FoodGroupName = 'DT' where FoodGroupID = 2");
@@ -200,12 +206,12 @@ TEST_F(TableMergeTest, ARowEditedOnBothSidesGoesByTheRuleOnlyWhenBothEntriesCarr
         });
       }
     }
-    const TableMergeResult result = Merge("FoodGroup", MergeCascade::kFood, c.rule);
-    EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"), std::vector<std::string>{c.handheldAfter});
+    const TableMergeResult result = Merge("FoodGroup", MergeCascade::kFood, c.rule, c.peer);
+    EXPECT_EQ(Rows(mirror_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"), std::vector<std::string>{c.peerAfter});
     EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 2"),
               std::vector<std::string>{c.desktopAfter});
     EXPECT_TRUE(result.desktopChanged);
-    EXPECT_EQ(result.handheldChanged, c.handheldFlag);
+    EXPECT_EQ(result.handheldChanged, c.handheldFlag || c.peer == MergePeer::kDevice);
   }
 }
 

@@ -1,6 +1,7 @@
 // The record-by-record merge of one table present in two open databases of the same product
-// database (the handheld's copy and the desktop's), walking both tables' change logs in step. The
-// HotSync conduit and the device sync provider both merge through here.
+// database: the desktop's and its peer, the handheld's copy (HotSync conduit) or the device's
+// copy (device sync provider), walking both tables' change logs in step. Both sync programs
+// merge through here.
 //
 // Rules: entries at one position whose rows both changed pair one row only when they carry the
 // same key (the table's key fields, by name on both sides); otherwise each side's row is new to
@@ -9,10 +10,11 @@
 // pairs the row at its place on the other side, whose key it may have changed. Tables without a
 // key both sides share pair by position alone. A deletion on one side removes the row (with its
 // children, through the table's cascade) on the other. A row changed on one side is copied over
-// the other; a row changed on both sides goes by the conflict rule when both entries carry the
-// handheld's 0x01 flag, else the handheld row wins. Fields are paired by name, and a field only
-// one side has is left alone; a null the winning row holds becomes null on the other side
-// wherever that field may hold one. Computed and large-value fields never go over.
+// the other; a row changed on both sides goes by the conflict rule (for a handheld peer only when
+// both entries carry the handheld's 0x01 flag, else the handheld row wins). Fields are paired by
+// name, and a field only one side has is left alone; a null the winning row holds becomes null
+// on the other side wherever that field may hold one. Computed and large-value fields never go
+// over.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@
 
 #include "engine/NoxClasses.h"
 
-// Which row wins when both changed and both entries carry 0x01: 0 neither, 10 the handheld's, 20
-// the desktop's.
+// Which row wins when both changed: 0 neither, 10 the peer's (handheld or device), 20 the
+// desktop's.
 inline constexpr int kConflictNeither = 0;
 inline constexpr int kConflictHandheldWins = 10;
 inline constexpr int kConflictDesktopWins = 20;
@@ -33,20 +35,26 @@ inline constexpr std::uint16_t kLogHandheldFlag = 0x01;
 // The child rows a deletion takes with it, by database.
 enum class MergeCascade { kNone, kFood, kExercise, kUser };
 
+// The desktop database's peer. A handheld copy's rows changed on both sides go by the conflict
+// rule only when both entries carry kLogHandheldFlag, which only a file written on the handheld
+// holds; a device copy's always go by the rule.
+enum class MergePeer { kHandheld, kDevice };
+
 struct TableMergeResult {
-  bool handheldChanged = false;
+  bool handheldChanged = false;  // the peer's side, handheld or device copy
   bool desktopChanged = false;
 };
 
-// Merges table `tableName` of the two open databases (`handheld` in handheld byte order). A table
-// missing on one side is copied there with its rows. `bulk`: whole-table copies append rows in
+// Merges table `tableName` of the two open databases (`handheld` is the peer: in handheld byte
+// order for the conduit, in desktop byte order for the provider). A table missing on one side is
+// copied there with its rows. `bulk`: whole-table copies append rows in
 // bulk (catalogue and daily databases) instead of one by one (user database). 0, or the engine
 // code of the first failure with its sentence in *error (the table, the step, the side, the row
 // and the engine's text): the walk then stops and nothing more of this table changes. A row
 // that a changed entry names and that cannot be read is such a failure, never a row of nulls.
 [[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
                                  MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
-                                 std::string* error);
+                                 std::string* error, MergePeer peer = MergePeer::kHandheld);
 
 // Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
 // (a descriptor whose value blocks hold the winning row), nulls included where the target field

@@ -1,0 +1,109 @@
+// Damaged, cut and foreign files are refused with a reason; none of them crashes or hangs the
+// reader (the test build runs under the address and undefined-behaviour sanitizers).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "platform/ado/jet/JetFormat.h"
+#include "platform/ado/jet/JetWriter.h"
+#include "tests/platform/ado/jet/JetSample.h"
+#include "tests/support/TempDir.h"
+
+namespace jet::test {
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+Image SampleImage(bool small = false) {
+  Database db = Sample();
+  // The small one keeps a row of each table, with its memo and OLE value inline: few pages, each
+  // holding a different structure.
+  if (small) {
+    for (Table& t : db.tables) t.rows.resize(1);
+  }
+  Image image;
+  std::string error;
+  EXPECT_TRUE(EncodeDatabase(db, NameCheck::kAccessRules, &image, &error)) << error;
+  return image;
+}
+
+void Save(const std::string& path, const Image& image) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                               static_cast<std::streamsize>(image.size()));
+}
+
+bool Read(const std::string& path, const Image& image, std::string* error) {
+  Save(path, image);
+  Database db;
+  return ReadDatabase(path, &db, error);
+}
+
+void Put32(Image* image, std::size_t offset, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*image)[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+TEST(JetDamage, ForeignAndBrokenFilesAreRefusedWithTheirReason) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Image*);
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](Image* i) { i->clear(); }, "empty"},
+      {"a few random bytes", [](Image* i) { i->assign({0x00, 0x13, 0x37}); }, "no Access database"},
+      {"no definition page", [](Image* i) { (*i)[0] = 0x01; }, "no Access database"},
+      {"cut inside a page", [](Image* i) { i->resize(i->size() - 100); }, "cut off"},
+      {"cut before the catalogue", [](Image* i) { i->resize(2 * format::kPageSize); }, "cut off"},
+      {"Jet 3", [](Image* i) { (*i)[format::kVersionOffset] = 0x00; }, "Jet 3"},
+      {"a later version", [](Image* i) { (*i)[format::kVersionOffset] = 0x03; }, "no Jet 4"},
+      {"encrypted", [](Image* i) { (*i)[format::kDatabaseKeyOffset] ^= 0x01; }, "encrypted"},
+      {"catalogue column count",
+       [](Image* i) { (*i)[2 * format::kPageSize + format::kTdefColumnCountOffset + 1] = 0x7F; }, "column counts"},
+      {"catalogue page map outside",
+       [](Image* i) { Put32(i, 2 * format::kPageSize + format::kTdefUsedPagesOffset, 0x00FFFF00); }, "page map"},
+      {"catalogue definition continues outside",
+       [](Image* i) { Put32(i, 2 * format::kPageSize + 4, 0x00FFFFFF); }, "outside the file"},
+      {"catalogue definition continues on itself", [](Image* i) { Put32(i, 2 * format::kPageSize + 4, 2); },
+       "circle"},
+  };
+  tv::test::TempDir dir;
+  std::string error;
+  Database db;
+  EXPECT_FALSE(ReadDatabase(dir.file("missing.mdb"), &db, &error));
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+  for (const Case& c : cases) {
+    Image image = SampleImage();
+    c.spoil(&image);
+    error.clear();
+    EXPECT_FALSE(Read(dir.file("Damaged.mdb"), image, &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Every page boundary cut and overwritten bytes spread over every page: each read ends with a
+// result, whatever it is. (The fuzz target over the reader goes much further.)
+TEST(JetDamage, CutsAndOverwrittenBytesNeverCrashTheReader) {
+  tv::test::TempDir dir;
+  const std::string path = dir.file("Damaged.mdb");
+  const Image original = SampleImage(true);
+  std::string error;
+  for (std::size_t pages = 1; pages < original.size() / format::kPageSize; ++pages) {
+    Image cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(pages * format::kPageSize));
+    (void)Read(path, cut, &error);
+  }
+  std::mt19937 random(28);
+  constexpr int kBytesPerPage = 24;
+  for (std::size_t page = 0; page < original.size() / format::kPageSize; ++page) {
+    for (int k = 0; k < kBytesPerPage; ++k) {
+      // Half of them among the page's header and first rows, where most structure lies.
+      const std::size_t within = k % 2 ? random() % 128 : random() % format::kPageSize;
+      Image image = original;
+      image[page * format::kPageSize + within] = static_cast<std::uint8_t>(random());
+      (void)Read(path, image, &error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jet::test
