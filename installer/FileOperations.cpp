@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "installer/InstallLog.h"
+#include "installer/Paths.h"
 #include "installer/RegistryText.h"
 #include "platform/com/Com.h"
 #include "platform/win/Profile.h"
@@ -35,13 +36,6 @@ std::optional<std::uint64_t> FileTimeOf(const std::string& path) {
   if (const std::uint64_t written = Ticks(found.ftLastWriteTime)) return written;
   if (const std::uint64_t accessed = Ticks(found.ftLastAccessTime)) return accessed;
   return Ticks(found.ftCreationTime);
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The shared file that cannot be replaced now goes beside it and waits for the next start.
@@ -142,7 +136,7 @@ std::optional<std::uint32_t> SharedCount(const std::string& path) {
 }
 
 void PreCount(const std::string& path) {
-  if (Exists(path) && !SharedCount(path)) ChangeShared(path, 1, false, false);
+  if (PathExists(path) && !SharedCount(path)) ChangeShared(path, 1, false, false);
 }
 
 bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log) {
@@ -172,7 +166,7 @@ bool ScheduleRename(const std::string& existing, const std::string& newName, DWO
   const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
   if (length == 0 || length >= sizeof windows) return false;
   const std::string list = std::string(windows, length) + "\\WinInit.ini";
-  if (!Exists(list)) {
+  if (!PathExists(list)) {
     return WritePrivateProfileStringA("rename", newName.c_str(), existing.c_str(), list.c_str()) != FALSE;
   }
   HANDLE file = CreateFileA(list.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

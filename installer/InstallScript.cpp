@@ -19,7 +19,6 @@ namespace {
 constexpr char kProjectSection[] = "Project";
 constexpr char kPalmSection[] = "Palm";
 constexpr const char* kGroupSections[kGroupCount] = {"Application", "System", "Conduit"};
-constexpr char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 std::string ReadText(const std::string& script, const char* section, const char* key, const char* fallback,
                      std::size_t size) {
@@ -326,17 +325,6 @@ std::optional<std::string> PalmValue(std::optional<std::string> value, const cha
   return std::nullopt;
 }
 
-// A run of backslashes is one backslash, but for the two that open a network path.
-std::string ReduceBackslashes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && !out.empty() && out.back() == '\\' && i != 1) continue;
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 bool Expand(const InstallProject& project, const std::string& text, std::string* output, std::size_t outputSize,
             const char* installFolder, bool fallBack, bool titleOnly) {
   if (outputSize == 0) return false;
@@ -396,6 +384,16 @@ bool Expand(const InstallProject& project, const std::string& text, std::string*
 }
 
 }  // namespace
+
+std::string ReduceBackslashes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && !out.empty() && out.back() == '\\' && i != 1) continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
 
 std::string PackageFileName(int package) {
   char name[16];

@@ -169,6 +169,9 @@ void FreeProject(InstallProject* project);
 [[nodiscard]] bool ExpandPath(const InstallProject& project, const std::string& templateText, std::string* output,
                               std::size_t outputSize, const char* installFolder, bool fallBack);
 
+// A run of backslashes is one backslash, but for the two that open a network path.
+std::string ReduceBackslashes(const std::string& text);
+
 // The same with <Company>, <Title> and <Ver> only, and no path test: window titles and the
 // shortcut folder below the Programs menu.
 [[nodiscard]] bool ExpandTitle(const InstallProject& project, const std::string& templateText, std::string* output,

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/Bytes.h"
+
 std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
@@ -34,4 +36,10 @@ std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, co
 bool WriteRegistryText(HKEY key, const char* name, const std::string& text) {
   return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value) {
+  BYTE bytes[4];
+  base::bytes::PutU32LE(bytes, value);
+  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
 }

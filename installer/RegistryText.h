@@ -9,9 +9,17 @@
 
 #include "platform/win/Registry.h"
 
+// Keys of Windows the installer reads and writes.
+inline constexpr char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";  // HKLM
+inline constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";  // HKLM
+inline constexpr char kShellFoldersKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";  // HKCU
+
 std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size);
 std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name);
 
 // Writes a text value with its terminating zero counted in its length; false when the key cannot
 // be created or the value written.
 [[nodiscard]] bool WriteRegistryText(HKEY key, const char* name, const std::string& text);
+// Writes a four-byte REG_DWORD, least significant byte first.
+[[nodiscard]] bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value);

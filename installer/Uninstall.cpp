@@ -11,6 +11,7 @@
 #include "installer/InstallLog.h"
 #include "installer/InstallScript.h"
 #include "installer/LanguageLibrary.h"
+#include "installer/Paths.h"
 #include "installer/PalmDesktop.h"
 #include "installer/RegistryText.h"
 #include "installer/Text.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // A full Windows path as its drive and its names, for comparing paths name by name. The prefix's
 // file system tells names by case, so names compare exactly; drive letters do not.
@@ -129,8 +128,6 @@ class Scope {
 
 enum class Undo { kDone, kFailed, kLeftAlone };
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void ShowUninstallBox(const std::string& text, UINT icon) {
   const std::string caption = LanguageText(kTextUninstallCaption).value_or("");
   MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
@@ -200,7 +197,7 @@ Undo UndoCopyFile(const std::string& path, const Scope& scope) {
     if (*count > 0) return Undo::kDone;
     ChangeShared(path, 0, true, false);
   }
-  if (Exists(path)) DeleteFileA(path.c_str());
+  if (PathExists(path)) DeleteFileA(path.c_str());
   return Undo::kDone;
 }
 
@@ -253,7 +250,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   }
   if (tagged(kLogCreateShortcut, &value)) {
     if (!scope.HoldsFile(value)) return Undo::kLeftAlone;
-    if (Exists(value)) DeleteFileA(value.c_str());
+    if (PathExists(value)) DeleteFileA(value.c_str());
     return Undo::kDone;
   }
   if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value);
@@ -262,7 +259,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   if (tagged(kLogRegister, &value)) {
     // Loading a library runs its code: only one this installation put in place.
     if (!scope.HoldsFile(value) || !scope.Installed(value)) return Undo::kLeftAlone;
-    if (Exists(value)) UnregisterServer(value);
+    if (PathExists(value)) UnregisterServer(value);
     return Undo::kDone;
   }
   return Undo::kFailed;

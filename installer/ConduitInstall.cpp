@@ -1,0 +1,102 @@
+#include "installer/ConduitInstall.h"
+
+#include <optional>
+
+#include "installer/ConduitRegistration.h"
+#include "installer/InstallLog.h"
+#include "installer/LanguageLibrary.h"
+#include "installer/PalmDesktop.h"
+#include "installer/RegistryText.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+constexpr char kComBridge[] = "COMConduit.dll";
+constexpr DWORD kQuitWaitStep = 2000;
+
+constexpr unsigned kTextHotSyncUnreachable = 35;
+constexpr unsigned kTextHotSyncRefusesQuit = 36;
+constexpr unsigned kTextHotSyncNotEnded = 37;
+
+HotSyncManagerWindow& Window() {
+  static HotSyncManagerWindow window;
+  return window;
+}
+
+bool Ask(unsigned id, UINT icon) { return MessageById(id, MB_YESNO | icon) == IDYES; }
+
+bool WriteValues(HKEY key, const ConduitEntry& entry) {
+  const bool written =
+      WriteRegistryText(key, "Conduit", entry.conduitFile) && WriteRegistryDword(key, "Creator", entry.creator) &&
+      WriteRegistryText(key, "Arguments", entry.arguments) && WriteRegistryText(key, "Directory", entry.directory) &&
+      WriteRegistryText(key, "File0", entry.file0) && WriteRegistryText(key, "Information", entry.information) &&
+      WriteRegistryDword(key, "Integrate", entry.integrate) && WriteRegistryText(key, "Module", entry.module) &&
+      WriteRegistryText(key, "Name", entry.name) && WriteRegistryDword(key, "Priority", entry.priority) &&
+      WriteRegistryText(key, "Remote0", entry.remote0);
+  if (!written) return false;
+  if (entry.comType != 1 && entry.comType != 3) return true;
+  return WriteRegistryText(key, "COMClient", entry.comClient) && WriteRegistryText(key, "Conduit", kComBridge);
+}
+
+}  // namespace
+
+bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry) {
+  if (entry.creator == 0) return true;
+  if (FindConduit(entry.creator)) RemoveConduit(entry.creator);
+  HKEY palm = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return true;
+  HKEY key = nullptr;
+  const LONG created = RegCreateKeyExA(palm, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegCloseKey(palm);
+  if (created != ERROR_SUCCESS) return false;
+  const bool written = WriteValues(key, entry);
+  RegCloseKey(key);
+  if (written) LogLine(kLogInstallConduit, std::to_string(static_cast<std::int32_t>(entry.creator)));
+  return written;
+}
+
+std::string FirstFreeConduitKey() {
+  for (unsigned number = 0;; ++number) {
+    const std::string name = "Application" + std::to_string(number);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kPalmDesktopKey) + "\\" + name).c_str(), 0, KEY_ALL_ACCESS,
+                      &key) != ERROR_SUCCESS) {
+      return name;
+    }
+    RegCloseKey(key);
+  }
+}
+
+HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window) {
+  HotSyncManagerWindow previous = std::move(Window());
+  Window() = std::move(window);
+  return previous;
+}
+
+bool HotSyncWindowPresent() { return Window().present && Window().present(); }
+
+int StopStartHotSync(bool stop, bool start) {
+  const HotSyncManagerWindow& window = Window();
+  bool present = HotSyncWindowPresent();
+  const std::optional<std::string> program = ReadHotSyncPath();
+  if (stop && present) {
+    if (!window.openProcess || !window.openProcess()) {
+      MessageById(kTextHotSyncUnreachable, MB_OK | MB_ICONWARNING);
+      return kHotSyncGaveUp;
+    }
+    while (!window.requestQuit || !window.requestQuit()) {
+      if (!Ask(kTextHotSyncRefusesQuit, MB_ICONQUESTION)) return kHotSyncGaveUp;
+    }
+    while (!window.waitForEnd || !window.waitForEnd(kQuitWaitStep)) {
+      if (!Ask(kTextHotSyncNotEnded, MB_ICONQUESTION)) return kHotSyncGaveUp;
+    }
+    present = false;
+  }
+  if (start && !present) {
+    while (!program || !window.start || !window.start(*program)) {
+      if (!Ask(kTextHotSyncNotEnded, MB_ICONQUESTION)) return kHotSyncGaveUp;
+    }
+  }
+  return kHotSyncStopStartOk;
+}

@@ -1,0 +1,45 @@
+// Registering a conduit of the install script with the HotSync Manager, and stopping and starting
+// the HotSync Manager around the installation of conduit files, so that it runs no HotSync while
+// its conduits change and reads its registrations again afterwards.
+//
+// A registration is a subkey of the Palm Desktop key (never created by the installer), named
+// "Application" and the conduit's name, or "Application" and the first free number.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "installer/InstallScript.h"
+#include "platform/win/WinTypes.h"
+
+// Writes the registration from the script's entry, after removing one with the same creator:
+// Conduit, Creator, Arguments, Directory, File0, Information, Integrate, Module, Name, Priority,
+// Remote0, each only when the one before was written; a COM conduit (COM type 1 or 3) then gets
+// COMClient, and Conduit becomes the COM bridge "COMConduit.dll". Logs "InstallConduit: <creator>"
+// when every value was written. A creator of 0 registers nothing and succeeds; so does a missing
+// Palm Desktop key, without a registration.
+bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry);
+// "Application" with the first number n = 0, 1, ... whose key cannot be opened.
+std::string FirstFreeConduitKey();
+
+// The HotSync Manager's main window as the installer reaches it. Until the HotSync Manager's host
+// answers one, none is set and no window is present. Tests set one that stands for a running
+// HotSync Manager.
+struct HotSyncManagerWindow {
+  std::function<bool()> present;            // a window of its class exists
+  std::function<bool()> openProcess;        // its process can be opened for waiting
+  std::function<bool()> requestQuit;        // the quit request was answered with agreement
+  std::function<bool(DWORD milliseconds)> waitForEnd;  // the process ended within the time
+  std::function<bool(const std::string& program)> start;  // started the program without arguments
+};
+HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window);
+
+bool HotSyncWindowPresent();
+
+inline constexpr int kHotSyncStopStartOk = 0;
+inline constexpr int kHotSyncGaveUp = 11;
+// With `stop` and a window: asks it to quit until it agrees and waits for its process in steps of
+// two seconds, asking the user (texts 35 to 37) whether to go on; with `start` and no window:
+// starts the program at HotSyncPath, asking again while that fails. kHotSyncGaveUp when the user
+// gave up.
+int StopStartHotSync(bool stop, bool start);

@@ -1,0 +1,61 @@
+// Handheld files are not sent to a handheld by the installer: they are put into the install folder
+// of a HotSync user of Palm Desktop (or its card slot folder), and a registry flag tells the
+// HotSync Manager that files wait for that user; the next HotSync moves them to the handheld.
+//
+// users.dat in Palm Desktop's data folder (the value Path of "Core") lists the HotSync users,
+// little-endian: a u16 count at offset 0; the first user record at offset 13; a record is a u32
+// user id, a length byte and the user name, a length byte and the user's folder name (below Path);
+// the record after it starts just after the next four bytes 00 00 01 80 at or after the end of the
+// folder name. Palm Desktop owns the file: it is read whole, every field checked against the
+// file's length, and a record whose name or folder does not fit, or whose folder name could lead
+// out of the data folder, is passed over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "installer/InstallScript.h"
+
+// Statuses of the handheld calls.
+inline constexpr int kHandheldOk = 0;
+inline constexpr int kHandheldNoPalmDesktop = 1;    // the Palm Desktop key cannot be opened
+inline constexpr int kHandheldNoDataFolder = 2;     // "Core" or its Path missing
+inline constexpr int kHandheldUsersUnopenable = 3;  // users.dat cannot be opened (it is read without sharing)
+inline constexpr int kHandheldNoMemory = 4;
+inline constexpr int kHandheldUsersUnreadable = 5;  // users.dat cannot be read whole
+inline constexpr int kHandheldNoUser = 7;           // no user list, an index beyond it, or no source
+inline constexpr int kHandheldNoHotSyncKey = 8;     // the "HotSync Manager" subkey is missing
+inline constexpr int kHandheldCopyFailed = 9;       // the destination folder or the copy failed
+inline constexpr int kHandheldFlagFailed = 10;      // the install flag could not be written
+inline constexpr int kHandheldNoDestination = 12;   // the destination folder is not there
+
+inline constexpr std::size_t kHotSyncUserNameSize = 21;    // up to 20 characters
+inline constexpr std::size_t kHotSyncFolderNameSize = 8;   // up to 7 characters
+
+struct HotSyncUser {
+  std::uint32_t id = 0;
+  std::string name;
+  std::string folder;  // below Palm Desktop's data folder
+  bool selected = false;
+};
+
+// The HotSync users in file order, each selected. Only with kHandheldOk is *users replaced.
+[[nodiscard]] int ReadHotSyncUsers(std::vector<HotSyncUser>* users);
+
+// Puts `source` into the user's install folder (card type 0), first card slot folder (1), or the
+// slot folder when there is one and else the install folder (2), under `name` (empty: the
+// source's own name), copied always, without logging, and sets the user's flag "Install<id>" to 5.
+[[nodiscard]] int QueueFile(const std::vector<HotSyncUser>& users, std::size_t userIndex, const std::string& source,
+                            const std::string& name, int cardType);
+// Whether the file could be queued: the destination folder must be there (the Install folder, for
+// card type 0, is created when only its last level is missing).
+[[nodiscard]] int TestUserFolder(const std::vector<HotSyncUser>& users, std::size_t userIndex,
+                                 const std::string& source, const std::string& name, int cardType);
+
+// Every handheld file of the project, then of each selected component's project, tested or queued
+// for one user; sources are package files in `setupFolder`. False at the first status other than 0.
+[[nodiscard]] bool PalmInstallTest(const InstallProject& project, const std::string& setupFolder,
+                                   const std::vector<HotSyncUser>& users, std::size_t userIndex);
+[[nodiscard]] bool PalmInstall(const InstallProject& project, const std::string& setupFolder,
+                               const std::vector<HotSyncUser>& users, std::size_t userIndex);
