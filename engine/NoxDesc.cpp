@@ -6,6 +6,7 @@
 
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
 #include "engine/storage/ByteOrder.h"
 
 namespace nox::schema {
@@ -250,6 +251,7 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
     NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
     return err;
   }
+  NoxSettleCutOffDelete(db, desc.get());
   *out = desc.release();
   return NOX_OK;
 }

@@ -271,8 +271,10 @@ ZPO_ERR ReadRowBytes(NOX_DB* db, std::uint16_t rowID, void* buffer, std::uint32_
 
 ZPO_ERR nox::schema::ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc) {
   const ZPO_ERR err = ReadRowBytes(db, rowID, desc->header.data(), kDescHeaderAt, NOX_TBLDESC::kSize);
-  if (err == ZPO_ERR_NONE && Handheld(db)) SwapTableHeader(desc->header.data());
-  return err;
+  if (err != ZPO_ERR_NONE) return err;
+  if (Handheld(db)) SwapTableHeader(desc->header.data());
+  NoxSettleCutOffDelete(db, desc);
+  return ZPO_ERR_NONE;
 }
 
 NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {

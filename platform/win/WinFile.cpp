@@ -384,10 +384,10 @@ void FaultSwitch::Arm(bool writes, unsigned nth, FileFault fault) {
 }
 
 FileFault FaultSwitch::Take(bool writing) {
-  if (fault_ == FileFault::kNone || writes_ != writing || given_) return FileFault::kNone;
-  if (++count_ != nth_) return FileFault::kNone;
+  if (fault_ == FileFault::kNone || writes_ != writing || (given_ && fault_ != FileFault::kStop)) return FileFault::kNone;
+  if (++count_ < nth_ || nth_ == 0 || (count_ > nth_ && fault_ != FileFault::kStop)) return FileFault::kNone;
   given_ = true;
-  return fault_;
+  return fault_ == FileFault::kStop ? FileFault::kFail : fault_;
 }
 
 void ArmFileFault(bool writes, unsigned nth, FileFault fault) { DesktopFaults().Arm(writes, nth, fault); }

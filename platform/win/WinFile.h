@@ -113,8 +113,9 @@ DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 // armed, the transfers of the chosen direction are counted, and the `nth` of them (1-based) fails
 // having moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE
 // with half of the bytes moved). One fault per arming; arming again restarts the count. A call
-// refused before it moves anything (a bad handle, no access) is not counted.
-enum class FileFault { kNone, kFail, kShort };
+// refused before it moves anything (a bad handle, no access) is not counted. kStop fails the nth
+// and every later transfer, as a process killed at that point leaves its file.
+enum class FileFault { kNone, kFail, kShort, kStop };
 
 class FaultSwitch {
  public:

@@ -197,5 +197,65 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndWrites, FileFaultTest,
                                   (std::get<2>(info.param) == win::FileFault::kFail ? "Fails" : "ComesBackShort");
                          });
 
+// A delete stopped at each of its writes, with every later write of the process lost as a kill
+// loses them: the file opens and reads every row the delete did not take, in either byte order,
+// and the row it took either stays or is gone.
+class StoppedDeleteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoppedDeleteTest, EveryOtherRowStaysReadableWhereverTheDeleteStops) {
+  const bool handheld = GetParam();
+  ScopedPrefix prefix;
+  CNoxEnvironment env{"Trimvantage", kCreator, true};
+  const ZPO_DBSIZES sizes{64, 256, 64};
+  const std::map<long, std::string> kept = {{1, "one"}, {2, "two"}, {4, "four"}, {5, "five"}};
+  // Builds the table in a fresh file, then runs the delete of row 3 with `stop` armed; the
+  // delete's writes counted, and the rows the file then holds.
+  const auto run = [&](unsigned stop, unsigned* writes, std::map<long, std::string>* found) {
+    TempDir dir;
+    NOX_DB db{};
+    BindNoxHandle(&db, &env, dir.file("Stop.wde"), ZPO_KIND_DESKTOP, handheld);
+    ASSERT_EQ(NoxCreateDatabase(&db, &sizes), NOX_OK) << db.errorText;
+    ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
+    ASSERT_EQ(NoxExecCreateTableSQL(&db, "create table Food (ID uint16 not null, Name char(20), primary key(ID))"), NOX_OK);
+    for (const auto& [id, name] : std::map<long, std::string>{{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}, {5, "five"}}) {
+      const std::string sql = "insert into Food values (" + std::to_string(id) + ", '" + name + "')";
+      ASSERT_EQ(NoxExecInsertSQL(&db, sql.c_str()), NOX_OK) << db.errorText;
+    }
+    win::ArmFileFault(true, stop, stop == 0 ? win::FileFault::kFail : win::FileFault::kStop);
+    const NOX_ERR deleted = DeleteWhere(&db, "Food", "ID = 3");
+    *writes = win::FileFaultCount();
+    (void)NoxCloseDatabase(&db);  // its writes are lost too once the delete has stopped
+    win::DisarmFileFault();
+    if (stop == 0) {
+      ASSERT_EQ(deleted, NOX_OK) << db.errorText;
+    }
+
+    NOX_DB again{};
+    BindNoxHandle(&again, &env, dir.file("Stop.wde"), ZPO_KIND_DESKTOP, handheld);
+    Model model{{"Food", kept}};
+    Model read;
+    ASSERT_EQ(ReadBack(&again, model, &read), NOX_OK) << "stopped at write " << stop << ": " << again.errorText;
+    *found = read["Food"];
+  };
+  unsigned total = 0;
+  std::map<long, std::string> found;
+  run(0, &total, &found);
+  ASSERT_GT(total, 0u);
+  EXPECT_EQ(found, kept);
+  for (unsigned stop = 1; stop <= total; ++stop) {
+    unsigned writes = 0;
+    run(stop, &writes, &found);
+    std::map<long, std::string> withoutThree = found;
+    withoutThree.erase(3);
+    EXPECT_EQ(withoutThree, kept) << "stopped at write " << stop << " of " << total;
+    if (found.count(3)) {
+      EXPECT_EQ(found[3], "three") << "stopped at write " << stop;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, StoppedDeleteTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Handheld" : "Desktop"); });
+
 }  // namespace
 }  // namespace tv::test
