@@ -110,7 +110,13 @@ int AnswersDriver::ShowPage(WizardState& state, int page) {
       const std::string folder = answers_.targetFolder.empty()
                                      ? TargetFolder(project, state.choices.targetFolder)
                                      : answers_.targetFolder;
-      if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be made.");
+      // The folder page would make a missing folder without logging it; left to the installation,
+      // its making is logged and the uninstall takes it away again.
+      if (IsFolder(folder)) {
+        if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be used.");
+      } else {
+        state.choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+      }
       return kPageNext;
     }
     case kPageUsers: {

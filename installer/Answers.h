@@ -3,7 +3,8 @@
 //
 //     [Answers]
 //     AcceptLicence=1                  ; without it a licence page ends the run
-//     TargetFolder=C:\Program Files\X  ; empty or missing: the folder the folder page would offer
+//     TargetFolder=C:\Program Files\X  ; empty or missing: the folder the folder page would offer;
+//                                      ; a missing folder is made (and logged) by the installation
 //     Users=Ann,Bob                    ; HotSync users by name; missing: every user
 //     Components=1,3                   ; components by number from 1; missing: as the script selects
 //     Launch=0                         ; 0: the command the script names is not run at the end

@@ -135,7 +135,8 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
     return 0;
   }
   bool finished = false;
-  if (SetupWizard(&state)) {
+  const bool prepared = SetupWizard(&state);
+  if (prepared) {
     AnswersDriver fromAnswers(answers.value_or(WizardAnswers{}));
     NoPagesDriver noPages;
     PageDriver& driver = pages ? *pages : answers ? static_cast<PageDriver&>(fromAnswers) : noPages;
@@ -146,5 +147,5 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   if (finished && !state.cancelled && !state.result.launchCommand.empty() && Launcher()) {
     Launcher()(SplitLaunchCommand(state.result.launchCommand));
   }
-  return answers && !finished ? 1 : 0;
+  return answers && prepared && !finished ? 1 : 0;
 }

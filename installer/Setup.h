@@ -35,6 +35,6 @@ LaunchFn SetLaunchHandler(LaunchFn handler);
 
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
 // code: -1 when the program's own path cannot be had, 1 after a start-up failure, 0 otherwise
-// (1 too for an answers run that did not finish). `pages` shows the wizard's pages; null: the
+// (1 too for an answers run whose pages did not finish). `pages` shows the wizard's pages; null: the
 // answers file of "-a", or the dialogs.
 int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);

@@ -230,7 +230,7 @@ TEST_F(AnswersTest, PagesFollowTheAnswersOrEndTheRun) {
   EXPECT_EQ(project.components[0].selected, 0);
   EXPECT_EQ(project.components[1].selected, 1);
   EXPECT_EQ(driver.ShowPage(state, kPageFolder), kPageNext);
-  EXPECT_TRUE(IsFolder("C:\\Apps\\T"));
+  EXPECT_FALSE(IsFolder("C:\\Apps\\T")) << "made by the installation, which logs it";
   EXPECT_EQ(state.choices.targetFolder, "C:\\Apps\\T");
   EXPECT_EQ(driver.ShowPage(state, kPageUsers), kPageNext);
   EXPECT_FALSE(state.choices.users[0].selected);
