@@ -38,7 +38,10 @@ std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, c
   char windows[MAX_PATH];
   const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
   if (length == 0 || length >= sizeof windows) return std::nullopt;
-  const std::string placed = JoinPath(std::string(windows, length), project.languageLibrary);
+  // Windows always has its folder; a machine made fresh here may not have it yet.
+  const std::string folder(windows, length);
+  if (!CreateFolderChain(folder, false)) return std::nullopt;
+  const std::string placed = JoinPath(folder, project.languageLibrary);
   if (!CopyFileByTime(JoinPath(setupFolder, PackageFileName(project.languageLibraryPackage)), placed, kCopyIfNewer,
                       nullptr, false, false) ||
       !LoadLanguageLibrary(placed)) {

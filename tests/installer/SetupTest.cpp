@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "installer/PcInstall.h"
 #include "tests/installer/InstallerFixture.h"
 
 namespace {
@@ -211,6 +212,17 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   EXPECT_EQ(view(Machine()), view(before));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+}
+
+// Without the shell's Programs value (a machine made fresh here) the shortcuts still go below a
+// folder of drive C:, and the uninstall counts that folder as the installation's.
+TEST_F(SetupTest, ShortcutsStayOnTheMachineWithoutAProgramsValue) {
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+            ERROR_SUCCESS);
+  InstallProject project;
+  project.company = "Zentrivex Technology";
+  project.title = "Trimvantage";
+  EXPECT_EQ(ShortcutFolder(project), "C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology\\Trimvantage");
 }
 
 }  // namespace
