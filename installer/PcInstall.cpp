@@ -220,8 +220,7 @@ std::string TargetFolder(const InstallProject& project, const std::string& chose
 }
 
 std::string ShortcutFolder(const InstallProject& project) {
-  const std::string programs =
-      ReadRegistryText(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", kPathTextSize).value_or("");
+  const std::string programs = ProgramsMenuFolder();
   std::string below;
   if (ExpandTitle(project, project.shortcutTemplate, &below, kPathTextSize)) {
     const std::string folder = ReduceBackslashes(programs + "\\" + below);

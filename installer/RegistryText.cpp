@@ -43,3 +43,8 @@ bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value) {
   base::bytes::PutU32LE(bytes, value);
   return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
 }
+
+std::string ProgramsMenuFolder() {
+  return ReadRegistryText(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", 260)
+      .value_or("C:\\Windows\\Start Menu\\Programs");
+}

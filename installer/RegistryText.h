@@ -15,6 +15,11 @@ inline constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVe
 inline constexpr char kShellFoldersKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";  // HKCU
 
+// The Programs menu folder: the value Programs of the shell folders. Windows always names it; a
+// machine made fresh here may not, and then it is "C:\Windows\Start Menu\Programs", beside the
+// Startup folders, so that shortcuts never go to a folder without a drive.
+std::string ProgramsMenuFolder();
+
 std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size);
 std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name);
 

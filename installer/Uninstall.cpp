@@ -76,10 +76,7 @@ class Scope {
     const UINT length = GetSystemDirectoryA(folder, sizeof folder);
     if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length));
     if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync);
-    if (const std::optional<std::string> programs =
-            ReadRegistryText(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", kPathTextSize)) {
-      AddRoot(*programs);
-    }
+    AddRoot(ProgramsMenuFolder());
     for (int kind : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
       if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder);
     }

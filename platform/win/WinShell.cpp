@@ -118,8 +118,11 @@ BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists)
     return FALSE;
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  // A copied program stays one: Windows runs any program file, here its execute bits carry that.
+  const bool readOnly = (st.st_mode & 0222) == 0;
+  const mode_t execute = st.st_mode & 0111;
   if (utimensat(AT_FDCWD, to.c_str(), times, 0) != 0 ||
-      ((st.st_mode & 0222) == 0 && chmod(to.c_str(), 0444) != 0)) {
+      ((readOnly || execute) && chmod(to.c_str(), (readOnly ? 0444 : 0644) | execute) != 0)) {
     SetLastError(win::ErrorFromErrno(errno));
     return FALSE;
   }

@@ -1,0 +1,151 @@
+#include "installer/Answers.h"
+
+#include <algorithm>
+
+#include "installer/LanguageLibrary.h"
+#include "installer/Paths.h"
+#include "platform/win/Profile.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+constexpr char kSection[] = "Answers";
+constexpr char kMissing[] = "\x01";
+
+std::optional<std::string> ReadKey(const std::string& path, const char* key) {
+  char buffer[1024];
+  GetPrivateProfileStringA(kSection, key, kMissing, buffer, sizeof buffer, path.c_str());
+  const std::string value(buffer);
+  if (value == kMissing) return std::nullopt;
+  return value;
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A comma-separated list; none when an entry is empty.
+std::optional<std::vector<std::string>> SplitList(const std::string& value) {
+  std::vector<std::string> entries;
+  if (Trim(value).empty()) return entries;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', start);
+    const std::string entry = Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (entry.empty()) return std::nullopt;
+    entries.push_back(entry);
+    if (comma == std::string::npos) return entries;
+    start = comma + 1;
+  }
+}
+
+bool IsTrue(const std::optional<std::string>& value) { return value && Trim(*value) == "1"; }
+
+}  // namespace
+
+std::optional<WizardAnswers> ReadAnswers(const std::string& path) {
+  if (!PathExists(path) || IsFolder(path)) return std::nullopt;
+  WizardAnswers answers;
+  answers.acceptLicence = IsTrue(ReadKey(path, "AcceptLicence"));
+  answers.targetFolder = Trim(ReadKey(path, "TargetFolder").value_or(""));
+  if (const std::optional<std::string> launch = ReadKey(path, "Launch")) answers.launch = Trim(*launch) != "0";
+  if (const std::optional<std::string> users = ReadKey(path, "Users")) {
+    answers.users = SplitList(*users);
+    if (!answers.users) return std::nullopt;
+  }
+  if (const std::optional<std::string> components = ReadKey(path, "Components")) {
+    const std::optional<std::vector<std::string>> numbers = SplitList(*components);
+    if (!numbers) return std::nullopt;
+    answers.components.emplace();
+    for (const std::string& number : *numbers) {
+      if (number.size() > 4 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+      }
+      const int value = std::stoi(number);
+      if (value < 1) return std::nullopt;
+      answers.components->push_back(value);
+    }
+  }
+  return answers;
+}
+
+int AnswersDriver::Refuse(WizardState& state, const std::string& why) {
+  MessageBoxA(nullptr, ("The answers file cannot be followed: " + why).c_str(), LanguageCaption().c_str(),
+              MB_OK | MB_ICONSTOP);
+  state.cancelled = true;
+  return kPageCancel;
+}
+
+int AnswersDriver::ShowPage(WizardState& state, int page) {
+  InstallProject& project = *state.project;
+  switch (page) {
+    case kPageWelcome:
+      return kPageNext;
+    case kPageLicence:
+      if (!answers_.acceptLicence) return Refuse(state, "the licence is not accepted (AcceptLicence=1).");
+      state.accepted = true;
+      return kPageNext;
+    case kPageComponents: {
+      if (answers_.components) {
+        for (const int number : *answers_.components) {
+          if (static_cast<std::size_t>(number) > project.components.size()) {
+            return Refuse(state, "the script has no component " + std::to_string(number) + ".");
+          }
+        }
+        for (std::size_t i = 0; i < project.components.size(); ++i) {
+          const int number = static_cast<int>(i + 1);
+          project.components[i].selected =
+              std::find(answers_.components->begin(), answers_.components->end(), number) != answers_.components->end();
+        }
+      }
+      if (!ApplyComponentRules(&project, project.components.size()).nextEnabled) {
+        return Refuse(state, "the components chosen are not a choice the components page allows.");
+      }
+      ComponentsNext(&state);
+      return kPageNext;
+    }
+    case kPageFolder: {
+      const std::string folder = answers_.targetFolder.empty()
+                                     ? TargetFolder(project, state.choices.targetFolder)
+                                     : answers_.targetFolder;
+      // The folder page would make a missing folder without logging it; left to the installation,
+      // its making is logged and the uninstall takes it away again.
+      if (IsFolder(folder)) {
+        if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be used.");
+      } else {
+        state.choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+      }
+      return kPageNext;
+    }
+    case kPageUsers: {
+      std::vector<HotSyncUser>& users = state.choices.users;
+      if (answers_.users) {
+        for (const std::string& name : *answers_.users) {
+          if (std::none_of(users.begin(), users.end(), [&](const HotSyncUser& user) { return user.name == name; })) {
+            return Refuse(state, "there is no HotSync user " + name + ".");
+          }
+        }
+        for (HotSyncUser& user : users) {
+          user.selected =
+              std::find(answers_.users->begin(), answers_.users->end(), user.name) != answers_.users->end();
+        }
+      }
+      if (!ApplyUserRules(users).nextEnabled) return Refuse(state, "no HotSync user is chosen.");
+      return kPageNext;
+    }
+    case kPageInstall: {
+      const int result = RunInstallPage(&state);
+      // Going back would offer the same answers again: the run ends instead.
+      if (result == kPageBack) {
+        state.cancelled = true;
+        return kPageCancel;
+      }
+      if (result == kPageNext && !answers_.launch) state.result.launchCommand.clear();
+      return result;
+    }
+    default:
+      return -1;
+  }
+}

@@ -1,0 +1,154 @@
+#include "installer/Setup.h"
+
+#include <optional>
+
+#include "installer/Answers.h"
+#include "installer/FileOperations.h"
+#include "installer/InstallScript.h"
+#include "installer/LanguageLibrary.h"
+#include "installer/Paths.h"
+#include "installer/Uninstall.h"
+#include "installer/Wizard.h"
+#include "platform/com/Com.h"
+#include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
+#include "platform/win/WinShell.h"
+
+namespace {
+
+constexpr unsigned kTextComUnavailable = 4;
+constexpr unsigned kTextNoStartupFolders = 29;
+constexpr char kAnswersFlag[] = "-a";
+constexpr char kTopScript[] = "00000001";
+
+LaunchFn& Launcher() {
+  static LaunchFn launcher;
+  return launcher;
+}
+
+std::optional<std::string> StartupFolder(int kind) {
+  char folder[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathA(nullptr, folder, kind, TRUE)) return std::nullopt;
+  return std::string(folder);
+}
+
+// The language library the script names, placed in the Windows folder and loaded from there.
+std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, const std::string& setupFolder) {
+  if (project.languageLibraryPackage < 0) return std::nullopt;
+  char windows[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  if (length == 0 || length >= sizeof windows) return std::nullopt;
+  // Windows always has its folder; a machine made fresh here may not have it yet.
+  const std::string folder(windows, length);
+  if (!CreateFolderChain(folder, false)) return std::nullopt;
+  const std::string placed = JoinPath(folder, project.languageLibrary);
+  if (!CopyFileByTime(JoinPath(setupFolder, PackageFileName(project.languageLibraryPackage)), placed, kCopyIfNewer,
+                      nullptr, false, false) ||
+      !LoadLanguageLibrary(placed)) {
+    return std::nullopt;
+  }
+  return placed;
+}
+
+// Without a display the wizard's pages cannot be shown; the answers file stands in for them.
+class NoPagesDriver : public PageDriver {
+ public:
+  int ShowPage(WizardState&, int) override {
+    MessageBoxA(nullptr,
+                "The wizard's pages cannot be shown here. Start Setup with -a and the path of an answers file.",
+                LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    return -1;
+  }
+};
+
+struct Session {
+  InstallProject project;
+  ~Session() {
+    FreeProject(&project);
+    FreeLanguageLibrary();
+  }
+};
+
+}  // namespace
+
+LaunchCommand SplitLaunchCommand(const std::string& command) {
+  const std::size_t first = command.find_first_not_of(" \t");
+  if (first == std::string::npos || command[first] != '"') return {command, ""};
+  const std::size_t close = command.find('"', first + 1);
+  if (close == std::string::npos) return {command.substr(first + 1), ""};
+  const std::size_t rest = command.find_first_not_of(" \t\r\n", close + 1);
+  return {command.substr(first + 1, close - first - 1), rest == std::string::npos ? "" : command.substr(rest)};
+}
+
+LaunchFn SetLaunchHandler(LaunchFn handler) {
+  LaunchFn previous = std::move(Launcher());
+  Launcher() = std::move(handler);
+  return previous;
+}
+
+int SetupMain(const std::string& commandLine, PageDriver* pages) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+  if (length == 0 || length >= sizeof program) return -1;
+  const std::string programPath(program, length);
+  const std::size_t slash = programPath.find_last_of("\\/");
+  if (slash == std::string::npos) return -1;
+  const std::string setupFolder = programPath.substr(0, slash + 1);
+
+  if (RunUninstall(commandLine)) return 0;
+
+  std::optional<WizardAnswers> answers;
+  if (commandLine.rfind(kAnswersFlag, 0) == 0) {
+    const std::string path = commandLine.substr(sizeof kAnswersFlag - 1);
+    answers = ReadAnswers(path);
+    if (!answers) {
+      MessageBoxA(nullptr, ("The answers file " + path + " cannot be read.").c_str(), "", MB_OK | MB_ICONSTOP);
+      return 1;
+    }
+  }
+
+  Session session;
+  const std::int32_t read = ReadProject(&session.project, JoinPath(setupFolder, kTopScript), true);
+  if (read < 0) {
+    MessageById(kTextNoScript, MB_OK, {static_cast<unsigned>(read)});
+    return 1;
+  }
+  const std::optional<std::string> language = PlaceLanguageLibrary(session.project, setupFolder);
+  if (!language) {
+    MessageById(kTextNoMessages, MB_OK, {0});
+    return 1;
+  }
+
+  WizardState state;
+  state.project = &session.project;
+  state.choices.setupFolder = setupFolder;
+  state.choices.setupProgram = programPath;
+  state.choices.languageLibrary = *language;
+  const std::optional<std::string> common = StartupFolder(CSIDL_COMMON_STARTUP);
+  const std::optional<std::string> user = StartupFolder(CSIDL_STARTUP);
+  if (common && user) {
+    state.choices.commonStartupFolder = *common;
+    state.choices.userStartupFolder = *user;
+  } else {
+    MessageById(kTextNoStartupFolders, MB_OK);
+  }
+
+  if (FAILED(CoInitialize(nullptr))) {
+    MessageById(kTextComUnavailable, MB_OK);
+    return 0;
+  }
+  bool finished = false;
+  const bool prepared = SetupWizard(&state);
+  if (prepared) {
+    AnswersDriver fromAnswers(answers.value_or(WizardAnswers{}));
+    NoPagesDriver noPages;
+    PageDriver& driver = pages ? *pages : answers ? static_cast<PageDriver&>(fromAnswers) : noPages;
+    finished = RunWizard(&state, driver);
+  }
+  CoUninitialize();
+
+  if (finished && !state.cancelled && !state.result.launchCommand.empty() && Launcher()) {
+    Launcher()(SplitLaunchCommand(state.result.launchCommand));
+  }
+  return answers && prepared && !finished ? 1 : 0;
+}

@@ -1,0 +1,40 @@
+// The setup program: installs the product from the install script (package file "00000001") and
+// the package files beside it, or, started with "-u<install log> -l<language library>", takes an
+// installation back (Uninstall.h).
+//
+// Before any page: the script is read (text 99 with the reader's code when it cannot be, exit 1),
+// the language library named by the script is placed in the Windows folder and loaded (text 98
+// with the code 0 when it cannot be, exit 1), the two Startup folders are found (text 29 when they
+// cannot be; the installation goes on without startup shortcuts), COM starts (text 4, exit 0),
+// and the wizard is prepared (its own messages, exit 0). Then the wizard's pages run and, when
+// they finished, the script's launch command is started.
+//
+// "-a<answers file>" takes the wizard's choices from that file (Answers.h) instead of showing the
+// pages; such a run ends with 1 when the wizard did not finish, so that a script can tell.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class PageDriver;
+
+// The launch command split as the shell is handed it: a command that begins with a quoted text
+// runs that text as the program with the rest, after whitespace, as its parameters; any other
+// command is the program as a whole, without parameters.
+struct LaunchCommand {
+  std::string program;
+  std::string parameters;
+};
+LaunchCommand SplitLaunchCommand(const std::string& command);
+
+// Starts a program with the shell's "open" verb; true when it started.
+using LaunchFn = std::function<bool(const LaunchCommand& command)>;
+// Sets how the launch command is started; answers the one set before. Without one the command is
+// not run.
+LaunchFn SetLaunchHandler(LaunchFn handler);
+
+// The whole program run on `commandLine` (the text after the program's name); answers the exit
+// code: -1 when the program's own path cannot be had, 1 after a start-up failure, 0 otherwise
+// (1 too for an answers run whose pages did not finish). `pages` shows the wizard's pages; null: the
+// answers file of "-a", or the dialogs.
+int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);
