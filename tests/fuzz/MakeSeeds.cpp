@@ -1,6 +1,7 @@
 // Writes the binary seeds of the record, open and script targets under the corpus folder given as
 // the only argument: the stored records of the fixed schema's table Food, and whole database files
 // of the fixed schema, in both byte orders (for the script target each behind a byte of choices). The text seeds of the other targets are written by hand.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,8 +75,9 @@ int main(int argc, char** argv) {
     WriteFile(root + "/open/" + order + ".wde", whole);
     // The script target's input is one byte of script choices, then the file.
     for (const std::uint8_t choices : {0x00, 0x21, 0x4A, 0xB3, 0xFF}) {
-      std::vector<std::uint8_t> input{choices};
-      input.insert(input.end(), whole.begin(), whole.end());
+      std::vector<std::uint8_t> input(1 + whole.size());
+      input[0] = choices;
+      std::copy(whole.begin(), whole.end(), input.begin() + 1);
       char name[32];
       std::snprintf(name, sizeof name, "%s-%02x", order, choices);
       WriteFile(root + "/script/" + name, input);
