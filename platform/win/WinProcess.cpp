@@ -2,6 +2,9 @@
 #include "platform/win/WinProcess.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <link.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -290,8 +294,103 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+namespace {
+
+// Writes all of `size` bytes, through interruptions; false when the pipe is gone.
+bool WriteWhole(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Reads up to `size` bytes until the other end closes; answers how many arrived.
+std::size_t ReadWhole(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
 namespace win {
 
 std::string LastLibraryError() { return t_libraryError; }
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, DWORD* processId) {
+  const std::string path = MapPath(program);
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return false;
+  }
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argvPointers;
+  for (std::string& argument : argv) argvPointers.push_back(argument.data());
+  argvPointers.push_back(nullptr);
+
+  // The program is started by a short-lived middle process, so that it is adopted by the
+  // system at once and never lingers as this process's unreaped child. The pipe carries the
+  // program's process id and then, only when exec failed, its errno; exec closes the pipe.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    ::setsid();
+    const pid_t child = ::fork();
+    if (child != 0) {
+      const std::int32_t id = child > 0 ? static_cast<std::int32_t>(child) : 0;
+      WriteWhole(report[1], &id, sizeof id);
+      ::_exit(0);
+    }
+    ::execv(argvPointers[0], argvPointers.data());
+    const std::int32_t error = errno;
+    WriteWhole(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  std::int32_t values[2] = {0, 0};
+  const std::size_t got = ReadWhole(report[0], values, sizeof values);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got < sizeof(std::int32_t) || values[0] <= 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (got >= sizeof values) {
+    SetLastError(values[1] == ENOEXEC ? ERROR_BAD_FORMAT : ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (processId) *processId = static_cast<DWORD>(values[0]);
+  return true;
+}
 
 }  // namespace win

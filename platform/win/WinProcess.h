@@ -12,6 +12,7 @@
 #include <pthread.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win/WinFile.h"
 #include "platform/win/WinTypes.h"
@@ -90,6 +91,14 @@ FARPROC GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
 
 namespace win {
+
+// Starts `program` (any path the file calls take) with `arguments` as its own process, detached
+// from this one: it keeps running when this process ends, inherits the environment (the prefix
+// with it), and is never this process's child, so nothing here has to wait for it. True with its
+// process id once the program is running; false with the thread's last error when the file is
+// missing (ERROR_FILE_NOT_FOUND), is not a program (ERROR_BAD_FORMAT) or cannot be started.
+[[nodiscard]] bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                DWORD* processId = nullptr);
 
 // The loader's own sentence for the last LoadLibraryA or GetProcAddress of this thread that
 // failed (which file, which missing symbol), for messages to the user; empty when there is none.

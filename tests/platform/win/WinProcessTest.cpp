@@ -8,7 +8,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -226,6 +230,50 @@ TEST(WinProcess, ThreadLocalSlotsAreEmptyPerThreadAndRefusedOnceFreed) {
   ASSERT_NE(again, TLS_OUT_OF_INDEXES);
   EXPECT_EQ(TlsGetValue(again), nullptr) << "a slot allocated again starts empty";
   TlsFree(again);
+}
+
+
+TEST(WinProcess, StartedProgramRunsDetachedWithItsArgumentsAndFailuresSayWhy) {
+  tv::test::ScopedPrefix prefix;
+  const std::string folder = win::PrefixPath() + "/drive_c/Tools";
+  std::filesystem::create_directories(folder);
+  const std::string script = folder + "/record";
+  const std::string out = folder + "/out.txt";
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "#!/bin/sh\nprintf '%%s|%%s|%%s' \"$$\" \"$1\" \"$2\" > '%s.part' && mv '%s.part' '%s'\n",
+                 out.c_str(), out.c_str(), out.c_str());
+    std::fclose(file);
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+
+  DWORD id = 0;
+  ASSERT_TRUE(win::StartProgram("C:\\Tools\\record", {"one two", "three"}, &id));
+  EXPECT_GT(id, 0u);
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The id answered is the program's own, not that of a process in between.
+  EXPECT_EQ(text, std::to_string(id) + "|one two|three");
+
+  struct Case {
+    const char* name;
+    std::string program;
+    DWORD error;
+  };
+  std::filesystem::create_directories(folder + "/Folder");
+  { std::ofstream(folder + "/notes.txt") << "text"; }
+  { std::ofstream(folder + "/badexe") << "\x7f" "ELF garbage"; }
+  ASSERT_EQ(::chmod((folder + "/badexe").c_str(), 0755), 0);
+  for (const Case& c : {Case{"missing", "C:\\Tools\\nothing", ERROR_FILE_NOT_FOUND},
+                        Case{"a folder", "C:\\Tools\\Folder", ERROR_BAD_FORMAT},
+                        Case{"not executable", "C:\\Tools\\notes.txt", ERROR_BAD_FORMAT},
+                        Case{"not a program", "C:\\Tools\\badexe", ERROR_BAD_FORMAT}}) {
+    SetLastError(0);
+    EXPECT_FALSE(win::StartProgram(c.program, {})) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
 }
 
 }  // namespace
