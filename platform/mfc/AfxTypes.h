@@ -231,7 +231,7 @@ inline constexpr DWORD PBS_SMOOTH = 0x01;
 
 // ShowWindow and SetWindowPos.
 inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
+// SW_SHOWNORMAL is WinTypes.h's (the shell's open takes it too).
 inline constexpr int SW_SHOW = 5;
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;

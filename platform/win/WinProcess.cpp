@@ -328,8 +328,15 @@ namespace win {
 
 std::string LastLibraryError() { return t_libraryError; }
 
-bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, DWORD* processId) {
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, DWORD* processId,
+                  const std::string& workingFolder) {
   const std::string path = MapPath(program);
+  const std::string folder = workingFolder.empty() ? std::string() : MapPath(workingFolder);
+  struct stat folderInfo {};
+  if (!workingFolder.empty() && (folder.empty() || ::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -369,7 +376,7 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
       WriteWhole(report[1], &id, sizeof id);
       ::_exit(0);
     }
-    ::execv(argvPointers[0], argvPointers.data());
+    if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execv(argvPointers[0], argvPointers.data());
     const std::int32_t error = errno;
     WriteWhole(report[1], &error, sizeof error);
     ::_exit(127);

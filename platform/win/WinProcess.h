@@ -97,8 +97,9 @@ namespace win {
 // with it), and is never this process's child, so nothing here has to wait for it. True with its
 // process id once the program is running; false with the thread's last error when the file is
 // missing (ERROR_FILE_NOT_FOUND), is not a program (ERROR_BAD_FORMAT) or cannot be started.
+// `workingFolder` (any path the file calls take; empty: this process's folder) must exist.
 [[nodiscard]] bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                DWORD* processId = nullptr);
+                                DWORD* processId = nullptr, const std::string& workingFolder = {});
 
 // The loader's own sentence for the last LoadLibraryA or GetProcAddress of this thread that
 // failed (which file, which missing symbol), for messages to the user; empty when there is none.

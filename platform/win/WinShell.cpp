@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,3 +261,93 @@ BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create) {
   std::strcpy(path, known);
   return TRUE;
 }
+
+namespace {
+
+// The opener of documents on this machine, from PATH; empty when there is none.
+std::string DocumentOpener() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty() && folder.front() == '/') {
+      const std::string candidate = folder + "/xdg-open";
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+HINSTANCE ShellResult(int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); }
+
+}  // namespace
+
+HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int /*show*/) {
+  if (verb && std::strcmp(verb, "open") != 0) return ShellResult(SE_ERR_NOASSOC);
+  if (!file || !*file) return ShellResult(SE_ERR_FNF);
+  const std::string path = win::MapPath(file);
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return ShellResult(SE_ERR_FNF);
+  const std::string folder = directory ? directory : "";
+  const bool program = S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  bool started = false;
+  if (program) {
+    started = win::StartProgram(file, win::SplitCommandLine(parameters ? parameters : ""), nullptr, folder);
+  } else {
+    const std::string opener = DocumentOpener();
+    if (opener.empty()) return ShellResult(SE_ERR_NOASSOC);
+    started = win::StartProgram(opener, {path}, nullptr, folder);
+  }
+  return ShellResult(started ? 42 : SE_ERR_ACCESSDENIED);
+}
+
+namespace win {
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < commandLine.size()) {
+    const char c = commandLine[i];
+    if (c == '\\') {
+      std::size_t backslashes = 0;
+      while (i < commandLine.size() && commandLine[i] == '\\') {
+        ++backslashes;
+        ++i;
+      }
+      inArgument = true;
+      if (i < commandLine.size() && commandLine[i] == '"') {
+        current.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          current += '"';
+          ++i;
+        }
+      } else {
+        current.append(backslashes, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArgument) arguments.push_back(std::move(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+    ++i;
+  }
+  if (inArgument) arguments.push_back(std::move(current));
+  return arguments;
+}
+
+}  // namespace win

@@ -7,6 +7,9 @@
 // and set the thread's last error (GetLastError).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "platform/win/WinTime.h"
@@ -84,3 +87,34 @@ DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size);
 // "C:\Windows\All Users\Start Menu\Programs\StartUp"; each is created when `create`. Other
 // folders fail with ERROR_INVALID_PARAMETER.
 BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create);
+
+// The shell's "open" of a file (verb "open" or null): a program is started with `parameters`
+// split as a Windows command line (win::SplitCommandLine) and `directory` (null or empty: this
+// process's folder) as its working folder, detached (win::StartProgram); any other file is handed
+// to the desktop's opener of documents (xdg-open), which starts the program the user chose for
+// its kind. `show` is not used: windows open as their programs open them. Answers a value above
+// 32 on success, else SE_ERR_FNF (the file is missing), SE_ERR_NOASSOC (a document and no opener
+// on this machine), SE_ERR_ACCESSDENIED (it cannot be started) or, for another verb,
+// SE_ERR_NOASSOC. Nothing here passes through a shell, so no text of the file's name or
+// parameters can run as a command.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+inline constexpr int SE_ERR_FNF = 2;
+inline constexpr int SE_ERR_ACCESSDENIED = 5;
+inline constexpr int SE_ERR_NOASSOC = 31;
+HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int show);
+inline HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
+                              const char* directory, int show) {
+  return ShellExecuteA(owner, verb, file, parameters, directory, show);
+}
+
+namespace win {
+
+// A command line's arguments as a Windows program's start-up splits them: blanks and tabs
+// separate; a quotation mark starts or ends a quoted part, in which blanks are kept; 2n
+// backslashes before a quotation mark are n backslashes and the mark quotes, 2n + 1 are n and a
+// literal mark; other backslashes are kept as they are.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+}  // namespace win

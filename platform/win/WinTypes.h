@@ -15,3 +15,6 @@ using HWND = void*;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
+
+// How a window is first shown (ShowWindow, the shell's open).
+inline constexpr int SW_SHOWNORMAL = 1;

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/win/Prefix.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -40,6 +47,58 @@ TEST(WinShell, FileAttributesGiveSizeAndLastWriteTimeOrTheMissingFile) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(GetFileAttributesExA("C:\\Data\\notes.txt", GetFileExInfoStandard, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinShell, CommandLineSplitsAsAWindowsProgramSplitsIt) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> arguments;
+  };
+  for (const Case& c : {Case{"", {}},
+                        Case{"  one\ttwo  ", {"one", "two"}},
+                        Case{"\"C:\\Program Files\\x\" -u", {"C:\\Program Files\\x", "-u"}},
+                        Case{"a\\\\b \"c\\\\\" d", {"a\\\\b", "c\\", "d"}},
+                        Case{"say \\\"hi\\\"", {"say", "\"hi\""}},
+                        Case{"\"\" x", {"", "x"}},
+                        Case{"pre\"quoted part\"post", {"prequoted partpost"}}}) {
+    EXPECT_EQ(win::SplitCommandLine(c.line), c.arguments) << c.line;
+  }
+}
+
+TEST(WinShell, OpenStartsAProgramWithItsParametersAndSaysWhyItCannot) {
+  tv::test::ScopedPrefix prefix;
+  const std::string folder = win::PrefixPath() + "/drive_c/Tools";
+  std::filesystem::create_directories(folder + "/Work");
+  const std::string out = folder + "/out.txt";
+  {
+    std::ofstream script(folder + "/record");
+    script << "#!/bin/sh\nprintf '%s|%s|%s' \"$1\" \"$2\" \"$(pwd)\" > '" << out << ".part' && mv '" << out << ".part' '"
+           << out << "'\n";
+  }
+  ASSERT_EQ(::chmod((folder + "/record").c_str(), 0755), 0);
+  auto code = [](HINSTANCE result) { return static_cast<int>(reinterpret_cast<std::intptr_t>(result)); };
+
+  EXPECT_GT(code(ShellExecuteA(nullptr, "open", "C:\\Tools\\record", "\"a b\" c", "C:\\Tools\\Work", SW_SHOWNORMAL)), 32);
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "a b|c|" + folder + "/Work");
+
+  EXPECT_EQ(code(ShellExecuteA(nullptr, "open", "C:\\Tools\\missing", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
+  EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "C:\\Tools\\record", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_NOASSOC);
+  // A document with no opener of documents on this machine.
+  { std::ofstream(folder + "/Readme.txt") << "text"; }
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "", 1);
+  const int document = code(ShellExecuteA(nullptr, nullptr, "C:\\Tools\\Readme.txt", nullptr, nullptr, SW_SHOWNORMAL));
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(document, SE_ERR_NOASSOC);
 }
 
 }  // namespace
