@@ -104,10 +104,10 @@ std::string NewFolderName(const std::string& name, const std::vector<DesktopUser
   return folder;
 }
 
+// One more than the largest id; when that would pass the last id, the first free one from 1.
 std::uint32_t NewUserId(const std::vector<DesktopUser>& users) {
   std::uint32_t id = 1;
   for (const DesktopUser& user : users) id = std::max(id, user.id + 1);
-  // After the largest id only when it is not the last one; else the first free one.
   auto used = [&](std::uint32_t candidate) {
     return std::any_of(users.begin(), users.end(), [&](const DesktopUser& user) { return user.id == candidate; });
   };
