@@ -17,6 +17,7 @@
 #include "platform/mfc/GdiCalls.h"
 #include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/QtApplication.h"
+#include "platform/mfc/WidgetInternals.h"
 #include "platform/mfc/WndInternals.h"
 #include "platform/win/NeverDestroyed.h"
 
@@ -54,7 +55,8 @@ void DropMessagesOf(HWND window) {
 // A window of a registered class: every message goes to the class's procedure.
 class ProcWindow : public CWnd {
  public:
-  ProcWindow(WNDPROC procedure, std::string classKey) : m_procedure(procedure), m_classKey(std::move(classKey)) {}
+  ProcWindow(WNDPROC procedure, std::string classKey, HWND handle)
+      : m_procedure(procedure), m_classKey(std::move(classKey)), m_handle(handle) {}
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     return m_procedure(m_hWnd, message, wParam, lParam);
@@ -71,18 +73,16 @@ class ProcWindow : public CWnd {
  protected:
   // The window is gone: so are its waiting messages and this object.
   void PostNcDestroy() override {
-    DropMessagesOf(m_lastHandle);
+    DropMessagesOf(m_handle);
     auto found = Classes().find(m_classKey);
     if (found != Classes().end()) --found->second.windows;
     delete this;
   }
 
- public:
-  HWND m_lastHandle = nullptr;
-
  private:
   WNDPROC m_procedure;
   std::string m_classKey;
+  HWND m_handle;  // kept for after the window has let go of its widget
 
   DECLARE_MESSAGE_MAP()
 };
@@ -93,14 +93,16 @@ END_MESSAGE_MAP()
 
 ProcWindow* ProcWindowOf(HWND window) { return dynamic_cast<ProcWindow*>(CWnd::FromHandle(window)); }
 
-// The window system's close request reaches the procedure as WM_CLOSE, just after the request;
-// the window stays unless the procedure destroys it.
+// The window system's close request reaches the procedure as WM_CLOSE, just after the request,
+// when the window has a system menu (and so a close command); the window stays unless the
+// procedure destroys it. Without a system menu nothing can close it but its program.
 class CloseToProcedure : public QObject {
  public:
   explicit CloseToProcedure(QWidget* widget) : QObject(widget), m_widget(widget) { widget->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != m_widget || event->type() != QEvent::Close) return false;
     event->ignore();
+    if (!(mfc::WidgetStyle(m_widget) & WS_SYSMENU)) return true;
     // After the close event has finished: the procedure may destroy the window.
     QTimer::singleShot(0, m_widget, [widget = m_widget]() {
       mfc::GuardProductCall([widget]() { SendMessageA(widget, WM_CLOSE, 0, 0); });
@@ -186,9 +188,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
   }
   new CloseToProcedure(widget);
 
-  auto* window = new ProcWindow(record.lpfnWndProc, found->first);
+  auto* window = new ProcWindow(record.lpfnWndProc, found->first, widget);
   window->AttachWidget(widget, 0, style, true);
-  window->m_lastHandle = widget;
   ++found->second.windows;
   if (x != CW_USEDEFAULT) widget->move(x, y);
   if (width != CW_USEDEFAULT) widget->resize(std::max(1, width), std::max(1, height));

@@ -6,7 +6,7 @@
 // procedure gets WM_CREATE with the CREATESTRUCTA of the call before CreateWindowExA returns (-1
 // from it makes the call fail and answer null), WM_PAINT when the window system repaints it
 // (BeginPaint and EndPaint give the paint's DC, GdiCalls.h), WM_CLOSE from the window system's
-// close request, and WM_DESTROY from DestroyWindow, after which the handle means nothing. What the
+// close request when the window has WS_SYSMENU (without it the request is ignored), and WM_DESTROY from DestroyWindow, after which the handle means nothing. What the
 // procedure does not handle it hands to DefWindowProcA: WM_CLOSE destroys the window, the rest
 // keeps the window system's behaviour.
 //

@@ -76,9 +76,9 @@ class WindowProcTest : public testing::Test {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
   }
-  HWND Create(int width = 200, int height = 120) {
-    window_ = CreateWindowExA(0, kClass, "Title", WS_CAPTION | WS_THICKFRAME, 10, 10, width, height, nullptr, nullptr,
-                              nullptr, const_cast<char*>("param"));
+  HWND Create(int width = 200, int height = 120, DWORD style = WS_CAPTION | WS_THICKFRAME) {
+    window_ = CreateWindowExA(0, kClass, "Title", style, 10, 10, width, height, nullptr, nullptr, nullptr,
+                              const_cast<char*>("param"));
     return window_;
   }
   static QImage Grab(HWND window) { return CWnd::FromHandle(window)->GetWidget()->grab().toImage(); }
@@ -102,7 +102,7 @@ TEST_F(WindowProcTest, AClassNameIsRegisteredOnceUntilItsWindowsAreGone) {
 }
 
 TEST_F(WindowProcTest, AWindowsMessagesArriveInOrderAndTheQuitMessageEndsTheLoop) {
-  ASSERT_NE(Create(), nullptr);
+  ASSERT_NE(Create(200, 120, WS_CAPTION | WS_SYSMENU), nullptr);
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].message, WM_CREATE);
   EXPECT_EQ(g_seen[0].note, "Title|param");
@@ -124,8 +124,8 @@ TEST_F(WindowProcTest, AWindowsMessagesArriveInOrderAndTheQuitMessageEndsTheLoop
   EXPECT_EQ(msg.wParam, 7u);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 2}));
 
-  // The window system's close request reaches the procedure; its default destroys the window,
-  // and what was still waiting for it is dropped.
+  // With a system menu, the window system's close request reaches the procedure; its default
+  // destroys the window, and what was still waiting for it is dropped.
   CWnd::FromHandle(window_)->GetWidget()->close();
   EXPECT_TRUE(IsWindow(window_));
   QApplication::processEvents();
@@ -133,6 +133,14 @@ TEST_F(WindowProcTest, AWindowsMessagesArriveInOrderAndTheQuitMessageEndsTheLoop
   EXPECT_EQ(g_seen.back().message, static_cast<UINT>(WM_DESTROY));
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "the message for the window went with it";
   EXPECT_FALSE(PostMessageA(window_, kPrivate, 4, 0));
+}
+
+TEST_F(WindowProcTest, WithoutASystemMenuOnlyTheProgramClosesTheWindow) {
+  ASSERT_NE(Create(), nullptr);
+  CWnd::FromHandle(window_)->GetWidget()->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_EQ(g_seen.size(), 1u) << "nothing but WM_CREATE";
 }
 
 TEST_F(WindowProcTest, ACreationTheProcedureRefusesMakesNoWindow) {
