@@ -125,7 +125,14 @@ class WizardPagesTest : public tv::test::InstallerFixture {
 
   // Runs the wizard with one script a page, in order.
   bool Walk(std::vector<std::function<void(DialogRobot&)>> scripts) {
-    for (auto& script : scripts) driver_.QueueDialog(std::move(script));
+    // Every page shows its texts whole.
+    for (auto& script : scripts) {
+      driver_.QueueDialog([script = std::move(script)](DialogRobot& robot) {
+        const std::vector<std::string> clipped = mfc::test::Driver::ClippedTexts(robot.Dialog());
+        EXPECT_TRUE(clipped.empty()) << clipped.front();
+        script(robot);
+      });
+    }
     DialogPageDriver pages(nullptr);
     const bool finished = RunWizard(&state_, pages);
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
