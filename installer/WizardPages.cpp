@@ -333,7 +333,7 @@ void Command(HWND dialog, Page& page, int id, UINT code) {
     const GroupFileEntry* file = FileOfReference(project, project.readme);
     const std::string* folder = file ? FolderOfFile(project, project.readme.group, *file) : nullptr;
     if (file && folder) {
-      const std::string path = state.choices.setupFolder + *folder + "\\" + file->name;
+      const std::string path = JoinPath(JoinPath(state.choices.setupFolder, *folder), file->name);
       ShellExecuteA(dialog, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
   } else if (page.id == kPageLicence && id == kIdAccept) {
