@@ -10,6 +10,7 @@ namespace {
 struct Library {
   HMODULE module = nullptr;
   LanguageStringFn text = nullptr;
+  LanguageDialogFn pages = nullptr;
   std::string caption;
 };
 
@@ -40,6 +41,7 @@ bool LoadLanguageLibrary(const std::string& path) {
   library.module = LoadLibraryA(path.c_str());
   if (!library.module) return false;
   library.text = reinterpret_cast<LanguageStringFn>(GetProcAddress(library.module, kLanguageStringExport));
+  library.pages = reinterpret_cast<LanguageDialogFn>(GetProcAddress(library.module, TV_LANGUAGE_DIALOG_EXPORT));
   const std::optional<std::string> caption = LanguageText(kTextCaption);
   if (!caption) {
     FreeLanguageLibrary();
@@ -64,6 +66,11 @@ std::optional<std::string> LanguageText(unsigned id) {
   const int length = library.text(id, buffer, sizeof buffer);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
   return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+const LanguageDialog* LanguageTemplate(unsigned id) {
+  const Library& library = Current();
+  return library.pages ? library.pages(id) : nullptr;
 }
 
 std::optional<std::string> ProgramText(unsigned id) {

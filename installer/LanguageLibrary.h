@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/language/PageTemplates.h"
 #include "platform/win/WinTypes.h"
 
 inline constexpr char kLanguageStringExport[] = "LanguageString";
@@ -44,6 +45,9 @@ const std::string& LanguageCaption();
 
 // Text `id` of the loaded library (up to 1,023 characters), none when it has no such text.
 std::optional<std::string> LanguageText(unsigned id);
+// The page template `id` of the loaded library (PageTemplates.h), valid while it stays loaded;
+// null when the library has no such template or no templates at all.
+const LanguageDialog* LanguageTemplate(unsigned id);
 // Text `id` of the installer's own table.
 std::optional<std::string> ProgramText(unsigned id);
 

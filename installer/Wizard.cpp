@@ -153,8 +153,8 @@ bool AcceptTargetFolder(WizardState* state, const std::string& folder, bool ask)
   return true;
 }
 
-int RunInstallPage(WizardState* state) {
-  state->result = RunPcInstallation(*state->project, state->choices);
+int RunInstallPage(WizardState* state, const InstallProgress& progress) {
+  state->result = RunPcInstallation(*state->project, state->choices, progress);
   switch (state->result.outcome) {
     case InstallOutcome::kInstalled:
     case InstallOutcome::kInstalledRestart:

@@ -107,5 +107,6 @@ UserView ApplyUserRules(const std::vector<HotSyncUser>& users);
 // end; the folder then becomes the chosen target folder.
 [[nodiscard]] bool AcceptTargetFolder(WizardState* state, const std::string& folder, bool ask);
 
-// The installation page's run: text 11 or 12 on success, else the page ends back or cancelled.
-int RunInstallPage(WizardState* state);
+// The installation page's run, its progress answered to `progress`: kPageNext on success (the
+// result says whether text 11 or 12 is shown), else the page ends back or cancelled.
+int RunInstallPage(WizardState* state, const InstallProgress& progress = {});

@@ -21,13 +21,16 @@
 #include <QRadioButton>
 #include <QStyleOptionComplex>
 #include <QTimer>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstring>
 
 #include "platform/mfc/Dc.h"
+#include "platform/mfc/ListBox.h"
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/Resource.h"
+#include "platform/mfc/RichEdit.h"
 #include "platform/mfc/WidgetInternals.h"
 
 namespace mfc {
@@ -424,6 +427,10 @@ QWidget* CreateControlWidget(const ControlTemplate& c, QWidget* parent) {
     w = MakeDatePicker(c, parent);
   } else if (c.windowClass == WC_PROGRESS) {
     w = MakeProgress(c, parent);
+  } else if (c.windowClass == WC_LISTBOX) {
+    w = MakeListBox(c, parent);
+  } else if (c.windowClass == WC_RICHEDIT) {
+    w = MakeRichEdit(c, parent);
   }
   if (!w) return nullptr;
   w->setProperty(kPropClass, QString::fromStdString(c.windowClass));
@@ -459,6 +466,8 @@ std::unique_ptr<CWnd> MakeControlObject(const std::string& windowClass) {
   if (windowClass == WC_LISTVIEW) return std::make_unique<CListCtrl>();
   if (windowClass == WC_DATETIMEPICK) return std::make_unique<CDateTimeCtrl>();
   if (windowClass == WC_PROGRESS) return std::make_unique<CProgressCtrl>();
+  if (windowClass == WC_LISTBOX) return std::make_unique<CListBox>();
+  if (windowClass == WC_RICHEDIT) return std::make_unique<CRichEditCtrl>();
   return std::make_unique<CWnd>();
 }
 
@@ -483,6 +492,10 @@ bool SetControlText(QWidget* widget, const std::string& text) {
   }
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
     plain->setPlainText(q.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return true;
+  }
+  if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+    rich->setPlainText(q.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return true;
   }
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -511,6 +524,10 @@ bool GetControlText(const QWidget* widget, std::string* text) {
   }
   if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
     *text = ToAnsi(plain->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    return true;
+  }
+  if (auto* rich = qobject_cast<const QTextEdit*>(widget)) {
+    *text = ToAnsi(rich->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
     return true;
   }
   if (auto* combo = qobject_cast<const QComboBox*>(widget)) {

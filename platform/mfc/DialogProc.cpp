@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/mfc/Bitmap.h"
 #include "platform/mfc/GdiInternals.h"
+#include "platform/mfc/QtApplication.h"
 #include "platform/mfc/WidgetInternals.h"
 #include "platform/mfc/WndInternals.h"
 
@@ -31,6 +33,11 @@ class ProcDialog : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (m_procedure(m_hWnd, WM_COMMAND, wParam, lParam)) return TRUE;
     return CDialog::OnCommand(wParam, lParam);
+  }
+  // The dialog's private messages (WM_USER and above) are its procedure's.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message >= WM_USER && message < 0x8000 && m_procedure(m_hWnd, message, wParam, lParam)) return TRUE;
+    return CDialog::WindowProc(message, wParam, lParam);
   }
   BOOL PreTranslateMessage(MSG* msg) override {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
@@ -111,6 +118,42 @@ BOOL EndDialog(HWND window, INT_PTR result) {
   if (!dialog || !dialog->IsModal() || dialog->IsEnded()) return FALSE;
   dialog->CDialog::EndDialog(static_cast<int>(result));
   return TRUE;
+}
+
+BOOL PostDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  ProcDialog* target = ProcDialogOf(dialog);
+  if (!target || target->Ending()) return FALSE;
+  QPointer<QWidget> widget(static_cast<QWidget*>(dialog));
+  QTimer::singleShot(0, widget, [widget, message, wParam, lParam]() {
+    ProcDialog* live = widget ? ProcDialogOf(widget.data()) : nullptr;
+    if (!live || live->Ending()) return;
+    mfc::GuardProductCall([&]() { live->SendMessage(message, wParam, lParam); });
+  });
+  return TRUE;
+}
+
+HWND ReplaceDialogItem(HWND dialog, int id, const char* windowClass, DWORD style) {
+  CWnd* parent = CWnd::FromHandle(dialog);
+  CWnd* old = parent ? parent->GetDlgItem(id) : nullptr;
+  QWidget* oldWidget = old ? old->GetWidget() : nullptr;
+  if (!oldWidget || !windowClass) return nullptr;
+  const ControlTemplate control = Control(id, windowClass, "", 0, 0, 0, 0, style);
+  QWidget* widget = mfc::CreateControlWidget(control, oldWidget->parentWidget());
+  if (!widget) return nullptr;
+  widget->setGeometry(oldWidget->geometry());
+  // The old control's place among its siblings and in the tab order.
+  widget->stackUnder(oldWidget);
+  QWidget::setTabOrder(oldWidget, widget);
+  // The object lives as long as the control: the list lets go of it once its window is gone.
+  static auto* objects = new std::vector<std::unique_ptr<CWnd>>;
+  objects->erase(std::remove_if(objects->begin(), objects->end(), [](const auto& o) { return !o->m_hWnd; }),
+                 objects->end());
+  std::unique_ptr<CWnd> object = mfc::MakeControlObject(windowClass);
+  object->AttachWidget(widget, static_cast<UINT>(id), style, true);
+  objects->push_back(std::move(object));
+  delete oldWidget;
+  if (style & WS_VISIBLE) widget->show();
+  return widget;
 }
 
 BOOL DestroyWindow(HWND window) {

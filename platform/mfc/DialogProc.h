@@ -50,6 +50,16 @@ inline INT_PTR DialogBoxParam(HINSTANCE instance, const char* templateName, HWND
 // Ends a dialog of DialogBoxParamA once its procedure returns; FALSE for any other window.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
+// Sends the message to the dialog's procedure once the calls running now have returned to the
+// dialog's loop (a dialog made here; messages from WM_USER up reach its procedure as they are).
+// FALSE when the handle names no such dialog; a dialog gone before then gets nothing.
+BOOL PostDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Puts a new control of the window class, with this style, in place of the dialog's control `id`:
+// same place, size, id and tab position; the old control goes. The new one belongs to the dialog
+// and goes with it. Null when the dialog has no such control or the class is unknown.
+HWND ReplaceDialogItem(HWND dialog, int id, const char* windowClass, DWORD style);
+
 // FALSE when the handle names no window.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);

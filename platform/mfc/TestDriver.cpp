@@ -16,6 +16,7 @@
 #include <QStyleOption>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -206,6 +207,14 @@ void DialogRobot::PickDate(int id, const SYSTEMTIME& date) {
 
 void DialogRobot::ClickListItem(int id, int row) {
   CWnd* item = Item(id);
+  if (auto* list = item ? qobject_cast<QListWidget*>(item->GetWidget()) : nullptr) {
+    if (!list->item(row)) return;
+    ActivateWindowOf(list);
+    list->scrollToItem(list->item(row));
+    const QRect rect = list->visualItemRect(list->item(row));
+    ClickAt(list->viewport(), QPoint(rect.left() + 4, rect.center().y()));
+    return;
+  }
   auto* view = item ? qobject_cast<QTreeWidget*>(item->GetWidget()) : nullptr;
   if (!view || !view->topLevelItem(row)) return;
   ActivateWindowOf(view);

@@ -63,7 +63,7 @@ class DialogRobot {
   // Picks a day in the date-time picker's calendar (the calendar opens, the day is clicked and
   // the calendar closes).
   void PickDate(int id, const SYSTEMTIME& date);
-  // Clicks a row of a list view.
+  // Clicks a row of a list view, or a line of a list box.
   void ClickListItem(int id, int item);
   // Picks the item with this command id from the dialog's menu bar.
   void ChooseMenuItem(UINT commandId);

@@ -43,6 +43,9 @@ LRESULT SendNmhdrNotify(QWidget* control, NMHDR* hdr);
 // pixel rectangle, and the CWnd object of its class that wraps it.
 QWidget* CreateControlWidget(const ControlTemplate& control, QWidget* parent);
 std::unique_ptr<CWnd> MakeControlObject(const std::string& windowClass);
+// The widgets of the list box (ListBox.cpp) and the rich edit (RichEdit.cpp).
+QWidget* MakeListBox(const ControlTemplate& control, QWidget* parent);
+QWidget* MakeRichEdit(const ControlTemplate& control, QWidget* parent);
 
 // The check state of a check box or radio button widget (BST_CHECKED or BST_UNCHECKED).
 UINT ButtonChecked(const QWidget* widget);
