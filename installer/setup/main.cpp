@@ -8,6 +8,10 @@
 #include "platform/mfc/WindowProc.h"
 #include "platform/win/WinMessageBox.h"
 
+// Memory the system's display libraries keep until the process ends is not this program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 // The application object: the QApplication exists (RunWinApp made it) when the pages run.

@@ -21,6 +21,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/TrackerApp.h"
+#include "installer/InstallScript.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/TestDriver.h"
@@ -75,6 +76,17 @@ std::vector<std::uint32_t> Lost(const std::vector<palm::PdbRecord>& queued, cons
       lost.push_back(record.uniqueId);
   }
   return lost;
+}
+
+// The welcome page's readme and the licence page are files of the script's program group.
+TEST(ProductSetupFolder, ItsScriptNamesItsLicenceAndReadmeFiles) {
+  InstallProject project;
+  ASSERT_EQ(ReadProject(&project, std::string(TV_SETUP_FOLDER) + "/00000001", false), 0);
+  const GroupFileEntry* licence = FileOfReference(project, project.eula);
+  const GroupFileEntry* readme = FileOfReference(project, project.readme);
+  EXPECT_EQ(licence ? licence->name : "(none)", "Licence.txt");
+  EXPECT_EQ(readme ? readme->name : "(none)", "Readme.txt");
+  FreeProject(&project);
 }
 
 class InstalledProductTest : public testing::Test {
