@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/win/NeverDestroyed.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/Prefix.h"
 
 HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
@@ -477,7 +478,7 @@ BOOL CloseHandle(HANDLE handle) {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.handles.find(handle);
-    if (it == table.handles.end()) return Fail(ERROR_INVALID_HANDLE);
+    if (it == table.handles.end()) return win::CloseProcessHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
     object = std::move(it->second);
     table.handles.erase(it);
   }

@@ -70,6 +70,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// Closes a file handle, or a process handle of OpenProcess (ProcessWindow.h).
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* path);
 

@@ -1,13 +1,23 @@
 // hotsync-host: the HotSync Manager of this machine. It reads the conduit registrations from the
 // registry, loads the registered conduit library, and runs one HotSync (or the conduit's
 // configuration dialog) for one handheld user with the Sync Manager session of that user open.
+// Without a command line, as the installer starts it again, it runs as the resident HotSync
+// Manager of the prefix (Manager.h).
 //
+//   hotsync-host                                                          the resident manager
 //   hotsync-host --user NAME [--sync TYPE] [--creator XXXX]               run a HotSync
 //   hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]   the conduit's dialog
 //   hotsync-host --register LIBRARY --creator XXXX [--name NAME]          register a conduit
 //   hotsync-host --unregister --creator XXXX                              remove its registration
 //
 // TYPE: synchronize, handheld-overwrites-desktop, desktop-overwrites-handheld, nothing, or a number.
+//
+// The resident manager serves the window "KittyHawk" until the quit request (message 48837,
+// wParam 1) is agreed to or the process is killed, and then ends with 0. It refuses to quit
+// (answers 0) while a HotSync of the prefix runs. A second manager for the same prefix ends at
+// once with 0, saying so on standard error. A HotSync run serves the busy probe "Bell XS-1"
+// (message 48836, answered 48836) for as long as it runs, whether a manager runs or not; a second
+// HotSync while one runs in the prefix is refused (exit 1).
 //
 // Registrations live under HKEY_CURRENT_USER "Software\U.S. Robotics\Pilot Desktop": one subkey
 // per conduit with its library's file in "Conduit" and its creator code in "Creator". The library
@@ -29,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +52,7 @@
 #include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/palm/host/Manager.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
@@ -81,7 +93,8 @@ struct Options {
 };
 
 const char kUsage[] =
-    "usage: hotsync-host --user NAME [--sync TYPE] [--creator XXXX]\n"
+    "usage: hotsync-host                    (the resident HotSync Manager, until asked to quit)\n"
+    "       hotsync-host --user NAME [--sync TYPE] [--creator XXXX]\n"
     "       hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]\n"
     "       hotsync-host --register LIBRARY --creator XXXX [--name NAME]\n"
     "       hotsync-host --unregister --creator XXXX\n"
@@ -478,6 +491,8 @@ int ResultCode(const char* call, long result) {
 
 int RunConduit(const Options& options) {
   std::string error;
+  std::unique_ptr<win::ServedWindow> busy;
+  if (options.mode == Mode::kSync && !(busy = hotsync::AnnounceHotSync(&error))) return Fail(error);
   const std::vector<Registration> all = Registrations(&error);
   if (!error.empty()) return Fail(error);
   const Registration* chosen = nullptr;
@@ -578,6 +593,7 @@ HotSyncApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) return hotsync::RunManager();
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
   if (!options) {
