@@ -23,6 +23,28 @@ constexpr unsigned kTextHotSyncUnreachable = 35;
 constexpr unsigned kTextHotSyncRefusesQuit = 36;
 constexpr unsigned kTextHotSyncNotEnded = 37;
 
+HotSyncManagerWindow& Window() {
+  static HotSyncManagerWindow window = RunningHotSyncManager();
+  return window;
+}
+
+bool Ask(unsigned id, UINT icon) { return MessageById(id, MB_YESNO | icon) == IDYES; }
+
+bool WriteValues(HKEY key, const ConduitEntry& entry) {
+  const bool written =
+      WriteRegistryText(key, "Conduit", entry.conduitFile) && WriteRegistryDword(key, "Creator", entry.creator) &&
+      WriteRegistryText(key, "Arguments", entry.arguments) && WriteRegistryText(key, "Directory", entry.directory) &&
+      WriteRegistryText(key, "File0", entry.file0) && WriteRegistryText(key, "Information", entry.information) &&
+      WriteRegistryDword(key, "Integrate", entry.integrate) && WriteRegistryText(key, "Module", entry.module) &&
+      WriteRegistryText(key, "Name", entry.name) && WriteRegistryDword(key, "Priority", entry.priority) &&
+      WriteRegistryText(key, "Remote0", entry.remote0);
+  if (!written) return false;
+  if (entry.comType != 1 && entry.comType != 3) return true;
+  return WriteRegistryText(key, "COMClient", entry.comClient) && WriteRegistryText(key, "Conduit", kComBridge);
+}
+
+}  // namespace
+
 // The HotSync Manager's main window as another process serves it. The process opened for waiting
 // is kept from openProcess to the end of the wait, and closed when it ended or when it is opened
 // again.
@@ -60,28 +82,6 @@ HotSyncManagerWindow RunningHotSyncManager() {
       [](const std::string& program) { return win::StartProgram(program, {}); },
   };
 }
-
-HotSyncManagerWindow& Window() {
-  static HotSyncManagerWindow window = RunningHotSyncManager();
-  return window;
-}
-
-bool Ask(unsigned id, UINT icon) { return MessageById(id, MB_YESNO | icon) == IDYES; }
-
-bool WriteValues(HKEY key, const ConduitEntry& entry) {
-  const bool written =
-      WriteRegistryText(key, "Conduit", entry.conduitFile) && WriteRegistryDword(key, "Creator", entry.creator) &&
-      WriteRegistryText(key, "Arguments", entry.arguments) && WriteRegistryText(key, "Directory", entry.directory) &&
-      WriteRegistryText(key, "File0", entry.file0) && WriteRegistryText(key, "Information", entry.information) &&
-      WriteRegistryDword(key, "Integrate", entry.integrate) && WriteRegistryText(key, "Module", entry.module) &&
-      WriteRegistryText(key, "Name", entry.name) && WriteRegistryDword(key, "Priority", entry.priority) &&
-      WriteRegistryText(key, "Remote0", entry.remote0);
-  if (!written) return false;
-  if (entry.comType != 1 && entry.comType != 3) return true;
-  return WriteRegistryText(key, "COMClient", entry.comClient) && WriteRegistryText(key, "Conduit", kComBridge);
-}
-
-}  // namespace
 
 bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry) {
   if (entry.creator == 0) return true;

@@ -35,6 +35,8 @@ struct HotSyncManagerWindow {
   std::function<bool(const std::string& program)> start;  // started the program without arguments
 };
 HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window);
+// The default: the window the HotSync host serves for the prefix.
+HotSyncManagerWindow RunningHotSyncManager();
 
 bool HotSyncWindowPresent();
 

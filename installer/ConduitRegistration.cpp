@@ -4,7 +4,6 @@
 
 #include "installer/PalmDesktop.h"
 #include "platform/palm/HotSyncWindows.h"
-#include "platform/win/ProcessWindow.h"
 #include "platform/win/Registry.h"
 
 namespace {
@@ -13,14 +12,8 @@ namespace {
 constexpr const char* kConduitValues[] = {"Conduit", "Creator",  "Arguments", "Directory", "File0",  "Information",
                                           "Integrate", "Module", "Name",      "Priority",  "Remote0", "COMClient"};
 
-// The busy probe window of a running HotSync, served by the HotSync host.
-bool HotSyncAnswersBusy() {
-  const HWND probe = win::FindWindowA(palm::kHotSyncBusyClass, nullptr);
-  return probe && win::SendMessageA(probe, palm::kBusyProbe, 0, 0) == palm::kBusyProbe;
-}
-
 HotSyncBusyProbe& Probe() {
-  static HotSyncBusyProbe probe = HotSyncAnswersBusy;
+  static HotSyncBusyProbe probe = palm::HotSyncRunning;
   return probe;
 }
 

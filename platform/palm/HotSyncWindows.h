@@ -3,6 +3,7 @@
 // HotSync is running and asks the HotSync Manager to quit; the HotSync host serves them.
 #pragma once
 
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/WinTypes.h"
 
 namespace palm {
@@ -17,5 +18,11 @@ inline constexpr UINT kQuitRequestParam = 1;
 // kBusyProbe.
 inline constexpr char kHotSyncBusyClass[] = "Bell XS-1";
 inline constexpr UINT kBusyProbe = 48836;  // 0xBEC4
+
+// Whether a HotSync runs in this prefix: the busy probe is there and answers so.
+inline bool HotSyncRunning() {
+  const HWND probe = win::FindWindowA(kHotSyncBusyClass, nullptr);
+  return probe && win::SendMessageA(probe, kBusyProbe, 0, 0) == kBusyProbe;
+}
 
 }  // namespace palm

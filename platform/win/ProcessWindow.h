@@ -9,7 +9,7 @@
 //
 // A message carries three numbers (message, wParam, lParam) and is answered with one (LRESULT);
 // no pointer crosses, so an lParam is a plain number to the receiver. The handler runs on a
-// thread of the serving process, one message at a time.
+// thread of the serving process, one message at a time, so it must not send to its own window.
 //
 // Only a window served by the same user is ever found or spoken to, and a serving process only
 // answers peers of its own user: another user's window counts as absent.

@@ -201,6 +201,8 @@ constexpr Sentence kSentences[] = {
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
     {ERROR_DIRECTORY, "The name is not a folder."},
+    {ERROR_INVALID_WINDOW_HANDLE, "The window is gone."},
+    {ERROR_CLASS_ALREADY_EXISTS, "A window of that class is there already."},
 };
 
 }  // namespace
@@ -609,3 +611,15 @@ DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD
   buffer[length] = '\0';
   return static_cast<DWORD>(length);
 }
+
+namespace win {
+
+std::string ErrorSentence(DWORD code) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
+  return std::string(text, length);
+}
+
+}  // namespace win

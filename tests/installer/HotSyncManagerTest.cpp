@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "installer/ConduitInstall.h"
@@ -47,6 +48,9 @@ DWORD ManagerProcess() {
 class HotSyncManagerTest : public tv::test::InstallerFixture {
  protected:
   void SetUp() override {
+    // The real calls, whatever an earlier test of this process left set.
+    previousWindow_ = SetHotSyncManagerWindow(RunningHotSyncManager());
+    previousProbe_ = SetHotSyncBusyProbe(palm::HotSyncRunning);
     ASSERT_TRUE(LoadLanguageLibrary(TV_INSTALLER_LANGUAGE));
     // The HotSync Manager's program where Palm Desktop keeps it; a started copy finds the prefix
     // in the environment, as everything the installer starts does.
@@ -69,6 +73,8 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
       }
     }
     FreeLanguageLibrary();
+    SetHotSyncManagerWindow(std::move(previousWindow_));
+    SetHotSyncBusyProbe(std::move(previousProbe_));
   }
 
   std::unique_ptr<tv::test::StartedProgram> Start() {
@@ -87,6 +93,8 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
   tv::test::TempDir output_;
   int runs_ = 0;
   std::unique_ptr<tv::test::StartedProgram> manager_;
+  HotSyncManagerWindow previousWindow_;
+  HotSyncBusyProbe previousProbe_;
 };
 
 TEST_F(HotSyncManagerTest, TheManagerIsAskedToQuitWaitedForAndStartedAgain) {

@@ -257,14 +257,7 @@ LONG WriteDword(HKEY key, const char* name, DWORD value) {
   return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
 }
 
-std::string RegistryError(LONG code) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                 static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  std::string sentence(text, n);
-  while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
-  return sentence.empty() ? "error " + std::to_string(code) : sentence;
-}
+std::string RegistryError(LONG code) { return win::ErrorSentence(static_cast<DWORD>(code)); }
 
 struct Registration {
   std::string keyName;

@@ -7,22 +7,6 @@
 #include "platform/palm/HotSyncWindows.h"
 
 namespace hotsync {
-namespace {
-
-std::string SystemSentence(DWORD code) {
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
-  return length ? std::string(text, length) : "error " + std::to_string(code);
-}
-
-bool HotSyncRunning() {
-  const HWND probe = win::FindWindowA(palm::kHotSyncBusyClass, nullptr);
-  return probe && win::SendMessageA(probe, palm::kBusyProbe, 0, 0) == palm::kBusyProbe;
-}
-
-}  // namespace
 
 int RunManager() {
   std::mutex mutex;
@@ -32,7 +16,7 @@ int RunManager() {
       win::ServeWindow(palm::kHotSyncManagerClass, [&](UINT message, win::WPARAM wParam, win::LPARAM) -> win::LRESULT {
         if (message != palm::kQuitRequest || wParam != palm::kQuitRequestParam) return 0;
         // Quitting in the middle of a HotSync would leave its conduit's work half done.
-        if (HotSyncRunning()) return 0;
+        if (palm::HotSyncRunning()) return 0;
         {
           std::lock_guard<std::mutex> lock(mutex);
           quit = true;
@@ -47,7 +31,7 @@ int RunManager() {
       return 0;
     }
     std::fprintf(stderr, "hotsync-host: the HotSync Manager's window cannot be served: %s\n",
-                 SystemSentence(code).c_str());
+                 win::ErrorSentence(code).c_str());
     return 1;
   }
   std::unique_lock<std::mutex> lock(mutex);
@@ -66,7 +50,7 @@ std::unique_ptr<win::ServedWindow> AnnounceHotSync(std::string* error) {
   if (!probe) {
     const DWORD code = GetLastError();
     *error = code == ERROR_CLASS_ALREADY_EXISTS ? "a HotSync is running for this prefix already"
-                                                : "the HotSync busy probe cannot be served: " + SystemSentence(code);
+                                                : "the HotSync busy probe cannot be served: " + win::ErrorSentence(code);
   }
   return probe;
 }

@@ -71,25 +71,34 @@ class ServingChild {
   bool serving_ = false;
 };
 
-// The socket of a class's window by its documented name, to speak the wire format directly.
-int ConnectRaw(const std::string& className) {
+// The socket address of a class's window by its documented name, to speak the wire format directly.
+struct RawAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
+RawAddress AddressOf(const std::string& className) {
   const std::string prefix = std::filesystem::weakly_canonical(win::PrefixPath()).string();
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char c : prefix) hash = (hash ^ c) * 0x100000001b3ull;
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   const std::string name = std::string("trimvantage-window/") + digits + "/" + className;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  RawAddress raw;
+  raw.address.sun_family = AF_UNIX;
+  std::memcpy(raw.address.sun_path + 1, name.data(), name.size());
+  raw.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return raw;
+}
+// Only system calls, so that a child forked beside a serving thread may use it.
+int ConnectRaw(const RawAddress& raw) {
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address),
-              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&raw.address), raw.length) != 0) {
     close(fd);
     return -1;
   }
   return fd;
 }
+int ConnectRaw(const std::string& className) { return ConnectRaw(AddressOf(className)); }
 
 TEST(ProcessWindowTest, MessagesCrossToTheServingProcessAndItsAnswerComesBack) {
   tv::test::ScopedPrefix prefix;
@@ -212,13 +221,15 @@ TEST(ProcessWindowTest, AnotherUsersWindowIsNeverFoundNorItsPeersAnswered) {
   int handled = 0;
   auto window = win::ServeWindow("Tower", [&](UINT, win::WPARAM, win::LPARAM) -> win::LRESULT { return ++handled; });
   ASSERT_NE(window, nullptr);
+  const RawAddress tower = AddressOf("Tower");
   const pid_t child = fork();
   if (child == 0) {
     if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) _exit(3);
-    const int fd = ConnectRaw("Tower");
+    const int fd = ConnectRaw(tower);
     if (fd < 0) _exit(4);
     const std::uint8_t request[20] = {1};
-    if (send(fd, request, sizeof request, MSG_NOSIGNAL) != 20) _exit(5);
+    // The server may have dropped the connection before the request goes out: no answer either.
+    if (send(fd, request, sizeof request, MSG_NOSIGNAL) != 20) _exit(0);
     std::uint8_t answer[8];
     _exit(recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 6);  // closed or reset: no answer
   }
