@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "base/Bytes.h"
 #include "installer/FileOperations.h"
 #include "installer/PalmDesktop.h"
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
+#include "platform/palm/DesktopUsers.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
@@ -14,78 +14,11 @@
 namespace {
 
 constexpr char kHotSyncManagerKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager";
-constexpr std::size_t kFirstUserOffset = 13;
-constexpr unsigned char kRecordSeparator[] = {0x00, 0x00, 0x01, 0x80};
 constexpr DWORD kInstallFlag = 5;
 
-// A name that stays one level below the folder it is joined to.
+// A file name that stays in the folder it is joined to.
 bool IsPlainName(const std::string& name) {
   return name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
-}
-
-// The whole of users.dat, or the status that stops the reading.
-int ReadWhole(const std::string& path, std::vector<unsigned char>* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kHandheldUsersUnopenable;
-  const DWORD size = GetFileSize(file, nullptr);
-  int status = kHandheldOk;
-  if (size == INVALID_FILE_SIZE) {
-    status = kHandheldUsersUnreadable;
-  } else {
-    bytes->assign(size, 0);
-    DWORD done = 0;
-    if (size > 0 && (!ReadFile(file, bytes->data(), size, &done, nullptr) || done != size)) {
-      status = kHandheldUsersUnreadable;
-    }
-  }
-  CloseHandle(file);
-  return status;
-}
-
-// The text of `length` bytes at `at`, when the file holds them.
-std::optional<std::string> TextAt(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t length) {
-  if (at > bytes.size() || length > bytes.size() - at) return std::nullopt;
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
-}
-
-// Where the next record starts: just after the separator found at or after `from`.
-std::optional<std::size_t> NextRecord(const std::vector<unsigned char>& bytes, std::size_t from) {
-  for (std::size_t at = from; at + sizeof kRecordSeparator <= bytes.size(); ++at) {
-    if (std::equal(std::begin(kRecordSeparator), std::end(kRecordSeparator), bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return at + sizeof kRecordSeparator;
-    }
-  }
-  return std::nullopt;
-}
-
-std::vector<HotSyncUser> ParseUsers(const std::vector<unsigned char>& bytes) {
-  std::vector<HotSyncUser> users;
-  if (bytes.size() < 2) return users;
-  const std::size_t count = base::bytes::GetU16LE(bytes.data());
-  std::size_t at = kFirstUserOffset;
-  for (std::size_t index = 0; index < count; ++index) {
-    if (at > bytes.size() || bytes.size() - at < 5) break;
-    HotSyncUser user;
-    user.id = base::bytes::GetU32LE(bytes.data() + at);
-    const std::size_t nameLength = bytes[at + 4];
-    const std::optional<std::string> name = TextAt(bytes, at + 5, nameLength);
-    if (!name || at + 5 + nameLength >= bytes.size()) break;
-    const std::size_t folderAt = at + 5 + nameLength + 1;
-    const std::optional<std::string> folder = TextAt(bytes, folderAt, bytes[folderAt - 1]);
-    if (!folder) break;
-    user.name = *name;
-    user.folder = *folder;
-    user.selected = true;
-    const bool fits = user.name.size() < kHotSyncUserNameSize && IsPlainName(user.name) && !user.folder.empty() &&
-                      user.folder.size() < kHotSyncFolderNameSize && IsPlainName(user.folder) && user.folder != ".";
-    if (fits) users.push_back(std::move(user));
-    if (index + 1 == count) break;
-    const std::optional<std::size_t> next = NextRecord(bytes, folderAt + folder->size());
-    if (!next) break;
-    at = *next;
-  }
-  return users;
 }
 
 // The Palm Desktop checks every queueing call makes first, then the user's folder.
@@ -156,9 +89,14 @@ int ReadHotSyncUsers(std::vector<HotSyncUser>* users) {
   RegCloseKey(palm);
   const std::optional<std::string> data = ReadPalmDesktopPath();
   if (!data) return kHandheldNoDataFolder;
-  std::vector<unsigned char> bytes;
-  if (const int status = ReadWhole(JoinPath(*data, "users.dat"), &bytes); status != kHandheldOk) return status;
-  *users = ParseUsers(bytes);
+  std::vector<palm::DesktopUser> read;
+  switch (palm::LoadDesktopUsers(JoinPath(*data, "users.dat"), &read)) {
+    case palm::DesktopUsersRead::kOk: break;
+    case palm::DesktopUsersRead::kUnopenable: return kHandheldUsersUnopenable;
+    case palm::DesktopUsersRead::kUnreadable: return kHandheldUsersUnreadable;
+  }
+  users->clear();
+  for (palm::DesktopUser& user : read) users->push_back({user.id, std::move(user.name), std::move(user.folder), true});
   return kHandheldOk;
 }
 

@@ -2,13 +2,9 @@
 // of a HotSync user of Palm Desktop (or its card slot folder), and a registry flag tells the
 // HotSync Manager that files wait for that user; the next HotSync moves them to the handheld.
 //
-// users.dat in Palm Desktop's data folder (the value Path of "Core") lists the HotSync users,
-// little-endian: a u16 count at offset 0; the first user record at offset 13; a record is a u32
-// user id, a length byte and the user name, a length byte and the user's folder name (below Path);
-// the record after it starts just after the next four bytes 00 00 01 80 at or after the end of the
-// folder name. Palm Desktop owns the file: it is read whole, every field checked against the
-// file's length, and a record whose name or folder does not fit, or whose folder name could lead
-// out of the data folder, is passed over.
+// The users come from Palm Desktop's users.dat, read by its one reader (platform/palm/DesktopUsers.h):
+// whole, every field checked against the file's length, a record whose name or folder does not
+// fit, or whose folder name could lead out of the data folder, passed over.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "installer/InstallScript.h"
+#include "platform/palm/DesktopUsers.h"
 
 // Statuses of the handheld calls.
 inline constexpr int kHandheldOk = 0;
@@ -30,8 +27,8 @@ inline constexpr int kHandheldCopyFailed = 9;       // the destination folder or
 inline constexpr int kHandheldFlagFailed = 10;      // the install flag could not be written
 inline constexpr int kHandheldNoDestination = 12;   // the destination folder is not there
 
-inline constexpr std::size_t kHotSyncUserNameSize = 21;    // up to 20 characters
-inline constexpr std::size_t kHotSyncFolderNameSize = 8;   // up to 7 characters
+inline constexpr std::size_t kHotSyncUserNameSize = palm::kDesktopUserNameMax + 1;
+inline constexpr std::size_t kHotSyncFolderNameSize = palm::kDesktopFolderNameMax + 1;
 
 struct HotSyncUser {
   std::uint32_t id = 0;

@@ -1,8 +1,10 @@
 #include "installer/Setup.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "installer/Answers.h"
+#include "installer/BackgroundWindow.h"
 #include "installer/FileOperations.h"
 #include "installer/InstallScript.h"
 #include "installer/LanguageLibrary.h"
@@ -21,8 +23,16 @@ constexpr unsigned kTextNoStartupFolders = 29;
 constexpr char kAnswersFlag[] = "-a";
 constexpr char kTopScript[] = "00000001";
 
+// The shell's "open" with a normal window, as a user's double click would start it.
+bool OpenWithShell(const LaunchCommand& command) {
+  const HINSTANCE started = ShellExecuteA(nullptr, "open", command.program.c_str(),
+                                          command.parameters.empty() ? nullptr : command.parameters.c_str(), nullptr,
+                                          SW_SHOWNORMAL);
+  return reinterpret_cast<std::intptr_t>(started) > 32;
+}
+
 LaunchFn& Launcher() {
-  static LaunchFn launcher;
+  static LaunchFn launcher = OpenWithShell;
   return launcher;
 }
 
@@ -50,17 +60,6 @@ std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, c
   return placed;
 }
 
-// Without a display the wizard's pages cannot be shown; the answers file stands in for them.
-class NoPagesDriver : public PageDriver {
- public:
-  int ShowPage(WizardState&, int) override {
-    MessageBoxA(nullptr,
-                "The wizard's pages cannot be shown here. Start Setup with -a and the path of an answers file.",
-                LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
-    return -1;
-  }
-};
-
 struct Session {
   InstallProject project;
   ~Session() {
@@ -84,6 +83,10 @@ LaunchFn SetLaunchHandler(LaunchFn handler) {
   LaunchFn previous = std::move(Launcher());
   Launcher() = std::move(handler);
   return previous;
+}
+
+bool SetupShowsWindows(const std::string& commandLine) {
+  return !ParseUninstallRequest(commandLine) && commandLine.rfind(kAnswersFlag, 0) != 0;
 }
 
 int SetupMain(const std::string& commandLine, PageDriver* pages) {
@@ -138,17 +141,20 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
     return 0;
   }
   bool finished = false;
-  const bool prepared = SetupWizard(&state);
-  if (prepared) {
-    AnswersDriver fromAnswers(answers.value_or(WizardAnswers{}));
-    NoPagesDriver noPages;
-    PageDriver& driver = pages ? *pages : answers ? static_cast<PageDriver&>(fromAnswers) : noPages;
-    finished = RunWizard(&state, driver);
+  int code = 0;
+  if (SetupWizard(&state)) {
+    if (answers) {
+      AnswersDriver fromAnswers(*answers);
+      finished = RunWizard(&state, fromAnswers);
+      if (!finished) code = 1;
+    } else {
+      code = RunBackgroundWindow(&state, pages, &finished).value_or(0);
+    }
   }
   CoUninitialize();
 
   if (finished && !state.cancelled && !state.result.launchCommand.empty() && Launcher()) {
     Launcher()(SplitLaunchCommand(state.result.launchCommand));
   }
-  return answers && prepared && !finished ? 1 : 0;
+  return code;
 }

@@ -6,11 +6,15 @@
 // the language library named by the script is placed in the Windows folder and loaded (text 98
 // with the code 0 when it cannot be, exit 1), the two Startup folders are found (text 29 when they
 // cannot be; the installation goes on without startup shortcuts), COM starts (text 4, exit 0),
-// and the wizard is prepared (its own messages, exit 0). Then the wizard's pages run and, when
-// they finished, the script's launch command is started.
+// and the wizard is prepared (its own messages, exit 0). Then the wizard's pages run as dialogs
+// over the background window (BackgroundWindow.h; text 5 and exit 0 when it cannot be made), and
+// the program ends with the code of the window's quit message. When the pages finished and were
+// not cancelled (a failed installation cancels them), the script's launch command is started.
 //
 // "-a<answers file>" takes the wizard's choices from that file (Answers.h) instead of showing the
-// pages; such a run ends with 1 when the wizard did not finish, so that a script can tell.
+// pages, with no window at all, so it runs without a display; such a run ends with 1 when the
+// wizard did not finish, so that a script can tell. Its "Launch=0" keeps the launch command from
+// being started.
 #pragma once
 
 #include <functional>
@@ -29,12 +33,17 @@ LaunchCommand SplitLaunchCommand(const std::string& command);
 
 // Starts a program with the shell's "open" verb; true when it started.
 using LaunchFn = std::function<bool(const LaunchCommand& command)>;
-// Sets how the launch command is started; answers the one set before. Without one the command is
-// not run.
+// Sets how the launch command is started (at first: ShellExecuteA's "open" with a normal window);
+// answers the one set before. An empty one runs nothing.
 LaunchFn SetLaunchHandler(LaunchFn handler);
 
+// Whether a run on `commandLine` shows windows: any but an uninstall or an answers run. Those
+// need a display and the application's QApplication (QtApplication.h).
+bool SetupShowsWindows(const std::string& commandLine);
+
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
-// code: -1 when the program's own path cannot be had, 1 after a start-up failure, 0 otherwise
-// (1 too for an answers run whose pages did not finish). `pages` shows the wizard's pages; null: the
-// answers file of "-a", or the dialogs.
+// code: -1 when the program's own path cannot be had, 1 after a start-up failure, the quit code of
+// the background window after the pages, 0 after another failure (1 too for an answers run whose
+// pages did not finish). `pages` shows the wizard's pages in the background window in place of
+// the dialogs (tests); an answers run takes its answers file instead.
 int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);

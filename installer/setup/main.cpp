@@ -1,8 +1,31 @@
 // The setup program `Setup`: everything it does is SetupMain's; the program's own arguments are
-// joined into the one command line the setup program reads.
+// joined into the one command line the setup program reads. A run that shows the wizard needs a
+// display and the application's QApplication; an uninstall or an answers run needs neither.
 #include <string>
 
 #include "installer/Setup.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowProc.h"
+#include "platform/win/WinMessageBox.h"
+
+namespace {
+
+// The application object: the QApplication exists (RunWinApp made it) when the pages run.
+class SetupApp : public CWinApp {
+ public:
+  explicit SetupApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
+  BOOL InitInstance() override {
+    code_ = SetupMain(commandLine_);
+    return FALSE;
+  }
+  int ExitInstance() override { return code_; }
+
+ private:
+  std::string commandLine_;
+  int code_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -10,5 +33,18 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return SetupMain(commandLine);
+  if (!SetupShowsWindows(commandLine)) return SetupMain(commandLine);
+  std::string why;
+  if (!mfc::CanShowWindows(&why)) {
+    MessageBoxA(nullptr,
+                (why + " Setup shows its wizard on a display; to install without one, start it with -a and the "
+                       "path of an answers file.")
+                    .c_str(),
+                "Setup", MB_OK | MB_ICONSTOP);
+    return 1;
+  }
+  SetupApp app(commandLine);
+  // Qt reads the program name only; the command line is SetupMain's.
+  int qtArgc = 1;
+  return RunWinApp(qtArgc, argv);
 }

@@ -222,11 +222,4 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-BOOL PeekMessageA(MSG*, HWND, UINT, UINT, UINT) {
-  QApplication::processEvents(QEventLoop::AllEvents);
-  return FALSE;
-}
-
 BOOL IsDialogMessageA(HWND, MSG*) { return FALSE; }
-BOOL TranslateMessage(const MSG*) { return FALSE; }
-LRESULT DispatchMessageA(const MSG*) { return 0; }

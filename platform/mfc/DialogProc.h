@@ -1,6 +1,6 @@
 // Public (product code may include it). Dialogs run by a dialog procedure instead of a CDialog
-// class, and the calls such code makes by window handle, including the peek at waiting input
-// that keeps a window responsive during a long operation.
+// class, and the calls such code makes by window handle. The peek at waiting input that keeps a
+// window responsive during a long operation is WindowProc.h's.
 //
 // A dialog run by DialogBoxParamA is modal: its procedure gets WM_INITDIALOG with the caller's
 // parameter, and the call returns what the procedure passed to EndDialog. Templates are named by
@@ -22,6 +22,7 @@
 #include "platform/mfc/AfxTypes.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/Resource.h"
+#include "platform/mfc/WindowProc.h"
 
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -86,22 +87,10 @@ inline BOOL WinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR d
 HWND GetFocus();
 HWND SetFocus(HWND window);
 
-inline constexpr UINT PM_NOREMOVE = 0x0000;
-inline constexpr UINT PM_REMOVE = 0x0001;
-
-// The window system delivers waiting input to its windows itself: PeekMessageA lets everything
-// that is waiting be delivered now, without waiting for more, and then answers FALSE (nothing
-// left to hand back). The other three are there for the loops written around it; they are
-// never given a message.
-BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
-inline BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
-  return PeekMessageA(msg, window, first, last, remove);
-}
+// The loops written around PeekMessageA (WindowProc.h) ask this; the dialogs here take their
+// keys from the window system, so no message is a dialog's.
 BOOL IsDialogMessageA(HWND dialog, MSG* msg);
 inline BOOL IsDialogMessage(HWND dialog, MSG* msg) { return IsDialogMessageA(dialog, msg); }
-BOOL TranslateMessage(const MSG* msg);
-LRESULT DispatchMessageA(const MSG* msg);
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 
 namespace mfc {
 

@@ -1,6 +1,8 @@
 #include "platform/mfc/Gdi.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -42,6 +44,13 @@ QFont FontFromLogFont(const LOGFONT& lf) {
 }  // namespace
 
 BOOL SystemParametersInfoA(UINT action, UINT size, void* param, UINT) {
+  if (action == SPI_GETWORKAREA) {
+    QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen || !param) return FALSE;
+    const QRect area = screen->availableGeometry();
+    *static_cast<RECT*>(param) = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    return TRUE;
+  }
   if (action != SPI_GETICONTITLELOGFONT || size != sizeof(LOGFONT) || !param) return FALSE;
   LOGFONT lf{};
   lf.lfHeight = -kDefaultPixelSize;

@@ -53,9 +53,11 @@ struct LOGFONT {
 using LOGFONTA = LOGFONT;
 
 inline constexpr UINT SPI_GETICONTITLELOGFONT = 0x001F;
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // SPI_GETICONTITLELOGFONT fills the LOGFONT at `param` (size must be sizeof(LOGFONT)) with the
-// font of icon titles; any other action fails (FALSE).
+// font of icon titles; SPI_GETWORKAREA the RECT at `param` with the primary screen's area that
+// panels and task bars leave free (FALSE without a QApplication); any other action fails (FALSE).
 BOOL SystemParametersInfoA(UINT action, UINT size, void* param, UINT winIni);
 inline BOOL SystemParametersInfo(UINT action, UINT size, void* param, UINT winIni) {
   return SystemParametersInfoA(action, size, param, winIni);

@@ -165,7 +165,7 @@ struct PrinterJob {
 };
 
 struct GdiDc {
-  enum class Kind { kDisplay, kMemory, kPrinter } kind;
+  enum class Kind { kDisplay, kMemory, kPrinter, kWindow } kind;
   QImage screen;                           // display: the screen when the DC was made
   std::shared_ptr<QImage> image;           // memory: the selected bitmap's pixels
   HGDIOBJ bitmap = nullptr;                // memory: the selected bitmap
@@ -173,6 +173,7 @@ struct GdiDc {
   HPALETTE palette = nullptr;
   int stretchMode = BLACKONWHITE;
   std::unique_ptr<PrinterJob> job;
+  std::unique_ptr<CPaintDC> paint;  // window: the DC of the window's paint
 };
 
 std::map<HDC, std::unique_ptr<GdiDc>>& Dcs() {
@@ -463,7 +464,8 @@ HDC CreateCompatibleDC(HDC dc) {
 
 BOOL DeleteDC(HDC dc) {
   GdiDc* record = DcOf(dc);
-  if (!record) return FALSE;
+  // A paint's DC goes with EndPaint.
+  if (!record || record->kind == GdiDc::Kind::kWindow) return FALSE;
   if (record->job && record->job->state == PrinterJob::State::kStarted) CancelJob(*record->job);
   Dcs().erase(dc);
   return TRUE;
@@ -508,8 +510,15 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   GdiDc* record = DcOf(dc);
+  if (!record || !object) return nullptr;
+  if (record->kind == GdiDc::Kind::kWindow) {
+    CGdiObject* previous = nullptr;
+    if (auto* font = dynamic_cast<CFont*>(CGdiObject::FromHandle(object))) previous = record->paint->SelectObject(font);
+    if (auto* brush = dynamic_cast<CBrush*>(CGdiObject::FromHandle(object))) previous = record->paint->SelectObject(brush);
+    return previous ? previous->GetSafeHandle() : nullptr;
+  }
   CBitmap* bitmap = BitmapOf(object);
-  if (!record || record->kind != GdiDc::Kind::kMemory || !bitmap || !bitmap->Image()) return nullptr;
+  if (record->kind != GdiDc::Kind::kMemory || !bitmap || !bitmap->Image()) return nullptr;
   HGDIOBJ previous = record->bitmap;
   record->bitmap = object;
   record->image = bitmap->Image();
@@ -547,16 +556,115 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
   return 0;
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop) {
+namespace {
+
+// Draws the source rectangle of a memory DC or the display over the destination rectangle of a
+// memory DC or a window's paint.
+bool Blit(HDC dest, QRect target, HDC source, QRect from, DWORD rop) {
   GdiDc* to = DcOf(dest);
-  GdiDc* from = DcOf(source);
-  if (!to || !from || rop != SRCCOPY || to->kind != GdiDc::Kind::kMemory || from->kind == GdiDc::Kind::kPrinter)
-    return FALSE;
-  const QImage& picture = from->kind == GdiDc::Kind::kDisplay ? from->screen : *from->image;
-  const QImage part = picture.copy(QRect(xSource, ySource, width, height));
-  QPainter painter(to->image.get());
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QRect(x, y, width, height), part);
+  GdiDc* record = DcOf(source);
+  if (!to || !record || rop != SRCCOPY || (to->kind != GdiDc::Kind::kMemory && to->kind != GdiDc::Kind::kWindow) ||
+      (record->kind != GdiDc::Kind::kMemory && record->kind != GdiDc::Kind::kDisplay) || target.width() <= 0 || target.height() <= 0 || from.width() <= 0 ||
+      from.height() <= 0)
+    return false;
+  const QImage& picture = record->kind == GdiDc::Kind::kDisplay ? record->screen : *record->image;
+  const QImage part = picture.copy(from);
+  QPainter own;
+  QPainter* painter = &own;
+  if (to->kind == GdiDc::Kind::kWindow) {
+    painter = PainterFromHdc(to->paint->GetSafeHdc());
+  } else if (!own.begin(to->image.get())) {
+    return false;
+  }
+  painter->save();
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, to->stretchMode == HALFTONE);
+  painter->drawImage(target, part);
+  painter->restore();
+  return true;
+}
+
+CDC* PaintDcOf(HDC dc) {
+  GdiDc* record = DcOf(dc);
+  return record && record->kind == GdiDc::Kind::kWindow ? record->paint.get() : nullptr;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop) {
+  return Blit(dest, QRect(x, y, width, height), source, QRect(xSource, ySource, width, height), rop) ? TRUE : FALSE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, int sourceWidth,
+                int sourceHeight, DWORD rop) {
+  return Blit(dest, QRect(x, y, width, height), source, QRect(xSource, ySource, sourceWidth, sourceHeight), rop)
+             ? TRUE
+             : FALSE;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  auto brush = std::make_unique<CBrush>();
+  if (!brush->CreateSolidBrush(color)) return nullptr;
+  return Own(std::move(brush));
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, const char* faceName) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic != 0);
+  lf.lfUnderline = static_cast<BYTE>(underline != 0);
+  lf.lfStrikeOut = static_cast<BYTE>(strikeOut != 0);
+  lf.lfCharSet = static_cast<BYTE>(charSet);
+  lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+  lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  if (faceName) std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
+  auto font = std::make_unique<CFont>();
+  if (!font->CreateFontIndirect(&lf)) return nullptr;
+  return Own(std::move(font));
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
+  CDC* paint = PaintDcOf(dc);
+  auto* brush = brushHandle ? dynamic_cast<CBrush*>(CGdiObject::FromHandle(brushHandle)) : nullptr;
+  if (!paint || !rect || !brush) return 0;
+  paint->FillRect(rect, brush);
+  return 1;
+}
+
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format) {
+  CDC* paint = PaintDcOf(dc);
+  if (!paint || !text || !rect) return 0;
+  return paint->DrawText(text, count, rect, format);
+}
+
+int SetBkMode(HDC dc, int mode) {
+  CDC* paint = PaintDcOf(dc);
+  return paint && (mode == TRANSPARENT || mode == OPAQUE) ? paint->SetBkMode(mode) : 0;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+  CDC* paint = PaintDcOf(dc);
+  return paint ? paint->SetTextColor(color) : CLR_INVALID;
+}
+
+HDC mfc::BeginPaintDc(CWnd* wnd) {
+  auto dc = std::make_unique<GdiDc>();
+  dc->kind = GdiDc::Kind::kWindow;
+  dc->paint = std::make_unique<CPaintDC>(wnd);
+  return Register(std::move(dc));
+}
+
+BOOL mfc::EndPaintDc(HDC dc) {
+  if (!PaintDcOf(dc)) return FALSE;
+  Dcs().erase(dc);
   return TRUE;
 }
 

@@ -168,8 +168,8 @@ HGDIOBJ GetStockObject(int which);
 int GetObjectA(HGDIOBJ object, int size, void* out);
 inline int GetObject(HGDIOBJ object, int size, void* out) { return GetObjectA(object, size, out); }
 
-// Copies from the display or a memory DC into a memory DC (SRCCOPY only); parts of the source
-// outside its picture come out black.
+// Copies from the display or a memory DC into a memory DC or a window's paint DC (SRCCOPY only);
+// parts of the source outside its picture come out black.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop);
 
 // With bits null: completes the header at `info` for the bitmap (its width and height, 1 plane,
@@ -191,6 +191,46 @@ int SetStretchBltMode(HDC dc, int mode);
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSource, int ySource,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+
+// Drawing on a window's paint DC (BeginPaint, WindowProc.h) by handle, with CDC's rules (Dc.h):
+// FillRect fills the rectangle without its right and bottom edge, DrawTextA places text as the
+// DT_ flags say (with DT_CALCRECT only measures), the text colour and background mode apply to
+// the text drawn after them. SelectObject takes fonts and brushes on such a DC (and answers the
+// one selected before). Other DCs refuse these calls (0, or CLR_INVALID for SetTextColor).
+// Brushes and fonts made here belong to the caller until DeleteObject.
+inline constexpr DWORD ANSI_CHARSET = 0;
+inline constexpr DWORD DEFAULT_CHARSET = 1;
+inline constexpr DWORD OUT_DEFAULT_PRECIS = 0;
+inline constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
+inline constexpr DWORD DEFAULT_QUALITY = 0;
+inline constexpr DWORD DEFAULT_PITCH = 0;
+inline constexpr DWORD FF_ROMAN = 0x10;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+HBRUSH CreateSolidBrush(COLORREF color);
+// The font of a LOGFONT with these fields (height as LOGFONT's lfHeight).
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, const char* faceName);
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                        DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                        DWORD quality, DWORD pitchAndFamily, const char* faceName) {
+  return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                     outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
+}
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Answers the height of the text, 0 on failure.
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
+inline int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
+  return DrawTextA(dc, text, count, rect, format);
+}
+// Each answers the value before.
+int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+// Copies the source rectangle of a memory DC or the display, stretched over the destination
+// rectangle of a memory DC or a window's paint DC (SRCCOPY only; the destination's stretch mode
+// decides between the nearest pixel and averaging).
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int sourceWidth, int sourceHeight, DWORD rop);
 
 // A printer escape; see the top of this header. `in` and `out` as each escape defines them:
 // SETABORTPROC takes the ABORTPROC in `in`; STARTDOC the document name (inSize characters);

@@ -81,4 +81,9 @@ QImage LoadBitmapResource(UINT id);
 void BeginWindowPaint(CWnd* wnd, QPainter* painter);
 void EndWindowPaint(CWnd* wnd, QPainter* painter);
 
+// The DC by handle of the window's paint in progress (GdiCalls.h), for BeginPaint and EndPaint;
+// EndPaintDc is FALSE for any other DC.
+HDC BeginPaintDc(CWnd* wnd);
+BOOL EndPaintDc(HDC dc);
+
 }  // namespace mfc

@@ -10,6 +10,7 @@
 #include "platform/mfc/GdiCalls.h"
 #include "platform/mfc/GdiInternals.h"
 #include "platform/mfc/WidgetInternals.h"
+#include "platform/win/Prefix.h"
 
 // The resources of a static library are registered by hand: nothing else references them, so the
 // linker would drop them otherwise. Q_INIT_RESOURCE must run outside any namespace.
@@ -55,8 +56,8 @@ int GetSystemMetrics(int index) {
 
 namespace {
 
-HANDLE LoadBitmapImage(UINT id, UINT flags) {
-  QImage image = mfc::LoadBitmapResource(id).convertToFormat(QImage::Format_RGB32);
+HANDLE LoadBitmapImage(const QImage& picture, UINT flags) {
+  QImage image = picture.convertToFormat(QImage::Format_RGB32);
   if (image.isNull()) return nullptr;
   if (flags & LR_LOADMAP3DCOLORS) {
     const std::pair<QRgb, QRgb> greys[] = {
@@ -84,9 +85,14 @@ HANDLE LoadBitmapImage(UINT id, UINT flags) {
 // Every icon is drawn at 32 pixels, so its "actual size" and the standard size are the same and
 // LR_DEFAULTSIZE changes nothing.
 HANDLE LoadImageA(HINSTANCE, const char* name, UINT type, int cx, int cy, UINT flags) {
+  if (flags & LR_LOADFROMFILE) {
+    if (type != IMAGE_BITMAP || IS_INTRESOURCE(name)) return nullptr;
+    const std::string path = win::MapPath(name);
+    return path.empty() ? nullptr : LoadBitmapImage(QImage(QFile::decodeName(path.c_str()), "BMP"), flags);
+  }
   if (!IS_INTRESOURCE(name)) return nullptr;
   const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
-  if (type == IMAGE_BITMAP) return LoadBitmapImage(id, flags);
+  if (type == IMAGE_BITMAP) return LoadBitmapImage(mfc::LoadBitmapResource(id), flags);
   if (type != IMAGE_ICON) return nullptr;
   if (cx == 0 && cy == 0) cx = cy = GetSystemMetrics(SM_CXICON);
   if (cx == 0) cx = cy;

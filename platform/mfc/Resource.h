@@ -34,6 +34,7 @@ inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
 inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
+inline constexpr UINT LR_LOADFROMFILE = 0x0010;
 inline constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
@@ -47,6 +48,8 @@ int GetSystemMetrics(int index);
 // bitmap resource at its own size (cx and cy are ignored) as an HBITMAP; LR_LOADMAP3DCOLORS
 // turns its greys into the system's 3-D colours: dark grey (128, 128, 128) into COLOR_3DSHADOW,
 // grey (192, 192, 192) into COLOR_3DFACE and light grey (223, 223, 223) into COLOR_3DLIGHT.
+// With LR_LOADFROMFILE, IMAGE_BITMAP takes `name` as the Windows path of a .bmp file instead
+// (null when it is missing or holds no picture of that format).
 // Other types, names that are not ids, and unknown ids answer null.
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
 inline HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags) {

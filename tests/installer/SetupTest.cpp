@@ -89,13 +89,15 @@ class SetupTest : public tv::test::InstallerFixture {
     Write("C:\\Setup\\00000013", *Read(TV_FAKE_SERVER));
     Write("C:\\Setup\\00000020", "food");
     Write("C:\\Setup\\00000021", "exercise");
-    Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\n");
+    // The program the script launches is a stand-in that no shell could start.
+    Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");
   }
 
-  // Runs the program at `program` on the command line; answers its exit code, its messages in `said`.
-  int Run(const std::string& program, const std::string& commandLine) {
+  // Runs the program at `program` on the command line, in the environment `env` changes (env's
+  // arguments); answers its exit code, its messages in `said`.
+  int Run(const std::string& program, const std::string& commandLine, const std::string& env = "") {
     const std::string said = prefix_.file("said");
-    const std::string command = "TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "' " +
+    const std::string command = "env " + env + " TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "' " +
                                 (commandLine.empty() ? "" : "'" + commandLine + "'") + " 2>'" + said + "' </dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(said);
@@ -212,6 +214,24 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   EXPECT_EQ(view(Machine()), view(before));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+}
+
+// Only the answers run and the uninstall do without a display; the wizard's run says so before it
+// changes anything.
+TEST_F(SetupTest, WithoutADisplayTheWizardsRunEndsWithItsReason) {
+  const auto before = Machine();
+  const struct {
+    const char* env;
+    const char* reason;
+  } cases[] = {{"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+               {"QT_QPA_PLATFORM=offscreen", "QT_QPA_PLATFORM=offscreen shows windows on no screen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    EXPECT_EQ(Run(kSetup, "", c.env), 1);
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find("start it with -a and the path of an answers file"), std::string::npos) << said;
+    EXPECT_EQ(Machine(), before);
+  }
 }
 
 // Without the shell's Programs value (a machine made fresh here) the shortcuts still go below a

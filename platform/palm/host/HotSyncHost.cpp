@@ -9,6 +9,10 @@
 //   hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]   the conduit's dialog
 //   hotsync-host --register LIBRARY --creator XXXX [--name NAME]          register a conduit
 //   hotsync-host --unregister --creator XXXX                              remove its registration
+//   hotsync-host --add-user NAME [--card]                                 a Palm Desktop user
+//
+// Before the conduit of a HotSync runs, the files the installer queued for the user's handheld are
+// moved onto it (DesktopSetup.h).
 //
 // TYPE: synchronize, handheld-overwrites-desktop, desktop-overwrites-handheld, nothing, or a number.
 //
@@ -52,6 +56,7 @@
 #include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/palm/host/DesktopSetup.h"
 #include "platform/palm/host/Manager.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
@@ -81,7 +86,7 @@ constexpr const char* kConduitValues[] = {"Conduit", "Creator", "Arguments", "Di
 constexpr DWORD kDefaultPriority = 2;
 constexpr int kExitUsage = 2;
 
-enum class Mode { kSync, kConfigure, kRegister, kUnregister };
+enum class Mode { kSync, kConfigure, kRegister, kUnregister, kAddUser };
 
 struct Options {
   Mode mode = Mode::kSync;
@@ -90,6 +95,7 @@ struct Options {
   std::optional<DWORD> creator;
   std::string library;
   std::string name;
+  bool card = false;
 };
 
 const char kUsage[] =
@@ -98,6 +104,7 @@ const char kUsage[] =
     "       hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]\n"
     "       hotsync-host --register LIBRARY --creator XXXX [--name NAME]\n"
     "       hotsync-host --unregister --creator XXXX\n"
+    "       hotsync-host --add-user NAME [--card]\n"
     "TYPE: synchronize, handheld-overwrites-desktop, desktop-overwrites-handheld, nothing, or a number\n";
 
 std::string CreatorText(DWORD creator) {
@@ -124,7 +131,7 @@ std::optional<DWORD> ParseSyncType(const std::string& text) {
 // The options, or a sentence saying what is wrong with the command line.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
   Options options;
-  bool configure = false, reg = false, unreg = false, sawSync = false;
+  bool configure = false, reg = false, unreg = false, sawSync = false, addUser = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -163,14 +170,31 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       unreg = true;
     } else if (arg == "--configure") {
       configure = true;
+    } else if (arg == "--add-user") {
+      if (!value(&options.user)) return std::nullopt;
+      addUser = true;
+    } else if (arg == "--card") {
+      options.card = true;
     } else {
       *error = "unknown argument \"" + arg + "\"";
       return std::nullopt;
     }
   }
-  if (configure + reg + unreg > 1) {
-    *error = "--configure, --register and --unregister exclude each other";
+  if (configure + reg + unreg + addUser > 1) {
+    *error = "--configure, --register, --unregister and --add-user exclude each other";
     return std::nullopt;
+  }
+  if (options.card && !addUser) {
+    *error = "--card goes with --add-user only";
+    return std::nullopt;
+  }
+  if (addUser) {
+    options.mode = Mode::kAddUser;
+    if (sawSync || options.creator || !options.name.empty()) {
+      *error = "--add-user takes nothing but --card";
+      return std::nullopt;
+    }
+    return options;
   }
   if (reg || unreg) {
     options.mode = reg ? Mode::kRegister : Mode::kUnregister;
@@ -553,6 +577,7 @@ int RunConduit(const Options& options) {
   CopyText(options.user, properties.userName, sizeof properties.userName);
   CopyText(localDirectory, properties.localDirectory, sizeof properties.localDirectory);
   long result = 0;
+  palm::host::InstallQueuedFiles(options.user);
   {
     Session session;
     if (!palm::sync::BeginSession(options.user)) return Fail("the handheld of " + options.user + " cannot be reached");
@@ -595,6 +620,7 @@ int main(int argc, char** argv) {
   }
   if (options->mode == Mode::kRegister) return Register(*options);
   if (options->mode == Mode::kUnregister) return Unregister(*options);
+  if (options->mode == Mode::kAddUser) return palm::host::AddDesktopUser(options->user, options->card);
   theApp.Set(*options);
   // Qt reads the program name only; our options are already taken.
   int qtArgc = 1;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/palm/DesktopUsers.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinProcess.h"
@@ -246,6 +247,129 @@ TEST_F(HotSyncHostTest, ConfigureShowsWhatTheDialogChose) {
   EXPECT_NE(run.out.find("New sync type: 3\nPreference: 2\nCfgConduit result: 0\n"), std::string::npos) << run.out;
   EXPECT_EQ(Record(), "configType 0 size 352\nuserName Ann\ncreator " + std::to_string(palm::FourCc("Fake")) +
                           "\npermanent 2 temporary 2\nunloaded\n");
+}
+
+// The Palm Desktop a prefix gets from the host: made once, with the installation's own copy of the
+// host as its HotSync Manager, and one entry, folder and handheld per user.
+TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
+  ASSERT_EQ(Host({"--add-user", "Ann", "--card"}).code, 0);
+  ASSERT_EQ(Host({"--add-user", "Bob Lee"}).code, 0);
+  ASSERT_EQ(Host({"--add-user", "Ann!"}).code, 0) << "its folder name is taken: it gets one of its own";
+  const std::string usersDat = ReadText(prefix_.file("drive_c/Palm/users.dat"));
+  const HostRun again = Host({"--add-user", "Ann"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadText(prefix_.file("drive_c/Palm/users.dat")), usersDat) << "a listed user changes nothing";
+
+  EXPECT_EQ(Value("Core", "Path"), std::make_pair(DWORD{REG_SZ}, Sz("C:\\Palm")));
+  EXPECT_EQ(Value("Core", "HotSyncPath"), std::make_pair(DWORD{REG_SZ}, Sz("C:\\Palm\\hotsync-host")));
+  EXPECT_EQ(ReadText(prefix_.file("drive_c/Palm/hotsync-host")), ReadText(HOTSYNC_HOST));
+  EXPECT_EQ(access(prefix_.file("drive_c/Palm/hotsync-host").c_str(), X_OK), 0);
+  HKEY flags = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\HotSync Manager").c_str(), 0, KEY_READ,
+                          &flags),
+            ERROR_SUCCESS);
+  RegCloseKey(flags);
+
+  std::vector<palm::DesktopUser> users;
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users, (std::vector<palm::DesktopUser>{{1, "Ann", "Ann"}, {2, "Bob Lee", "BobLee"}, {3, "Ann!", "Ann1"}}));
+  for (const char* folder : {"drive_c/Palm/Ann/Install", "drive_c/Palm/Ann/CardInst/Slot1", "handheld/Ann/ram",
+                             "handheld/Ann/card", "drive_c/Palm/BobLee/Install", "handheld/Bob Lee/ram"})
+    EXPECT_TRUE(fs::is_directory(prefix_.file(folder))) << folder;
+  EXPECT_FALSE(fs::exists(prefix_.file("drive_c/Palm/BobLee/CardInst"))) << "a card slot only with --card";
+
+  for (const char* name : {"a/b", "..", "C:x", "twenty-one characters"}) {
+    const HostRun bad = Host({"--add-user", name});
+    EXPECT_EQ(bad.code, 2) << name;
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--card", "--user", "Ann"}, {"--add-user", "Ann", "--creator", "Fake"}, {"--add-user", "Ann", "--register", "x"}})
+    EXPECT_EQ(Host(args).code, 2) << args[0] << " " << args[1];
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users.size(), 3u);
+}
+
+TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
+  HKEY core = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\Core").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &core, nullptr),
+            ERROR_SUCCESS);
+  for (const auto& [name, text] : {std::pair<const char*, std::string>{"Path", "C:\\Desk"}, {"HotSyncPath", "C:\\Desk\\hs.exe"}})
+    ASSERT_EQ(RegSetValueExA(core, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+  RegCloseKey(core);
+  ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
+  EXPECT_EQ(Value("Core", "HotSyncPath"), std::make_pair(DWORD{REG_SZ}, Sz("C:\\Desk\\hs.exe")));
+  EXPECT_FALSE(fs::exists(prefix_.file("drive_c/Palm")));
+  EXPECT_TRUE(fs::is_directory(prefix_.file("drive_c/Desk/Ann/Install")));
+}
+
+// A handheld database file with one record.
+std::string Database(const std::string& name) {
+  palm::PdbDatabase db;
+  db.name = name;
+  db.type = palm::FourCc("DATA");
+  db.creator = palm::FourCc("Fake");
+  db.records.push_back({0, 1, {'r', 'o', 'w'}});
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(palm::EncodePdb(db, &bytes, &error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Files the installer queued reach the handheld at the next HotSync of their user, when the
+// user's flag says they wait; what is no database stays queued and keeps the flag up.
+TEST_F(HotSyncHostTest, QueuedFilesReachTheHandheldAndLeaveTheQueue) {
+  Register(FAKE_CONDUIT, "Fake");
+  ASSERT_EQ(Host({"--add-user", "Bob"}).code, 0);
+  ASSERT_EQ(Host({"--add-user", "Ann", "--card"}).code, 0);
+  const auto put = [&](const std::string& relative, const std::string& bytes) {
+    std::ofstream(prefix_.file("drive_c/Palm/Ann/" + relative), std::ios::binary) << bytes;
+  };
+  const std::string food = Database("FoodDB"), card = Database("CardDB");
+  put("Install/Food file.PDB", food);
+  put("Install/notes.txt", "not a database");
+  put("Install/Broken.pdb", food.substr(0, 40));
+  put("CardInst/Slot1/CardDB.pdb", card);
+  const std::string flagValue = "Install2";  // Ann's id
+  const auto flag = [&] { return Value("HotSync Manager", flagValue.c_str()); };
+
+  // Without the flag nothing waits.
+  ASSERT_EQ(Host({"--user", "Ann"}).code, 0);
+  EXPECT_TRUE(fs::exists(prefix_.file("drive_c/Palm/Ann/Install/Food file.PDB")));
+  EXPECT_FALSE(fs::exists(prefix_.file("handheld/Ann/ram/FoodDB.pdb")));
+
+  HKEY flags = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\HotSync Manager").c_str(), 0,
+                          KEY_ALL_ACCESS, &flags),
+            ERROR_SUCCESS);
+  const BYTE five[4] = {5, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExA(flags, flagValue.c_str(), 0, REG_DWORD, five, 4), ERROR_SUCCESS);
+  RegCloseKey(flags);
+  // Another user's HotSync leaves Ann's files queued.
+  ASSERT_EQ(Host({"--user", "Bob"}).code, 0);
+  EXPECT_FALSE(fs::exists(prefix_.file("handheld/Bob/ram/FoodDB.pdb")));
+
+  const HostRun run = Host({"--user", "Ann"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadText(prefix_.file("handheld/Ann/ram/FoodDB.pdb")), food) << "named after the database";
+  EXPECT_EQ(ReadText(prefix_.file("handheld/Ann/card/PALM/Launcher/CardDB.pdb")), card);
+  EXPECT_FALSE(fs::exists(prefix_.file("drive_c/Palm/Ann/Install/Food file.PDB")));
+  EXPECT_FALSE(fs::exists(prefix_.file("drive_c/Palm/Ann/CardInst/Slot1/CardDB.pdb")));
+  for (const char* stays : {"notes.txt", "Broken.pdb"}) {
+    EXPECT_TRUE(fs::exists(prefix_.file(std::string("drive_c/Palm/Ann/Install/") + stays))) << stays;
+    EXPECT_NE(run.err.find(stays), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(prefix_.file("handheld/Ann/ram/Broken.pdb")));
+  EXPECT_EQ(flag(), std::make_pair(DWORD{REG_DWORD}, Dword(5))) << "files still wait";
+  EXPECT_NE(run.out.find("OpenConduit result: 0"), std::string::npos) << "the conduit runs after them";
+
+  // Once the rest is gone, the next HotSync finds the queue empty and lowers the flag.
+  fs::remove(prefix_.file("drive_c/Palm/Ann/Install/notes.txt"));
+  fs::remove(prefix_.file("drive_c/Palm/Ann/Install/Broken.pdb"));
+  ASSERT_EQ(Host({"--user", "Ann"}).code, 0);
+  EXPECT_EQ(flag().first, ~0u);
 }
 
 TEST(LoadLibraryTest, LibraryNeedingWhatTheProcessLacksDoesNotLoad) {

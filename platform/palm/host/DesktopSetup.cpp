@@ -1,0 +1,289 @@
+#include "platform/palm/host/DesktopSetup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/palm/DesktopUsers.h"
+#include "platform/palm/HandheldUser.h"
+#include "platform/palm/PdbFile.h"
+#include "platform/palm/SyncMgr.h"
+#include "platform/palm/Vfs.h"
+#include "platform/win/Prefix.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinProcess.h"
+
+namespace palm::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCoreKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+constexpr char kFlagsKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager";
+constexpr char kDataFolder[] = "C:\\Palm";
+constexpr char kManagerProgram[] = "C:\\Palm\\hotsync-host";
+constexpr char kCardSlot[] = "CardInst\\Slot1";
+constexpr char kCardInstallFolder[] = "PALM/Launcher";
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(const std::string& sentence) {
+  std::fprintf(stderr, "hotsync-host: %s\n", sentence.c_str());
+  return kExitFailed;
+}
+
+class OpenKey {
+ public:
+  OpenKey(const char* path, bool create) {
+    const LONG result = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 &key_, nullptr)
+                               : RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key_);
+    if (result != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~OpenKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY get() const { return key_; }
+
+  // A REG_SZ value up to its terminating zero; none when missing, of another type or empty.
+  std::optional<std::string> Text(const char* name) const {
+    char buffer[MAX_PATH] = {};
+    DWORD type = 0, size = sizeof buffer - 1;
+    if (!key_ || RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        type != REG_SZ || buffer[0] == '\0')
+      return std::nullopt;
+    return std::string(buffer);
+  }
+  bool SetText(const char* name, const std::string& text) const {
+    return key_ && RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+// The user's folder name: the letters and digits of the name, at most seven, made unique among
+// the listed folders (compared without case, as the desktop's folders are) and the folders
+// already in the data folder.
+std::string NewFolderName(const std::string& name, const std::vector<DesktopUser>& users, const std::string& data) {
+  std::string base;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) base += c;
+  }
+  if (base.empty()) base = "User";
+  base.resize(std::min(base.size(), kDesktopFolderNameMax));
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto taken = [&](const std::string& folder) {
+    for (const DesktopUser& user : users) {
+      if (lower(user.folder) == lower(folder)) return true;
+    }
+    std::error_code ignored;
+    return fs::exists(win::MapPath(Join(data, folder)), ignored);
+  };
+  std::string folder = base;
+  for (unsigned n = 1; taken(folder); ++n) {
+    const std::string number = std::to_string(n);
+    folder = base.substr(0, std::min(base.size(), kDesktopFolderNameMax - number.size())) + number;
+  }
+  return folder;
+}
+
+// One more than the largest id; when that would pass the last id, the first free one from 1.
+std::uint32_t NewUserId(const std::vector<DesktopUser>& users) {
+  std::uint32_t id = 1;
+  for (const DesktopUser& user : users) id = std::max(id, user.id + 1);
+  auto used = [&](std::uint32_t candidate) {
+    return std::any_of(users.begin(), users.end(), [&](const DesktopUser& user) { return user.id == candidate; });
+  };
+  while (id == 0 || used(id)) ++id;
+  return id;
+}
+
+bool MakeFolder(const std::string& path, std::string* error) {
+  std::error_code made;
+  fs::create_directories(path, made);
+  if (made) *error = "the folder " + path + " cannot be made: " + made.message();
+  return !made;
+}
+
+// The Palm Desktop data folder, made with the rest of the installation when it is not named yet.
+std::optional<std::string> EnsurePalmDesktop(std::string* error) {
+  const OpenKey core(kCoreKey, true);
+  if (!core.get()) {
+    *error = std::string("the registry key ") + kCoreKey + " cannot be written";
+    return std::nullopt;
+  }
+  const OpenKey flags(kFlagsKey, true);
+  if (!flags.get()) {
+    *error = std::string("the registry key ") + kFlagsKey + " cannot be written";
+    return std::nullopt;
+  }
+  if (std::optional<std::string> data = core.Text("Path")) return data;
+
+  if (!MakeFolder(win::MapPath(kDataFolder), error)) return std::nullopt;
+  // This program serves as the HotSync Manager; the copy is the installation's own, so that the
+  // installer may stop and start it without reaching into a build.
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::error_code copied;
+  if (length == 0 || length >= sizeof self) {
+    *error = "this program's own path is not known";
+    return std::nullopt;
+  }
+  fs::copy_file(win::MapPath(self), win::MapPath(kManagerProgram), fs::copy_options::overwrite_existing, copied);
+  if (copied) {
+    *error = std::string("the HotSync Manager cannot be copied to ") + kManagerProgram + ": " + copied.message();
+    return std::nullopt;
+  }
+  if (!core.SetText("HotSyncPath", kManagerProgram) || !core.SetText("Path", kDataFolder)) {
+    *error = std::string("the registry key ") + kCoreKey + " cannot be written";
+    return std::nullopt;
+  }
+  std::printf("Made Palm Desktop in %s with the HotSync Manager %s\n", kDataFolder, kManagerProgram);
+  return std::string(kDataFolder);
+}
+
+bool HasExtension(const fs::path& file, std::string_view extension) {
+  std::string own = file.extension().string();
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return own == extension;
+}
+
+// The database a queued file holds, or a sentence saying why it is none this handheld holds.
+std::optional<PdbDatabase> QueuedDatabase(const fs::path& file, std::string* why) {
+  if (!HasExtension(file, ".pdb") && !HasExtension(file, ".prc")) {
+    *why = "it is not a handheld database (.pdb or .prc)";
+    return std::nullopt;
+  }
+  PdbDatabase db;
+  if (!LoadPdbFile(file.string(), &db, why)) return std::nullopt;
+  return db;
+}
+
+// Copies `from` to `to` through a temporary file beside it, so a database already there stays
+// whole until the new one is complete.
+bool PlaceFile(const fs::path& from, const fs::path& to, std::string* why) {
+  std::error_code failed;
+  fs::create_directories(to.parent_path(), failed);
+  const fs::path temporary = to.string() + ".tmp";
+  if (!failed) fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, failed);
+  if (!failed) fs::rename(temporary, to, failed);
+  if (failed) {
+    *why = failed.message();
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  }
+  return !failed;
+}
+
+// Moves the files of one queue folder; false when any stayed.
+bool MoveQueue(const fs::path& queue, const std::string& user, bool card) {
+  std::error_code listed;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(queue, listed), end; !listed && it != end; it.increment(listed)) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  if (listed) {
+    std::fprintf(stderr, "hotsync-host: the queue folder %s cannot be read: %s\n", queue.c_str(),
+                 listed.message().c_str());
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  bool all = true;
+  for (const fs::path& file : files) {
+    std::string why;
+    const std::optional<PdbDatabase> db = QueuedDatabase(file, &why);
+    const fs::path target = card ? fs::path(vfs::CardFolder(user)) / kCardInstallFolder / file.filename()
+                                 : fs::path(sync::RamFolder(user)) / sync::DatabaseFileName(db ? db->name : "");
+    std::error_code removed;
+    if (db && PlaceFile(file, target, &why) && fs::remove(file, removed)) {
+      std::printf("Installed %s on the %s\n", file.filename().c_str(), card ? "card" : "handheld");
+      continue;
+    }
+    if (removed) why = "it is on the handheld but cannot be taken out of the queue: " + removed.message();
+    std::fprintf(stderr, "hotsync-host: %s stays queued: %s\n", file.c_str(), why.c_str());
+    all = false;
+  }
+  return all;
+}
+
+}  // namespace
+
+int AddDesktopUser(const std::string& name, bool card) {
+  if (!ValidUserName(name) || !IsDesktopUserName(name)) {
+    std::fprintf(stderr, "hotsync-host: \"%s\" cannot be a HotSync user name (1 to %zu characters, no \\, /, : or ..)\n",
+                 name.c_str(), kDesktopUserNameMax);
+    return kExitUsage;
+  }
+  std::string error;
+  const std::optional<std::string> data = EnsurePalmDesktop(&error);
+  if (!data) return Fail(error);
+  const std::string usersDat = Join(*data, "users.dat");
+  std::vector<DesktopUser> users;
+  if (fs::exists(win::MapPath(usersDat)) && LoadDesktopUsers(usersDat, &users) != DesktopUsersRead::kOk)
+    return Fail(usersDat + " cannot be read");
+  for (const DesktopUser& user : users) {
+    if (user.name == name) {
+      std::printf("%s is a HotSync user already (id %u, folder %s)\n", name.c_str(), user.id, user.folder.c_str());
+      return 0;
+    }
+  }
+  DesktopUser user{NewUserId(users), name, NewFolderName(name, users, *data)};
+  const std::string folder = Join(*data, user.folder);
+  if (!MakeFolder(win::MapPath(Join(folder, "Install")), &error) ||
+      (card && !MakeFolder(win::MapPath(Join(folder, kCardSlot)), &error)) ||
+      !MakeFolder(sync::RamFolder(name), &error) || (card && !MakeFolder(vfs::CardFolder(name), &error)))
+    return Fail(error);
+  users.push_back(user);
+  if (!SaveDesktopUsers(usersDat, users, &error)) return Fail(error);
+  std::printf("Added the HotSync user %s (id %u, folder %s%s)\n", name.c_str(), user.id, folder.c_str(),
+              card ? ", with a card slot" : "");
+  return 0;
+}
+
+void InstallQueuedFiles(const std::string& user) {
+  const std::optional<std::string> data = OpenKey(kCoreKey, false).Text("Path");
+  if (!data) return;
+  std::vector<DesktopUser> users;
+  if (LoadDesktopUsers(Join(*data, "users.dat"), &users) != DesktopUsersRead::kOk) return;
+  const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return u.name == user; });
+  if (found == users.end()) return;
+
+  const OpenKey flags(kFlagsKey, false);
+  const std::string flag = "Install" + std::to_string(static_cast<std::int32_t>(found->id));
+  BYTE value[4] = {};
+  DWORD type = 0, size = sizeof value;
+  if (!flags.get() || RegQueryValueExA(flags.get(), flag.c_str(), nullptr, &type, value, &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || (value[0] | value[1] | value[2] | value[3]) == 0)
+    return;
+
+  const fs::path folder = win::MapPath(Join(*data, found->folder));
+  bool all = true;
+  std::error_code ignored;
+  if (fs::is_directory(folder / "Install", ignored)) all = MoveQueue(folder / "Install", user, false);
+  std::error_code listed;
+  for (fs::directory_iterator it(folder / "CardInst", listed), end; !listed && it != end; it.increment(listed)) {
+    if (it->is_directory() && it->path().filename().string().starts_with("Slot"))
+      all = MoveQueue(it->path(), user, true) && all;
+  }
+  if (all && RegDeleteValueA(flags.get(), flag.c_str()) != ERROR_SUCCESS)
+    std::fprintf(stderr, "hotsync-host: the flag %s cannot be cleared\n", flag.c_str());
+}
+
+}  // namespace palm::host

@@ -1,0 +1,30 @@
+// The parts of Palm Desktop that this machine's HotSync Manager stands in for: its installation
+// with its HotSync users, and the files the installer queued for a user's handheld.
+//
+// Palm Desktop lives under HKEY_CURRENT_USER "Software\U.S. Robotics\Pilot Desktop": the "Core"
+// subkey names its data folder (Path, which holds users.dat and one folder per user) and the
+// HotSync Manager's program (HotSyncPath); the "HotSync Manager" subkey holds the flag
+// "Install<user id>" that says files wait in the user's Install folder (or in a card slot folder,
+// <user folder>\CardInst\Slot<n>).
+#pragma once
+
+#include <string>
+
+namespace palm::host {
+
+// Makes the Palm Desktop installation when the data folder is not named yet (data folder C:\Palm,
+// a copy of this program there as the HotSync Manager, the "HotSync Manager" subkey), then adds
+// `name` to users.dat with a new id and a folder name of its own, after making the user's Install
+// folder (and with `card` its card slot folder CardInst\Slot1) and the handheld's folders. A user
+// already listed changes nothing. The exit code: 0, 1 when something could not be made (said on
+// standard error), 2 for a name users.dat cannot keep.
+int AddDesktopUser(const std::string& name, bool card);
+
+// Moves the files queued for `user` when the user's install flag is set: each handheld database
+// in the Install folder onto the handheld's RAM (replacing a database of the same name), each in
+// a card slot folder onto the card's /PALM/Launcher/, and takes it out of the queue. A file that
+// is no database this handheld holds stays where it is and is named on standard error; the flag is
+// cleared only when every file went through. Nothing happens without Palm Desktop or that user.
+void InstallQueuedFiles(const std::string& user);
+
+}  // namespace palm::host
