@@ -1,5 +1,6 @@
 #include "installer/ConduitInstall.h"
 
+#include <memory>
 #include <optional>
 
 #include "installer/ConduitRegistration.h"
@@ -7,8 +8,11 @@
 #include "installer/LanguageLibrary.h"
 #include "installer/PalmDesktop.h"
 #include "installer/RegistryText.h"
+#include "platform/palm/HotSyncWindows.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ constexpr unsigned kTextHotSyncRefusesQuit = 36;
 constexpr unsigned kTextHotSyncNotEnded = 37;
 
 HotSyncManagerWindow& Window() {
-  static HotSyncManagerWindow window;
+  static HotSyncManagerWindow window = RunningHotSyncManager();
   return window;
 }
 
@@ -40,6 +44,44 @@ bool WriteValues(HKEY key, const ConduitEntry& entry) {
 }
 
 }  // namespace
+
+// The HotSync Manager's main window as another process serves it. The process opened for waiting
+// is kept from openProcess to the end of the wait, and closed when it ended or when it is opened
+// again.
+HotSyncManagerWindow RunningHotSyncManager() {
+  struct Found {
+    HWND window = nullptr;
+    HANDLE process = nullptr;
+    void Close() {
+      if (process) CloseHandle(process);
+      process = nullptr;
+    }
+  };
+  auto found = std::make_shared<Found>();
+  return {
+      [] { return win::FindWindowA(palm::kHotSyncManagerClass, nullptr) != nullptr; },
+      [found] {
+        found->Close();
+        found->window = win::FindWindowA(palm::kHotSyncManagerClass, nullptr);
+        DWORD processId = 0;
+        if (!found->window || win::GetWindowThreadProcessId(found->window, &processId) == 0) return false;
+        found->process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+        return found->process != nullptr;
+      },
+      [found] {
+        if (win::SendMessageA(found->window, palm::kQuitRequest, palm::kQuitRequestParam, 0) == palm::kQuitRequest)
+          return true;
+        // A window gone meanwhile has nobody left to agree; the wait for its process tells the rest.
+        return win::GetWindowThreadProcessId(found->window, nullptr) == 0;
+      },
+      [found](DWORD milliseconds) {
+        if (!found->process || WaitForSingleObject(found->process, milliseconds) != WAIT_OBJECT_0) return false;
+        found->Close();
+        return true;
+      },
+      [](const std::string& program) { return win::StartProgram(program, {}); },
+  };
+}
 
 bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry) {
   if (entry.creator == 0) return true;

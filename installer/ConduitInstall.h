@@ -22,9 +22,11 @@ bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry);
 // "Application" with the first number n = 0, 1, ... whose key cannot be opened.
 std::string FirstFreeConduitKey();
 
-// The HotSync Manager's main window as the installer reaches it. Until the HotSync Manager's host
-// answers one, none is set and no window is present. Tests set one that stands for a running
-// HotSync Manager.
+// The HotSync Manager's main window as the installer reaches it. By default it is the window the
+// HotSync host serves for the prefix (platform/palm/HotSyncWindows.h), the program is started
+// detached and without arguments, and a window that vanishes while asked to quit counts as
+// agreeing (the wait for its process follows). Tests set one that stands for a HotSync Manager;
+// an empty one stands for none running. Returns the one it replaces.
 struct HotSyncManagerWindow {
   std::function<bool()> present;            // a window of its class exists
   std::function<bool()> openProcess;        // its process can be opened for waiting
@@ -33,6 +35,8 @@ struct HotSyncManagerWindow {
   std::function<bool(const std::string& program)> start;  // started the program without arguments
 };
 HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window);
+// The default: the window the HotSync host serves for the prefix.
+HotSyncManagerWindow RunningHotSyncManager();
 
 bool HotSyncWindowPresent();
 

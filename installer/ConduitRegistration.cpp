@@ -3,6 +3,7 @@
 #include <string>
 
 #include "installer/PalmDesktop.h"
+#include "platform/palm/HotSyncWindows.h"
 #include "platform/win/Registry.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr const char* kConduitValues[] = {"Conduit", "Creator",  "Arguments", "D
                                           "Integrate", "Module", "Name",      "Priority",  "Remote0", "COMClient"};
 
 HotSyncBusyProbe& Probe() {
-  static HotSyncBusyProbe probe;
+  static HotSyncBusyProbe probe = palm::HotSyncRunning;
   return probe;
 }
 

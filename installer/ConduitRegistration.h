@@ -4,8 +4,8 @@
 // installer never creates the Palm Desktop key; without it nothing is found or removed.
 //
 // The HotSync Manager must not run a HotSync while its conduits change. HotSyncBusy asks it
-// through its busy probe, which the HotSync Manager's host program answers; where no probe can be
-// reached the HotSync Manager counts as not running, hence not busy.
+// through its busy probe, which the HotSync host serves for the prefix while a HotSync runs; where
+// no probe can be reached no HotSync is running.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,8 @@ bool RemoveConduit(std::uint32_t creator);
 // Whether a HotSync is running now.
 bool HotSyncBusy();
 
-// The probe HotSyncBusy asks; until the HotSync Manager answers one, none is set and the answer is
-// "not busy". Tests set one to stand for a HotSync Manager in the middle of a HotSync. Returns the
+// The probe HotSyncBusy asks; by default the busy probe window of the prefix. Tests set one to
+// stand for a HotSync Manager in the middle of a HotSync (an empty one: never busy). Returns the
 // probe it replaces.
 using HotSyncBusyProbe = std::function<bool()>;
 HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe);

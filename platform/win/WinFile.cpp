@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/win/NeverDestroyed.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/Prefix.h"
 
 HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
@@ -200,6 +201,8 @@ constexpr Sentence kSentences[] = {
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
     {ERROR_DIRECTORY, "The name is not a folder."},
+    {ERROR_INVALID_WINDOW_HANDLE, "The window is gone."},
+    {ERROR_CLASS_ALREADY_EXISTS, "A window of that class is there already."},
 };
 
 }  // namespace
@@ -477,7 +480,7 @@ BOOL CloseHandle(HANDLE handle) {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.handles.find(handle);
-    if (it == table.handles.end()) return Fail(ERROR_INVALID_HANDLE);
+    if (it == table.handles.end()) return win::CloseProcessHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
     object = std::move(it->second);
     table.handles.erase(it);
   }
@@ -608,3 +611,15 @@ DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD
   buffer[length] = '\0';
   return static_cast<DWORD>(length);
 }
+
+namespace win {
+
+std::string ErrorSentence(DWORD code) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
+  return std::string(text, length);
+}
+
+}  // namespace win

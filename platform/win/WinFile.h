@@ -12,6 +12,8 @@
 // Windows error code; FormatMessageA turns such a code into this layer's own sentence.
 #pragma once
 
+#include <string>
+
 #include "platform/win/WinTypes.h"
 
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -70,6 +72,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// Closes a file handle, or a process handle of OpenProcess (ProcessWindow.h).
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* path);
 
@@ -103,6 +106,9 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      DWORD size, void* arguments);
 
 namespace win {
+
+// FormatMessageA's sentence for a Windows error code, without its line end, for messages.
+std::string ErrorSentence(DWORD code);
 
 // The Windows error code for a POSIX errno; `otherwise` for an errno with no closer meaning (a
 // read passes ERROR_READ_FAULT, a write ERROR_WRITE_FAULT). Other platform units use it too, so

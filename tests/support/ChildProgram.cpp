@@ -1,13 +1,17 @@
 #include "tests/support/ChildProgram.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -24,8 +28,9 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::pair<std::string, std::string>>& set, const std::string& folder) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& set, const std::string& folder)
+    : folder_(folder) {
   std::vector<std::string> env;
   for (char** var = environ; *var; ++var) {
     const std::string entry = *var;
@@ -52,17 +57,41 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   pid_t child = 0;
   const int spawned = posix_spawn(&child, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
-  ProgramRun run;
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << program;
-    return run;
+    return;
   }
+  pid_ = child;
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+ProgramRun StartedProgram::Wait(int seconds) {
+  ProgramRun run;
+  if (pid_ <= 0) return run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int status = 0;
-  waitpid(child, &status, 0);
+  for (;;) {
+    const pid_t ended = waitpid(pid_, &status, seconds < 0 ? 0 : WNOHANG);
+    if (ended == pid_) break;
+    if (ended < 0 && errno != EINTR) return run;
+    if (seconds >= 0 && std::chrono::steady_clock::now() >= deadline) return run;
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadWhole(outPath);
-  run.err = ReadWhole(errPath);
+  run.out = ReadWhole(folder_ + "/out.txt");
+  run.err = ReadWhole(folder_ + "/err.txt");
   return run;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& set, const std::string& folder) {
+  return StartedProgram(program, args, set, folder).Wait();
 }
 
 }  // namespace tv::test

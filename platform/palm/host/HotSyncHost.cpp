@@ -1,7 +1,10 @@
 // hotsync-host: the HotSync Manager of this machine. It reads the conduit registrations from the
 // registry, loads the registered conduit library, and runs one HotSync (or the conduit's
 // configuration dialog) for one handheld user with the Sync Manager session of that user open.
+// Without a command line, as the installer starts it again, it runs as the resident HotSync
+// Manager of the prefix (Manager.h).
 //
+//   hotsync-host                                                          the resident manager
 //   hotsync-host --user NAME [--sync TYPE] [--creator XXXX]               run a HotSync
 //   hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]   the conduit's dialog
 //   hotsync-host --register LIBRARY --creator XXXX [--name NAME]          register a conduit
@@ -12,6 +15,13 @@
 // moved onto it (DesktopSetup.h).
 //
 // TYPE: synchronize, handheld-overwrites-desktop, desktop-overwrites-handheld, nothing, or a number.
+//
+// The resident manager serves the window "KittyHawk" until the quit request (message 48837,
+// wParam 1) is agreed to or the process is killed, and then ends with 0. It refuses to quit
+// (answers 0) while a HotSync of the prefix runs. A second manager for the same prefix ends at
+// once with 0, saying so on standard error. A HotSync run serves the busy probe "Bell XS-1"
+// (message 48836, answered 48836) for as long as it runs, whether a manager runs or not; a second
+// HotSync while one runs in the prefix is refused (exit 1).
 //
 // Registrations live under HKEY_CURRENT_USER "Software\U.S. Robotics\Pilot Desktop": one subkey
 // per conduit with its library's file in "Conduit" and its creator code in "Creator". The library
@@ -33,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +57,7 @@
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/host/DesktopSetup.h"
+#include "platform/palm/host/Manager.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
@@ -87,7 +99,8 @@ struct Options {
 };
 
 const char kUsage[] =
-    "usage: hotsync-host --user NAME [--sync TYPE] [--creator XXXX]\n"
+    "usage: hotsync-host                    (the resident HotSync Manager, until asked to quit)\n"
+    "       hotsync-host --user NAME [--sync TYPE] [--creator XXXX]\n"
     "       hotsync-host --configure --user NAME [--sync TYPE] [--creator XXXX]\n"
     "       hotsync-host --register LIBRARY --creator XXXX [--name NAME]\n"
     "       hotsync-host --unregister --creator XXXX\n"
@@ -268,14 +281,7 @@ LONG WriteDword(HKEY key, const char* name, DWORD value) {
   return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
 }
 
-std::string RegistryError(LONG code) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                 static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  std::string sentence(text, n);
-  while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
-  return sentence.empty() ? "error " + std::to_string(code) : sentence;
-}
+std::string RegistryError(LONG code) { return win::ErrorSentence(static_cast<DWORD>(code)); }
 
 struct Registration {
   std::string keyName;
@@ -502,6 +508,8 @@ int ResultCode(const char* call, long result) {
 
 int RunConduit(const Options& options) {
   std::string error;
+  std::unique_ptr<win::ServedWindow> busy;
+  if (options.mode == Mode::kSync && !(busy = hotsync::AnnounceHotSync(&error))) return Fail(error);
   const std::vector<Registration> all = Registrations(&error);
   if (!error.empty()) return Fail(error);
   const Registration* chosen = nullptr;
@@ -603,6 +611,7 @@ HotSyncApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) return hotsync::RunManager();
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
   if (!options) {

@@ -166,7 +166,7 @@ TEST_F(HotSyncHostTest, ExitCodeFollowsTheConduitsResultAndTheCommandLine) {
       {{"--user", "Ann", "--sync", "9"}, "FAKE_CONDUIT_RESULT=0", 0},
       {{"--user", "Ann"}, "FAKE_CONDUIT_RESULT=7", 1},
       {{"--user", "Ann"}, "FAKE_CONDUIT_RESULT=-1", 1},
-      {{}, "", 2},
+      {{"--sync", "nothing"}, "", 2},  // without any argument it is the resident manager instead
       {{"--user"}, "", 2},
       {{"--user", ".."}, "", 2},
       {{"--user", "a/b"}, "", 2},
