@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/data/ProductKey.h"
@@ -26,7 +29,9 @@
 #include "platform/mfc/QtApplication.h"
 #include "platform/mfc/TestDriver.h"
 #include "platform/palm/DesktopUsers.h"
+#include "platform/palm/HotSyncWindows.h"
 #include "platform/palm/PdbFile.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/Registry.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ScopedPrefix.h"
@@ -105,7 +110,21 @@ class InstalledProductTest : public testing::Test {
     theDataManager.UserDatabase.CloseDatabase();
     theDataManager.DailyDatabase.CloseDatabase();
   }
+  // The process serving the HotSync Manager's window, waiting a while for it to come; 0 when none.
+  static DWORD ManagerProcess() {
+    for (int i = 0; i < 500; ++i) {
+      if (const HWND window = win::FindWindowA(palm::kHotSyncManagerClass, nullptr)) {
+        DWORD process = 0;
+        win::GetWindowThreadProcessId(window, &process);
+        return process;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
   ~InstalledProductTest() override {
+    // The manager the installer started is no child of this test: it is ended by its process id.
+    if (restartedManager_ != 0) ::kill(static_cast<pid_t>(restartedManager_), SIGKILL);
     CloseDatabases();
     theDataManager.CurrentUser = UserProfileRec{};
     theDataManager.CurrentPlan = ProgramRec{};
@@ -114,6 +133,7 @@ class InstalledProductTest : public testing::Test {
   tv::test::ScopedPrefix prefix_;
   tv::test::TempDir output_;
   tv::test::ScopedClock clock_{2026, 5, 14, 10, 0, 0};
+  DWORD restartedManager_ = 0;
 };
 
 TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncsTheQueuedCatalogues) {
@@ -126,6 +146,13 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
   std::vector<palm::DesktopUser> users;
   ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
   ASSERT_EQ(users, (std::vector<palm::DesktopUser>{{1, "Ann", "Ann"}, {2, "Bob", "Bob"}}));
+
+  // The HotSync Manager of that Palm Desktop runs while the product is installed.
+  tv::test::StartedProgram manager(File("drive_c/Palm/hotsync-host"), {},
+                                   {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
+                                   output_.path());
+  const DWORD firstManager = ManagerProcess();
+  ASSERT_EQ(firstManager, static_cast<DWORD>(manager.pid())) << "the HotSync Manager serves its window";
 
   // The installation, from the build's setup folder as it stands.
   {
@@ -142,8 +169,12 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
     EXPECT_TRUE(fs::exists(File(queued))) << queued;
   EXPECT_EQ(InstallFlag(1), DWORD{5});
   EXPECT_EQ(InstallFlag(2), DWORD{5});
-  // The HotSync Manager that was running is asked to quit before the conduit is copied and started
-  // again afterwards: that belongs here once the stand-in runs as a program of its own.
+  // The HotSync Manager that was running was asked to quit before the conduit was copied, and the
+  // program at HotSyncPath was started again afterwards.
+  EXPECT_EQ(manager.Wait(10).exitCode, 0) << "the running HotSync Manager agreed to quit and ended";
+  restartedManager_ = ManagerProcess();
+  EXPECT_NE(restartedManager_, 0u) << "the HotSync Manager runs again after the installation";
+  EXPECT_NE(restartedManager_, firstManager);
   const std::vector<palm::PdbRecord> foods = Records(File("drive_c/Palm/Ann/Install/FoodDB.pdb"));
   const std::vector<palm::PdbRecord> exercises = Records(File("drive_c/Palm/Ann/Install/ExerDB.pdb"));
   ASSERT_FALSE(foods.empty());
