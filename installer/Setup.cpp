@@ -85,6 +85,8 @@ LaunchFn SetLaunchHandler(LaunchFn handler) {
   return previous;
 }
 
+bool SetupUninstalls(const std::string& commandLine) { return ParseUninstallRequest(commandLine).has_value(); }
+
 bool SetupShowsWindows(const std::string& commandLine) {
   return !ParseUninstallRequest(commandLine) && commandLine.rfind(kAnswersFlag, 0) != 0;
 }

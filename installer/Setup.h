@@ -40,6 +40,9 @@ LaunchFn SetLaunchHandler(LaunchFn handler);
 // Whether a run on `commandLine` shows windows: any but an uninstall or an answers run. Those
 // need a display and the application's QApplication (QtApplication.h).
 bool SetupShowsWindows(const std::string& commandLine);
+// Whether `commandLine` asks for an uninstall. Its message boxes are shown on a display when
+// there is one, else written to standard error.
+bool SetupUninstalls(const std::string& commandLine);
 
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
 // code: -1 when the program's own path cannot be had, 1 after a start-up failure, the quit code of

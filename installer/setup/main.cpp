@@ -1,6 +1,7 @@
 // The setup program `Setup`: everything it does is SetupMain's; the program's own arguments are
 // joined into the one command line the setup program reads. A run that shows the wizard needs a
-// display and the application's QApplication; an uninstall or an answers run needs neither.
+// display and the application's QApplication; an uninstall shows its boxes on a display when there is
+// one, and an answers run needs none.
 #include <string>
 
 #include "installer/Setup.h"
@@ -37,9 +38,10 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  if (!SetupShowsWindows(commandLine)) return SetupMain(commandLine);
   std::string why;
-  if (!mfc::CanShowWindows(&why)) {
+  const bool display = mfc::CanShowWindows(&why);
+  if (!SetupShowsWindows(commandLine) && !(SetupUninstalls(commandLine) && display)) return SetupMain(commandLine);
+  if (!display) {
     MessageBoxA(nullptr,
                 (why + " Setup shows its wizard on a display; to install without one, start it with -a and the "
                        "path of an answers file.")

@@ -187,8 +187,12 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
   }
 
-  // The uninstall entry's command, as Windows would start it.
-  ASSERT_EQ(Run("C:\\Windows\\tvnu.exe", uninstall.substr(uninstall.find(' ') + 1)), 0) << said;
+  // The uninstall entry's command, as Windows would start it; without a display its boxes are
+  // written to standard error.
+  ASSERT_EQ(Run("C:\\Windows\\tvnu.exe", uninstall.substr(uninstall.find(' ') + 1),
+                "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
+            0)
+      << said;
   EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
   // What stays: the uninstaller and the language library beside Windows, the files queued for
   // the handhelds (the next HotSync takes them), the temporary log, the program group's copy in
