@@ -14,6 +14,7 @@
 #include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/palm/host/HostRegistry.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
@@ -30,46 +31,22 @@ constexpr char kDataFolder[] = "C:\\Palm";
 constexpr char kManagerProgram[] = "C:\\Palm\\hotsync-host";
 constexpr char kCardSlot[] = "CardInst\\Slot1";
 constexpr char kCardInstallFolder[] = "PALM/Launcher";
-constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int Fail(const std::string& sentence) {
-  std::fprintf(stderr, "hotsync-host: %s\n", sentence.c_str());
-  return kExitFailed;
+// A key of the HotSync installation under HKEY_CURRENT_USER, opened or made; null when it cannot be.
+bool OpenDesktopKey(const char* path, bool create, Key* key) {
+  const LONG result = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                               key->out(), nullptr)
+                             : RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, key->out());
+  return result == ERROR_SUCCESS;
 }
 
-class OpenKey {
- public:
-  OpenKey(const char* path, bool create) {
-    const LONG result = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 &key_, nullptr)
-                               : RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key_);
-    if (result != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~OpenKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-
-  // A REG_SZ value up to its terminating zero; none when missing, of another type or empty.
-  std::optional<std::string> Text(const char* name) const {
-    char buffer[MAX_PATH] = {};
-    DWORD type = 0, size = sizeof buffer - 1;
-    if (!key_ || RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        type != REG_SZ || buffer[0] == '\0')
-      return std::nullopt;
-    return std::string(buffer);
-  }
-  bool SetText(const char* name, const std::string& text) const {
-    return key_ && RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
+// A value naming a folder or a program: none when missing, of another type or empty.
+std::optional<std::string> DesktopText(const Key& key, const char* name) {
+  std::optional<std::string> text = key.get() ? ReadString(key.get(), name) : std::nullopt;
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
@@ -124,17 +101,17 @@ bool MakeFolder(const std::string& path, std::string* error) {
 
 // The Palm Desktop data folder, made with the rest of the installation when it is not named yet.
 std::optional<std::string> EnsurePalmDesktop(std::string* error) {
-  const OpenKey core(kCoreKey, true);
-  if (!core.get()) {
+  Key core;
+  if (!OpenDesktopKey(kCoreKey, true, &core)) {
     *error = std::string("the registry key ") + kCoreKey + " cannot be written";
     return std::nullopt;
   }
-  const OpenKey flags(kFlagsKey, true);
-  if (!flags.get()) {
+  Key flags;
+  if (!OpenDesktopKey(kFlagsKey, true, &flags)) {
     *error = std::string("the registry key ") + kFlagsKey + " cannot be written";
     return std::nullopt;
   }
-  if (std::optional<std::string> data = core.Text("Path")) return data;
+  if (std::optional<std::string> data = DesktopText(core, "Path")) return data;
 
   if (!MakeFolder(win::MapPath(kDataFolder), error)) return std::nullopt;
   // This program serves as the HotSync Manager; the copy is the installation's own, so that the
@@ -151,7 +128,8 @@ std::optional<std::string> EnsurePalmDesktop(std::string* error) {
     *error = std::string("the HotSync Manager cannot be copied to ") + kManagerProgram + ": " + copied.message();
     return std::nullopt;
   }
-  if (!core.SetText("HotSyncPath", kManagerProgram) || !core.SetText("Path", kDataFolder)) {
+  if (WriteString(core.get(), "HotSyncPath", kManagerProgram) != ERROR_SUCCESS ||
+      WriteString(core.get(), "Path", kDataFolder) != ERROR_SUCCESS) {
     *error = std::string("the registry key ") + kCoreKey + " cannot be written";
     return std::nullopt;
   }
@@ -258,20 +236,20 @@ int AddDesktopUser(const std::string& name, bool card) {
 }
 
 void InstallQueuedFiles(const std::string& user) {
-  const std::optional<std::string> data = OpenKey(kCoreKey, false).Text("Path");
+  Key core;
+  if (!OpenDesktopKey(kCoreKey, false, &core)) return;
+  const std::optional<std::string> data = DesktopText(core, "Path");
   if (!data) return;
   std::vector<DesktopUser> users;
   if (LoadDesktopUsers(Join(*data, "users.dat"), &users) != DesktopUsersRead::kOk) return;
   const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return u.name == user; });
   if (found == users.end()) return;
 
-  const OpenKey flags(kFlagsKey, false);
+  Key flags;
   const std::string flag = "Install" + std::to_string(static_cast<std::int32_t>(found->id));
-  BYTE value[4] = {};
-  DWORD type = 0, size = sizeof value;
-  if (!flags.get() || RegQueryValueExA(flags.get(), flag.c_str(), nullptr, &type, value, &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || (value[0] | value[1] | value[2] | value[3]) == 0)
-    return;
+  if (!OpenDesktopKey(kFlagsKey, false, &flags)) return;
+  const std::optional<DWORD> waiting = ReadDword(flags.get(), flag.c_str());
+  if (!waiting || *waiting == 0) return;
 
   const fs::path folder = win::MapPath(Join(*data, found->folder));
   bool all = true;

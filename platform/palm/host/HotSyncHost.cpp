@@ -57,6 +57,7 @@
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/host/DesktopSetup.h"
+#include "platform/palm/host/HostRegistry.h"
 #include "platform/palm/host/Manager.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
@@ -74,6 +75,14 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace {
+
+using palm::host::Fail;
+using palm::host::Key;
+using palm::host::ReadDword;
+using palm::host::ReadString;
+using palm::host::RegistryError;
+using palm::host::WriteDword;
+using palm::host::WriteString;
 
 constexpr char kPalmDesktopKey[] = "Software\\U.S. Robotics\\Pilot Desktop";
 constexpr char kCoreKey[] = "Core";
@@ -226,62 +235,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
 
 // ----- the registry -----
 
-int Fail(const std::string& sentence) {
-  std::fprintf(stderr, "hotsync-host: %s\n", sentence.c_str());
-  return 1;
-}
-
-
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-// A REG_SZ value without the terminating zero the writer stored, or none.
-std::optional<std::string> ReadString(HKEY key, const char* name) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-    return std::nullopt;
-  std::string text(size, '\0');
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
-    return std::nullopt;
-  text.resize(size);
-  text.resize(strnlen(text.c_str(), text.size()));
-  return text;
-}
-
-// A four-byte REG_DWORD value, or none.
-std::optional<DWORD> ReadDword(HKEY key, const char* name) {
-  DWORD type = 0, size = 4;
-  std::uint8_t bytes[4];
-  if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD || size != 4)
-    return std::nullopt;
-  return base::bytes::GetU32LE(bytes);
-}
-
-// Texts are stored with their terminating zero.
-LONG WriteString(HKEY key, const char* name, const std::string& text) {
-  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        static_cast<DWORD>(text.size() + 1));
-}
-
-LONG WriteDword(HKEY key, const char* name, DWORD value) {
-  std::uint8_t bytes[4];
-  base::bytes::PutU32LE(bytes, value);
-  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
-}
-
-std::string RegistryError(LONG code) { return win::ErrorSentence(static_cast<DWORD>(code)); }
 
 struct Registration {
   std::string keyName;
