@@ -238,6 +238,19 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
   EXPECT_TRUE(fs::exists(File("drive_c/Palm/Bob/Install/FoodDB.pdb")));
   EXPECT_EQ(InstallFlag(2), DWORD{5});
   EXPECT_FALSE(fs::exists(File("handheld/Bob/ram/FoodDB.pdb")));
+
+  // Installing again keeps the catalogues in use (they hold the user's own foods and exercises),
+  // even one last written before the build that made the setup folder.
+  const std::string catalogue = File(folder + "FoodDB.wde");
+  const fs::file_time_type built = fs::last_write_time(std::string(TV_SETUP_FOLDER) + "/00000010");
+  fs::last_write_time(catalogue, built - std::chrono::hours(1));
+  const std::string inUse = ReadText(catalogue);
+  const fs::file_time_type inUseTime = fs::last_write_time(catalogue);
+  const tv::test::ProgramRun again = Run(std::string(TV_SETUP_FOLDER) + "/Setup", {"-aC:\\answers.ini"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  restartedManager_ = ManagerProcess();
+  EXPECT_EQ(ReadText(catalogue), inUse);
+  EXPECT_EQ(fs::last_write_time(catalogue), inUseTime);
 }
 
 }  // namespace
