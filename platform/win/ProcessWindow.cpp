@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/Prefix.h"
 
@@ -58,20 +59,10 @@ constexpr std::size_t kAnswerSize = 8;
 // drops that peer and serves the next.
 constexpr int kPeerLimitSeconds = 2;
 
-void PutU64LE(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint64_t GetU64LE(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-void PutU32LE(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t GetU32LE(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using base::bytes::GetU32LE;
+using base::bytes::GetU64LE;
+using base::bytes::PutU32LE;
+using base::bytes::PutU64LE;
 
 bool ValidClassName(const char* className) {
   if (!className) return false;
