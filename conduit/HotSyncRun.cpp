@@ -128,8 +128,7 @@ struct Run {
   }
 
   void SyncCall(int line, SyncErr err, const char* call, const std::string& name) {
-    if (err != SYNCERR_NONE)
-      Fail(line, std::string(call) + " failed for '" + name + "' (Sync Manager error " + std::to_string(err) + ")");
+    if (err != SYNCERR_NONE) Fail(line, SyncFailure(call, name, err));
   }
 
   [[nodiscard]] bool EngineCall(int line, NOX_ERR err, const std::string& what, const CNoxDatabase& db) {
@@ -507,6 +506,17 @@ void ShowFailures(const RunReport& report) {
   MessageBoxA(nullptr, text.c_str(), "Errors", MB_OK | MB_ICONERROR);
 }
 
+// Names what the run left alone on purpose; nothing when it left nothing.
+void ShowSkipped(const RunReport& report) {
+  const std::vector<std::string>& skipped = report.SkippedItems();
+  if (skipped.empty()) return;
+  std::string text = "The HotSync left these handheld databases alone:";
+  for (std::size_t i = 0; i < skipped.size() && i < kErrorLinesShown; ++i) text += "\n" + skipped[i];
+  if (skipped.size() > kErrorLinesShown)
+    text += "\n... and " + std::to_string(skipped.size() - kErrorLinesShown) + " more (see the error log)";
+  MessageBoxA(nullptr, text.c_str(), "Trimvantage", MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 // --- The steps ---------------------------------------------------------------------------------------
@@ -541,7 +551,7 @@ bool ListDesktopDatabases(const std::string& runFolder, SyncDbList* list, RunRep
 }
 
 bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* environment, SyncDbList* list,
-                           RunReport& report) {
+                           RunReport& report, std::vector<std::string>* unreadable) {
   *list = SyncDbList{};
   bool complete = true;
   auto place = [&](const std::string& name, ZPO_KIND kind) {
@@ -551,7 +561,7 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
     }
     if (!PlanOf(name)) {
       // Only the product's own names become file names.
-      LogConduitError(kSourceUnit, __LINE__, ("Handheld database '" + name + "' is not one of ours; skipped").c_str());
+      report.Skipped(kSourceUnit, __LINE__, "The handheld database '" + name + "' is not one of Trimvantage's; skipped");
       return;
     }
     for (const SyncDbEntry& entry : list->entries)
@@ -575,14 +585,30 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
     const SyncErr err = SyncFindDbByTypeCreator(params, &found);
     params.newSearch = false;
     if (err == SYNCERR_NOT_FOUND) break;
-    if (err != SYNCERR_NONE) {
-      // A database the search could not read might be one of ours: the run must not take it for
-      // missing and create it afresh.
+    const std::string name(found.name, strnlen(found.name, sizeof found.name));
+    if (err == SYNCERR_DAMAGED && !name.empty() && !FixedSlotOf(name) && !PlanOf(name)) {
+      report.Skipped(kSourceUnit, __LINE__,
+                     "The handheld database '" + name + "' cannot be read (" + SyncErrorText(err) + "); skipped");
+      continue;
+    }
+    if (err == SYNCERR_DAMAGED && !name.empty() && unreadable) {
+      // One of ours: the run must not take it for missing and create it afresh, nor merge its
+      // desktop side with nothing.
       report.Failure(kSourceUnit, __LINE__,
-                     "The handheld's databases cannot be listed (Sync Manager error " + std::to_string(err) + ")");
+                     "The handheld database '" + name + "' cannot be read (" + SyncErrorText(err) +
+                         "); it and its desktop database are left as they are");
+      unreadable->push_back(name);
+      continue;
+    }
+    if (err != SYNCERR_NONE) {
+      // A database the search could not name might be one of ours.
+      report.Failure(kSourceUnit, __LINE__,
+                     (name.empty() ? std::string("The handheld's databases cannot be listed")
+                                   : "The handheld database '" + name + "' cannot be read") +
+                         " (" + SyncErrorText(err) + ")");
       return false;
     }
-    place(std::string(found.name, strnlen(found.name, sizeof found.name)), ZPO_KIND_HANDHELD);
+    place(name, ZPO_KIND_HANDHELD);
   }
   SyncYieldCycles(1);
 
@@ -603,6 +629,23 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
     }
   }
   return complete;
+}
+
+void SetPairsAside(SyncDbList* desktop, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    auto& entries = desktop->entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const SyncDbEntry& e) { return e.Used() && WithoutExtension(e.name) == name; });
+    if (found == entries.end()) continue;
+    if (found - entries.begin() < kSyncFirstDailySlot) {
+      *found = SyncDbEntry{};
+      continue;
+    }
+    // The daily walk ends at the first free entry: the later ones close up.
+    std::move(found + 1, entries.end(), found);
+    entries.back() = SyncDbEntry{};
+    desktop->count = std::max(desktop->count - 1, kSyncFirstDailySlot);
+  }
 }
 
 void SortDailyEntries(SyncDbList& list) {
@@ -686,12 +729,14 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
 
   CONDHANDLE conduit = 0;
   if (const SyncErr err = SyncRegisterConduit(&conduit); err != SYNCERR_NONE) {
-    window.Failure(kSourceUnit, __LINE__, "SyncRegisterConduit failed (Sync Manager error " + std::to_string(err) + ")");
+    window.Failure(kSourceUnit, __LINE__, "SyncRegisterConduit failed (" + SyncErrorText(err) + ")");
     MessageBoxA(nullptr, "Register Condiuit Error!", "Errors", MB_OK);
     return err;
   }
 
-  const bool handheldListed = ListHandheldDatabases(properties, &environment, &run.handheld, window);
+  std::vector<std::string> unreadable;
+  const bool handheldListed = ListHandheldDatabases(properties, &environment, &run.handheld, window, &unreadable);
+  SetPairsAside(&run.desktop, unreadable);
   SyncYieldCycles(1);
   SortDailyEntries(run.desktop);
   SortDailyEntries(run.handheld);
@@ -712,10 +757,11 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   const SyncErr unregistered = SyncUnRegisterConduit(conduit);
   if (unregistered != SYNCERR_NONE)
     window.Failure(kSourceUnit, __LINE__,
-                   "SyncUnRegisterConduit failed (Sync Manager error " + std::to_string(unregistered) + ")");
+                   "SyncUnRegisterConduit failed (" + SyncErrorText(unregistered) + ")");
   run.mirror.Close();
   run.desktopDb.Close();
   run.card.Close();
+  ShowSkipped(window);
   if (window.Failed()) {
     ShowFailures(window);
     return unregistered != SYNCERR_NONE ? unregistered : kRunFailed;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conduit/RunReport.h"
 #include "conduit/SyncDbList.h"
@@ -39,10 +40,18 @@ void SetProgressPause(unsigned milliseconds);
 
 // The handheld's RAM databases of the properties' creator and type, and the engine files of the
 // card's application folder when the environment holds a card. A name that is not one of the
-// product's is skipped and logged. False, recorded in `report`, when the search failed or found
-// more daily databases than the list holds.
+// product's, and a database that cannot be read and is none of the product's (another
+// program's), is skipped and named in `report`. A product database that cannot be read is a
+// failure recorded in `report` and goes to `unreadable` (its name), so that the run leaves it and
+// its desktop side alone; without `unreadable` it makes the list incomplete. False, recorded in
+// `report`, when the search failed or found more daily databases than the list holds.
 [[nodiscard]] bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* environment,
-                                         SyncDbList* list, RunReport& report);
+                                         SyncDbList* list, RunReport& report,
+                                         std::vector<std::string>* unreadable = nullptr);
+
+// Takes the desktop entries of the named handheld databases out of the desktop list (the daily
+// ones closing up), so that the run touches neither side of those pairs.
+void SetPairsAside(SyncDbList* desktop, const std::vector<std::string>& names);
 
 // The daily entries (3 up to the first empty one) in ascending plan order.
 void SortDailyEntries(SyncDbList& list);

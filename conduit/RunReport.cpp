@@ -6,3 +6,8 @@ void RunReport::Failure(const char* sourceUnit, int line, const std::string& tex
   LogConduitError(sourceUnit, line, text.c_str());
   failures_.push_back(text);
 }
+
+void RunReport::Skipped(const char* sourceUnit, int line, const std::string& text) {
+  LogConduitError(sourceUnit, line, text.c_str());
+  skipped_.push_back(text);
+}

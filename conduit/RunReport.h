@@ -22,10 +22,17 @@ class RunReport {
   bool Failed() const { return !failures_.empty(); }
   const std::vector<std::string>& Failures() const { return failures_; }
 
+  // Logs as Failure does and keeps the text of something the run left alone on purpose (a
+  // handheld database that is not the product's), which the user is told at the run's end; the
+  // run still succeeds.
+  void Skipped(const char* sourceUnit, int line, const std::string& text);
+  const std::vector<std::string>& SkippedItems() const { return skipped_; }
+
  protected:
   virtual void Show(const std::string& status, int position) = 0;
 
  private:
   int position_ = 0;
   std::vector<std::string> failures_;
+  std::vector<std::string> skipped_;
 };

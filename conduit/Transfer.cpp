@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -33,11 +34,13 @@ constexpr char kMirrorType[] = "DATA";
 // Record 0 of a RAM database is the engine's header record: its row id, then the 98-byte header.
 constexpr std::size_t kHeaderRecordMin = 2 + NOX_DBHEADER::kSize;
 
-std::string SyncFailure(const char* call, const std::string& name, SyncErr err) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s failed for '%s' (error 0x%04X)", call, name.c_str(),
-                static_cast<unsigned>(err));
-  return text;
+// The handheld database a mirror copies: the mirror's file name without its folder and extension.
+std::string HandheldNameOfMirror(const std::string& mirrorPath) {
+  const std::size_t slash = mirrorPath.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? mirrorPath : mirrorPath.substr(slash + 1);
+  if (name.size() > std::strlen(kMirrorExtension) && name.ends_with(kMirrorExtension))
+    name.resize(name.size() - std::strlen(kMirrorExtension));
+  return name;
 }
 
 std::string EngineFailure(const char* what, const std::string& path, const char* engineText) {
@@ -291,6 +294,16 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
 
 }  // namespace
 
+std::string SyncErrorText(SyncErr err) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Sync Manager error 0x%04X", static_cast<unsigned>(err));
+  return text;
+}
+
+std::string SyncFailure(const char* call, const std::string& name, SyncErr err) {
+  return std::string(call) + " failed for the handheld database '" + name + "' (" + SyncErrorText(err) + ")";
+}
+
 std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension) {
   std::string path = folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
@@ -454,7 +467,7 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
     if (mirror.HotSyncClearRec(false) != NOX_OK) return engineFailure("Cannot clear the mirror");
     if (mirror.Close() != NOX_OK || mirror.Open() != NOX_OK) return engineFailure("Cannot reopen the mirror");
     if (const SyncErr err = SyncPurgeAllRecs(handle); err != SYNCERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncPurgeAllRecs", mirrorPath, err));
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncPurgeAllRecs", HandheldNameOfMirror(mirrorPath), err));
       (void)mirror.Close();
       return false;
     }
@@ -479,7 +492,7 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       return written == SYNCERR_NONE;
     });
     if (written != SYNCERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncWriteRec", mirrorPath, written));
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncWriteRec", HandheldNameOfMirror(mirrorPath), written));
       (void)mirror.Close();
       return false;
     }
@@ -513,7 +526,8 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       return false;
     }
   } else {
-    report.Failure(kTransferUnit, __LINE__, "No handheld database to write the mirror '" + mirrorPath + "' into");
+    report.Failure(kTransferUnit, __LINE__,
+                   "The handheld database '" + HandheldNameOfMirror(mirrorPath) + "' is not open to be written");
     return false;
   }
 

@@ -11,6 +11,7 @@
 #include "conduit/RecordMap.h"
 #include "conduit/RunReport.h"
 #include "conduit/SyncDbList.h"
+#include "platform/palm/SyncMgr.h"
 #include "platform/win/WinTypes.h"
 
 class CNoxDatabase;
@@ -22,6 +23,11 @@ inline constexpr std::uint32_t kProductCreator = 0x56333138;  // "V318"
 
 // "{folder}\{name}{extension}": a Windows path, as the install folder is one.
 std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension = "");
+
+// How every message of a HotSync gives a Sync Manager result: "Sync Manager error 0x400D".
+std::string SyncErrorText(SyncErr err);
+// "<call> failed for the handheld database '<name>' (Sync Manager error 0x....)".
+std::string SyncFailure(const char* call, const std::string& name, SyncErr err);
 
 // Brings the mirror of `entry` up to date. *handle receives the opened RAM database's handle (0
 // for a card file or when nothing was opened). None when the handheld database cannot be opened

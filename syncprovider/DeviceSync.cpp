@@ -122,7 +122,8 @@ class SyncRun {
  public:
   SyncRun(IReplNotify* notify, const std::string& folder) : notify_(notify), folder_(folder) {}
 
-  void Run();
+  // False when the run was refused or met a failure.
+  bool Run();
 
  private:
   std::string DesktopPath(const std::string& name) const { return folder_ + "\\" + name; }
@@ -352,22 +353,22 @@ void SyncRun::SaveDeviceFileTimes() {
   }
 }
 
-void SyncRun::Run() {
+bool SyncRun::Run() {
   // Without its folder the run would take another folder's files for the desktop's.
   if (folder_.empty()) {
     CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
     Show(kNoFolderText);
-    return;
+    return false;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;
   if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {
     Show(kLockText);
-    return;
+    return false;
   }
   Status("Loading databases from device...");
   if (!DownloadChangedFiles()) {
     Show(kListText);
-    return;
+    return false;
   }
   const int conflictRule = TheSettingsStore().ReadInt(kSyncOptionsSection, kConflictValueName, kConflictNeither);
 
@@ -408,6 +409,7 @@ void SyncRun::Run() {
     for (const std::string& failure : failures_) text += "\n" + failure;
     Show(text);
   }
+  return failures_.empty();
 }
 
 }  // namespace
@@ -419,7 +421,7 @@ CDeviceSync::CDeviceSync(IReplNotify* notify, std::string desktopFolder)
   TheSettingsStore().SetCompany("Zentrivex Technology");
 }
 
-void CDeviceSync::Run() {
+bool CDeviceSync::Run() {
   SyncRun run(notify_, desktopFolder_);
-  run.Run();
+  return run.Run();
 }

@@ -28,8 +28,9 @@ class CDeviceSync {
   explicit CDeviceSync(IReplNotify* notify);
   CDeviceSync(IReplNotify* notify, std::string desktopFolder);
 
-  // The whole run; failures are shown and logged, never thrown.
-  void Run();
+  // The whole run; failures are shown and logged, never thrown. False when the run was refused
+  // (a file held open, no folder, a device that cannot be listed) or anything in it failed.
+  [[nodiscard]] bool Run();
 
  private:
   IReplNotify* notify_;

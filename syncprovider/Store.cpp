@@ -124,16 +124,18 @@ HRESULT CTrimvantageSyncProviderStore::GetStoreInfo(STOREINFO* info) {
 
 HRESULT CTrimvantageSyncProviderStore::ReportStatus(HREPLFLD, HREPLITEM, UINT status, UINT) {
   LogProviderLine("CTrimvantageSyncProviderStore::ReportStatus : ");
+  // The run has shown what it met; the host learns from the result that it did not go through.
+  HRESULT result = S_OK;
   if (status == RSC_BEGIN_CHECK) {
     CDeviceSync sync(notify_);
-    sync.Run();
+    if (!sync.Run()) result = E_FAIL;
   }
   if (const char* name = StatusName(status)) LogProviderLine(name);
   if (status == RSC_RELEASE && notify_) {
     notify_->Release();
     notify_ = nullptr;
   }
-  return S_OK;
+  return result;
 }
 
 int CTrimvantageSyncProviderStore::CompareStoreIDs(const BYTE* id1, UINT size1, const BYTE* id2, UINT size2) {

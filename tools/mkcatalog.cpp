@@ -1,7 +1,8 @@
 // mkcatalog food|exercise SEED_FOLDER OUTPUT_FILE
 //
 // Builds one shipped catalogue database from its seed files: creates the database file, its
-// three tables, and one row per seed line, all through the engine's statements. Every seed row
+// three tables, and one row per seed line, all through the engine's statements; no row is marked
+// changed in the result. Every seed row
 // is checked before the file is touched; any refusal - a bad seed row, a statement the engine
 // does not take - prints what and where on standard error, leaves no output file behind and
 // exits with 1, so the build stops.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxUpdate.h"
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
     error = output + ": database not created: " + db.errorText;
   } else {
     error = Fill(&db, *catalog, rows);
+    // Every inserted row is logged as changed; shipped, none is, so that the first sync takes only
+    // what a person changed for a change (a shipped row changed on both sides would be a conflict).
+    if (error.empty() && NoxHotSyncClearRec(&db, false) != NOX_OK)
+      error = output + ": change flags not cleared: " + db.errorText;
   }
   if (NoxCloseDatabase(&db) != NOX_OK && error.empty()) error = output + ": database not closed: " + db.errorText;
   if (!error.empty()) {

@@ -299,15 +299,29 @@ LRESULT DispatchMessageA(const MSG* msg) {
   return wnd ? wnd->SendMessage(msg->message, msg->wParam, msg->lParam) : 0;
 }
 
+namespace {
+
+// The Qt platform QT_QPA_PLATFORM chooses ("" for Qt's own choice).
+std::string ChosenPlatform() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  return chosen ? chosen : "";
+}
+
+// A platform that draws windows into memory only.
+bool DrawsForNobody(const std::string& platform) {
+  return platform.starts_with("offscreen") || platform.starts_with("minimal");
+}
+
+}  // namespace
+
 bool mfc::CanShowWindows(std::string* why) {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
   };
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  const std::string platform = chosen ? chosen : "";
+  const std::string platform = ChosenPlatform();
   std::string reason;
-  if (platform.starts_with("offscreen") || platform.starts_with("minimal")) {
+  if (DrawsForNobody(platform)) {
     reason = "QT_QPA_PLATFORM=" + platform + " shows windows on no screen, so nobody could see or answer them.";
   } else if (platform.starts_with("xcb") && !set("DISPLAY")) {
     reason = "QT_QPA_PLATFORM=" + platform + " needs an X display, and DISPLAY is not set.";
@@ -318,4 +332,12 @@ bool mfc::CanShowWindows(std::string* why) {
   }
   if (why) *why = reason;
   return reason.empty();
+}
+
+bool mfc::CanMakeWindows(std::string* why) {
+  if (DrawsForNobody(ChosenPlatform())) {
+    if (why) why->clear();
+    return true;
+  }
+  return CanShowWindows(why);
 }

@@ -153,5 +153,8 @@ namespace mfc {
 // (offscreen, minimal). When not, `why` says so in a sentence. Checked before the QApplication is
 // made, which cannot be made without its display.
 bool CanShowWindows(std::string* why);
+// Whether the QApplication can be made at all: windows can be shown, or the platform draws them
+// for nobody (offscreen, minimal), as tests run. When not, `why` says so as CanShowWindows does.
+bool CanMakeWindows(std::string* why);
 
 }  // namespace mfc

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -273,6 +274,8 @@ SyncErr SyncFindDbByTypeCreator(const SyncFindDbParams& params, SyncFindDbResult
         found.error = SYNCERR_DAMAGED;  // a file no name would open
       if (found.error != SYNCERR_NONE) {
         found.sortKey = fileName;
+        const std::string name = palm::sync::DatabaseNameOfFile(fileName);
+        std::memcpy(found.result.name, name.data(), std::min(name.size(), SYNC_DB_NAME_SIZE - 1));
         s.search.push_back(std::move(found));
         continue;
       }
@@ -296,9 +299,8 @@ SyncErr SyncFindDbByTypeCreator(const SyncFindDbParams& params, SyncFindDbResult
   }
   if (s.searchNext >= s.search.size()) return SYNCERR_NOT_FOUND;
   const Found& found = s.search[s.searchNext++];
-  if (found.error != SYNCERR_NONE) return found.error;
   *result = found.result;
-  return SYNCERR_NONE;
+  return found.error;
 }
 
 SyncErr SyncOpenDB(const char* name, int cardNo, BYTE* handle, BYTE mode) {
@@ -552,6 +554,31 @@ std::string DatabaseFileName(const std::string& name) {
     }
   }
   return out + ".pdb";
+}
+
+std::string DatabaseNameOfFile(const std::string& fileName) {
+  static constexpr std::string_view kExtension = ".pdb";
+  if (fileName.size() <= kExtension.size() || !fileName.ends_with(kExtension)) return {};
+  std::string name;
+  for (std::size_t i = 0; i + kExtension.size() < fileName.size(); ++i) {
+    if (fileName[i] != '%') {
+      name += fileName[i];
+      continue;
+    }
+    if (i + 2 + kExtension.size() >= fileName.size()) return {};
+    unsigned value = 0;
+    for (const char digit : fileName.substr(i + 1, 2)) {
+      const std::size_t at = std::string_view("0123456789ABCDEF").find(digit);
+      if (at == std::string_view::npos) return {};
+      value = value * 16 + static_cast<unsigned>(at);
+    }
+    name += static_cast<char>(value);
+    i += 2;
+  }
+  // Only the one spelling DatabaseFileName gives stands for the name, and only a name it may have.
+  std::string checked;
+  if (DatabaseFileName(name) != fileName || !ValidName(name.c_str(), &checked) || checked != name) return {};
+  return name;
 }
 
 bool BeginSession(const std::string& user) {

@@ -105,7 +105,8 @@ SyncErr SyncUnRegisterConduit(CONDHANDLE handle);
 
 // Databases in the order of their names' bytes; SYNCERR_NOT_FOUND after the last one. A file of
 // the folder that does not decode (or that no database name would open) answers SYNCERR_DAMAGED
-// in its turn; continuing the search goes on after it.
+// in its turn, with result->name the database its file name stands for (empty when it stands for
+// none) and nothing else known; continuing the search goes on after it.
 SyncErr SyncFindDbByTypeCreator(const SyncFindDbParams& params, SyncFindDbResult* result);
 SyncErr SyncOpenDB(const char* name, int cardNo, BYTE* handle, BYTE mode);
 // Creates the database empty (read and write) and opens it; the record's fileHandle receives the
@@ -150,6 +151,8 @@ namespace palm::sync {
 std::string RamFolder(const std::string& user);
 // The file name (without folder) of a database name, as the header comment says.
 std::string DatabaseFileName(const std::string& name);
+// The database name a file name stands for: the name whose DatabaseFileName it is; empty for none.
+std::string DatabaseNameOfFile(const std::string& fileName);
 
 // Starts the HotSync of `user` (a name palm::ValidUserName accepts); creates the folder when
 // missing. False for a bad name or a folder that cannot be made. A session still running is ended

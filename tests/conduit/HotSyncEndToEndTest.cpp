@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -414,12 +415,46 @@ TEST_F(HotSyncEndToEndTest, HandheldNamesThatWouldLeaveTheRunFolderTouchNothing)
   for (const auto& entry : fs::recursive_directory_iterator(machine_.prefix().path()))
     before.insert(entry.path().string());
 
-  ExpectSuccess(Run(kSyncFast));
+  EXPECT_EQ(Run(kSyncFast), 0);
   for (const auto& entry : fs::recursive_directory_iterator(machine_.prefix().path()))
     EXPECT_TRUE(before.count(entry.path().string())) << entry.path();
   const std::string log = machine_.Read("ConduitErrors.Log");
   EXPECT_NE(log.find("DailyDB/../x"), std::string::npos) << log;
   EXPECT_NE(log.find("DailyDB.."), std::string::npos) << log;
+  // The user is told which databases the run left alone.
+  ASSERT_EQ(log_.boxes.size(), 1u);
+  EXPECT_EQ(log_.boxes[0].caption, "Trimvantage");
+  for (const char* name : {"'DailyDB/../x'", "'DailyDB..'", "'../DailyDB2'"})
+    EXPECT_NE(log_.boxes[0].text.find(name), std::string::npos) << log_.boxes[0].text;
+}
+
+// A handheld database that does not decode stops no HotSync. Another program's is named and left
+// alone while the product's sync; one of the product's fails only its own pair, which keeps
+// both its sides as they were, and the run says which.
+TEST_F(HotSyncEndToEndTest, AnUnreadableHandheldDatabaseIsNamedAndTheOthersSync) {
+  ExpectSuccess(Run(kSyncFast));
+  const std::string garbage = "this is no Palm database";
+  std::ofstream(RamFile("Memo Pad"), std::ios::binary) << garbage;
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'FROM THE HANDHELD' where FoodGroupID = 2");
+  EXPECT_EQ(Run(kSyncFast), 0);
+  ASSERT_EQ(log_.boxes.size(), 1u);
+  EXPECT_EQ(log_.boxes[0].caption, "Trimvantage");
+  EXPECT_NE(log_.boxes[0].text.find("The handheld database 'Memo Pad' cannot be read"), std::string::npos)
+      << log_.boxes[0].text;
+  EXPECT_NE(DesktopRows("FoodDB").find("2|FROM THE HANDHELD"), std::string::npos);
+  ExpectBothSidesEqual();
+
+  std::ofstream(RamFile("ExerDB"), std::ios::binary) << garbage;
+  EditDesktop("ExerDB", "update ExerciseGroup set ExerciseGroupName = 'KEPT ON THE DESKTOP' where ExerciseGroupID = 1");
+  const std::string exercises = DesktopRows("ExerDB");
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'FROM THE DESKTOP' where FoodGroupID = 3");
+  ExpectFailureShown(Run(kSyncFast));
+  EXPECT_NE(log_.boxes.back().text.find("The handheld database 'ExerDB' cannot be read"), std::string::npos)
+      << log_.boxes.back().text;
+  std::ifstream damaged(RamFile("ExerDB"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}), garbage);
+  EXPECT_EQ(DesktopRows("ExerDB"), exercises);
+  EXPECT_NE(HandheldRows("FoodDB").find("3|FROM THE DESKTOP"), std::string::npos);
 }
 
 #if defined(TV_HOTSYNC_HOST) && defined(TV_CONDUIT_LIBRARY)

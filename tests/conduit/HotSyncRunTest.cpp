@@ -155,7 +155,11 @@ TEST_F(HotSyncRunTest, HandheldListTakesTheProductDatabasesOnly) {
   QuietReport report;
   SyncDbList handheld;
   ASSERT_TRUE(ListHandheldDatabases(Properties(kSyncFast), nullptr, &handheld, report));
-  EXPECT_FALSE(report.Failed());  // names of no product are logged, not failures
+  EXPECT_FALSE(report.Failed());  // names of no product are skipped and named, not failures
+  const std::string skipped = ::testing::PrintToString(report.SkippedItems());
+  for (const char* name : {"'DailyDB..'", "'foodDB'", "'DailyDB03'", "'ExerDB.wde'", "'Other'"})
+    EXPECT_NE(skipped.find(name), std::string::npos) << name << " in " << skipped;
+  EXPECT_EQ(report.SkippedItems().size(), 7u) << skipped;
   EXPECT_EQ(Names(handheld), (std::vector<std::string>{"FoodDB", "", "UserDB", "DailyDB12", "DailyDB3"}));
   EXPECT_EQ(handheld.count, 5);
   for (const SyncDbEntry& entry : handheld.entries) EXPECT_EQ(entry.kind, entry.Used() ? ZPO_KIND_HANDHELD : 0);
@@ -185,6 +189,49 @@ TEST_F(HotSyncRunTest, HandheldListThatCannotBeReadWholeIsAFailure) {
     EXPECT_TRUE(report.Failed());
     palm::sync::DisarmFaults();
   }
+  EXPECT_EQ(SyncUnRegisterConduit(conduit), SYNCERR_NONE);
+}
+
+// A database that cannot be read stops nothing: another program's is skipped and named, one of
+// the product's is a failure that sets its pair aside, and the rest are listed.
+TEST_F(HotSyncRunTest, UnreadableHandheldDatabasesAreNamedAndTheOthersListed) {
+  MakeHandheld({"UserDB", "DailyDB2", "DailyDB5"});
+  const auto damage = [](const char* file) { std::ofstream(palm::sync::RamFolder(kUser) + "/" + file) << "not a database"; };
+  for (const char* file : {"FoodDB.pdb", "DailyDB3.pdb", "Memo Pad.pdb"}) damage(file);
+  CONDHANDLE conduit = 0;
+  ASSERT_EQ(SyncRegisterConduit(&conduit), SYNCERR_NONE);
+
+  QuietReport report;
+  SyncDbList handheld;
+  std::vector<std::string> unreadable;
+  ASSERT_TRUE(ListHandheldDatabases(Properties(kSyncFast), nullptr, &handheld, report, &unreadable));
+  EXPECT_EQ(unreadable, (std::vector<std::string>{"DailyDB3", "FoodDB"}));
+  EXPECT_EQ(Names(handheld), (std::vector<std::string>{"", "", "UserDB", "DailyDB2", "DailyDB5"}));
+  ASSERT_EQ(report.Failures().size(), 2u);
+  EXPECT_NE(report.Failures()[1].find("The handheld database 'FoodDB' cannot be read (Sync Manager error 0x400D)"),
+            std::string::npos)
+      << report.Failures()[1];
+  ASSERT_EQ(report.SkippedItems().size(), 1u);
+  EXPECT_NE(report.SkippedItems()[0].find("'Memo Pad' cannot be read"), std::string::npos) << report.SkippedItems()[0];
+
+  // Without a place for them, unreadable product databases make the list incomplete; so does a
+  // damaged file whose name stands for no database, which could be one of the product's.
+  QuietReport strict;
+  EXPECT_FALSE(ListHandheldDatabases(Properties(kSyncFast), nullptr, &handheld, strict));
+  EXPECT_TRUE(strict.Failed());
+  damage("odd%zz.pdb");
+  QuietReport unnamed;
+  EXPECT_FALSE(ListHandheldDatabases(Properties(kSyncFast), nullptr, &handheld, unnamed, &unreadable));
+  EXPECT_TRUE(unnamed.Failed());
+
+  // The desktop sides of those pairs leave the run; the daily entries close up.
+  SyncDbList desktop;
+  const char* const files[] = {"FoodDB.wde", "ExerDB.wde", "UserDB.wde", "DailyDB2.wde", "DailyDB3.wde", "DailyDB5.wde"};
+  for (std::size_t slot = 0; slot < std::size(files); ++slot) desktop.entries[slot] = {ZPO_KIND_DESKTOP, false, files[slot]};
+  desktop.count = static_cast<int>(std::size(files));
+  SetPairsAside(&desktop, {"DailyDB3", "FoodDB"});
+  EXPECT_EQ(Names(desktop), (std::vector<std::string>{"", "ExerDB.wde", "UserDB.wde", "DailyDB2.wde", "DailyDB5.wde"}));
+  EXPECT_EQ(desktop.count, 5);
   EXPECT_EQ(SyncUnRegisterConduit(conduit), SYNCERR_NONE);
 }
 

@@ -214,7 +214,8 @@ class DeviceSyncTest : public CatalogTest {
     return files;
   }
 
-  void Run() { CDeviceSync(&notify_, kFolder).Run(); }
+  // True when the run met no refusal and no failure.
+  bool Run() { return CDeviceSync(&notify_, kFolder).Run(); }
 
   RecordingNotify notify_;
   MessageBoxLog boxes_;

@@ -56,6 +56,36 @@ TEST_F(DeviceSyncHostTest, TheHostRunsTheWholeSyncAndASecondRunChangesNothing) {
   for (const std::string& name : kFiles) EXPECT_EQ(RecordedTime(name), DeviceTime(name)) << name;
 }
 
+// A run the provider refused, or one in which a database did not come over, is no success: the
+// host says so, the box's text says what happened, and the exit status is 1.
+TEST_F(DeviceSyncHostTest, ARefusedRunAndAFailedDatabaseEndTheHostWithFailure) {
+  MakeDesktop();
+  auto expectFailure = [](const ProgramRun& run, const std::string& said) {
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ReportStatus(RSC_BEGIN_CHECK) failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Sync failed.\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Sync done."), std::string::npos) << run.out;
+  };
+  {
+    // The desktop program holds its food catalogue open.
+    CNoxDatabase held;
+    ASSERT_EQ(held.SetParams(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(held.Open(), NOX_OK);
+    const auto before = Snapshot();
+    expectFailure(RunActiveSyncHost(prefix_, {"--sync"}), kLockText);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  Sync();
+  // The device's food catalogue changed, and its copy cannot be written beside the desktop's.
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+  std::filesystem::create_directories(DataFile("FoodDB.wde.dev.tmp"));
+  expectFailure(RunActiveSyncHost(prefix_, {"--sync"}), kFailuresText);
+  std::filesystem::remove(DataFile("FoodDB.wde.dev.tmp"));
+  Sync();
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
 }  // namespace
 }  // namespace tv::test
 

@@ -189,7 +189,7 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
       std::filesystem::rename(Device(""), away);
     }
     const auto before = Snapshot();
-    Run();
+    EXPECT_FALSE(Run()) << "a refused run is no success";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].text, kLockText);
     EXPECT_EQ(boxes_.boxes[0].caption, "Trimvantage");
@@ -197,7 +197,7 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     EXPECT_TRUE(notify_.statuses.empty());
 
     // Without a notify object the run shows nothing.
-    CDeviceSync(nullptr, kFolder).Run();
+    EXPECT_FALSE(CDeviceSync(nullptr, kFolder).Run());
     EXPECT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(Snapshot(), before);
     boxes_.boxes.clear();
@@ -208,7 +208,7 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
   }
   // A library that cannot tell its own folder takes no other folder for it.
   const auto before = Snapshot();
-  CDeviceSync(&notify_, "").Run();
+  EXPECT_FALSE(CDeviceSync(&notify_, "").Run());
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "Error: Can't find the folder of the Trimvantage databases.");
   EXPECT_EQ(Snapshot(), before);

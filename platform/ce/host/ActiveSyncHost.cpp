@@ -8,20 +8,30 @@
 //
 // --register and --unregister print the export's HRESULT and exit 0 on S_OK, 1 otherwise. --sync
 // prints the status texts the store sends and exits 0 when every call of every object type
-// succeeded, 1 otherwise; a failure is printed on standard error with the call and its HRESULT.
+// succeeded, 1 otherwise; a failure is printed on standard error with the call and its HRESULT
+// (a store that refused the run or met failures in it answers RSC_BEGIN_CHECK with one, after its
+// own message box has said what happened).
 //
-// The QApplication exists before any library is loaded, since a provider shows message boxes and
-// dialogs. Providers bind their platform calls to this program's copies (it exports them), so they
-// see the same prefix, registry handles and windows.
+// Only --sync shows windows (a provider's message boxes and dialogs): it makes the QApplication
+// before any library is loaded, and without a display it says why and exits 1. The other commands
+// need no display. Under QT_QPA_PLATFORM=offscreen nobody could answer a box: a provider's box is
+// written to standard error and takes its default answer. Providers bind their platform calls to
+// this program's copies (it exports them), so they see the same prefix, registry handles and
+// windows.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ce/Repl.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowProc.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
 // A provider library carries its own copy of the platform layer, which this program's exported
@@ -240,24 +250,24 @@ int Sync() {
   return ok ? 0 : 1;
 }
 
-int RunHost(const std::vector<std::string>& args) {
+// The commands that show no window, run without the QApplication; none for --sync and for a
+// command line that is not understood.
+std::optional<int> RunWithoutWindows(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--install-activesync") return InstallActiveSync();
-  if (args.size() == 1 && args[0] == "--sync") return Sync();
   if (args.size() == 2 && args[0] == "--register")
     return CallRegistrationExport(args[1].c_str(), "DllRegisterServer");
   if (args.size() == 2 && args[0] == "--unregister")
     return CallRegistrationExport(args[1].c_str(), "DllUnregisterServer");
-  std::fputs(kUsage, stderr);
-  return 2;
+  return std::nullopt;
 }
 
 class CActiveSyncHostApp : public CWinApp {
  public:
-  std::vector<std::string> args;
-
   // The whole run happens here, inside the QApplication; no message loop follows.
   BOOL InitInstance() override {
-    exitCode_ = RunHost(args);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string_view(platform).starts_with("offscreen")) win::SetMessageBoxHook(nullptr);
+    exitCode_ = Sync();
     return FALSE;
   }
   int ExitInstance() override { return exitCode_; }
@@ -271,6 +281,19 @@ CActiveSyncHostApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
-  theApp.args.assign(argv + 1, argv + argc);
-  return RunWinApp(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> code = RunWithoutWindows(args)) return *code;
+  if (!(args.size() == 1 && args[0] == "--sync")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string why;
+  if (!mfc::CanMakeWindows(&why)) {
+    std::fprintf(stderr, "activesync-host: %s A device sync shows the provider's messages on a display.\n",
+                 why.c_str());
+    return 1;
+  }
+  // Qt reads the program name only; the command line is taken.
+  int qtArgc = 1;
+  return RunWinApp(qtArgc, argv);
 }

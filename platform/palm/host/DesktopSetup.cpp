@@ -170,6 +170,22 @@ bool PlaceFile(const fs::path& from, const fs::path& to, std::string* why) {
   return !failed;
 }
 
+// A reason why the queued database must not replace the handheld's database at `target` yet: the
+// handheld's holds records changed or deleted since its last HotSync, which only a sync carries to
+// the desktop; empty when nothing would be lost (no such database, or one that does not read).
+std::string PendingChanges(const fs::path& target, const std::string& name) {
+  std::error_code ignored;
+  if (!fs::exists(target, ignored)) return {};
+  PdbDatabase held;
+  std::string why;
+  if (!LoadPdbFile(target.string(), &held, &why)) return {};
+  const bool pending = std::any_of(held.records.begin(), held.records.end(), [](const PdbRecord& record) {
+    return (record.attributes & (kRecDirty | kRecDeleted)) != 0;
+  });
+  if (!pending) return {};
+  return "the handheld's " + name + " holds changes not synced yet; it is installed at a later HotSync, once they are";
+}
+
 // Moves the files of one queue folder; false when any stayed.
 bool MoveQueue(const fs::path& queue, const std::string& user, bool card) {
   std::error_code listed;
@@ -189,6 +205,13 @@ bool MoveQueue(const fs::path& queue, const std::string& user, bool card) {
     const std::optional<PdbDatabase> db = QueuedDatabase(file, &why);
     const fs::path target = card ? fs::path(vfs::CardFolder(user)) / kCardInstallFolder / file.filename()
                                  : fs::path(sync::RamFolder(user)) / sync::DatabaseFileName(db ? db->name : "");
+    if (db && !card) {
+      if (const std::string pending = PendingChanges(target, db->name); !pending.empty()) {
+        std::printf("%s waits: %s\n", file.filename().c_str(), pending.c_str());
+        all = false;
+        continue;
+      }
+    }
     std::error_code removed;
     if (db && PlaceFile(file, target, &why) && fs::remove(file, removed)) {
       std::printf("Installed %s on the %s\n", file.filename().c_str(), card ? "card" : "handheld");

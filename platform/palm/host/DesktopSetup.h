@@ -22,9 +22,12 @@ int AddDesktopUser(const std::string& name, bool card);
 
 // Moves the files queued for `user` when the user's install flag is set: each handheld database
 // in the Install folder onto the handheld's RAM (replacing a database of the same name), each in
-// a card slot folder onto the card's /PALM/Launcher/, and takes it out of the queue. A file that
-// is no database this handheld holds stays where it is and is named on standard error; the flag is
-// cleared only when every file went through. Nothing happens without Palm Desktop or that user.
+// a card slot folder onto the card's /PALM/Launcher/, and takes it out of the queue. A database
+// whose namesake on the handheld holds records changed or deleted since its last HotSync waits in
+// the queue (said on standard output) until a HotSync has carried them off, so that installing a
+// file again never drops what a person entered on the handheld. A file that is no database this
+// handheld holds stays where it is and is named on standard error; the flag is cleared only when
+// every file went through. Nothing happens without Palm Desktop or that user.
 void InstallQueuedFiles(const std::string& user);
 
 }  // namespace palm::host

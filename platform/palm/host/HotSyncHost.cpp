@@ -35,7 +35,9 @@
 // is the one the conduit sees, and its windows belong to the host's QApplication.
 //
 // A message box the conduit shows under QT_QPA_PLATFORM=offscreen is written to standard error
-// and answered with its default button, since no one could answer it.
+// and answered with its default button, since no one could answer it. A HotSync and --configure
+// need a display (or that platform); without one they say why and exit 1. The other commands show
+// no window and need none.
 //
 // Exit code: 0 when the conduit answered 0, 1 for any other answer or when the conduit cannot be
 // found, loaded or resolved, 2 for a command line that is not understood.
@@ -52,6 +54,7 @@
 
 #include "base/Bytes.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowProc.h"
 #include "platform/palm/ConduitApi.h"
 #include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
@@ -574,6 +577,14 @@ int main(int argc, char** argv) {
   if (options->mode == Mode::kRegister) return Register(*options);
   if (options->mode == Mode::kUnregister) return Unregister(*options);
   if (options->mode == Mode::kAddUser) return palm::host::AddDesktopUser(options->user, options->card);
+  // A HotSync shows the conduit's progress window, --configure its dialog; the commands above
+  // show none and need no display.
+  std::string why;
+  if (!mfc::CanMakeWindows(&why)) {
+    std::fprintf(stderr, "hotsync-host: %s %s shows the conduit's windows on a display.\n", why.c_str(),
+                 options->mode == Mode::kConfigure ? "--configure" : "A HotSync");
+    return 1;
+  }
   theApp.Set(*options);
   // Qt reads the program name only; our options are already taken.
   int qtArgc = 1;

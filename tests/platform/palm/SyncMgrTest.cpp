@@ -435,17 +435,20 @@ TEST_F(SyncMgrTest, DamagedFilesAreReportedNotRead) {
     BYTE h = 0;
     EXPECT_EQ(SyncOpenDB(name, 0, &h, SYNC_MODE_READ), SYNCERR_DAMAGED) << name;
   }
-  // A search reports each damaged file in its turn and goes on to the good one.
+  // Damaged files whose names stand for no database name, or for one spelt otherwise.
+  for (const char* file : {"bad%zz.pdb", "%41pple.pdb", "Odd%2.pdb"}) std::ofstream(Ram() + "/" + file) << "x";
+  // A search reports each damaged file in its turn, named after the database its file stands
+  // for, and goes on to the good one.
   SyncFindDbParams params;
   SyncFindDbResult result;
-  std::vector<SyncErr> errors;
+  std::vector<std::string> damaged;
   std::vector<std::string> names;
   for (SyncErr err; (err = SyncFindDbByTypeCreator(params, &result)) != SYNCERR_NOT_FOUND;) {
-    errors.push_back(err);
-    if (err == SYNCERR_NONE) names.push_back(result.name);
+    EXPECT_TRUE(err == SYNCERR_NONE || err == SYNCERR_DAMAGED) << err;
+    (err == SYNCERR_NONE ? names : damaged).push_back(result.name);
     params.newSearch = false;
   }
-  EXPECT_EQ(errors.size(), 5u);
+  EXPECT_EQ(damaged, (std::vector<std::string>{"", "Empty", "Garbage", "", "Renamed", "Short", ""}));
   EXPECT_EQ(names, (std::vector<std::string>{"Good"}));
   // A damaged database can still be deleted and made again.
   EXPECT_EQ(SyncDeleteDB("Garbage", 0), SYNCERR_NONE);

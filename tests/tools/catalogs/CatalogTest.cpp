@@ -20,6 +20,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxValue.h"
 #include "tests/support/TempDir.h"
 #include "tools/catalogs/CatalogSeeds.h"
@@ -86,6 +87,18 @@ class CatalogFile {
 
   NOX_ERR opened() const { return opened_; }
   const char* errorText() const { return db_.errorText; }
+
+  // The change log's entries of the table: one per row, with the flags a sync reads.
+  std::vector<NOX_RCDENTRY> ChangeLog(const char* table) {
+    std::vector<NOX_RCDENTRY> log;
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxDescribeTable(&db_, table, &desc), NOX_OK) << table << ": " << db_.errorText;
+    if (!desc) return log;
+    if (desc->LogCount() > 0)
+      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE) << table;
+    EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
+    return log;
+  }
 
   // Every row of the table in record-id list order; columns receives the field names.
   std::vector<StoredRow> Rows(const char* table, std::vector<std::string>* columns) {
@@ -189,6 +202,21 @@ TEST_P(ShippedCatalogTest, EachTableHoldsExactlyItsSeedRowsWithTheirValues) {
         }
       }
     }
+  }
+}
+
+// A shipped row is nobody's change: a sync must not take it for one on either side.
+TEST_P(ShippedCatalogTest, NoRowIsMarkedChanged) {
+  const Catalog& catalog = *GetParam();
+  CatalogFile file(CopyOfBuilt());
+  ASSERT_EQ(file.opened(), NOX_OK) << file.errorText();
+  for (const tv::catalog::SeedTable& table : catalog.tables) {
+    std::vector<std::string> columns;
+    const std::size_t rows = file.Rows(table.table, &columns).size();
+    const std::vector<NOX_RCDENTRY> log = file.ChangeLog(table.table);
+    EXPECT_EQ(log.size(), rows) << table.table << ": the log lists every row";
+    const auto flagged = std::count_if(log.begin(), log.end(), [](const NOX_RCDENTRY& e) { return e.flags != 0; });
+    EXPECT_EQ(flagged, 0) << table.table;
   }
 }
 

@@ -32,14 +32,15 @@ class ActiveSyncHostTest : public ::testing::Test {
  protected:
   // Runs the host with these arguments on the test's prefix; failWith names the store call the
   // fake provider fails.
-  HostRun Host(const std::vector<std::string>& args, const std::string& failWith = "") {
+  // Without `offscreen`, the host runs where there is no display at all.
+  HostRun Host(const std::vector<std::string>& args, const std::string& failWith = "", bool offscreen = true) {
     // An empty value is as good as none: the fake provider fails no call named "".
-    return RunProgram(TV_ACTIVESYNC_HOST, args,
-                      {{"TRIMVANTAGE_PREFIX", prefix_.path()},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {kFakeStoreLogVariable, StoreLogPath()},
-                       {kFakeStoreFailVariable, failWith}},
-                      prefix_.path());
+    std::vector<std::pair<std::string, std::string>> env = {{"TRIMVANTAGE_PREFIX", prefix_.path()},
+                                                            {"QT_QPA_PLATFORM", offscreen ? "offscreen" : ""},
+                                                            {kFakeStoreLogVariable, StoreLogPath()},
+                                                            {kFakeStoreFailVariable, failWith}};
+    if (!offscreen) env.insert(env.end(), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    return RunProgram(TV_ACTIVESYNC_HOST, args, env, prefix_.path());
   }
   HostRun Register() { return Host({"--register", TV_FAKE_REPL_PROVIDER}); }
 
@@ -163,6 +164,22 @@ TEST_F(ActiveSyncHostTest, AFailingStoreCallEndsTheRunAndReleasesTheStore) {
         << run.err;
     EXPECT_NE(std::string::npos, run.out.find("Sync failed.")) << run.out;
   }
+}
+
+// The install step needs no display; a device sync, whose provider shows its messages in boxes,
+// says why it cannot run without one and creates no store.
+TEST_F(ActiveSyncHostTest, OnlyTheSyncNeedsADisplay) {
+  HostRun run = Host({"--install-activesync"}, "", false);
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  run = Host({"--register", TV_FAKE_REPL_PROVIDER}, "", false);
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("DllRegisterServer: 0x00000000\n", run.out);
+  run = Host({"--sync"}, "", false);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("neither DISPLAY nor WAYLAND_DISPLAY is set")) << run.err;
+  EXPECT_EQ("", StoreLog());
+  run = Host({"--unregister", TV_FAKE_REPL_PROVIDER}, "", false);
+  EXPECT_EQ(0, run.exitCode) << run.err;
 }
 
 // Nothing to sync: the host says why and creates no store.

@@ -249,6 +249,25 @@ TEST_F(HotSyncHostTest, ConfigureShowsWhatTheDialogChose) {
                           "\npermanent 2 temporary 2\nunloaded\n");
 }
 
+// Without a display the commands that show no window run, and a HotSync or the conduit's dialog
+// says why it cannot and ends with 1 before the conduit is loaded.
+TEST_F(HotSyncHostTest, OnlyTheCommandsThatShowWindowsNeedADisplay) {
+  const std::vector<std::string> noDisplay = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  HostRun run = Host({"--add-user", "Ann"}, noDisplay);
+  EXPECT_EQ(run.code, 0) << run.err;
+  run = Host({"--register", FAKE_CONDUIT, "--creator", "Fake"}, noDisplay);
+  EXPECT_EQ(run.code, 0) << run.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--user", "Ann"}, std::vector<std::string>{"--configure", "--user", "Ann"}}) {
+    run = Host(args, noDisplay);
+    EXPECT_EQ(run.code, 1) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << run.err;
+    EXPECT_EQ(Record(), "") << "the conduit is not loaded";
+  }
+  run = Host({"--unregister", "--creator", "Fake"}, noDisplay);
+  EXPECT_EQ(run.code, 0) << run.err;
+}
+
 // The Palm Desktop a prefix gets from the host: made once, with the installation's own copy of the
 // host as its HotSync Manager, and one entry, folder and handheld per user.
 TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
@@ -306,12 +325,13 @@ TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
 }
 
 // A handheld database file with one record.
-std::string Database(const std::string& name) {
+// A database of one record with these attributes (changed or deleted on the handheld, or not).
+std::string Database(const std::string& name, std::uint8_t attributes = 0, const std::string& row = "row") {
   palm::PdbDatabase db;
   db.name = name;
   db.type = palm::FourCc("DATA");
   db.creator = palm::FourCc("Fake");
-  db.records.push_back({0, 1, {'r', 'o', 'w'}});
+  db.records.push_back({attributes, 1, std::vector<std::uint8_t>(row.begin(), row.end())});
   std::vector<std::uint8_t> bytes;
   std::string error;
   EXPECT_TRUE(palm::EncodePdb(db, &bytes, &error)) << error;
@@ -370,6 +390,47 @@ TEST_F(HotSyncHostTest, QueuedFilesReachTheHandheldAndLeaveTheQueue) {
   fs::remove(prefix_.file("drive_c/Palm/Ann/Install/Broken.pdb"));
   ASSERT_EQ(Host({"--user", "Ann"}).code, 0);
   EXPECT_EQ(flag().first, ~0u);
+}
+
+// A queued database does not replace its namesake on the handheld while that one holds records
+// changed or deleted since its last HotSync: it waits, flag up, until they are synced.
+TEST_F(HotSyncHostTest, AQueuedDatabaseWaitsWhileTheHandheldsHoldsUnsyncedChanges) {
+  Register(FAKE_CONDUIT, "Fake");
+  ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
+  const std::string queued = prefix_.file("drive_c/Palm/Ann/Install/FoodDB.pdb");
+  const std::string onHandheld = prefix_.file("handheld/Ann/ram/FoodDB.pdb");
+  const std::string shipped = Database("FoodDB", 0, "shipped row");
+  const auto queue = [&] {
+    std::ofstream(queued, std::ios::binary) << shipped;
+    HKEY flags = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\HotSync Manager").c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &flags, nullptr),
+              ERROR_SUCCESS);
+    const BYTE five[4] = {5, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExA(flags, "Install1", 0, REG_DWORD, five, 4), ERROR_SUCCESS);
+    RegCloseKey(flags);
+  };
+  for (const std::uint8_t pending : {palm::kRecDirty, palm::kRecDeleted}) {
+    SCOPED_TRACE(pending);
+    const std::string edited = Database("FoodDB", pending);
+    std::ofstream(onHandheld, std::ios::binary) << edited;
+    queue();
+    const HostRun run = Host({"--user", "Ann"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadText(onHandheld), edited);
+    EXPECT_EQ(ReadText(queued), shipped);
+    EXPECT_NE(run.out.find("FoodDB.pdb waits: the handheld's FoodDB holds changes not synced yet"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Value("HotSync Manager", "Install1"), std::make_pair(DWORD{REG_DWORD}, Dword(5)));
+    EXPECT_NE(run.out.find("OpenConduit result: 0"), std::string::npos) << "the conduit syncs them";
+  }
+  // Synced (nothing flagged), the handheld's database gives way.
+  std::ofstream(onHandheld, std::ios::binary) << Database("FoodDB");
+  const HostRun run = Host({"--user", "Ann"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadText(onHandheld), shipped);
+  EXPECT_FALSE(fs::exists(queued));
+  EXPECT_EQ(Value("HotSync Manager", "Install1").first, ~0u);
 }
 
 TEST(LoadLibraryTest, LibraryNeedingWhatTheProcessLacksDoesNotLoad) {
