@@ -14,8 +14,9 @@
 // create: a fresh handheld database from an engine database file of either byte order (told by
 // the row id 1 at the head of storage record 1). A file in desktop order is first copied into
 // handheld order by the engine itself (CNoxDatabase::CopyTo into a temporary file beside the
-// output). The live storage records become the pdb's records in storage order, with attributes
-// 0 and unique ids 1..n; the database, as one the conduit creates, has the backup attribute,
+// output), and the copy's change logs are cleared as the conduit clears them before it writes a
+// handheld database, so that no row is marked changed. The live storage records become the pdb's
+// records in storage order, with attributes 0 and unique ids 1..n; the database, as one the conduit creates, has the backup attribute,
 // version 0, creation and modification dates of now, and n as its unique id seed.
 //
 // export: an engine file in handheld byte order (the engine opens it with noxsql --handheld)
@@ -335,6 +336,10 @@ int Create(const std::string& name, std::uint32_t creator, std::uint32_t type, c
       const char* why = db.GetErrorText()[0] ? db.GetErrorText() : target.GetErrorText();
       Fail(source + ": the copy into handheld byte order failed: " + why);
     }
+    // The copy logs every row it wrote as changed; a handheld database is written as a HotSync
+    // leaves it, with no row marked changed.
+    if (target.HotSyncClearRec(false) != NOX_OK || target.Close() != NOX_OK)
+      Fail(source + ": the change marks of the copy cannot be cleared: " + target.GetErrorText());
     records = StorageFile(*zpo, converted.path()).ReadAll();
   }
 

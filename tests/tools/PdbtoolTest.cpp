@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxCatalog.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
 #include "platform/palm/PdbFile.h"
 #include "tests/support/TempDir.h"
 
@@ -86,6 +91,35 @@ class PdbtoolTest : public ::testing::Test {
   int runs_ = 0;
 };
 
+// The rows of a handheld-order engine file that its change logs mark changed or deleted.
+std::size_t FlaggedRows(const std::string& path) {
+  CNoxEnvironment environment("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxDatabase db;
+  EXPECT_EQ(db.SetParams(ZpoFourCC("V318"), path.c_str(), "DATA", &environment), NOX_OK);
+  db.SetByteOrder(1);
+  if (db.Open() != NOX_OK) {
+    ADD_FAILURE() << path << ": " << db.GetErrorText();
+    return 0;
+  }
+  std::vector<std::string> tables;
+  EXPECT_EQ(NoxListTables(db.GetHandle(), &tables), NOX_OK);
+  std::size_t flagged = 0;
+  for (const std::string& table : tables) {
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxDescribeTable(db.GetHandle(), table.c_str(), &desc), NOX_OK) << table;
+    if (!desc) continue;
+    std::vector<NOX_RCDENTRY> log;
+    if (desc->LogCount() > 0) {
+      EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE) << table;
+    }
+    EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
+    // Entries read raw from a handheld-order file: any bit set on either byte is a flag.
+    for (const NOX_RCDENTRY& entry : log) flagged += entry.flags != 0;
+  }
+  EXPECT_EQ(db.Close(), NOX_OK);
+  return flagged;
+}
+
 // A fresh handheld database from either byte order: every record unflagged, unique ids 1..n, the
 // header record first with row id 1 in handheld order, and, carried to an engine file, the same
 // rows the source gives.
@@ -103,8 +137,17 @@ TEST_F(PdbtoolTest, CreateMakesAFreshHandheldDatabaseFromEitherByteOrder) {
     bool handheld;
     std::string select;
   };
+  // Rows the engine inserted, each logged as changed.
+  const std::string changed = File("changed.wde");
+  ASSERT_EQ(
+      Noxsql(changed, false,
+             "create table FoodGroup (FoodGroupID uint16 not null, FoodGroupName char(30), primary key(FoodGroupID))\n"
+             "insert into FoodGroup values (1, 'DAIRY')\ninsert into FoodGroup values (2, 'FRUITS')\n")
+          .status,
+      0);
   const Case cases[] = {
       {"shipped catalogue, desktop order", Catalogue(), false, kSelectAll},
+      {"changed rows, desktop order", changed, false, ".tables\n.select FoodGroup\n"},
       {"handheld order", small, true, ".tables\n.select FoodGroup\n"},
   };
   for (const Case& c : cases) {
@@ -131,6 +174,9 @@ TEST_F(PdbtoolTest, CreateMakesAFreshHandheldDatabaseFromEitherByteOrder) {
     EXPECT_EQ(rows.status, 0);
     EXPECT_EQ(rows.out, Noxsql(c.source, c.handheld, c.select).out);
     EXPECT_NE(rows.out.find("|FRUITS\n"), std::string::npos);
+    if (!c.handheld) {
+      EXPECT_EQ(FlaggedRows(engineFile), 0u) << "written as a HotSync leaves it";
+    }
   }
 
   Succeed("create --creator ABCD --type WXYZ --name Other " + Quoted(small) + " " + Quoted(File("other.pdb")));

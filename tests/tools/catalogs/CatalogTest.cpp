@@ -94,8 +94,9 @@ class CatalogFile {
     NOX_TBLDESC* desc = nullptr;
     EXPECT_EQ(NoxDescribeTable(&db_, table, &desc), NOX_OK) << table << ": " << db_.errorText;
     if (!desc) return log;
-    if (desc->LogCount() > 0)
+    if (desc->LogCount() > 0) {
       EXPECT_EQ(NoxReadRcdEntries(&db_, desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE) << table;
+    }
     EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
     return log;
   }
