@@ -307,12 +307,13 @@ std::string ChosenPlatform() {
   return chosen ? chosen : "";
 }
 
-// A platform that draws windows into memory only.
-bool DrawsForNobody(const std::string& platform) {
+bool PlatformDrawsForNobody(const std::string& platform) {
   return platform.starts_with("offscreen") || platform.starts_with("minimal");
 }
 
 }  // namespace
+
+bool mfc::DrawsForNobody() { return PlatformDrawsForNobody(ChosenPlatform()); }
 
 bool mfc::CanShowWindows(std::string* why) {
   const auto set = [](const char* name) {
@@ -321,7 +322,7 @@ bool mfc::CanShowWindows(std::string* why) {
   };
   const std::string platform = ChosenPlatform();
   std::string reason;
-  if (DrawsForNobody(platform)) {
+  if (PlatformDrawsForNobody(platform)) {
     reason = "QT_QPA_PLATFORM=" + platform + " shows windows on no screen, so nobody could see or answer them.";
   } else if (platform.starts_with("xcb") && !set("DISPLAY")) {
     reason = "QT_QPA_PLATFORM=" + platform + " needs an X display, and DISPLAY is not set.";
@@ -335,7 +336,7 @@ bool mfc::CanShowWindows(std::string* why) {
 }
 
 bool mfc::CanMakeWindows(std::string* why) {
-  if (DrawsForNobody(ChosenPlatform())) {
+  if (DrawsForNobody()) {
     if (why) why->clear();
     return true;
   }

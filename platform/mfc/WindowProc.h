@@ -156,5 +156,8 @@ bool CanShowWindows(std::string* why);
 // Whether the QApplication can be made at all: windows can be shown, or the platform draws them
 // for nobody (offscreen, minimal), as tests run. When not, `why` says so as CanShowWindows does.
 bool CanMakeWindows(std::string* why);
+// Whether the platform QT_QPA_PLATFORM chooses draws windows into memory only (offscreen,
+// minimal), where nobody could answer them.
+bool DrawsForNobody();
 
 }  // namespace mfc

@@ -19,11 +19,9 @@
 // this program's copies (it exports them), so they see the same prefix, registry handles and
 // windows.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/ce/Repl.h"
@@ -265,8 +263,7 @@ class CActiveSyncHostApp : public CWinApp {
  public:
   // The whole run happens here, inside the QApplication; no message loop follows.
   BOOL InitInstance() override {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && std::string_view(platform).starts_with("offscreen")) win::SetMessageBoxHook(nullptr);
+    if (mfc::DrawsForNobody()) win::SetMessageBoxHook(nullptr);
     exitCode_ = Sync();
     return FALSE;
   }

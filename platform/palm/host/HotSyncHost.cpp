@@ -48,7 +48,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -550,8 +549,7 @@ class HotSyncApp : public CWinApp {
   BOOL InitInstance() override {
     // Under the offscreen platform nobody can see or answer a window: a message box of the
     // conduit goes to standard error and takes its default answer, so an unattended run ends.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && std::string_view(platform).starts_with("offscreen")) win::SetMessageBoxHook(nullptr);
+    if (mfc::DrawsForNobody()) win::SetMessageBoxHook(nullptr);
     code_ = RunConduit(options_);
     return FALSE;
   }
