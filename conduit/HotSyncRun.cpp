@@ -85,10 +85,16 @@ std::optional<int> FreeDailySlot(const SyncDbList& list) {
 
 struct Run {
   Run(const CSyncProperties& properties, std::string folder, CNoxEnvironment& environment, ProgressWindow& report)
-      : properties(properties), folder(std::move(folder)), environment(environment), report(report) {}
+      : properties(properties), folder(std::move(folder)), environment(environment), report(report) {
+    const std::string user(properties.localDirectory, strnlen(properties.localDirectory, sizeof properties.localDirectory));
+    mirrorFolder = user.empty() ? this->folder : user;
+  }
 
   const CSyncProperties& properties;
   std::string folder;
+  // Each handheld's last-synced state, its mirrors and record maps, is its own: they live in the
+  // folder the HotSync Manager gives the user (the run folder when it gives none).
+  std::string mirrorFolder;
   CNoxEnvironment& environment;
   ProgressWindow& report;
   DWORD creatorHH = 0;
@@ -102,8 +108,8 @@ struct Run {
   void Fail(int line, const std::string& text) { report.Failure(kSourceUnit, line, text); }
   void Step(const std::string& status, int position) { report.Progress(status, position); }
 
-  std::string MirrorPath(const std::string& name) const { return RunFilePath(folder, name, kMirrorExtension); }
-  std::string MapPath(const std::string& name) const { return RunFilePath(folder, name, kRecordMapExtension); }
+  std::string MirrorPath(const std::string& name) const { return RunFilePath(mirrorFolder, name, kMirrorExtension); }
+  std::string MapPath(const std::string& name) const { return RunFilePath(mirrorFolder, name, kRecordMapExtension); }
   std::string DesktopPath(const std::string& name) const { return RunFilePath(folder, name, kDatabaseExtension); }
 
   [[nodiscard]] bool SetUpMirror(const std::string& name) {
@@ -183,7 +189,7 @@ void Run::Download(SyncDbEntry& entry, int slot, bool* setAside) {
   BYTE handle = 0;
   const std::size_t failuresBefore = report.Failures().size();
   std::unique_ptr<RecordMap> map =
-      DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+      DownloadHandheldDatabase(mirrorFolder, entry, &handle, creatorHH, mirror, card, &environment, report);
   const bool newFailures = report.Failures().size() != failuresBefore;
   if (map) CompactRecordMap(map.get());
   if (handle != 0) {
@@ -224,11 +230,11 @@ void Run::Synchronise() {
   }
 
   Step("Merging databases...", 40);
-  MergeDatabases(switches, folder, desktop, handheld, &environment, rule, report);
+  MergeDatabases(switches, folder, mirrorFolder, desktop, handheld, &environment, rule, report);
 
   Step("Removing old data...", 80);
   // A run that already failed somewhere removes nothing: the plan list may be half merged.
-  if (!report.Failed()) RemoveOldDailyDatabases(folder, desktop, &environment, report);
+  if (!report.Failed()) RemoveOldDailyDatabases(folder, mirrorFolder, desktop, &environment, report);
 
   Step("Writing new data to Palm Device...", 85);
   WriteBack();
@@ -321,9 +327,10 @@ void Run::WriteBack() {
       }
     }
     mirror.Close();
+    // The desktop database leaves with the mirror's stamp, sent or not: a next run that finds
+    // another stamp on it knows that something else wrote it since (see DatabasePair.h).
     if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false), "The desktop database '" + name + "' cannot be cleared",
-                   desktopDb) &&
-        send)
+                   desktopDb))
       (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
                        "The desktop database '" + name + "' cannot take its stamp", desktopDb);
     desktopDb.Close();
@@ -414,7 +421,7 @@ void Run::HandheldOverwritesDesktop() {
     BYTE handle = 0;
     const std::size_t failuresBefore = report.Failures().size();
     std::unique_ptr<RecordMap> map =
-        DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+        DownloadHandheldDatabase(mirrorFolder, entry, &handle, creatorHH, mirror, card, &environment, report);
     bool done = map && report.Failures().size() == failuresBefore;
     if (done) {
       if (handle != 0) {
@@ -682,7 +689,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
                 "Files Lock Error!", MB_OK);
     return kRunRefused;
   }
-  CheckConduitVersion(GetDataFolder(), window);
+  CheckConduitVersion(run.mirrorFolder, window);
 
   CONDHANDLE conduit = 0;
   if (const SyncErr err = SyncRegisterConduit(&conduit); err != SYNCERR_NONE) {
@@ -695,7 +702,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   SyncYieldCycles(1);
   SortDailyEntries(run.desktop);
   SortDailyEntries(run.handheld);
-  DropStaleMirrors(GetDataFolder(), run.handheld, window);
+  DropStaleMirrors(run.mirrorFolder, run.handheld, window);
   SyncYieldCycles(1);
 
   // Lists that may miss a database would make the run take it for missing on one side.

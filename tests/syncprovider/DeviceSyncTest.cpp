@@ -38,7 +38,10 @@ TEST_F(DeviceSyncTest, AFirstRunFillsTheDeviceAndASecondChangesNothing) {
   EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(DeviceSyncTest, APairGoesByItsStampsAndThenByTheConflictRule) {
+// Stamps that differ say that something else wrote the desktop database since this pair's last
+// sync (the HotSync, a reinstall): the device's changes still come in, and a row changed on both
+// sides still goes by the rule; nothing is overwritten whole.
+TEST_F(DeviceSyncTest, APairGoesByTheConflictRuleWhateverItsStamps) {
   struct Case {
     const char* what;
     int rule;
@@ -55,8 +58,10 @@ TEST_F(DeviceSyncTest, APairGoesByItsStampsAndThenByTheConflictRule) {
       {"both, device wins", kConflictHandheldWins, false, false, "DEV", "DSK", "DEV", "DEV"},
       {"both, desktop wins", kConflictDesktopWins, false, false, "DEV", "DSK", "DSK", "DSK"},
       {"both, neither wins", kConflictNeither, false, false, "DEV", "DSK", "DEV", "DSK"},
-      {"desktop stamped later", kConflictHandheldWins, true, false, "DEV", "DSK", "DSK", "DSK"},
-      {"device stamped later", kConflictDesktopWins, false, true, "DEV", "DSK", "DEV", "DEV"},
+      {"desktop stamped later, device wins", kConflictHandheldWins, true, false, "DEV", "DSK", "DEV", "DEV"},
+      {"device stamped later, desktop wins", kConflictDesktopWins, false, true, "DEV", "DSK", "DSK", "DSK"},
+      {"desktop stamped later, device edit", kConflictNeither, true, false, "DEV", nullptr, "DEV", "DEV"},
+      {"device stamped later, desktop edit", kConflictNeither, false, true, nullptr, "DSK", "DSK", "DSK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
