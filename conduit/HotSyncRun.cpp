@@ -12,6 +12,7 @@
 #include "conduit/ProgressWindow.h"
 #include "conduit/RecordMap.h"
 #include "conduit/Transfer.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
 #include "engine/Nox.h"
@@ -686,6 +687,12 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
 
   if (TestFilesInUse(run.folder, run.desktop)) {
     MessageBoxA(nullptr, "Database Files is opened by other programs, Please exit then retry the hotsync!",
+                "Files Lock Error!", MB_OK);
+    return kRunRefused;
+  }
+  const SyncRunLock lock(run.folder);
+  if (!lock.Held()) {
+    MessageBoxA(nullptr, "A device synchronization of Trimvantage is running. Please retry the HotSync when it has ended!",
                 "Files Lock Error!", MB_OK);
     return kRunRefused;
   }

@@ -31,6 +31,8 @@ constexpr char kCaption[] = "Trimvantage";
 constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop and device before synchronization.";
 constexpr char kListText[] = "Error: Can't load files from the device.";
 constexpr char kNoFolderText[] = "Error: Can't find the folder of the Trimvantage databases.";
+constexpr char kBusyText[] =
+    "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.";
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
@@ -344,6 +346,12 @@ void SyncRun::Run() {
   if (folder_.empty()) {
     CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
     Show(kNoFolderText);
+    return;
+  }
+  const SyncRunLock lock(folder_);
+  if (!lock.Held()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: another synchronization holds the desktop folder.");
+    Show(kBusyText);
     return;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;

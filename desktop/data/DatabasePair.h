@@ -66,6 +66,25 @@ enum class PairOutcome {
 [[nodiscard]] bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
                                         std::uint32_t creator, CNoxEnvironment* environment, std::string* error);
 
+// Taken by a sync program for its whole run over the desktop folder `folder`: the HotSync and the
+// device sync never run at once on one installation, so that neither merges a pair the other is
+// writing. The file it holds ("Sync.lck") goes again when the run ends.
+class SyncRunLock {
+ public:
+  explicit SyncRunLock(const std::string& folder);
+  ~SyncRunLock();
+  SyncRunLock(const SyncRunLock&) = delete;
+  SyncRunLock& operator=(const SyncRunLock&) = delete;
+
+  // False while another run holds the folder (or the file cannot be made).
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  std::string path_;
+  void* file_ = nullptr;
+  bool held_ = false;
+};
+
 // Deletes, in `folder`, every file named DailyDB<n> followed by one of `suffixes` (".wde",
 // ".wde.dev", ".pde", ...) whose plan n is not in `plans` (plan 0 stays). Names of files that
 // could not be deleted go to *failures.

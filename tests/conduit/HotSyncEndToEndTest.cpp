@@ -104,6 +104,9 @@ struct HandheldRecord {
 
 class HotSyncEndToEndTest : public testing::Test {
  protected:
+  // Where the runs keep the mirrors: the run folder unless the HotSync Manager names the user's.
+  std::string mirrorFolder_;
+
   void SetUp() override {
     SetProgressPause(0);
     OpenConduitErrorLog();
@@ -251,7 +254,7 @@ class HotSyncEndToEndTest : public testing::Test {
       EXPECT_EQ(SortedRows(HandheldRows(base, &stamp)), SortedRows(DesktopRows(base)));
       EXPECT_NE(stamp, 0u);
       EXPECT_EQ(Stamp(Desktop(base), false), stamp);
-      EXPECT_EQ(Stamp(Desktop(base, ".pde"), true), stamp);
+      EXPECT_EQ(Stamp(mirrorFolder_.empty() ? Desktop(base, ".pde") : mirrorFolder_ + "/" + base + ".pde", true), stamp);
     }
   }
 
@@ -433,8 +436,13 @@ TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
   ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
   auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };
 
+  mirrorFolder_ = machine_.prefix().file(std::string("palm/") + kUser);
   hotSync();
-  for (const char* base : kBases) EXPECT_TRUE(fs::exists(Desktop(base, ".dat"))) << base;
+  // The handheld's last-synced state is kept in its user's folder.
+  for (const char* base : kBases) {
+    EXPECT_TRUE(fs::exists(machine_.prefix().file(std::string("palm/") + kUser + "/" + base + ".dat"))) << base;
+    EXPECT_FALSE(fs::exists(Desktop(base, ".dat"))) << base;
+  }
   ExpectBothSidesEqual();
   std::map<std::string, std::vector<HandheldRecord>> handheld;
   for (const char* base : kBases) handheld[base] = HandheldRecords(base);
