@@ -241,32 +241,87 @@ void Run::Synchronise() {
   WriteBack();
 }
 
+// The records of a handheld RAM database, read whole, to put it back as it was.
+struct HandheldCopy {
+  struct Record {
+    BYTE attributes = 0;
+    short category = 0;
+    std::vector<BYTE> bytes;
+  };
+  bool present = false;
+  std::vector<Record> records;
+};
+
+// Reads the handheld database `name` whole; false (recorded) when it is there and cannot be read.
+bool ReadHandheldCopy(const std::string& name, HandheldCopy* copy, RunReport& report, const char* unit) {
+  BYTE handle = 0;
+  const SyncErr opened = SyncOpenDB(name.c_str(), 0, &handle, SYNC_MODE_READ | SYNC_MODE_SECRET);
+  if (opened == SYNCERR_NOT_FOUND) return true;
+  auto failed = [&](int line, const char* call, SyncErr err) {
+    report.Failure(unit, line, std::string(call) + " failed for '" + name + "' (Sync Manager error " +
+                                   std::to_string(err) + "): it is not replaced");
+    if (handle != 0) (void)SyncCloseDB(handle);
+    return false;
+  };
+  if (opened != SYNCERR_NONE) return failed(__LINE__, "SyncOpenDB", opened);
+  WORD count = 0;
+  if (const SyncErr err = SyncGetDBRecordCount(handle, &count); err != SYNCERR_NONE)
+    return failed(__LINE__, "SyncGetDBRecordCount", err);
+  std::vector<BYTE> buffer(65536);
+  for (WORD i = 0; i < count; ++i) {
+    SyncRecordInfo info;
+    info.fileHandle = handle;
+    info.recordIndex = i;
+    info.bufferSize = 65535;
+    info.buffer = buffer.data();
+    const SyncErr err = SyncReadRecordByIndex(&info);
+    if (err == SYNCERR_RECORD_DELETED) continue;
+    if (err != SYNCERR_NONE || info.recordSize > 65535) return failed(__LINE__, "SyncReadRecordByIndex", err);
+    copy->records.push_back({info.attributes, info.category, {buffer.begin(), buffer.begin() + info.recordSize}});
+  }
+  (void)SyncCloseDB(handle);
+  copy->present = true;
+  return true;
+}
+
 // Replaces the handheld database `name` with the mirror's records. The mirror takes `newStamp`
 // only for the copy (the handheld's header record comes from it) and keeps `oldStamp` when the
-// handheld does not end up holding the data; a partial copy is removed again, so that the next run
-// finds the handheld without it and sends it whole. True when the handheld holds the mirror.
+// handheld does not end up holding the data. The Sync Manager has no rename, so the old database
+// is read whole before it is deleted, and a copy that fails part way is replaced by the old
+// database again; its record map goes, so that the next run downloads it whole. True when the
+// handheld holds the mirror.
 bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
+  HandheldCopy old;
+  if (!ReadHandheldCopy(name, &old, report, kSourceUnit)) return false;
   if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND) {
     SyncCall(__LINE__, err, "SyncDeleteDB", name);
     return false;
   }
-  SyncCreateDbRecord create;
-  create.creator = properties.creator;
-  create.flags = SYNC_DB_BACKUP;
-  create.cardNo = 0;
-  std::memcpy(create.name, name.c_str(), std::min(name.size(), sizeof create.name - 1));
-  create.type = properties.dbType;
-  if (const SyncErr err = SyncCreateDB(&create); err != SYNCERR_NONE || create.fileHandle == 0) {
-    SyncCall(__LINE__, err != SYNCERR_NONE ? err : SYNCERR_FILE_NOT_OPEN, "SyncCreateDB", name);
-    return false;
-  }
-  const BYTE handle = create.fileHandle;
-  bool sent = EngineCall(__LINE__, mirror.SetStamp(newStamp), "The mirror of '" + name + "' cannot take its stamp", mirror) &&
-              WriteHandheldDatabase(handle, nullptr, mirror, report);
-  if (sent) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
-  if (const SyncErr err = SyncCloseDB(handle); err != SYNCERR_NONE) {
-    SyncCall(__LINE__, err, "SyncCloseDB", name);
-    sent = false;
+  auto create = [&](BYTE* handle) {
+    SyncCreateDbRecord record;
+    record.creator = properties.creator;
+    record.flags = SYNC_DB_BACKUP;
+    record.cardNo = 0;
+    std::memcpy(record.name, name.c_str(), std::min(name.size(), sizeof record.name - 1));
+    record.type = properties.dbType;
+    const SyncErr err = SyncCreateDB(&record);
+    *handle = record.fileHandle;
+    return err != SYNCERR_NONE || record.fileHandle == 0 ? (err != SYNCERR_NONE ? err : SYNCERR_FILE_NOT_OPEN)
+                                                        : SYNCERR_NONE;
+  };
+  bool sent = false;
+  BYTE handle = 0;
+  if (const SyncErr err = create(&handle); err != SYNCERR_NONE) {
+    SyncCall(__LINE__, err, "SyncCreateDB", name);
+  } else {
+    sent = EngineCall(__LINE__, mirror.SetStamp(newStamp), "The mirror of '" + name + "' cannot take its stamp",
+                      mirror) &&
+           WriteHandheldDatabase(handle, nullptr, mirror, report);
+    if (sent) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
+    if (const SyncErr err = SyncCloseDB(handle); err != SYNCERR_NONE) {
+      SyncCall(__LINE__, err, "SyncCloseDB", name);
+      sent = false;
+    }
   }
   if (sent) return true;
   mirror.Close();
@@ -274,6 +329,28 @@ bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
                    mirror);
   if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
     SyncCall(__LINE__, err, "SyncDeleteDB", name);
+  if (!old.present) return false;
+  // The old database back, record for record with its marks.
+  bool restored = create(&handle) == SYNCERR_NONE;
+  for (std::size_t i = 0; restored && i < old.records.size(); ++i) {
+    HandheldCopy::Record& record = old.records[i];
+    SyncRecordInfo info;
+    info.fileHandle = handle;
+    info.attributes = record.attributes;
+    info.category = record.category;
+    info.recordSize = static_cast<DWORD>(record.bytes.size());
+    info.bufferSize = info.recordSize;
+    info.buffer = record.bytes.data();
+    restored = SyncWriteRec(&info) == SYNCERR_NONE;
+  }
+  if (handle != 0 && SyncCloseDB(handle) != SYNCERR_NONE) restored = false;
+  if (!restored) {
+    Fail(__LINE__, "The handheld database '" + name + "' could not be put back; the next HotSync sends it whole");
+    if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
+      SyncCall(__LINE__, err, "SyncDeleteDB", name);
+  }
+  if (!DeleteFileA(MapPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    Fail(__LINE__, "The record map of '" + name + "' cannot be deleted");
   return false;
 }
 

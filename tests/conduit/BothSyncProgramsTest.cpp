@@ -188,19 +188,15 @@ TEST_F(BothSyncProgramsTest, AChangeOnAnySideReachesTheOthersInEitherOrder) {
   EXPECT_EQ(HandheldGroup2("Bob"), "FROM DEVICE");
 }
 
-TEST_F(BothSyncProgramsTest, ASyncStartedWhileTheOtherRunsIsRefused) {
-  // The other program's run, as it holds the installation.
+TEST_F(BothSyncProgramsTest, AHotSyncStartedWhileTheDeviceSyncRunsIsRefused) {
+  // The device sync's run, as it holds the installation.
   const SyncRunLock other(kInstallFolder);
   ASSERT_TRUE(other.Held());
   EditDesktop("WAITING");
-  const ProgramRun device = ActiveSyncHost({"--sync"});
-  EXPECT_NE((device.out + device.err).find("A HotSync of Trimvantage is running"), std::string::npos)
-      << device.out << device.err;
   const ProgramRun hotSync = HotSyncHost({"--user", "Ann"});
   EXPECT_NE(hotSync.exitCode, 0);
   EXPECT_NE(hotSync.err.find("A device synchronization of Trimvantage is running"), std::string::npos) << hotSync.err;
-  EXPECT_EQ(Group2(Device()), HandheldGroup2("Ann"));
-  EXPECT_NE(Group2(Device()), "WAITING");
+  EXPECT_NE(HandheldGroup2("Ann"), "WAITING");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/TableMerge.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
@@ -210,6 +211,17 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     if (device != INVALID_HANDLE_VALUE) CeCloseHandle(device);
     if (!c.desktopFile.empty() || c.deviceFile) continue;
     std::filesystem::rename(away, Device(""));
+  }
+  // A HotSync running on the installation: the device sync does not start beside it.
+  {
+    const SyncRunLock hotSync(kFolder);
+    ASSERT_TRUE(hotSync.Held());
+    const auto held = Snapshot();
+    Run();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.");
+    EXPECT_EQ(Snapshot(), held);
+    boxes_.boxes.clear();
   }
   // A library that cannot tell its own folder takes no other folder for it.
   const auto before = Snapshot();
