@@ -170,6 +170,25 @@ TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   EXPECT_EQ(desktop_.entries[3].name, "DailyDB5.wde");
 }
 
+// A desktop database that is there but does not open is a failure of its pair, named, and stays
+// as it is: it is never taken for a missing side and overwritten from the mirror.
+TEST_F(MergeTest, ADesktopDatabaseThatDoesNotOpenIsLeftAsItIs) {
+  std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"));
+  MakeMirror("FoodDB.wde", "FoodDB.pde");
+  std::ofstream(DataFile("FoodDB.wde"), std::ios::trunc) << "damaged";
+  const std::string mirror = Bytes("FoodDB.pde");
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", ZPO_KIND_DESKTOP);
+  Put(handheld_, kSyncFoodSlot, "FoodDB", ZPO_KIND_HANDHELD);
+  Merge();
+  ASSERT_EQ(report_.Failures().size(), 1u);
+  EXPECT_NE(report_.Failures()[0].find("FoodDB.wde"), std::string::npos) << report_.Failures()[0];
+  EXPECT_EQ(Bytes("FoodDB.wde"), "damaged");
+  EXPECT_EQ(Bytes("FoodDB.pde"), mirror);
+  EXPECT_TRUE(desktop_.entries[kSyncFoodSlot].mergeFailed);
+  EXPECT_TRUE(handheld_.entries[kSyncFoodSlot].mergeFailed);
+  EXPECT_FALSE(desktop_.entries[kSyncFoodSlot].changed);
+}
+
 TEST_F(MergeTest, ATableThatFailsIsRecordedAndMarksThePairForTheRun) {
   std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"));
   MakeMirror("FoodDB.wde", "FoodDB.pde");
