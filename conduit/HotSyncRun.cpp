@@ -12,6 +12,7 @@
 #include "conduit/ProgressWindow.h"
 #include "conduit/RecordMap.h"
 #include "conduit/Transfer.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
 #include "engine/Nox.h"
@@ -85,10 +86,16 @@ std::optional<int> FreeDailySlot(const SyncDbList& list) {
 
 struct Run {
   Run(const CSyncProperties& properties, std::string folder, CNoxEnvironment& environment, ProgressWindow& report)
-      : properties(properties), folder(std::move(folder)), environment(environment), report(report) {}
+      : properties(properties), folder(std::move(folder)), environment(environment), report(report) {
+    const std::string user(properties.localDirectory, strnlen(properties.localDirectory, sizeof properties.localDirectory));
+    mirrorFolder = user.empty() ? this->folder : user;
+  }
 
   const CSyncProperties& properties;
   std::string folder;
+  // Each handheld's last-synced state, its mirrors and record maps, is its own: they live in the
+  // folder the HotSync Manager gives the user (the run folder when it gives none).
+  std::string mirrorFolder;
   CNoxEnvironment& environment;
   ProgressWindow& report;
   DWORD creatorHH = 0;
@@ -102,8 +109,8 @@ struct Run {
   void Fail(int line, const std::string& text) { report.Failure(kSourceUnit, line, text); }
   void Step(const std::string& status, int position) { report.Progress(status, position); }
 
-  std::string MirrorPath(const std::string& name) const { return RunFilePath(folder, name, kMirrorExtension); }
-  std::string MapPath(const std::string& name) const { return RunFilePath(folder, name, kRecordMapExtension); }
+  std::string MirrorPath(const std::string& name) const { return RunFilePath(mirrorFolder, name, kMirrorExtension); }
+  std::string MapPath(const std::string& name) const { return RunFilePath(mirrorFolder, name, kRecordMapExtension); }
   std::string DesktopPath(const std::string& name) const { return RunFilePath(folder, name, kDatabaseExtension); }
 
   [[nodiscard]] bool SetUpMirror(const std::string& name) {
@@ -182,7 +189,7 @@ void Run::Download(SyncDbEntry& entry, int slot, bool* setAside) {
   BYTE handle = 0;
   const std::size_t failuresBefore = report.Failures().size();
   std::unique_ptr<RecordMap> map =
-      DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+      DownloadHandheldDatabase(mirrorFolder, entry, &handle, creatorHH, mirror, card, &environment, report);
   const bool newFailures = report.Failures().size() != failuresBefore;
   if (map) CompactRecordMap(map.get());
   if (handle != 0) {
@@ -223,42 +230,97 @@ void Run::Synchronise() {
   }
 
   Step("Merging databases...", 40);
-  MergeDatabases(switches, folder, desktop, handheld, &environment, rule, report);
+  MergeDatabases(switches, folder, mirrorFolder, desktop, handheld, &environment, rule, report);
 
   Step("Removing old data...", 80);
   // A run that already failed somewhere removes nothing: the plan list may be half merged.
-  if (!report.Failed()) RemoveOldDailyDatabases(folder, desktop, &environment, report);
+  if (!report.Failed()) RemoveOldDailyDatabases(folder, mirrorFolder, desktop, &environment, report);
 
   Step("Writing new data to Palm Device...", 85);
   WriteBack();
 }
 
+// The records of a handheld RAM database, read whole, to put it back as it was.
+struct HandheldCopy {
+  struct Record {
+    BYTE attributes = 0;
+    short category = 0;
+    std::vector<BYTE> bytes;
+  };
+  bool present = false;
+  std::vector<Record> records;
+};
+
+// Reads the handheld database `name` whole; false (recorded) when it is there and cannot be read.
+bool ReadHandheldCopy(const std::string& name, HandheldCopy* copy, RunReport& report, const char* unit) {
+  BYTE handle = 0;
+  const SyncErr opened = SyncOpenDB(name.c_str(), 0, &handle, SYNC_MODE_READ | SYNC_MODE_SECRET);
+  if (opened == SYNCERR_NOT_FOUND) return true;
+  auto failed = [&](int line, const char* call, SyncErr err) {
+    report.Failure(unit, line, std::string(call) + " failed for '" + name + "' (Sync Manager error " +
+                                   std::to_string(err) + "): it is not replaced");
+    if (handle != 0) (void)SyncCloseDB(handle);
+    return false;
+  };
+  if (opened != SYNCERR_NONE) return failed(__LINE__, "SyncOpenDB", opened);
+  WORD count = 0;
+  if (const SyncErr err = SyncGetDBRecordCount(handle, &count); err != SYNCERR_NONE)
+    return failed(__LINE__, "SyncGetDBRecordCount", err);
+  std::vector<BYTE> buffer(65536);
+  for (WORD i = 0; i < count; ++i) {
+    SyncRecordInfo info;
+    info.fileHandle = handle;
+    info.recordIndex = i;
+    info.bufferSize = 65535;
+    info.buffer = buffer.data();
+    const SyncErr err = SyncReadRecordByIndex(&info);
+    if (err == SYNCERR_RECORD_DELETED) continue;
+    if (err != SYNCERR_NONE || info.recordSize > 65535) return failed(__LINE__, "SyncReadRecordByIndex", err);
+    copy->records.push_back({info.attributes, info.category, {buffer.begin(), buffer.begin() + info.recordSize}});
+  }
+  (void)SyncCloseDB(handle);
+  copy->present = true;
+  return true;
+}
+
 // Replaces the handheld database `name` with the mirror's records. The mirror takes `newStamp`
 // only for the copy (the handheld's header record comes from it) and keeps `oldStamp` when the
-// handheld does not end up holding the data; a partial copy is removed again, so that the next run
-// finds the handheld without it and sends it whole. True when the handheld holds the mirror.
+// handheld does not end up holding the data. The Sync Manager has no rename, so the old database
+// is read whole before it is deleted, and a copy that fails part way is replaced by the old
+// database again; its record map goes, so that the next run downloads it whole. True when the
+// handheld holds the mirror.
 bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
+  HandheldCopy old;
+  if (!ReadHandheldCopy(name, &old, report, kSourceUnit)) return false;
   if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND) {
     SyncCall(__LINE__, err, "SyncDeleteDB", name);
     return false;
   }
-  SyncCreateDbRecord create;
-  create.creator = properties.creator;
-  create.flags = SYNC_DB_BACKUP;
-  create.cardNo = 0;
-  std::memcpy(create.name, name.c_str(), std::min(name.size(), sizeof create.name - 1));
-  create.type = properties.dbType;
-  if (const SyncErr err = SyncCreateDB(&create); err != SYNCERR_NONE || create.fileHandle == 0) {
-    SyncCall(__LINE__, err != SYNCERR_NONE ? err : SYNCERR_FILE_NOT_OPEN, "SyncCreateDB", name);
-    return false;
-  }
-  const BYTE handle = create.fileHandle;
-  bool sent = EngineCall(__LINE__, mirror.SetStamp(newStamp), "The mirror of '" + name + "' cannot take its stamp", mirror) &&
-              WriteHandheldDatabase(handle, nullptr, mirror, report);
-  if (sent) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
-  if (const SyncErr err = SyncCloseDB(handle); err != SYNCERR_NONE) {
-    SyncCall(__LINE__, err, "SyncCloseDB", name);
-    sent = false;
+  auto create = [&](BYTE* handle) {
+    SyncCreateDbRecord record;
+    record.creator = properties.creator;
+    record.flags = SYNC_DB_BACKUP;
+    record.cardNo = 0;
+    std::memcpy(record.name, name.c_str(), std::min(name.size(), sizeof record.name - 1));
+    record.type = properties.dbType;
+    const SyncErr err = SyncCreateDB(&record);
+    *handle = record.fileHandle;
+    return err != SYNCERR_NONE || record.fileHandle == 0 ? (err != SYNCERR_NONE ? err : SYNCERR_FILE_NOT_OPEN)
+                                                        : SYNCERR_NONE;
+  };
+  bool sent = false;
+  BYTE handle = 0;
+  if (const SyncErr err = create(&handle); err != SYNCERR_NONE) {
+    SyncCall(__LINE__, err, "SyncCreateDB", name);
+  } else {
+    sent = EngineCall(__LINE__, mirror.SetStamp(newStamp), "The mirror of '" + name + "' cannot take its stamp",
+                      mirror) &&
+           WriteHandheldDatabase(handle, nullptr, mirror, report);
+    if (sent) SyncCall(__LINE__, SyncResetSyncFlags(handle), "SyncResetSyncFlags", name);
+    if (const SyncErr err = SyncCloseDB(handle); err != SYNCERR_NONE) {
+      SyncCall(__LINE__, err, "SyncCloseDB", name);
+      sent = false;
+    }
   }
   if (sent) return true;
   mirror.Close();
@@ -266,6 +328,28 @@ bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
                    mirror);
   if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
     SyncCall(__LINE__, err, "SyncDeleteDB", name);
+  if (!old.present) return false;
+  // The old database back, record for record with its marks.
+  bool restored = create(&handle) == SYNCERR_NONE;
+  for (std::size_t i = 0; restored && i < old.records.size(); ++i) {
+    HandheldCopy::Record& record = old.records[i];
+    SyncRecordInfo info;
+    info.fileHandle = handle;
+    info.attributes = record.attributes;
+    info.category = record.category;
+    info.recordSize = static_cast<DWORD>(record.bytes.size());
+    info.bufferSize = info.recordSize;
+    info.buffer = record.bytes.data();
+    restored = SyncWriteRec(&info) == SYNCERR_NONE;
+  }
+  if (handle != 0 && SyncCloseDB(handle) != SYNCERR_NONE) restored = false;
+  if (!restored) {
+    Fail(__LINE__, "The handheld database '" + name + "' could not be put back; the next HotSync sends it whole");
+    if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
+      SyncCall(__LINE__, err, "SyncDeleteDB", name);
+  }
+  if (!DeleteFileA(MapPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    Fail(__LINE__, "The record map of '" + name + "' cannot be deleted");
   return false;
 }
 
@@ -320,9 +404,10 @@ void Run::WriteBack() {
       }
     }
     mirror.Close();
+    // The desktop database leaves with the mirror's stamp, sent or not: a next run that finds
+    // another stamp on it knows that something else wrote it since (see DatabasePair.h).
     if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false), "The desktop database '" + name + "' cannot be cleared",
-                   desktopDb) &&
-        send)
+                   desktopDb))
       (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
                        "The desktop database '" + name + "' cannot take its stamp", desktopDb);
     desktopDb.Close();
@@ -413,7 +498,7 @@ void Run::HandheldOverwritesDesktop() {
     BYTE handle = 0;
     const std::size_t failuresBefore = report.Failures().size();
     std::unique_ptr<RecordMap> map =
-        DownloadHandheldDatabase(folder, entry, &handle, creatorHH, mirror, card, &environment, report);
+        DownloadHandheldDatabase(mirrorFolder, entry, &handle, creatorHH, mirror, card, &environment, report);
     bool done = map && report.Failures().size() == failuresBefore;
     if (done) {
       if (handle != 0) {
@@ -725,7 +810,13 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
                 "Files Lock Error!", MB_OK);
     return kRunRefused;
   }
-  CheckConduitVersion(GetDataFolder(), window);
+  const SyncRunLock lock(run.folder);
+  if (!lock.Held()) {
+    MessageBoxA(nullptr, "A device synchronization of Trimvantage is running. Please retry the HotSync when it has ended!",
+                "Files Lock Error!", MB_OK);
+    return kRunRefused;
+  }
+  CheckConduitVersion(run.mirrorFolder, window);
 
   CONDHANDLE conduit = 0;
   if (const SyncErr err = SyncRegisterConduit(&conduit); err != SYNCERR_NONE) {
@@ -740,7 +831,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   SyncYieldCycles(1);
   SortDailyEntries(run.desktop);
   SortDailyEntries(run.handheld);
-  DropStaleMirrors(GetDataFolder(), run.handheld, window);
+  DropStaleMirrors(run.mirrorFolder, run.handheld, window);
   SyncYieldCycles(1);
 
   // Lists that may miss a database would make the run take it for missing on one side.

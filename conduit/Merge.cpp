@@ -3,9 +3,9 @@
 //
 // A pair that fails part way (a table's merge, a whole copy, a pair that does not open) is
 // recorded in the report and marked mergeFailed on both lists, so that the run keeps both files'
-// change flags and the next run pairs the same rows again. A whole copy never replaces a desktop
-// database that the list did not name: a daily database found on one side only lands in a file
-// of its own plan that does not exist yet.
+// change flags and the next run pairs the same rows again. A whole copy only makes a file that is
+// not there: a daily database found on one side only lands in a file of its own plan, and one
+// whose file is there after all is merged with it.
 #include "conduit/Merge.h"
 
 #include <algorithm>
@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "conduit/Transfer.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
-#include "platform/win/WinFile.h"
-#include "platform/win/WinShell.h"
 
 namespace {
 
@@ -65,16 +64,33 @@ void Recount(SyncDbList& list) {
 
 class PairMerge {
  public:
-  PairMerge(const std::string& folder, CNoxEnvironment* environment, int conflictRule, RunReport& report)
-      : folder_(folder), environment_(environment), rule_(conflictRule), report_(report) {}
+  PairMerge(const std::string& folder, const std::string& mirrorFolder, CNoxEnvironment* environment,
+            int conflictRule, RunReport& report)
+      : folder_(folder), mirrorFolder_(mirrorFolder), environment_(environment), rule_(conflictRule), report_(report) {}
 
-  // Both entries name a database: merged table by table, or copied whole from the side that opens.
-  void Both(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set);
-  // Only the handheld has it: the desktop gets a new database of its own name. False when nothing
+  // Both entries name a database: merged table by table.
+  void Both(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
+    (void)Pair(desktop.name, handheld.name, set, &desktop, &handheld);
+  }
+  // Only the handheld has it: the desktop gets a database of its own name. False when nothing
   // was made (recorded).
-  bool HandheldOnly(SyncDbEntry& desktop, SyncDbEntry& handheld);
+  bool HandheldOnly(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
+    SyncDbEntry made;
+    made.kind = ZPO_KIND_DESKTOP;
+    made.name = handheld.name + kDatabaseExtension;
+    if (!Pair(made.name, handheld.name, set, &made, &handheld)) return false;
+    desktop = made;
+    return true;
+  }
   // Only the desktop has it: its mirror is made from it.
-  bool DesktopOnly(SyncDbEntry& desktop, SyncDbEntry& handheld);
+  bool DesktopOnly(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
+    SyncDbEntry made;
+    made.kind = ZPO_KIND_HANDHELD;
+    made.name = HandheldNameOf(desktop.name);
+    if (!Pair(desktop.name, made.name, set, &desktop, &made)) return false;
+    handheld = made;
+    return true;
+  }
 
   void Fail(int line, const std::string& text, SyncDbEntry* a, SyncDbEntry* b = nullptr) {
     report_.Failure(kUnit, line, text);
@@ -83,103 +99,35 @@ class PairMerge {
   }
 
  private:
-  std::string MirrorPath(const std::string& handheldName) const {
-    return RunFilePath(folder_, handheldName, kMirrorExtension);
+  // The pair step over the desktop file and the mirror; the write-back stamps and clears them
+  // once the handheld holds the data.
+  bool Pair(const std::string& desktopName, const std::string& handheldName, const TableSet& set,
+            SyncDbEntry* desktop, SyncDbEntry* handheld) {
+    PairFile local{RunFilePath(folder_, desktopName)};
+    PairFile mirror{RunFilePath(mirrorFolder_, handheldName, kMirrorExtension)};
+    PairRules rules;
+    rules.peer = MergePeer::kHandheld;
+    rules.tables = std::span<const char* const>(set.tables, set.count);
+    rules.cascade = set.cascade;
+    rules.bulk = set.bulk;
+    rules.conflictRule = rule_;
+    rules.restamp = false;
+    std::string error;
+    const PairOutcome outcome = MergeDatabasePair(local, mirror, rules, environment_, &error);
+    desktop->changed = desktop->changed || local.changed;
+    handheld->changed = handheld->changed || mirror.changed;
+    if (outcome == PairOutcome::kMerged) return true;
+    if (outcome == PairOutcome::kNoFiles) error = "Neither " + local.path + " nor " + mirror.path + " is there";
+    Fail(__LINE__, desktopName + " was not merged: " + error, desktop, handheld);
+    return false;
   }
-  [[nodiscard]] NOX_ERR Prepare(CNoxDatabase& db, const std::string& path, bool handheldOrder) {
-    db.SetByteOrder(handheldOrder ? 1 : 0);
-    db.SetStorageKind(ZPO_KIND_DESKTOP);
-    return db.SetParams(kProductCreator, path.c_str(), kDatabaseType, environment_);
-  }
-  [[nodiscard]] NOX_ERR Open(CNoxDatabase& db, const std::string& path, bool handheldOrder) {
-    if (const NOX_ERR err = Prepare(db, path, handheldOrder); err != NOX_OK) return err;
-    return db.Open();
-  }
-  // Rebuilds the file at `path` as a copy of the open `source`.
-  bool CopyWhole(CNoxDatabase& source, const std::string& path, bool handheldOrder, SyncDbEntry* a,
-                 SyncDbEntry* b);
 
   const std::string& folder_;
+  const std::string& mirrorFolder_;
   CNoxEnvironment* environment_;
   int rule_;
   RunReport& report_;
 };
-
-bool PairMerge::CopyWhole(CNoxDatabase& source, const std::string& path, bool handheldOrder, SyncDbEntry* a,
-                          SyncDbEntry* b) {
-  CNoxDatabase target;
-  NOX_ERR err = Prepare(target, path, handheldOrder);
-  if (err == NOX_OK) err = source.CopyTo(&target, true);
-  if (err == NOX_OK) return true;
-  Fail(__LINE__, "Copy into " + path + " failed (" + std::to_string(err) + "): " + target.GetErrorText(), a, b);
-  return false;
-}
-
-void PairMerge::Both(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
-  const std::string mirrorPath = MirrorPath(handheld.name);
-  const std::string desktopPath = RunFilePath(folder_, desktop.name);
-  CNoxDatabase mirror;
-  CNoxDatabase local;
-  const bool mirrorOpen = Open(mirror, mirrorPath, true) == NOX_OK;
-  const bool localOpen = Open(local, desktopPath, false) == NOX_OK;
-  if (!mirrorOpen && !localOpen) {
-    Fail(__LINE__, "Neither " + mirrorPath + " nor " + desktopPath + " opens: " + local.GetErrorText(), &desktop,
-         &handheld);
-    return;
-  }
-  if (!localOpen) {
-    if (CopyWhole(mirror, desktopPath, false, &desktop, &handheld)) desktop.changed = true;
-    return;
-  }
-  if (!mirrorOpen) {
-    if (CopyWhole(local, mirrorPath, true, &desktop, &handheld)) handheld.changed = true;
-    return;
-  }
-  for (std::size_t i = 0; i < set.count; ++i) {
-    TableMergeResult result;
-    std::string error;
-    const NOX_ERR err = MergeTable(mirror, local, set.tables[i], set.cascade, set.bulk, rule_, &result, &error);
-    handheld.changed = handheld.changed || result.handheldChanged;
-    desktop.changed = desktop.changed || result.desktopChanged;
-    if (err != NOX_OK) Fail(__LINE__, desktop.name + ": " + error, &desktop, &handheld);
-  }
-}
-
-bool PairMerge::HandheldOnly(SyncDbEntry& desktop, SyncDbEntry& handheld) {
-  const std::string name = handheld.name + kDatabaseExtension;
-  const std::string path = RunFilePath(folder_, name);
-  if (FileExists(path)) {
-    Fail(__LINE__, path + " exists but is not in the desktop list: it is not overwritten", &handheld);
-    return false;
-  }
-  CNoxDatabase mirror;
-  if (const NOX_ERR err = Open(mirror, MirrorPath(handheld.name), true); err != NOX_OK) {
-    Fail(__LINE__, "The mirror of " + handheld.name + " does not open (" + std::to_string(err) +
-                       "): " + mirror.GetErrorText(), &handheld);
-    return false;
-  }
-  if (!CopyWhole(mirror, path, false, &handheld, nullptr)) return false;
-  desktop = SyncDbEntry{};
-  desktop.kind = ZPO_KIND_DESKTOP;
-  desktop.name = name;
-  desktop.changed = true;
-  return true;
-}
-
-bool PairMerge::DesktopOnly(SyncDbEntry& desktop, SyncDbEntry& handheld) {
-  const std::string name = HandheldNameOf(desktop.name);
-  CNoxDatabase local;
-  if (const NOX_ERR err = Open(local, RunFilePath(folder_, desktop.name), false); err != NOX_OK) {
-    Fail(__LINE__, desktop.name + " does not open (" + std::to_string(err) + "): " + local.GetErrorText(), &desktop);
-    return false;
-  }
-  if (!CopyWhole(local, MirrorPath(name), true, &desktop, nullptr)) return false;
-  handheld = SyncDbEntry{};
-  handheld.kind = ZPO_KIND_HANDHELD;
-  handheld.name = name;
-  handheld.changed = true;
-  return true;
-}
 
 // A daily entry with its plan.
 struct DailyEntry {
@@ -244,8 +192,8 @@ void MergeDailyDatabases(SyncDbList& desktop, SyncDbList& handheld, PairMerge& m
       return;
     }
     DailyEntry made{from.plan, {}};
-    const bool copied = &added == &newDesktops ? merge.HandheldOnly(made.entry, from.entry)
-                                               : merge.DesktopOnly(from.entry, made.entry);
+    const bool copied = &added == &newDesktops ? merge.HandheldOnly(made.entry, from.entry, kDailySet)
+                                               : merge.DesktopOnly(from.entry, made.entry, kDailySet);
     if (copied) added.push_back(made);
   };
   std::size_t d = 0;
@@ -274,9 +222,10 @@ void MergeDailyDatabases(SyncDbList& desktop, SyncDbList& handheld, PairMerge& m
 
 }  // namespace
 
-void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder, SyncDbList& desktop,
-                    SyncDbList& handheld, CNoxEnvironment* environment, int conflictRule, RunReport& report) {
-  PairMerge merge(runFolder, environment, conflictRule, report);
+void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder, const std::string& mirrorFolder,
+                    SyncDbList& desktop, SyncDbList& handheld, CNoxEnvironment* environment, int conflictRule,
+                    RunReport& report) {
+  PairMerge merge(runFolder, mirrorFolder, environment, conflictRule, report);
   for (const FixedDatabase& database : kFixedDatabases) {
     if (!(switches.*database.on)) continue;
     SyncDbEntry& local = desktop.entries[database.slot];
@@ -286,9 +235,9 @@ void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder,
     if (local.Used() && remote.Used()) {
       merge.Both(local, remote, database.set);
     } else if (remote.Used()) {
-      merge.HandheldOnly(local, remote);
+      merge.HandheldOnly(local, remote, database.set);
     } else {
-      merge.DesktopOnly(local, remote);
+      merge.DesktopOnly(local, remote, database.set);
     }
   }
   Recount(desktop);
@@ -298,8 +247,8 @@ void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder,
   MergeDailyDatabases(desktop, handheld, merge);
 }
 
-void RemoveOldDailyDatabases(const std::string& runFolder, const SyncDbList& desktop, CNoxEnvironment* environment,
-                             RunReport& report) {
+void RemoveOldDailyDatabases(const std::string& runFolder, const std::string& mirrorFolder, const SyncDbList& desktop,
+                             CNoxEnvironment* environment, RunReport& report) {
   const SyncDbEntry& user = desktop.entries[kSyncUserSlot];
   if (!user.Used()) return;
   // A user database whose merge stopped part way may lack plans the handheld added: their daily
@@ -316,31 +265,10 @@ void RemoveOldDailyDatabases(const std::string& runFolder, const SyncDbList& des
                        "): no daily database is removed");
     return;
   }
-
-  std::vector<std::string> gone;
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA(RunFilePath(runFolder, std::string(kDailyDatabasePrefix) + "*", kDatabaseExtension).c_str(),
-                               &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      const bool wde = name.size() > 4 && name.compare(name.size() - 4, 4, kDatabaseExtension) == 0;
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !wde) continue;
-      if (IsStaleDailyDatabaseName(name, plans)) gone.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  for (const std::string& name : gone) {
-    const std::string base = HandheldNameOf(name);
-    if (!DeleteFileA(RunFilePath(runFolder, name).c_str())) {
-      report.Failure(kUnit, __LINE__, name + " of a removed plan cannot be deleted");
-      continue;
-    }
-    for (const char* extension : {kRecordMapExtension, kMirrorExtension}) {
-      const std::string path = RunFilePath(runFolder, base, extension);
-      if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        report.Failure(kUnit, __LINE__, path + " of a removed plan cannot be deleted");
-      }
-    }
-  }
+  std::vector<std::string> undeleted;
+  const char* const databases[] = {kDatabaseExtension};
+  RemoveStaleDailyFiles(runFolder, plans, databases, &undeleted);
+  const char* const companions[] = {kRecordMapExtension, kMirrorExtension};
+  RemoveStaleDailyFiles(mirrorFolder, plans, companions, &undeleted);
+  for (const std::string& name : undeleted) report.Failure(kUnit, __LINE__, name + " of a removed plan cannot be deleted");
 }

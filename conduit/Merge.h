@@ -19,15 +19,18 @@ struct MergeSwitches {
 
 // Marks changed the entries whose side it changed and inserts daily entries into either list, in
 // plan order; a list with no free slot gets no new entry (the plan stays where it is, recorded).
-// A desktop database is made by a whole copy only under a name no file has yet. Failures are
+// Each pair goes through the pair step of desktop/data/DatabasePair.h: a database that does not
+// open is a failure of its pair and stays as it is. Failures are
 // recorded in `report`, and the pair's entries on both lists are marked mergeFailed: the run
 // must then leave both files' change flags, so that the next run pairs the same rows again.
-void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder, SyncDbList& desktop,
-                    SyncDbList& handheld, CNoxEnvironment* environment, int conflictRule, RunReport& report);
+// The desktop databases are in `runFolder`, the mirrors in `mirrorFolder` (the HotSync user's).
+void MergeDatabases(const MergeSwitches& switches, const std::string& runFolder, const std::string& mirrorFolder,
+                    SyncDbList& desktop, SyncDbList& handheld, CNoxEnvironment* environment, int conflictRule,
+                    RunReport& report);
 
 // Deletes every DailyDB<n>.wde of the run folder whose plan n the desktop user database no longer
-// holds (plan 0 stays), with its record map and mirror; only files named as a plan's daily
+// holds (plan 0 stays), and such a plan's record map and mirror in `mirrorFolder`; only files named as a plan's daily
 // database are touched. Removes nothing when the plan list cannot be read or the user
 // database's merge failed (recorded in `report`).
-void RemoveOldDailyDatabases(const std::string& runFolder, const SyncDbList& desktop, CNoxEnvironment* environment,
-                             RunReport& report);
+void RemoveOldDailyDatabases(const std::string& runFolder, const std::string& mirrorFolder, const SyncDbList& desktop,
+                             CNoxEnvironment* environment, RunReport& report);

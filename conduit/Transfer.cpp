@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
@@ -540,38 +541,17 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
 
 bool CopyDatabaseFile(CNoxDatabase& source, CNoxDatabase& target, bool handheldOrder, RunReport& report) {
   NOX_DB* to = target.GetHandle();
-  const std::string targetPath = to ? to->path : "";
-  auto failed = [&](const char* engineText) {
-    report.Failure(kCopyUnit, kCopyLine, engineText && *engineText ? engineText : "Copy database Error!");
+  auto failed = [&](const std::string& text) {
+    report.Failure(kCopyUnit, kCopyLine, text.empty() ? "Copy database Error!" : text);
     MessageBoxA(nullptr, "Copy database Error!", "Errors", MB_OK);
     return false;
   };
   if (!to || to->storageKind != ZPO_KIND_DESKTOP) return failed("The copy target is not a desktop file");
-  if (source.Close() != NOX_OK || source.Open() != NOX_OK) return failed(source.GetErrorText());
-
-  // The copy is made beside the target and put in its place whole: a failed copy leaves the
-  // target as it was.
-  const std::string temporary = targetPath + ".tmp";
-  CNoxDatabase copy;
-  char type[sizeof to->type + 1] = {};
-  std::copy(std::begin(to->type), std::end(to->type), type);
-  if (copy.SetParams(to->creator, temporary.c_str(), type, to->environment) != NOX_OK) return failed(copy.GetErrorText());
-  copy.SetStorageKind(to->storageKind);
-  copy.SetByteOrder(handheldOrder ? 1 : 0);
-  if (source.CopyTo(&copy, true) != NOX_OK) {
-    const std::string text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
-    (void)copy.Drop();
-    return failed(text.c_str());
-  }
-  if (copy.Close() != NOX_OK) {
-    (void)copy.Drop();
-    return failed(copy.GetErrorText());
-  }
+  const std::string targetPath = to->path;
   (void)target.Close();
+  std::string error;
+  if (!ReplaceDatabaseWhole(source, targetPath, handheldOrder ? 1 : 0, to->creator, to->environment, &error))
+    return failed(error);
   target.SetByteOrder(handheldOrder ? 1 : 0);
-  if (!MoveFileExA(temporary.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    (void)copy.Drop();
-    return failed(("Cannot replace '" + targetPath + "'").c_str());
-  }
   return true;
 }

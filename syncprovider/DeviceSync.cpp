@@ -12,6 +12,7 @@
 
 #include "base/Bytes.h"
 #include "desktop/data/DataManager.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
@@ -21,7 +22,6 @@
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinShell.h"
-#include "syncprovider/PairMerge.h"
 #include "syncprovider/ProviderModule.h"
 #include "syncprovider/SettingsStore.h"
 
@@ -31,6 +31,8 @@ constexpr char kCaption[] = "Trimvantage";
 constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop and device before synchronization.";
 constexpr char kListText[] = "Error: Can't load files from the device.";
 constexpr char kNoFolderText[] = "Error: Can't find the folder of the Trimvantage databases.";
+constexpr char kBusyText[] =
+    "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.";
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
@@ -284,8 +286,11 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
   // what changed on the device since.
   if (failedFiles_.count(pair.name)) return;
   std::string error;
-  if (MergeDatabasePair(pair.desktop, pair.copy, environment, conflictRule, pair.tables, &error) ==
-      PairMergeResult::kFailed) {
+  PairRules rules;
+  rules.peer = MergePeer::kDevice;
+  rules.tables = pair.tables;
+  rules.conflictRule = conflictRule;
+  if (MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error) == PairOutcome::kFailed) {
     Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
   }
 }
@@ -293,27 +298,11 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
 void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
   const std::string dailies = std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension;
   // Desktop databases and device copies: a copy is stale when the name it copies is.
-  for (const char* extension : {"", kDeviceCopyExtension}) {
-    std::vector<std::string> gone;
-    WIN32_FIND_DATAA found{};
-    HANDLE find = FindFirstFileA(DesktopPath(dailies + extension).c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = found.cFileName;
-        const std::size_t extensionSize = std::string(extension).size();
-        const std::size_t cut = name.size() - std::min(name.size(), extensionSize);
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > extensionSize &&
-            name.compare(cut, std::string::npos, extension) == 0 &&
-            IsStaleDailyDatabaseName(name.substr(0, cut), plans)) {
-          gone.push_back(name);
-        }
-      } while (FindNextFileA(find, &found));
-      FindClose(find);
-    }
-    for (const std::string& name : gone) {
-      if (!DeleteFileA(DesktopPath(name).c_str())) Failure("ERROR: delete local file failed. " + name);
-    }
-  }
+  static const std::string copySuffix = std::string(kDatabaseExtension) + kDeviceCopyExtension;
+  const char* const suffixes[] = {kDatabaseExtension, copySuffix.c_str()};
+  std::vector<std::string> undeleted;
+  RemoveStaleDailyFiles(folder_, plans, suffixes, &undeleted);
+  for (const std::string& name : undeleted) Failure("ERROR: delete local file failed. " + name);
   const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\" + Wide(dailies), FAF_NAME);
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
@@ -359,6 +348,12 @@ bool SyncRun::Run() {
     CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
     Show(kNoFolderText);
     return false;
+  }
+  const SyncRunLock lock(folder_);
+  if (!lock.Held()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: another synchronization holds the desktop folder.");
+    Show(kBusyText);
+    return;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;
   if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {

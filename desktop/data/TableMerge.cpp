@@ -190,7 +190,7 @@ struct SetAside {
 class TableMerger {
  public:
   TableMerger(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade, bool bulk,
-              int conflictRule, MergePeer peer, TableMergeResult* result, std::string* error)
+              int conflictRule, MergePeer peer, MergePairing pairing, TableMergeResult* result, std::string* error)
       : hh_{handheld, peer == MergePeer::kDevice ? "device copy" : "handheld", nullptr, {}, &result->handheldChanged},
         dt_{desktop, "desktop", nullptr, {}, &result->desktopChanged},
         table_(tableName),
@@ -198,6 +198,7 @@ class TableMerger {
         bulk_(bulk),
         rule_(conflictRule),
         ruleAlways_(peer == MergePeer::kDevice),
+        pairing_(pairing),
         error_(error) {}
 
   NOX_ERR Run();
@@ -218,6 +219,7 @@ class TableMerger {
   NOX_ERR Insert(Side& from, const SetAside& row, Side& to);
   NOX_ERR SetAsideTail(Side& side, std::size_t from, std::vector<SetAside>* rows);
   NOX_ERR Settle(std::vector<SetAside>& hhRows, std::vector<SetAside>& dtRows);
+  NOX_ERR PeerChangesByKey();
 
   Side hh_;
   Side dt_;
@@ -227,6 +229,7 @@ class TableMerger {
   int rule_;
   // The rule settles every row changed on both sides, not only those both entries flag 0x01.
   bool ruleAlways_;
+  MergePairing pairing_;
   std::string* error_;
   // The key fields in key order, as FldOrders of the handheld and the desktop table; empty when
   // the table has no key both sides share, and rows are then told apart by position alone.
@@ -404,6 +407,47 @@ NOX_ERR TableMerger::Settle(std::vector<SetAside>& hhRows, std::vector<SetAside>
   return NOX_OK;
 }
 
+NOX_ERR TableMerger::PeerChangesByKey() {
+  // The desktop's live rows with their keys, read once.
+  std::vector<SetAside> dtRows;
+  for (const NOX_RCDENTRY& entry : dt_.log) {
+    if (entry.flags & kLogDeleted) continue;
+    SetAside row{entry, nullptr};
+    if (const NOX_ERR err = LoadRow(dt_.db, *dt_.desc, entry.rowID, &row.row); err != NOX_OK) {
+      return Fail(dt_, err, "reading", entry.rowID);
+    }
+    dtRows.push_back(std::move(row));
+  }
+  const auto match = [&](const NOX_TBLDESC& hhRow) -> SetAside* {
+    for (SetAside& d : dtRows) {
+      if (!d.matched && SameKey(hhRow, *d.row)) return &d;
+    }
+    return nullptr;
+  };
+  for (const NOX_RCDENTRY& h : hh_.log) {
+    if (!(h.flags & (kLogDeleted | kLogModified))) continue;
+    SetAside hRow{h, nullptr};
+    if (const NOX_ERR err = ReadForKey(hh_, h, &hRow.row); err != NOX_OK) return err;
+    // A deleted row whose record is gone cannot be told apart from any other.
+    if (!hRow.row) continue;
+    SetAside* d = match(*hRow.row);
+    if (h.flags & kLogDeleted) {
+      if (!d) continue;
+      d->matched = true;
+      if (const NOX_ERR err = Remove(dt_, d->entry.rowID); err != NOX_OK) return err;
+      continue;
+    }
+    if (!d) {
+      if (const NOX_ERR err = Insert(hh_, hRow, dt_); err != NOX_OK) return err;
+      continue;
+    }
+    d->matched = true;
+    // The desktop's flag is all that is left to say that the desktop changed the row too.
+    if (const NOX_ERR err = Pair(h, d->entry); err != NOX_OK) return err;
+  }
+  return NOX_OK;
+}
+
 NOX_ERR TableMerger::Run() {
   bool hhPresent = false;
   bool dtPresent = false;
@@ -414,12 +458,17 @@ NOX_ERR TableMerger::Run() {
     return Fail(dt_, err, "looking up the table");
   }
   if (!hhPresent && !dtPresent) return NOX_OK;
-  if (!hhPresent) return CopyWholeTable(dt_, hh_);
   if (!dtPresent) return CopyWholeTable(hh_, dt_);
+  if (!hhPresent) return pairing_ == MergePairing::kByPlace ? CopyWholeTable(dt_, hh_) : NOX_OK;
 
   if (const NOX_ERR err = ReadLog(hh_); err != NOX_OK) return err;
   if (const NOX_ERR err = ReadLog(dt_); err != NOX_OK) return err;
   if (hh_.log.empty() && dt_.log.empty()) return NOX_OK;
+  if (pairing_ == MergePairing::kPeerChangesByKey) {
+    PlanKey();
+    if (!key_.empty()) return PeerChangesByKey();
+    key_.clear();
+  }
 
   // One side logged nothing: the other's rows go over whole, in bulk where the tables have the
   // same fields and the receiving one is empty.
@@ -466,10 +515,11 @@ NOX_ERR TableMerger::Run() {
 }  // namespace
 
 NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade,
-                   bool bulk, int conflictRule, TableMergeResult* result, std::string* error, MergePeer peer) {
+                   bool bulk, int conflictRule, TableMergeResult* result, std::string* error, MergePeer peer,
+                   MergePairing pairing) {
   TableMergeResult ignored;
-  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, result ? result : &ignored,
-                     error);
+  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing,
+                     result ? result : &ignored, error);
   return merger.Run();
 }
 

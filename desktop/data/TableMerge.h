@@ -54,6 +54,15 @@ enum class MergeCascade { kNone, kFood, kExercise, kUser };
 // holds; a device copy's always go by the rule.
 enum class MergePeer { kHandheld, kDevice };
 
+// How the walk pairs the rows of the two sides. kByPlace: both change logs list the same rows at
+// the same places since the last sync of this pair (the rules above). kPeerChangesByKey: the
+// places no longer tell (the desktop was written by something else since): the desktop's rows
+// stand as they are, and each row the peer changed pairs the desktop row with its key, or is new
+// there; a row the peer deleted goes on the desktop when its key can still be read. The desktop's
+// own changes are left for the caller, which replaces the peer whole afterwards. A table without a
+// key both sides share pairs by place either way.
+enum class MergePairing { kByPlace, kPeerChangesByKey };
+
 struct TableMergeResult {
   bool handheldChanged = false;  // the peer's side, handheld or device copy
   bool desktopChanged = false;
@@ -68,7 +77,8 @@ struct TableMergeResult {
 // that a changed entry names and that cannot be read is such a failure, never a row of nulls.
 [[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
                                  MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
-                                 std::string* error, MergePeer peer = MergePeer::kHandheld);
+                                 std::string* error, MergePeer peer = MergePeer::kHandheld,
+                                 MergePairing pairing = MergePairing::kByPlace);
 
 // Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
 // (a descriptor whose value blocks hold the winning row), nulls included where the target field

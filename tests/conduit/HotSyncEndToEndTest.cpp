@@ -105,6 +105,9 @@ struct HandheldRecord {
 
 class HotSyncEndToEndTest : public testing::Test {
  protected:
+  // Where the runs keep the mirrors: the run folder unless the HotSync Manager names the user's.
+  std::string mirrorFolder_;
+
   void SetUp() override {
     SetProgressPause(0);
     OpenConduitErrorLog();
@@ -252,7 +255,7 @@ class HotSyncEndToEndTest : public testing::Test {
       EXPECT_EQ(SortedRows(HandheldRows(base, &stamp)), SortedRows(DesktopRows(base)));
       EXPECT_NE(stamp, 0u);
       EXPECT_EQ(Stamp(Desktop(base), false), stamp);
-      EXPECT_EQ(Stamp(Desktop(base, ".pde"), true), stamp);
+      EXPECT_EQ(Stamp(mirrorFolder_.empty() ? Desktop(base, ".pde") : mirrorFolder_ + "/" + base + ".pde", true), stamp);
     }
   }
 
@@ -406,6 +409,45 @@ TEST_F(HotSyncEndToEndTest, ASyncManagerFailureIsReportedAndTheNextRunLosesNothi
   }
 }
 
+// A reinstall or a catalogue upgrade puts the shipped catalogues in the program folder (and the
+// queued ones on the handheld) under the stamp they were built with: rows at other places than
+// the last sync left. The next HotSync merges them without a key conflict.
+TEST_F(HotSyncEndToEndTest, AReinstalledCatalogueSyncsWithoutAConflict) {
+  ExpectSuccess(Run(kSyncFast));
+  EditDesktop("FoodDB", "insert into FoodGroup values(0,'FIRST OF ALL')");
+  EditDesktop("ExerDB", "update ExerciseGroup set ExerciseGroupName = 'RENAMED' where ExerciseGroupID = 2");
+  ExpectSuccess(Run(kSyncFast));
+  for (const char* catalog : {"FoodDB", "ExerDB"}) {
+    fs::copy_file(Staging() + "/" + catalog + ".wde", Desktop(catalog), fs::copy_options::overwrite_existing);
+    ShellOk(Quote(TV_PDBTOOL_PATH) + " create --name " + catalog + " " + Quote(Staging() + "/" + catalog + ".wde") +
+            " " + Quote(RamFile(catalog)));
+  }
+  ExpectSuccess(Run(kSyncFast));
+  EXPECT_EQ(machine_.Read("ConduitErrors.Log").find("conflicted"), std::string::npos) << machine_.Read("ConduitErrors.Log");
+  ExpectBothSidesEqual();
+}
+
+// The Sync Manager cannot rename: a write-back that fails part way puts the handheld's old
+// database back, so the handheld never stands without it.
+TEST_F(HotSyncEndToEndTest, AFailedWriteBackLeavesTheHandheldItsDatabase) {
+  ExpectSuccess(Run(kSyncFast));
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'HANDHELD' where FoodGroupID = 2");
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'DESKTOP' where FoodGroupID = 3");
+  const std::string handheldBefore = HandheldRows("FoodDB");
+  palm::sync::ArmFault("SyncWriteRec", 3);
+  ExpectFailureShown(Run(kSyncFast));
+  palm::sync::DisarmFaults();
+  ASSERT_TRUE(fs::exists(RamFile("FoodDB")));
+  EXPECT_EQ(HandheldRows("FoodDB"), handheldBefore);
+
+  ExpectSuccess(Run(kSyncFast));
+  for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
+    EXPECT_NE(rows.find("2|HANDHELD"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("3|DESKTOP"), std::string::npos) << rows;
+  }
+  ExpectBothSidesEqual();
+}
+
 TEST_F(HotSyncEndToEndTest, HandheldNamesThatWouldLeaveTheRunFolderTouchNothing) {
   ExpectSuccess(Run(kSyncFast));
   for (const char* name : {"DailyDB/../x", "DailyDB..", "../DailyDB2"})
@@ -468,8 +510,13 @@ TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
   ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
   auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };
 
+  mirrorFolder_ = machine_.prefix().file(std::string("palm/") + kUser);
   hotSync();
-  for (const char* base : kBases) EXPECT_TRUE(fs::exists(Desktop(base, ".dat"))) << base;
+  // The handheld's last-synced state is kept in its user's folder.
+  for (const char* base : kBases) {
+    EXPECT_TRUE(fs::exists(machine_.prefix().file(std::string("palm/") + kUser + "/" + base + ".dat"))) << base;
+    EXPECT_FALSE(fs::exists(Desktop(base, ".dat"))) << base;
+  }
   ExpectBothSidesEqual();
   std::map<std::string, std::vector<HandheldRecord>> handheld;
   for (const char* base : kBases) handheld[base] = HandheldRecords(base);

@@ -87,7 +87,7 @@ class MergeTest : public CatalogTest {
     return Rows(db, "DailySummary", {"SumyProgramID", "SumyDate"});
   }
 
-  void Merge() { MergeDatabases({}, kFolder, desktop_, handheld_, &environment_, kConflictDesktopWins, report_); }
+  void Merge() { MergeDatabases({}, kFolder, kFolder, desktop_, handheld_, &environment_, kConflictDesktopWins, report_); }
 
   SyncDbList desktop_;
   SyncDbList handheld_;
@@ -156,7 +156,8 @@ TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   EXPECT_FALSE(Exists("DailyDB1.pde"));
   EXPECT_EQ(report_.Failures().size(), 30u);
 
-  // A plan on the handheld only whose desktop file exists unlisted keeps that file as it is.
+  // A plan on the handheld only whose desktop file exists unlisted is merged with that file, never
+  // replaced by a copy.
   desktop_ = {};
   handheld_ = {};
   MakeDaily(5);
@@ -165,8 +166,27 @@ TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   Put(handheld_, 3, "DailyDB5", ZPO_KIND_HANDHELD);
   Merge();
   EXPECT_EQ(Bytes("DailyDB5.wde"), before);
-  EXPECT_TRUE(handheld_.entries[3].mergeFailed);
-  EXPECT_FALSE(desktop_.entries[3].Used());
+  EXPECT_FALSE(handheld_.entries[3].mergeFailed);
+  EXPECT_EQ(desktop_.entries[3].name, "DailyDB5.wde");
+}
+
+// A desktop database that is there but does not open is a failure of its pair, named, and stays
+// as it is: it is never taken for a missing side and overwritten from the mirror.
+TEST_F(MergeTest, ADesktopDatabaseThatDoesNotOpenIsLeftAsItIs) {
+  std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"));
+  MakeMirror("FoodDB.wde", "FoodDB.pde");
+  std::ofstream(DataFile("FoodDB.wde"), std::ios::trunc) << "damaged";
+  const std::string mirror = Bytes("FoodDB.pde");
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", ZPO_KIND_DESKTOP);
+  Put(handheld_, kSyncFoodSlot, "FoodDB", ZPO_KIND_HANDHELD);
+  Merge();
+  ASSERT_EQ(report_.Failures().size(), 1u);
+  EXPECT_NE(report_.Failures()[0].find("FoodDB.wde"), std::string::npos) << report_.Failures()[0];
+  EXPECT_EQ(Bytes("FoodDB.wde"), "damaged");
+  EXPECT_EQ(Bytes("FoodDB.pde"), mirror);
+  EXPECT_TRUE(desktop_.entries[kSyncFoodSlot].mergeFailed);
+  EXPECT_TRUE(handheld_.entries[kSyncFoodSlot].mergeFailed);
+  EXPECT_FALSE(desktop_.entries[kSyncFoodSlot].changed);
 }
 
 TEST_F(MergeTest, ATableThatFailsIsRecordedAndMarksThePairForTheRun) {
@@ -229,7 +249,7 @@ TEST_F(MergeTest, OldDailyDatabasesGoWithTheirMapAndMirrorOnlyWhenThePlanListWas
     if (c.user != UserFile::kNotListed) Put(desktop, kSyncUserSlot, "UserDB.wde", ZPO_KIND_DESKTOP);
     desktop.entries[kSyncUserSlot].mergeFailed = c.user == UserFile::kMergeFailed;
     TestReport report;
-    RemoveOldDailyDatabases(kFolder, desktop, &environment_, report);
+    RemoveOldDailyDatabases(kFolder, kFolder, desktop, &environment_, report);
     std::vector<std::string> left;
     for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
       const std::string name = file.path().filename().string();

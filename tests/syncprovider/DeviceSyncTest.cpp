@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/TableMerge.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
@@ -38,7 +39,10 @@ TEST_F(DeviceSyncTest, AFirstRunFillsTheDeviceAndASecondChangesNothing) {
   EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(DeviceSyncTest, APairGoesByItsStampsAndThenByTheConflictRule) {
+// Stamps that differ say that something else wrote the desktop database since this pair's last
+// sync (the HotSync, a reinstall): the device's changes still come in, and a row changed on both
+// sides still goes by the rule; nothing is overwritten whole.
+TEST_F(DeviceSyncTest, APairGoesByTheConflictRuleWhateverItsStamps) {
   struct Case {
     const char* what;
     int rule;
@@ -55,8 +59,10 @@ TEST_F(DeviceSyncTest, APairGoesByItsStampsAndThenByTheConflictRule) {
       {"both, device wins", kConflictHandheldWins, false, false, "DEV", "DSK", "DEV", "DEV"},
       {"both, desktop wins", kConflictDesktopWins, false, false, "DEV", "DSK", "DSK", "DSK"},
       {"both, neither wins", kConflictNeither, false, false, "DEV", "DSK", "DEV", "DSK"},
-      {"desktop stamped later", kConflictHandheldWins, true, false, "DEV", "DSK", "DSK", "DSK"},
-      {"device stamped later", kConflictDesktopWins, false, true, "DEV", "DSK", "DEV", "DEV"},
+      {"desktop stamped later, device wins", kConflictHandheldWins, true, false, "DEV", "DSK", "DEV", "DEV"},
+      {"device stamped later, desktop wins", kConflictDesktopWins, false, true, "DEV", "DSK", "DSK", "DSK"},
+      {"desktop stamped later, device edit", kConflictNeither, true, false, "DEV", nullptr, "DEV", "DEV"},
+      {"device stamped later, desktop edit", kConflictNeither, false, true, nullptr, "DSK", "DSK", "DSK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,6 +211,17 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     if (device != INVALID_HANDLE_VALUE) CeCloseHandle(device);
     if (!c.desktopFile.empty() || c.deviceFile) continue;
     std::filesystem::rename(away, Device(""));
+  }
+  // A HotSync running on the installation: the device sync does not start beside it.
+  {
+    const SyncRunLock hotSync(kFolder);
+    ASSERT_TRUE(hotSync.Held());
+    const auto held = Snapshot();
+    Run();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.");
+    EXPECT_EQ(Snapshot(), held);
+    boxes_.boxes.clear();
   }
   // A library that cannot tell its own folder takes no other folder for it.
   const auto before = Snapshot();

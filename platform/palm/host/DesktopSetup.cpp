@@ -258,6 +258,22 @@ int AddDesktopUser(const std::string& name, bool card) {
   return 0;
 }
 
+bool MayHotSync(const std::string& name, std::string* error) {
+  Key core;
+  if (!OpenDesktopKey(kCoreKey, false, &core)) return true;
+  const std::optional<std::string> data = DesktopText(core, "Path");
+  if (!data) return true;
+  std::vector<DesktopUser> users;
+  const std::string usersDat = Join(*data, "users.dat");
+  if (LoadDesktopUsers(usersDat, &users) != DesktopUsersRead::kOk) {
+    *error = usersDat + " cannot be read: the HotSync users are not known";
+    return false;
+  }
+  if (std::any_of(users.begin(), users.end(), [&](const DesktopUser& u) { return u.name == name; })) return true;
+  *error = name + " is not a HotSync user of this installation (hotsync-host --add-user " + name + " adds one)";
+  return false;
+}
+
 void InstallQueuedFiles(const std::string& user) {
   Key core;
   if (!OpenDesktopKey(kCoreKey, false, &core)) return;

@@ -20,6 +20,12 @@ namespace palm::host {
 // standard error), 2 for a name users.dat cannot keep.
 int AddDesktopUser(const std::string& name, bool card);
 
+// Whether a HotSync may run for `name`: a user users.dat lists, or any name while no Palm Desktop
+// is installed (a bare handheld). False with the reason in *error; a HotSync for a name the
+// installation does not know would start an empty handheld against the desktop's last-synced
+// state.
+[[nodiscard]] bool MayHotSync(const std::string& name, std::string* error);
+
 // Moves the files queued for `user` when the user's install flag is set: each handheld database
 // in the Install folder onto the handheld's RAM (replacing a database of the same name), each in
 // a card slot folder onto the card's /PALM/Launcher/, and takes it out of the queue. A database

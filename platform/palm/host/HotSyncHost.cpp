@@ -463,6 +463,7 @@ int ResultCode(const char* call, long result) {
 
 int RunConduit(const Options& options) {
   std::string error;
+  if (!palm::host::MayHotSync(options.user, &error)) return Fail(error);
   std::unique_ptr<win::ServedWindow> busy;
   if (options.mode == Mode::kSync && !(busy = hotsync::AnnounceHotSync(&error))) return Fail(error);
   const std::vector<Registration> all = Registrations(&error);

@@ -231,8 +231,9 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
   EXPECT_EQ(Lost(foods, Records(File("handheld/Ann/ram/FoodDB.pdb"))), std::vector<std::uint32_t>{});
   EXPECT_EQ(Lost(exercises, Records(File("handheld/Ann/ram/ExerDB.pdb"))), std::vector<std::uint32_t>{});
   EXPECT_FALSE(Records(File("handheld/Ann/ram/UserDB.pdb")).empty());
+  // Her handheld's sync copies are her own, in her folder of the HotSync Manager.
   for (const char* synced : {"FoodDB.pde", "FoodDB.dat", "ExerDB.pde", "ExerDB.dat", "UserDB.pde", "UserDB.dat"})
-    EXPECT_TRUE(fs::exists(File(folder + synced))) << synced << " beside the program after the sync";
+    EXPECT_TRUE(fs::exists(File(std::string("palm/Ann/") + synced))) << synced << " in Ann's folder after the sync";
 
   // Bob has not synced: his files still wait.
   EXPECT_TRUE(fs::exists(File("drive_c/Palm/Bob/Install/FoodDB.pdb")));

@@ -1,0 +1,218 @@
+#include "desktop/data/DatabasePair.h"
+
+#include <algorithm>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
+#include "engine/NoxClasses.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinShell.h"
+
+namespace {
+
+constexpr char kDatabaseType[] = "DATA";
+constexpr char kPartialExtension[] = ".tmp";
+
+[[nodiscard]] NOX_ERR Prepare(CNoxDatabase& db, const std::string& path, std::uint16_t byteOrder,
+                              CNoxEnvironment* environment, std::uint32_t creator = kDataCreator) {
+  db.SetByteOrder(byteOrder);
+  db.SetStorageKind(ZPO_KIND_DESKTOP);
+  return db.SetParams(creator, path.c_str(), kDatabaseType, environment);
+}
+
+void Note(std::string* error, const std::string& text) {
+  if (!error) return;
+  if (!error->empty()) *error += "\n";
+  *error += text;
+}
+
+std::string EngineText(const std::string& what, const std::string& path, NOX_ERR err, const CNoxDatabase& db) {
+  std::string text = what + " " + path + " (" + std::to_string(err) + ")";
+  if (const char* engine = db.GetErrorText(); engine && *engine) text += ": " + std::string(engine);
+  return text;
+}
+
+class PairStep {
+ public:
+  PairStep(PairFile& desktop, PairFile& peer, const PairRules& rules, CNoxEnvironment* environment,
+           std::string* error)
+      : desktop_(desktop), peer_(peer), rules_(rules), environment_(environment), error_(error) {}
+
+  PairOutcome Run();
+
+ private:
+  std::uint16_t Order(const PairFile& file) const { return &file == &peer_ ? PeerByteOrder(rules_.peer) : 0; }
+  bool Fail(const std::string& what, const PairFile& file, NOX_ERR err, const CNoxDatabase& db) {
+    Note(error_, EngineText(what, file.path, err, db));
+    return false;
+  }
+  // Opens a file that is there; a file that does not open is a failure, never a missing side.
+  bool Open(CNoxDatabase& db, const PairFile& file) {
+    NOX_ERR err = Prepare(db, file.path, Order(file), environment_);
+    if (err == NOX_OK) err = db.Open();
+    return err == NOX_OK || Fail("Cannot open", file, err, db);
+  }
+  bool ReadStamp(CNoxDatabase& db, const PairFile& file, std::uint32_t* stamp) {
+    const NOX_ERR err = db.GetStamp(stamp);
+    return err == NOX_OK || Fail("The sync stamp cannot be read from", file, err, db);
+  }
+  bool Replace(CNoxDatabase& from, PairFile& to) {
+    if (!ReplaceDatabaseWhole(from, to.path, Order(to), kDataCreator, environment_, error_)) return false;
+    to.changed = true;
+    return true;
+  }
+  bool MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing);
+  bool Restamp(std::uint32_t stamp);
+
+  PairFile& desktop_;
+  PairFile& peer_;
+  const PairRules& rules_;
+  CNoxEnvironment* environment_;
+  std::string* error_;
+};
+
+bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing) {
+  bool merged = true;
+  for (const char* table : rules_.tables) {
+    TableMergeResult result;
+    std::string text;
+    const NOX_ERR failed = MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result,
+                                      &text, rules_.peer, pairing);
+    peer_.changed = peer_.changed || result.handheldChanged;
+    desktop_.changed = desktop_.changed || result.desktopChanged;
+    if (failed != NOX_OK) {
+      Note(error_, desktop_.path + ": " + text);
+      merged = false;
+    }
+  }
+  return merged;
+}
+
+bool PairStep::Restamp(std::uint32_t stamp) {
+  for (PairFile* file : {&desktop_, &peer_}) {
+    CNoxDatabase db;
+    NOX_ERR err = Prepare(db, file->path, Order(*file), environment_);
+    if (err == NOX_OK) err = db.Open();
+    if (err == NOX_OK) err = db.SetStamp(stamp);
+    if (err == NOX_OK) err = db.HotSyncClearRec(false);
+    if (err != NOX_OK) return Fail("Cannot stamp and clear", *file, err, db);
+    file->changed = true;
+  }
+  return true;
+}
+
+PairOutcome PairStep::Run() {
+  const bool desktopThere = FileExists(desktop_.path);
+  const bool peerThere = FileExists(peer_.path);
+  if (!desktopThere && !peerThere) return PairOutcome::kNoFiles;
+
+  CNoxDatabase desktop;
+  CNoxDatabase peer;
+  if (desktopThere && !Open(desktop, desktop_)) return PairOutcome::kFailed;
+  if (peerThere && !Open(peer, peer_)) return PairOutcome::kFailed;
+  std::uint32_t desktopStamp = 0;
+  std::uint32_t peerStamp = 0;
+  if ((desktopThere && !ReadStamp(desktop, desktop_, &desktopStamp)) ||
+      (peerThere && !ReadStamp(peer, peer_, &peerStamp))) {
+    return PairOutcome::kFailed;
+  }
+
+  if (!desktopThere || !peerThere) {
+    // Only the side that is missing is made.
+    if (!(desktopThere ? Replace(desktop, peer_) : Replace(peer, desktop_))) return PairOutcome::kFailed;
+  } else if (desktopStamp == peerStamp) {
+    if (!MergeTables(desktop, peer, MergePairing::kByPlace)) return PairOutcome::kFailed;
+  } else {
+    if (!MergeTables(desktop, peer, MergePairing::kPeerChangesByKey)) return PairOutcome::kFailed;
+    peer.Close();
+    if (!Replace(desktop, peer_)) return PairOutcome::kFailed;
+  }
+  desktop.Close();
+  peer.Close();
+  if (rules_.restamp && (desktop_.changed || peer_.changed) &&
+      !Restamp(NextSyncStamp(std::max(desktopStamp, peerStamp)))) {
+    return PairOutcome::kFailed;
+  }
+  return PairOutcome::kMerged;
+}
+
+}  // namespace
+
+PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
+                              CNoxEnvironment* environment, std::string* error) {
+  PairStep step(desktop, peer, rules, environment, error);
+  return step.Run();
+}
+
+bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
+                          std::uint32_t creator, CNoxEnvironment* environment, std::string* error) {
+  // The source is read as it stands on disk.
+  if (source.IsOpen() && source.Close() != NOX_OK) {
+    Note(error, "Cannot close " + std::string(source.GetHandle() ? source.GetHandle()->path : "") + ": " +
+                    source.GetErrorText());
+    return false;
+  }
+  NOX_ERR err = source.Open();
+  if (err != NOX_OK) {
+    Note(error, EngineText("Cannot open", source.GetHandle() ? source.GetHandle()->path : "", err, source));
+    return false;
+  }
+  const std::string partial = targetPath + kPartialExtension;
+  CNoxDatabase copy;
+  err = Prepare(copy, partial, byteOrder, environment, creator);
+  if (err == NOX_OK) err = source.CopyTo(&copy, true);
+  if (err == NOX_OK) err = copy.Close();
+  if (err != NOX_OK) {
+    const char* text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
+    Note(error, "Cannot copy into " + partial + " (" + std::to_string(err) + ")" + (*text ? std::string(": ") + text : ""));
+    (void)copy.Close();
+    DeleteFileA(partial.c_str());
+    return false;
+  }
+  if (!MoveFileExA(partial.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD code = GetLastError();
+    DeleteFileA(partial.c_str());
+    Note(error, "Cannot replace " + targetPath + " (system error " + std::to_string(code) + ")");
+    return false;
+  }
+  return true;
+}
+
+void RemoveStaleDailyFiles(const std::string& folder, const std::vector<std::uint16_t>& plans,
+                           std::span<const char* const> suffixes, std::vector<std::string>* failures) {
+  for (const char* suffix : suffixes) {
+    const std::string ending = suffix;
+    std::vector<std::string> gone;
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((folder + "\\" + kDailyDatabasePrefix + "*" + ending).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= ending.size() ||
+            name.compare(name.size() - ending.size(), std::string::npos, ending) != 0) {
+          continue;
+        }
+        if (IsStaleDailyDatabaseName(name.substr(0, name.size() - ending.size()), plans)) gone.push_back(name);
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    for (const std::string& name : gone) {
+      const std::string path = folder + "\\" + name;
+      if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && failures) failures->push_back(name);
+    }
+  }
+}
+
+SyncRunLock::SyncRunLock(const std::string& folder) : path_(folder + "\\Sync.lck") {
+  HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  held_ = file != INVALID_HANDLE_VALUE;
+  file_ = held_ ? file : nullptr;
+}
+
+SyncRunLock::~SyncRunLock() {
+  if (!held_) return;
+  CloseHandle(static_cast<HANDLE>(file_));
+  // A run that took it meanwhile keeps it: a held file is not deleted.
+  DeleteFileA(path_.c_str());
+}

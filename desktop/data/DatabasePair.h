@@ -1,0 +1,92 @@
+// One product database pair of a sync: the desktop's database and its peer, the desktop copy of
+// the same database on the other side (the handheld's mirror, in handheld byte order, for the
+// HotSync conduit; the device copy, in desktop byte order, for the device sync provider). Both
+// sync programs make a pair agree through here, over the row walk of desktop/data/TableMerge.h.
+//
+// A pair whose files are both there is merged table by table. While the two files carry the
+// stamp this peer's last sync left on both, the desktop's change flags say what changed on the
+// desktop since then, and both change logs list the same rows at the same places: the walk pairs
+// them by place. A desktop stamp that is not the peer's says that something else wrote the
+// desktop database since (the other sync program, which consumed the desktop's change flags, or
+// a reinstall or upgrade, which put other rows at other places): the flags and the places no
+// longer tell, so the desktop's rows stand for everything the peer did not change, the peer's
+// changed rows come in by their key, and the peer copy is then replaced whole by the desktop
+// database, which puts both files' logs in step again.
+//
+// A file that is there but does not open is a failure of its pair, named, and both files stay
+// as they are: it is never taken for a missing side and overwritten. Only a side that does not
+// exist is made, as a whole copy of the other. Every whole copy is made beside the file it
+// replaces and renamed over it once complete, so a failure never costs the older file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "desktop/data/TableMerge.h"
+
+class CNoxDatabase;
+class CNoxEnvironment;
+
+struct PairFile {
+  std::string path;      // the engine file, as a Windows path
+  bool changed = false;  // set when the pair step changed this file
+};
+
+// How a pair is merged: the peer's kind and byte order, the tables (parents first) and their
+// rules, and whether the step restamps at once.
+struct PairRules {
+  MergePeer peer = MergePeer::kDevice;
+  std::span<const char* const> tables;
+  MergeCascade cascade = MergeCascade::kNone;
+  bool bulk = true;
+  int conflictRule = kConflictNeither;
+  // True: a pair that changed gets a new stamp on both files and its change flags cleared here
+  // (the device copy goes to the device as it is). False: the caller does it once the peer's
+  // side holds the data (the conduit's write-back).
+  bool restamp = true;
+};
+
+enum class PairOutcome {
+  kMerged,   // both files hold the same rows (nothing may have changed)
+  kNoFiles,  // neither file is there: nothing was made
+  kFailed,   // see *error; both files as far as the step got, change flags kept
+};
+
+// The byte order of the peer's files: 1 (big-endian) for a handheld mirror.
+[[nodiscard]] inline std::uint16_t PeerByteOrder(MergePeer peer) { return peer == MergePeer::kHandheld ? 1 : 0; }
+
+[[nodiscard]] PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
+                                            CNoxEnvironment* environment, std::string* error);
+
+// Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
+// `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.
+// False with a sentence in *error; the target is then as it was.
+[[nodiscard]] bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
+                                        std::uint32_t creator, CNoxEnvironment* environment, std::string* error);
+
+// Taken by a sync program for its whole run over the desktop folder `folder`: the HotSync and the
+// device sync never run at once on one installation, so that neither merges a pair the other is
+// writing. The file it holds ("Sync.lck") goes again when the run ends.
+class SyncRunLock {
+ public:
+  explicit SyncRunLock(const std::string& folder);
+  ~SyncRunLock();
+  SyncRunLock(const SyncRunLock&) = delete;
+  SyncRunLock& operator=(const SyncRunLock&) = delete;
+
+  // False while another run holds the folder (or the file cannot be made).
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  std::string path_;
+  void* file_ = nullptr;
+  bool held_ = false;
+};
+
+// Deletes, in `folder`, every file named DailyDB<n> followed by one of `suffixes` (".wde",
+// ".wde.dev", ".pde", ...) whose plan n is not in `plans` (plan 0 stays). Names of files that
+// could not be deleted go to *failures.
+void RemoveStaleDailyFiles(const std::string& folder, const std::vector<std::uint16_t>& plans,
+                           std::span<const char* const> suffixes, std::vector<std::string>* failures);

@@ -1,0 +1,205 @@
+// One installation synced by both host programs with the built libraries, each run a process of
+// its own as a user starts it: two handhelds (HotSync users Ann and Bob) and a device against one
+// desktop. A change made on any side reaches every other side within one run of each program,
+// whatever order they run in, and neither handheld's sync erases the other's changes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/DatabasePair.h"
+#include "desktop/data/ProgramFiles.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "platform/palm/PdbFile.h"
+#include "platform/palm/SyncMgr.h"
+#include "platform/win/WinFile.h"
+#include "tests/conduit/InstallFolder.h"
+#include "tests/support/ChildProgram.h"
+
+#if defined(TV_HOTSYNC_HOST) && defined(TV_CONDUIT_LIBRARY) && defined(TV_ACTIVESYNC_HOST) && \
+    defined(TV_SYNCPROVIDER_LIBRARY)
+
+namespace tv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kCreator = palm::FourCc("V318");
+constexpr char kDeviceFolder[] = "device/Program Files/Zentrivex/Trimvantage";
+
+class BothSyncProgramsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Staging());
+    for (const char* catalog : {"FoodDB.wde", "ExerDB.wde"})
+      fs::copy_file(std::string(TV_CATALOG_DIR) + "/" + catalog, Staging() + "/" + catalog);
+    MakeUserDatabase();
+    for (const auto& file : fs::directory_iterator(Staging())) fs::copy_file(file.path(), machine_.File(file.path().filename().string()));
+
+    for (const char* user : {"Ann", "Bob"}) {
+      ASSERT_EQ(HotSyncHost({"--add-user", user}).exitCode, 0);
+      fs::create_directories(palm::sync::RamFolder(user));
+      for (const char* base : {"FoodDB", "ExerDB", "UserDB"}) {
+        Tool(TV_PDBTOOL_PATH, {"create", "--name", base, Staging() + "/" + base + ".wde", Handheld(user, base)});
+      }
+    }
+    ASSERT_EQ(HotSyncHost({"--register", TV_CONDUIT_LIBRARY, "--creator", "V318"}).exitCode, 0);
+    fs::copy_file(TV_SYNCPROVIDER_LIBRARY, machine_.File("TrimvantageSync.so"));
+    ASSERT_EQ(ActiveSyncHost({"--install-activesync"}).exitCode, 0);
+    ASSERT_EQ(ActiveSyncHost({"--register", std::string(kInstallFolder) + "\\TrimvantageSync.so"}).exitCode, 0);
+    fs::create_directories(machine_.prefix().file(kDeviceFolder));
+
+    HotSync("Ann");
+    HotSync("Bob");
+    DeviceSync();
+    ExpectGroup2Everywhere(Group2(Desktop()));
+  }
+
+  // A user with one plan, as the desktop program makes it.
+  void MakeUserDatabase() {
+    CDataManager data("C:\\staging");
+    ASSERT_EQ(data.OpenDatabases(), NOX_OK) << data.ErrorText;
+    UserProfileRec user{};
+    std::snprintf(user.UserName, sizeof user.UserName, "ANN");
+    ASSERT_TRUE(data.UserDatabase.InsertUserProfile(&user)) << data.ErrorText;
+  }
+
+  std::string Staging() const { return machine_.prefix().file("drive_c/staging"); }
+  std::string Desktop() const { return machine_.File("FoodDB.wde"); }
+  std::string Device() const { return machine_.prefix().file(std::string(kDeviceFolder) + "/FoodDB.wde"); }
+  static std::string Handheld(const std::string& user, const std::string& base) {
+    return palm::sync::RamFolder(user) + "/" + palm::sync::DatabaseFileName(base);
+  }
+
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  }
+  ProgramRun HotSyncHost(const std::vector<std::string>& args) const {
+    return RunProgram(TV_HOTSYNC_HOST, args, Environment(), machine_.prefix().path());
+  }
+  ProgramRun ActiveSyncHost(const std::vector<std::string>& args) const {
+    return RunProgram(TV_ACTIVESYNC_HOST, args, Environment(), machine_.prefix().path());
+  }
+  void Tool(const char* program, const std::vector<std::string>& args, const std::string& input = "") const {
+    std::vector<std::pair<std::string, std::string>> set = Environment();
+    std::string command = program;
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    if (!input.empty()) command = "printf '%s\\n' \"" + input + "\" | " + command;
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", command}, set, machine_.prefix().path());
+    ASSERT_EQ(run.exitCode, 0) << command << "\n" << run.out << run.err;
+  }
+
+  void HotSync(const std::string& user) {
+    const ProgramRun run = HotSyncHost({"--user", user, "--sync", "synchronize"});
+    EXPECT_EQ(run.exitCode, 0) << user << "\n" << run.out << run.err;
+  }
+  void DeviceSync() {
+    const ProgramRun run = ActiveSyncHost({"--sync"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  }
+
+  // Food group 2's name as each program would change it.
+  void EditDesktop(const std::string& name) { Tool(TV_NOXSQL_PATH, {Desktop()}, Update(name)); }
+  void EditDevice(const std::string& name) { Tool(TV_NOXSQL_PATH, {Device()}, Update(name)); }
+  void EditHandheld(const std::string& user, const std::string& name) {
+    const std::string file = machine_.prefix().file("edit.hh");
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    Tool(TV_NOXSQL_PATH, {"--handheld", file}, Update(name));
+    Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, "FoodDB")});
+    fs::remove(file);
+    fs::remove(file + ".pdbinfo");
+  }
+  static std::string Update(const std::string& name) {
+    return "update FoodGroup set FoodGroupName = '" + name + "' where FoodGroupID = 2";
+  }
+
+  static std::string Group2(const std::string& file, bool handheldOrder = false) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheldOrder ? 1 : 0);
+    if (db.Open() != NOX_OK) return "<" + file + " does not open>";
+    CNoxRecordset rs(db);
+    if (rs.Open("FoodGroup", "FoodGroupID = 2") != NOX_OK || rs.GetRecordCount() != 1) return "<no group 2>";
+    const char* text = rs.GetTextByName("FoodGroupName");
+    return text ? text : "<null>";
+  }
+  std::string HandheldGroup2(const std::string& user) const {
+    const std::string file = machine_.prefix().file("look.hh");
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    std::string name = Group2(file, true);
+    fs::remove(file);
+    fs::remove(file + ".pdbinfo");
+    return name;
+  }
+  void ExpectGroup2Everywhere(const std::string& name, bool bob = true) const {
+    EXPECT_EQ(Group2(Desktop()), name) << "desktop";
+    EXPECT_EQ(Group2(Device()), name) << "device";
+    EXPECT_EQ(HandheldGroup2("Ann"), name) << "Ann's handheld";
+    if (bob) {
+      EXPECT_EQ(HandheldGroup2("Bob"), name) << "Bob's handheld";
+    }
+  }
+
+  InstallFolder machine_;
+};
+
+TEST_F(BothSyncProgramsTest, TwoHandheldsSyncAgainstOneDesktopWithoutErasingEachOther) {
+  EditHandheld("Ann", "ANN EDIT");
+  HotSync("Bob");
+  HotSync("Ann");
+  EXPECT_EQ(Group2(Desktop()), "ANN EDIT");
+  EXPECT_EQ(HandheldGroup2("Ann"), "ANN EDIT");
+  HotSync("Bob");
+  EXPECT_EQ(HandheldGroup2("Bob"), "ANN EDIT");
+  // Each handheld's last-synced state is its own.
+  for (const char* user : {"Ann", "Bob"}) {
+    EXPECT_TRUE(fs::exists(machine_.prefix().file(std::string("palm/") + user + "/FoodDB.pde"))) << user;
+  }
+
+  const ProgramRun stranger = HotSyncHost({"--user", "Carol"});
+  EXPECT_NE(stranger.exitCode, 0);
+  EXPECT_NE(stranger.err.find("Carol is not a HotSync user"), std::string::npos) << stranger.err;
+  EXPECT_FALSE(fs::exists(palm::sync::RamFolder("Carol")));
+}
+
+TEST_F(BothSyncProgramsTest, AChangeOnAnySideReachesTheOthersInEitherOrder) {
+  // desktop -> device sync -> HotSync
+  EditDesktop("FROM DESKTOP");
+  DeviceSync();
+  HotSync("Ann");
+  ExpectGroup2Everywhere("FROM DESKTOP", false);
+  // handheld -> HotSync -> device sync
+  EditHandheld("Ann", "FROM HANDHELD");
+  HotSync("Ann");
+  DeviceSync();
+  ExpectGroup2Everywhere("FROM HANDHELD", false);
+  // device -> device sync -> HotSync
+  EditDevice("FROM DEVICE");
+  DeviceSync();
+  HotSync("Ann");
+  ExpectGroup2Everywhere("FROM DEVICE", false);
+  HotSync("Bob");
+  EXPECT_EQ(HandheldGroup2("Bob"), "FROM DEVICE");
+}
+
+TEST_F(BothSyncProgramsTest, AHotSyncStartedWhileTheDeviceSyncRunsIsRefused) {
+  // The device sync's run, as it holds the installation.
+  const SyncRunLock other(kInstallFolder);
+  ASSERT_TRUE(other.Held());
+  EditDesktop("WAITING");
+  const ProgramRun hotSync = HotSyncHost({"--user", "Ann"});
+  EXPECT_NE(hotSync.exitCode, 0);
+  EXPECT_NE(hotSync.err.find("A device synchronization of Trimvantage is running"), std::string::npos) << hotSync.err;
+  EXPECT_NE(HandheldGroup2("Ann"), "WAITING");
+}
+
+}  // namespace
+}  // namespace tv::test
+
+#endif

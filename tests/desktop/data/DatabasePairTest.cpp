@@ -1,0 +1,288 @@
+// The pair step both sync programs share, driven through one table of pair outcomes for either
+// peer: the handheld's mirror (handheld byte order, restamped by the conduit's write-back) and the
+// device copy (desktop byte order, restamped at once).
+#include "desktop/data/DatabasePair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/data/FoodDB.h"
+#include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
+#include "tests/desktop/data/CatalogTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterface<MergePeer> {
+ protected:
+  MergePeer Peer() const { return GetParam(); }
+  std::uint16_t Order() const { return PeerByteOrder(Peer()); }
+  static constexpr char kPeerName[] = "FoodDB.peer";
+
+  void Open(CNoxDatabase& db, const std::string& name, std::uint16_t order) {
+    db.SetByteOrder(order);
+    ASSERT_EQ(db.SetParams(kDataCreator, WinPath(name).c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << name << ": " << db.GetErrorText();
+  }
+  // The shipped food catalogue and its peer copy, as a sync of this pair leaves them.
+  void MakeSynced() {
+    std::filesystem::remove(DataFile(kPeerName));
+    std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      CFoodDB food;
+      ASSERT_EQ(food.OpenDatabase(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_, errorText_),
+                NOX_OK);
+    }
+    CNoxDatabase desktop;
+    CNoxDatabase peer;
+    Open(desktop, "FoodDB.wde", 0);
+    peer.SetByteOrder(Order());
+    ASSERT_EQ(peer.SetParams(kDataCreator, WinPath(kPeerName).c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(desktop.CopyTo(&peer, true), NOX_OK);
+    ASSERT_EQ(desktop.SetStamp(1000), NOX_OK);
+    ASSERT_EQ(peer.SetStamp(1000), NOX_OK);
+    ASSERT_EQ(desktop.HotSyncClearRec(false), NOX_OK);
+    ASSERT_EQ(peer.HotSyncClearRec(false), NOX_OK);
+  }
+  void Edit(const std::string& name, std::uint16_t order, const std::string& statement) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    Exec(db, statement);
+  }
+  void Delete(const std::string& name, std::uint16_t order, const char* table, const char* where) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    ASSERT_EQ(CNoxTable(db.GetHandle()).DeleteWhere(table, where), NOX_OK) << db.GetErrorText();
+  }
+  // What the other sync program leaves after it merged a desktop edit: the row changed, the
+  // desktop's flags consumed and a stamp of its own.
+  void EditElsewhere(const std::string& statement) {
+    if (!statement.empty()) Edit("FoodDB.wde", 0, statement);
+    CNoxDatabase db;
+    Open(db, "FoodDB.wde", 0);
+    ASSERT_EQ(db.HotSyncClearRec(false), NOX_OK);
+    ASSERT_EQ(db.SetStamp(2000), NOX_OK);
+  }
+  std::vector<std::string> Groups(const std::string& name, std::uint16_t order) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    return Rows(db, "FoodGroup", {"FoodGroupID", "FoodGroupName"}, "FoodGroupID <= 3");
+  }
+  std::uint32_t StampOf(const std::string& name, std::uint16_t order) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    std::uint32_t stamp = 0;
+    EXPECT_EQ(db.GetStamp(&stamp), NOX_OK);
+    return stamp;
+  }
+  // Points the first entry of the Food table's change log at a row that does not exist.
+  void BreakFoodLog(const std::string& name, std::uint16_t order) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    NOX_TBLDESC* desc = nullptr;
+    ASSERT_EQ(NoxLoadTableDesc(db.GetHandle(), "Food", &desc), NOX_OK);
+    std::vector<NOX_RCDENTRY> log;
+    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    log[0] = {60000, kLogModified};
+    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), ZPO_ERR_NONE);
+    NoxFreeTableDesc(desc);
+  }
+
+  PairOutcome Merge(PairFile& desktop, PairFile& peer, bool restamp, std::string* error) {
+    PairRules rules;
+    rules.peer = Peer();
+    rules.tables = kFoodMergeTables;
+    rules.cascade = Peer() == MergePeer::kHandheld ? MergeCascade::kFood : MergeCascade::kNone;
+    rules.conflictRule = kConflictDesktopWins;
+    rules.restamp = restamp;
+    return MergeDatabasePair(desktop, peer, rules, &environment_, error);
+  }
+};
+
+TEST_P(DatabasePairTest, EveryPairOutcome) {
+  enum class Setup {
+    kBothPeerEdit,       // both there, same stamp, a row changed on the peer
+    kBothEditedTwice,    // the same row changed on both sides
+    kPeerMissing,        // the peer is made from the desktop
+    kDesktopMissing,     // the desktop is made from the peer
+    kNeither,            // nothing is made
+    kDesktopUnopenable,  // a failure of the pair; both files stay
+    kPeerUnopenable,
+    kWrittenElsewhere,   // the desktop's flags consumed by another program: stamps differ
+    kFailsInTheMiddle,   // one table's log names a row that is not there
+  };
+  struct Case {
+    const char* what;
+    Setup setup;
+    PairOutcome outcome;
+    bool desktopChanged;
+    bool peerChanged;
+    std::vector<std::string> groups;  // both sides' groups 1 to 3 afterwards, when merged
+  };
+  const std::vector<std::string> shipped = [&] {
+    MakeSynced();
+    return Groups("FoodDB.wde", 0);
+  }();
+  const auto with = [&](int id, const char* name) {
+    std::vector<std::string> groups = shipped;
+    groups[static_cast<std::size_t>(id - 1)] = std::to_string(id) + "|" + name;
+    return groups;
+  };
+  const Case cases[] = {
+      {"peer edit", Setup::kBothPeerEdit, PairOutcome::kMerged, true, false, with(2, "PEER")},
+      // A handheld row wins unless both entries carry the handheld's flag.
+      {"both edited", Setup::kBothEditedTwice, PairOutcome::kMerged, true, Peer() == MergePeer::kDevice,
+       with(2, Peer() == MergePeer::kDevice ? "DESK" : "PEER")},
+      {"peer missing", Setup::kPeerMissing, PairOutcome::kMerged, false, true, shipped},
+      {"desktop missing", Setup::kDesktopMissing, PairOutcome::kMerged, true, false, shipped},
+      {"neither", Setup::kNeither, PairOutcome::kNoFiles, false, false, {}},
+      {"desktop does not open", Setup::kDesktopUnopenable, PairOutcome::kFailed, false, false, {}},
+      {"peer does not open", Setup::kPeerUnopenable, PairOutcome::kFailed, false, false, {}},
+      {"written elsewhere", Setup::kWrittenElsewhere, PairOutcome::kMerged, true, true,
+       [&] {
+         std::vector<std::string> groups = with(2, "PEER");
+         groups[2] = "3|ELSEWHERE";
+         return groups;
+       }()},
+      {"fails in the middle", Setup::kFailsInTheMiddle, PairOutcome::kFailed, true, false, {}},
+  };
+  for (const bool restamp : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (restamp ? ", restamped" : ""));
+      MakeSynced();
+      switch (c.setup) {
+        case Setup::kBothPeerEdit:
+          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          break;
+        case Setup::kBothEditedTwice:
+          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          Edit("FoodDB.wde", 0, "update FoodGroup set FoodGroupName = 'DESK' where FoodGroupID = 2");
+          break;
+        case Setup::kPeerMissing: std::filesystem::remove(DataFile(kPeerName)); break;
+        case Setup::kDesktopMissing: std::filesystem::remove(DataFile("FoodDB.wde")); break;
+        case Setup::kNeither:
+          std::filesystem::remove(DataFile(kPeerName));
+          std::filesystem::remove(DataFile("FoodDB.wde"));
+          break;
+        case Setup::kDesktopUnopenable: std::ofstream(DataFile("FoodDB.wde"), std::ios::trunc) << "not a database"; break;
+        case Setup::kPeerUnopenable: std::ofstream(DataFile(kPeerName), std::ios::trunc) << "not a database"; break;
+        case Setup::kWrittenElsewhere:
+          EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 3");
+          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          break;
+        case Setup::kFailsInTheMiddle:
+          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          BreakFoodLog(kPeerName, Order());
+          break;
+      }
+      const std::string desktopBefore = Exists("FoodDB.wde") ? Bytes("FoodDB.wde") : "";
+      const std::string peerBefore = Exists(kPeerName) ? Bytes(kPeerName) : "";
+
+      PairFile desktop{WinPath("FoodDB.wde")};
+      PairFile peer{WinPath(kPeerName)};
+      std::string error;
+      EXPECT_EQ(Merge(desktop, peer, restamp, &error), c.outcome) << error;
+      if (c.outcome != PairOutcome::kMerged) {
+        EXPECT_EQ(peer.changed, c.peerChanged);
+        EXPECT_EQ(desktop.changed, c.desktopChanged);
+      }
+      switch (c.outcome) {
+        case PairOutcome::kMerged: {
+          EXPECT_TRUE(error.empty()) << error;
+          EXPECT_EQ(Groups("FoodDB.wde", 0), c.groups);
+          EXPECT_EQ(Groups(kPeerName, Order()), c.groups);
+          const bool anyChange = c.desktopChanged || c.peerChanged;
+          EXPECT_EQ(desktop.changed, c.desktopChanged || (restamp && anyChange));
+          EXPECT_EQ(peer.changed, c.peerChanged || (restamp && anyChange));
+          if (restamp && anyChange) {
+            EXPECT_EQ(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
+            EXPECT_GT(StampOf("FoodDB.wde", 0), 2000u);
+          }
+          break;
+        }
+        case PairOutcome::kNoFiles:
+          EXPECT_FALSE(Exists("FoodDB.wde"));
+          EXPECT_FALSE(Exists(kPeerName));
+          break;
+        case PairOutcome::kFailed:
+          // Named, and nothing was replaced or restamped.
+          EXPECT_NE(error.find(c.setup == Setup::kFailsInTheMiddle ? "[Food]"
+                               : c.setup == Setup::kPeerUnopenable ? kPeerName
+                                                                  : "FoodDB.wde"),
+                    std::string::npos)
+              << error;
+          if (c.setup != Setup::kFailsInTheMiddle) {
+            EXPECT_EQ(Bytes("FoodDB.wde"), desktopBefore);
+            EXPECT_EQ(Bytes(kPeerName), peerBefore);
+          } else {
+            EXPECT_EQ(StampOf("FoodDB.wde", 0), 1000u);
+            EXPECT_EQ(StampOf(kPeerName, Order()), 1000u);
+          }
+          break;
+      }
+      EXPECT_FALSE(Exists(std::string("FoodDB.wde") + ".tmp"));
+      EXPECT_FALSE(Exists(std::string(kPeerName) + ".tmp"));
+    }
+  }
+}
+
+// A peer that changed rows after the desktop was written elsewhere: the rows come in by their
+// key, whatever places the other program left them at, and nothing collides.
+TEST_P(DatabasePairTest, APeerChangeAfterTheDesktopWasWrittenElsewhereFindsItsRowByKey) {
+  MakeSynced();
+  // The other program removed group 1 with its children and added a group at the end: every
+  // later row of the desktop moved up a place.
+  for (const char* table : {"Food", "FoodSubGroup", "FoodGroup"}) Delete("FoodDB.wde", 0, table, "FoodGroupID = 1");
+  EditElsewhere("insert into FoodGroup values(900,'NEW ELSEWHERE')");
+  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
+  Edit(kPeerName, Order(), "insert into FoodGroup values(901,'NEW ON PEER')");
+
+  PairFile desktop{WinPath("FoodDB.wde")};
+  PairFile peer{WinPath(kPeerName)};
+  std::string error;
+  ASSERT_EQ(Merge(desktop, peer, true, &error), PairOutcome::kMerged) << error;
+  for (const auto& [name, order] : {std::pair{std::string("FoodDB.wde"), std::uint16_t{0}},
+                                    std::pair{std::string(kPeerName), Order()}}) {
+    SCOPED_TRACE(name);
+    CNoxDatabase db;
+    Open(db, name, order);
+    EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 1"), std::vector<std::string>{});
+    EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"PEER"});
+    EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID >= 900"),
+              (std::vector<std::string>{"NEW ELSEWHERE", "NEW ON PEER"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, DatabasePairTest, ::testing::Values(MergePeer::kHandheld, MergePeer::kDevice),
+                         [](const ::testing::TestParamInfo<MergePeer>& info) {
+                           return info.param == MergePeer::kHandheld ? "HandheldMirror" : "DeviceCopy";
+                         });
+
+TEST_F(CatalogTest, StaleDailyFilesGoByTheirPlanAndSuffixOnly) {
+  const std::vector<std::string> all = {"DailyDB0.wde",     "DailyDB12.wde", "DailyDB12.wde.dev", "DailyDB3.pde",
+                                        "DailyDB3.wde",     "DailyDB3.wde.dev", "DailyDB3.txt",  "DailyDB007.wde",
+                                        "DailyDBx.wde.dev", "DailyDB4.dat"};
+  for (const std::string& name : all) std::ofstream(DataFile(name)) << "x";
+  const char* const suffixes[] = {".wde", ".wde.dev", ".pde"};
+  std::vector<std::string> failures;
+  RemoveStaleDailyFiles(kFolder, {12}, suffixes, &failures);
+  EXPECT_TRUE(failures.empty());
+  std::vector<std::string> left;
+  for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind("DailyDB", 0) == 0) left.push_back(name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"DailyDB0.wde", "DailyDB007.wde", "DailyDB12.wde", "DailyDB12.wde.dev",
+                                            "DailyDB3.txt", "DailyDB4.dat", "DailyDBx.wde.dev"}));
+}
+
+}  // namespace
+}  // namespace tv::test
