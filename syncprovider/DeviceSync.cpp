@@ -353,7 +353,7 @@ bool SyncRun::Run() {
   if (!lock.Held()) {
     CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: another synchronization holds the desktop folder.");
     Show(kBusyText);
-    return;
+    return false;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;
   if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {

@@ -217,7 +217,7 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     const SyncRunLock hotSync(kFolder);
     ASSERT_TRUE(hotSync.Held());
     const auto held = Snapshot();
-    Run();
+    EXPECT_FALSE(Run()) << "a refused run is no success";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].text, "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.");
     EXPECT_EQ(Snapshot(), held);
@@ -231,7 +231,7 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
   EXPECT_EQ(Snapshot(), before);
   boxes_.boxes.clear();
 
-  Run();
+  EXPECT_TRUE(Run());
   EXPECT_TRUE(boxes_.boxes.empty());
   ExpectAllSidesEqual();
   EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
