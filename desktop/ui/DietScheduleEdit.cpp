@@ -304,22 +304,12 @@ void HDIETSCHEDIT::OnAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  const FoodRec& food = m_choice.Food();
   DietScheduleItemRec item{};
-  // A food of no size has no amount per unit: nothing sensible could be stored.
-  if (!ScaleFoodNutrients(item, food, unit, amount, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
+  // A schedule may take a portion away from a day: negative amounts stand.
+  if (!TakeFoodPortion(*this, item, m_choice.Food(), unit, amount, AmountSign::kEitherSign)) return;
   item.ScheduleID = CurrentDietSchedule.ScheduleID;
-  CopyText(item.FoodName, food.FoodName);
-  item.FoodGroupID = food.FoodGroupID;
-  item.FoodSubGroupID = food.FoodSubGroupID;
   item.DayNo = day;
   item.MealType = m_mealType;
-  item.Quantity = static_cast<float>(amount);
-  item.Units = unit;
-
   CUserDB& users = theDataManager.UserDatabase;
   CNoxRecordset rs;
   std::vector<DietScheduleItemRec> sameMeal;

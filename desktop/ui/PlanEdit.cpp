@@ -168,7 +168,7 @@ void HUSEREDITPORGRAM::OnOK() {
       return;
     }
   } else {
-    if (!theDataManager.UserDatabase.Prg_Modify(&plan, m_original)) {
+    if (!theDataManager.ModifyPlan(plan, m_original)) {
       ShowDataLayerSentence(*this);
       return;
     }
