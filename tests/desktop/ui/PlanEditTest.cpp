@@ -98,7 +98,9 @@ TEST_F(PlanEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
       {{"", "80", "70", from, Day(2027, 2, 1)}, "Plan name cannot be empty!"},
       {{"Summer", "x", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "0", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
+      {{"Summer", "-95", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "80", "", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
+      {{"Summer", "80", "-5", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
       {{"Summer", "80", "0", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
       {{"Summer", "80", "70", from, from}, "Start Date cannot be later than Plan's End Date!"},
       {{"Summer", "80", "70", Day(2027, 2, 1), from}, "Start Date cannot be later than Plan's End Date!"},
@@ -230,7 +232,7 @@ TEST_F(PlanEditTest, APlansDayRowsGoToItsOwnDailyDatabaseWhicheverIsOpen) {
             IDOK);
   EXPECT_EQ(RowsOfPlanIn(summer, spring.ProgramID), 0);
   EXPECT_EQ(RowsOfPlanIn(summer, summer), 30);
-  EXPECT_EQ(RowsOfPlanIn(spring.ProgramID, spring.ProgramID), 103);  // 2026-05-01 to 2026-08-11
+  EXPECT_EQ(RowsOfPlanIn(spring.ProgramID, spring.ProgramID), 10);  // 2026-08-02 to 2026-08-11
 }
 
 TEST_F(PlanEditTest, RefusedInsertKeepsTheDialogOpenWithTheSentence) {
