@@ -178,11 +178,49 @@ bool Catalog::SelectItemByName(const CatalogShape& shape, CNoxRecordset& rs, con
                 shape.selectItem);
 }
 
+bool Catalog::NameOfAnother(CNoxRecordset& rs, const char* idColumn, WORD id, const FailureText& failure,
+                            const FailureText& taken) const {
+  bool another = false;
+  const bool read = ForEachRow(rs, [&] {
+    WORD rowId = 0;
+    if (!NamedRowReader(rs).U16(idColumn, rowId)) return false;
+    if (rowId != id) another = true;
+    return true;
+  });
+  if (!read) {
+    Report(failure);
+    return true;
+  }
+  if (another) {
+    // Not an engine failure: a name in use, said as an insert says it.
+    Report({taken.technical, taken.sentence, false, true});
+  }
+  return another;
+}
+
+bool Catalog::GroupNameTaken(const CatalogShape& shape, const char* prepared, WORD id,
+                             const FailureText& failure) const {
+  CNoxRecordset rs(db_);
+  if (!Select(FormatStatement("%s = '%s'", shape.groupName, prepared), rs, shape.groupTable, shape.groupOrder,
+              failure)) {
+    return true;
+  }
+  return NameOfAnother(rs, shape.groupId, id, failure, shape.insertGroup);
+}
+
 bool Catalog::InsertGroup(const CatalogShape& shape, WORD& id, const char* name) const {
+  const WORD next = NextID(shape.groupTable, shape.groupId);
+  if (next == 0) return false;
+  id = next;
+  // Names are stored in capitals: the one typed is compared in capitals too.
+  const char* prepared = Name(1, name, true, shape.groupInsertName);
+  if (!prepared || GroupNameTaken(shape, prepared, 0, shape.insertGroup)) return false;
   return InsertNamed(shape.groupTable, shape.groupId, id, name, true, shape.groupInsertName, shape.insertGroup);
 }
 
 bool Catalog::RenameGroup(const CatalogShape& shape, const char* name, WORD id) const {
+  const char* prepared = Name(1, name, true, shape.groupRenameName);
+  if (!prepared || GroupNameTaken(shape, prepared, id, shape.renameGroup)) return false;
   return RenameNamed(shape.groupTable, shape.groupId, shape.groupName, id, name, true, shape.groupRenameName,
                      shape.renameGroup);
 }
@@ -201,15 +239,25 @@ bool Catalog::InsertSub(const CatalogShape& shape, WORD group, WORD& id, const c
   if (next == 0) return false;
   id = next;
   const char* prepared = Name(0, name, true, shape.nameRefused);
-  if (!prepared) return false;
+  if (!prepared || SubNameTaken(shape, group, prepared, 0, shape.insertSub)) return false;
   return Insert(FormatStatement("INSERT INTO %s VALUES(%u, %u, '%s')", shape.subTable, unsigned{group}, unsigned{id},
                                 prepared),
                 shape.insertSub);
 }
 
+bool Catalog::SubNameTaken(const CatalogShape& shape, WORD group, const char* prepared, WORD id,
+                           const FailureText& failure) const {
+  CNoxRecordset rs(db_);
+  if (!Select(FormatStatement("%s = %u and %s = '%s'", shape.groupId, unsigned{group}, shape.subName, prepared), rs,
+              shape.subTable, shape.subOrder, failure)) {
+    return true;
+  }
+  return NameOfAnother(rs, shape.subId, id, failure, shape.insertSub);
+}
+
 bool Catalog::RenameSub(const CatalogShape& shape, const char* name, WORD group, WORD sub) const {
   const char* prepared = Name(0, name, true, shape.nameRefused);
-  if (!prepared) return false;
+  if (!prepared || SubNameTaken(shape, group, prepared, sub, shape.renameSub)) return false;
   return Update(FormatStatement("UPDATE %s SET %s = '%s' WHERE %s = %u and %s = %u", shape.subTable, shape.subName,
                                 prepared, shape.groupId, unsigned{group}, shape.subId, unsigned{sub}),
                 shape.renameSub);

@@ -149,6 +149,8 @@ class Catalog {
   // The items of that name in any group and subgroup (names compared in capitals).
   bool SelectItemByName(const CatalogShape& shape, CNoxRecordset& rs, const char* name) const;
   // The new id is kept in `id` even when the insert is then refused.
+  // A name another group (another subgroup of the group) holds is refused, for an insert and a
+  // rename alike, with the sentence of the insert's refusal.
   bool InsertGroup(const CatalogShape& shape, WORD& id, const char* name) const;
   bool RenameGroup(const CatalogShape& shape, const char* name, WORD id) const;
   bool DeleteGroup(const CatalogShape& shape, short group) const;
@@ -188,6 +190,17 @@ class Catalog {
                    const FailureText& refusal, const FailureText& failure) const;
   bool RenameNamed(const char* table, const char* idColumn, const char* nameColumn, WORD id, const char* name,
                    bool capitals, const FailureText& refusal, const FailureText& failure) const;
+  // True when the selected rows (a group's or a subgroup's of one name) hold a row whose
+  // `idColumn` is not `id`: the name is another's, reported with `taken`'s texts. A row that
+  // cannot be read counts as taken, with `failure` reported, so that a failed read never lets a
+  // second row of a name in.
+  bool NameOfAnother(CNoxRecordset& rs, const char* idColumn, WORD id, const FailureText& failure,
+                     const FailureText& taken) const;
+  // True (reported with `failure`) when a group (a subgroup of `group`) other than `id` holds the
+  // prepared name, or when that cannot be read.
+  bool GroupNameTaken(const CatalogShape& shape, const char* prepared, WORD id, const FailureText& failure) const;
+  bool SubNameTaken(const CatalogShape& shape, WORD group, const char* prepared, WORD id,
+                    const FailureText& failure) const;
 
   CNoxDatabase& db_;
   char* errorText_;

@@ -101,6 +101,7 @@ CDailyDB::~CDailyDB() {
 NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const char* type,
                                CNoxEnvironment* environment, char* errorText) {
   ErrorText = errorText;
+  openPath_.clear();
   datalayer::OpenStep step;
   bool created = false;
   const NOX_ERR err =
@@ -116,6 +117,7 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
     }
     return err;
   }
+  openPath_ = path ? path : "";
   if (!created) return NOX_OK;
 
   if (const NOX_ERR err = ReopenDatabase(); err != NOX_OK) {
@@ -139,7 +141,10 @@ NOX_ERR CDailyDB::ReopenDatabase() {
   return Database.Open();
 }
 
-void CDailyDB::CloseDatabase() { Database.Close(); }
+void CDailyDB::CloseDatabase() {
+  Database.Close();
+  openPath_.clear();
+}
 
 NOX_ERR CDailyDB::CreateDailyDietTable() {
   datalayer::FormatStatement(

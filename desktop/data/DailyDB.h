@@ -19,6 +19,8 @@
 // the error text and the diagnostic log, then a sentence for the user over it.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -163,6 +165,8 @@ class CDailyDB {
                        char* errorText);
   [[nodiscard]] NOX_ERR ReopenDatabase();
   void CloseDatabase();
+  // The path of the file open, as OpenDatabase was given it; empty while none is open.
+  const std::string& OpenPath() const { return openPath_; }
 
   [[nodiscard]] NOX_ERR CreateDailyDietTable();
   [[nodiscard]] NOX_ERR CreateDailyExerTable();
@@ -263,6 +267,7 @@ class CDailyDB {
   CCalculator* Calculator = nullptr;
 
  private:
+  std::string openPath_;
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
   // SumyCalorieBalance and SumyFoodBudget renewed from the record's sums, BMR and weight and the
   // plan's target and end date; false (reported) when the plan cannot be read.

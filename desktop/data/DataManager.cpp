@@ -385,6 +385,26 @@ bool CDataManager::ChangeDailyDatabase(const char* name) {
   return OpenDailyDatabase(name) == NOX_OK;
 }
 
+bool CDataManager::ModifyPlan(const ProgramRec& newRec, const ProgramRec& oldRec) {
+  char path[kDataFolderSize + 64];
+  if (!BuildPath(path, sizeof path, DailyDatabaseName(newRec.ProgramID).c_str())) path[0] = '\0';
+  if (DailyDatabase.Database.IsOpen() && DailyDatabase.OpenPath() == path) {
+    return UserDatabase.Prg_Modify(&newRec, oldRec);
+  }
+  CDailyDB planDaily;
+  if (planDaily.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText) != NOX_OK) return false;
+  planDaily.UserDatabase = &UserDatabase;
+  planDaily.ExerciseDatabase = &ExerciseDatabase;
+  planDaily.FoodDatabase = &FoodDatabase;
+  planDaily.Calculator = &Calculator;
+  CDailyDB* const open = UserDatabase.DailyDatabase;
+  UserDatabase.DailyDatabase = &planDaily;
+  const bool modified = UserDatabase.Prg_Modify(&newRec, oldRec);
+  UserDatabase.DailyDatabase = open;
+  planDaily.CloseDatabase();
+  return modified;
+}
+
 bool CDataManager::DatabasesHeldElsewhere() {
   struct Held {
     const char* name;

@@ -235,6 +235,10 @@ class CDataManager {
   // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
   // name or one of 30 characters or more; false when the open fails (ErrorText says why).
   [[nodiscard]] bool ChangeDailyDatabase(const char* name);
+  // Writes the changed plan (CUserDB::Prg_Modify) with its day rows in the plan's own daily
+  // database, whichever daily database is open: another plan's file stays open and untouched,
+  // and the plan's file is opened beside it for the change and closed again.
+  [[nodiscard]] bool ModifyPlan(const ProgramRec& newRec, const ProgramRec& oldRec);
   // True when another program - another copy of this one, or a sync - holds the user, food or
   // exercise database of the data folder, with a sentence for the user in ErrorText. Databases
   // this data manager has open do not count. Nothing is written, the diagnostic log included: its

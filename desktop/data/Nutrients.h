@@ -4,12 +4,16 @@
 // them, scaling each) is written once here, over the table of each record's members.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/ProfileRules.h"
+#include "desktop/data/UserDB.h"
 
 inline constexpr std::size_t kNutrientCount = 9;
 
@@ -65,4 +69,53 @@ template <typename Into>
   ForEachNutrientPair(into, food,
                       [&](float& target, float n) { target = static_cast<float>(n / perUnit * amount); });
   return true;
+}
+
+// --- A portion of a catalogue food ---------------------------------------------------------------
+// The day's diet rows, the meal items and the diet schedule items each take a portion of a
+// catalogue food: its name, group and subgroup, the amount and unit chosen, and its nutrients
+// scaled to that amount. The members each record names them by:
+template <typename Row>
+struct PortionMembers {
+  static constexpr auto kName = &Row::FoodName;
+  static constexpr auto kGroup = &Row::FoodGroupID;
+  static constexpr auto kSub = &Row::FoodSubGroupID;
+  static constexpr auto kQuantity = &Row::Quantity;
+};
+template <>
+struct PortionMembers<DailyDietRec> {
+  static constexpr auto kName = &DailyDietRec::DietFoodName;
+  static constexpr auto kGroup = &DailyDietRec::DietFoodGroupID;
+  static constexpr auto kSub = &DailyDietRec::DietFoodSubGroupID;
+  static constexpr auto kQuantity = &DailyDietRec::DietQuantity;
+};
+
+// Why a portion was refused: an amount of 0 (each of the three takes nothing then), an amount no
+// portion has (see IsFoodAmount and IsScheduleAmount, desktop/data/ProfileRules.h), or a food of
+// no size, which has no amount per unit.
+enum class PortionRefusal { kNone, kZeroAmount, kImpossibleAmount, kNoSize };
+// The amounts a row may take: only positive ones, or either sign (a diet schedule item).
+enum class AmountSign { kPositive, kEitherSign };
+
+// The portion of `amount` of `unit` of the food into `row`'s food fields, quantity, unit and
+// nutrients. Anything but kNone leaves `row` unchanged.
+template <typename Row>
+[[nodiscard]] PortionRefusal MakeFoodPortion(Row& row, const FoodRec& food, WORD unit, double amount, AmountSign sign,
+                                             const CCalculator& calculator) {
+  if (amount == 0) return PortionRefusal::kZeroAmount;
+  if (!(sign == AmountSign::kPositive ? IsFoodAmount(amount) : IsScheduleAmount(amount))) {
+    return PortionRefusal::kImpossibleAmount;
+  }
+  Row portion = row;
+  if (!ScaleFoodNutrients(portion, food, unit, amount, calculator)) return PortionRefusal::kNoSize;
+  using Members = PortionMembers<Row>;
+  char(&name)[sizeof(portion.*Members::kName)] = portion.*Members::kName;
+  std::memset(name, 0, sizeof name);
+  std::memcpy(name, food.FoodName, strnlen(food.FoodName, std::min(sizeof food.FoodName, sizeof name - 1)));
+  portion.*Members::kGroup = food.FoodGroupID;
+  portion.*Members::kSub = food.FoodSubGroupID;
+  portion.*Members::kQuantity = static_cast<float>(amount);
+  portion.Units = unit;
+  row = portion;
+  return PortionRefusal::kNone;
 }

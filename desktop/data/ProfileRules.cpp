@@ -1,14 +1,28 @@
 #include "desktop/data/ProfileRules.h"
 
+#include <cmath>
+
 namespace {
-constexpr double kAgeLimit = 150;     // years, not reached
-constexpr double kHeightLimit = 300;  // cm, not reached
+constexpr double kAgeLimit = 150;           // years, not reached
+constexpr double kHeightLimit = 300;        // cm, not reached
+constexpr double kWeightLimit = 700;        // kg, not reached
+constexpr double kAmountLimit = 100000;     // units of a food, not reached
+constexpr double kDayMinutes = 24 * 60;     // reached
+constexpr double kCaloriesLimit = 100000;   // not reached
+constexpr double kNutrientLimit = 1000000;  // not reached
+constexpr double kScaleLimit = 10;          // reached
+
+// Above 0 and below `limit`. A number that is no number fails both comparisons.
+bool Positive(double value, double limit) { return value > 0 && value < limit; }
+// 0 or above and below `limit`.
+bool NotNegative(double value, double limit) { return value >= 0 && value < limit; }
 }  // namespace
 
-// A number that is no number (NaN) fails both comparisons and is refused with the rest.
-bool IsPersonAge(double years) { return years > 0 && years < kAgeLimit; }
+bool IsPersonAge(double years) { return Positive(years, kAgeLimit); }
 
-bool IsPersonHeight(double centimetres) { return centimetres > 0 && centimetres < kHeightLimit; }
+bool IsPersonHeight(double centimetres) { return Positive(centimetres, kHeightLimit); }
+
+bool IsPersonWeight(double kilograms) { return Positive(kilograms, kWeightLimit); }
 
 bool IsPersonName(const char* name) {
   if (name == nullptr) return false;
@@ -17,3 +31,15 @@ bool IsPersonName(const char* name) {
   }
   return false;
 }
+
+bool IsFoodAmount(double amount) { return Positive(amount, kAmountLimit); }
+
+bool IsScheduleAmount(double amount) { return Positive(std::fabs(amount), kAmountLimit); }
+
+bool IsExerciseMinutes(double minutes) { return minutes > 0 && minutes <= kDayMinutes; }
+
+bool IsBurntCalories(double calories) { return NotNegative(calories, kCaloriesLimit); }
+
+bool IsNutrientAmount(double amount) { return NotNegative(amount, kNutrientLimit); }
+
+bool IsPrintScale(double scale) { return scale > 0 && scale <= kScaleLimit; }

@@ -1,11 +1,29 @@
-// What a user profile may hold: the values a person can have. The user editor checks each typed
-// value with these before it stores a profile; the limits live here so that every place that
-// accepts a profile holds the same ones.
+// What a person's records may hold: the values a person can have and the amounts a day, a meal or
+// a catalogue can hold. Every dialog that takes such a value checks it with these before it
+// stores anything; the limits live here so that every place that accepts a value holds the same
+// ones. A number that is no number (NaN) or no finite number is refused by each.
 #pragma once
 
 // An age in years above 0 and below 150.
 bool IsPersonAge(double years);
 // A height in centimetres above 0 and below 300.
 bool IsPersonHeight(double centimetres);
+// A body weight in kilograms above 0 and below 700.
+bool IsPersonWeight(double kilograms);
 // A name that holds at least one character other than a blank (space or tab).
 bool IsPersonName(const char* name);
+
+// An amount of a food (in any of its units) above 0 and below 100000.
+bool IsFoodAmount(double amount);
+// A diet schedule item's amount: as a food amount, but of either sign (a schedule may take a
+// portion away from a day); never 0.
+bool IsScheduleAmount(double amount);
+// The minutes of one exercise on one day: above 0 and at most the 1440 minutes of a day.
+bool IsExerciseMinutes(double minutes);
+// Calories burnt by an exercise: 0 or more and below 100000.
+bool IsBurntCalories(double calories);
+// One nutrient amount of a catalogue food (calories, grams or milligrams per its size): 0 or more
+// and below 1000000.
+bool IsNutrientAmount(double amount);
+// The scale of a printout: above 0 and at most 10 times.
+bool IsPrintScale(double scale);

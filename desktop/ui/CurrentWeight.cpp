@@ -1,6 +1,7 @@
 #include "desktop/ui/CurrentWeight.h"
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProductKey.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
@@ -101,12 +102,12 @@ void HINPUTCURWEI::OnSelchangePlan() {
 void HINPUTCURWEI::OnOK() {
   double typed = 0;
   if (m_plans.GetCurSel() < 0 || m_units.GetCurSel() < 0 ||
-      !ReadNumberField(*this, IDC_WEIGHT_VALUE, kWeightChars, typed, nullptr) || typed == 0) {
+      !ReadNumberField(*this, IDC_WEIGHT_VALUE, kWeightChars, typed, nullptr) ||
+      !IsPersonWeight(TypedWeightInKg(typed))) {
     ShowErrorText(*this, "Invalid Current Weight!");
     return;
   }
-  float kg = TypedWeightInKg(typed);
-  if (kg == 0) kg = 1;
+  const float kg = TypedWeightInKg(typed);
   TrackingDayWeight = kg;
   theDataManager.CurrentPlan = m_plan;
   theDataManager.CurrentUser = m_user;

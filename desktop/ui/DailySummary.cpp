@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char kInch[] = "Inch";
+constexpr UINT kStrBeforePlan = 40027;
+constexpr UINT kStrAfterPlan = 40028;
 constexpr const char* kActivityLevels[] = {"Sedentary", "Lightly Active", "Moderately Active", "Very Active",
                                            "Extremely Active"};
 
@@ -216,6 +218,17 @@ void HOPENDAILYJOURNAL::OnOK() {
   // stored as it was read.
   if (text == m_shownText) text = m_storedJournal;
 
+  // A day outside the plan has no summary row to hold a journal: none is made for it.
+  switch (PlaceOfStartDate(m_chosenDate, theDataManager.CurrentPlan)) {
+    case StartDatePlace::kBeforePlan:
+      ShowErrorString(*this, kStrBeforePlan);
+      return;
+    case StartDatePlace::kAfterPlan:
+      ShowErrorString(*this, kStrAfterPlan);
+      return;
+    case StartDatePlace::kInsidePlan:
+      break;
+  }
   CDailyDB& daily = theDataManager.DailyDatabase;
   const WORD plan = theDataManager.CurrentPlan.ProgramID;
   DailySummaryRec stored;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
@@ -516,7 +517,7 @@ void HDailyTracking::OnBnClickedLastDay() {
 
 void HDailyTracking::OnEnKillfocusWeight() {
   double typed = 0;
-  if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr)) {
+  if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr) || !IsPersonWeight(TypedWeightInKg(typed))) {
     ShowErrorString(*this, kStrInvalidWeight);
     return;
   }

@@ -79,23 +79,6 @@ std::string StoredText(const char (&text)[N]) {
   return std::string(text, strnlen(text, N));
 }
 
-// The schedule just inserted, read back by its name into `stored`; among schedules of the same
-// name the one of its id. False (the sentence left) when the read fails.
-bool ReadBackByName(const DietScheduleRec& inserted, DietScheduleRec& stored) {
-  CUserDB& users = theDataManager.UserDatabase;
-  CNoxRecordset rs;
-  std::vector<DietScheduleRec> named;
-  if (!users.SelectDietScheduleByName(rs, inserted.ScheduleName) ||
-      !ReadAllRows(rs, named, [&](CNoxRecordset& set, DietScheduleRec& row) { return users.RsToVar(set, &row); })) {
-    return false;
-  }
-  stored = inserted;
-  for (const DietScheduleRec& row : named) {
-    if (row.ScheduleID == inserted.ScheduleID) stored = row;
-  }
-  return true;
-}
-
 }  // namespace
 
 HDIETSCHEDIT::HDIETSCHEDIT()
@@ -210,14 +193,9 @@ void HDIETSCHEDIT::OnInsertSchedule() {
   if (!ReadTypedSchedule(*this, kHeader, typed)) return;
   DietScheduleRec schedule{};
   TakeTypedSchedule(schedule, typed);
-  if (!theDataManager.UserDatabase.InsertDietSchedule(&schedule)) {
-    ShowDataLayerSentence(*this);
+  if (!StoreSchedule(*this, datalayer::InsertSchedule, datalayer::kDietScheduleShape, schedule,
+                     CurrentDietSchedule)) {
     return;
-  }
-  // Stored already: a failed read-back still closes with what was written.
-  if (!ReadBackByName(schedule, CurrentDietSchedule)) {
-    ShowDataLayerSentence(*this);
-    CurrentDietSchedule = schedule;
   }
   EndDialog(IDOK);
 }
@@ -231,15 +209,9 @@ void HDIETSCHEDIT::OnUpdateSchedule() {
   }
   DietScheduleRec schedule = CurrentDietSchedule;
   TakeTypedSchedule(schedule, typed);
-  CUserDB& users = theDataManager.UserDatabase;
-  if (!users.UpdateDietSchedule(&schedule)) {
-    ShowDataLayerSentence(*this);
+  if (!StoreSchedule(*this, datalayer::UpdateSchedule, datalayer::kDietScheduleShape, schedule,
+                     CurrentDietSchedule)) {
     return;
-  }
-  CNoxRecordset rs;
-  if (!users.SelectDietSchedule(rs, schedule.ScheduleID) || !users.RsToVar(rs, &CurrentDietSchedule)) {
-    ShowDataLayerSentence(*this);
-    CurrentDietSchedule = schedule;
   }
   EndDialog(IDOK);
 }
@@ -304,22 +276,12 @@ void HDIETSCHEDIT::OnAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  const FoodRec& food = m_choice.Food();
   DietScheduleItemRec item{};
-  // A food of no size has no amount per unit: nothing sensible could be stored.
-  if (!ScaleFoodNutrients(item, food, unit, amount, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
+  // A schedule may take a portion away from a day: negative amounts stand.
+  if (!TakeFoodPortion(*this, item, m_choice.Food(), unit, amount, AmountSign::kEitherSign)) return;
   item.ScheduleID = CurrentDietSchedule.ScheduleID;
-  CopyText(item.FoodName, food.FoodName);
-  item.FoodGroupID = food.FoodGroupID;
-  item.FoodSubGroupID = food.FoodSubGroupID;
   item.DayNo = day;
   item.MealType = m_mealType;
-  item.Quantity = static_cast<float>(amount);
-  item.Units = unit;
-
   CUserDB& users = theDataManager.UserDatabase;
   CNoxRecordset rs;
   std::vector<DietScheduleItemRec> sameMeal;
@@ -384,7 +346,7 @@ DialogTemplate HDIETSCHEDIT::Template() {
   t.cx = 474;
   t.cy = 302;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-  constexpr DWORD kCount = kEdit | ES_RIGHT | ES_NUMBER;
+  constexpr DWORD kCount = kEdit | ES_RIGHT;
   auto label = [&](const char* text, int x, int y, int cx) {
     t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
   };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/Nutrients.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -27,6 +28,8 @@ constexpr UINT kStrSelectFirst = 40043;
 constexpr UINT kStrRecordNotFound = 40016;
 constexpr UINT kStrInvalidUnit = 40114;
 constexpr UINT kStrEditBadAmount = 40182;
+constexpr UINT kStrAmountZero = 40023;
+constexpr UINT kStrNoMealChosen = 40435;
 
 // The amount and the nutrient edits in the nutrients' column order (desktop/data/Nutrients.h).
 constexpr FoodFields kFoodFields = {
@@ -280,21 +283,11 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  const FoodRec& food = m_choice.Food();
   DailyDietRec row{};
-  // A food of no size has no amount per unit: nothing sensible could be stored.
-  if (!ScaleFoodNutrients(row, food, unit, amount, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
+  if (!TakeFoodPortion(*this, row, m_choice.Food(), unit, amount, AmountSign::kPositive)) return;
   row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
   row.DietDate = TrackingDay;
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  CopyText(row.DietFoodName, food.FoodName);
-  row.DietFoodGroupID = food.FoodGroupID;
-  row.DietFoodSubGroupID = food.FoodSubGroupID;
-  row.DietQuantity = static_cast<float>(amount);
-  row.Units = unit;
   if (!theDataManager.DailyDatabase.AddDailyDiet(row)) ShowDataLayerSentence(*this);
   RefreshDietList();
 }
@@ -305,14 +298,17 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddMeal() {
     ShowErrorString(*this, kStrNoMealType);
     return;
   }
+  // Only a meal the person chose in the list is added, never the one read first for the list.
+  if (m_meals.GetCurSel() < 0 || m_meal.MealID == 0) {
+    ShowErrorString(*this, kStrNoMealChosen);
+    return;
+  }
   const double zero = 0;
   double amount = 0;
   if (!ReadNumberField(*this, IDC_DIET_AMOUNT, kAmountChars, amount, &zero)) {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  // Meal 0 would stand for the items of every meal.
-  if (m_meal.MealID == 0) return;
   DailyDietRec day{};
   day.DietProgramID = theDataManager.CurrentPlan.ProgramID;
   day.DietDate = TrackingDay;
@@ -484,6 +480,15 @@ bool HEDITDAILYDIET::ReadAmount(double& amount) {
   // The stored amounts are per the row's quantity: a row of none has no amount per unit.
   if (!ReadNumberField(*this, IDC_EDIT_DIET_AMOUNT, kAmountChars, amount, &zero) ||
       CurrentDailyDiet.DietQuantity == 0.0f) {
+    ShowErrorString(*this, kStrEditBadAmount);
+    return false;
+  }
+  // A row of amount 0 would keep no amount per unit for any later edit.
+  if (amount == 0) {
+    ShowErrorString(*this, kStrAmountZero);
+    return false;
+  }
+  if (!IsFoodAmount(amount)) {
     ShowErrorString(*this, kStrEditBadAmount);
     return false;
   }

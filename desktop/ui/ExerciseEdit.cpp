@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
@@ -55,15 +56,16 @@ bool ReadExercise(CWnd& dialog, const int (&emptyOrder)[N], TypedExercise& typed
     return false;
   }
   typed.weightKg = TypedWeightInKg(weight);
-  if (!ReadNumberField(dialog, IDC_EXEREDIT_CALORIES, kFieldChars, typed.calories, nullptr)) {
+  if (!ReadNumberField(dialog, IDC_EXEREDIT_CALORIES, kFieldChars, typed.calories, nullptr) ||
+      !IsBurntCalories(typed.calories)) {
     ShowErrorString(dialog, kStrInvalidCalories);
     return false;
   }
-  // Whole minutes, a fraction dropped; a count the stored field cannot hold would wrap to
-  // another one, even to 0.
+  // Whole minutes: the time unit is stored as a count, so a fraction is refused rather than
+  // dropped ("40.00" is 40); a count the stored field cannot hold would wrap to another one.
   double minutes = 0;
   if (!ReadNumberField(dialog, IDC_EXEREDIT_TIME, kFieldChars, minutes, nullptr) || !(minutes >= 1) ||
-      !(minutes < double{std::numeric_limits<WORD>::max()} + 1)) {
+      !(minutes < double{std::numeric_limits<WORD>::max()} + 1) || minutes != std::floor(minutes)) {
     ShowErrorString(dialog, kStrInvalidTime);
     return false;
   }
@@ -95,7 +97,7 @@ void AddExerciseFields(DialogTemplate& t, const char* nameLabel, int unitLabel) 
   t.controls.push_back(Control(unitLabel, WC_STATIC, "", kField + 54, y + 2, 16, 8, kChild));
   y += 18;
   label("Time Spent:", kLeft, y, 54);
-  t.controls.push_back(Control(IDC_EXEREDIT_TIME, WC_EDIT, "", kField, y, 50, 12, kEdit | ES_RIGHT | ES_NUMBER));
+  t.controls.push_back(Control(IDC_EXEREDIT_TIME, WC_EDIT, "", kField, y, 50, 12, kEdit | ES_RIGHT));
   label("min", kField + 54, y, 16);
   y += 18;
   label("Calories:", kLeft, y, 54);

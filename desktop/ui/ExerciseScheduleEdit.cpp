@@ -3,6 +3,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/ExerciseSetEdit.h"
@@ -175,12 +176,8 @@ bool HEXERSCHEDIT::InsertSchedule() {
   // The page's schedule stays as it was until the new one is stored.
   ExerciseScheduleRec schedule{};
   TakeTypedSchedule(schedule, typed);
-  if (!theDataManager.UserDatabase.InsertExerciseSchedule(&schedule)) {
-    ShowDataLayerSentence(*this);
-    return false;
-  }
-  CurrentExerciseSchedule = schedule;
-  return true;
+  return StoreSchedule(*this, datalayer::InsertSchedule, datalayer::kExerciseScheduleShape, schedule,
+                       CurrentExerciseSchedule);
 }
 
 void HEXERSCHEDIT::OnInsertSchedule() {
@@ -196,11 +193,10 @@ void HEXERSCHEDIT::OnUpdateSchedule() {
   }
   ExerciseScheduleRec schedule = CurrentExerciseSchedule;
   TakeTypedSchedule(schedule, typed);
-  if (!theDataManager.UserDatabase.UpdateExerciseSchedule(&schedule)) {
-    ShowDataLayerSentence(*this);
+  if (!StoreSchedule(*this, datalayer::UpdateSchedule, datalayer::kExerciseScheduleShape, schedule,
+                     CurrentExerciseSchedule)) {
     return;
   }
-  CurrentExerciseSchedule = schedule;
   EndDialog(IDOK);
 }
 
@@ -222,7 +218,8 @@ bool HEXERSCHEDIT::TypedItem(ExerciseScheduleItemRec& item) {
   }
   // Whole minutes only: a typed fraction is dropped.
   long minutes = 0;
-  if (!ReadWholeNumberField(*this, IDC_EXSCHED_EDIT_TIME, kTimeChars, minutes)) {
+  if (!ReadWholeNumberField(*this, IDC_EXSCHED_EDIT_TIME, kTimeChars, minutes) ||
+      !IsExerciseMinutes(static_cast<double>(minutes))) {
     ShowErrorString(*this, kStrIncomplete);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
@@ -183,7 +184,7 @@ void HEXERSUITEDIT::OnAddExercise() {
     return;
   }
   double minutes = 0;
-  if (!ReadNumberField(*this, IDC_EXSET_EDIT_TIME, kTimeChars, minutes, nullptr)) {
+  if (!ReadNumberField(*this, IDC_EXSET_EDIT_TIME, kTimeChars, minutes, nullptr) || !IsExerciseMinutes(minutes)) {
     ShowErrorString(*this, kStrIncomplete);
     return;
   }
@@ -326,7 +327,7 @@ DialogTemplate HEXERSUITEDIT::Template() {
   t.controls.push_back(Control(IDC_EXSET_EDIT_CALORIES, WC_EDIT, "", 288, 66, 50, 12, kShown));
   label("Cal", 342, 66, 16);
   label("Time Spent:", 244, 84, 42);
-  t.controls.push_back(Control(IDC_EXSET_EDIT_TIME, WC_EDIT, "", 288, 84, 50, 12, kEdit | ES_RIGHT | ES_NUMBER));
+  t.controls.push_back(Control(IDC_EXSET_EDIT_TIME, WC_EDIT, "", 288, 84, 50, 12, kEdit | ES_RIGHT));
   label("min", 342, 84, 16);
   t.controls.push_back(Control(IDC_EXSET_EDIT_PASTE, WC_BUTTON, "", 380, 44, 24, 24, kIconButton));
   t.controls.push_back(Control(IDC_EXSET_EDIT_SEARCH, WC_BUTTON, "", 410, 44, 24, 24, kIconButton));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
@@ -234,7 +235,7 @@ void HEXERTRACKIN::OnAddExercise() {
     return;
   }
   double typed = 0;
-  if (!ReadNumberField(*this, IDC_EXTRACK_TIME, kTimeChars, typed, nullptr)) {
+  if (!ReadNumberField(*this, IDC_EXTRACK_TIME, kTimeChars, typed, nullptr) || !IsExerciseMinutes(typed)) {
     ShowErrorText(*this, kStrBadTime);
     return;
   }
@@ -365,7 +366,7 @@ DialogTemplate HEXERTRACKIN::Template() {
   t.cy = 292;
   constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-  constexpr DWORD kTime = kEdit | ES_RIGHT | ES_NUMBER;
+  constexpr DWORD kTime = kEdit | ES_RIGHT;
   constexpr DWORD kList = kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
   t.controls.push_back(Control(-1, WC_BUTTON, "Exercise", 6, 4, 339, 86, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "Exercise Group:", 14, 20, 70, 8, kChild));
@@ -424,7 +425,9 @@ BOOL HDAILYEXEREDIT::OnInitDialog() {
 
 bool HDAILYEXEREDIT::ReadTime(float& minutes, const double* empty) {
   double typed = 0;
-  if (!ReadNumberField(*this, IDC_EXEDIT_TIME, kTimeChars, typed, empty)) {
+  // An empty field, where it counts as none, is the one way to 0 minutes.
+  if (!ReadNumberField(*this, IDC_EXEDIT_TIME, kTimeChars, typed, empty) ||
+      !((empty != nullptr && typed == 0) || IsExerciseMinutes(typed))) {
     ShowErrorText(*this, kStrBadTime);
     return false;
   }
@@ -465,7 +468,7 @@ DialogTemplate HDAILYEXEREDIT::Template() {
   t.controls.push_back(Control(IDC_EXEDIT_CALORIES, WC_EDIT, "", 70, 38, 60, 12, kNumber | ES_READONLY));
   t.controls.push_back(Control(-1, WC_STATIC, "Cal", 134, 40, 16, 8, kChild));
   t.controls.push_back(Control(-1, WC_STATIC, "Time Spent:", 8, 58, 60, 8, kChild));
-  t.controls.push_back(Control(IDC_EXEDIT_TIME, WC_EDIT, "", 70, 56, 60, 12, kNumber | ES_NUMBER));
+  t.controls.push_back(Control(IDC_EXEDIT_TIME, WC_EDIT, "", 70, 56, 60, 12, kNumber));
   t.controls.push_back(Control(-1, WC_STATIC, "min", 134, 58, 16, 8, kChild));
   t.controls.push_back(Control(IDC_EXEDIT_CALCULATE, WC_BUTTON, "", 160, 40, 20, 20, kChild | WS_TABSTOP | BS_PUSHBUTTON));
   AddOkCancel(t, 80);

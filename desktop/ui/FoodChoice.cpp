@@ -79,3 +79,31 @@ bool FoodChoice::ShowPerUnit(int decimals) {
   }
   return true;
 }
+
+namespace {
+
+constexpr UINT kStrAmountZero = 40023;
+constexpr UINT kStrPortionBadAmount = 40185;
+
+}  // namespace
+
+template <typename Row>
+bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount, AmountSign sign) {
+  switch (MakeFoodPortion(row, food, unit, amount, sign, theDataManager.Calculator)) {
+    case PortionRefusal::kNone:
+      return true;
+    case PortionRefusal::kZeroAmount:
+      ShowErrorString(dialog, kStrAmountZero);
+      return false;
+    case PortionRefusal::kImpossibleAmount:
+    case PortionRefusal::kNoSize:
+      break;
+  }
+  ShowErrorString(dialog, kStrPortionBadAmount);
+  return false;
+}
+
+template bool TakeFoodPortion(CWnd&, DailyDietRec&, const FoodRec&, WORD, double, AmountSign);
+template bool TakeFoodPortion(CWnd&, MealItemRec&, const FoodRec&, WORD, double, AmountSign);
+template bool TakeFoodPortion(CWnd&, DietScheduleItemRec&, const FoodRec&, WORD, double, AmountSign);
+

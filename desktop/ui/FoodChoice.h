@@ -72,3 +72,11 @@ class FoodChoice {
   const UnitRec* family_ = nullptr;
   int familySize_ = 0;
 };
+
+// Takes the portion of `amount` of `unit` of the food into `row` (MakeFoodPortion,
+// desktop/data/Nutrients.h). A refusal shows its message, 40023 "Amount cannot be zero!" for 0
+// and 40185 "Invalid Amount Value!" otherwise, and answers false with nothing taken.
+template <typename Row>
+[[nodiscard]] bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount,
+                                   AmountSign sign);
+

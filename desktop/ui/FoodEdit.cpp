@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/Nutrients.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
@@ -66,7 +67,9 @@ bool ReadNumbers(CWnd& dialog, std::span<const NumberField> fields, FoodRec& foo
     bool good = ReadNumberField(dialog, field.id, kFieldChars, value, &zero);
     if (good && field.member == &FoodRec::Size) {
       double stored = 0;
-      good = ParseNumberText(NumberAsText(value, 2).c_str(), &stored) && stored > 0;
+      good = ParseNumberText(NumberAsText(value, 2).c_str(), &stored) && stored > 0 && IsFoodAmount(value);
+    } else if (good) {
+      good = IsNutrientAmount(value);
     }
     if (!good) {
       ShowErrorString(dialog, field.refusal);

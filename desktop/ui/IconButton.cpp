@@ -203,3 +203,8 @@ BOOL CIconButton::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
   if (m_cursor) return TRUE;  // no button ever sets one; the default handling runs below
   return CButton::OnSetCursor(wnd, hitTest, message);
 }
+
+BOOL CIconButton::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_LBUTTONDBLCLK && msg->hwnd == GetSafeHwnd()) return TRUE;
+  return CButton::PreTranslateMessage(msg);
+}

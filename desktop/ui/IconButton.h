@@ -41,6 +41,9 @@ class CIconButton : public CButton {
 
   void PreSubclassWindow() override;
   void DrawItem(DRAWITEMSTRUCT* item) override;
+  // The second press of a double click is dropped: a double click acts once, as one click, so
+  // that no command (an add above all) runs twice from one gesture.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   bool IsHovered() const { return m_hover != FALSE; }
 

@@ -24,7 +24,6 @@ constexpr std::size_t kRowNameChars = 47;
 constexpr UINT kStrNameUnchanged = 103;
 constexpr UINT kStrNameEmpty = 40018;
 constexpr UINT kStrFoodIncomplete = 40022;
-constexpr UINT kStrAmountZero = 40023;
 constexpr UINT kStrSelectToDelete = 40024;
 constexpr UINT kStrAskDelete = 40025;
 constexpr UINT kStrRecordNotFound = 40038;
@@ -203,21 +202,9 @@ void HMEALITEMEDIT::OnAddFood() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  if (amount == 0) {
-    ShowErrorString(*this, kStrAmountZero);
-    return;
-  }
   MealItemRec item{};
-  if (!ScaleFoodNutrients(item, food, unit, amount, theDataManager.Calculator)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
+  if (!TakeFoodPortion(*this, item, food, unit, amount, AmountSign::kPositive)) return;
   item.MealID = CurrentMeal.MealID;
-  CopyText(item.FoodName, food.FoodName);
-  item.FoodGroupID = food.FoodGroupID;
-  item.FoodSubGroupID = food.FoodSubGroupID;
-  item.Quantity = static_cast<float>(amount);
-  item.Units = unit;
   if (!db.InsertMealItem(item)) {
     ShowDataLayerSentence(*this);
     return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
@@ -121,12 +122,14 @@ void HUSEREDITPORGRAM::OnOK() {
   std::memset(plan.ProgramName, 0, sizeof plan.ProgramName);
   CopyText(plan.ProgramName, name);
   double start = 0;
-  if (!ReadNumberField(*this, IDC_PLAN_START_WEIGHT, kWeightChars, start, nullptr) || start == 0) {
+  if (!ReadNumberField(*this, IDC_PLAN_START_WEIGHT, kWeightChars, start, nullptr) ||
+      !IsPersonWeight(TypedWeightInKg(start))) {
     ShowErrorString(*this, kStrInvalidWeight);
     return;
   }
   double target = 0;
-  if (!ReadNumberField(*this, IDC_PLAN_TARGET_WEIGHT, kWeightChars, target, nullptr) || target == 0) {
+  if (!ReadNumberField(*this, IDC_PLAN_TARGET_WEIGHT, kWeightChars, target, nullptr) ||
+      !IsPersonWeight(TypedWeightInKg(target))) {
     ShowErrorString(*this, kStrInvalidTargetWeight);
     return;
   }
@@ -168,7 +171,7 @@ void HUSEREDITPORGRAM::OnOK() {
       return;
     }
   } else {
-    if (!theDataManager.UserDatabase.Prg_Modify(&plan, m_original)) {
+    if (!theDataManager.ModifyPlan(plan, m_original)) {
       ShowDataLayerSentence(*this);
       return;
     }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "desktop/data/ScheduleShape.h"
 #include "desktop/ui/EditorFields.h"
 #include "platform/mfc/Wnd.h"
 
@@ -50,3 +51,19 @@ bool TypedAsStored(const Schedule& stored, const TypedSchedule& typed) {
   return typed.name == stored.ScheduleName && typed.weekly == stored.WeeklySchedule &&
          typed.period == stored.Frequency;
 }
+
+// Stores the typed schedule of either kind through `write` (datalayer::InsertSchedule or
+// UpdateSchedule) and puts what the table then holds into `current`. False, with the data layer's
+// sentence shown, when nothing was stored; a stored schedule that could not be read back shows the
+// sentence and is taken as written.
+template <typename Schedule, typename Write>
+[[nodiscard]] bool StoreSchedule(CWnd& dialog, Write write, const datalayer::ScheduleShape& shape,
+                                 const Schedule& typed, Schedule& current) {
+  datalayer::ScheduleRecord stored{};
+  const datalayer::ScheduleWrite written = write(shape, datalayer::AsScheduleRecord(typed), stored);
+  if (written != datalayer::ScheduleWrite::kStored) ShowDataLayerSentence(dialog);
+  if (written == datalayer::ScheduleWrite::kFailed) return false;
+  current = datalayer::AsKindRecord<Schedule>(stored);
+  return true;
+}
+

@@ -1,5 +1,7 @@
 #include "desktop/ui/SetPrinter.h"
 
+#include "desktop/data/ProfileRules.h"
+
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/TemplateParts.h"
@@ -49,7 +51,7 @@ void HSETPRINTER::OnCustomScale() {
 
 void HSETPRINTER::OnOK() {
   double scale = 0;
-  if (m_scaling == 2 && !ReadNumberField(*this, IDC_PRINT_SCALE, kScaleChars, scale, nullptr)) {
+  if (m_scaling == 2 && (!ReadNumberField(*this, IDC_PRINT_SCALE, kScaleChars, scale, nullptr) || !IsPrintScale(scale))) {
     ShowErrorText(*this, "Invalid Scale Number!");
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -169,12 +170,16 @@ void HTOOLS::OnCalBmr() {
     return;
   }
   double age = 0;
-  if (!ReadNumberField(*this, IDC_TOOLS_AGE, kWholeField, age, nullptr)) {
+  // Age and height are taken in whole years and whole centimetres (or feet): a fraction is
+  // refused, never dropped.
+  if (!ReadNumberField(*this, IDC_TOOLS_AGE, kWholeField, age, nullptr) || age != std::floor(age) ||
+      !IsPersonAge(age)) {
     ShowErrorString(*this, kStrInvalidAge);
     return;
   }
   double typedWeight = 0;
-  if (!ReadNumberField(*this, IDC_TOOLS_WEIGHT, kWholeField, typedWeight, nullptr)) {
+  if (!ReadNumberField(*this, IDC_TOOLS_WEIGHT, kWholeField, typedWeight, nullptr) ||
+      !IsPersonWeight(TypedWeightInKg(typedWeight))) {
     ShowErrorString(*this, kStrInvalidWeight);
     return;
   }
@@ -182,11 +187,11 @@ void HTOOLS::OnCalBmr() {
   double typedHeight = 0;
   double inches = 0;
   if (!ReadNumberField(*this, IDC_TOOLS_HEIGHT, kWholeField, typedHeight, nullptr) ||
-      !ReadNumberField(*this, IDC_TOOLS_INCHES, kWholeField, inches, &noInches)) {
+      !ReadNumberField(*this, IDC_TOOLS_INCHES, kWholeField, inches, &noInches) ||
+      typedHeight != std::floor(typedHeight)) {
     ShowErrorString(*this, kStrInvalidHeight);
     return;
   }
-  // Age and height are taken in whole years and whole centimetres (or feet).
   const auto wholeAge = static_cast<int>(age);
   const auto wholeHeight = static_cast<int>(typedHeight);
   float kg = static_cast<float>(typedWeight);
@@ -194,6 +199,10 @@ void HTOOLS::OnCalBmr() {
   if (!MetricUnits()) {
     theDataManager.Calculator.LbsToKg(kg, static_cast<float>(typedWeight));
     theDataManager.Calculator.FeetInchesToCm(cm, static_cast<WORD>(wholeHeight), static_cast<float>(inches));
+  }
+  if (!IsPersonHeight(cm)) {
+    ShowErrorString(*this, kStrInvalidHeight);
+    return;
   }
   m_lastBmr = theDataManager.Calculator.CalcBMR(m_chosenGender, cm, kg, static_cast<float>(wholeAge));
   ShowInformation("Your BMR base is: %f", m_lastBmr);
@@ -224,7 +233,8 @@ bool HTOOLS::CalculateBodyFat() {
   Girths girths;
   if (!ReadGirths(true, &girths)) return false;
   double typedWeight = 0;
-  if (!ReadNumberField(*this, IDC_TOOLS_WEIGHT, kWholeField, typedWeight, nullptr) || typedWeight == 0) {
+  if (!ReadNumberField(*this, IDC_TOOLS_WEIGHT, kWholeField, typedWeight, nullptr) ||
+      !IsPersonWeight(TypedWeightInKg(typedWeight))) {
     ShowErrorText(*this, kNoWeight);
     return false;
   }
@@ -288,7 +298,7 @@ DialogTemplate HTOOLS::Template() {
   t.caption = "Tools";
   t.cx = 297;
   t.cy = 239;
-  constexpr DWORD kNumber = kEdit | ES_RIGHT | ES_NUMBER;
+  constexpr DWORD kNumber = kEdit | ES_RIGHT;
   constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
   constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
   auto label = [&t](int id, const char* text, int x, int y, int cx) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "desktop/data/ProfileRules.h"
 
@@ -21,6 +22,29 @@ TEST(ProfileRules, AgeAndHeightLieStrictlyInsideTheirLimits) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsPersonAge(c.value), c.age) << c.value;
     EXPECT_EQ(IsPersonHeight(c.value), c.height) << c.value;
+  }
+}
+
+TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsAndScalesStayWithinWhatAPersonHas) {
+  struct Case {
+    const char* rule;
+    bool (*check)(double);
+    std::vector<double> taken;
+    std::vector<double> refused;
+  };
+  const double huge = 1e20;
+  const Case cases[] = {
+      {"weight", IsPersonWeight, {0.5, 70.5, 699.9}, {-5, 0, 700, huge, NAN, INFINITY}},
+      {"food amount", IsFoodAmount, {0.01, 50, 99999}, {-2, 0, 100000, huge, NAN}},
+      {"schedule amount", IsScheduleAmount, {-2, 0.5, 99999}, {0, -100000, 100000, huge, NAN}},
+      {"minutes", IsExerciseMinutes, {0.5, 12.5, 1440}, {-1, 0, 1440.5, huge, NAN}},
+      {"burnt calories", IsBurntCalories, {0, 300, 99999}, {-300, 100000, huge, NAN}},
+      {"nutrient", IsNutrientAmount, {0, 50, 999999}, {-50, 1000000, huge, NAN}},
+      {"print scale", IsPrintScale, {0.1, 1, 10}, {-2, 0, 10.5, huge, NAN}},
+  };
+  for (const Case& c : cases) {
+    for (double v : c.taken) EXPECT_TRUE(c.check(v)) << c.rule << " " << v;
+    for (double v : c.refused) EXPECT_FALSE(c.check(v)) << c.rule << " " << v;
   }
 }
 

@@ -226,6 +226,32 @@ TEST_F(DayDialogsTest, JournalOfAnotherDayIsShownAndADayWithoutARowGetsOne) {
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 
+TEST_F(DayDialogsTest, AJournalForADateOutsideThePlanIsRefusedWithThePlansDateMessage) {
+  struct Case {
+    DWORD date;
+    const char* message;
+  };
+  const Case cases[] = {
+      {20260430, "Start Date cannot be earlier than Plan's Start Date!"},
+      {20260802, "Start Date cannot be later than Plan's End Date!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    HOPENDAILYJOURNAL dialog;
+    driver_.ClearMessageBoxes();
+    driver_.RunModal(dialog, [&](DialogRobot& r) {
+      r.PickDate(IDC_JOURNAL_DATE, Day(c.date));
+      r.TypeText(IDC_JOURNAL_TEXT, "Outside");
+      r.Click(IDOK);
+      EXPECT_FALSE(dialog.IsEnded());
+      ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+      EXPECT_EQ(driver_.MessageBoxes()[0].text, c.message);
+      r.Click(IDCANCEL);
+    });
+    EXPECT_FALSE(Stored(c.date));
+  }
+}
+
 TEST_F(DayDialogsTest, JournalLongerThanTheBoxTakesIsShownAndStoredWholeUnlessChanged) {
   // As the handheld writes it: longer than anyone can type, with bare line feeds.
   std::string journal;
@@ -390,6 +416,8 @@ TEST_F(DayDialogsTest, BmrUnderKilogramsAndCentimetresAndUnderFeetAndInches) {
   } cases[] = {
       {1, 175, "70", "175.00", "", calc.CalcBMR(1, 175, 70, 30)},
       {0, 177.8f, "154", "5.00", "10.00", calc.CalcBMR(1, fiveTen, pounds154, 30)},
+      // Typed with a decimal point, which the field keeps.
+      {1, 175, "70.5", "175.00", "", calc.CalcBMR(1, 175, 70.5f, 30)},
   };
   EXPECT_NEAR(cases[0].expected, 1696, 0.01);
   EXPECT_NEAR(cases[1].expected, 1708.0, 0.01);

@@ -238,6 +238,8 @@ TEST_F(DietScheduleEditTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
       {"Rice", "50", "1.5", "Lunch", "Invalid day Number!"},
       {"Rice", "x", "8", "Lunch", "Day number is larger than Period!"},
       {"Rice", "5O", "7", "Lunch", "Invalid Amount Value!"},
+      {"Rice", "0", "7", "Lunch", "Amount cannot be zero!"},
+      {"Rice", "100000000000000000000", "7", "Lunch", "Invalid Amount Value!"},
       // A food of no size has nothing per unit to scale by.
       {"No Size Rice", "50", "7", "Lunch", "Invalid Amount Value!"},
       {"Rice", "50", "1", "BreakFast", "Duplicated item!"},
@@ -257,14 +259,20 @@ TEST_F(DietScheduleEditTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
     Pick(r, "Zz Test Foods", "Rice");
     Add(r, nullptr, "50", "1", "Dinner");
     Add(r, nullptr, "1,000", "7", "BreakFast");
-    EXPECT_EQ(RowCount(r), 3);
+    // A schedule may take a portion away from a day.
+    Add(r, nullptr, "-2", "2", "Snack");
+    EXPECT_EQ(RowCount(r), 4);
   });
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
   const std::vector<DietScheduleItemRec> items = Items(week.ScheduleID);
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 4u);
   for (const DietScheduleItemRec& item : items) {
     if (item.DayNo == 7) {
       EXPECT_FLOAT_EQ(item.Quantity, 1000) << "commas are ignored";
+    }
+    if (item.DayNo == 2) {
+      EXPECT_FLOAT_EQ(item.Quantity, -2);
+      EXPECT_NEAR(item.Calories, -5, 0.001);
     }
   }
 }

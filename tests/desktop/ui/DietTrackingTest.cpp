@@ -18,6 +18,11 @@
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/mfc/WndInternals.h"
+
 namespace tv::test {
 namespace {
 
@@ -280,6 +285,94 @@ TEST_F(DietTrackingTest, AmountsThatWouldDivideByZeroAreRefusedAndNothingIsWritt
   EXPECT_EQ(rows[0].DietQuantity, 0);
   EXPECT_EQ(rows[0].DietMealType, kMealBreakfast);
   ExpectNutrients(rows[0], kOats);
+}
+
+TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
+  Store(Row("ROLLED OATS", kMealBreakfast, 50, kGrams, Times(kOats, 0.5f)));
+  struct Case {
+    const char* amount;
+    const char* added;   // Add Food's message
+    const char* edited;  // Edit Daily Diet's message
+  };
+  const Case cases[] = {
+      {"0", "Amount cannot be zero!", "Amount cannot be zero!"},
+      {"-2", "Invalid Amount Value!", "Invalid Amount value!"},
+      {"100000000000000000000", "Invalid Amount Value!", "Invalid Amount value!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    RunTracking([&](DialogRobot& r) { AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, c.amount); });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.added});
+    CurrentDailyDiet = DayRows().at(0);
+    HEDITDAILYDIET dlg;
+    driver_.RunModal(dlg, [&](DialogRobot& e) {
+      e.Dialog().SetDlgItemText(IDC_EDIT_DIET_AMOUNT, c.amount);
+      e.Click(IDOK);
+      EXPECT_FALSE(dlg.IsEnded());
+      e.Click(IDCANCEL);
+    });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.edited});
+  }
+  // The row stands as stored, so that a later edit still scales it.
+  const std::vector<DailyDietRec> rows = DayRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DietQuantity, 50);
+  ExpectNutrients(rows[0], Times(kOats, 0.5f));
+}
+
+TEST_F(DietTrackingTest, AddMealAddsOnlyAMealThePersonChose) {
+  MealRec meal{};
+  std::strcpy(meal.MealName, "Porridge");
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertMeal(meal)) << theDataManager.ErrorText;
+  MealItemRec item{};
+  item.MealID = meal.MealID;
+  std::strcpy(item.FoodName, "ROLLED OATS");
+  item.FoodGroupID = group_;
+  item.FoodSubGroupID = sub_;
+  item.Quantity = 50;
+  item.Units = kGrams;
+  item.Calories = 200;
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertMealItem(item)) << theDataManager.ErrorText;
+  RunTracking([&](DialogRobot& r) {
+    // The meals box is blank: the meal read first for it is no choice.
+    EXPECT_EQ(Selected(r, IDC_DIET_MEALS), "");
+    r.ChooseComboItem(IDC_DIET_MEAL_TYPE, 0);
+    r.Click(IDC_DIET_ADD_MEAL);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Please select one meal first!"});
+    EXPECT_TRUE(DayRows().empty());
+    r.ChooseComboText(IDC_DIET_MEALS, "Porridge");
+    r.ChooseComboItem(IDC_DIET_MEAL_TYPE, 0);
+    r.Click(IDC_DIET_ADD_MEAL);
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<DailyDietRec> rows = DayRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DietQuantity, 50);
+}
+
+TEST_F(DietTrackingTest, ADoubleClickOnAddFoodAddsOnce) {
+  RunTracking([&](DialogRobot& r) {
+    r.ChooseComboText(IDC_DIET_GROUP, "Zz Test Foods");
+    r.ChooseComboText(IDC_DIET_SUBGROUP, "Grains");
+    r.ChooseComboText(IDC_DIET_FOOD, "Rolled Oats");
+    r.ChooseComboItem(IDC_DIET_MEAL_TYPE, 1);
+    r.Dialog().SetDlgItemText(IDC_DIET_AMOUNT, "");
+    r.TypeText(IDC_DIET_AMOUNT, "50");
+    // As a mouse gives it: press, release, the double click's press, release.
+    QWidget* button = r.Item(IDC_DIET_ADD_FOOD)->GetWidget();
+    const QPointF at(4, 4);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      const bool down = type != QEvent::MouseButtonRelease;
+      QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(button, &event);
+    }
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<DailyDietRec> rows = DayRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DietQuantity, 50);
 }
 
 TEST_F(DietTrackingTest, RefusalsComeInTheirOrder) {

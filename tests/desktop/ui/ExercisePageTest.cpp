@@ -4,6 +4,7 @@
 // stored calories, and a picture of the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -320,6 +321,48 @@ TEST_F(ExercisePageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnce) {
     EXPECT_EQ(Subs(moves), std::vector<std::string>{"HATHA YOGA"});
     EXPECT_EQ(Boxes(), std::vector<Box>{});
   });
+}
+
+TEST_F(ExercisePageTest, ANameInUseIsRefusedForARenameAsForAnInsert) {
+  const WORD strength = AddGroup("STRENGTH");
+  const Box duplicate{"Error!", "Duplicated or invalid name, please use another name!"};
+  OnPage([&](DialogRobot& page) {
+    struct Case {
+      const char* what;
+      int button;
+      const char* name;
+    };
+    // Names in use whatever their case; the group shown is the first, "Aaa Cardio".
+    const Case cases[] = {
+        {"group insert", IDC_EXERDB_INSERT_GROUP, "strength"},
+        {"group rename", IDC_EXERDB_EDIT_GROUP, "Strength"},
+        {"subgroup insert", IDC_EXERDB_INSERT_SUBGROUP, "swimming"},
+        {"subgroup rename", IDC_EXERDB_EDIT_SUBGROUP, "SWIMMING"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      QueueName(c.name);
+      page.Click(c.button);
+      EXPECT_EQ(Boxes(), std::vector<Box>{duplicate});
+    }
+    // A group keeps its own name when renamed to it.
+    QueueName("aaa cardio");
+    page.Click(IDC_EXERDB_EDIT_GROUP);
+    EXPECT_EQ(Boxes(), std::vector<Box>{});
+  });
+  std::vector<std::string> groups;
+  CNoxRecordset rs;
+  ASSERT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseGroup(rs, 0));
+  datalayer::ForEachRow(rs, [&] {
+    ExerciseGroupRec g{};
+    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, g));
+    groups.push_back(g.ExerciseGroupName);
+    return true;
+  });
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "AAA CARDIO"), 1);
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "STRENGTH"), 1);
+  EXPECT_TRUE(GroupExists(strength));
+  EXPECT_EQ(Subs(group_), (std::vector<std::string>{"RUNNING", "SWIMMING"}));
 }
 
 TEST_F(ExercisePageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {

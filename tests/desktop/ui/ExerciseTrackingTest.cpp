@@ -192,6 +192,18 @@ TEST_F(ExerciseTrackingTest, AnExerciseBurnsWeightTimesCaloriesPerTimeUnitAndAdd
   EXPECT_NEAR(Burnt(), 145, 0.005);
 }
 
+TEST_F(ExerciseTrackingTest, MinutesTypedWithADecimalPointAreStoredAsTyped) {
+  Track([&](DialogRobot& r) {
+    ChooseExercise(r, "Brisk Walk");
+    TypeTime(r, "12.5");
+    EXPECT_EQ(Text(r, IDC_EXTRACK_TIME), "12.5");
+    r.Click(IDC_EXTRACK_ADD);
+  });
+  EXPECT_EQ(BoxTexts(), Texts{});
+  // 72.5 kg x 0.5 Cal per kg x 12.5 min / 15 min
+  EXPECT_EQ(StoredRows(), Texts{"BRISK WALK/12.50/30.21"});
+}
+
 TEST_F(ExerciseTrackingTest, AddRefusalsWriteNothing) {
   struct Case {
     const char* item;  // none: an exercise set chosen instead
@@ -201,6 +213,8 @@ TEST_F(ExerciseTrackingTest, AddRefusalsWriteNothing) {
   const Case cases[] = {
       {"Brisk Walk", "", "Invaid Time Spent!"},
       {"Brisk Walk", "4x", "Invaid Time Spent!"},
+      {"Brisk Walk", "-30", "Invaid Time Spent!"},
+      {"Brisk Walk", "100000000000000000000", "Invaid Time Spent!"},
       {"Stale Row", "30", "Invalid TimeUnit Value!"},
       {nullptr, "30", "Please select Exercise item first!"},
   };
@@ -213,7 +227,7 @@ TEST_F(ExerciseTrackingTest, AddRefusalsWriteNothing) {
       } else {
         r.ChooseComboText(IDC_EXTRACK_SET, "Morning Mix");
       }
-      // Set as pasted text: the field takes only digits from the keyboard.
+      // Set as pasted text.
       r.Dialog().SetDlgItemText(IDC_EXTRACK_TIME, c.minutes);
       r.Click(IDC_EXTRACK_ADD);
     });

@@ -220,6 +220,28 @@ TEST_F(FoodDialogsTest, InsertChecksItsFieldsInOrderAndWritesNothingUntilAllPass
                             "Invalid Protein Value!", "Invalid SaturatedFat Value!", "Invalid Na Value!",
                             "Invalid Sugar Value!"}));
 
+  // Nutrients no food has, and amounts no portion has, are refused with their field's message.
+  const struct {
+    int id;
+    const char* value;
+    const char* message;
+  } impossible[] = {
+      {IDC_FOODEDIT_CALORIES, "-50", "Invalid Calories value!"},
+      {IDC_FOODEDIT_FAT, "100000000000000000000", "Invalid Fat Value!"},
+      {IDC_FOODEDIT_AMOUNT, "100000000000000000000", "Invalid Amount Value!"},
+  };
+  for (const auto& c : impossible) {
+    SCOPED_TRACE(c.value);
+    Run<HINSERTFOODNAME>([&](DialogRobot& r) {
+      r.TypeText(IDC_FOODEDIT_NAME, "pear");
+      if (c.id != IDC_FOODEDIT_AMOUNT) r.TypeText(IDC_FOODEDIT_AMOUNT, "100");
+      r.TypeText(c.id, c.value);
+      r.Click(IDC_FOODEDIT_OK);
+      EXPECT_FALSE(Ended(r));
+    });
+    EXPECT_EQ(Boxes(), Texts{c.message});
+  }
+
   // A food of no size, or of one that is stored as none, would divide every scaled amount by 0.
   for (const char* amount : {"0", "-2", "0.004"}) {
     SCOPED_TRACE(amount);
@@ -242,7 +264,7 @@ TEST_F(FoodDialogsTest, InsertStoresTheFoodAsTypedInTheChosenUnitAndHandsItToThe
     r.TypeText(IDC_FOODEDIT_AMOUNT, "2.5");
     r.ChooseComboText(IDC_FOODEDIT_UNIT, "oz");
     r.TypeText(IDC_FOODEDIT_CALORIES, "1,250");
-    r.TypeText(IDC_FOODEDIT_FAT, "-1");
+    r.TypeText(IDC_FOODEDIT_FAT, "1");
     r.TypeText(IDC_FOODEDIT_SODIUM, "3.456");
     r.Click(IDC_FOODEDIT_OK);
   });
@@ -252,7 +274,7 @@ TEST_F(FoodDialogsTest, InsertStoresTheFoodAsTypedInTheChosenUnitAndHandsItToThe
   EXPECT_FLOAT_EQ(plums.Size, 2.5f);
   EXPECT_EQ(plums.Units, kOunces);
   EXPECT_FLOAT_EQ(plums.Calories, 1250);
-  EXPECT_FLOAT_EQ(plums.Fat, -1);
+  EXPECT_FLOAT_EQ(plums.Fat, 1);
   EXPECT_FLOAT_EQ(plums.Sodium, 3.46f);
   EXPECT_FLOAT_EQ(plums.Protein, 0);
   EXPECT_EQ(CurrentFood.FoodGroupID, group_);

@@ -252,6 +252,8 @@ TEST_F(MealsTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
       {"Grains", "Rice", "x", "Duplicated item!"},
       {"Grains", "Oats", "x", "Invalid Amount Value!"},
       {"Grains", "Oats", "0", "Amount cannot be zero!"},
+      {"Grains", "Oats", "-2", "Invalid Amount Value!"},
+      {"Grains", "Oats", "100000000000000000000", "Invalid Amount Value!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

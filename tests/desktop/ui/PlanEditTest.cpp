@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
@@ -97,7 +98,9 @@ TEST_F(PlanEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
       {{"", "80", "70", from, Day(2027, 2, 1)}, "Plan name cannot be empty!"},
       {{"Summer", "x", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "0", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
+      {{"Summer", "-95", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "80", "", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
+      {{"Summer", "80", "-5", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
       {{"Summer", "80", "0", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
       {{"Summer", "80", "70", from, from}, "Start Date cannot be later than Plan's End Date!"},
       {{"Summer", "80", "70", Day(2027, 2, 1), from}, "Start Date cannot be later than Plan's End Date!"},
@@ -201,6 +204,35 @@ TEST_F(PlanEditTest, EditShowsThePlanAndStoresTheChange) {
   EXPECT_FLOAT_EQ(stored.TargetWeight, 65);
   EXPECT_EQ(stored.EndDate, 20260901u);
   EXPECT_FLOAT_EQ(theDataManager.CurrentPlan.TargetWeight, 65);
+}
+
+// The summary rows of the plan in the daily database file of `owner`'s plan id.
+int RowsOfPlanIn(WORD owner, WORD plan) {
+  EXPECT_TRUE(theDataManager.ChangeDailyDatabase(DailyDatabaseName(owner).c_str())) << theDataManager.ErrorText;
+  CNoxRecordset rs(theDataManager.DailyDatabase.Database);
+  EXPECT_TRUE(theDataManager.DailyDatabase.SelectDailySummaryRange(rs, plan, 20260101, 20271231));
+  return rs.GetRecordCount();
+}
+
+TEST_F(PlanEditTest, APlansDayRowsGoToItsOwnDailyDatabaseWhicheverIsOpen) {
+  // A second plan made current opens its own daily database; the first plan is then chosen again
+  // (as the users page does) while the second's file stays open.
+  const ProgramRec spring = theDataManager.CurrentPlan;
+  ASSERT_EQ(Run(1, {"Summer", "80", "70", Day(2026, 6, 1), Day(2026, 6, 30)}), IDOK);
+  const WORD summer = theDataManager.CurrentPlan.ProgramID;
+  ASSERT_NE(summer, spring.ProgramID);
+  theDataManager.CurrentPlan = spring;
+  EditorMode = 0;
+  HUSEREDITPORGRAM dlg;
+  ASSERT_EQ(driver_.RunModal(dlg,
+                             [&](DialogRobot& r) {
+                               r.PickDate(IDC_PLAN_END_DATE, Day(2026, 8, 11));
+                               r.Click(IDOK);
+                             }),
+            IDOK);
+  EXPECT_EQ(RowsOfPlanIn(summer, spring.ProgramID), 0);
+  EXPECT_EQ(RowsOfPlanIn(summer, summer), 30);
+  EXPECT_EQ(RowsOfPlanIn(spring.ProgramID, spring.ProgramID), 10);  // 2026-08-02 to 2026-08-11
 }
 
 TEST_F(PlanEditTest, RefusedInsertKeepsTheDialogOpenWithTheSentence) {

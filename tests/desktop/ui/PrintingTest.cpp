@@ -505,6 +505,8 @@ TEST_F(PrintingTest, OptionsDialogChecksTheCustomScaleAndHandsTheChoiceOn) {
       {{IDC_PRINT_CUSTOM_SCALE}, "2.5", IDOK, 0, {kPrintWholeWindow, kScaleCustom, 2.5f}},
       {{IDC_PRINT_CUSTOM_SCALE}, "", IDOK, 1, preset},     // empty: refused, then Cancel
       {{IDC_PRINT_CUSTOM_SCALE}, "x2", IDOK, 1, preset},   // no number
+      {{IDC_PRINT_CUSTOM_SCALE}, "-2", IDOK, 1, preset},   // no scale a printout has
+      {{IDC_PRINT_CUSTOM_SCALE}, "0", IDOK, 1, preset},
       {{IDC_PRINT_CLIENT_AREA, IDC_PRINT_CUSTOM_SCALE}, "3", IDCANCEL, 0, preset},
   };
   for (const Case& c : cases) {
