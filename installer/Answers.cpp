@@ -112,6 +112,9 @@ int AnswersDriver::ShowPage(WizardState& state, int page) {
                                      : answers_.targetFolder;
       // The folder page would make a missing folder without logging it; left to the installation,
       // its making is logged and the uninstall takes it away again.
+      if (const std::optional<std::string> problem = TargetFolderProblem(project, folder)) {
+        return Refuse(state, "the folder " + folder + " cannot be the installation folder: " + *problem);
+      }
       if (IsFolder(folder)) {
         if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be used.");
       } else {

@@ -12,9 +12,13 @@
 // not cancelled (a failed installation cancels them), the script's launch command is started.
 //
 // "-a<answers file>" takes the wizard's choices from that file (Answers.h) instead of showing the
-// pages, with no window at all, so it runs without a display; such a run ends with 1 when the
-// wizard did not finish, so that a script can tell. Its "Launch=0" keeps the launch command from
-// being started.
+// pages, with no window at all, so it runs without a display; such a run ends with 0 only when it
+// installed and with 1 whenever it did not (any start-up or wizard failure), so that a script can
+// tell. Its "Launch=0" keeps the launch command from being started. An uninstall ends with 0 when
+// it was complete and 1 when it could not start or a step failed.
+//
+// When the language library cannot be placed and the machine has no Palm Desktop (a prefix made
+// fresh), text 3 is shown from the library in the setup folder before text 98.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "installer/PcInstall.h"
+#include "platform/win/WinShell.h"
 #include "tests/installer/InstallerFixture.h"
 
 namespace {
@@ -96,9 +97,20 @@ class SetupTest : public tv::test::InstallerFixture {
   // Runs the program at `program` on the command line, in the environment `env` changes (env's
   // arguments); answers its exit code, its messages in `said`.
   int Run(const std::string& program, const std::string& commandLine, const std::string& env = "") {
+    return RunArguments(program, commandLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{commandLine},
+                        env);
+  }
+  // The same with the program's arguments one by one, as a Windows command line splits into them.
+  int RunArguments(const std::string& program, const std::vector<std::string>& arguments, const std::string& env = "") {
     const std::string said = prefix_.file("said");
-    const std::string command = "env " + env + " TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "' " +
-                                (commandLine.empty() ? "" : "'" + commandLine + "'") + " 2>'" + said + "' </dev/null";
+    std::string quoted;
+    for (const std::string& argument : arguments) {
+      std::string escaped;
+      for (char c : argument) escaped += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      quoted += " '" + escaped + "'";
+    }
+    const std::string command = "env " + env + " TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "'" +
+                                quoted + " 2>'" + said + "' </dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(said);
     this->said = std::string(std::istreambuf_iterator<char>(in), {});
@@ -116,6 +128,15 @@ class SetupTest : public tv::test::InstallerFixture {
     RegCloseKey(opened);
     if (read != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     return std::string(buffer);
+  }
+
+  // Runs an uninstall entry's command as Windows would start it, without a display (its boxes are
+  // then written to standard error); answers the exit code.
+  int Uninstall(const std::string& command) {
+    std::vector<std::string> arguments = win::SplitCommandLine(command);
+    const std::string program = arguments.front();
+    arguments.erase(arguments.begin());
+    return RunArguments(program, arguments, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
   }
 
   std::string said;
@@ -142,7 +163,7 @@ TEST_F(SetupTest, StartUpFailuresEndWithTheirMessageAndCode) {
        [] { ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kCore), ERROR_SUCCESS);
             ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kFlags), ERROR_SUCCESS);
             ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPalmKey), ERROR_SUCCESS); },
-       0, "Palm Desktop was not found on this computer."},
+       1, "Palm Desktop was not found on this computer."},
       {"an answers file that is not there", [] { fs::remove(Native("C:\\answers.ini")); }, 1,
        "The answers file C:\\answers.ini cannot be read."},
       {"a licence the answers do not accept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); }, 1,
@@ -172,7 +193,8 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   EXPECT_TRUE(Exists("C:\\Windows\\tvnu.exe"));
   EXPECT_TRUE(Exists("C:\\Windows\\ResENU.DLL"));
   const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
-  const std::string uninstall = "C:\\Windows\\tvnu.exe -u" + kTarget + "\\install.log -lC:\\Windows\\ResENU.DLL";
+  const std::string uninstall =
+      "\"C:\\Windows\\tvnu.exe\" \"-u" + kTarget + "\\install.log\" \"-lC:\\Windows\\ResENU.DLL\"";
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "DisplayName"), kEntry);
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "UninstallString"), uninstall);
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "InstallPath"), kTarget);
@@ -189,10 +211,7 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
 
   // The uninstall entry's command, as Windows would start it; without a display its boxes are
   // written to standard error.
-  ASSERT_EQ(Run("C:\\Windows\\tvnu.exe", uninstall.substr(uninstall.find(' ') + 1),
-                "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
-            0)
-      << said;
+  ASSERT_EQ(Uninstall(uninstall), 0) << said;
   EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
   // What stays: the uninstaller and the language library beside Windows, the files queued for
   // the handhelds (the next HotSync takes them), the temporary log, the program group's copy in

@@ -86,10 +86,23 @@ class UninstallTest : public tv::test::InstallerFixture {
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "DisplayName", kEntry);
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "InstallPath", kTarget);
+    // What the product put in shared folders, as the installation lists it in its entry.
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntrySharedFiles,
+            "C:\\Windows\\System\\TvShared.dll|" + menu + "\\Trimvantage.lnk|" + kStartup +
+                "\\Trimvantage.lnk|C:\\Palm\\TvConduit.dll");
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntryCreators, std::to_string(static_cast<std::int32_t>(kCreator)));
     ASSERT_TRUE(AppendLog(kTemporaryLog, kLog));
     ASSERT_TRUE(SetLogFile("", false));
     // The temporary log stays where the installation left it; it is no part of the installation.
     fs::remove(Native(kTemporaryLog));
+  }
+
+  // The product's uninstall entry for the log, listing what it put in shared folders.
+  void Entry(const std::string& sharedFiles, const std::string& creators) {
+    const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntrySharedFiles, sharedFiles);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntryCreators, creators);
   }
 
   tv::test::TempDir traceFolder_;
@@ -223,6 +236,7 @@ TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
   Write(shared, "library");
   SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, shared.c_str(), 2);
   const std::string lines = "CopyFile: " + shared + "\r\nModifyShared: " + shared + "|1\r\n";
+  Entry(shared, "");
   Write(kLog, lines);
   ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(SharedCount(shared), 1u);
@@ -254,6 +268,7 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   };
   int probes = 0;
   SetHotSyncBusyProbe([&probes] { return ++probes <= 2; });
+  Entry("", "1|" + std::to_string(static_cast<std::int32_t>(kCreator)));
 
   registerConduit();
   Write(kLog, line);
