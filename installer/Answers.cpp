@@ -6,6 +6,7 @@
 #include "installer/Paths.h"
 #include "platform/win/Profile.h"
 #include "platform/win/WinMessageBox.h"
+#include "platform/win/Windows1252.h"
 
 namespace {
 
@@ -125,14 +126,19 @@ int AnswersDriver::ShowPage(WizardState& state, int page) {
     case kPageUsers: {
       std::vector<HotSyncUser>& users = state.choices.users;
       if (answers_.users) {
+        // A name in users.dat is in the Windows code page; the answers file may be written in it
+        // or in UTF-8.
+        auto names = [](const HotSyncUser& user, const std::string& name) {
+          return user.name == name || win::Windows1252ToUtf8(user.name) == name;
+        };
         for (const std::string& name : *answers_.users) {
-          if (std::none_of(users.begin(), users.end(), [&](const HotSyncUser& user) { return user.name == name; })) {
+          if (std::none_of(users.begin(), users.end(), [&](const HotSyncUser& user) { return names(user, name); })) {
             return Refuse(state, "there is no HotSync user " + name + ".");
           }
         }
         for (HotSyncUser& user : users) {
-          user.selected =
-              std::find(answers_.users->begin(), answers_.users->end(), user.name) != answers_.users->end();
+          user.selected = std::any_of(answers_.users->begin(), answers_.users->end(),
+                                      [&](const std::string& name) { return names(user, name); });
         }
       }
       if (!ApplyUserRules(users).nextEnabled) return Refuse(state, "no HotSync user is chosen.");
