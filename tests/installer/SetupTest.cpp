@@ -315,7 +315,7 @@ TEST_F(SetupTest, ATargetFolderOffTheMachineOrItsRulesIsRefusedAndChangesNothing
       {"D:\\Apps\\Trim", "this computer has no drive D:."},
       {"C:\\Windows\\Trim", "it is the Windows folder or a folder in it."},
       {"C:\\Apps\\a|b", "it holds characters a folder name cannot hold."},
-      {"C:\\" + std::string(250, 'x'), "characters a folder can have for this installation."},
+      {"C:\\" + std::string(250, 'x'), "it is longer than the 243 characters a folder can have for this installation."},
       {"C:\\Linked\\Trim", "it leads through a symbolic link to another place."},
       {"C:\\Linked\\sub", "it leads through a symbolic link to another place."},
   };

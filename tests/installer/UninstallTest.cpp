@@ -219,8 +219,8 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
     }
     EXPECT_EQ(Exists(kLog), c.logStays);
   }
-  EXPECT_FALSE(RunUninstall("-u" + kLog));
-  EXPECT_TRUE(RunUninstall(kCommand));
+  EXPECT_EQ(RunUninstall("-u" + kLog), std::nullopt);
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1)) << "no log: the run could not start";
   // A failed line stops the run there: the lines after it are undone, those before it stay.
   fs::create_directories(Native(kTarget + "\\Before"));
   fs::create_directories(Native(kTarget + "\\After"));
@@ -334,6 +334,26 @@ TEST_F(UninstallTest, TwoInstallationsIntoOneFolderAreUndoneTogether) {
 
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_FALSE(Exists("C:\\Program Files"));
+}
+
+// A step that cannot be done (a file that cannot be deleted) does not stop the run, but it is
+// named, the log is kept for another run, and the run ends as incomplete.
+TEST_F(UninstallTest, AStepThatCannotBeDoneIsReportedAndTheLogKept) {
+  Write(kTarget + "\\Held.txt", "held");
+  ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  Write(kTarget + "\\Gone.txt", "gone");
+  Write(kLog, "CopyFile: " + kTarget + "\\Held.txt\r\nCopyFile: " + kTarget + "\\Gone.txt\r\n");
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kIncomplete);
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{"CopyFile: " + kTarget + "\\Held.txt"});
+  EXPECT_FALSE(Exists(kTarget + "\\Gone.txt")) << "the run went on";
+  EXPECT_TRUE(Exists(kLog));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("CopyFile: " + kTarget + "\\Held.txt"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+  ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0)) << "run again, it completes";
+  EXPECT_FALSE(Exists(kLog));
 }
 
 }  // namespace
