@@ -119,7 +119,7 @@ int AnswersDriver::ShowPage(WizardState& state, int page) {
       if (IsFolder(folder)) {
         if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be used.");
       } else {
-        state.choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+        state.choices.targetFolder = folder;
       }
       return kPageNext;
     }

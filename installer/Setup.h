@@ -50,7 +50,7 @@ bool SetupUninstalls(const std::string& commandLine);
 
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
 // code: -1 when the program's own path cannot be had, 1 after a start-up failure, the quit code of
-// the background window after the pages, 0 after another failure (1 too for an answers run whose
-// pages did not finish). `pages` shows the wizard's pages in the background window in place of
+// the background window after the pages, 0 after another failure of the wizard's run; an answers
+// run answers 0 only when it installed and 1 otherwise; an uninstall as RunUninstall says. `pages` shows the wizard's pages in the background window in place of
 // the dialogs (tests); an answers run takes its answers file instead.
 int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);

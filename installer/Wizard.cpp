@@ -162,7 +162,7 @@ bool AcceptTargetFolder(WizardState* state, const std::string& folder, bool ask)
       return false;
     }
   }
-  state->choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+  state->choices.targetFolder = folder;
   return true;
 }
 

@@ -309,7 +309,7 @@ void RunInstallation(HWND dialog, WizardState& state) {
 void Leave(HWND dialog, Page& page, int result) {
   WizardState& state = *page.state;
   if (page.id == kPageFolder) {
-    if (!AcceptTargetFolder(&state, ItemText(dialog, kIdFolder).substr(0, kPathTextSize - 1), true)) return;
+    if (!AcceptTargetFolder(&state, ItemText(dialog, kIdFolder), true)) return;
   } else if (page.id == kPageComponents && result == kPageNext) {
     ComponentsNext(&state);
   }

@@ -354,6 +354,17 @@ TEST_F(WizardPagesTest, BackFromAMissingFolderAsksAndCreatesIt) {
   const bool finished = Walk({
       [](DialogRobot& robot) { robot.Click(kNext); },
       [&](DialogRobot& robot) {
+        // A folder the installation cannot use is refused whole, with its reason, not cut to fit.
+        for (const std::string& refused : {"C:\\" + std::string(330, 'x'), std::string("C:\\Windows\\Trim"),
+                                           std::string("/tmp/Trim")}) {
+          SetDlgItemTextA(robot.Dialog().m_hWnd, kFolder, refused.c_str());
+          driver_.AnswerMessageBoxes({IDOK});
+          robot.Click(kNext);
+          EXPECT_TRUE(robot.Dialog().IsWindowVisible()) << refused;
+          ASSERT_FALSE(driver_.MessageBoxes().empty());
+          EXPECT_NE(driver_.MessageBoxes().back().text.find("cannot be the installation folder"), std::string::npos)
+              << driver_.MessageBoxes().back().text;
+        }
         SetDlgItemTextA(robot.Dialog().m_hWnd, kFolder, "C:\\New\\Place");
         driver_.AnswerMessageBoxes({IDNO});
         robot.Click(kBack);
