@@ -6,6 +6,7 @@
 #include "installer/Paths.h"
 #include "platform/win/Profile.h"
 #include "platform/win/WinMessageBox.h"
+#include "platform/win/Windows1252.h"
 
 namespace {
 
@@ -112,24 +113,32 @@ int AnswersDriver::ShowPage(WizardState& state, int page) {
                                      : answers_.targetFolder;
       // The folder page would make a missing folder without logging it; left to the installation,
       // its making is logged and the uninstall takes it away again.
+      if (const std::optional<std::string> problem = TargetFolderProblem(project, folder)) {
+        return Refuse(state, "the folder " + folder + " cannot be the installation folder: " + *problem);
+      }
       if (IsFolder(folder)) {
         if (!AcceptTargetFolder(&state, folder, false)) return Refuse(state, "the folder " + folder + " cannot be used.");
       } else {
-        state.choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+        state.choices.targetFolder = folder;
       }
       return kPageNext;
     }
     case kPageUsers: {
       std::vector<HotSyncUser>& users = state.choices.users;
       if (answers_.users) {
+        // A name in users.dat is in the Windows code page; the answers file may be written in it
+        // or in UTF-8.
+        auto names = [](const HotSyncUser& user, const std::string& name) {
+          return user.name == name || win::Windows1252ToUtf8(user.name) == name;
+        };
         for (const std::string& name : *answers_.users) {
-          if (std::none_of(users.begin(), users.end(), [&](const HotSyncUser& user) { return user.name == name; })) {
+          if (std::none_of(users.begin(), users.end(), [&](const HotSyncUser& user) { return names(user, name); })) {
             return Refuse(state, "there is no HotSync user " + name + ".");
           }
         }
         for (HotSyncUser& user : users) {
-          user.selected =
-              std::find(answers_.users->begin(), answers_.users->end(), user.name) != answers_.users->end();
+          user.selected = std::any_of(answers_.users->begin(), answers_.users->end(),
+                                      [&](const std::string& name) { return names(user, name); });
         }
       }
       if (!ApplyUserRules(users).nextEnabled) return Refuse(state, "no HotSync user is chosen.");

@@ -6,6 +6,7 @@
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
 #include "platform/com/Com.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/Profile.h"
 #include "platform/win/Registry.h"
 #include "platform/win/ShellLink.h"
@@ -97,6 +98,11 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
   const std::optional<std::uint64_t> sourceTime = FileTimeOf(source);
   // A missing package is a failed copy, whatever the target's age.
   if (!sourceTime) return false;
+  // A link on the way would take the copy wherever it points, off this machine too.
+  if (win::PassesThroughLink(target, true)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   const std::optional<std::uint64_t> targetTime = FileTimeOf(target);
   if (shared) PreCount(target);
   bool copy = false;
@@ -218,6 +224,10 @@ bool CreateFolderChain(const std::string& path, bool log, int* created) {
   if (created) *created = 0;
   std::string folder = path;
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (win::PassesThroughLink(folder, true)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (IsFolder(folder)) return true;
   for (const std::string& level : FolderLevels(folder)) {
     if (IsFolder(level)) continue;
@@ -226,6 +236,24 @@ bool CreateFolderChain(const std::string& path, bool log, int* created) {
     if (created) ++*created;
   }
   return true;
+}
+
+std::string FolderChainProblem(const std::string& path) {
+  for (const std::string& level : FolderLevels(path)) {
+    if (win::PassesThroughLink(level, true)) return "the folder " + level + " is a link to another place";
+    if (IsFolder(level)) continue;
+    if (PathExists(level)) return "a file " + level + " is there where the folder should be";
+    SetLastError(ERROR_SUCCESS);
+    if (GetFileAttributesA(level.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_NAME) {
+      return "the name " + FileNameOf(level) + " holds characters a folder name cannot hold";
+    }
+    if (!CreateDirectoryA(level.c_str(), nullptr)) {
+      return "the folder " + level + " cannot be made: " + win::ErrorSentence(GetLastError());
+    }
+    RemoveDirectoryA(level.c_str());
+    break;
+  }
+  return "the folder " + path + " cannot be made";
 }
 
 void LogFolderChain(const std::string& path, int count) {
@@ -237,6 +265,7 @@ void LogFolderChain(const std::string& path, int count) {
 }
 
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder) {
+  if (win::PassesThroughLink(folder, true)) return false;
   std::string link = folder;
   if (!link.empty() && link.back() != '\\') link += '\\';
   link += linkName;

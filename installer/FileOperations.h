@@ -25,7 +25,8 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 // read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
 // replaced (in use) is copied beside it as "<short name without extension>.new" and scheduled to
 // replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
-// False when the source cannot be found, the mode is unknown, or the copy fails (for a shared
+// False when the source cannot be found, the target passes through a symbolic link (it would be
+// written wherever the link points), the mode is unknown, or the copy fails (for a shared
 // file: also its copy beside it or the schedule, after the message).
 [[nodiscard]] bool CopyFileByTime(const std::string& source, const std::string& target, int mode,
                                   const ReplaceQuestion& ask, bool shared, bool log);
@@ -52,8 +53,13 @@ void ResetRebootRequired();
 
 // Creates the folder and every missing folder on its way, the outermost first, logging each one
 // created as "CreateFolder: " with `log`; *created (when given) counts them. An existing folder
-// succeeds at once. False when a level cannot be created; the levels made stay.
+// succeeds at once. False when a level cannot be created, or the path passes through a symbolic
+// link (which would lead elsewhere); the levels made stay.
 [[nodiscard]] bool CreateFolderChain(const std::string& path, bool log, int* created = nullptr);
+// Why CreateFolderChain could not make `path`, as a sentence for the user: a level that is a file,
+// that is a link to another place, whose name holds characters a folder cannot hold, or that the
+// system refused (with its reason). Only the reason is looked for; a level made to learn it goes.
+std::string FolderChainProblem(const std::string& path);
 // Logs the last `count` levels of the path as "CreateFolder: ", the outermost first: the levels a
 // chain created before logging was wanted.
 void LogFolderChain(const std::string& path, int count);

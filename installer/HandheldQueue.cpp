@@ -1,5 +1,6 @@
 #include "installer/HandheldQueue.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "installer/FileOperations.h"
@@ -101,21 +102,27 @@ int ReadHotSyncUsers(std::vector<HotSyncUser>* users) {
 }
 
 int QueueFile(const std::vector<HotSyncUser>& users, std::size_t userIndex, const std::string& source,
-              const std::string& name, int cardType) {
+              const std::string& name, int cardType, QueuedRecord* record) {
   std::string userFolder;
   if (const int status = UserFolder(users, userIndex, source, &userFolder); status != kHandheldOk) return status;
   const std::string target = DestinationName(source, name);
   const std::optional<std::string> folder = Destination(userFolder, cardType);
-  if (!folder || !IsPlainName(target) || !CreateFolderChain(*folder, false) ||
-      !CopyFileByTime(source, JoinPath(*folder, target), kCopyAlways, nullptr, false, false)) {
-    return kHandheldCopyFailed;
-  }
+  if (!folder || !IsPlainName(target) || !CreateFolderChain(*folder, false)) return kHandheldCopyFailed;
+  const std::string queued = JoinPath(*folder, target);
+  const bool wasQueued = PathExists(queued);
+  if (!CopyFileByTime(source, queued, kCopyAlways, nullptr, false, false)) return kHandheldCopyFailed;
+  if (record && !wasQueued) record->files.push_back(queued);
   HKEY flags = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kHotSyncManagerKey, 0, KEY_ALL_ACCESS, &flags) != ERROR_SUCCESS) {
     return kHandheldFlagFailed;
   }
   const std::string value = "Install" + std::to_string(static_cast<std::int32_t>(users[userIndex].id));
+  const bool wasSet = RegQueryValueExA(flags, value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   const bool written = WriteRegistryDword(flags, value.c_str(), kInstallFlag);
+  if (record && written && !wasSet &&
+      std::find(record->flags.begin(), record->flags.end(), value) == record->flags.end()) {
+    record->flags.push_back(value);
+  }
   RegCloseKey(flags);
   return written ? kHandheldOk : kHandheldFlagFailed;
 }
@@ -138,8 +145,27 @@ bool PalmInstallTest(const InstallProject& project, const std::string& setupFold
 }
 
 bool PalmInstall(const InstallProject& project, const std::string& setupFolder, const std::vector<HotSyncUser>& users,
-                 std::size_t userIndex) {
+                 std::size_t userIndex, QueuedRecord* record) {
   return ForEachHandheldFile(project, setupFolder, [&](const std::string& source, const PalmFileEntry& file) {
-    return QueueFile(users, userIndex, source, file.name, file.cardType);
+    return QueueFile(users, userIndex, source, file.name, file.cardType, record);
   });
+}
+
+bool TakeBackQueued(QueuedRecord* record) {
+  std::vector<std::string> files;
+  for (const std::string& file : record->files) {
+    if (PathExists(file) && !DeleteFileA(file.c_str())) files.push_back(file);
+  }
+  std::vector<std::string> flags;
+  HKEY key = nullptr;
+  const bool opened = !record->flags.empty() &&
+                      RegOpenKeyExA(HKEY_CURRENT_USER, kHotSyncManagerKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
+  for (const std::string& flag : record->flags) {
+    const LONG deleted = opened ? RegDeleteValueA(key, flag.c_str()) : ERROR_FILE_NOT_FOUND;
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) flags.push_back(flag);
+  }
+  if (opened) RegCloseKey(key);
+  record->files = std::move(files);
+  record->flags = std::move(flags);
+  return record->files.empty() && record->flags.empty();
 }

@@ -40,11 +40,21 @@ struct HotSyncUser {
 // The HotSync users in file order, each selected. Only with kHandheldOk is *users replaced.
 [[nodiscard]] int ReadHotSyncUsers(std::vector<HotSyncUser>* users);
 
+// What queueing put in place that was not there before: a failed or cancelled installation takes
+// it back, so no handheld receives files of an installation that did not happen.
+struct QueuedRecord {
+  std::vector<std::string> files;  // queued files, by path
+  std::vector<std::string> flags;  // "Install<id>" values under the HotSync Manager's key
+};
+// Deletes the files and flag values of the record; false when one stays (it is then left in the
+// record).
+bool TakeBackQueued(QueuedRecord* record);
+
 // Puts `source` into the user's install folder (card type 0), first card slot folder (1), or the
 // slot folder when there is one and else the install folder (2), under `name` (empty: the
 // source's own name), copied always, without logging, and sets the user's flag "Install<id>" to 5.
 [[nodiscard]] int QueueFile(const std::vector<HotSyncUser>& users, std::size_t userIndex, const std::string& source,
-                            const std::string& name, int cardType);
+                            const std::string& name, int cardType, QueuedRecord* record = nullptr);
 // Whether the file could be queued: the destination folder must be there (the Install folder, for
 // card type 0, is created when only its last level is missing).
 [[nodiscard]] int TestUserFolder(const std::vector<HotSyncUser>& users, std::size_t userIndex,
@@ -55,4 +65,5 @@ struct HotSyncUser {
 [[nodiscard]] bool PalmInstallTest(const InstallProject& project, const std::string& setupFolder,
                                    const std::vector<HotSyncUser>& users, std::size_t userIndex);
 [[nodiscard]] bool PalmInstall(const InstallProject& project, const std::string& setupFolder,
-                               const std::vector<HotSyncUser>& users, std::size_t userIndex);
+                               const std::vector<HotSyncUser>& users, std::size_t userIndex,
+                               QueuedRecord* record = nullptr);

@@ -10,6 +10,11 @@ std::string& CurrentLog() {
   return path;
 }
 
+bool& Dropped() {
+  static bool dropped = false;
+  return dropped;
+}
+
 // Writes all of `bytes` at the end of an open file.
 bool WriteAtEnd(HANDLE file, const char* bytes, DWORD count) {
   if (SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
@@ -23,6 +28,7 @@ bool WriteAtEnd(HANDLE file, const char* bytes, DWORD count) {
 
 bool SetLogFile(const std::string& path, bool create) {
   CurrentLog() = path.size() < MAX_PATH ? path : std::string();
+  Dropped() = false;
   if (!create || CurrentLog().empty()) return true;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -32,6 +38,8 @@ bool SetLogFile(const std::string& path, bool create) {
 
 const std::string& LogFile() { return CurrentLog(); }
 
+bool LogLinesDropped() { return Dropped(); }
+
 bool LogLine(const std::string& tag, const std::string& value) {
   if (CurrentLog().empty()) return false;
   std::string line = tag + value;
@@ -39,9 +47,13 @@ bool LogLine(const std::string& tag, const std::string& value) {
   line += "\r\n";
   HANDLE file =
       CreateFileA(CurrentLog().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    Dropped() = true;
+    return false;
+  }
   const bool written = WriteAtEnd(file, line.data(), static_cast<DWORD>(line.size()));
   CloseHandle(file);
+  if (!written) Dropped() = true;
   return written;
 }
 
@@ -71,4 +83,35 @@ bool AppendLog(const std::string& source, const std::string& target) {
   CloseHandle(from);
   CloseHandle(to);
   return ok;
+}
+
+std::optional<std::string> ReadLogText(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const DWORD size = GetFileSize(file, nullptr);
+  std::string text(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+  DWORD got = 0;
+  const bool read = size != INVALID_FILE_SIZE && ReadFile(file, text.data(), size, &got, nullptr) && got == size;
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  return text;
+}
+
+std::vector<std::string> LogTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool TaggedValue(const std::string& line, const char* tag, std::string* value) {
+  const std::size_t length = std::char_traits<char>::length(tag);
+  if (line.compare(0, length, tag) != 0) return false;
+  *value = line.substr(length);
+  return true;
 }

@@ -7,7 +7,9 @@
 // The writer keeps one log path for the whole process; lines written while none is set are dropped.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // The line tags.
 inline constexpr char kLogApplication[] = "Application: ";
@@ -29,6 +31,17 @@ const std::string& LogFile();
 // without sharing for each line (created when missing) and closed again. False when no log is
 // set, or it cannot be opened or written: the line is then dropped and the installation goes on.
 bool LogLine(const std::string& tag, const std::string& value);
+
+// Whether a line was dropped (not written) since the log was last set: the uninstall cannot take
+// back what its log lacks, so an installation that dropped one has failed.
+bool LogLinesDropped();
+
+// The whole file, read without sharing; none when it cannot be opened or read.
+std::optional<std::string> ReadLogText(const std::string& path);
+// The lines of a log's text, without their line ends; empty lines are no lines.
+std::vector<std::string> LogTextLines(const std::string& text);
+// Whether `line` starts with `tag` (compared exactly); its value is what follows.
+bool TaggedValue(const std::string& line, const char* tag, std::string* value);
 
 // Appends the whole of `source` to `target` (created when missing, opened without sharing), in
 // blocks of 2,048 bytes. False when either cannot be opened or a block is not written whole.

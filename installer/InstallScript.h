@@ -58,6 +58,9 @@ inline constexpr int kCopyNever = 0;
 inline constexpr int kCopyIfNewer = 1;
 inline constexpr int kCopyAlways = 2;
 inline constexpr int kCopyAskIfOlder = 3;
+// The user's data once the program has run (its catalogues): copied only when missing, never
+// replaced, and not removed by the uninstall, which keeps it with the rest of the user's data.
+inline constexpr int kCopyUserData = 4;
 
 struct PalmFileEntry {
   std::string name;     // on the handheld side

@@ -31,6 +31,14 @@ constexpr OwnText kOwnTexts[] = {
     {kTextLinesLeftAlone,
      "These lines of the install log name something outside the folders and the uninstall entry of this "
      "installation and were left alone:\n%s"},
+    {kTextDataKept,
+     "Your own foods and exercises are kept: these files were already there and were not replaced by the "
+     "ones of this release:%s"},
+    {kTextFolderRefused, "The folder %s cannot be the installation folder: %s"},
+    {kTextNotUndone,
+     "These steps of the uninstall could not be done; the install log is kept, so the uninstall can be run "
+     "again:%s"},
+    {kTextLogOffMachine, "The install log %s is not on a drive of this computer. Uninstall failed."},
 };
 
 }  // namespace

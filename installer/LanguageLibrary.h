@@ -27,6 +27,10 @@ inline constexpr unsigned kTextDataMissing = 5;
 inline constexpr unsigned kTextNoMessages = 98;
 inline constexpr unsigned kTextNoScript = 99;
 inline constexpr unsigned kTextLinesLeftAlone = 100;
+inline constexpr unsigned kTextDataKept = 101;
+inline constexpr unsigned kTextFolderRefused = 102;
+inline constexpr unsigned kTextNotUndone = 103;
+inline constexpr unsigned kTextLogOffMachine = 104;
 
 // Texts of the language library the installer uses.
 inline constexpr unsigned kTextCaption = 15;

@@ -1,6 +1,8 @@
 #include "installer/PcInstall.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <optional>
 
 #include "installer/ConduitInstall.h"
@@ -11,10 +13,14 @@
 #include "installer/PalmDesktop.h"
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
+#include "installer/Text.h"
+#include "installer/Uninstall.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
+#include "platform/win/WinShell.h"
 
 namespace {
 
@@ -29,12 +35,21 @@ constexpr unsigned kTextHotSyncBusy = 27;
 constexpr unsigned kTextNoHotSyncFolder = 28;
 constexpr unsigned kTextUserFolders = 38;
 
-// The run's folders, fixed once the PC part begins.
+// The run's folders, fixed once the PC part begins, and what it met on its way.
 struct Run {
   const InstallChoices& choices;
   std::string masterTarget;
   std::string masterShortcuts;
+  GroupRun group;  // the first failure, and the user's data kept or made
 };
+
+// The reason of the last failed system call, as the system says it.
+std::string Reason() { return win::ErrorSentence(GetLastError()); }
+
+bool Fail(Run* run, const std::string& why) {
+  if (run->group.failure.empty()) run->group.failure = why;
+  return false;
+}
 
 std::optional<std::string> WindowsFolder(UINT (*query)(char*, UINT)) {
   char folder[MAX_PATH];
@@ -47,6 +62,8 @@ std::string EntryName(const InstallProject& project) {
   return FormatText("%s %s for PalmOS", {project.company, project.title});
 }
 
+std::string EntryKey(const InstallProject& project) { return std::string(kUninstallKey) + "\\" + EntryName(project); }
+
 std::string PackagePath(const InstallChoices& choices, int package) {
   return JoinPath(choices.setupFolder, PackageFileName(package));
 }
@@ -58,18 +75,19 @@ bool IsBadPathName(const std::string& path) {
   return error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
 }
 
-// The folder a previous installation of the same product was made into, from its uninstall entry.
+// The folder a previous installation of the same product was made into: the folder of the log its
+// uninstall entry's command undoes, read back whole.
 std::optional<std::string> PreviousTarget(const InstallProject& project) {
-  const std::optional<std::string> command = ReadRegistryText(
-      HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + EntryName(project)).c_str(), "UninstallString",
-      kPathTextSize);
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
   if (!command) return std::nullopt;
-  const std::size_t flag = command->find(" -u");
-  if (flag == std::string::npos) return std::nullopt;
-  const std::size_t start = flag + 3;
-  const std::size_t log = command->find(kLogName, start);
-  if (log == std::string::npos || log <= start + 1) return std::nullopt;
-  std::string folder = command->substr(start, log - start - 1);
+  const std::optional<UninstallRequest> request = ParseUninstallCommand(*command);
+  const std::string tail = std::string("\\") + kLogName;
+  if (!request || request->logPath.size() <= tail.size() ||
+      !EqualNoCase(request->logPath.substr(request->logPath.size() - tail.size()), tail)) {
+    return std::nullopt;
+  }
+  std::string folder = request->logPath.substr(0, request->logPath.size() - tail.size());
   if (folder.size() >= kPathTextSize) return std::nullopt;
   return folder;
 }
@@ -100,9 +118,9 @@ void RegisterConduitFile(const InstallProject& project, const GroupFileEntry& fi
   RegisterConduit(keyName, entry);
 }
 
-bool PcInstallProject(const InstallProject& project, const Run& run, bool useMaster, bool top);
+bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top);
 
-bool InstallComponents(const InstallProject& project, const Run& run) {
+bool InstallComponents(const InstallProject& project, Run* run) {
   if (!project.multiComponent) return true;
   for (const ComponentEntry& component : project.components) {
     if (!component.selected || !component.project) continue;
@@ -111,7 +129,7 @@ bool InstallComponents(const InstallProject& project, const Run& run) {
   return true;
 }
 
-bool InstallConduitGroup(const InstallProject& project, const Run& run) {
+bool InstallConduitGroup(const InstallProject& project, Run* run) {
   if (ConduitFileCount(project) == 0) return true;
   const std::optional<std::string> folder = HotSyncFolder();
   if (!folder) {
@@ -119,29 +137,35 @@ bool InstallConduitGroup(const InstallProject& project, const Run& run) {
     return true;
   }
   const bool present = HotSyncWindowPresent();
-  if (present && StopStartHotSync(true, false) != kHotSyncStopStartOk) return false;
-  const bool installed = InstallGroup(project, run.choices, *folder, false, "", kGroupConduit, true);
+  if (present && StopStartHotSync(true, false) != kHotSyncStopStartOk) {
+    return Fail(run, "Stopping the HotSync Manager before its conduits change: it was not stopped.");
+  }
+  const bool installed = InstallGroup(project, run->choices, *folder, false, "", kGroupConduit, true, &run->group);
   if (present) StopStartHotSync(false, true);
   return installed;
 }
 
-bool PcInstallProject(const InstallProject& project, const Run& run, bool useMaster, bool top) {
+bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top) {
   const std::optional<std::string> system = WindowsFolder(GetSystemDirectoryA);
-  if (!system || !InstallGroup(project, run.choices, *system, false, "", kGroupSystem, true)) return false;
-  const std::string target = useMaster ? run.masterTarget : TargetFolder(project, top ? run.choices.targetFolder : "");
-  if (!CreateFolderChain(target, true)) return false;
-  const std::string shortcuts = useMaster ? run.masterShortcuts : ShortcutFolder(project);
-  if (!InstallGroup(project, run.choices, target, true, shortcuts, kGroupApplication, true)) return false;
+  if (!system) return Fail(run, "Finding the system folder: it is not known.");
+  if (!InstallGroup(project, run->choices, *system, false, "", kGroupSystem, true, &run->group)) return false;
+  const std::string target = useMaster ? run->masterTarget : TargetFolder(project, top ? run->choices.targetFolder : "");
+  if (!CreateFolderChain(target, true)) {
+    return Fail(run, "Making the folder " + target + ": " + FolderChainProblem(target) + ".");
+  }
+  const std::string shortcuts = useMaster ? run->masterShortcuts : ShortcutFolder(project);
+  if (!InstallGroup(project, run->choices, target, true, shortcuts, kGroupApplication, true, &run->group)) return false;
   return InstallConduitGroup(project, run) && InstallComponents(project, run);
 }
 
-bool CopyHandheldFilesToPc(const InstallProject& project, const Run& run, bool useMaster) {
-  const std::string target = useMaster ? run.masterTarget : TargetFolder(project, "");
+bool CopyHandheldFilesToPc(const InstallProject& project, Run* run, bool useMaster) {
+  const std::string target = useMaster ? run->masterTarget : TargetFolder(project, "");
   if (project.copyPalmToPc) {
     for (const PalmFileEntry& file : project.palmFiles) {
-      if (!CopyFileByTime(PackagePath(run.choices, file.package), JoinPath(target, file.name), kCopyIfNewer, nullptr,
-                          false, true)) {
-        return false;
+      const std::string source = PackagePath(run->choices, file.package);
+      const std::string copy = JoinPath(target, file.name);
+      if (!CopyFileByTime(source, copy, kCopyIfNewer, nullptr, false, true)) {
+        return Fail(run, "Copying " + source + " to " + copy + ": " + Reason());
       }
     }
   }
@@ -168,35 +192,146 @@ std::string LaunchCommand(const InstallProject& project, const std::string& mast
   return IsBadPathName(program) ? "" : command;
 }
 
-// The uninstaller beside Windows and the uninstall entry that starts it on the target folder's log.
-void PrepareUninstall(const InstallProject& project, const Run& run) {
+// A list value of the uninstall entry: entries separated by '|', which no path holds.
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('|', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) entries.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::string JoinList(const std::vector<std::string>& entries) {
+  std::string text;
+  for (const std::string& entry : entries) text += (text.empty() ? "" : "|") + entry;
+  return text;
+}
+
+// What this installation put outside its target folder, read from its log: the files it copied,
+// counted, registered or made shortcuts of in the shared folders, and the creators of the conduits
+// it registered. The uninstall acts on nothing else there, whatever a log says.
+void NoteSharedEntries(const std::string& log, const std::string& target, std::vector<std::string>* files,
+                       std::vector<std::string>* creators) {
+  const std::optional<std::string> text = ReadLogText(log);
+  if (!text) return;
+  const std::string inside = target + "\\";
+  auto add = [](std::vector<std::string>* list, const std::string& entry) {
+    if (std::none_of(list->begin(), list->end(), [&](const std::string& e) { return EqualNoCase(e, entry); })) {
+      list->push_back(entry);
+    }
+  };
+  for (const std::string& line : LogTextLines(*text)) {
+    std::string value;
+    if (TaggedValue(line, kLogInstallConduit, &value)) {
+      add(creators, value);
+      continue;
+    }
+    for (const char* tag : {kLogCopyFile, kLogModifyShared, kLogCreateShortcut, kLogRegister}) {
+      if (!TaggedValue(line, tag, &value)) continue;
+      if (tag == kLogModifyShared) value = value.substr(0, value.find('|'));
+      if (!(value.size() > inside.size() && EqualNoCase(value.substr(0, inside.size()), inside))) add(files, value);
+    }
+  }
+}
+
+// The uninstaller beside Windows and the uninstall entry that starts it on the target folder's
+// log, with what the installation put in shared folders. False, with the step and reason, when
+// any of it cannot be made: an installation that cannot be uninstalled has failed.
+bool PrepareUninstall(const InstallProject& project, Run* run, const std::string& temporaryLog, bool* entryMade) {
   const std::optional<std::string> windows = WindowsFolder(GetWindowsDirectoryA);
-  if (!windows) return;
+  if (!windows) return Fail(run, "Finding the Windows folder for the uninstaller: it is not known.");
   const std::string uninstaller = JoinPath(*windows, kUninstallerName);
-  (void)CopyFileByTime(run.choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false);
-  const std::string name = EntryName(project);
+  if (!CopyFileByTime(run->choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false)) {
+    return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + Reason());
+  }
+  const std::string key = EntryKey(project);
+  std::vector<std::string> files = SplitList(
+      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntrySharedFiles, kUninstallCommandSize * 16).value_or(""));
+  std::vector<std::string> creators = SplitList(
+      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntryCreators, kUninstallCommandSize).value_or(""));
+  NoteSharedEntries(temporaryLog, run->masterTarget, &files, &creators);
+  HKEY opened = nullptr;
+  *entryMade = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS;
+  if (!*entryMade) RegCloseKey(opened);
   // Windows always has the Uninstall key; a fresh machine here may not, so it is made with the entry.
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + name).c_str(), 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
+  HKEY entry = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) !=
+      ERROR_SUCCESS) {
+    *entryMade = false;
+    return Fail(run, "Writing the uninstall entry " + key + ": " + Reason());
   }
   const std::string command =
-      FormatText("%s -u%s\\%s -l%s", {uninstaller, run.masterTarget, kLogName, run.choices.languageLibrary});
-  (void)(WriteRegistryText(key, "DisplayName", name) && WriteRegistryText(key, "UninstallString", command) &&
-         WriteRegistryText(key, "InstallPath", run.masterTarget));
-  RegCloseKey(key);
+      UninstallCommand(uninstaller, {JoinPath(run->masterTarget, kLogName), run->choices.languageLibrary});
+  const bool written = WriteRegistryText(entry, "DisplayName", EntryName(project)) &&
+                       WriteRegistryText(entry, "UninstallString", command) &&
+                       WriteRegistryText(entry, "InstallPath", run->masterTarget) &&
+                       WriteRegistryText(entry, kEntrySharedFiles, JoinList(files)) &&
+                       WriteRegistryText(entry, kEntryCreators, JoinList(creators));
+  const std::string why = written ? "" : Reason();
+  RegCloseKey(entry);
+  if (!written) return Fail(run, "Writing the values of the uninstall entry " + key + ": " + why);
+  return true;
 }
 
 // The key the installed program refuses to start without. Its values are the program's own: an
 // existing key is left as it is, and the uninstall keeps it with the user's data.
-void CreateProductKey(const InstallProject& project) {
-  HKEY key = nullptr;
+bool CreateProductKey(const InstallProject& project, Run* run, bool* made) {
   const std::string path = "Software\\" + project.company + "\\" + project.title;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
+  HKEY key = nullptr;
+  *made = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS;
+  if (!*made) {
     RegCloseKey(key);
+    return true;
   }
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    *made = false;
+    return Fail(run, "Making the program's registry key " + path + ": " + Reason() +
+                         " The program does not start without it.");
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+// Takes back what a failed run did, from the lines of its temporary log, the last first. What an
+// earlier installation into the same folder logged is that installation's and stays.
+void TakeBackRun(const std::string& temporaryLog, const std::string& targetLog, const GroupRun& group) {
+  const std::vector<std::string> earlier = LogTextLines(ReadLogText(targetLog).value_or(""));
+  auto earlierHas = [&](const std::string& line) {
+    return std::find(earlier.begin(), earlier.end(), line) != earlier.end();
+  };
+  const std::vector<std::string> lines = LogTextLines(ReadLogText(temporaryLog).value_or(""));
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    std::string value;
+    if (TaggedValue(*line, kLogModifyShared, &value)) {
+      const std::string path = value.substr(0, value.find('|'));
+      if (SharedCount(path)) ChangeShared(path, -1, false, false);
+      continue;
+    }
+    if (earlierHas(*line)) continue;
+    if (TaggedValue(*line, kLogInstallConduit, &value)) {
+      RemoveConduit(static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10)));
+    } else if (TaggedValue(*line, kLogRegister, &value)) {
+      if (PathExists(value)) UnregisterServer(value);
+    } else if (TaggedValue(*line, kLogCopyFile, &value) || TaggedValue(*line, kLogCreateShortcut, &value)) {
+      const std::optional<std::uint32_t> count = SharedCount(value);
+      if (count && *count > 0) continue;
+      if (count) ChangeShared(value, 0, true, false);
+      if (!win::PassesThroughLink(value, false)) DeleteFileA(value.c_str());
+    } else if (TaggedValue(*line, kLogCreateFolder, &value)) {
+      if (!win::PassesThroughLink(value, false)) RemoveDirectoryA(value.c_str());
+    }
+  }
+  for (const std::string& made : group.madeData) DeleteFileA(made.c_str());
+}
+
+std::string FailedText(const std::string& why) {
+  const std::string text = LanguageText(kTextFailed).value_or("The installation failed.");
+  return why.empty() ? text : text + "\n" + why;
 }
 
 }  // namespace
@@ -229,33 +364,129 @@ std::string ShortcutFolder(const InstallProject& project) {
   return programs + "\\" + project.title + " " + project.version;
 }
 
+namespace {
+
+// The longest path, below the target folder, of what the project and its components that share
+// the folder put there: the program group's files, the handheld files copied there, the log.
+std::size_t LongestNameBelowTarget(const InstallProject& project) {
+  std::size_t longest = std::string(kLogName).size();
+  const GroupFiles& files = project.groups[kGroupApplication];
+  for (const GroupFileEntry& file : files.files) {
+    const std::string* folder = FolderOfFile(project, kGroupApplication, file);
+    const std::string below = folder && !folder->empty() ? *folder + "\\" + file.name : file.name;
+    longest = std::max(longest, below.size());
+  }
+  if (project.copyPalmToPc) {
+    for (const PalmFileEntry& file : project.palmFiles) longest = std::max(longest, file.name.size());
+  }
+  if (project.multiComponent) {
+    for (const ComponentEntry& component : project.components) {
+      if (component.project && component.masterFolder) {
+        longest = std::max(longest, LongestNameBelowTarget(*component.project));
+      }
+    }
+  }
+  return longest;
+}
+
+}  // namespace
+
+std::optional<std::string> TargetFolderProblem(const InstallProject& project, const std::string& folder) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const std::string drives = win::PrefixDrives();
+  if (folder.size() < 3 || !std::isalpha(static_cast<unsigned char>(folder[0])) || folder[1] != ':' ||
+      !separator(folder[2])) {
+    return "it is not a full path on a drive of this computer, such as C:\\Program Files\\" + project.title + ".";
+  }
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0])));
+  if (drives.find(drive) == std::string::npos) {
+    return std::string("this computer has no drive ") + drive + ":.";
+  }
+  std::vector<std::string> names;
+  std::size_t start = 3;
+  while (start <= folder.size()) {
+    std::size_t end = start;
+    while (end < folder.size() && !separator(folder[end])) ++end;
+    const std::string name = folder.substr(start, end - start);
+    if (name == "." || name == "..") return "it holds a \".\" or \"..\" level.";
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  if (names.empty()) return std::string("it is the root of drive ") + drive + ":.";
+  if (IsBadPathName(folder)) return "it holds characters a folder name cannot hold.";
+  if (const std::optional<std::string> windows = WindowsFolder(GetWindowsDirectoryA)) {
+    const std::string inside = ReduceBackslashes(*windows + "\\");
+    const std::string candidate = ReduceBackslashes(folder + "\\");
+    if (candidate.size() >= inside.size() && EqualNoCase(candidate.substr(0, inside.size()), inside)) {
+      return "it is the Windows folder or a folder in it.";
+    }
+  }
+  std::string trimmed = folder;
+  while (!trimmed.empty() && separator(trimmed.back())) trimmed.pop_back();
+  const std::size_t room = kPathTextSize - 1 - 1 - LongestNameBelowTarget(project);
+  if (trimmed.size() > room) {
+    return "it is longer than the " + std::to_string(room) + " characters a folder can have for this installation.";
+  }
+  if (win::PassesThroughLink(trimmed, true)) return "it leads through a symbolic link to another place.";
+  return std::nullopt;
+}
+
 bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
-                  bool withShortcuts, const std::string& shortcutFolder, int group, bool log) {
+                  bool withShortcuts, const std::string& shortcutFolder, int group, bool log, GroupRun* run) {
+  GroupRun own;
+  if (!run) run = &own;
+  auto fail = [run](const std::string& why) {
+    if (run->failure.empty()) run->failure = why;
+    return false;
+  };
   const GroupFiles& files = project.groups[group];
-  if (!CreateFolderChain(root, log)) return false;
+  if (!CreateFolderChain(root, log)) return fail("Making the folder " + root + ": " + FolderChainProblem(root) + ".");
   for (const std::string& folder : files.folders) {
-    if (!folder.empty() && !CreateFolderChain(JoinPath(root, folder), log)) return false;
+    const std::string path = JoinPath(root, folder);
+    if (!folder.empty() && !CreateFolderChain(path, log)) {
+      return fail("Making the folder " + path + ": " + FolderChainProblem(path) + ".");
+    }
   }
   const bool hasConduit = std::any_of(files.files.begin(), files.files.end(),
                                       [](const GroupFileEntry& file) { return file.kind == kFileConduit; });
-  while (hasConduit && HotSyncBusy()) {
-    if (MessageById(kTextHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return false;
+  // Without a display nobody answers: the default button gives up rather than asking forever.
+  while (run->registrations && hasConduit && HotSyncBusy()) {
+    if (MessageById(kTextHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+      return fail("Installing the conduit: a HotSync is running.");
+    }
   }
   std::vector<std::string> targets;
   bool shortcutFolderReady = false;
   for (const GroupFileEntry& file : files.files) {
     const std::string* folder = FolderOfFile(project, group, file);
-    if (!folder) return false;
+    if (!folder) return fail("Reading the install script: the file " + file.name + " names no folder.");
     const std::string target = ReduceBackslashes(root + "\\" + *folder + "\\" + file.name);
     targets.push_back(target);
-    const bool shared = group == kGroupSystem || (group == kGroupConduit && IsSharedConduitFile(target));
-    if (!CopyFileByTime(PackagePath(choices, file.package), target, file.mode, AskReplace, shared, log)) return false;
+    const std::string source = PackagePath(choices, file.package);
+    if (file.mode == kCopyUserData) {
+      if (PathExists(target)) {
+        run->keptData.push_back(target);
+      } else if (CopyFileByTime(source, target, kCopyAlways, nullptr, false, false)) {
+        run->madeData.push_back(target);
+      } else {
+        return fail("Copying " + source + " to " + target + ": " + Reason());
+      }
+    } else {
+      const bool shared = group == kGroupSystem || (group == kGroupConduit && IsSharedConduitFile(target));
+      if (!CopyFileByTime(source, target, file.mode, AskReplace, shared, log)) {
+        const std::string why = win::PassesThroughLink(target, true) ? "it leads through a symbolic link to another place."
+                                                                     : Reason();
+        return fail("Copying " + source + " to " + target + ": " + why);
+      }
+    }
     if (!withShortcuts) continue;
     const std::string link = StemOf(target) + ".lnk";
     if (file.shortcut) {
       if (!shortcutFolderReady) {
         int created = 0;
-        if (!CreateFolderChain(shortcutFolder, false, &created)) return false;
+        if (!CreateFolderChain(shortcutFolder, false, &created)) {
+          return fail("Making the folder " + shortcutFolder + ": " + FolderChainProblem(shortcutFolder) + ".");
+        }
         if (log) LogFolderChain(shortcutFolder, created);
         shortcutFolderReady = true;
       }
@@ -266,6 +497,7 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
                                                      : std::string();
     if (!startup.empty()) CreateShortcut(target, link, startup);
   }
+  if (!run->registrations) return true;
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
@@ -281,6 +513,12 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
                                 const InstallProgress& progress) {
   InstallResult result;
   ResetRebootRequired();
+  const std::string masterTarget = TargetFolder(project, choices.targetFolder);
+  if (const std::optional<std::string> problem = TargetFolderProblem(project, masterTarget)) {
+    result.failure = "The folder " + masterTarget + " cannot be the installation folder: " + *problem;
+    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    return result;
+  }
   for (std::size_t user = 0; user < choices.users.size(); ++user) {
     if (choices.users[user].selected && !PalmInstallTest(project, choices.setupFolder, choices.users, user)) {
       MessageById(kTextUserFolders, MB_OK | MB_ICONSTOP, {choices.users[user].name});
@@ -288,33 +526,56 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
       return result;
     }
   }
-  for (std::size_t user = 0; user < choices.users.size(); ++user) {
-    if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user)) {
-      MessageById(kTextFailed, MB_OK | MB_ICONSTOP);
-      return result;
-    }
-  }
-  if (progress) progress(100);
-
-  Run run{choices, TargetFolder(project, choices.targetFolder), ""};
+  QueuedRecord queued;
+  Run run{choices, masterTarget, "", {}};
   const std::string temporaryLog = JoinPath(kTemporaryFolder, kLogName);
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
-  (void)SetLogFile(temporaryLog, true);
-  const bool upgrade = PathExists(targetLog);
-  if (!upgrade) LogLine(kLogApplication, EntryName(project));
-  run.masterShortcuts = ShortcutFolder(project);
-  if (!PcInstallProject(project, run, true, true)) {
-    // What was installed is taken back by the uninstall, which needs its entry and the log.
-    PrepareUninstall(project, run);
-    (void)AppendLog(temporaryLog, targetLog);
-    MessageById(kTextFailed, MB_OK | MB_ICONSTOP);
+  bool entryMade = false;
+  bool productKeyMade = false;
+  const bool ok = [&] {
+    for (std::size_t user = 0; user < choices.users.size(); ++user) {
+      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued)) {
+        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + Reason());
+      }
+    }
+    if (progress) progress(100);
+    if (!SetLogFile(temporaryLog, true)) return Fail(&run, "Making the install log " + temporaryLog + ": " + Reason());
+    const bool upgrade = PathExists(targetLog);
+    if (!upgrade) LogLine(kLogApplication, EntryName(project));
+    run.masterShortcuts = ShortcutFolder(project);
+    if (!PcInstallProject(project, &run, true, true)) return false;
+    result.launchCommand = LaunchCommand(project, run.masterTarget);
+    if (!CopyHandheldFilesToPc(project, &run, true)) return false;
+    if (LogLinesDropped()) return Fail(&run, "Writing the install log " + temporaryLog + ": a line could not be written.");
+    if (!PrepareUninstall(project, &run, temporaryLog, &entryMade)) return false;
+    if (!CreateProductKey(project, &run, &productKeyMade)) return false;
+    if (!AppendLog(temporaryLog, targetLog)) {
+      return Fail(&run, "Adding this installation to the install log " + targetLog + ": " + Reason());
+    }
+    return true;
+  }();
+  (void)SetLogFile("", false);
+  result.keptData = run.group.keptData;
+  if (!ok) {
+    // An installation that did not finish leaves nothing the uninstall would have to find.
+    TakeBackRun(temporaryLog, targetLog, run.group);
+    if (entryMade) RegDeleteKeyA(HKEY_LOCAL_MACHINE, EntryKey(project).c_str());
+    if (productKeyMade) {
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("Software\\" + project.company + "\\" + project.title).c_str());
+    }
+    (void)TakeBackQueued(&queued);
+    result.launchCommand.clear();
+    result.keptData.clear();
+    result.failure = run.group.failure.empty() ? "A step of the installation failed." : run.group.failure;
+    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
     return result;
   }
-  result.launchCommand = LaunchCommand(project, run.masterTarget);
-  (void)CopyHandheldFilesToPc(project, run, true);
-  PrepareUninstall(project, run);
-  CreateProductKey(project);
-  (void)AppendLog(temporaryLog, targetLog);
+  if (!result.keptData.empty()) {
+    std::string list;
+    for (const std::string& kept : result.keptData) list += "\n" + kept;
+    MessageBoxA(nullptr, FormatText(*ProgramText(kTextDataKept), {list}).c_str(), LanguageCaption().c_str(),
+                MB_OK | MB_ICONINFORMATION);
+  }
   result.outcome = RebootRequired() ? InstallOutcome::kInstalledRestart : InstallOutcome::kInstalled;
   return result;
 }

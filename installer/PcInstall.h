@@ -5,11 +5,14 @@
 // the uninstall take all of it back.
 //
 // Each run writes its lines into a temporary log first and appends them to the target folder's
-// install.log at the end; a run that fails part way appends what it did too, so the uninstall can
-// remove it.
+// install.log at the end. A run that fails part way, or that could not make itself uninstallable
+// (its uninstaller, uninstall entry, product key or log), takes back what it did from its
+// temporary log, with the files it queued for handhelds and their flags, and says which step
+// failed and why.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,8 @@ enum class InstallOutcome {
 struct InstallResult {
   InstallOutcome outcome = InstallOutcome::kFailed;
   std::string launchCommand;  // run after the wizard; empty: none
+  std::string failure;        // with kFailed: the step that failed and why, as the message says
+  std::vector<std::string> keptData;  // the user's data files kept in place of the release's
 };
 
 // Answers the progress, 0 to 100.
@@ -50,13 +55,30 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
 // trailing backslash), else the folder of a previous installation of the same product, else its
 // template expanded, else "<ProgramFilesDir>\<Company>\<Title>".
 std::string TargetFolder(const InstallProject& project, const std::string& chosen);
+// Why `folder` cannot be the project's target folder, as a sentence; none when it can. A target
+// folder is a full path on one of this machine's drives, below the drive's root, outside the
+// Windows folder, without "." or ".." levels, characters a folder name cannot hold or a symbolic
+// link on its way, and short enough that every file the project puts there keeps its full path
+// within 259 characters.
+std::optional<std::string> TargetFolderProblem(const InstallProject& project, const std::string& folder);
+
 // The folder of the project's shortcuts below the Programs menu.
 std::string ShortcutFolder(const InstallProject& project);
 
 // Installs one group of the project's PC files below `root`: its folders, then each file by its
 // copy mode with its shortcuts (`withShortcuts`, into `shortcutFolder`) and startup shortcuts,
 // then the registrations of its conduits and COM servers. Lines are logged with `log`. False at the
-// first failure. The wizard's preparatory copy of the program group into the setup folder is
-// InstallGroup(setup folder, false, kGroupApplication, ..., log false).
+// first failure, with its step and reason in run->failure. A file of copy mode kCopyUserData is
+// copied, unlogged, only when missing (listed in run->madeData) and else kept (run->keptData).
+// The wizard's preparatory copy of the program group into the setup folder is InstallGroup(setup
+// folder, false, kGroupApplication, ..., log false) with registrations off: nothing is registered
+// from the setup folder.
+struct GroupRun {
+  bool registrations = true;  // conduits and COM servers are registered
+  std::string failure;
+  std::vector<std::string> keptData;
+  std::vector<std::string> madeData;
+};
 [[nodiscard]] bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
-                                bool withShortcuts, const std::string& shortcutFolder, int group, bool log);
+                                bool withShortcuts, const std::string& shortcutFolder, int group, bool log,
+                                GroupRun* run = nullptr);

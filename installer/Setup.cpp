@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "installer/Answers.h"
 #include "installer/BackgroundWindow.h"
@@ -100,7 +101,7 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   if (slash == std::string::npos) return -1;
   const std::string setupFolder = programPath.substr(0, slash + 1);
 
-  if (RunUninstall(commandLine)) return 0;
+  if (const std::optional<int> uninstalled = RunUninstall(commandLine)) return *uninstalled;
 
   std::optional<WizardAnswers> answers;
   if (commandLine.rfind(kAnswersFlag, 0) == 0) {
@@ -120,6 +121,16 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   }
   const std::optional<std::string> language = PlaceLanguageLibrary(session.project, setupFolder);
   if (!language) {
+    // A machine without Palm Desktop (a prefix made fresh has not even a Windows folder) is told
+    // so, in the words of the library as it lies in the setup folder, before what that lacks.
+    std::vector<HotSyncUser> users;
+    if (session.project.languageLibraryPackage >= 0 &&
+        LoadLanguageLibrary(JoinPath(setupFolder, PackageFileName(session.project.languageLibraryPackage))) &&
+        ReadHotSyncUsers(&users) == kHandheldNoPalmDesktop) {
+      MessageById(kTextNoPalmDesktop, MB_OK);
+      return 1;
+    }
+    FreeLanguageLibrary();
     MessageById(kTextNoMessages, MB_OK, {0});
     return 1;
   }
@@ -138,17 +149,18 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
     MessageById(kTextNoStartupFolders, MB_OK);
   }
 
+  // An answers run ends with 1 whenever it did not install, so that a script can tell.
   if (FAILED(CoInitialize(nullptr))) {
     MessageById(kTextComUnavailable, MB_OK);
-    return 0;
+    return answers ? 1 : 0;
   }
   bool finished = false;
-  int code = 0;
+  int code = answers ? 1 : 0;
   if (SetupWizard(&state)) {
     if (answers) {
       AnswersDriver fromAnswers(*answers);
       finished = RunWizard(&state, fromAnswers);
-      if (!finished) code = 1;
+      code = finished && !state.cancelled ? 0 : 1;
     } else {
       code = RunBackgroundWindow(&state, pages, &finished).value_or(0);
     }

@@ -12,9 +12,13 @@
 // not cancelled (a failed installation cancels them), the script's launch command is started.
 //
 // "-a<answers file>" takes the wizard's choices from that file (Answers.h) instead of showing the
-// pages, with no window at all, so it runs without a display; such a run ends with 1 when the
-// wizard did not finish, so that a script can tell. Its "Launch=0" keeps the launch command from
-// being started.
+// pages, with no window at all, so it runs without a display; such a run ends with 0 only when it
+// installed and with 1 whenever it did not (any start-up or wizard failure), so that a script can
+// tell. Its "Launch=0" keeps the launch command from being started. An uninstall ends with 0 when
+// it was complete and 1 when it could not start or a step failed.
+//
+// When the language library cannot be placed and the machine has no Palm Desktop (a prefix made
+// fresh), text 3 is shown from the library in the setup folder before text 98.
 #pragma once
 
 #include <functional>
@@ -46,7 +50,7 @@ bool SetupUninstalls(const std::string& commandLine);
 
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
 // code: -1 when the program's own path cannot be had, 1 after a start-up failure, the quit code of
-// the background window after the pages, 0 after another failure (1 too for an answers run whose
-// pages did not finish). `pages` shows the wizard's pages in the background window in place of
+// the background window after the pages, 0 after another failure of the wizard's run; an answers
+// run answers 0 only when it installed and 1 otherwise; an uninstall as RunUninstall says. `pages` shows the wizard's pages in the background window in place of
 // the dialogs (tests); an answers run takes its answers file instead.
 int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);

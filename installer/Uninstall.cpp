@@ -15,6 +15,7 @@
 #include "installer/PalmDesktop.h"
 #include "installer/RegistryText.h"
 #include "installer/Text.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -66,41 +67,93 @@ std::string Key(const PathParts& parts) {
   return key;
 }
 
+// The uninstall entry whose command undoes the log at `logPath`: its key below the Uninstall key.
+std::optional<std::string> EntryOfLog(const std::string& logPath) {
+  HKEY uninstall = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &uninstall) != ERROR_SUCCESS) return std::nullopt;
+  std::optional<std::string> found;
+  for (DWORD index = 0; !found; ++index) {
+    char subkey[256];
+    DWORD size = sizeof subkey;
+    if (RegEnumKeyExA(uninstall, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    const std::string key = std::string(kUninstallKey) + "\\" + subkey;
+    const std::optional<std::string> command =
+        ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
+    const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+    if (request && EqualNoCase(request->logPath, logPath)) found = subkey;
+  }
+  RegCloseKey(uninstall);
+  return found;
+}
+
+std::vector<std::string> EntryList(const std::optional<std::string>& entry, const char* name) {
+  std::vector<std::string> list;
+  if (!entry) return list;
+  const std::string key = std::string(kUninstallKey) + "\\" + *entry;
+  const std::string text =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), name, kUninstallCommandSize * 16).value_or("");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('|', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) list.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return list;
+}
+
 // What this installation may touch.
 class Scope {
  public:
   Scope(const std::string& logPath, const std::string& commandLine) : logPath_(logPath), commandLine_(commandLine) {
-    const std::size_t slash = logPath.find_last_of("\\/");
-    if (slash != std::string::npos) AddRoot(logPath.substr(0, slash));
     char folder[MAX_PATH];
+    // A log in the Windows folder would give the log the run of it.
+    const UINT windowsLength = GetWindowsDirectoryA(folder, sizeof folder);
+    const std::optional<PathParts> windows =
+        windowsLength > 0 && windowsLength < sizeof folder ? Split(std::string(folder, windowsLength)) : std::nullopt;
+    const std::size_t slash = logPath.find_last_of("\\/");
+    const std::optional<PathParts> own = slash != std::string::npos ? Split(logPath.substr(0, slash)) : std::nullopt;
+    if (own && !(windows && Below(*own, *windows, true))) AddRoot(logPath.substr(0, slash), &ownRoots_);
     const UINT length = GetSystemDirectoryA(folder, sizeof folder);
-    if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length));
-    if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync);
-    AddRoot(ProgramsMenuFolder());
+    if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length), &sharedRoots_);
+    if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync, &sharedRoots_);
+    AddRoot(ProgramsMenuFolder(), &sharedRoots_);
     for (int kind : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
-      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder);
+      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder, &sharedRoots_);
     }
+    const std::optional<std::string> entry = EntryOfLog(logPath);
+    for (const std::string& file : EntryList(entry, kEntrySharedFiles)) {
+      if (const std::optional<PathParts> parts = Split(file)) productFiles_.insert(Key(*parts));
+    }
+    for (const std::string& creator : EntryList(entry, kEntryCreators)) productCreators_.insert(creator);
   }
 
   const std::string& logPath() const { return logPath_; }
   const std::string& commandLine() const { return commandLine_; }
 
-  // A file the log may remove or count down.
+  // A file the log may remove or count down: one in the target folder, or one in a shared folder
+  // that the product's uninstall entry lists; never one reached through a symbolic link.
   bool HoldsFile(const std::string& path) const {
     const std::optional<PathParts> parts = Split(path);
-    return parts && std::any_of(roots_.begin(), roots_.end(), [&](const PathParts& root) {
-             return Below(*parts, root, false);
-           });
+    if (!parts || win::PassesThroughLink(path, false)) return false;
+    auto below = [&](const std::vector<PathParts>& roots) {
+      return std::any_of(roots.begin(), roots.end(), [&](const PathParts& root) { return Below(*parts, root, false); });
+    };
+    return below(ownRoots_) || (below(sharedRoots_) && productFiles_.count(Key(*parts)) != 0);
   }
 
   // A folder the log may remove when empty: a root, a folder in one, or an outer level of one
   // (the levels a folder chain created on the way to it), but never a drive's root.
   bool HoldsFolder(const std::string& path) const {
     const std::optional<PathParts> parts = Split(path);
-    return parts && !parts->names.empty() && std::any_of(roots_.begin(), roots_.end(), [&](const PathParts& root) {
-             return Below(*parts, root, true) || Below(root, *parts, false);
-           });
+    if (!parts || parts->names.empty() || win::PassesThroughLink(path, false)) return false;
+    auto holds = [&](const PathParts& root) { return Below(*parts, root, true) || Below(root, *parts, false); };
+    return std::any_of(ownRoots_.begin(), ownRoots_.end(), holds) ||
+           std::any_of(sharedRoots_.begin(), sharedRoots_.end(), holds);
   }
+
+  // A conduit registration the log may remove: one of the creators the product registered.
+  bool HoldsCreator(const std::string& creator) const { return productCreators_.count(creator) != 0; }
 
   void NoteInstalled(const std::string& path) {
     if (const std::optional<PathParts> parts = Split(path)) installed_.insert(Key(*parts));
@@ -111,31 +164,33 @@ class Scope {
   }
 
  private:
-  void AddRoot(const std::string& path) {
+  static void AddRoot(const std::string& path, std::vector<PathParts>* roots) {
     std::optional<PathParts> parts = Split(path);
     // A drive's root would let the log reach every file on it.
-    if (parts && !parts->names.empty()) roots_.push_back(std::move(*parts));
+    if (parts && !parts->names.empty()) roots->push_back(std::move(*parts));
   }
 
   std::string logPath_;
   std::string commandLine_;
-  std::vector<PathParts> roots_;
+  std::vector<PathParts> ownRoots_;
+  std::vector<PathParts> sharedRoots_;
+  std::set<std::string> productFiles_;
+  std::set<std::string> productCreators_;
   std::set<std::string> installed_;
 };
 
-enum class Undo { kDone, kFailed, kLeftAlone };
+// kNotDone: the line is in scope but its step could not be done; the run goes on.
+enum class Undo { kDone, kFailed, kLeftAlone, kNotDone };
 
 void ShowUninstallBox(const std::string& text, UINT icon) {
   const std::string caption = LanguageText(kTextUninstallCaption).value_or("");
   MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
 }
 
-// The log an uninstall command undoes: the text between " -u" and " -l".
+// The log an uninstall command undoes.
 std::string LogOfCommand(const std::string& command) {
-  const std::size_t u = command.find(" -u");
-  if (u == std::string::npos) return std::string();
-  const std::size_t l = command.find(" -l", u + 3);
-  return command.substr(u + 3, l == std::string::npos ? std::string::npos : l - u - 3);
+  const std::optional<UninstallRequest> request = ParseUninstallCommand(command);
+  return request ? request->logPath : std::string();
 }
 
 Undo UndoApplication(const std::string& name, const Scope& scope, std::string* displayName) {
@@ -155,8 +210,8 @@ Undo UndoApplication(const std::string& name, const Scope& scope, std::string* d
     result = Undo::kDone;
   } else if (opened == ERROR_SUCCESS) {
     const std::optional<std::string> command =
-        ReadRegistryText(HKEY_LOCAL_MACHINE, entryKey.c_str(), "UninstallString", 2 * kListValueSize);
-    if (!command || !EqualNoCase(LogOfCommand(" " + *command), scope.logPath())) {
+        ReadRegistryText(HKEY_LOCAL_MACHINE, entryKey.c_str(), "UninstallString", kUninstallCommandSize);
+    if (!command || !EqualNoCase(LogOfCommand(*command), scope.logPath())) {
       RegCloseKey(uninstall);
       return Undo::kLeftAlone;
     }
@@ -176,8 +231,8 @@ Undo UndoApplication(const std::string& name, const Scope& scope, std::string* d
       if (RegEnumKeyExA(uninstall, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
       const std::string key = std::string(kUninstallKey) + "\\" + subkey;
       const std::optional<std::string> command =
-          ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", 2 * kListValueSize);
-      if (!command || !EqualNoCase(*command, self)) continue;
+          ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
+      if (!command || !(EqualNoCase(*command, self) || EqualNoCase(LogOfCommand(*command), scope.logPath()))) continue;
       *displayName = ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayName", kListValueSize)
                          .value_or("<Unknown Application>");
       result = RegDeleteKeyA(uninstall, subkey) == ERROR_SUCCESS ? Undo::kDone : Undo::kFailed;
@@ -188,14 +243,19 @@ Undo UndoApplication(const std::string& name, const Scope& scope, std::string* d
   return result;
 }
 
+// Deletes a file that is there; kNotDone when it stays.
+Undo DeleteIfThere(const std::string& path) {
+  if (!PathExists(path) || DeleteFileA(path.c_str())) return Undo::kDone;
+  return Undo::kNotDone;
+}
+
 Undo UndoCopyFile(const std::string& path, const Scope& scope) {
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   if (const std::optional<std::uint32_t> count = SharedCount(path)) {
     if (*count > 0) return Undo::kDone;
     ChangeShared(path, 0, true, false);
   }
-  if (PathExists(path)) DeleteFileA(path.c_str());
-  return Undo::kDone;
+  return DeleteIfThere(path);
 }
 
 Undo UndoModifyShared(const std::string& value, const Scope& scope) {
@@ -208,7 +268,8 @@ Undo UndoModifyShared(const std::string& value, const Scope& scope) {
   return Undo::kDone;
 }
 
-Undo UndoInstallConduit(const std::string& value) {
+Undo UndoInstallConduit(const std::string& value, const Scope& scope) {
+  if (!scope.HoldsCreator(value)) return Undo::kLeftAlone;
   const bool negative = !value.empty() && value[0] == '-';
   std::uint32_t creator = 0;
   for (std::size_t i = negative ? 1 : 0; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i) {
@@ -217,10 +278,12 @@ Undo UndoInstallConduit(const std::string& value) {
   if (negative) creator = 0u - creator;
   if (!FindConduit(creator)) return Undo::kDone;
   while (HotSyncBusy()) {
-    if (MessageById(kTextUninstallHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return Undo::kFailed;
+    // Without a display nobody answers: the default button gives up rather than asking forever.
+    if (MessageById(kTextUninstallHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+      return Undo::kFailed;
+    }
   }
-  RemoveConduit(creator);
-  return Undo::kDone;
+  return RemoveConduit(creator) ? Undo::kDone : Undo::kNotDone;
 }
 
 // What the undo of the lines leaves for the end of the run.
@@ -232,12 +295,7 @@ struct RunState {
 };
 
 Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
-  auto tagged = [&line](const char* tag, std::string* value) {
-    const std::size_t length = std::char_traits<char>::length(tag);
-    if (line.compare(0, length, tag) != 0) return false;
-    *value = line.substr(length);
-    return true;
-  };
+  auto tagged = [&line](const char* tag, std::string* value) { return TaggedValue(line, tag, value); };
   std::string value;
   if (tagged(kLogCopyFile, &value)) return UndoCopyFile(value, scope);
   if (tagged(kLogCreateFolder, &value)) {
@@ -247,44 +305,19 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   }
   if (tagged(kLogCreateShortcut, &value)) {
     if (!scope.HoldsFile(value)) return Undo::kLeftAlone;
-    if (PathExists(value)) DeleteFileA(value.c_str());
-    return Undo::kDone;
+    return DeleteIfThere(value);
   }
-  if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value);
+  if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value, scope);
   if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
   if (tagged(kLogApplication, &value)) return UndoApplication(value, scope, &state->displayName);
   if (tagged(kLogRegister, &value)) {
     // Loading a library runs its code: only one this installation put in place.
-    if (!scope.HoldsFile(value) || !scope.Installed(value)) return Undo::kLeftAlone;
-    if (PathExists(value)) UnregisterServer(value);
-    return Undo::kDone;
+    if (!scope.HoldsFile(value) || !scope.Installed(value) || win::PassesThroughLink(value, true)) {
+      return Undo::kLeftAlone;
+    }
+    return !PathExists(value) || UnregisterServer(value) ? Undo::kDone : Undo::kNotDone;
   }
   return Undo::kFailed;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The whole log, or none when it cannot be opened or read.
-std::optional<std::string> ReadLog(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  const DWORD size = GetFileSize(file, nullptr);
-  std::string text(size == INVALID_FILE_SIZE ? 0 : size, '\0');
-  DWORD got = 0;
-  const bool read = size != INVALID_FILE_SIZE && ReadFile(file, text.data(), size, &got, nullptr) && got == size;
-  CloseHandle(file);
-  if (!read) return std::nullopt;
-  return text;
 }
 
 bool DeleteLog(const std::string& path) {
@@ -306,10 +339,49 @@ void ReportLinesLeftAlone(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::optional<UninstallRequest> ParseUninstallRequest(const std::string& commandLine) {
+  if (!commandLine.empty() && commandLine[0] == '"') {
+    const std::vector<std::string> arguments = win::SplitCommandLine(commandLine);
+    if (arguments.size() != 2 || arguments[0].size() < 3 || arguments[0].compare(0, 2, "-u") != 0 ||
+        arguments[1].compare(0, 2, "-l") != 0) {
+      return std::nullopt;
+    }
+    return UninstallRequest{arguments[0].substr(2), arguments[1].substr(2)};
+  }
   if (commandLine.size() < 3 || commandLine.compare(0, 2, "-u") != 0) return std::nullopt;
   const std::size_t l = commandLine.find(" -l");
   if (l == std::string::npos) return std::nullopt;
   return UninstallRequest{commandLine.substr(2, l - 2), commandLine.substr(l + 3)};
+}
+
+namespace {
+
+// An argument quoted as Windows programs split their command lines: backslashes before the
+// closing mark are doubled; no path holds a quotation mark.
+std::string Quoted(const std::string& argument) {
+  std::size_t trailing = 0;
+  while (trailing < argument.size() && argument[argument.size() - 1 - trailing] == '\\') ++trailing;
+  return "\"" + argument + std::string(trailing, '\\') + "\"";
+}
+
+}  // namespace
+
+std::string UninstallCommand(const std::string& uninstaller, const UninstallRequest& request) {
+  return Quoted(uninstaller) + " " + Quoted("-u" + request.logPath) + " " + Quoted("-l" + request.languageLibraryPath);
+}
+
+std::optional<UninstallRequest> ParseUninstallCommand(const std::string& command) {
+  const std::size_t first = command.find_first_not_of(" \t");
+  if (first != std::string::npos && command[first] == '"') {
+    const std::vector<std::string> arguments = win::SplitCommandLine(command);
+    if (arguments.size() != 3 || arguments[1].size() < 3 || arguments[1].compare(0, 2, "-u") != 0 ||
+        arguments[2].compare(0, 2, "-l") != 0) {
+      return std::nullopt;
+    }
+    return UninstallRequest{arguments[1].substr(2), arguments[2].substr(2)};
+  }
+  const std::size_t u = command.find(" -u");
+  if (u == std::string::npos) return std::nullopt;
+  return ParseUninstallRequest(command.substr(u + 1));
 }
 
 UninstallReport Uninstall(const std::string& commandLine) {
@@ -321,14 +393,24 @@ UninstallReport Uninstall(const std::string& commandLine) {
     report.outcome = UninstallOutcome::kNoLanguageLibrary;
     return report;
   }
-  const std::optional<std::string> log = ReadLog(request->logPath);
+  // The log comes from the command line: one off this computer's drives is none of its own.
+  const std::optional<PathParts> logParts = Split(request->logPath);
+  if (!logParts || logParts->names.empty() ||
+      win::PrefixDrives().find(static_cast<char>(std::toupper(logParts->drive))) == std::string::npos ||
+      win::PassesThroughLink(request->logPath, true)) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextLogOffMachine), {request->logPath}), MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kLogOffMachine;
+    FreeLanguageLibrary();
+    return report;
+  }
+  const std::optional<std::string> log = ReadLogText(request->logPath);
   if (!log) {
     ShowUninstallBox(LanguageText(kTextLogUnreadable).value_or(""), MB_ICONSTOP);
     report.outcome = UninstallOutcome::kLogUnreadable;
     FreeLanguageLibrary();
     return report;
   }
-  const std::vector<std::string> lines = Lines(*log);
+  const std::vector<std::string> lines = LogTextLines(*log);
   if (lines.empty()) {
     report.outcome = UninstallOutcome::kLogEmpty;
     FreeLanguageLibrary();
@@ -350,6 +432,7 @@ UninstallReport Uninstall(const std::string& commandLine) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     const Undo undo = UndoLine(*line, scope, &state);
     if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
+    if (undo == Undo::kNotDone) report.notUndone.push_back(*line);
     if (undo == Undo::kFailed) {
       report.outcome = UninstallOutcome::kStepFailed;
       report.failedLine = *line;
@@ -360,9 +443,17 @@ UninstallReport Uninstall(const std::string& commandLine) {
   ReportLinesLeftAlone(report.linesLeftAlone);
   if (report.outcome == UninstallOutcome::kStepFailed) {
     ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
+  } else if (!report.notUndone.empty()) {
+    report.outcome = UninstallOutcome::kIncomplete;
+    std::string list;
+    for (const std::string& line : report.notUndone) list += "\n" + line;
+    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
+                         FormatText(*ProgramText(kTextNotUndone), {list}),
+                     MB_ICONSTOP);
   } else {
-    // With the log gone, the folders that held it (and only it) can go too.
-    if (DeleteLog(request->logPath)) {
+    // With the log gone, the folders that held it (and only it) can go too. Only a file named as
+    // the installation names its log is deleted: the command line may name any file.
+    if (EqualNoCase(FileNameOf(request->logPath), "install.log") && DeleteLog(request->logPath)) {
       for (const std::string& folder : state.foldersLeft) RemoveDirectoryA(folder.c_str());
     }
     MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(), MB_OK);
@@ -371,6 +462,14 @@ UninstallReport Uninstall(const std::string& commandLine) {
   return report;
 }
 
-bool RunUninstall(const std::string& commandLine) {
-  return Uninstall(commandLine).outcome != UninstallOutcome::kNotARequest;
+std::optional<int> RunUninstall(const std::string& commandLine) {
+  switch (Uninstall(commandLine).outcome) {
+    case UninstallOutcome::kNotARequest:
+      return std::nullopt;
+    case UninstallOutcome::kLogEmpty:
+    case UninstallOutcome::kComplete:
+      return 0;
+    default:
+      return 1;
+  }
 }

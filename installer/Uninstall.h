@@ -4,12 +4,19 @@
 // lowered before its copy line decides whether the file goes, and the uninstall entry goes last.
 //
 // The log is a file anyone may have edited, so a line is acted on only where it stays within this
-// installation: a path must lie in one of the folders an installation uses (the target folder,
-// which holds the log; the system folder; the HotSync Manager's folder; the Programs menu and the
-// two Startup folders), a folder line may also name an outer level of one of them (it is removed
-// only when empty), an "Application: " line must name the uninstall entry whose command undoes
-// this very log, and a library is unregistered only when the log also installed or counted it.
-// Any other line is left alone and listed to the user at the end; the run goes on.
+// installation: a path must lie in the target folder (which holds the log) or, for the files this
+// product put in the shared folders (the system folder, the HotSync Manager's folder, the Programs
+// menu and the two Startup folders), be one that its uninstall entry lists; a folder line may
+// name those folders or an outer level of them (removed only when empty); an "Application: " line
+// must name the uninstall entry whose command undoes this very log; an "InstallConduit: " line
+// must name a creator that entry lists; a library is unregistered only when the log also
+// installed or counted it; and no path is followed through a symbolic link. Any other line is
+// left alone and listed to the user at the end; the run goes on. The log itself must lie on a
+// drive of this computer, and is deleted at the end only when it is named install.log.
+//
+// A file, shortcut or conduit registration that cannot be removed, or a library whose
+// unregistration fails, does not stop the run: the steps are listed at the end with text 24, the
+// log is kept so that the uninstall can run again, and the run ends as incomplete.
 //
 // Messages: "Couldn't find the language DLL. Uninstall failed." when the language library cannot
 // be loaded; text 23 when the log cannot be opened; text 24 when a line is unknown or its undo
@@ -17,6 +24,7 @@
 // name when all is done (the log is then deleted). An empty log ends the run without a word.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,15 +35,32 @@ struct UninstallRequest {
 };
 
 // "-u<log> -l<library>": at least three characters, starting with "-u" and holding " -l"; the
-// log path lies between, the library path follows. None for any other command line.
+// log path lies between, the library path follows. A command line that starts with a quotation
+// mark is split as Windows splits one: it must be exactly the two arguments "-u<log>" and
+// "-l<library>", so that any folder name survives. None for any other command line.
 std::optional<UninstallRequest> ParseUninstallRequest(const std::string& commandLine);
+
+// The uninstall entry's command: the uninstaller and its two arguments, each quoted.
+std::string UninstallCommand(const std::string& uninstaller, const UninstallRequest& request);
+// The request of an uninstall entry's command, as UninstallCommand writes it (or, from an older
+// entry, unquoted: the text after " -u" up to the following " -l", and the rest).
+std::optional<UninstallRequest> ParseUninstallCommand(const std::string& command);
+
+// Values of the uninstall entry beside DisplayName, UninstallString and InstallPath: the files
+// the product put in shared folders and the creators of its conduits, each list separated by '|'.
+inline constexpr char kEntrySharedFiles[] = "SharedFiles";
+inline constexpr char kEntryCreators[] = "ConduitCreators";
+// How long an uninstall entry's command may be read.
+inline constexpr std::size_t kUninstallCommandSize = 2048;
 
 enum class UninstallOutcome {
   kNotARequest,
   kNoLanguageLibrary,
   kLogUnreadable,
+  kLogOffMachine,  // the log is not on a drive of this computer
   kLogEmpty,
   kStepFailed,
+  kIncomplete,     // every line went, but some steps could not be done
   kComplete,
 };
 
@@ -43,12 +68,14 @@ struct UninstallReport {
   UninstallOutcome outcome = UninstallOutcome::kNotARequest;
   std::vector<std::string> linesLeftAlone;  // in the order they were met, the last line first
   std::string failedLine;                   // with kStepFailed
+  std::vector<std::string> notUndone;       // with kIncomplete: the lines whose step could not be done
   std::string displayName;                  // the caption of the final message
 };
 
 // Runs the uninstall the command line asks for, showing its messages.
 UninstallReport Uninstall(const std::string& commandLine);
 
-// False when the command line is no uninstall request (the setup program then installs);
-// otherwise the uninstall has run, whatever its outcome.
-bool RunUninstall(const std::string& commandLine);
+// None when the command line is no uninstall request (the setup program then installs);
+// otherwise the uninstall has run and this is the program's exit code: 0 when it was complete (or
+// the log was empty), 1 when it could not start (no language library, no log) or a step failed.
+std::optional<int> RunUninstall(const std::string& commandLine);

@@ -1,6 +1,7 @@
 #include "installer/Wizard.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "installer/FileOperations.h"
@@ -48,8 +49,12 @@ bool SetupWizard(WizardState* state) {
     }
     state->choices.users = std::move(users);
   }
-  // The readme is opened from the setup folder, where this copy puts the program group.
-  if (!InstallGroup(project, state->choices, state->choices.setupFolder, false, "", kGroupApplication, false)) {
+  // The readme is opened from the setup folder, where this copy puts the program group. Nothing is
+  // registered from there: a wizard that is cancelled leaves no registration behind, and no
+  // registered program of the setup folder runs.
+  GroupRun copy;
+  copy.registrations = false;
+  if (!InstallGroup(project, state->choices, state->choices.setupFolder, false, "", kGroupApplication, false, &copy)) {
     return false;
   }
   state->pages = BuildPageTable(project, state->choices.users, HasLicence(project, state->choices.setupFolder));
@@ -142,22 +147,33 @@ UserView ApplyUserRules(const std::vector<HotSyncUser>& users) {
 }
 
 bool AcceptTargetFolder(WizardState* state, const std::string& folder, bool ask) {
+  if (const std::optional<std::string> problem = TargetFolderProblem(*state->project, folder)) {
+    MessageBoxA(nullptr, FormatText(*ProgramText(kTextFolderRefused), {folder, *problem}).c_str(),
+                LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    return false;
+  }
   if (!IsFolder(folder)) {
     if (ask && MessageById(kTextCreateFolder, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (!CreateFolderChain(folder, false)) {
-      MessageById(kTextFolderNotCreated, MB_OK);
+      const std::string problem = FolderChainProblem(folder);
+      std::string text;
+      if (!FormatById(kTextFolderNotCreated, &text)) text = "The folder cannot be created.";
+      MessageBoxA(nullptr, (text + "\n" + problem + ".").c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
       return false;
     }
   }
-  state->choices.targetFolder = folder.substr(0, kPathTextSize - 1);
+  state->choices.targetFolder = folder;
   return true;
 }
 
 int RunInstallPage(WizardState* state, const InstallProgress& progress) {
+  // The finished page offers Finish only; an installation runs once.
+  if (state->installed) return kPageNext;
   state->result = RunPcInstallation(*state->project, state->choices, progress);
   switch (state->result.outcome) {
     case InstallOutcome::kInstalled:
     case InstallOutcome::kInstalledRestart:
+      state->installed = true;
       return kPageNext;
     case InstallOutcome::kBack:
       return kPageBack;

@@ -51,6 +51,7 @@ struct WizardState {
   std::size_t current = 0;
   bool accepted = false;   // the licence was accepted in this run
   bool cancelled = false;  // by Cancel or by a failed installation
+  bool installed = false;  // the installation ran and succeeded: the page offers Finish only
   InstallResult result;    // of the last installation run
 };
 
@@ -102,11 +103,13 @@ struct UserView {
 };
 UserView ApplyUserRules(const std::vector<HotSyncUser>& users);
 
-// The folder page's check of `folder` on Next or Back: an existing folder passes; a missing one
-// is created, after asking (text 31) when `ask`; text 32 when it cannot be. True when the page may
-// end; the folder then becomes the chosen target folder.
+// The folder page's check of `folder` on Next or Back: a folder that cannot be a target folder
+// (TargetFolderProblem) is refused with its reason; an existing folder passes; a missing one is
+// created, after asking (text 31) when `ask`; text 32 with the reason when it cannot be. True when
+// the page may end; the folder then becomes the chosen target folder.
 [[nodiscard]] bool AcceptTargetFolder(WizardState* state, const std::string& folder, bool ask);
 
 // The installation page's run, its progress answered to `progress`: kPageNext on success (the
-// result says whether text 11 or 12 is shown), else the page ends back or cancelled.
+// result says whether text 11 or 12 is shown), else the page ends back or cancelled. Once it has
+// succeeded it does not run again: kPageNext at once.
 int RunInstallPage(WizardState* state, const InstallProgress& progress = {});

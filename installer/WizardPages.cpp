@@ -300,13 +300,16 @@ void RunInstallation(HWND dialog, WizardState& state) {
   }
   const bool restart = state.result.outcome == InstallOutcome::kInstalledRestart;
   SetFormatted(dialog, kIdResult, restart ? kTextInstalledRestart : kTextInstalled, {});
+  // What is done cannot be gone back on or cancelled: the page offers Finish only.
+  Enable(dialog, kIdBack, false);
+  Enable(dialog, kIdCancel, false);
 }
 
 // Next or Back: the folder page checks its folder first.
 void Leave(HWND dialog, Page& page, int result) {
   WizardState& state = *page.state;
   if (page.id == kPageFolder) {
-    if (!AcceptTargetFolder(&state, ItemText(dialog, kIdFolder).substr(0, kPathTextSize - 1), true)) return;
+    if (!AcceptTargetFolder(&state, ItemText(dialog, kIdFolder), true)) return;
   } else if (page.id == kPageComponents && result == kPageNext) {
     ComponentsNext(&state);
   }
@@ -316,6 +319,8 @@ void Leave(HWND dialog, Page& page, int result) {
 void Command(HWND dialog, Page& page, int id, UINT code) {
   WizardState& state = *page.state;
   InstallProject& project = *state.project;
+  // After the installation only Finish answers; closing the page's window is no cancel either.
+  if (page.id == kPageInstall && state.installed && id != kIdNext) return;
   switch (id) {
     case kIdCancel:
       if (MessageById(kTextAskCancel, MB_YESNO | MB_ICONQUESTION) == IDYES) EndDialog(dialog, kPageCancel);

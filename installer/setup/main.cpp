@@ -33,10 +33,28 @@ class SetupApp : public CWinApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
+  // One argument is the command line as it stands; several are joined as Windows quotes them, so
+  // that the uninstall entry's "-u<log>" and "-l<library>" keep any blank or " -l" in their paths.
+  std::string commandLine = argc == 2 ? argv[1] : "";
+  for (int i = 1; argc > 2 && i < argc; ++i) {
+    const std::string argument = argv[i];
     if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+    if (argument.find_first_of(" \t\"") == std::string::npos && !argument.empty()) {
+      commandLine += argument;
+      continue;
+    }
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+      if (c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      quoted += std::string(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+      backslashes = 0;
+      quoted += c;
+    }
+    commandLine += quoted + std::string(2 * backslashes, '\\') + "\"";
   }
   std::string why;
   const bool display = mfc::CanShowWindows(&why);

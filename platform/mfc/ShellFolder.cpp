@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QList>
+#include <QUrl>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/GdiInternals.h"
@@ -49,14 +52,33 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   browser.AttachWidget(static_cast<QWidget*>(&dialog), 0, 0, false);
   if (info->lpfn) info->lpfn(browser.m_hWnd, BFFM_INITIALIZED, 0, info->lParam);
 
+  // The browser shows this machine's drives, not the host's file system, and answers Windows
+  // paths on them.
+  std::vector<std::string> drives;
+  QList<QUrl> places;
+  for (const char letter : win::PrefixDrives()) {
+    drives.push_back(std::string(1, letter) + ":\\");
+    places.push_back(QUrl::fromLocalFile(QString::fromStdString(win::MapPath(drives.back()))));
+  }
   std::optional<std::string> chosen;
   if (auto* driver = mfc::test::Driver::Current()) {
-    mfc::test::FolderBrowserRecord record{info->lpszTitle ? info->lpszTitle : "", browser.selection};
+    mfc::test::FolderBrowserRecord record{info->lpszTitle ? info->lpszTitle : "", browser.selection, drives};
     if (auto answer = driver->NextFolderAnswer(record)) chosen = *answer;
   } else {
-    if (!browser.selection.empty()) dialog.setDirectory(QString::fromStdString(win::MapPath(browser.selection)));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-      chosen = mfc::ToAnsi(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+    dialog.setSidebarUrls(places);
+    const std::string start = !browser.selection.empty() && win::WindowsPathOf(win::MapPath(browser.selection))
+                                  ? win::MapPath(browser.selection)
+                              : drives.empty() ? std::string()
+                                               : win::MapPath(drives.front());
+    if (!start.empty()) dialog.setDirectory(QString::fromStdString(start));
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      if (const std::optional<std::string> onDrive =
+              win::WindowsPathOf(dialog.selectedFiles().front().toStdString())) {
+        chosen = *onDrive;
+        break;
+      }
+      // A folder off the machine's drives is no folder of this machine: the browser stays.
+      if (!drives.empty()) dialog.setDirectory(QString::fromStdString(win::MapPath(drives.front())));
     }
   }
   browser.DetachWidget();

@@ -29,7 +29,9 @@ struct BROWSEINFOA {
   int iImage;
 };
 
-// nullptr when the user cancels.
+// The browser offers the machine's drives (the prefix's, win::PrefixDrives) and answers the
+// Windows path of the folder chosen on one of them; a folder off them cannot be chosen. nullptr
+// when the user cancels.
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
 // Writes the item's path (at most 260 bytes with the terminator); FALSE when it does not fit.
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, char* path);

@@ -38,6 +38,7 @@ struct MessageBoxRecord {
 struct FolderBrowserRecord {
   std::string title;
   std::string preselected;  // what the callback selected, if anything
+  std::vector<std::string> drives;  // the machine's drives it offers ("C:\\", ...)
 };
 
 // Acts on one dialog the way a person would: focus moves as a click or a Tab would move it, keys

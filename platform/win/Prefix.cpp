@@ -1,8 +1,12 @@
 // Prefix and path mapping.
 #include "platform/win/Prefix.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 #include <vector>
 
@@ -90,6 +94,60 @@ std::string MapPath(const std::string& windowsOrNativePath) {
   if (!isDrivePath) return path;
   char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
   return PrefixPath() + "/drive_" + drive + NormalisedDriveRest(path.substr(2));
+}
+
+}  // namespace win
+
+namespace win {
+
+std::string PrefixDrives() {
+  std::string letters;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(PrefixPath() + "/drive_" + letter, ignored)) {
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    }
+  }
+  return letters;
+}
+
+std::optional<std::string> WindowsPathOf(const std::string& nativePath) {
+  const std::string drives = PrefixPath() + "/drive_";
+  if (nativePath.size() < drives.size() + 1 || nativePath.compare(0, drives.size(), drives) != 0) return std::nullopt;
+  const char letter = nativePath[drives.size()];
+  if (!std::islower(static_cast<unsigned char>(letter))) return std::nullopt;
+  const std::string rest = nativePath.substr(drives.size() + 1);
+  if (!rest.empty() && rest[0] != '/') return std::nullopt;
+  std::string path = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":" +
+                     NormalisedDriveRest(rest);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.size() == 2) path += '\\';
+  return path;
+}
+
+bool PassesThroughLink(const std::string& windowsPath, bool last) {
+  const std::string native = MapPath(windowsPath);
+  const std::optional<std::string> onDrive = WindowsPathOf(native);
+  if (!onDrive) return false;
+  // Level by level from the drive's folder, which is the prefix's own.
+  const std::size_t driveFolder = PrefixPath().size() + std::string("/drive_x").size();
+  std::size_t at = driveFolder;
+  while (at < native.size()) {
+    std::size_t next = native.find('/', at + 1);
+    if (next == std::string::npos) next = native.size();
+    const bool isLast = next >= native.size() || native.find_first_not_of('/', next) == std::string::npos;
+    if (isLast && !last) return false;
+    struct stat status {};
+    const std::string level = native.substr(0, next);
+    if (level.size() > driveFolder) {
+      if (::lstat(level.c_str(), &status) != 0) return false;
+      if (S_ISLNK(status.st_mode)) return true;
+    }
+    at = next;
+  }
+  return false;
 }
 
 }  // namespace win

@@ -3,6 +3,7 @@
 // is turned into a path under it by MapPath and nowhere else.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace win {
@@ -17,5 +18,18 @@ void SetPrefixOverride(const std::string& path);
 // "C:\a\b" and "c:/a/b" become "<prefix>/drive_c/a/b"; every backslash becomes '/'. Any other
 // path (a native absolute or relative path) keeps its meaning, with backslashes turned into '/'.
 std::string MapPath(const std::string& windowsOrNativePath);
+
+// The letters of the prefix's drives, upper case and in order: one for each drive_<letter>
+// folder the prefix holds. A prefix made fresh has none.
+std::string PrefixDrives();
+
+// The Windows path of a native path that lies on one of the prefix's drives
+// ("<prefix>/drive_c/a/b" is "C:\a\b", the drive's folder itself "C:\"); none for any other.
+std::optional<std::string> WindowsPathOf(const std::string& nativePath);
+
+// Whether a drive path passes through a symbolic link below its drive's root: a folder on its way
+// that is a link, and with `last` the path itself. Such a path leads wherever the link points,
+// off the machine too. False for a path that is not a drive path, or where nothing is there yet.
+bool PassesThroughLink(const std::string& windowsPath, bool last);
 
 }  // namespace win

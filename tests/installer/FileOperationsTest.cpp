@@ -7,11 +7,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "installer/InstallLog.h"
 #include "platform/win/ShellLink.h"
 #include "platform/win/WinFile.h"
 #include "tests/installer/InstallerFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -252,6 +255,25 @@ TEST_F(FileOperationsTest, RegistrationEntryPointsRunAndAnswer) {
   EXPECT_EQ(Read(trace), "register\nunregister\nregister\n");
   EXPECT_FALSE(RegisterServer(TV_INSTALLER_LANGUAGE));  // no entry point
   EXPECT_FALSE(RegisterServer("C:\\Windows\\System\\Missing.dll"));
+}
+
+// A symbolic link on the way leads off the machine: nothing is copied, made or linked through it.
+TEST_F(FileOperationsTest, NothingIsWrittenThroughASymbolicLink) {
+  tv::test::TempDir host;
+  std::ofstream(host.file("hosts")) << "host file";
+  std::filesystem::create_directories(Native("C:\\Program Files\\Trim"));
+  std::filesystem::create_symlink(host.file("hosts"), Native("C:\\Program Files\\Trim\\Trim.exe"));
+  std::filesystem::create_symlink(host.path(), Native("C:\\Program Files\\Trim\\Data"));
+  Write("C:\\Setup\\00000010", "program", 1900000000);
+  EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000010", "C:\\Program Files\\Trim\\Trim.exe", 2, nullptr, false, false));
+  EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000010", "C:\\Program Files\\Trim\\Data\\x", 2, nullptr, false, false));
+  EXPECT_FALSE(CreateFolderChain("C:\\Program Files\\Trim\\Data\\Sub", false));
+  EXPECT_EQ(FolderChainProblem("C:\\Program Files\\Trim\\Data\\Sub"),
+            "the folder C:\\Program Files\\Trim\\Data is a link to another place");
+  EXPECT_FALSE(CreateShortcut("C:\\x.exe", "x.lnk", "C:\\Program Files\\Trim\\Data"));
+  std::ifstream in(host.file("hosts"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "host file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.path()), {}), 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "installer/PcInstall.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -221,7 +223,7 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
   EXPECT_EQ(Read(trace_), "register\n");
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"), kEntry);
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"),
-            "C:\\Windows\\tvnu.exe -u" + kLog + " -l" + kLanguage);
+            "\"C:\\Windows\\tvnu.exe\" \"-u" + kLog + "\" \"-l" + kLanguage + "\"");
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kEntryKey, "InstallPath"), kTarget);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
   EXPECT_EQ(tv::test::InstallerFixture::Read(kLog), Read("C:\\install.log"));
@@ -250,7 +252,7 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
   // The uninstall the entry starts takes all of it back.
   const std::string command = *Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString");
   boxes.clear();
-  const UninstallReport report = Uninstall(command.substr(command.find(" -u") + 1));
+  const UninstallReport report = Uninstall(command.substr(command.find(" \"-u") + 1));
   EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(report.linesLeftAlone, std::vector<std::string>{});
   EXPECT_EQ(Read(trace_), "register\nunregister\n");
@@ -305,20 +307,50 @@ TEST_F(PcInstallTest, AUserWhoseFoldersCannotBePreparedSendsTheWizardBackWithNot
   EXPECT_FALSE(Exists("C:\\Palm\\BobC"));
 }
 
-TEST_F(PcInstallTest, AFailedInstallationLeavesALogTheUninstallTakesItBackWith) {
-  fs::remove(Native("C:\\Setup\\00000011"));  // the catalogue's package is missing
-  before_.erase("drive_c/Setup/00000011");
-  const InstallResult result = RunPcInstallation(project_, Choices());
-  EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
-  EXPECT_EQ(result.launchCommand, "");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "The installation failed.");
-  EXPECT_EQ(LogLines(kLog).back(), "CreateShortcut: " + kStartup + "\\Trimvantage.lnk") << "up to the program";
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
-  boxes.clear();
-  EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
-  ForgetWhatStays();
-  ExpectMachineAsBefore();
+// A failed installation takes back what it did, the files queued for handhelds and their flags
+// included, writes no entry and no log, and says which step failed and why.
+TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> undo;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a package missing", [] { fs::remove(Native("C:\\Setup\\00000011")); },
+       [] { Write("C:\\Setup\\00000011", "catalogue", 1700000000); },
+       "Copying C:\\Setup\\00000011 to " + kTarget + "\\FoodDB.wde: "},
+      {"a file where the target folder should be",
+       [] { Write("C:\\Program Files\\Zentrivex Technology", "a file"); },
+       [] { fs::remove_all(Native("C:\\Program Files")); },
+       "Making the folder " + kTarget + ": a file C:\\Program Files\\Zentrivex Technology is there where the folder "
+       "should be."},
+      {"the uninstaller's place is a link off the machine",
+       [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
+       [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const auto changed = Machine();
+    boxes.clear();
+    const InstallResult result = RunPcInstallation(project_, Choices());
+    EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
+    EXPECT_EQ(result.launchCommand, "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("The installation failed.\n" + c.reason, 0), 0u) << boxes[0].text;
+    fs::remove(Native("C:\\install.log"));
+    fs::remove_all(Native("C:\\Palm\\AnnB\\Install"));  // made empty by the test of Ann's folders
+    fs::create_directories(Native("C:\\Palm\\AnnB\\Install"));
+    auto now = Machine();
+    auto expected = changed;
+    now.erase("drive_c/Palm/AnnB/Install/");
+    expected.erase("drive_c/Palm/AnnB/Install/");
+    expected.erase("drive_c/Palm/BobC/Install/");
+    now.erase("drive_c/Palm/BobC/Install/");
+    EXPECT_EQ(now, expected) << "nothing of the installation stays: no file, flag, registration or entry";
+    c.undo();
+  }
 }
 
 TEST_F(PcInstallTest, TheTargetFolderComesFromTheChoiceThenAPreviousInstallationThenTheTemplate) {
@@ -331,6 +363,18 @@ TEST_F(PcInstallTest, TheTargetFolderComesFromTheChoiceThenAPreviousInstallation
   SetText(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), "UninstallString",
           "C:\\Windows\\tvnu.exe -uD:\\Apps\\Product\\install.log -lC:\\Windows\\ResENU.DLL");
   EXPECT_EQ(TargetFolder(project_, ""), "D:\\Apps\\Product");
+  // The entry's command as the installation writes it gives back any folder it was made for.
+  for (const std::string folder : {"D:\\My -lApps\\install.log here", "D:\\a\\install.log", "D:\\x -u y"}) {
+    SCOPED_TRACE(folder);
+    const std::string command =
+        UninstallCommand("C:\\Windows\\tvnu.exe", {folder + "\\install.log", "C:\\Windows\\ResENU.DLL"});
+    SetText(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), "UninstallString", command);
+    EXPECT_EQ(TargetFolder(project_, ""), folder);
+    const std::optional<UninstallRequest> request = ParseUninstallRequest(command.substr(command.find(" \"-u") + 1));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->logPath, folder + "\\install.log");
+    EXPECT_EQ(request->languageLibraryPath, "C:\\Windows\\ResENU.DLL");
+  }
   EXPECT_EQ(TargetFolder(project_, "D:\\Chosen"), "D:\\Chosen");
   project_.targetTemplate = "<Nowhere>\\x";
   SetText(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe");
@@ -374,9 +418,9 @@ TEST_F(PcInstallTest, TheConduitGroupWaitsForTheHotSyncManagerAndNeedsItsFolder)
   SetHotSyncBusyProbe(nullptr);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
-  EXPECT_EQ(boxes[1].text, "The installation failed.");
+  EXPECT_EQ(boxes[1].text, "The installation failed.\nInstalling the conduit: a HotSync is running.");
   EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
-  EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+  EXPECT_FALSE(Exists(kLog)) << "taken back at once";
 
   // Without the HotSync Manager's folder the conduit group is left out.
   ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));

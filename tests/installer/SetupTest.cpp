@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "installer/PcInstall.h"
+#include "platform/win/ProcessWindow.h"
+#include "platform/win/WinShell.h"
 #include "tests/installer/InstallerFixture.h"
 
 namespace {
@@ -41,9 +45,16 @@ const char kScript[] =
     "File0=\"Trimvantage.exe\",0,10,0,1,1,\n"
     "File1=\"License.txt\",0,11,0,1,0,\n"
     "File2=\"Provider.dll\",0,13,2,1,0,1,\n"
+    "File3=\"FoodDB.wde\",0,14,0,4,0,\n"
     "[Conduit]\n"
     "Folder0=\"\",\n"
     "File0=\"TrimvantageConduit.dll\",0,12,1,1,0,\"\",1446130488,\"Trimvantage\",\"\",\"\",0,\"\",\"Trimvantage\",2,\"\",\n";
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(gone)";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string U32(std::uint32_t value) {
   return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
@@ -87,6 +98,7 @@ class SetupTest : public tv::test::InstallerFixture {
     Write("C:\\Setup\\00000011", "licence text");
     Write("C:\\Setup\\00000012", "conduit");
     Write("C:\\Setup\\00000013", *Read(TV_FAKE_SERVER));
+    Write("C:\\Setup\\00000014", "catalogue", 1700000000);
     Write("C:\\Setup\\00000020", "food");
     Write("C:\\Setup\\00000021", "exercise");
     // The program the script launches is a stand-in that no shell could start.
@@ -96,9 +108,21 @@ class SetupTest : public tv::test::InstallerFixture {
   // Runs the program at `program` on the command line, in the environment `env` changes (env's
   // arguments); answers its exit code, its messages in `said`.
   int Run(const std::string& program, const std::string& commandLine, const std::string& env = "") {
+    return RunArguments(program, commandLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{commandLine},
+                        env);
+  }
+  // The same with the program's arguments one by one, as a Windows command line splits into them.
+  int RunArguments(const std::string& program, const std::vector<std::string>& arguments, const std::string& env = "") {
     const std::string said = prefix_.file("said");
-    const std::string command = "env " + env + " TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "' " +
-                                (commandLine.empty() ? "" : "'" + commandLine + "'") + " 2>'" + said + "' </dev/null";
+    std::string quoted;
+    for (const std::string& argument : arguments) {
+      std::string escaped;
+      for (char c : argument) escaped += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      quoted += " '" + escaped + "'";
+    }
+    const std::string command = "env " + env + " TV_FAKE_SERVER_TRACE='" + prefix_.file("trace") +
+                                "' TRIMVANTAGE_PREFIX='" + prefix_.path() + "' '" + Native(program) + "'" +
+                                quoted + " 2>'" + said + "' </dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(said);
     this->said = std::string(std::istreambuf_iterator<char>(in), {});
@@ -116,6 +140,15 @@ class SetupTest : public tv::test::InstallerFixture {
     RegCloseKey(opened);
     if (read != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     return std::string(buffer);
+  }
+
+  // Runs an uninstall entry's command as Windows would start it, without a display (its boxes are
+  // then written to standard error); answers the exit code.
+  int Uninstall(const std::string& command) {
+    std::vector<std::string> arguments = win::SplitCommandLine(command);
+    const std::string program = arguments.front();
+    arguments.erase(arguments.begin());
+    return RunArguments(program, arguments, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
   }
 
   std::string said;
@@ -142,7 +175,7 @@ TEST_F(SetupTest, StartUpFailuresEndWithTheirMessageAndCode) {
        [] { ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kCore), ERROR_SUCCESS);
             ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kFlags), ERROR_SUCCESS);
             ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPalmKey), ERROR_SUCCESS); },
-       0, "Palm Desktop was not found on this computer."},
+       1, "Palm Desktop was not found on this computer."},
       {"an answers file that is not there", [] { fs::remove(Native("C:\\answers.ini")); }, 1,
        "The answers file C:\\answers.ini cannot be read."},
       {"a licence the answers do not accept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); }, 1,
@@ -172,7 +205,8 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   EXPECT_TRUE(Exists("C:\\Windows\\tvnu.exe"));
   EXPECT_TRUE(Exists("C:\\Windows\\ResENU.DLL"));
   const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
-  const std::string uninstall = "C:\\Windows\\tvnu.exe -u" + kTarget + "\\install.log -lC:\\Windows\\ResENU.DLL";
+  const std::string uninstall =
+      "\"C:\\Windows\\tvnu.exe\" \"-u" + kTarget + "\\install.log\" \"-lC:\\Windows\\ResENU.DLL\"";
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "DisplayName"), kEntry);
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "UninstallString"), uninstall);
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, entry, "InstallPath"), kTarget);
@@ -189,10 +223,7 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
 
   // The uninstall entry's command, as Windows would start it; without a display its boxes are
   // written to standard error.
-  ASSERT_EQ(Run("C:\\Windows\\tvnu.exe", uninstall.substr(uninstall.find(' ') + 1),
-                "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
-            0)
-      << said;
+  ASSERT_EQ(Uninstall(uninstall), 0) << said;
   EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
   // What stays: the uninstaller and the language library beside Windows, the files queued for
   // the handhelds (the next HotSync takes them), the temporary log, the program group's copy in
@@ -201,6 +232,8 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
     return path == "drive_c/Windows/tvnu.exe" || path == "drive_c/Windows/ResENU.DLL" ||
            path.rfind("drive_c/Palm/Ann/", 0) == 0 || path.rfind("drive_c/Palm/Bob/", 0) == 0 ||
            path == "drive_c/install.log" || path.rfind("drive_c/Setup/", 0) == 0 ||
+           path == "trace" || path == "drive_c/Program Files/" ||
+           path.rfind("drive_c/Program Files/Zentrivex Technology/", 0) == 0 ||  // with the user's data
            (path.back() == '/' && (path.rfind("drive_c/Windows/Start Menu/", 0) == 0 ||
                                    path.rfind("drive_c/Windows/All Users/", 0) == 0)) ||
            path.rfind("registry/", 0) == 0;  // compared by what they hold, below
@@ -216,6 +249,15 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
     return seen;
   };
   EXPECT_EQ(view(Machine()), view(before));
+  // The user's data stays, alone in the program folder.
+  EXPECT_EQ(Read(kTarget + "\\FoodDB.wde"), "catalogue");
+  std::vector<std::string> left;
+  for (const auto& file : fs::recursive_directory_iterator(Native("C:\\Program Files"))) {
+    left.push_back(fs::relative(file.path(), Native("C:\\Program Files")).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Zentrivex Technology", "Zentrivex Technology/Trimvantage",
+                                            "Zentrivex Technology/Trimvantage/FoodDB.wde"}));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
 }
@@ -247,6 +289,180 @@ TEST_F(SetupTest, ShortcutsStayOnTheMachineWithoutAProgramsValue) {
   project.company = "Zentrivex Technology";
   project.title = "Trimvantage";
   EXPECT_EQ(ShortcutFolder(project), "C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology\\Trimvantage");
+}
+
+// Target folders the installation could not take back, or that lead off the machine, are refused
+// on the folder page of an answers run: the run ends with 1 and its reason, and neither the
+// machine's files nor its registry change, nothing is registered and nothing lands on the host.
+TEST_F(SetupTest, ATargetFolderOffTheMachineOrItsRulesIsRefusedAndChangesNothing) {
+  const std::string host = prefix_.file("host");
+  fs::create_directories(host + "/sub");
+  fs::create_symlink(host, Native("C:\\Linked"));
+  auto answers = [](const std::string& folder) {
+    Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=" + folder + "\r\n");
+  };
+  // A first refused run places what every run places (the language library, the Startup folders).
+  answers("relative");
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1) << said;
+  const struct {
+    std::string folder;
+    std::string reason;
+  } cases[] = {
+      {host + "/Trim", "it is not a full path on a drive of this computer"},
+      {"Program Files\\Trim", "it is not a full path on a drive of this computer"},
+      {"C:\\Program Files\\..\\..\\Trim", "it holds a \".\" or \"..\" level."},
+      {"C:\\", "it is the root of drive C:."},
+      {"D:\\Apps\\Trim", "this computer has no drive D:."},
+      {"C:\\Windows\\Trim", "it is the Windows folder or a folder in it."},
+      {"C:\\Apps\\a|b", "it holds characters a folder name cannot hold."},
+      {"C:\\" + std::string(250, 'x'), "it is longer than the 243 characters a folder can have for this installation."},
+      {"C:\\Linked\\Trim", "it leads through a symbolic link to another place."},
+      {"C:\\Linked\\sub", "it leads through a symbolic link to another place."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    answers(c.folder);
+    const auto answered = Machine();
+    EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1);
+    EXPECT_NE(said.find("cannot be the installation folder: " + c.reason), std::string::npos) << said;
+    EXPECT_EQ(Machine(), answered) << "files and registry as before";
+    EXPECT_FALSE(fs::exists(host + "/Trim"));
+    EXPECT_TRUE(fs::is_empty(host + "/sub"));
+  }
+  EXPECT_FALSE(fs::exists(prefix_.file("trace"))) << "nothing was registered, not even from the setup folder";
+}
+
+// A folder whose name holds " -l" or "install.log" installs, is uninstalled by the entry's command
+// and is offered again to the next installation, exactly.
+TEST_F(SetupTest, AnyAllowedFolderNameSurvivesTheUninstallEntry) {
+  const std::string folder = "C:\\My -lApps\\install.log here";
+  Write("C:\\answers.ini",
+        "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=" + folder + "\r\n");
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  EXPECT_EQ(Read(folder + "\\Trimvantage.exe"), "program");
+  InstallProject project;
+  project.company = "Zentrivex Technology";
+  project.title = "Trimvantage";
+  EXPECT_EQ(TargetFolder(project, ""), folder);
+  const std::optional<std::string> command =
+      Text(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\" + kEntry, "UninstallString");
+  ASSERT_TRUE(command);
+  ASSERT_EQ(Uninstall(*command), 0) << said;
+  EXPECT_FALSE(Exists(folder + "\\Trimvantage.exe"));
+  EXPECT_FALSE(Exists(folder + "\\install.log"));
+}
+
+// An edited install.log: each line names something this installation did not make, in the shared
+// folders, another product's, or off the machine through a link. The uninstall takes the
+// installation back and leaves every one of them as it was.
+TEST_F(SetupTest, AHostileLogDeletesNothingTheInstallationDidNotMake) {
+  const std::string host = prefix_.file("host");
+  fs::create_directories(host + "/folder");
+  std::ofstream(host + "/victim.txt") << "host file";
+  const std::string other = std::string(kPalmKey) + "\\ApplicationOther";
+  SetText(HKEY_CURRENT_USER, other.c_str(), "Conduit", "Other.dll");
+  SetDword(HKEY_CURRENT_USER, other.c_str(), "Creator", 0x4F746872);
+  Write("C:\\Palm\\Other.dll", "other conduit");
+  Write("C:\\Windows\\Start Menu\\Programs\\Other\\Other.lnk", "other shortcut");
+  Write("C:\\Windows\\System\\Sys.dll", "system file");
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  fs::create_symlink(host, Native(kTarget + "\\link"));
+  const auto victims = [&] {
+    std::map<std::string, std::string> seen;
+    for (const char* file : {"C:\\Palm\\users.dat", "C:\\Palm\\HotSync.exe", "C:\\Palm\\Other.dll",
+                             "C:\\Windows\\Start Menu\\Programs\\Other\\Other.lnk", "C:\\Windows\\System\\Sys.dll"}) {
+      seen[file] = Read(file).value_or("(gone)");
+    }
+    seen["host"] = ReadHost(host + "/victim.txt");
+    seen["host folder"] = fs::is_directory(host + "/folder") ? "there" : "(gone)";
+    seen["other conduit"] = KeyExists(HKEY_CURRENT_USER, other.c_str()) ? "there" : "(gone)";
+    return seen;
+  };
+  const auto before = victims();
+  const std::vector<std::string> hostile = {
+      "CopyFile: C:\\Palm\\users.dat",
+      "CopyFile: C:\\Palm\\HotSync.exe",
+      "CopyFile: C:\\Palm\\Other.dll",
+      "InstallConduit: " + std::to_string(0x4F746872),
+      "CreateShortcut: C:\\Windows\\Start Menu\\Programs\\Other\\Other.lnk",
+      "CopyFile: C:\\Windows\\System\\Sys.dll",
+      "Register: C:\\Windows\\System\\Sys.dll",
+      "CopyFile: " + kTarget + "\\link\\victim.txt",
+      "CreateFolder: " + kTarget + "\\link\\folder",
+      "CopyFile: " + host + "/victim.txt",
+  };
+  std::string log = *Read(kTarget + "\\install.log");
+  for (const std::string& line : hostile) log += line + "\r\n";
+  Write(kTarget + "\\install.log", log);
+
+  const std::optional<std::string> command =
+      Text(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\" + kEntry, "UninstallString");
+  ASSERT_TRUE(command);
+  EXPECT_EQ(Uninstall(*command), 0) << said;
+  EXPECT_EQ(victims(), before);
+  for (const std::string& line : hostile) EXPECT_NE(said.find(line), std::string::npos) << "named as left alone: " << line;
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+
+  // A log named off the machine is neither read nor deleted; the run ends with 1.
+  EXPECT_EQ(RunArguments("C:\\Windows\\tvnu.exe", {"-u" + host + "/victim.txt", "-lC:\\Windows\\ResENU.DLL"},
+                         "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
+            1);
+  EXPECT_NE(said.find("is not on a drive of this computer"), std::string::npos) << said;
+  EXPECT_EQ(ReadHost(host + "/victim.txt"), "host file");
+  // A log that cannot be opened ends the run with 1 too.
+  EXPECT_EQ(RunArguments("C:\\Windows\\tvnu.exe", {"-uC:\\Nowhere\\install.log", "-lC:\\Windows\\ResENU.DLL"},
+                         "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
+            1);
+}
+
+// A newer catalogue release keeps the catalogue the user's program has written to, and says so.
+TEST_F(SetupTest, AnUpgradeKeepsTheUsersCatalogue) {
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  Write(kTarget + "\\FoodDB.wde", "catalogue with my foods");
+  Write("C:\\Setup\\00000014", "catalogue 2", 1800000000);
+  Write("C:\\Setup\\00000010", "program 2", 1800000000);
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  EXPECT_EQ(Read(kTarget + "\\Trimvantage.exe"), "program 2");
+  EXPECT_EQ(Read(kTarget + "\\FoodDB.wde"), "catalogue with my foods");
+  EXPECT_NE(said.find("Your own foods and exercises are kept"), std::string::npos) << said;
+  EXPECT_NE(said.find(kTarget + "\\FoodDB.wde"), std::string::npos) << said;
+}
+
+// Without a display nobody answers the question about a running HotSync: it is asked once, and
+// the run ends with 1, its reason, and nothing of the installation left behind.
+TEST_F(SetupTest, WithoutADisplayARunningHotSyncEndsTheRun) {
+  auto probe = win::ServeWindow("Bell XS-1", [](UINT message, win::WPARAM, win::LPARAM) -> win::LRESULT {
+    return message == 48836 ? 48836 : 0;
+  });
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1);
+  std::size_t asked = 0;
+  for (std::size_t at = said.find("A HotSync is running"); at != std::string::npos;
+       at = said.find("A HotSync is running", at + 1)) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 1u) << said;
+  EXPECT_NE(said.find("The installation failed.\nInstalling the conduit: a HotSync is running."), std::string::npos)
+      << said;
+  EXPECT_FALSE(Exists(kTarget + "\\install.log"));
+  EXPECT_FALSE(Exists("C:\\Palm\\Ann\\Install\\FoodDB.pdb")) << "the queued files are taken back";
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+}
+
+// A prefix made fresh: no Palm Desktop, not even a drive.
+TEST_F(SetupTest, AnEmptyMachineSaysPalmDesktopWasNotFound) {
+  const std::string empty = prefix_.file("empty");
+  fs::create_directories(empty);
+  Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\n");
+  const std::string withAnswers = "env -u DISPLAY TRIMVANTAGE_PREFIX='" + empty + "' '" + Native(kSetup) + "' '-a" +
+                                  Native("C:\\answers.ini") + "' 2>'" + prefix_.file("said") + "' </dev/null";
+  const int status = std::system(withAnswers.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  std::ifstream in(prefix_.file("said"));
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("Palm Desktop was not found"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -86,10 +86,23 @@ class UninstallTest : public tv::test::InstallerFixture {
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "DisplayName", kEntry);
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "InstallPath", kTarget);
+    // What the product put in shared folders, as the installation lists it in its entry.
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntrySharedFiles,
+            "C:\\Windows\\System\\TvShared.dll|" + menu + "\\Trimvantage.lnk|" + kStartup +
+                "\\Trimvantage.lnk|C:\\Palm\\TvConduit.dll");
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntryCreators, std::to_string(static_cast<std::int32_t>(kCreator)));
     ASSERT_TRUE(AppendLog(kTemporaryLog, kLog));
     ASSERT_TRUE(SetLogFile("", false));
     // The temporary log stays where the installation left it; it is no part of the installation.
     fs::remove(Native(kTemporaryLog));
+  }
+
+  // The product's uninstall entry for the log, listing what it put in shared folders.
+  void Entry(const std::string& sharedFiles, const std::string& creators) {
+    const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntrySharedFiles, sharedFiles);
+    SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntryCreators, creators);
   }
 
   tv::test::TempDir traceFolder_;
@@ -206,8 +219,8 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
     }
     EXPECT_EQ(Exists(kLog), c.logStays);
   }
-  EXPECT_FALSE(RunUninstall("-u" + kLog));
-  EXPECT_TRUE(RunUninstall(kCommand));
+  EXPECT_EQ(RunUninstall("-u" + kLog), std::nullopt);
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1)) << "no log: the run could not start";
   // A failed line stops the run there: the lines after it are undone, those before it stay.
   fs::create_directories(Native(kTarget + "\\Before"));
   fs::create_directories(Native(kTarget + "\\After"));
@@ -223,6 +236,7 @@ TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
   Write(shared, "library");
   SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, shared.c_str(), 2);
   const std::string lines = "CopyFile: " + shared + "\r\nModifyShared: " + shared + "|1\r\n";
+  Entry(shared, "");
   Write(kLog, lines);
   ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(SharedCount(shared), 1u);
@@ -254,6 +268,7 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   };
   int probes = 0;
   SetHotSyncBusyProbe([&probes] { return ++probes <= 2; });
+  Entry("", "1|" + std::to_string(static_cast<std::int32_t>(kCreator)));
 
   registerConduit();
   Write(kLog, line);
@@ -319,6 +334,26 @@ TEST_F(UninstallTest, TwoInstallationsIntoOneFolderAreUndoneTogether) {
 
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_FALSE(Exists("C:\\Program Files"));
+}
+
+// A step that cannot be done (a file that cannot be deleted) does not stop the run, but it is
+// named, the log is kept for another run, and the run ends as incomplete.
+TEST_F(UninstallTest, AStepThatCannotBeDoneIsReportedAndTheLogKept) {
+  Write(kTarget + "\\Held.txt", "held");
+  ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  Write(kTarget + "\\Gone.txt", "gone");
+  Write(kLog, "CopyFile: " + kTarget + "\\Held.txt\r\nCopyFile: " + kTarget + "\\Gone.txt\r\n");
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kIncomplete);
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{"CopyFile: " + kTarget + "\\Held.txt"});
+  EXPECT_FALSE(Exists(kTarget + "\\Gone.txt")) << "the run went on";
+  EXPECT_TRUE(Exists(kLog));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("CopyFile: " + kTarget + "\\Held.txt"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+  ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0)) << "run again, it completes";
+  EXPECT_FALSE(Exists(kLog));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinProcess.h"
+#include "platform/win/Windows1252.h"
 
 namespace palm::host {
 namespace {
@@ -52,13 +53,23 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
+// The ASCII letter a code page letter is written as in a folder name, or 0 for a character no
+// folder name keeps: the machine's folder names are ASCII.
+char FolderLetter(unsigned char c) {
+  // 0xC0 to 0xFF of the Windows code page; a blank for the signs without a letter.
+  static constexpr char kLatin[] = "AAAAAAACEEEEIIIIDNOOOOO OUUUUY saaaaaaaceeeeiiiidnooooo ouuuuy y";
+  if (c < 0x80) return std::isalnum(c) ? static_cast<char>(c) : 0;
+  if (c < 0xC0 || kLatin[c - 0xC0] == ' ') return 0;
+  return kLatin[c - 0xC0];
+}
+
 // The user's folder name: the letters and digits of the name, at most seven, made unique among
 // the listed folders (compared without case, as the desktop's folders are) and the folders
 // already in the data folder.
 std::string NewFolderName(const std::string& name, const std::vector<DesktopUser>& users, const std::string& data) {
   std::string base;
   for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) base += c;
+    if (const char letter = FolderLetter(static_cast<unsigned char>(c))) base += letter;
   }
   if (base.empty()) base = "User";
   base.resize(std::min(base.size(), kDesktopFolderNameMax));
@@ -227,8 +238,12 @@ bool MoveQueue(const fs::path& queue, const std::string& user, bool card) {
 }  // namespace
 
 int AddDesktopUser(const std::string& name, bool card) {
-  if (!ValidUserName(name) || !IsDesktopUserName(name)) {
-    std::fprintf(stderr, "hotsync-host: \"%s\" cannot be a HotSync user name (1 to %zu characters, no \\, /, : or ..)\n",
+  // users.dat holds the Windows code page; the command line is UTF-8.
+  const std::string stored = win::Utf8ToWindows1252(name);
+  if (!ValidUserName(name) || !IsDesktopUserName(stored) || win::Windows1252ToUtf8(stored) != name) {
+    std::fprintf(stderr,
+                 "hotsync-host: \"%s\" cannot be a HotSync user name (1 to %zu characters of the Windows code page, "
+                 "no \\, /, : or ..)\n",
                  name.c_str(), kDesktopUserNameMax);
     return kExitUsage;
   }
@@ -240,12 +255,12 @@ int AddDesktopUser(const std::string& name, bool card) {
   if (fs::exists(win::MapPath(usersDat)) && LoadDesktopUsers(usersDat, &users) != DesktopUsersRead::kOk)
     return Fail(usersDat + " cannot be read");
   for (const DesktopUser& user : users) {
-    if (user.name == name) {
+    if (user.name == stored) {
       std::printf("%s is a HotSync user already (id %u, folder %s)\n", name.c_str(), user.id, user.folder.c_str());
       return 0;
     }
   }
-  DesktopUser user{NewUserId(users), name, NewFolderName(name, users, *data)};
+  DesktopUser user{NewUserId(users), stored, NewFolderName(stored, users, *data)};
   const std::string folder = Join(*data, user.folder);
   if (!MakeFolder(win::MapPath(Join(folder, "Install")), &error) ||
       (card && !MakeFolder(win::MapPath(Join(folder, kCardSlot)), &error)) ||
@@ -281,7 +296,9 @@ void InstallQueuedFiles(const std::string& user) {
   if (!data) return;
   std::vector<DesktopUser> users;
   if (LoadDesktopUsers(Join(*data, "users.dat"), &users) != DesktopUsersRead::kOk) return;
-  const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return u.name == user; });
+  // The names in users.dat are in the Windows code page, the handheld's user in UTF-8.
+  const auto found = std::find_if(users.begin(), users.end(),
+                                  [&](const DesktopUser& u) { return win::Windows1252ToUtf8(u.name) == user; });
   if (found == users.end()) return;
 
   Key flags;

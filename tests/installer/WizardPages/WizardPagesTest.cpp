@@ -227,6 +227,7 @@ TEST_F(WizardPagesTest, WalkThroughEveryPage) {
   ASSERT_EQ(driver_.FolderBrowsers().size(), 1u);
   EXPECT_EQ(driver_.FolderBrowsers()[0].title, "Choose the installation folder");
   EXPECT_EQ(driver_.FolderBrowsers()[0].preselected, kDefaultTarget);
+  EXPECT_EQ(driver_.FolderBrowsers()[0].drives, std::vector<std::string>{"C:\\"}) << "this machine's drives only";
   ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
   EXPECT_EQ(driver_.MessageBoxes()[0].text, "The folder does not exist. Do you want to create it?");
   EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Setup");
@@ -260,13 +261,23 @@ TEST_F(WizardPagesTest, WelcomeAndInstallOnly) {
         EXPECT_TRUE(robot.Dialog().IsWindowVisible()) << "No keeps the page";
         robot.Click(kNext);
       },
-      [](DialogRobot& robot) {
+      [&](DialogRobot& robot) {
         EXPECT_EQ(Text(robot, kNext), "&Finish");
         for (const int id : {kUsersNote, kUsersNote2, kResult}) EXPECT_FALSE(Visible(robot, id)) << id;
+        // The finished page offers Finish only: Back and Cancel neither run the installation
+        // again nor ask about cancelling it.
+        EXPECT_FALSE(Enabled(robot, kBack));
+        EXPECT_FALSE(Enabled(robot, kCancel));
+        const std::size_t shown = driver_.MessageBoxes().size();
+        for (const int id : {kBack, kCancel}) robot.Dialog().SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        EXPECT_TRUE(robot.Dialog().IsWindowVisible());
+        EXPECT_EQ(driver_.MessageBoxes().size(), shown);
         robot.Click(kNext);
       },
   });
   EXPECT_TRUE(finished);
+  EXPECT_TRUE(state_.installed);
+  EXPECT_EQ(RunInstallPage(&state_), kPageNext) << "and does not run again";
 }
 
 // Three components in choice group 1 and two in group 0, at least one of group 0 to be chosen.
@@ -305,7 +316,8 @@ TEST_F(WizardPagesTest, ComponentsTakeTheFolderPageOutAndBack) {
   project_.components.push_back(Component("Desktop", 0, 1, 10, 0));
   state_.pages = {kPageWelcome, kPageComponents, kPageFolder, kPageInstall};
   std::vector<std::string> seen;
-  const bool finished = Walk({
+  // Nothing chosen that needs a folder: the folder page goes.
+  EXPECT_TRUE(Walk({
       [](DialogRobot& robot) { robot.Click(kNext); },
       [&](DialogRobot& robot) {
         robot.Click(kClearAll);
@@ -314,8 +326,13 @@ TEST_F(WizardPagesTest, ComponentsTakeTheFolderPageOutAndBack) {
       },
       [&](DialogRobot& robot) {
         seen.push_back(robot.Item(kProgress) ? "install" : "other");
-        robot.Click(kBack);
+        robot.Click(kNext);
       },
+  }));
+  // Chosen again: it comes back after the components page.
+  state_.installed = false;
+  EXPECT_FALSE(Walk({
+      [](DialogRobot& robot) { robot.Click(kNext); },
       [&](DialogRobot& robot) {
         robot.ClickListItem(kComponents, 0);
         robot.Click(kNext);
@@ -324,8 +341,7 @@ TEST_F(WizardPagesTest, ComponentsTakeTheFolderPageOutAndBack) {
         seen.push_back(robot.Item(kFolder) ? "folder" : "other");
         CancelPage(robot, driver_);
       },
-  });
-  EXPECT_FALSE(finished);
+  }));
   EXPECT_EQ(seen, (std::vector<std::string>{"folder page gone", "install", "folder"}));
   EXPECT_EQ(state_.pages, (std::vector<int>{kPageWelcome, kPageComponents, kPageFolder, kPageInstall}));
 }
@@ -338,6 +354,17 @@ TEST_F(WizardPagesTest, BackFromAMissingFolderAsksAndCreatesIt) {
   const bool finished = Walk({
       [](DialogRobot& robot) { robot.Click(kNext); },
       [&](DialogRobot& robot) {
+        // A folder the installation cannot use is refused whole, with its reason, not cut to fit.
+        for (const std::string& refused : {"C:\\" + std::string(330, 'x'), std::string("C:\\Windows\\Trim"),
+                                           std::string("/tmp/Trim")}) {
+          SetDlgItemTextA(robot.Dialog().m_hWnd, kFolder, refused.c_str());
+          driver_.AnswerMessageBoxes({IDOK});
+          robot.Click(kNext);
+          EXPECT_TRUE(robot.Dialog().IsWindowVisible()) << refused;
+          ASSERT_FALSE(driver_.MessageBoxes().empty());
+          EXPECT_NE(driver_.MessageBoxes().back().text.find("cannot be the installation folder"), std::string::npos)
+              << driver_.MessageBoxes().back().text;
+        }
         SetDlgItemTextA(robot.Dialog().m_hWnd, kFolder, "C:\\New\\Place");
         driver_.AnswerMessageBoxes({IDNO});
         robot.Click(kBack);

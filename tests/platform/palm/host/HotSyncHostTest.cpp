@@ -306,6 +306,15 @@ TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
     EXPECT_EQ(Host(args).code, 2) << args[0] << " " << args[1];
   ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
   EXPECT_EQ(users.size(), 3u);
+
+  // users.dat holds the Windows code page: a name from the UTF-8 command line is converted, its
+  // folder spelled in ASCII, and a name the code page cannot hold refused.
+  ASSERT_EQ(Host({"--add-user", "Zo\xC3\xAB"}).code, 0);
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users.back(), (palm::DesktopUser{4, "Zo\xEB", "Zoe"}));
+  EXPECT_TRUE(fs::is_directory(prefix_.file("drive_c/Palm/Zoe/Install")));
+  EXPECT_TRUE(fs::is_directory(prefix_.file("handheld/Zo\xC3\xAB/ram")));
+  EXPECT_EQ(Host({"--add-user", "\xE4\xB8\x80"}).code, 2) << "a character the code page lacks";
 }
 
 TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
