@@ -23,7 +23,7 @@ class AccessImportTest : public ExchangeTest {
  protected:
   bool Import(const jet::Database& model, ExchangeFailures* failures, bool anyNames = false) {
     WriteAccess(Win(kChosen, "In.mdb"), model, anyNames);
-    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), &environment_, failures);
+    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), ZPO_DEFAULT_SIZES, &environment_, failures);
   }
 };
 
@@ -76,8 +76,8 @@ TEST_F(AccessImportTest, WhatCannotArriveWholeIsRefusedNamingTableAndRow) {
   const Case cases[] = {
       {"a text as long as its engine column", Col("Name", ColumnType::kText, 50), std::string(50, 'x'),
        "table T, row 2: the text of column Name (50 characters) is longer than the column holds"},
-      {"a memo beyond the text limit", Col("Note", ColumnType::kMemo), std::string(8192, 'm'),
-       "table T, row 2: the text of column Note (8192 characters) is longer than the column holds"},
+      {"a memo longer than a value can carry", Col("Note", ColumnType::kMemo), std::string(70000, 'm'),
+       "table T, row 2: the text of column Note (70000 characters) is longer than the column holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +137,7 @@ TEST_F(AccessImportTest, ADamagedFileGivesTheErrorTextAndNoDatabase) {
     SCOPED_TRACE(what);
     std::ofstream(Native(Win(kChosen, "Bad.mdb")), std::ios::binary | std::ios::trunc) << bytes;
     ExchangeFailures failures;
-    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), &environment_, &failures));
+    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures));
     EXPECT_THAT(theAdoErrorText, EndsWith("No.01\n"));
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_FALSE(Exists(Win(kData, "Bad.wde")));

@@ -68,7 +68,7 @@ TEST_F(AccessRoundTripTest, ExportThenImportGivesTheSameTablesKeysAndRows) {
   ASSERT_EQ(db.SetParams(kDataCreator, Win(kData, "Mixed.wde").c_str(), "DATA", &environment_), NOX_OK);
   ExchangeFailures failures;
   ASSERT_TRUE(ExportToAccess(db, &failures)) << testing::PrintToString(failures);
-  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), &environment_, &failures))
+  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures))
       << testing::PrintToString(failures);
 
   // The Access file lists the tables in reverse, and the import keeps the file's order.

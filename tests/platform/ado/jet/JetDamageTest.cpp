@@ -56,7 +56,7 @@ TEST(JetDamage, ForeignAndBrokenFilesAreRefusedWithTheirReason) {
       {"cut inside a page", [](Image* i) { i->resize(i->size() - 100); }, "cut off"},
       {"cut before the catalogue", [](Image* i) { i->resize(2 * format::kPageSize); }, "cut off"},
       {"Jet 3", [](Image* i) { (*i)[format::kVersionOffset] = 0x00; }, "Jet 3"},
-      {"a later version", [](Image* i) { (*i)[format::kVersionOffset] = 0x03; }, "no Jet 4"},
+      {"a later version", [](Image* i) { (*i)[format::kVersionOffset] = 0x03; }, "Access 2007 or later (.accdb)"},
       {"encrypted", [](Image* i) { (*i)[format::kDatabaseKeyOffset] ^= 0x01; }, "encrypted"},
       {"catalogue column count",
        [](Image* i) { (*i)[2 * format::kPageSize + format::kTdefColumnCountOffset + 1] = 0x7F; }, "column counts"},
