@@ -436,7 +436,8 @@ bool FileCheck::Table(std::uint32_t tdefPage, std::string* error) const {
   Walker walker(file_, error);
   TableDef def;
   if (!walker.Definition(tdefPage, &def)) return false;
-  const std::string where = "the table at page " + std::to_string(tdefPage);
+  const std::string where =
+      tdefPage == kCatalogPage ? std::string("the file's catalogue") : "the table at page " + std::to_string(tdefPage);
   return walker.Rows(tdefPage, def, where, [&](const std::uint8_t* page, const std::vector<Field>& fields, bool maskShort) {
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
       if (!IsLongColumn(def.columns[i].type)) continue;
