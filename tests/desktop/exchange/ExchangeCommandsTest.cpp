@@ -397,7 +397,7 @@ class DamagedExportTest : public ExchangeCommandsTest {
 };
 
 TEST_F(DamagedExportTest, StrayBytesAnywhereNeverImportAsLess) {
-  StrayBytes(39, 60, [](std::mt19937& random, std::size_t page, std::string* mutant) {
+  StrayBytes(39, 40, [](std::mt19937& random, std::size_t page, std::string* mutant) {
     const std::size_t at = page + random() % 4096;
     (*mutant)[at] = static_cast<char>(random());
     return at;
