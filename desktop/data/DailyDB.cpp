@@ -10,10 +10,10 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
+#include "desktop/data/ProgramFiles.h"
 
 namespace {
 
-constexpr ZPO_DBSIZES kDailySizes = {0x4000, 0x4000, 160};
 constexpr DWORD kLastDailyID = 7999;
 
 constexpr char kInitPrefix[] = "Fatal Error:Init Daily Database failure! The details is: ";
@@ -105,7 +105,7 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
   datalayer::OpenStep step;
   bool created = false;
   const NOX_ERR err =
-      datalayer::OpenDatabaseFile(Database, creator, path, type, environment, &kDailySizes, &step, &created);
+      datalayer::OpenDatabaseFile(Database, creator, path, type, environment, &kDailyDatabaseSizes, &step, &created);
   if (err != NOX_OK) {
     // A file that exists but does not open is reported like refused parameters: it is not ours
     // to replace.

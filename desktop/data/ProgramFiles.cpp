@@ -108,6 +108,12 @@ bool IsProductDatabaseName(const std::string& name) {
   return ParseDailyDatabaseName(name, nullptr);
 }
 
+const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name) {
+  if (ParseDailyDatabaseName(name, nullptr)) return kDailyDatabaseSizes;
+  if (BaseName(name) == kUserDatabaseName) return kUserDatabaseSizes;
+  return ZPO_DEFAULT_SIZES;
+}
+
 std::string DatabaseFilePath(const char* folder, const std::string& name) {
   return std::string(folder ? folder : "") + "\\" + name + kDatabaseExtension;
 }

@@ -44,6 +44,13 @@ std::string DailyDatabaseName(WORD programId);
 // database, with or without ".wde". Such a name holds no folder separator and no "..", so a name
 // from outside the program may go into a path once it passes.
 [[nodiscard]] bool IsProductDatabaseName(const std::string& name);
+// The capacities a product database is created with, by its name (with or without ".wde"), for
+// every program that creates one (the data layer, the Access import): a plan's daily database and
+// the user database hold more than the engine's default, which the catalogues and any other name
+// take.
+inline constexpr ZPO_DBSIZES kDailyDatabaseSizes = {0x4000, 0x4000, 160};
+inline constexpr ZPO_DBSIZES kUserDatabaseSizes = {8192, 8192, 128};
+const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name);
 // "<folder>\<name>.wde".
 std::string DatabaseFilePath(const char* folder, const std::string& name);
 // Whether a file is at `path`, held by another open or not.

@@ -2,10 +2,10 @@
 #include "desktop/data/UserDB.h"
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 
 namespace {
 
-constexpr ZPO_DBSIZES kUserSizes = {8192, 8192, 128};
 constexpr char kFatalSentence[] =
     "A fatal error occurred in initializing User database! please restart the application!";
 constexpr char kOperationSentence[] = "Operation failure! Please try again!";
@@ -20,7 +20,7 @@ NOX_ERR CUserDB::OpenDatabase(std::uint32_t creator, const char* path, const cha
   datalayer::OpenStep step;
   bool created = false;
   const NOX_ERR err =
-      datalayer::OpenDatabaseFile(Database, creator, path, type, environment, &kUserSizes, &step, &created);
+      datalayer::OpenDatabaseFile(Database, creator, path, type, environment, &kUserDatabaseSizes, &step, &created);
   if (err != NOX_OK) {
     // A file that exists but does not open is reported like refused parameters and left alone.
     const char* prefix = step == datalayer::OpenStep::kCreate

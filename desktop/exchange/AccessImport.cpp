@@ -8,11 +8,13 @@
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
 #include "engine/NoxInsert.h"
+#include "engine/NoxSchema.h"
 
 namespace {
 
-// Texts longer than this are refused rather than cut.
-constexpr std::size_t kTextLimit = 8191;
+// The longest text a value carries (its length is 16 bits); the engine refuses a row it cannot
+// hold, which a text the engine itself wrote never is.
+constexpr std::size_t kTextLimit = UINT16_MAX;
 constexpr char kDatabaseType[] = "DATA";
 
 bool HasFieldNamed(const NOX_TBLDESC& desc, const std::string& name) {
@@ -38,6 +40,33 @@ std::string AddNumberingKey(NOX_TBLDESC* desc) {
   desc->SetKeyCount(1);
   for (std::size_t i = 0; i < desc->FieldCount(); ++i) desc->fields[i].SetFldOrder(static_cast<std::uint8_t>(i));
   return name;
+}
+
+// Leaves out the fields of a type the engine has no place for (a Replication ID ...): their values
+// could not be stored anyway. When one of them was part of the primary key, the remaining key
+// fields could make distinct rows one, so the table is then numbered instead (no key of its own).
+void LeaveOutUnmappedFields(NOX_TBLDESC* desc) {
+  bool keyLost = false;
+  for (std::size_t i = desc->FieldCount(); i-- > 0;) {
+    if (desc->fields[i].Type() != 0) continue;
+    keyLost = keyLost || desc->fields[i].KeyLevel() > 0;
+    desc->fields.erase(desc->fields.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  desc->SetFieldCount(static_cast<std::uint8_t>(desc->fields.size()));
+  for (std::size_t i = 0; i < desc->FieldCount(); ++i) {
+    desc->fields[i].SetFldOrder(static_cast<std::uint8_t>(i));
+    if (keyLost) desc->fields[i].SetKeyLevel(0);
+  }
+  if (keyLost) desc->SetKeyCount(0);
+}
+
+// The rows the engine holds in a table; -1 when they cannot be counted.
+long StoredRows(CNoxDatabase& db, const std::string& table) {
+  NOX_TBLDESC* desc = nullptr;
+  if (NoxDescribeTable(db.GetHandle(), table.c_str(), &desc) != NOX_OK || !desc) return -1;
+  const long count = desc->RecordCount();
+  (void)NoxFreeTableDesc(desc);
+  return count;
 }
 
 NOX_FLDDESC* FieldNamed(NOX_TBLDESC* desc, const char* name) {
@@ -218,6 +247,15 @@ bool CopyRows(const ado::Connection& connection, ado::Recordset& rs, CNoxDatabas
       rs.MoveNext();
     }
     rs.Close();
+    // Rows whose keys the engine takes for equal (texts that differ only in blanks at their ends)
+    // would leave fewer rows than the file holds.
+    const long stored = StoredRows(db, table);
+    if (stored != row) {
+      failures->push_back("table " + table + ": " + std::to_string(row) + " rows were read, but " +
+                          (stored < 0 ? std::string("the new table cannot be counted") :
+                                        std::to_string(stored) + " are in the new table (rows with equal keys)"));
+      return false;
+    }
   } catch (const ado::ComError& error) {
     NoteAdoFailure(error, nullptr, failures,
                    "table " + table + (row > 0 ? ", row " + std::to_string(row) : std::string()));
@@ -234,8 +272,8 @@ bool CopyRows(const ado::Connection& connection, ado::Recordset& rs, CNoxDatabas
 
 }  // namespace
 
-bool ImportFromAccess(const std::string& accessPath, const std::string& databasePath, CNoxEnvironment* environment,
-                      ExchangeFailures* failures) {
+bool ImportFromAccess(const std::string& accessPath, const std::string& databasePath, const ZPO_DBSIZES& sizes,
+                      CNoxEnvironment* environment, ExchangeFailures* failures) {
   const std::size_t failuresBefore = failures->size();
   std::string failure;
   ado::Connection connection = OpenJetConnection(accessPath, &failure);
@@ -262,7 +300,7 @@ bool ImportFromAccess(const std::string& accessPath, const std::string& database
   }
   // An earlier file of that name goes; a missing one is no failure.
   (void)db.Drop();
-  if (db.Create() != NOX_OK || db.Open() != NOX_OK) {
+  if (db.Create(&sizes) != NOX_OK || db.Open() != NOX_OK) {
     failures->push_back(databasePath + ": the database could not be made: " + db.GetErrorText());
     return false;
   }
@@ -279,6 +317,7 @@ bool ImportFromAccess(const std::string& accessPath, const std::string& database
   ado::Recordset rs;
   for (ImportTable& entry : tables) {
     NOX_TBLDESC* desc = entry.desc.get();
+    LeaveOutUnmappedFields(desc);
     const std::uint8_t accessKeys = desc->KeyCount();
     const bool numbered = accessKeys == 0;
     if (numbered) {

@@ -129,12 +129,8 @@ TableDescPtr TableFromCatalog(const ado::Table& table, ExchangeFailures* failure
       field.SetFldOrder(static_cast<std::uint8_t>(j));
       if (!(column.GetAttributes() & ado::adColNullable)) field.SetKeyOption(NOX_KEYOPT_NOTNULL);
       const ado::DataTypeEnum type = column.GetType();
+      // A type the engine has no place for keeps type code 0; the import leaves such a field out.
       field.SetType(EngineTypeOfAdo(type));
-      if (field.Type() == 0) {
-        failures->push_back(what + ", column " + name + ": its type (" + std::to_string(type) +
-                            ") has no engine type to hold it");
-        return nullptr;
-      }
     } catch (const ado::ComError& error) {
       NoteAdoFailure(error, adomarker::kReadColumn, failures, what + ", column " + std::to_string(j + 1));
       return nullptr;

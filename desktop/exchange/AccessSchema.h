@@ -25,10 +25,10 @@ NOX_TYPE EngineTypeOfAdo(ado::DataTypeEnum type);
 std::uint8_t EngineLengthOfAdo(long definedSize);
 
 // The descriptor of `table`: its columns as fields (name, type, length, FldOrder, not null when the
-// column is required) and its primary key's columns as the key, in key order. None, with a failure
-// line, when a column cannot be fetched or read (markers No.02, No.03), when a name does not suit
-// the engine (too long, or holding a character the engine's names cannot hold, such as ']'), or a
-// column's type has no engine type; the table would otherwise arrive with something missing.
+// column is required) and its primary key's columns as the key, in key order; a column whose type
+// has no engine type keeps type code 0. None, with a failure line, when a column cannot be fetched
+// or read (markers No.02, No.03), or when a name does not suit the engine (too long, or holding a
+// character the engine's names cannot hold, such as ']').
 TableDescPtr TableFromCatalog(const ado::Table& table, ExchangeFailures* failures);
 
 // Puts the descriptor's fields into the order in which "select * from [table]" returns the columns

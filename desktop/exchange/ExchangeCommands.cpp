@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "desktop/data/DataManager.h"
@@ -34,6 +35,8 @@ constexpr char kDatabaseType[] = "DATA";
 constexpr char kAccessExtension[] = ".mdb";
 // The name a database is built under during an import, beside the live one.
 constexpr char kImportingSuffix[] = ".importing";
+// The name a live database steps aside to while the imported ones are put in place.
+constexpr char kBeforeImportSuffix[] = ".before-import";
 
 struct KeyRule {
   const char* table;
@@ -144,10 +147,10 @@ const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
   return kDailyKeys;
 }
 
-// Sets the keys of the product tables of one database of the data folder and writes the stamp.
-bool FinishDatabase(CDataManager& data, const std::string& name, std::uint32_t stamp, std::vector<std::string>* failures) {
+// Sets the keys of the product tables of the database `name` (at `path`) and writes the stamp.
+bool FinishDatabase(CDataManager& data, const std::string& path, const std::string& name, std::uint32_t stamp,
+                    std::vector<std::string>* failures) {
   CNoxDatabase db;
-  const std::string path = InFolder(data.DataFolder, name);
   if (db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK || db.Open() != NOX_OK) {
     failures->push_back(name + ": " + db.GetErrorText());
     return false;
@@ -236,39 +239,83 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
   progress(5);
   std::vector<std::string> failures;
   struct Built {
+    std::string name;      // the database's file name
     std::string building;  // where it was built
     std::string live;      // the database it replaces
+    std::string before;    // where the live one waits while the new ones are put in place
   };
   std::vector<Built> built;
   int position = 5;
   for (const std::string& file : AccessFilesIn(folder)) {
     const std::string name = DatabaseNameOf(file.substr(0, file.size() - 4)) + kDatabaseExtension;
     const std::string live = InFolder(data.DataFolder, name);
-    const std::string building = live + kImportingSuffix;
+    Built b{name, live + kImportingSuffix, live, live + kBeforeImportSuffix};
     ExchangeFailures imported;
-    if (!ImportFromAccess(InFolder(folder, file), building, &data.Environment, &imported) && imported.empty()) {
+    if (!ImportFromAccess(InFolder(folder, file), b.building, DatabaseCreationSizes(name), &data.Environment,
+                          &imported) &&
+        imported.empty()) {
       imported.push_back("it could not be imported");
     }
-    built.push_back({building, live});
+    built.push_back(std::move(b));
     for (const std::string& line : imported) failures.push_back(file + ": " + line);
     position += 15;
     progress(position);
   }
-
+  // A product database gets its keys and stamp while it is still apart, so that one lacking a
+  // product table or holding rows its keys refuse is refused before anything is replaced.
+  if (failures.empty()) {
+    for (const Built& b : built) {
+      if (IsProductDatabaseName(b.name)) (void)FinishDatabase(data, b.building, b.name, stamp, &failures);
+    }
+  }
   if (!failures.empty()) {
     for (const Built& b : built) DeleteFileA(b.building.c_str());
     return {false, Lines(kImportFailedText, failures, kRestartText)};
   }
-  for (const Built& b : built) {
+
+  // All or none: the live databases step aside first, and come back when any new one cannot go in.
+  std::size_t placed = 0;
+  std::vector<bool> setAside(built.size(), false);
+  for (; placed < built.size(); ++placed) {
+    const Built& b = built[placed];
+    if (FileExists(b.live)) {
+      if (!MoveFileExA(b.live.c_str(), b.before.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
+        break;
+      }
+      setAside[placed] = true;
+    }
     if (!MoveFileExA(b.building.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
-      DeleteFileA(b.building.c_str());
+      if (setAside[placed]) (void)MoveFileExA(b.before.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING);
+      break;
     }
   }
-  if (!failures.empty()) return {false, Lines(kReplaceFailedText, failures, kRestartText)};
+  if (!failures.empty()) {
+    bool restored = true;
+    for (std::size_t i = placed; i-- > 0;) {
+      const Built& b = built[i];
+      if (setAside[i]) {
+        if (!MoveFileExA(b.before.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+          failures.push_back(b.live + ": it could not be put back; the earlier database is " + b.before + ": " +
+                             LastErrorText());
+          restored = false;
+        }
+      } else {
+        DeleteFileA(b.live.c_str());
+      }
+    }
+    for (const Built& b : built) DeleteFileA(b.building.c_str());
+    return {false, Lines(restored ? kImportFailedText : kReplaceFailedText, failures, kRestartText)};
+  }
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    if (setAside[i]) DeleteFileA(built[i].before.c_str());
+  }
 
   for (const std::string& name : DatabaseFileSet(data.DataFolder)) {
-    (void)FinishDatabase(data, name, stamp, &failures);
+    const bool imported =
+        std::any_of(built.begin(), built.end(), [&name](const Built& b) { return b.name == name; });
+    if (!imported) (void)FinishDatabase(data, InFolder(data.DataFolder, name), name, stamp, &failures);
   }
   if (!failures.empty()) return {false, Lines(kKeysFailedText, failures, kRestartText)};
   return {true, kImportDoneText};

@@ -504,7 +504,7 @@ void Connection::Open(const std::string& connectionString, const std::string&, c
     Throw(E_FAIL, kEngine, "Could not find file '" + windowsPath + "'.");
   jet::Database db;
   std::string why;
-  if (!jet::ReadDatabase(nativePath, &db, &why)) Throw(E_FAIL, kEngine, "Unrecognized database format '" + windowsPath + "'.");
+  if (!jet::ReadDatabase(nativePath, &db, &why)) Throw(E_FAIL, kEngine, "Unrecognized database format '" + windowsPath + "': " + Ansi(why) + ".");
   c.windowsPath = windowsPath;
   c.nativePath = nativePath;
   c.db = std::move(db);

@@ -344,7 +344,8 @@ class Connection {
   // inside it that is not followed by a property name and '=' belongs to the path.
   // Throws: ADO_E_OBJECTOPEN when open; ADO_E_PROVIDERNOTFOUND for another provider; E_FAIL for a
   // text without a data source, a missing file ("Could not find file '<path>'."), a file that is
-  // no Access file or is damaged.
+  // no Jet 4 Access file, is encrypted, protected by a password, damaged or cut off
+  // ("Unrecognized database format '<path>': <the reason>.").
   void Open(const std::string& connectionString, const std::string& userId, const std::string& password,
             long options);
 

@@ -359,12 +359,28 @@ bool FromVariant(const jet::Column& column, const Variant& value, jet::Value* ou
       return true;
     }
     case jet::ColumnType::kSingle:
+      // An infinity or a NaN is kept as it is (a Single or Double field holds its bits), so that a
+      // number the engine holds reads back unchanged.
+      if ((value.vt == VT_R4 || value.vt == VT_R8) && !numeric) {
+        const double real = value.vt == VT_R4 ? static_cast<double>(value.fltVal()) : value.dblVal();
+        if (!std::isfinite(real)) {
+          *out = static_cast<double>(static_cast<float>(real));
+          return true;
+        }
+      }
       if (!numeric) return refuse("is not a number");
       if (std::fabs(n.real) > std::numeric_limits<float>::max()) return refuse("is out of the field's range");
       *out = static_cast<double>(static_cast<float>(n.real));
       return true;
     case jet::ColumnType::kDouble:
     case jet::ColumnType::kDateTime:
+      if (column.type == jet::ColumnType::kDouble && (value.vt == VT_R4 || value.vt == VT_R8)) {
+        const double real = value.vt == VT_R4 ? static_cast<double>(value.fltVal()) : value.dblVal();
+        if (!std::isfinite(real)) {
+          *out = real;
+          return true;
+        }
+      }
       if (!numeric) return refuse("is not a number");
       *out = n.real;
       return true;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -46,6 +49,7 @@ struct TableDef {
   std::vector<ColumnDef> columns;  // in column-number order, as libmdb sorts them
   std::uint32_t usedMap = 0;
   std::uint32_t freeMap = 0;
+  std::uint32_t rowCount = 0;  // the rows the definition says the table holds
 };
 
 struct Field {
@@ -107,6 +111,7 @@ class Walker {
     const std::uint32_t realIndexes = GetU32LE(s + kTdefRealIndexCountOffset);
     def->usedMap = GetU32LE(s + kTdefUsedPagesOffset);
     def->freeMap = GetU32LE(s + kTdefFreePagesOffset);
+    def->rowCount = GetU32LE(s + kTdefRowCountOffset);
     if (columns > kMaxColumns + 1 || def->varColumns > columns) return Fail(where + " has impossible column counts");
     if (indexes > kMaxIndexes || realIndexes > indexes) return Fail(where + " has impossible index counts");
     std::size_t pos = kTdefColumnsOffset + realIndexes * kRealIndexEntrySize;
@@ -166,6 +171,11 @@ class Walker {
     return true;
   }
 
+  bool CutOff(const std::string& where, std::uint64_t page) const {
+    return Fail("the file is cut off: " + where + " has its rows on page " + std::to_string(page) + ", but the file ends after page " +
+                std::to_string(pages_ - 1));
+  }
+
   // The data pages a usage map names, in the order libmdb visits them.
   bool MapPages(std::uint32_t pointer, const std::string& where, std::vector<std::uint32_t>* pages) const {
     std::size_t start = 0;
@@ -178,7 +188,8 @@ class Walker {
       for (std::size_t i = 0; i < (size - 5) * 8; ++i) {
         if (map[5 + i / 8] & (1u << (i % 8))) {
           const std::uint64_t page = static_cast<std::uint64_t>(first) + i;
-          if (page >= pages_) break;  // libmdb stops at the first page it cannot read
+          // libmdb would stop at the first page it cannot read and call the rows before it all.
+          if (page >= pages_) return CutOff(where, page);
           pages->push_back(static_cast<std::uint32_t>(page));
         }
       }
@@ -193,7 +204,7 @@ class Walker {
       for (std::size_t i = 0; i < bitsPerPage; ++i) {
         if (bits[i / 8] & (1u << (i % 8))) {
           const std::uint64_t page = m * bitsPerPage + i;
-          if (page >= pages_) return true;
+          if (page >= pages_) return CutOff(where, page);
           pages->push_back(static_cast<std::uint32_t>(page));
         }
       }
@@ -327,28 +338,41 @@ class Walker {
     return true;
   }
 
-  // Rows of a table with their fields, for each valid row libmdb returns.
+  // Rows of a table with their fields, for each valid row libmdb returns. Every page the table's
+  // map names must be one of its data pages, and the rows found must be as many as its definition
+  // declares: libmdb passes over a page or a row it cannot use with a warning, which would make a
+  // damaged table read as a smaller sound one.
   template <typename Visit>
-  bool Rows(std::uint32_t tdefPage, const TableDef& def, Visit visit) const {
-    const std::string where = "the table at page " + std::to_string(tdefPage);
+  bool Rows(std::uint32_t tdefPage, const TableDef& def, const std::string& where, Visit visit) const {
     std::vector<std::uint32_t> dataPages;
     if (!MapPages(def.usedMap, where, &dataPages)) return false;
     std::vector<std::uint32_t> unused;
     if (!MapPages(def.freeMap, where, &unused)) return false;
     std::vector<Field> fields;
+    std::uint64_t found = 0;
     for (std::uint32_t page : dataPages) {
       const std::uint8_t* p = Page(page);
-      if (p[0] != kPageData || GetU32LE(p + 4) != tdefPage) continue;
+      if (p[0] == kPageData && std::equal(p + 4, p + 8, "LVAL")) continue;  // its long values
+      if (p[0] != kPageData || GetU32LE(p + 4) != tdefPage) {
+        return Fail(where + " has page " + std::to_string(page) + " among its data, but that page is no data page of it");
+      }
       const unsigned rows = GetU16LE(p + kDataRowCountOffset);
       for (unsigned r = 0; r < rows && r <= kMaxRowsLibmdbReads; ++r) {
         const std::size_t raw = GetU16LE(p + kDataRowsOffset + 2 * r);
+        if (raw & 0x4000) continue;  // deleted
         std::size_t start = 0;
         std::size_t size = 0;
-        if (!FindRow(page, r, &start, &size) || size == 0 || (raw & 0x4000)) continue;
         bool maskShort = false;
-        if (!Crack(def, p, start, size, &fields, &maskShort)) continue;
+        if (!FindRow(page, r, &start, &size) || size == 0 || !Crack(def, p, start, size, &fields, &maskShort)) {
+          return Fail(where + " has a damaged row (row " + std::to_string(r) + " of page " + std::to_string(page) + ")");
+        }
+        ++found;
         if (!visit(p, fields, maskShort)) return false;
       }
+    }
+    if (found != def.rowCount) {
+      return Fail(where + " declares " + std::to_string(def.rowCount) + " rows, but " + std::to_string(found) +
+                  " are in the file");
     }
     return true;
   }
@@ -364,38 +388,47 @@ bool IsLongColumn(std::uint8_t type) { return type == kTypeMemo || type == kType
 }  // namespace
 
 bool FileCheck::Header(std::string* error) const {
-  if (file_.empty()) {
-    *error = "the file is empty";
+  auto refuse = [error](const char* why) {
+    *error = why;
     return false;
+  };
+  if (file_.empty()) return refuse("the file is empty");
+  const auto signedAs = [this](const char* signature) {
+    return file_.size() >= kSignatureOffset + kSignatureSize &&
+           std::equal(signature, signature + kSignatureSize, file_.begin() + kSignatureOffset);
+  };
+  if (file_[0] != kPageDefinition || !(signedAs(kJetSignature) || signedAs(kAceSignature))) {
+    return refuse("the file is no Access database");
   }
-  if (file_.size() < kPageSize || file_[0] != kPageDefinition) {
-    *error = "the file is no Access database";
-    return false;
-  }
+  if (file_.size() <= kScrambledOffset + kScrambledSizeJet4) return refuse("the file is cut off in its first page");
   const std::uint8_t version = file_[kVersionOffset];
-  if (version == kVersionJet3) {
-    *error = "the file is an Access 97 (Jet 3) database; only Jet 4 files are read";
-    return false;
+  if (version == kVersionJet3) return refuse("the file is an Access 97 (Jet 3) database; only Jet 4 files are read");
+  if (version >= kVersionAceFirst || signedAs(kAceSignature)) {
+    return refuse("the file is an Access 2007 or later (.accdb) database; only Jet 4 (.mdb) files are read");
   }
-  if (version != kVersionJet4) {
-    *error = "the file is no Jet 4 Access database";
-    return false;
-  }
-  if (file_.size() % kPageSize != 0) {
-    *error = "the file is cut off (its length is no whole number of pages)";
-    return false;
-  }
+  if (version != kVersionJet4) return refuse("the file is no Jet 4 Access database");
+  if (file_.size() % kPageSize != 0) return refuse("the file is cut off (its length is no whole number of pages)");
   std::uint8_t header[kScrambledSizeJet4];
   std::copy(file_.begin() + kScrambledOffset, file_.begin() + kScrambledOffset + kScrambledSizeJet4, header);
   ScrambleHeader(header);
-  if (GetU32LE(header + (kDatabaseKeyOffset - kScrambledOffset)) != 0) {
-    *error = "the file is encrypted";
-    return false;
+  const auto at = [&header](std::size_t offset) { return header + (offset - kScrambledOffset); };
+  if (GetU32LE(at(kDatabaseKeyOffset)) != 0) return refuse("the file is encrypted");
+  // Without the password the file cannot be opened; libmdb would read it regardless.
+  double created = 0;
+  std::memcpy(&created, at(kCreatedOffset), sizeof created);
+  std::uint8_t mask[4] = {};
+  if (std::isfinite(created) && created > INT32_MIN && created < INT32_MAX) {
+    base::bytes::PutU32LE(mask, static_cast<std::uint32_t>(static_cast<std::int32_t>(created)));
   }
-  if (file_.size() / kPageSize <= kCatalogPage) {
-    *error = "the file is cut off before its catalogue";
-    return false;
+  bool zeros = true;
+  bool maskOnly = true;
+  for (std::size_t i = 0; i < kPasswordSize; ++i) {
+    const std::uint8_t b = at(kPasswordOffset)[i];
+    zeros = zeros && b == 0;
+    maskOnly = maskOnly && b == mask[i % 4];
   }
+  if (!zeros && !maskOnly) return refuse("the file is protected by a password");
+  if (file_.size() / kPageSize <= kCatalogPage) return refuse("the file is cut off before its catalogue");
   return true;
 }
 
@@ -403,8 +436,9 @@ bool FileCheck::Table(std::uint32_t tdefPage, std::string* error) const {
   Walker walker(file_, error);
   TableDef def;
   if (!walker.Definition(tdefPage, &def)) return false;
-  const std::string where = "the table at page " + std::to_string(tdefPage);
-  return walker.Rows(tdefPage, def, [&](const std::uint8_t* page, const std::vector<Field>& fields, bool maskShort) {
+  const std::string where =
+      tdefPage == kCatalogPage ? std::string("the file's catalogue") : "the table at page " + std::to_string(tdefPage);
+  return walker.Rows(tdefPage, def, where, [&](const std::uint8_t* page, const std::vector<Field>& fields, bool maskShort) {
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
       if (!IsLongColumn(def.columns[i].type)) continue;
       if (maskShort) return walker.Fail(where + " has a row whose null mask misses a long value");
@@ -439,7 +473,7 @@ bool FileCheck::Catalogue(std::string* error) const {
     *error = "the file's catalogue lacks the columns of an Access catalogue";
     return false;
   }
-  return walker.Rows(kCatalogPage, def, [&](const std::uint8_t* page, const std::vector<Field>& fields, bool maskShort) {
+  return walker.Rows(kCatalogPage, def, "the file's catalogue", [&](const std::uint8_t* page, const std::vector<Field>& fields, bool maskShort) {
     if (maskShort) return walker.Fail("the file's catalogue has a row whose null mask is cut short");
     const Field& n = fields[name];
     if (n.present) {

@@ -15,7 +15,8 @@ class FileCheck {
   // `file` is the whole file; it must outlive the check.
   explicit FileCheck(const std::vector<std::uint8_t>& file) : file_(file) {}
 
-  // The database definition page: length, page type, version (Jet 4 only) and no encryption.
+  // The database definition page: an Access file's signature, its length, version (Jet 4 only; Jet 3
+  // and the .accdb formats are named), and neither encryption nor a database password.
   [[nodiscard]] bool Header(std::string* error) const;
 
   // The catalogue (MSysObjects): its definition and rows, and the columns and values libmdb binds
@@ -23,7 +24,8 @@ class FileCheck {
   [[nodiscard]] bool Catalogue(std::string* error) const;
 
   // One table from its definition page on: the definition chain, its counts and names, its page
-  // maps, the data pages they name, every row's layout and every long value's chain.
+  // maps (every page they name inside the file and a data page of the table), every row's layout
+  // (as many rows as the definition declares) and every long value's chain.
   [[nodiscard]] bool Table(std::uint32_t tdefPage, std::string* error) const;
 
  private:

@@ -16,13 +16,23 @@ constexpr std::uint8_t kPageIndex = 0x03;
 constexpr std::uint8_t kPageLeaf = 0x04;
 
 // Database definition page.
+constexpr std::size_t kSignatureOffset = 4;
+constexpr char kJetSignature[] = "Standard Jet DB";  // 15 bytes, without the zero
+constexpr char kAceSignature[] = "Standard ACE DB";
+constexpr std::size_t kSignatureSize = sizeof kJetSignature - 1;
 constexpr std::size_t kVersionOffset = 0x14;
 constexpr std::uint8_t kVersionJet3 = 0x00;
 constexpr std::uint8_t kVersionJet4 = 0x01;
+// 0x02 and above: the formats of Access 2007 and later (.accdb).
+constexpr std::uint8_t kVersionAceFirst = 0x02;
 constexpr std::size_t kScrambledOffset = 0x18;
 constexpr std::size_t kScrambledSizeJet4 = 128;
 constexpr std::size_t kCodePageOffset = 0x3C;
 constexpr std::size_t kDatabaseKeyOffset = 0x3E;
+// The database password: 20 UTF-16 units, each byte further masked with the four low bytes of the
+// whole days of the creation date (an empty password leaves the mask itself, or zeros).
+constexpr std::size_t kPasswordOffset = 0x42;
+constexpr std::size_t kPasswordSize = 40;
 constexpr std::size_t kSortOrderOffset = 0x6E;
 constexpr std::size_t kCreatedOffset = 0x72;
 constexpr std::uint16_t kCodePage1252 = 1252;

@@ -78,8 +78,9 @@ struct Database {
 
 // Reads the whole file at `path`: every table of its catalogue (system tables and views marked by
 // their kind; only kTable tables carry rows), with columns, primary key and rows. False with the
-// reason in *error when the file is missing, is no Jet 4 file (Access 97's Jet 3 files included),
-// is encrypted, or is damaged: a damaged file is refused, never half read.
+// reason in *error when the file is missing, is no Jet 4 file (Access 97's Jet 3 files and the
+// .accdb formats included), is encrypted or protected by a password, or is damaged or cut off: a
+// damaged file is refused, never half read (a table reads all the rows its definition declares).
 [[nodiscard]] bool ReadDatabase(const std::string& path, Database* database, std::string* error);
 
 }  // namespace jet

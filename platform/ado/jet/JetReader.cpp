@@ -192,6 +192,11 @@ class Reader {
       }
       out->rows.push_back(std::move(row));
     }
+    // The file check counted the rows as libmdb should find them; this counts what it delivered.
+    if (out->rows.size() != table->num_rows) {
+      return Fail("table " + out->name + " declares " + std::to_string(table->num_rows) + " rows, but " +
+                  std::to_string(out->rows.size()) + " could be read");
+    }
     return true;
   }
 

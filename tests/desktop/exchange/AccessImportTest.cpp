@@ -23,7 +23,7 @@ class AccessImportTest : public ExchangeTest {
  protected:
   bool Import(const jet::Database& model, ExchangeFailures* failures, bool anyNames = false) {
     WriteAccess(Win(kChosen, "In.mdb"), model, anyNames);
-    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), &environment_, failures);
+    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), ZPO_DEFAULT_SIZES, &environment_, failures);
   }
 };
 
@@ -76,8 +76,8 @@ TEST_F(AccessImportTest, WhatCannotArriveWholeIsRefusedNamingTableAndRow) {
   const Case cases[] = {
       {"a text as long as its engine column", Col("Name", ColumnType::kText, 50), std::string(50, 'x'),
        "table T, row 2: the text of column Name (50 characters) is longer than the column holds"},
-      {"a memo beyond the text limit", Col("Note", ColumnType::kMemo), std::string(8192, 'm'),
-       "table T, row 2: the text of column Note (8192 characters) is longer than the column holds"},
+      {"a memo longer than a value can carry", Col("Note", ColumnType::kMemo), std::string(70000, 'm'),
+       "table T, row 2: the text of column Note (70000 characters) is longer than the column holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +92,43 @@ TEST_F(AccessImportTest, WhatCannotArriveWholeIsRefusedNamingTableAndRow) {
     EXPECT_FALSE(Import(model, &failures));
     EXPECT_THAT(failures, ElementsAre(c.failure));
   }
+}
+
+// A Replication ID has no place in the engine: the column is left out, and a table keyed by one
+// is numbered, since its other columns may not tell its rows apart.
+TEST_F(AccessImportTest, ReplicationIdColumnsAreLeftOutAndATableKeyedByOneIsNumbered) {
+  const std::vector<std::uint8_t> guid1(16, 0x11);
+  const std::vector<std::uint8_t> guid2(16, 0x22);
+  jet::Table kept;
+  kept.name = "Kept";
+  kept.columns = {Col("K", ColumnType::kLong, 0, true), Col("G", ColumnType::kGuid), Col("Name", ColumnType::kText, 20)};
+  kept.primaryKey = {"K"};
+  kept.rows = {{std::int64_t{1}, guid1, std::string("a")}, {std::int64_t{2}, guid2, std::string("b")}};
+  jet::Table keyed;
+  keyed.name = "Keyed";
+  keyed.columns = {Col("G", ColumnType::kGuid, 0, true), Col("Name", ColumnType::kText, 20)};
+  keyed.primaryKey = {"G"};
+  keyed.rows = {{guid1, std::string("same")}, {guid2, std::string("same")}};
+  jet::Database model;
+  model.tables = {kept, keyed};
+  ExchangeFailures failures;
+  ASSERT_TRUE(Import(model, &failures)) << testing::PrintToString(failures);
+  EXPECT_THAT(Rows(Win(kData, "In.wde"), "Kept"), ElementsAre("K:1|Name:0", "1|a", "2|b"));
+  EXPECT_THAT(Rows(Win(kData, "In.wde"), "Keyed"), ElementsAre("ID:1|Name:0", "1|same", "2|same"));
+}
+
+// Texts that differ only in blanks at their ends are distinct keys in Access, one key once trimmed.
+TEST_F(AccessImportTest, RowsThatBecomeOneByTheirKeysAreRefused) {
+  jet::Table t;
+  t.name = "T";
+  t.columns = {Col("Name", ColumnType::kText, 20, true)};
+  t.primaryKey = {"Name"};
+  t.rows = {{std::string("Apple")}, {std::string("Apple ")}};
+  jet::Database model;
+  model.tables = {t};
+  ExchangeFailures failures;
+  EXPECT_FALSE(Import(model, &failures));
+  EXPECT_THAT(failures, ElementsAre("table T: 2 rows were read, but 1 are in the new table (rows with equal keys)"));
 }
 
 TEST_F(AccessImportTest, ANameWithABracketIsRefusedAndTheOtherTablesStillArrive) {
@@ -137,7 +174,7 @@ TEST_F(AccessImportTest, ADamagedFileGivesTheErrorTextAndNoDatabase) {
     SCOPED_TRACE(what);
     std::ofstream(Native(Win(kChosen, "Bad.mdb")), std::ios::binary | std::ios::trunc) << bytes;
     ExchangeFailures failures;
-    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), &environment_, &failures));
+    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures));
     EXPECT_THAT(theAdoErrorText, EndsWith("No.01\n"));
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_FALSE(Exists(Win(kData, "Bad.wde")));

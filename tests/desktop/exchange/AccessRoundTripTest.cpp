@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
+#include "engine/NoxInsert.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 
 namespace tv::test {
@@ -68,7 +70,7 @@ TEST_F(AccessRoundTripTest, ExportThenImportGivesTheSameTablesKeysAndRows) {
   ASSERT_EQ(db.SetParams(kDataCreator, Win(kData, "Mixed.wde").c_str(), "DATA", &environment_), NOX_OK);
   ExchangeFailures failures;
   ASSERT_TRUE(ExportToAccess(db, &failures)) << testing::PrintToString(failures);
-  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), &environment_, &failures))
+  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures))
       << testing::PrintToString(failures);
 
   // The Access file lists the tables in reverse, and the import keeps the file's order.
@@ -83,6 +85,41 @@ TEST_F(AccessRoundTripTest, ExportThenImportGivesTheSameTablesKeysAndRows) {
     // Row by row; the journal is compared without printing it.
     for (std::size_t r = 0; r < back.size(); ++r) EXPECT_TRUE(back[r] == original[r]) << back[r].substr(0, 200);
   }
+}
+
+// A float or double that is no finite number is kept as it is: it would otherwise have stopped the
+// export of its whole database.
+TEST_F(AccessRoundTripTest, InfinitiesAndNaNsExportAndComeBack) {
+  MakeDatabase(Win(kData, "Odd.wde"), {"create table Odd(K uint16 not null,F float,D double,primary key(K))"});
+  CNoxDatabase db;
+  ASSERT_EQ(db.SetParams(kDataCreator, Win(kData, "Odd.wde").c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(db.Open(), NOX_OK);
+  const std::pair<float, double> values[] = {{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::infinity()},
+                                             {-std::numeric_limits<float>::infinity(), std::numeric_limits<double>::quiet_NaN()},
+                                             {1.5f, -2.25}};
+  std::uint16_t key = 0;
+  for (const auto& [f, d] : values) {
+    NOX_FLDVALUE row[3]{};
+    row[0].FldOrder = 0;
+    row[0].value.type = NOX_UINT16;
+    row[0].value.length = 2;
+    row[0].value.v.u16 = ++key;
+    row[1].FldOrder = 1;
+    row[1].value.type = NOX_FLOAT;
+    row[1].value.length = 4;
+    row[1].value.v.f32 = f;
+    row[2].FldOrder = 2;
+    row[2].value.type = NOX_DOUBLE;
+    row[2].value.length = 8;
+    row[2].value.v.f64 = d;
+    ASSERT_EQ(NoxInsertOrUpdate(db.GetHandle(), "Odd", row, 3), NOX_OK) << db.GetErrorText();
+  }
+  db.Close();
+  ExchangeFailures failures;
+  ASSERT_TRUE(ExportToAccess(db, &failures)) << testing::PrintToString(failures);
+  ASSERT_TRUE(ImportFromAccess(Win(kData, "Odd.mdb"), Win(kChosen, "Odd.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures))
+      << testing::PrintToString(failures);
+  EXPECT_THAT(Rows(Win(kChosen, "Odd.wde"), "Odd"), testing::ElementsAre("K:1|F:0|D:0", "1|nan|inf", "2|-inf|nan", "3|1.5|-2.25"));
 }
 
 }  // namespace

@@ -109,7 +109,6 @@ TEST_F(AccessSchemaTest, TablesTheEngineCannotHoldAsTheyStandAreRefusedWithTheRe
       {"bracket in the table's name", table("Odd]Name", Col("A", ColumnType::kLong)), "Odd]Name"},
       {"bracket in a column's name", table("T", Col("A]B", ColumnType::kLong)), "column A]B"},
       {"a name of 48 characters", table("T", Col(std::string(48, 'n').c_str(), ColumnType::kLong)), "longer than 47"},
-      {"a type without engine type", table("T", Col("G", ColumnType::kGuid)), "column G"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +117,18 @@ TEST_F(AccessSchemaTest, TablesTheEngineCannotHoldAsTheyStandAreRefusedWithTheRe
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_THAT(failures[0], HasSubstr(c.reason));
   }
+}
+
+TEST_F(AccessSchemaTest, AColumnOfATypeWithoutEngineTypeKeepsTypeCodeZero) {
+  jet::Table t;
+  t.name = "T";
+  t.columns = {Col("A", ColumnType::kLong), Col("G", ColumnType::kGuid)};
+  ExchangeFailures failures;
+  const TableDescPtr desc = Describe(t, &failures);
+  ASSERT_TRUE(desc) << testing::PrintToString(failures);
+  ASSERT_EQ(desc->FieldCount(), 2u);
+  EXPECT_EQ(desc->fields[1].Name(), "G");
+  EXPECT_EQ(desc->fields[1].Type(), 0);
 }
 
 TEST_F(AccessSchemaTest, AColumnThatCannotBeFetchedOrReadGivesNoDescriptor) {

@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
+#include "tests/platform/ado/jet/JetSpoil.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {
@@ -69,6 +73,43 @@ class ExchangeCommandsTest : public ExchangeTest {
       }
     }
   }
+  // Rows added to the open daily database of plan `planId` (the data manager's) on days of 2027:
+  // `diet`, `exercise` and `summary` of them, the first summary row holding `journal`.
+  static void FillDaily(WORD planId, int diet, int exercise, int summary, const std::string& journal) {
+    CNoxTable daily(theDataManager.DailyDatabase.Database.GetHandle());
+    const std::string plan = std::to_string(planId);
+    auto insert = [&daily](const std::string& statement) {
+      ASSERT_EQ(daily.ExecuteInsert(statement.c_str()), NOX_OK)
+          << statement.substr(0, 200) << ": " << theDataManager.DailyDatabase.Database.GetErrorText();
+    };
+    auto day = [](int i) { return std::to_string(20270000 + i); };
+    for (int i = 0; i < diet; ++i) {
+      insert("insert into DailyDiet values(" + plan + "," + day(i / 4) + "," + std::to_string(i % 4) + ",'Food " +
+             std::to_string(i) + "',1,2,1.5,1,120.5,1,1,1,1,1,1,1,1," + std::to_string(i + 1) + ")");
+    }
+    for (int i = 0; i < exercise; ++i) {
+      insert("insert into DailyExer values(" + plan + ",'Exercise " + std::to_string(i) + "'," + day(i) +
+             ",1,1,0.5,123.25," + std::to_string(i + 1) + ")");
+    }
+    for (int i = 0; i < summary; ++i) {
+      insert("insert into DailySummary(SumyProgramID,SumyDate,SumyActivityLevel,SumyCurrentWeight,SumyDailyJournal) "
+             "values(" + plan + "," + day(i) + ",2,79.5,'" + (i == 0 ? journal : "Day " + std::to_string(i)) + "')");
+    }
+  }
+  static std::string Bytes(const std::string& windowsPath) {
+    std::ifstream in(Native(windowsPath), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void PutBytes(const std::string& windowsPath, const std::string& bytes) {
+    std::ofstream(Native(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // The rows of each table of a database, without the header line.
+  std::map<std::string, std::size_t> RowCounts(const std::string& path) {
+    std::map<std::string, std::size_t> counts;
+    for (const std::string& table : Tables(path)) counts[table] = Rows(path, table).size() - 1;
+    return counts;
+  }
+
   static std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
@@ -197,6 +238,206 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
     EXPECT_EQ(stamp, 4242u) << name;
   }
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
+}
+
+// Each refused file names itself and its reason, and the data folder stays byte for byte as it
+// was, whichever of the files is refused.
+TEST_F(ExchangeCommandsTest, ARefusedFileNamesItsReasonAndTheDataFolderStaysAsItWas) {
+  SeedTwoPlans();
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  CloseAll();
+  using jet::test::Image;
+  struct Case {
+    const char* file;
+    void (*spoil)(Image*);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"UserDB.mdb", [](Image* i) { i->resize(i->size() / 2 / 4096 * 4096); }, "the file is cut off"},
+      {"DailyDB1.mdb", [](Image* i) { jet::test::ZeroPage(i, jet::test::FirstTableDataPage(*i)); },
+       "no data page of it"},
+      {"DailyDB2.mdb", [](Image* i) { (*i)[jet::test::FirstTableDataPage(*i) + 15] |= 0x40; }, "rows, but"},
+      {"UserDB.mdb", [](Image* i) { (*i)[jet::format::kVersionOffset] = 0; }, "Access 97 (Jet 3)"},
+      {"UserDB.mdb", [](Image* i) { (*i)[jet::format::kVersionOffset] = 2; }, "(.accdb)"},
+      {"UserDB.mdb", [](Image* i) { jet::test::ChangeHeader(i, [](std::uint8_t* p) { p[jet::format::kDatabaseKeyOffset] = 1; }); },
+       "encrypted"},
+      {"UserDB.mdb", [](Image* i) { jet::test::SetPassword(i, "diet"); }, "protected by a password"},
+      {"UserDB.mdb", [](Image* i) { i->assign(5000, 'x'); }, "no Access database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.reason);
+    const std::string path = Win(kChosen, c.file);
+    const std::string whole = Bytes(path);
+    Image image(whole.begin(), whole.end());
+    c.spoil(&image);
+    PutBytes(path, std::string(image.begin(), image.end()));
+    const auto before = FolderSnapshot(Native(kData));
+    const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 99, record_);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_THAT(outcome.message, StartsWith("The import did not complete, and the program's databases were left"));
+    EXPECT_THAT(outcome.message, HasSubstr(std::string("\n") + c.file + ": " + path + ": Unrecognized database format '" +
+                                           path + "': "));
+    EXPECT_THAT(outcome.message, HasSubstr(c.reason));
+    if (std::string(c.file) != "UserDB.mdb") {
+      EXPECT_THAT(outcome.message, HasSubstr("table Daily"));
+    }
+    EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+    PutBytes(path, whole);
+  }
+}
+
+// A product database that lacks one of its tables would have replaced the whole database and
+// failed only when its keys were set.
+TEST_F(ExchangeCommandsTest, AProductDatabaseLackingATableIsRefusedBeforeAnythingIsReplaced) {
+  SeedTwoPlans();
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  CloseAll();
+  jet::Table t;
+  t.name = "UserProfile";
+  t.columns = {{"UserID", jet::ColumnType::kLong, 0, true, false}};
+  t.primaryKey = {"UserID"};
+  t.rows = {{std::int64_t{1}}};
+  jet::Database model;
+  model.tables = {t};
+  WriteAccess(Win(kChosen, "UserDB.mdb"), model);
+  const auto before = FolderSnapshot(Native(kData));
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 99, record_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.message, HasSubstr("\nUserDB.wde, table Program: "));
+  EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+}
+
+// Every database the import builds is created with the capacities the program creates it with:
+// with the engine's default ones, a daily database at the program's limits did not fit (a year's
+// meals stopped at about 5,400 rows, so a test of that size would prove no more than the sizes do).
+// A journal longer than 8,191 characters comes back whole.
+TEST_F(ExchangeCommandsTest, ImportedDatabasesAreCreatedAsTheProgramCreatesThemAndHoldWhatItHolds) {
+  SeedTwoPlans();
+  std::string journal(20000, 'j');
+  journal.replace(0, 9, "Long day ");
+  FillDaily(2, 40, 3, 2, journal);
+  CloseAll();
+  const std::map<std::string, std::size_t> counts = RowCounts(Win(kData, "DailyDB2.wde"));
+  const std::vector<std::string> summaries = Rows(Win(kData, "DailyDB2.wde"), "DailySummary");
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+
+  std::filesystem::create_directories(Native("C:\\Fresh"));
+  ASSERT_TRUE(theDataManager.SetDataFolder("C:\\Fresh"));
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 1, record_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  EXPECT_EQ(RowCounts("C:\\Fresh\\DailyDB2.wde"), counts);
+  EXPECT_TRUE(Rows("C:\\Fresh\\DailyDB2.wde", "DailySummary") == summaries) << "the journal";
+  for (const std::string& name : DatabaseFileSet("C:\\Fresh")) {
+    SCOPED_TRACE(name);
+    ZPO_DBSIZES sizes{};
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, Win("C:\\Fresh", name).c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.GetDBInfo(&sizes), NOX_OK);
+    const ZPO_DBSIZES& expected = DatabaseCreationSizes(name);
+    EXPECT_EQ(sizes.recordCapacity, expected.recordCapacity);
+    EXPECT_EQ(sizes.blockCapacity, expected.blockCapacity);
+    EXPECT_EQ(sizes.blockSize, expected.blockSize);
+  }
+}
+
+// Damaged copies of an export, as a bad disk, an interrupted copy or a stray write leaves them:
+// an import either brings every row the export holds or refuses and leaves the data folder byte
+// for byte as it was.
+class DamagedExportTest : public ExchangeCommandsTest {
+ protected:
+  void SetUp() override {
+    ExchangeCommandsTest::SetUp();
+    SeedTwoPlans();
+    FillDaily(2, 150, 30, 20, std::string(3000, 'n'));
+    CloseAll();
+    ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+    whole_ = Bytes(Win(kChosen, "DailyDB2.mdb"));
+    pages_ = whole_.size() / 4096;
+    for (const auto& entry : std::filesystem::directory_iterator(Native(kChosen))) std::filesystem::remove(entry.path());
+    counts_ = RowCounts(Win(kData, "DailyDB2.wde"));
+    std::filesystem::copy(Native(kData), Native("C:\\Saved"));
+    original_ = FolderSnapshot(Native(kData));
+  }
+
+  // Imports `mutant` as DailyDB2.mdb; the data folder is put back after a success.
+  void Import(const std::string& mutant) {
+    PutBytes(Win(kChosen, "DailyDB2.mdb"), mutant);
+    const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 7, [](int) {});
+    if (!outcome.succeeded) {
+      ++refused_;
+      ASSERT_EQ(FolderSnapshot(Native(kData)), original_) << outcome.message;
+      return;
+    }
+    ASSERT_EQ(RowCounts(Win(kData, "DailyDB2.wde")), counts_);
+    std::filesystem::remove_all(Native(kData));
+    std::filesystem::copy(Native("C:\\Saved"), Native(kData));
+  }
+
+  // `count` copies, each with one to four bytes changed by `change` at places on random pages.
+  template <typename Change>
+  void StrayBytes(unsigned seed, int count, Change change) {
+    std::mt19937 random(seed);
+    for (int n = 0; n < count; ++n) {
+      std::string mutant = whole_;
+      std::string what;
+      const int bytes = 1 + static_cast<int>(random() % 4);
+      for (int k = 0; k < bytes; ++k) what += " " + std::to_string(change(random, random() % pages_ * 4096, &mutant));
+      SCOPED_TRACE("bytes at" + what);
+      Import(mutant);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(refused_, 0);
+  }
+
+  std::string whole_;
+  std::size_t pages_ = 0;
+  std::map<std::string, std::size_t> counts_;
+  std::map<std::string, std::string> original_;
+  int refused_ = 0;
+};
+
+TEST_F(DamagedExportTest, StrayBytesAnywhereNeverImportAsLess) {
+  StrayBytes(39, 40, [](std::mt19937& random, std::size_t page, std::string* mutant) {
+    const std::size_t at = page + random() % 4096;
+    (*mutant)[at] = static_cast<char>(random());
+    return at;
+  });
+}
+
+// Among a page's header and first rows, where most structure lies, and single bits of a data
+// page's row count and row offsets.
+TEST_F(DamagedExportTest, StrayBytesInPageHeadersNeverImportAsLess) {
+  StrayBytes(40, 120, [](std::mt19937& random, std::size_t page, std::string* mutant) {
+    const bool bit = random() % 2 == 0;
+    const std::size_t at = page + (bit ? 12 + random() % 20 : random() % 128);
+    (*mutant)[at] = bit ? static_cast<char>((*mutant)[at] ^ (1 << (random() % 8))) : static_cast<char>(random());
+    return at;
+  });
+}
+
+TEST_F(DamagedExportTest, AZeroedPageNeverImportsAsLess) {
+  for (std::size_t page = 0; page < pages_; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::string mutant = whole_;
+    std::fill(mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096),
+              mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096 + 4096), '\0');
+    Import(mutant);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(refused_, 0);
+}
+
+TEST_F(DamagedExportTest, ACutCopyNeverImportsAsLess) {
+  std::mt19937 random(41);
+  std::vector<std::size_t> sizes;
+  for (std::size_t page = 1; page < pages_; ++page) sizes.push_back(page * 4096);
+  for (int n = 0; n < 20; ++n) sizes.push_back(random() % whole_.size());
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE("cut to " + std::to_string(size));
+    Import(whole_.substr(0, size));
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(refused_, 0);
 }
 
 TEST_F(ExchangeCommandsTest, TheDataFolderIsKnownHoweverItIsWritten) {
