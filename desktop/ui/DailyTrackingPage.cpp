@@ -197,6 +197,7 @@ BEGIN_MESSAGE_MAP(HDailyTracking, CDialog)
   ON_BN_CLICKED(IDC_DAY_LAST, &HDailyTracking::OnBnClickedLastDay)
   ON_BN_CLICKED(IDC_DAY_NEXT, &HDailyTracking::OnBnClickedNextDay)
   ON_NOTIFY(DTN_CLOSEUP, IDC_DAY_DATE, &HDailyTracking::OnDtnCloseupDate)
+  ON_NOTIFY(DTN_DATETIMECHANGE, IDC_DAY_DATE, &HDailyTracking::OnDtnDatetimechangeDate)
   ON_CBN_SELCHANGE(IDC_DAY_LEVEL, &HDailyTracking::OnCbnSelchangeActivityLevel)
   ON_EN_KILLFOCUS(IDC_DAY_WEIGHT, &HDailyTracking::OnEnKillfocusWeight)
   ON_BN_CLICKED(IDC_DAY_DIET, &HDailyTracking::OnDietTracking)
@@ -342,10 +343,12 @@ void HDailyTracking::EnsureDaySummary() {
     }
     return;
   }
-  if (!typed) {
+  if (!typed && weightKnown) {
     TrackingDayWeight = row.SumyCurrentWeight;
     return;
   }
+  // A dismissed question leaves the day the weight it offered, the last one known before the day:
+  // a day estimated ahead holds only the plan's start weight.
   const DailySummaryRec key(row);
   row.SumyCurrentWeight = TrackingDayWeight;
   row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
@@ -364,7 +367,10 @@ void HDailyTracking::LoadDietList() {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) return;
+  if (rs.GetRecordCount() == 0) {
+    ShowStoredDay();
+    return;
+  }
   float eaten = 0;
   const bool read = datalayer::ForEachRow(rs, [&] {
     DailyDietRec row{};
@@ -391,7 +397,10 @@ void HDailyTracking::LoadExerList() {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) return;
+  if (rs.GetRecordCount() == 0) {
+    ShowStoredDay();
+    return;
+  }
   float burnt = 0;
   const bool read = datalayer::ForEachRow(rs, [&] {
     DailyExerRec row{};
@@ -410,6 +419,14 @@ void HDailyTracking::LoadExerList() {
   }
   SetNumberField(*this, IDC_DAY_EXERCISE_OUT, burnt, 2);
   StoreDaySum(burnt, true);
+}
+
+void HDailyTracking::ShowStoredDay() {
+  // A day without rows of its own keeps the sums stored in its summary row (a handheld may have
+  // stored them, and deleting the day's last row leaves 0 there): the figures show that row, never
+  // what the page showed before.
+  DailySummaryRec row;
+  if (ReadDayRow(row) == DayRow::kFound) RecomputeDailySummary(row);
 }
 
 void HDailyTracking::StoreDaySum(float sum, bool burnt) {
@@ -451,7 +468,6 @@ void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
 }
 
 void HDailyTracking::ShowDay(DWORD target, Move move) {
-  if (move == Move::kPicked) ClearSummaryRecord();
   const ProgramRec& plan = theDataManager.CurrentPlan;
   if (target < plan.StartDate || target > plan.EndDate) {
     UINT refusal = target < plan.StartDate ? kStrBeforePlan : kStrAfterPlan;
@@ -461,7 +477,9 @@ void HDailyTracking::ShowDay(DWORD target, Move move) {
     PutDateInPicker(TrackingDay);
     return;
   }
-  if (move != Move::kPicked) ClearSummaryRecord();
+  // A refused day leaves the day shown whole; an accepted one empties the figures until its own
+  // are known.
+  ClearSummaryRecord();
   TrackingDay = target;
   EnsureDaySummary();
   DailySummaryRec row;
@@ -496,19 +514,27 @@ void HDailyTracking::OnDtnCloseupDate(NMHDR*, LRESULT* result) {
   ShowDay(DateOf(picked), Move::kPicked);
 }
 
-void HDailyTracking::OnBnClickedNextDay() {
+void HDailyTracking::OnDtnDatetimechangeDate(NMHDR*, LRESULT* result) {
+  *result = 0;
+  // A day chosen in the calendar is shown at its close-up; a date typed or stepped is shown now,
+  // so that the picker never holds a day other than the one on the page.
+  if (m_date.GetDroppedState()) return;
   SYSTEMTIME picked{};
   m_date.GetTime(&picked);
-  DWORD target = DateOf(picked);
+  const DWORD target = DateOf(picked);
+  if (target != TrackingDay) ShowDay(target, Move::kPicked);
+}
+
+// The next and last day count from the day shown, whatever the picker holds.
+void HDailyTracking::OnBnClickedNextDay() {
+  DWORD target = TrackingDay;
   if (!AddDays(target, 1)) return;
   PutDateInPicker(target);
   ShowDay(target, Move::kNext);
 }
 
 void HDailyTracking::OnBnClickedLastDay() {
-  SYSTEMTIME picked{};
-  m_date.GetTime(&picked);
-  DWORD target = DateOf(picked);
+  DWORD target = TrackingDay;
   if (!AddDays(target, -1)) return;
   PutDateInPicker(target);
   ShowDay(target, Move::kLast);
