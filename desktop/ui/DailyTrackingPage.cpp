@@ -620,14 +620,15 @@ DialogTemplate HDailyTracking::Template() {
   constexpr DWORD kFigure = kEdit | ES_READONLY | ES_RIGHT;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
   constexpr DWORD kList = kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-  t.controls.push_back(Control(-1, WC_STATIC, "User:", 10, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_USERS, WC_COMBOBOX, "", 34, 10, 100, 80, kDropList | WS_DISABLED));
-  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 144, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_PLANS, WC_COMBOBOX, "", 168, 10, 100, 80, kDropList | WS_DISABLED));
-  t.controls.push_back(Control(-1, WC_STATIC, "Date:", 280, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_LAST, WC_BUTTON, "", 304, 4, 24, 22, kIconButton));
-  t.controls.push_back(Control(IDC_DAY_DATE, WC_DATETIMEPICK, "", 332, 10, 72, 13, kChild | WS_TABSTOP));
-  t.controls.push_back(Control(IDC_DAY_NEXT, WC_BUTTON, "", 408, 4, 24, 22, kIconButton));
+  // The user and plan boxes are wide enough for names as long as they are stored.
+  t.controls.push_back(Control(-1, WC_STATIC, "User:", 6, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_USERS, WC_COMBOBOX, "", 30, 10, 130, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 164, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_PLANS, WC_COMBOBOX, "", 188, 10, 130, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Date:", 322, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_LAST, WC_BUTTON, "", 346, 4, 24, 22, kIconButton));
+  t.controls.push_back(Control(IDC_DAY_DATE, WC_DATETIMEPICK, "", 372, 10, 72, 13, kChild | WS_TABSTOP));
+  t.controls.push_back(Control(IDC_DAY_NEXT, WC_BUTTON, "", 446, 4, 24, 22, kIconButton));
 
   t.controls.push_back(Control(-1, WC_STATIC, "Activity Level:", 10, 36, 52, 8, kChild));
   t.controls.push_back(Control(IDC_DAY_LEVEL, WC_COMBOBOX, "", 64, 34, 90, 80, kDropList));

@@ -266,10 +266,10 @@ answer_weight() {  # answer_weight POUNDS WHAT: the weight question shows up; th
 start
 main=$(window 'Trimvantage For Windows')
 main_click "$main" 43 16  # Daily Tracking, on 5/14/2026
-page_click "$main" 336 16  # into the picker's month
+page_click "$main" 376 16  # into the picker's month
 xdotool key Up  # 6/14/2026: the page shows that day, which asks for its weight
 answer_weight 157 "OK of the weight question of the day stepped to in the picker"
-page_click "$main" 420 15  # Next Day: 6/15/2026, the day after the one shown
+page_click "$main" 458 15  # Next Day: 6/15/2026, the day after the one shown
 answer_weight 156 "OK of the weight question of the day after the stepped one"
 quit "$main"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after stepping the date"

@@ -619,6 +619,24 @@ TEST_F(DailyTrackingPageTest, DeletingTheDaysLastRowShowsTheStoredSummary) {
   for (const auto& box : driver_.MessageBoxes()) EXPECT_EQ(box.buttons, UINT{MB_YESNO}) << box.text;
 }
 
+TEST_F(DailyTrackingPageTest, UserAndPlanNamesAsLongAsTheyAreStoredAreShownWhole) {
+  Seed(1, 20260501, 20260801, "Maximilian Worthington-Smythe", "Marathon Training Spring 2027");
+  std::vector<std::string> dialogClipped{"not looked at"};
+  std::vector<std::string> pageClipped{"not looked at"};
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    EXPECT_EQ(Text(page, IDC_DAY_USERS), "Maximilian Worthington-Smythe");
+    EXPECT_EQ(Text(page, IDC_DAY_PLANS), "Marathon Training Spring 2027");
+    pageClipped = Driver::ClippedTexts(page.Dialog());
+  }, [&] {
+    driver_.QueueDialog([&](DialogRobot& d) {
+      dialogClipped = Driver::ClippedTexts(d.Dialog());
+      d.Click(IDOK);
+    });
+  });
+  EXPECT_EQ(pageClipped, std::vector<std::string>{});
+  EXPECT_EQ(dialogClipped, std::vector<std::string>{});
+}
+
 TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryTextWhole) {
   Seed(0, 20260501, 20260801, "Maximilian Worthington", "Winter Program");
   AddDay(kToday, 500);
