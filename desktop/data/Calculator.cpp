@@ -33,8 +33,11 @@ constexpr WORD kFluidOunces = 51;
 constexpr float kInchesPerCm = 0.39370078f;
 constexpr float kFeetPerCm = 0.0328084f;
 constexpr float kCmPerInch = 2.54f;
-constexpr float kPoundsPerKg = 2.2045856f;
-constexpr float kKgPerPound = 0.4536f;
+// Both directions between kilograms and pounds use the table's one factor, so that a weight typed
+// in pounds and stored in kilograms reads back as typed.
+constexpr int kPoundIndex = 2;
+constexpr float kKgPerPound = kUnitTable[kPoundIndex].Factor;
+static_assert(kUnitTable[kPoundIndex].UnitID == 3);
 constexpr float kCaloriesPerKg = 7717.4995f;
 
 // Whole part of v + 0.005 as an unsigned 16-bit number; false when it is not one. Negative and
@@ -178,9 +181,15 @@ void CCalculator::FeetInchesToCm(float& cm, WORD feet, float inches) const {
   cm = Snapped((feet * 12.0 + inches) * kCmPerInch);
 }
 
-void CCalculator::KgToLbs(float& pounds, const float& kg) const { pounds = Snapped(double{kg} * kPoundsPerKg); }
+// Weights are not snapped: a snap moves a value by up to a hundredth, which a weight typed in
+// pounds would then read back with.
+void CCalculator::KgToLbs(float& pounds, const float& kg) const {
+  pounds = static_cast<float>(double{kg} / kKgPerPound);
+}
 
-void CCalculator::LbsToKg(float& kg, const float& pounds) const { kg = Snapped(double{pounds} * kKgPerPound); }
+void CCalculator::LbsToKg(float& kg, const float& pounds) const {
+  kg = static_cast<float>(double{pounds} * kKgPerPound);
+}
 
 float CCalculator::PerKgAsPerPound(float perKg) const { return static_cast<float>(double{perKg} * kKgPerPound); }
 

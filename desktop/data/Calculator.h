@@ -53,10 +53,12 @@ class CCalculator {
   // Percentage from 0 to 100; 0 for a weight that is not above 0. Men use weight and waist only.
   float CalcBodyFat(WORD gender, float weight, float wrist, float waist, float hip, float forearm) const;
 
-  // The conversions snap a result within 0.005 below or 0.01 above a whole number to it.
+  // The length conversions snap a result within 0.005 below or 0.01 above a whole number to it.
   void CmToFeetInches(WORD& feet, float& inches, float cm) const;
   void CmToInches(float& inches, float cm) const;
   void FeetInchesToCm(float& cm, WORD feet, float inches) const;
+  // Both weight conversions use the unit table's pound, so that a weight in pounds converted to
+  // kilograms and back is the same to far below a hundredth; they do not snap.
   void KgToLbs(float& pounds, const float& kg) const;
   void LbsToKg(float& kg, const float& pounds) const;
   // Calories burnt per kilogram of body weight as calories per pound: what one pound of body

@@ -1,6 +1,7 @@
 // File/Export and File/Import: the main window chooses the folder, shows the progress window while
 // the exchange works, tells the user what happened and ends the program, so that the next start
-// opens the new files. A run that did not succeed ends with exit code 1.
+// opens the new files. A run that did not succeed ends with exit code 1; an import from a folder
+// without Access files says so and the program goes on.
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,22 @@ std::string ChooseFolder(HWND owner) {
   return hasPath ? std::string(chosen) : std::string();
 }
 
+constexpr char kNothingToImportText[] =
+    "The chosen folder holds no Access files (*.mdb): there is nothing to import.";
+
+// Whether the folder holds an Access file for the import to read.
+bool HoldsAccessFiles(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*.mdb").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    any = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  } while (!any && FindNextFileA(find, &found));
+  FindClose(find);
+  return any;
+}
+
 // Sets the bar and lets the window show it: the work gives the message loop no turn.
 void ShowProgress(CProcessTips& tips, int position) {
   tips.m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0);
@@ -52,6 +69,11 @@ void CMainDlg::RunAccessCommand(bool import) {
   if (folder.empty()) return;
   if (IsDataFolder(theDataManager, folder)) {
     MessageBox(kDataFolderRefusedText, "Error!", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // An import of nothing would still close and restamp every database and end the program.
+  if (import && !HoldsAccessFiles(folder)) {
+    AfxMessageBox(kNothingToImportText, MB_OK | MB_ICONINFORMATION);
     return;
   }
   const std::uint32_t stamp = static_cast<std::uint32_t>(win::Now());

@@ -35,7 +35,8 @@ void HINPUTCURWEI::DoDataExchange(CDataExchange* dx) {
 BOOL HINPUTCURWEI::OnInitDialog() {
   m_unitsAtOpening = theDataManager.CurrentUser.Units;
   CDialog::OnInitDialog();
-  MoveWindow(200, 300, 260, 200);
+  // Wider than the template of old, so that user and plan names show whole.
+  MoveWindow(200, 300, 300, 200);
   SetDlgItemText(IDC_WEIGHT_VALUE, "");
   m_units.ResetContent();
   m_units.AddString("lbs-inch");
@@ -133,13 +134,13 @@ DialogTemplate HINPUTCURWEI::Template() {
   DialogTemplate t;
   t.id = IDD_CURRENT_WEIGHT;
   t.caption = "Input Current Weight";
-  t.cx = 173;
+  t.cx = 200;
   t.cy = 111;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.controls.push_back(Control(-1, WC_STATIC, "Current User:", 6, 10, 50, 8, kChild));
-  t.controls.push_back(Control(IDC_WEIGHT_USERS, WC_COMBOBOX, "", 56, 8, 108, 80, kDropList));
+  t.controls.push_back(Control(IDC_WEIGHT_USERS, WC_COMBOBOX, "", 56, 8, 136, 80, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Program:", 6, 28, 50, 8, kChild));
-  t.controls.push_back(Control(IDC_WEIGHT_PLANS, WC_COMBOBOX, "", 56, 26, 108, 80, kDropList));
+  t.controls.push_back(Control(IDC_WEIGHT_PLANS, WC_COMBOBOX, "", 56, 26, 136, 80, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Units:", 6, 46, 50, 8, kChild));
   t.controls.push_back(Control(IDC_WEIGHT_UNITS, WC_COMBOBOX, "", 56, 44, 60, 40, kDropList | WS_DISABLED));
   t.controls.push_back(Control(-1, WC_STATIC, "Set Current Weight:", 6, 66, 68, 8, kChild));

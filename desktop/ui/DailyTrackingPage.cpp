@@ -198,6 +198,7 @@ BEGIN_MESSAGE_MAP(HDailyTracking, CDialog)
   ON_BN_CLICKED(IDC_DAY_LAST, &HDailyTracking::OnBnClickedLastDay)
   ON_BN_CLICKED(IDC_DAY_NEXT, &HDailyTracking::OnBnClickedNextDay)
   ON_NOTIFY(DTN_CLOSEUP, IDC_DAY_DATE, &HDailyTracking::OnDtnCloseupDate)
+  ON_NOTIFY(DTN_DATETIMECHANGE, IDC_DAY_DATE, &HDailyTracking::OnDtnDatetimechangeDate)
   ON_CBN_SELCHANGE(IDC_DAY_LEVEL, &HDailyTracking::OnCbnSelchangeActivityLevel)
   ON_EN_KILLFOCUS(IDC_DAY_WEIGHT, &HDailyTracking::OnEnKillfocusWeight)
   ON_BN_CLICKED(IDC_DAY_DIET, &HDailyTracking::OnDietTracking)
@@ -343,10 +344,12 @@ void HDailyTracking::EnsureDaySummary() {
     }
     return;
   }
-  if (!typed) {
+  if (!typed && weightKnown) {
     TrackingDayWeight = row.SumyCurrentWeight;
     return;
   }
+  // A dismissed question leaves the day the weight it offered, the last one known before the day:
+  // a day estimated ahead holds only the plan's start weight.
   const DailySummaryRec key(row);
   row.SumyCurrentWeight = TrackingDayWeight;
   row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
@@ -365,7 +368,10 @@ void HDailyTracking::LoadDietList() {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) return;
+  if (rs.GetRecordCount() == 0) {
+    ShowStoredDay();
+    return;
+  }
   float eaten = 0;
   const bool read = datalayer::ForEachRow(rs, [&] {
     DailyDietRec row{};
@@ -392,7 +398,10 @@ void HDailyTracking::LoadExerList() {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) return;
+  if (rs.GetRecordCount() == 0) {
+    ShowStoredDay();
+    return;
+  }
   float burnt = 0;
   const bool read = datalayer::ForEachRow(rs, [&] {
     DailyExerRec row{};
@@ -411,6 +420,14 @@ void HDailyTracking::LoadExerList() {
   }
   SetNumberField(*this, IDC_DAY_EXERCISE_OUT, burnt, 2);
   StoreDaySum(burnt, true);
+}
+
+void HDailyTracking::ShowStoredDay() {
+  // A day without rows of its own keeps the sums stored in its summary row (a handheld may have
+  // stored them, and deleting the day's last row leaves 0 there): the figures show that row, never
+  // what the page showed before.
+  DailySummaryRec row;
+  if (ReadDayRow(row) == DayRow::kFound) RecomputeDailySummary(row);
 }
 
 void HDailyTracking::StoreDaySum(float sum, bool burnt) {
@@ -452,7 +469,6 @@ void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
 }
 
 void HDailyTracking::ShowDay(DWORD target, Move move) {
-  if (move == Move::kPicked) ClearSummaryRecord();
   const ProgramRec& plan = theDataManager.CurrentPlan;
   if (target < plan.StartDate || target > plan.EndDate) {
     UINT refusal = target < plan.StartDate ? kStrBeforePlan : kStrAfterPlan;
@@ -462,7 +478,9 @@ void HDailyTracking::ShowDay(DWORD target, Move move) {
     PutDateInPicker(TrackingDay);
     return;
   }
-  if (move != Move::kPicked) ClearSummaryRecord();
+  // A refused day leaves the day shown whole; an accepted one empties the figures until its own
+  // are known.
+  ClearSummaryRecord();
   TrackingDay = target;
   EnsureDaySummary();
   DailySummaryRec row;
@@ -497,19 +515,27 @@ void HDailyTracking::OnDtnCloseupDate(NMHDR*, LRESULT* result) {
   ShowDay(DateOf(picked), Move::kPicked);
 }
 
-void HDailyTracking::OnBnClickedNextDay() {
+void HDailyTracking::OnDtnDatetimechangeDate(NMHDR*, LRESULT* result) {
+  *result = 0;
+  // A day chosen in the calendar is shown at its close-up; a date typed or stepped is shown now,
+  // so that the picker never holds a day other than the one on the page.
+  if (m_date.GetDroppedState()) return;
   SYSTEMTIME picked{};
   m_date.GetTime(&picked);
-  DWORD target = DateOf(picked);
+  const DWORD target = DateOf(picked);
+  if (target != TrackingDay) ShowDay(target, Move::kPicked);
+}
+
+// The next and last day count from the day shown, whatever the picker holds.
+void HDailyTracking::OnBnClickedNextDay() {
+  DWORD target = TrackingDay;
   if (!AddDays(target, 1)) return;
   PutDateInPicker(target);
   ShowDay(target, Move::kNext);
 }
 
 void HDailyTracking::OnBnClickedLastDay() {
-  SYSTEMTIME picked{};
-  m_date.GetTime(&picked);
-  DWORD target = DateOf(picked);
+  DWORD target = TrackingDay;
   if (!AddDays(target, -1)) return;
   PutDateInPicker(target);
   ShowDay(target, Move::kLast);
@@ -595,14 +621,15 @@ DialogTemplate HDailyTracking::Template() {
   constexpr DWORD kFigure = kEdit | ES_READONLY | ES_RIGHT;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
   constexpr DWORD kList = kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-  t.controls.push_back(Control(-1, WC_STATIC, "User:", 10, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_USERS, WC_COMBOBOX, "", 34, 10, 100, 80, kDropList | WS_DISABLED));
-  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 144, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_PLANS, WC_COMBOBOX, "", 168, 10, 100, 80, kDropList | WS_DISABLED));
-  t.controls.push_back(Control(-1, WC_STATIC, "Date:", 280, 12, 22, 8, kChild));
-  t.controls.push_back(Control(IDC_DAY_LAST, WC_BUTTON, "", 304, 4, 24, 22, kIconButton));
-  t.controls.push_back(Control(IDC_DAY_DATE, WC_DATETIMEPICK, "", 332, 10, 72, 13, kChild | WS_TABSTOP));
-  t.controls.push_back(Control(IDC_DAY_NEXT, WC_BUTTON, "", 408, 4, 24, 22, kIconButton));
+  // The user and plan boxes are wide enough for names as long as they are stored.
+  t.controls.push_back(Control(-1, WC_STATIC, "User:", 6, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_USERS, WC_COMBOBOX, "", 30, 10, 130, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 164, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_PLANS, WC_COMBOBOX, "", 188, 10, 130, 80, kDropList | WS_DISABLED));
+  t.controls.push_back(Control(-1, WC_STATIC, "Date:", 322, 12, 22, 8, kChild));
+  t.controls.push_back(Control(IDC_DAY_LAST, WC_BUTTON, "", 346, 4, 24, 22, kIconButton));
+  t.controls.push_back(Control(IDC_DAY_DATE, WC_DATETIMEPICK, "", 372, 10, 72, 13, kChild | WS_TABSTOP));
+  t.controls.push_back(Control(IDC_DAY_NEXT, WC_BUTTON, "", 446, 4, 24, 22, kIconButton));
 
   t.controls.push_back(Control(-1, WC_STATIC, "Activity Level:", 10, 36, 52, 8, kChild));
   t.controls.push_back(Control(IDC_DAY_LEVEL, WC_COMBOBOX, "", 64, 34, 90, 80, kDropList));

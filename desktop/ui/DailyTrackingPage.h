@@ -52,6 +52,7 @@ class HDailyTracking : public CPageFrameDlg {
   afx_msg void OnBnClickedLastDay();
   afx_msg void OnBnClickedNextDay();
   afx_msg void OnDtnCloseupDate(NMHDR* header, LRESULT* result);
+  afx_msg void OnDtnDatetimechangeDate(NMHDR* header, LRESULT* result);
   afx_msg void OnCbnSelchangeActivityLevel();
   afx_msg void OnEnKillfocusWeight();
   afx_msg void OnDietTracking();
@@ -78,6 +79,8 @@ class HDailyTracking : public CPageFrameDlg {
   void LoadExerList();
   // Stores the day's sum of calories eaten (`burnt`: burnt) in its summary row and renews it.
   void StoreDaySum(float sum, bool burnt);
+  // The day's figures as its summary row holds them; used when the day has no rows to add up.
+  void ShowStoredDay();
   void RecomputeDailySummary(DailySummaryRec& row);
   void DisableDayControls();
   // Empties the six figure boxes.

@@ -80,3 +80,7 @@ void PlaceDialog(CDialog& dialog, int x, int y, int width, int height) {
   dialog.GetWindowRect(&now);
   dialog.MoveWindow(x, y, std::max(width, now.Width()), std::max(height, now.Height()));
 }
+
+void LimitNameField(CWnd& dialog, int id, int maxChars) {
+  if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitText(static_cast<UINT>(maxChars));
+}

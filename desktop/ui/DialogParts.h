@@ -56,6 +56,9 @@ void ShowInfoString(CWnd& wnd, UINT stringId, UINT icon);
 bool AskYesNo(CWnd& wnd, UINT stringId);
 bool AskYesNo(CWnd& wnd, const char* question);
 
+// A name field takes at most `maxChars` characters, as many as the name's record stores: what
+// the user types beyond them is refused as it is typed, so the name is never cut unseen.
+void LimitNameField(CWnd& dialog, int id, int maxChars);
 // Enables or disables each control of `ids` that the dialog has.
 void EnableControls(CWnd& wnd, std::initializer_list<int> ids, bool on);
 

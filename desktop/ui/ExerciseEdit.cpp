@@ -29,6 +29,8 @@ constexpr IconButtonEntry kPasteButton[1] = {{IDC_EXEREDIT_PASTE, 252, 40400}};
 
 // The weight that a new exercise's calories are typed for, until the user types another.
 constexpr const char* kOneUnitWeight = "1.00";
+constexpr char kNoSubGroupText[] =
+    "This exercise group has no subgroup. Please insert an Exercise Subgroup first, then insert the exercise into it.";
 
 // The values read from the fields, checked in the order the user is told about them.
 struct TypedExercise {
@@ -115,6 +117,7 @@ BOOL HEXEREDIT::OnInitDialog() {
   const char* prompts[] = {"Insert Exercise Group:", "Rename Exercise Group Name:", "Insert Exercise Subgroup:",
                            "Rename Exercise Subgroup Name:"};
   if (NameEntryMode >= 1 && NameEntryMode <= 4) SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[NameEntryMode - 1]);
+  LimitNameField(*this, IDC_EXERNAME_NAME, kNameEntryChars);
   // A rename starts from an empty field, not from the old name.
   SetDlgItemText(IDC_EXERNAME_NAME, "");
   return TRUE;
@@ -158,10 +161,18 @@ BOOL HEXERINSERT::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 261, 235);
   SetUpIconButtons(*this, m_toolTip, kPasteButton, m_paste);
   ShowFreshFields(*this, IDC_EXEREDIT_INSERT_UNIT);
+  LimitNameField(*this, IDC_EXEREDIT_NAME, kFieldChars);
   return TRUE;
 }
 
 void HEXERINSERT::OnOK() {
+  // An exercise is stored under a subgroup: the dialog stays open with what was typed until there
+  // is one to take it.
+  if (CurrentExerciseGroup.ExerciseGroupID == 0 || CurrentExerciseSubGroup.ExerciseSubGroupID == 0 ||
+      CurrentExerciseSubGroup.ExerciseGroupID != CurrentExerciseGroup.ExerciseGroupID) {
+    ShowErrorText(*this, kNoSubGroupText);
+    return;
+  }
   constexpr int kEmptyOrder[] = {IDC_EXEREDIT_CALORIES, IDC_EXEREDIT_NAME, IDC_EXEREDIT_TIME, IDC_EXEREDIT_WEIGHT};
   TypedExercise typed;
   if (!ReadExercise(*this, kEmptyOrder, typed)) return;
@@ -229,6 +240,7 @@ BOOL HEXERITEMEDIT::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 261, 235);
   ShowFreshFields(*this, IDC_EXEREDIT_EDIT_UNIT);
+  LimitNameField(*this, IDC_EXEREDIT_NAME, kFieldChars);
   char name[sizeof CurrentExercise.ExerciseName + 1] = {};
   CopyText(name, CurrentExercise.ExerciseName);
   theDataManager.Calculator.CapitalizeName(name, sizeof name);

@@ -181,6 +181,7 @@ BOOL HINSERTFOODNAME::PreTranslateMessage(MSG* msg) {
 BOOL HINSERTFOODNAME::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 331, PageRect.top + 128, 386, 400);
+  LimitNameField(*this, IDC_FOODEDIT_NAME, kFieldChars);
   SetUpIconButtons(*this, m_toolTip, kPasteButton, m_paste);
   m_units.ResetContent();
   const PickResult picked =
@@ -309,6 +310,7 @@ void HEDITFOODNAME::DoDataExchange(CDataExchange* dx) {
 BOOL HEDITFOODNAME::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 131, PageRect.top + 128, 386, 400);
+  LimitNameField(*this, IDC_FOODEDIT_NAME, kFieldChars);
   m_units.ResetContent();
   const PickResult picked =
       m_picker.Position(CurrentFoodGroup.FoodGroupID, CurrentFoodSubGroup.FoodSubGroupID, CurrentFood.FoodName);

@@ -26,6 +26,7 @@ std::string TypedName(CWnd& dialog, UINT refusal) {
 void ShowNames(CDialog& dialog, const char* storedName) {
   dialog.SetDlgItemText(IDC_FOODNAME_OLD, DisplayName(storedName).c_str());
   dialog.SetDlgItemText(IDC_FOODNAME_NEW, "");
+  LimitNameField(dialog, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
 }
 
 // Stores the typed name into a copy of `current` through `store`, and closes with IDOK once the
@@ -59,6 +60,7 @@ BOOL HINSERTFOODGRP::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 276, PageRect.top + 228, 272, 140);
   NewFoodGroupName[0] = '\0';
   SetDlgItemText(IDC_FOODNAME_NEW, "");
+  LimitNameField(*this, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
   return TRUE;
 }
 

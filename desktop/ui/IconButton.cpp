@@ -31,6 +31,11 @@ CMemoryDC::~CMemoryDC() {
   m_bitmap.DeleteObject();
 }
 
+namespace {
+// How far inside the button's edge its focus mark runs.
+constexpr int kFocusInset = 2;
+}  // namespace
+
 // ---- CIconButton ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CIconButton, CButton)
@@ -159,7 +164,12 @@ void CIconButton::DrawItem(DRAWITEMSTRUCT* item) {
                  DST_PREFIXTEXT | (disabled ? DSS_DISABLED : DSS_NORMAL), TRUE, 0);
     dc.SelectObject(oldFont);
   }
-  // Flat buttons without a flat focus draw no focus rectangle.
+  // The keyboard focus is marked inside the edge, so that Tab never reaches a button unseen.
+  if (m_drawFlatFocus && (item->itemState & ODS_FOCUS) != 0 && !disabled) {
+    CRect focus = r;
+    focus.DeflateRect(kFocusInset, kFocusInset);
+    dc.DrawFocusRect(&focus);
+  }
 }
 
 void CIconButton::OnMouseMove(UINT flags, CPoint point) {

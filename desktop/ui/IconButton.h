@@ -61,7 +61,7 @@ class CIconButton : public CButton {
   BOOL m_drawBorder = TRUE;
   BOOL m_flat = TRUE;
   BOOL m_hover = FALSE;
-  BOOL m_drawFlatFocus = FALSE;
+  BOOL m_drawFlatFocus = TRUE;  // flat buttons mark the keyboard focus too
   HCURSOR m_cursor = nullptr;
   HICON m_hoverIcon = nullptr;
   HICON m_normalIcon = nullptr;

@@ -257,6 +257,12 @@ void CMainDlg::OnCharts() { ShowPage(PageKind::kChart); }
 void CMainDlg::OnBnClickedHelp() {
   std::string path = theDataManager.DataFolder;
   path += "\\Trimvantage.chm";
+  // A click is answered, even where no help file was installed.
+  if (!FileExists(path)) {
+    MessageBox(("There is no help file for this program (" + path + " does not exist).").c_str(), mfc::kAppTitle,
+               MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   HtmlHelp(GetDesktopWindow(), path.c_str(), HH_DISPLAY_TOPIC, 0);
 }
 
@@ -275,6 +281,9 @@ void CMainDlg::OnFilePrint() {
   PrintOptions options;
   HSETPRINTER setPrinter(options);
   if (setPrinter.DoModal() != IDOK) return;
+  // The capture reads the screen: the window repaints the place the options dialog covered first,
+  // so that the printout shows the window alone.
+  if (CWnd* printed = CWnd::FromHandle(window)) printed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const int factor = options.scaling == kScaleCustom ? static_cast<int>(options.customScale) : 0;
   // The command shows no result, whatever the printing answers.
   [[maybe_unused]] const int result =

@@ -6,6 +6,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -47,6 +48,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
   m_original = m_plan;
   CDialog::OnInitDialog();
   MoveWindow(PageRect.left + 400, PageRect.top + 200, 228, 322);
+  LimitNameField(*this, IDC_PLAN_NAME, kPlanNameChars);
   const char* unit = theDataManager.CurrentUser.Units != 0 ? "Kg" : "Lbs";
   SetDlgItemText(IDC_PLAN_START_UNIT, unit);
   SetDlgItemText(IDC_PLAN_TARGET_UNIT, unit);

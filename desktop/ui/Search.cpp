@@ -272,6 +272,12 @@ void HSEARCH::OnItemchangedResultList(NMHDR* header, LRESULT* result) {
 }
 
 void HSEARCH::OnOK() {
+  // Enter in the keyword field searches; it ends the dialog only from elsewhere.
+  if (const CWnd* focus = GetFocus();
+      focus && GetDlgItem(IDC_SEARCH_KEYWORD) && focus->GetSafeHwnd() == GetDlgItem(IDC_SEARCH_KEYWORD)->GetSafeHwnd()) {
+    OnSearch();
+    return;
+  }
   if (m_found.GetResultSet() == nullptr || m_found.GetRecordCount() == 0) {
     EndDialog(IDCANCEL);
     return;

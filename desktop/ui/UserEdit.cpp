@@ -4,6 +4,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
+#include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -50,6 +51,7 @@ BOOL HUSEREDIT::OnInitDialog() {
   MoveWindow(PageRect.left + 200, PageRect.top + 200, 300, 257);
   m_age.SetLimitText(4);
   m_height.SetLimitText(6);
+  LimitNameField(*this, IDC_USER_NAME, kNameChars);
 
   const UserProfileRec& user = theDataManager.CurrentUser;
   m_units.AddString(mfc::LoadResourceString(kStrLbsInches).c_str());

@@ -308,13 +308,54 @@ QWidget* MakeDatePicker(const ControlTemplate&, QWidget* parent) {
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(ShortDateFormat());
   picker->setDate(QDate::currentDate());
-  QObject::connect(picker, &QDateEdit::dateChanged, picker, [picker](QDate date) {
-    if (IsQuiet(picker)) return;
+  // A date being typed changes with each key; it is reported once Enter is pressed or the focus
+  // leaves the picker. Steps (Up, Down) and the calendar report at once.
+  class TypingWatcher : public QObject {
+   public:
+    using QObject::QObject;
+    bool typing = false;
+    bool pending = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      switch (event->type()) {
+        case QEvent::KeyPress: {
+          const QString text = static_cast<QKeyEvent*>(event)->text();
+          typing = !text.isEmpty() && text.at(0).isPrint();
+          break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusIn:
+          typing = false;
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+  };
+  auto* watcher = new TypingWatcher(picker);
+  picker->installEventFilter(watcher);
+  if (QLineEdit* edit = picker->findChild<QLineEdit*>()) edit->installEventFilter(watcher);
+  const auto report = [picker](QDate date) {
     NMDATETIMECHANGE nm{};
     nm.nmhdr.code = DTN_DATETIMECHANGE;
     nm.dwFlags = GDT_VALID;
     nm.st = SystemTimeOfDate(date);
     SendNmhdrNotify(picker, &nm.nmhdr);
+  };
+  QObject::connect(picker, &QDateEdit::dateChanged, picker, [picker, watcher, report](QDate date) {
+    if (IsQuiet(picker)) return;
+    if (watcher->typing && picker->hasFocus()) {
+      watcher->pending = true;
+      return;
+    }
+    watcher->pending = false;
+    report(date);
+  });
+  QObject::connect(picker, &QDateEdit::editingFinished, picker, [picker, watcher, report]() {
+    if (!watcher->pending) return;
+    watcher->pending = false;
+    watcher->typing = false;
+    report(picker->date());
   });
   // The calendar's closing, after it has finished, so that the handler may open a window.
   class CloseWatcher : public QObject {
@@ -1057,6 +1098,11 @@ BOOL CDateTimeCtrl::SetRange(const SYSTEMTIME* minTime, const SYSTEMTIME* maxTim
   if (minTime) picker->setMinimumDate(QDate(minTime->wYear, minTime->wMonth, minTime->wDay));
   if (maxTime) picker->setMaximumDate(QDate(maxTime->wYear, maxTime->wMonth, maxTime->wDay));
   return TRUE;
+}
+
+BOOL CDateTimeCtrl::GetDroppedState() const {
+  auto* picker = qobject_cast<QDateEdit*>(GetWidget());
+  return picker && picker->calendarWidget() && picker->calendarWidget()->window()->isVisible() ? TRUE : FALSE;
 }
 
 // ---- CProgressCtrl --------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 //
 // Notifications reach the dialog's message map: BN_CLICKED on a click; CBN_SELCHANGE and
 // DTN_DATETIMECHANGE only when the user changes the selection or the date, never on a program's
-// SetCurSel or SetTime; DTN_CLOSEUP when the calendar closes; EN_KILLFOCUS after the focus change
+// SetCurSel or SetTime (a date typed into a picker is reported once Enter is pressed or the focus
+// leaves it, so that half-typed dates are never reported; a step with Up or Down at once); DTN_CLOSEUP when the calendar closes; EN_KILLFOCUS after the focus change
 // has finished, so that its handler may open a message box or a dialog; LVN_ITEMCHANGED for
 // every state change of an item (the user's, or SetItemState; inserting and deleting items report
 // nothing), the items losing their selection first, then their focus, then the item gaining.
@@ -113,6 +114,8 @@ class CDateTimeCtrl : public CWnd {
   DWORD GetTime(SYSTEMTIME* time) const;
   BOOL SetTime(const SYSTEMTIME* time);
   BOOL SetRange(const SYSTEMTIME* minTime, const SYSTEMTIME* maxTime);
+  // TRUE while the calendar is dropped down: a date chosen there is followed by DTN_CLOSEUP.
+  BOOL GetDroppedState() const;
 };
 
 class CProgressCtrl : public CWnd {

@@ -426,6 +426,25 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
                     brush->Brush());
 }
 
+void CDC::DrawFocusRect(LPCRECT rect) {
+  QPainter* painter = Painter();
+  if (!painter || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
+  painter->save();
+  painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  const auto dot = [painter](int x, int y) {
+    if ((x + y) % 2 == 0) painter->fillRect(QRect(x, y, 1, 1), Qt::white);
+  };
+  for (int x = rect->left; x < rect->right; ++x) {
+    dot(x, rect->top);
+    if (rect->bottom - 1 > rect->top) dot(x, rect->bottom - 1);
+  }
+  for (int y = rect->top + 1; y < rect->bottom - 1; ++y) {
+    dot(rect->left, y);
+    if (rect->right - 1 > rect->left) dot(rect->right - 1, y);
+  }
+  painter->restore();
+}
+
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
   if (rect) FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, color);
 }

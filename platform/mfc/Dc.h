@@ -119,6 +119,9 @@ class CDC {
   BOOL Rectangle(int left, int top, int right, int bottom);
   BOOL Rectangle(LPCRECT rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
   void FillRect(LPCRECT rect, CBrush* brush);
+  // The dotted outline of [left, right) x [top, bottom) that marks the keyboard focus: every other
+  // pixel inverted, so that a second call takes it away again.
+  void DrawFocusRect(LPCRECT rect);
   void FillSolidRect(LPCRECT rect, COLORREF color);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
   COLORREF GetPixel(int x, int y) const;

@@ -3,8 +3,9 @@
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
 # opened from its icon buttons, Quit with each answer to the backup offer (no, yes with the
 # folder browser cancelled, yes into a folder, and the second Quit of the day that offers
-# nothing), a diet schedule written, activated and applied, the chart zoom kept across starts, File/Print
-# into a PDF file, a second copy on the same prefix, and a start without the product key. Every click is
+# nothing), the tracking page's date picker stepped with the keyboard, a diet schedule written,
+# activated and applied, the chart zoom kept across starts, File/Print into PDF files that hold the
+# window alone, a second copy on the same prefix, and a start without the product key. Every click is
 # checked to have landed (the window it should open appears, the one it should close goes, the
 # database holds what was typed) and every run's exit code is checked.
 #
@@ -20,6 +21,7 @@ if ! command -v Xvfb >/dev/null; then
   exit 77
 fi
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is not installed (scripts/setup installs it)"; exit 1; }
+command -v pdftoppm >/dev/null || { echo "FAIL: pdftoppm is not installed (scripts/setup installs poppler-utils)"; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -248,6 +250,38 @@ finish 0 "Quit after showing the tracked day again"
   fail "showing the day again changed its food rows"
 echo "ok   daily tracking page: weight, food and exercise stored and shown again on the next start"
 
+# --- the tracking page's date picker: a stepped date is the day shown, and Next Day counts from it ----
+summary_row() {  # summary_row DATE: the day's summary row of the plan, or nothing
+  printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde" | grep "^1|$1|"
+}
+answer_weight() {  # answer_weight POUNDS WHAT: the weight question shows up; the weight is typed and OK pressed
+  local weight
+  weight=$(window 'Input Current Weight')
+  click_unit "$weight" 104 70
+  xdotool key ctrl+a
+  xdotool type --delay 40 "$1"
+  click_unit "$weight" 51 98
+  gone "$weight" "$2"
+}
+start
+main=$(window 'Trimvantage For Windows')
+main_click "$main" 43 16  # Daily Tracking, on 5/14/2026
+page_click "$main" 376 16  # into the picker's month
+xdotool key Up  # 6/14/2026: the page shows that day, which asks for its weight
+answer_weight 157 "OK of the weight question of the day stepped to in the picker"
+page_click "$main" 458 15  # Next Day: 6/15/2026, the day after the one shown
+answer_weight 156 "OK of the weight question of the day after the stepped one"
+quit "$main"
+answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after stepping the date"
+finish 0 "Quit after stepping the tracking page's date"
+summary_row 20260614 | grep -q '^1|20260614|[0-4]|71\.2' ||
+  fail "the day stepped to in the picker does not hold its weight: $(summary_row 20260614)"
+summary_row 20260615 | grep -q '^1|20260615|[0-4]|70\.7' ||
+  fail "Next Day did not show the day after the one stepped to: $(summary_row 20260615)"
+summary_row 20260616 | grep -q '^1|20260616|[0-4]|' &&
+  fail "Next Day counted from somewhere else than the day shown: $(summary_row 20260616)"
+echo "ok   daily tracking page: a date stepped in the picker is the day shown, and Next Day follows it"
+
 # --- the food page's clipboard: a food copied there is pasted into the day's diet ------------------
 start
 main=$(window 'Trimvantage For Windows')
@@ -341,15 +375,38 @@ page_click "$main" 147 279  # the zoom list opens with 100% under the mouse
 geometry "$main"
 click $((X + $(px_x 3) + $(px_x 147))) $((Y + $(main_client_top) + $(px_y 33) + $(px_y 279) + 21))  # 200%
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/chart-page.png"
+# The print options dialog opens at a fixed place on the screen. The window is printed twice, moved
+# between the prints, so the dialog covered another part of it each time: the two printouts are
+# the same picture only when neither holds a pixel of the dialog.
+print_window() {  # print_window MAIN COPY: File/Print, the options' OK by its key; the PDF goes to COPY
+  local options pdf=
+  geometry "$1"
+  click $((X + 15)) $((Y + 8))  # File, then Print by its key
+  xdotool key p
+  options=$(window 'Set Print Options')
+  xdotool key Return  # OK: the whole window, best fit; the mouse stays on the menu bar
+  gone "$options" "OK of the print options"
+  for _ in $(seq 100); do
+    pdf=$(compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" | head -1)
+    [[ -n $pdf ]] && pdfinfo "$pdf" >/dev/null 2>&1 && break
+    pdf=
+    sleep 0.1
+  done
+  [[ -n $pdf ]] || fail "File/Print wrote no PDF into the printer folder"
+  mv "$pdf" "$2"
+}
+print_window "$main" "$work/print-1.pdf"
 geometry "$main"
-click $((X + 15)) $((Y + 8))  # File, then Print by its key
-xdotool key p
-options=$(window 'Set Print Options')
-click_unit "$options" 100 103  # OK: the whole window, best fit
-gone "$options" "OK of the print options"
-for _ in $(seq 100); do compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" >/dev/null && break; sleep 0.1; done
-pdf=$(compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" | head -1)
-[[ -n $pdf ]] || fail "File/Print wrote no PDF into the printer folder"
+moved_x=$((X + 120)) moved_y=$((Y + 90))
+xdotool windowmove "$main" "$moved_x" "$moved_y"
+for _ in $(seq 100); do
+  geometry "$main"
+  [[ $X -eq $moved_x && $Y -eq $moved_y ]] && break
+  sleep 0.1
+done
+[[ $X -eq $moved_x && $Y -eq $moved_y ]] || fail "the main window did not move to $moved_x,$moved_y (it is at $X,$Y)"
+print_window "$main" "$work/print-2.pdf"
+pdf="$work/print-1.pdf"
 quit "$main"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after the chart page"
 finish 0 "Quit after choosing a chart zoom"
@@ -363,9 +420,34 @@ answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after reopening t
 finish 0 "Quit after reopening the chart page"
 grep -qi '"Weight"=dword:00000003' "$TRIMVANTAGE_PREFIX/registry/HKEY_LOCAL_MACHINE.reg" ||
   fail "reopening the chart page lost the weight chart's zoom"
-if command -v pdfinfo >/dev/null; then
-  pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "the printed window is not one page: $(pdfinfo "$pdf")"
-fi
+pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "the printed window is not one page: $(pdfinfo "$pdf")"
+pdftoppm -r 72 "$work/print-1.pdf" "$work/print-1" && pdftoppm -r 72 "$work/print-2.pdf" "$work/print-2" ||
+  fail "pdftoppm could not render the printouts"
+differing=$(python3 - "$work"/print-1-1.ppm "$work"/print-2-1.ppm <<'PY'
+import sys
+
+def pixels(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:  # P6, width, height, maximum value
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+w1, h1, a = pixels(sys.argv[1])
+w2, h2, b = pixels(sys.argv[2])
+if (w1, h1) != (w2, h2):
+    print(w1 * h1)
+else:
+    print(sum(1 for i in range(0, len(a), 3) if max(abs(a[i + k] - b[i + k]) for k in range(3)) > 40))
+PY
+)
+[[ $differing -eq 0 ]] ||
+  fail "the two printouts of the same window differ in $differing pixels: the print options dialog was printed with it"
 echo "ok   chart page: the zoom chosen for the weight chart is kept across starts; File/Print wrote $(basename "$pdf")"
 
 # --- Quit, backup accepted: the folder browser cancelled, then a backup into the offered folder ------

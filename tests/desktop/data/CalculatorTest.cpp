@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -165,12 +166,27 @@ TEST_F(CalculatorTest, BodyFatForBothGendersWithinZeroAndHundred) {
   }
 }
 
-TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
+TEST_F(CalculatorTest, PoundsStoredAsKilogramsComeBackAsTyped) {
+  // Not snapped: 99.998 pounds stay what they are.
   float out = -1;
   calc.KgToLbs(out, 45.3592f);
-  EXPECT_EQ(out, 100.0f) << "99.998 snaps up";
+  EXPECT_NEAR(out, 99.99824, 1e-4);
   calc.LbsToKg(out, 100);
   EXPECT_FLOAT_EQ(out, 45.36f);
+  // Every hundredth of a pound from 50 to 400, stored in kilograms with four decimals, reads back
+  // to the same hundredth.
+  for (long hundredths = 5000; hundredths <= 40000; ++hundredths) {
+    float kg = 0;
+    calc.LbsToKg(kg, static_cast<float>(hundredths / 100.0));
+    const float stored = static_cast<float>(std::round(kg * 10000.0) / 10000.0);
+    float pounds = 0;
+    calc.KgToLbs(pounds, stored);
+    ASSERT_EQ(std::lround(pounds * 100.0), hundredths) << "stored as " << stored << " kg";
+  }
+}
+
+TEST_F(CalculatorTest, ConversionsSnapNearWholeNumbers) {
+  float out = -1;
   calc.CmToInches(out, 2.54f);
   EXPECT_EQ(out, 1.0f);
   calc.CmToInches(out, 10);

@@ -99,7 +99,7 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   day.SumyProgramID = plan_.ProgramID;
   day.SumyDate = kDay;
   day.SumyActivityLevel = 2;
-  day.SumyCurrentWeight = 81.255f;  // kept with two decimals
+  day.SumyCurrentWeight = 81.25549f;  // the weight keeps four decimals, the other columns two
   day.SumyWaterIntake = 1.5f;
   day.SumyBodyFatPercentage = 22.4f;
   const std::string journal = "It's Tom's \\ day" + std::string(21, '\'');
@@ -107,7 +107,7 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   ASSERT_TRUE(daily().InsertDailySummary(day)) << error();
   DailySummaryRec read = Day(kDay);
   EXPECT_EQ(read.SumyActivityLevel, 2);
-  EXPECT_NEAR(read.SumyCurrentWeight, 81.25, 0.001);
+  EXPECT_NEAR(read.SumyCurrentWeight, 81.2555, 0.00001);
   EXPECT_NEAR(read.SumyWaterIntake, 1.5, 0.001);
   EXPECT_NEAR(read.SumyBodyFatPercentage, 22.4, 0.001);
   EXPECT_EQ(std::string(read.SumyDailyJournal), journal);

@@ -89,6 +89,20 @@ TEST_F(AccessCommandsTest, CancellingOrChoosingTheDataFolderChangesNothingAndThe
   }
 }
 
+TEST_F(AccessCommandsTest, ImportFromAFolderWithoutAccessFilesSaysSoAndTheProgramGoesOn) {
+  std::ofstream(Chosen("notes.txt")) << "not an Access file";
+  std::filesystem::create_directories(Chosen("folder.mdb"));
+  const std::vector<std::string> before = DataFiles();
+  driver_.AnswerFolderBrowser(Chosen(""));
+  EXPECT_EQ(Run(ID_FILE_IMPORT), std::nullopt) << "the program went on until File/Quit";
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text,
+            "The chosen folder holds no Access files (*.mdb): there is nothing to import.");
+  EXPECT_EQ(driver_.MessageBoxes()[0].icon, MB_ICONINFORMATION);
+  EXPECT_EQ(DataFiles(), before);
+  EXPECT_EQ(Users(), std::vector<std::string>{"Ann"});
+}
+
 TEST_F(AccessCommandsTest, ExportAndImportEndTheProgramAfterTheirMessage) {
   driver_.AnswerFolderBrowser(Chosen(""));
   EXPECT_EQ(Run(ID_FILE_EXPORT), std::optional<int>(0));

@@ -14,6 +14,8 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/DietTracking.h"
+#include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
@@ -281,6 +283,27 @@ TEST_F(DailyTrackingPageTest, WeightTypedInPoundsIsStoredInKilograms) {
   EXPECT_EQ(GetText("LastWeight"), NumberAsText(kg, 2));
 }
 
+TEST_F(DailyTrackingPageTest, WeightTypedInPoundsReadsBackAsTypedWhenTheDayIsShownAgain) {
+  Seed(0);
+  AddDay(kToday, 80);
+  AddDay(20260515, 81);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    for (const char* typed : {"176.8", "190", "154.33", "201.07"}) {
+      SCOPED_TRACE(typed);
+      driver_.AnswerMessageBoxes({IDYES});
+      page.TypeText(IDC_DAY_WEIGHT, typed);
+      page.Focus(IDC_DAY_LEVEL);
+      // The day is read from its stored row again.
+      page.Click(IDC_DAY_NEXT);
+      page.Click(IDC_DAY_LAST);
+      ASSERT_EQ(TrackingDay, kToday);
+      EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), NumberAsText(std::stod(typed), 2));
+      EXPECT_NEAR(Day(kToday).SumyCurrentWeight, std::stod(typed) * 0.4536, 0.0001) << "stored in kilograms";
+    }
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>(4, "Do you want to save changes you have made?"));
+}
+
 TEST_F(DailyTrackingPageTest, DayOutsideThePlanDisablesTheDaysControlsWithTheMessage) {
   const struct {
     const char* user;
@@ -359,6 +382,41 @@ TEST_F(DailyTrackingPageTest, DayWhoseWeightIsNotKnownAsksForItOrIsSavedAsNotKno
   }
 }
 
+TEST_F(DailyTrackingPageTest, DismissedWeightQuestionKeepsTheLastWeightShown) {
+  Seed(1, 20260501, 20260801);
+  AddDay(kToday, 78);
+  // Days estimated ahead hold the plan's start weight, as the plan editor stores them.
+  AddDay(20260515, plan_.CurrentWeight, kEstimatedDay);
+  AddDay(20260516, plan_.CurrentWeight, kEstimatedDay);
+  const struct {
+    const char* how;
+    std::function<void(DialogRobot&)> dismiss;
+    DWORD day;
+  } cases[] = {
+      {"Escape", [](DialogRobot& d) { d.PressKey(VK_ESCAPE); }, 20260515},
+      {"close box", [](DialogRobot& d) { d.CloseBox(); }, 20260516},
+  };
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    ASSERT_EQ(Text(page, IDC_DAY_WEIGHT), "78.00");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.how);
+      std::string offered;
+      driver_.QueueDialog([&](DialogRobot& d) {
+        offered = Text(d, IDC_WEIGHT_VALUE);
+        c.dismiss(d);
+      });
+      page.Click(IDC_DAY_NEXT);
+      EXPECT_EQ(TrackingDay, c.day);
+      EXPECT_EQ(offered, "78.00");
+      EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "78.00");
+      const DailySummaryRec day = Day(c.day);
+      EXPECT_FLOAT_EQ(day.SumyCurrentWeight, 78);
+      EXPECT_EQ(day.SumyActivityLevel, plan_.DefaultActiveLevel);
+    }
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
 TEST_F(DailyTrackingPageTest, ActivityLevelChosenOnThePageIsTheDaysAndThePlansDefault) {
   Seed(1);
   AddDay(kToday, 80, 1);
@@ -420,6 +478,50 @@ TEST_F(DailyTrackingPageTest, MovingBetweenDaysStaysWithinThePlan) {
   });
 }
 
+TEST_F(DailyTrackingPageTest, DateTypedOrSteppedInThePickerIsTheDayShown) {
+  Seed(1, 20260501, 20260801);
+  AddDay(kToday, 80);
+  AddDay(20260614, 70);
+  AddDay(20260615, 69);
+  AddDay(20260714, 60);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    // Up on the month steps to the next month's day, which the page then shows.
+    page.PressKey(VK_UP, IDC_DAY_DATE);
+    EXPECT_EQ(PickerDay(page), 20260614u);
+    EXPECT_EQ(TrackingDay, 20260614u);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "70.00");
+    // Two steps down lead before the plan: refused, and the picker is back on the day shown.
+    page.PressKey(VK_DOWN, IDC_DAY_DATE);
+    EXPECT_EQ(TrackingDay, kToday);
+    page.PressKey(VK_DOWN, IDC_DAY_DATE);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is earlier than the start date of the plan!"});
+    EXPECT_EQ(PickerDay(page), kToday);
+    EXPECT_EQ(TrackingDay, kToday);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "80.00");
+
+    // A typed date is shown once the focus leaves the picker, not while it is half typed.
+    driver_.ClearMessageBoxes();
+    page.TypeText(IDC_DAY_DATE, "7");  // over the month
+    EXPECT_EQ(PickerDay(page), 20260714u);
+    EXPECT_EQ(TrackingDay, kToday);
+    page.Focus(IDC_DAY_LEVEL);
+    EXPECT_EQ(TrackingDay, 20260714u);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "60.00");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+
+    // Next Day counts from the day shown.
+    page.PressKey(VK_UP, IDC_DAY_DATE);  // 8/14: after the plan, refused
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Selected date is later than the end date of the plan!"});
+    EXPECT_EQ(PickerDay(page), 20260714u);
+    page.PickDate(IDC_DAY_DATE, SystemTimeOfDate(20260614));
+    EXPECT_EQ(TrackingDay, 20260614u);
+    page.Click(IDC_DAY_NEXT);
+    EXPECT_EQ(TrackingDay, 20260615u);
+    EXPECT_EQ(PickerDay(page), 20260615u);
+    EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "69.00");
+  });
+}
+
 TEST_F(DailyTrackingPageTest, DietAndExerciseDialogsReloadTheirListOnReturn) {
   Seed(1);
   AddDay(kToday, 80);
@@ -464,6 +566,75 @@ TEST_F(DailyTrackingPageTest, DietAndExerciseDialogsReloadTheirListOnReturn) {
     EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(250 - 120 - day.SumyBMR, 2));
   });
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+TEST_F(DailyTrackingPageTest, DeletingTheDaysLastRowShowsTheStoredSummary) {
+  Seed(1);
+  AddDay(kToday, 80);
+  DailyDietRec food{};
+  food.DietProgramID = plan_.ProgramID;
+  food.DietDate = kToday;
+  food.DietMealType = kMealLunch;
+  std::strcpy(food.DietFoodName, "BREAD");
+  food.DietQuantity = 1;
+  food.Units = 1;
+  food.DietCalories = 250;
+  ASSERT_TRUE(theDataManager.DailyDatabase.AddDailyDiet(food)) << theDataManager.ErrorText;
+  DailyExerRec walk{};
+  walk.ExerProgramID = plan_.ProgramID;
+  walk.ExerDate = kToday;
+  std::strcpy(walk.ExerExerciseName, "WALKING");
+  walk.ExerTimeSpent = 30;
+  walk.ExerCaloriesBurnt = 120;
+  ASSERT_TRUE(theDataManager.DailyDatabase.AddDailyExer(walk)) << theDataManager.ErrorText;
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    ASSERT_EQ(Text(page, IDC_DAY_DIET_IN), "250.00");
+    ASSERT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), "120.00");
+    const struct {
+      int button, list, deleteButton, figure;
+    } kinds[] = {{IDC_DAY_DIET, IDC_DIET_LIST, IDC_DIET_DELETE, IDC_DAY_DIET_IN},
+                 {IDC_DAY_EXERCISE, IDC_EXTRACK_LIST, IDC_EXTRACK_DELETE, IDC_DAY_EXERCISE_OUT}};
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(k.button);
+      driver_.QueueDialog([&](DialogRobot& d) {
+        d.ClickListItem(k.list, 0);
+        driver_.AnswerMessageBoxes({IDYES});
+        d.Click(k.deleteButton);
+        d.Click(IDCANCEL);
+      });
+      page.Click(k.button);
+      EXPECT_EQ(static_cast<CListCtrl*>(page.Item(k.list))->GetItemCount(), 0);
+      EXPECT_EQ(Text(page, k.figure), "0.00");
+      const DailySummaryRec day = Day(kToday);
+      EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), NumberAsText(day.SumyCalories, 2));
+      EXPECT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), NumberAsText(day.SumyCaloriesBurnt, 2));
+      EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(day.SumyCalorieBalance, 2));
+    }
+    const DailySummaryRec day = Day(kToday);
+    EXPECT_FLOAT_EQ(day.SumyCalories, 0);
+    EXPECT_FLOAT_EQ(day.SumyCaloriesBurnt, 0);
+    EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(-day.SumyBMR, 2));
+  });
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u) << "one question per delete";
+  for (const auto& box : driver_.MessageBoxes()) EXPECT_EQ(box.buttons, UINT{MB_YESNO}) << box.text;
+}
+
+TEST_F(DailyTrackingPageTest, UserAndPlanNamesAsLongAsTheyAreStoredAreShownWhole) {
+  Seed(1, 20260501, 20260801, "Maximilian Worthington-Smythe", "Marathon Training Spring 2027");
+  std::vector<std::string> dialogClipped{"not looked at"};
+  std::vector<std::string> pageClipped{"not looked at"};
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    EXPECT_EQ(Text(page, IDC_DAY_USERS), "Maximilian Worthington-Smythe");
+    EXPECT_EQ(Text(page, IDC_DAY_PLANS), "Marathon Training Spring 2027");
+    pageClipped = Driver::ClippedTexts(page.Dialog());
+  }, [&] {
+    driver_.QueueDialog([&](DialogRobot& d) {
+      dialogClipped = Driver::ClippedTexts(d.Dialog());
+      d.Click(IDOK);
+    });
+  });
+  EXPECT_EQ(pageClipped, std::vector<std::string>{});
+  EXPECT_EQ(dialogClipped, std::vector<std::string>{});
 }
 
 TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryTextWhole) {

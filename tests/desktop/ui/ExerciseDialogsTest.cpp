@@ -216,6 +216,25 @@ TEST_F(ExerciseDialogsTest, EditShowsTheRateInTheUsersUnitAndKeepsItExactlyWhenL
   EXPECT_EQ(Boxes(), Texts{});
 }
 
+TEST_F(ExerciseDialogsTest, NamesLongerThanTheirRecordAreCutAsTheyAreTyped) {
+  constexpr char kLong[] = "Circuit Training With Kettlebells";  // 33 characters
+  std::vector<std::string> shown;
+  const auto type = [&](int id) {
+    return [&shown, id, &kLong](DialogRobot& r) {
+      r.TypeText(id, kLong);
+      std::string text;
+      r.Dialog().GetDlgItemText(id, text);
+      shown.push_back(text);
+      r.Click(IDCANCEL);
+    };
+  };
+  NameEntryMode = 1;
+  Run<HEXEREDIT>(type(IDC_EXERNAME_NAME));
+  Run<HEXERINSERT>(type(IDC_EXEREDIT_NAME));
+  Run<HEXERITEMEDIT>(type(IDC_EXEREDIT_NAME));
+  EXPECT_EQ(shown, std::vector<std::string>(3, "Circuit Training With Kettleb"));
+}
+
 TEST_F(ExerciseDialogsTest, NameDialogPromptsByModeStartsEmptyAndHandsTheNameBack) {
   struct Case {
     int mode;

@@ -383,18 +383,34 @@ TEST_F(ExercisePageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {
     EXPECT_EQ(Text(page, IDC_EXERDB_TIME_UNIT), "20");
     EXPECT_EQ(Boxes(), std::vector<Box>{});
 
-    // Refused: a group without subgroups, a name taken. The page keeps the exercise it shows,
-    // and Copy takes that one, not the refused values.
+    // A group without subgroups: OK is refused with the reason while the dialog and what was
+    // typed stay, so that nothing is lost before the user cancels.
     page.ChooseComboText(IDC_EXERDB_GROUP, "Aab Empty");
     EXPECT_EQ(Count(page, IDC_EXERDB_SUBGROUP), 0);
-    insert(page, "loose");
-    std::vector<Box> refused = Boxes();
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
+    bool stayedOpen = false;
+    std::string kept;
+    driver_.QueueDialog([&](DialogRobot& d) {
+      d.TypeText(IDC_EXEREDIT_NAME, "loose");
+      d.TypeText(IDC_EXEREDIT_TIME, "20");
+      d.TypeText(IDC_EXEREDIT_CALORIES, "3");
+      d.Click(IDOK);
+      stayedOpen = !static_cast<CDialog&>(d.Dialog()).IsEnded();
+      d.Dialog().GetDlgItemText(IDC_EXEREDIT_NAME, kept);
+      if (stayedOpen) d.Click(IDCANCEL);
+    });
+    page.Click(IDC_EXERDB_INSERT_EXERCISE);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(kept, "loose");
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "This exercise group has no subgroup. Please insert an Exercise "
+                                                    "Subgroup first, then insert the exercise into it."}}));
+    EXPECT_EQ(Names(group_, 0), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
+
+    // Refused: a name taken. The page keeps the exercise it shows, and Copy takes that one, not
+    // the refused values.
     page.ChooseComboText(IDC_EXERDB_GROUP, "Aaa Cardio");
     page.ChooseComboText(IDC_EXERDB_EXERCISE, "Sprint");
     insert(page, "jogging");
-    refused = Boxes();
+    const std::vector<Box> refused = Boxes();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
     EXPECT_EQ(Names(group_, 0), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));

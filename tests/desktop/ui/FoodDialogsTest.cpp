@@ -171,6 +171,25 @@ class FoodDialogsTest : public ShellTest {
   WORD berries_ = 0;
 };
 
+TEST_F(FoodDialogsTest, NamesLongerThanTheirRecordAreCutAsTheyAreTyped) {
+  constexpr char kLong[] = "Mediterranean Roasted Vegetables";  // 32 characters
+  constexpr char kShown[] = "Mediterranean Roasted Vegetab";
+  std::vector<std::string> shown;
+  const auto type = [&](int id) {
+    return [&shown, id, &kLong](DialogRobot& r) {
+      r.TypeText(id, kLong);
+      std::string text;
+      r.Dialog().GetDlgItemText(id, text);
+      shown.push_back(text);
+    };
+  };
+  Run<HINSERTFOODGRP>(type(IDC_FOODNAME_NEW));
+  Run<HEDITFOODGRP>(type(IDC_FOODNAME_NEW));
+  Run<HEDITFOODSUNGRP>(type(IDC_FOODNAME_NEW));
+  Run<HINSERTFOODNAME>(type(IDC_FOODEDIT_NAME));
+  EXPECT_EQ(shown, std::vector<std::string>(4, kShown));
+}
+
 constexpr int kNutrientFields[] = {IDC_FOODEDIT_CALORIES,      IDC_FOODEDIT_FAT,         IDC_FOODEDIT_SATURATED_FAT,
                                    IDC_FOODEDIT_PROTEIN,       IDC_FOODEDIT_CARBOHYDRATES, IDC_FOODEDIT_FIBER,
                                    IDC_FOODEDIT_SUGAR,         IDC_FOODEDIT_CHOLESTEROL,  IDC_FOODEDIT_SODIUM};

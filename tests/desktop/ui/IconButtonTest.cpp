@@ -133,6 +133,25 @@ TEST_F(IconButtonTest, PressedDrawsASunkenFrameAndMovesTheIconOnePixel) {
   EXPECT_EQ(Painted(pressed, kHover, inner), atRest.translated(1, 1));
 }
 
+TEST_F(IconButtonTest, KeyboardFocusDrawsADottedMarkInsideTheEdgeAndLosingItTakesItAway) {
+  dialog_.ShowWindow(SW_SHOW);
+  const QImage rest = Shot();
+  const int w = rest.width();
+  const int h = rest.height();
+  mfc::test::DialogRobot robot(dialog_);
+  robot.Focus(kButton);
+  ASSERT_TRUE(Push()->hasFocus());
+  const QImage focused = Shot();
+  // Every other pixel of the ring two pixels inside the edge differs from the background.
+  int marked = 0;
+  for (int x = 2; x < w - 2; ++x) marked += At(focused, x, 2) != kNormal ? 1 : 0;
+  EXPECT_GE(marked, (w - 4) / 2 - 1);
+  EXPECT_EQ(At(focused, 0, 0), kNormal) << "the edge stays as it was";
+  EXPECT_EQ(Painted(focused, kNormal, QRect(3, 3, w - 6, h - 6)), Painted(rest, kNormal, QRect(3, 3, w - 6, h - 6)));
+  Push()->clearFocus();
+  EXPECT_EQ(Shot(), rest);
+}
+
 TEST_F(IconButtonTest, AnUnknownAlignmentKeepsTheIconWhereItWas) {
   const QImage before = Shot();
   button_.SetIconAlign(2);

@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndTheFileCommandsAreEnabled) {
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 
-TEST_F(MainWindowTest, AboutBoxRunsModallyAndHelpWithoutItsFileShowsNothing) {
+TEST_F(MainWindowTest, AboutBoxRunsModallyAndHelpWithoutItsFileSaysSo) {
   std::string aboutCaption;
   int pageAfter = -2;
   RunProgram([&](DialogRobot& r) {
@@ -161,7 +161,9 @@ TEST_F(MainWindowTest, AboutBoxRunsModallyAndHelpWithoutItsFileShowsNothing) {
   });
   EXPECT_EQ(aboutCaption, "About Trimvantage");
   EXPECT_EQ(pageAfter, static_cast<int>(PageKind::kWelcome));
-  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text,
+            "There is no help file for this program (" + std::string(kDataFolder) + "\\Trimvantage.chm does not exist).");
   EXPECT_TRUE(driver_.Errors().empty());
 }
 

@@ -88,6 +88,18 @@ class PlanEditTest : public ShellTest {
   }
 };
 
+TEST_F(PlanEditTest, ANameLongerThanItsRecordIsCutAsItIsTyped) {
+  EditorMode = 1;
+  HUSEREDITPORGRAM dlg;
+  std::string shown;
+  driver_.RunModal(dlg, [&](DialogRobot& r) {
+    r.TypeText(IDC_PLAN_NAME, "Summer Holiday Weight Loss Programme");
+    r.Dialog().GetDlgItemText(IDC_PLAN_NAME, shown);
+    r.Click(IDCANCEL);
+  });
+  EXPECT_EQ(shown, "Summer Holiday Weight Loss Pr") << "the 29 characters a plan name keeps";
+}
+
 TEST_F(PlanEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
   const SYSTEMTIME from = Day(2027, 1, 1);
   struct Case {

@@ -190,6 +190,28 @@ TEST_F(SearchDialogTest, OkHandsBackTheChosenRowOnlyAfterASearchWithHitsAndAChoi
   EXPECT_EQ(FoodText(SearchResultFood), FoodText(stored));
   EXPECT_EQ(DisplayName(SearchResultFood.FoodName), chosen);
 }
+TEST_F(SearchDialogTest, EnterInTheKeywordFieldSearchesAndKeepsTheDialogOpen) {
+  SearchKind = kSearchExercises;
+  HSEARCH dlg;
+  bool openAfterEnter = false;
+  int hits = 0;
+  EXPECT_EQ(driver_.RunModal(dlg,
+                             [&](DialogRobot& r) {
+                               r.TypeText(IDC_SEARCH_KEYWORD, "car");
+                               r.PressKey(VK_RETURN, IDC_SEARCH_KEYWORD);
+                               openAfterEnter = !dlg.IsEnded();
+                               if (!openAfterEnter) return;
+                               hits = Results(r).GetItemCount();
+                               r.ClickListItem(IDC_SEARCH_RESULTS, 0);
+                               r.PressKey(VK_RETURN, IDC_SEARCH_RESULTS);  // Enter elsewhere is OK
+                             }),
+            IDOK);
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_GT(hits, 0);
+  EXPECT_NE(SearchResultExercise.ExerciseName[0], '\0');
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+}
+
 TEST_F(SearchDialogTest, AnExerciseChosenIsHandedBackAsStored) {
   SearchKind = kSearchExercises;
   HSEARCH dlg;

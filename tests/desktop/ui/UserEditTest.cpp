@@ -58,6 +58,18 @@ class UserEditTest : public ShellTest {
   }
 };
 
+TEST_F(UserEditTest, ANameLongerThanItsRecordIsCutAsItIsTyped) {
+  EditorMode = 1;
+  HUSEREDIT dlg;
+  std::string shown;
+  driver_.RunModal(dlg, [&](DialogRobot& r) {
+    r.TypeText(IDC_USER_NAME, "Bartholomew Maximilian Worthington");
+    r.Dialog().GetDlgItemText(IDC_USER_NAME, shown);
+    r.Click(IDCANCEL);
+  });
+  EXPECT_EQ(shown, "Bartholomew Maximilian Worthi") << "the 29 characters a user name keeps";
+}
+
 TEST_F(UserEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
   struct Case {
     int mode;
