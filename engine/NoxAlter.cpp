@@ -62,8 +62,7 @@ bool LayOutRecord(NOX_TBLDESC* desc) {
     NOX_FLDDESC& field = desc->fields[i];
     field.SetFldOrder(static_cast<std::uint8_t>(i));
     field.SetRecordOffset(static_cast<std::uint16_t>(running));
-    running += NoxFieldWidth(field);
-    running += running & 1;
+    running = nox::schema::NextRecordOffset(running, field);
   }
   if (2 + running > kMaxRecord) return false;
   desc->SetDataSize(static_cast<std::uint16_t>(running));
@@ -79,8 +78,7 @@ void LayOutValueBlocks(NOX_TBLDESC* desc) {
     field.SetValueOffset(0);
     if (!field.value) continue;
     field.SetValueOffset(static_cast<std::uint16_t>(std::min<std::uint32_t>(running, kMaxRecord)));
-    running += 14 + nox::schema::ValueAreaSize(field, *field.value);
-    running += running & 1;
+    running = nox::schema::NextValueOffset(running, field, *field.value);
   }
   desc->SetHasJoin(hasJoin);
 }
@@ -471,6 +469,11 @@ NOX_ERR AlterModify(NOX_DB* db, NOX_TBLDESC* desc, NOX_FLDDESC* request) {
   const NOX_TYPE type = field.Type();
   if (request->Type() != type) {
     return Refuse(db, NOX_ERR_TYPE_CHANGE, "Function:NoxAlterTable,Modify One Field to another Datatype is Not support now!");
+  }
+  // A char field's length places every field behind it in the records, which a modify does not
+  // rebuild.
+  if (type == NOX_CHAR && request->Length() != field.Length()) {
+    return Refuse(db, NOX_ERR_TYPE_CHANGE, "Function:NoxAlterTable,Modify One Field to another Length is Not support now!");
   }
   const std::string name(request->Name());
   const bool renamed = !name.empty() && !NamesEqual(name, field.Name());

@@ -10,6 +10,7 @@
 #include "engine/NoxKeyTuple.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxResultText.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"
 
@@ -214,29 +215,33 @@ NOX_ERR CNoxDatabase::CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DB
 bool CNoxTable::Ready() const { return db_ && db_->openDatabase != 0; }
 
 NOX_ERR CNoxTable::ExecuteInsert(const char* statement) {
-  return Ready() ? NoxExecInsertSQL(db_, statement) : NOX_ERR_NOT_OPEN;
+  return NoxReported(db_, [&] { return Ready() ? NoxExecInsertSQL(db_, statement) : NOX_ERR_NOT_OPEN; });
 }
 
 NOX_ERR CNoxTable::ExecuteUpdate(const char* statement) {
-  return Ready() ? NoxExecUpdateSQL(db_, statement) : NOX_ERR_NOT_OPEN;
+  return NoxReported(db_, [&] { return Ready() ? NoxExecUpdateSQL(db_, statement) : NOX_ERR_NOT_OPEN; });
 }
 
 NOX_ERR CNoxTable::DeleteWhere(const char* tableName, const char* whereText) {
-  if (!Ready()) return NOX_ERR_NOT_OPEN;
-  WherePtr where;
-  if (const NOX_ERR err = ParseWhere(db_, tableName, whereText, &where); err != NOX_OK) return err;
-  return NoxDelete(db_, tableName, where.get());
+  return NoxReported(db_, [&] {
+    if (!Ready()) return NOX_ERR_NOT_OPEN;
+    WherePtr where;
+    if (const NOX_ERR err = ParseWhere(db_, tableName, whereText, &where); err != NOX_OK) return err;
+    return NoxDelete(db_, tableName, where.get());
+  });
 }
 
 NOX_ERR CNoxTable::DescribeTable(const char* tableName, NOX_TBLDESC** desc) {
-  return Ready() ? NoxLoadTableDesc(db_, tableName, desc) : NOX_ERR_NOT_OPEN;
+  return NoxReported(db_, [&] { return Ready() ? NoxLoadTableDesc(db_, tableName, desc) : NOX_ERR_NOT_OPEN; });
 }
 
 NOX_ERR CNoxTable::FreeTableDesc(NOX_TBLDESC* desc) { return NoxFreeTableDesc(desc); }
 
 NOX_ERR CNoxTable::CopyTable(const char* tableName, const char* newName, CNoxDatabase* target, bool withRecords) {
-  if (!Ready()) return NOX_ERR_NOT_OPEN;
-  return NoxCopyTable(db_, tableName, newName, target ? target->GetHandle() : db_, withRecords);
+  return NoxReported(db_, [&] {
+    if (!Ready()) return NOX_ERR_NOT_OPEN;
+    return NoxCopyTable(db_, tableName, newName, target ? target->GetHandle() : db_, withRecords);
+  });
 }
 
 NOX_ERR CNoxTable::CheckTableName(const char* name) {
@@ -251,6 +256,10 @@ NOX_ERR CNoxTable::CheckTableName(const char* name) {
 CNoxRecordset::~CNoxRecordset() { Close(); }
 
 NOX_ERR CNoxRecordset::Open(const char* tableName, const char* whereText, const char* orderText) {
+  return NoxReported(db_, [&] { return Select(tableName, whereText, orderText); });
+}
+
+NOX_ERR CNoxRecordset::Select(const char* tableName, const char* whereText, const char* orderText) {
   if (!db_ || db_->openDatabase == 0 || !tableName) return NOX_ERR_NOT_OPEN;
   Close();
   // Not cut to the 47 characters a name may have: a cut name could name another table, and the
@@ -277,7 +286,11 @@ NOX_ERR CNoxRecordset::Sort(const char* orderText) {
   if (!orderText || !resultSet_) return NOX_OK;
   SortPtr sort;
   const std::string table = TableNameOf(resultSet_);
-  if (const NOX_ERR err = ParseSort(resultSet_->db, table.c_str(), orderText, &sort); err != NOX_OK) return err;
+  if (const NOX_ERR err =
+          NoxReported(resultSet_->db, [&] { return ParseSort(resultSet_->db, table.c_str(), orderText, &sort); });
+      err != NOX_OK) {
+    return err;
+  }
   SortResultSet(resultSet_, sort.get());
   FetchCurrRcd(resultSet_);
   return NOX_OK;
@@ -303,7 +316,8 @@ NOX_ERR CNoxRecordset::UpdateCurrent(NOX_FLDVALUE* values, int count) {
   std::uint16_t rowID = 0;
   if (const NOX_ERR err = NoxGetCurrRcdIndex(resultSet_, &rowID); err != NOX_OK) return err;
   const std::string table = TableNameOf(resultSet_);
-  const NOX_ERR err = NoxUpdateARecord(resultSet_->db, table.c_str(), rowID, values, count);
+  const NOX_ERR err =
+      NoxReported(resultSet_->db, [&] { return NoxUpdateARecord(resultSet_->db, table.c_str(), rowID, values, count); });
   FetchCurrRcd(resultSet_);
   return err;
 }

@@ -4,7 +4,9 @@
 // and writer of one large value). The run context CNoxEnvironment and the storage context
 // CZpoContext live in their own headers. Every operation forwards to the engine's functions and
 // answers their 16-bit result code (0 success); the wrappers add 1230 (no handle, or the database
-// is not open) without a message. Other messages are in the handle's error text.
+// is not open). Messages are in the handle's error text; a failure of a statement (insert, update,
+// delete, describe, copy, select, sort, update of the current record) always leaves one: its own,
+// or its code's meaning when the engine wrote none.
 //
 // Ownership: a CNoxDatabase owns its handle; a CNoxTable and a CNoxRecordset borrow one and must
 // not outlive the database object it belongs to. A CNoxRecordset owns its result set; a text from
@@ -157,6 +159,7 @@ class CNoxRecordset {
   NOX_RESULTSET* GetResultSet() const { return resultSet_; }
 
  private:
+  [[nodiscard]] NOX_ERR Select(const char* tableName, const char* whereText, const char* orderText);
   [[nodiscard]] NOX_ERR FieldOrder(const char* fieldName, std::uint16_t* order) const;
   template <typename T, typename Getter>
   T GetNumber(std::uint16_t fldOrder, int* error, Getter getter);

@@ -37,6 +37,16 @@ void EncodeValueBlock(const NOX_VALUE& value, std::uint8_t* block) {
 
 bool Handheld(const NOX_DB* db) { return db && db->handheldByteOrder != 0; }
 
+std::uint32_t NextRecordOffset(std::uint32_t offset, const NOX_FLDDESC& field) {
+  const std::uint32_t end = offset + NoxFieldWidth(field);
+  return end + (end & 1);
+}
+
+std::uint32_t NextValueOffset(std::uint32_t offset, const NOX_FLDDESC& field, const NOX_VALUE& block) {
+  const std::uint32_t end = offset + kValueBlockSize + ValueAreaSize(field, block);
+  return end + (end & 1);
+}
+
 std::uint32_t ValueAreaSize(const NOX_FLDDESC& field, const NOX_VALUE& block) {
   if (IsFixedAreaBlock(block.type)) return field.Length();
   if (IsTextBlock(block.type)) return static_cast<std::uint32_t>(block.length) + 1;
@@ -130,12 +140,39 @@ bool HeaderFits(const NOX_TBLDESC& desc) {
          desc.DataSize() >= NoxBitmapSize(count);
 }
 
-// True when field `index` names itself by its place in the list, keys no level beyond the
-// longest key a table may have, and lies in the record's fixed area behind the null bitmap.
+// True when `type` is one of the field type codes.
+bool IsFieldType(NOX_TYPE type) { return NoxGetTypeWidth(type) != 0 || type == NOX_CHAR || type == NOX_LIST; }
+
+// True when field `index` names itself by its place in the list, has a field type, keys no level
+// beyond the longest key a table may have, and lies in the record's fixed area behind the null
+// bitmap.
 bool FieldFits(const NOX_TBLDESC& desc, const NOX_FLDDESC& field, std::uint16_t index) {
   const std::uint32_t offset = field.RecordOffset();
-  return field.FldOrder() == index && field.KeyLevel() <= NOX_MAX_KEYS &&
+  return field.FldOrder() == index && IsFieldType(field.Type()) && field.KeyLevel() <= NOX_MAX_KEYS &&
          offset >= NoxBitmapSize(desc.FieldCount()) && offset + NoxFieldWidth(field) <= desc.DataSize();
+}
+
+// True when every field sits where the record layout puts it and the data size ends the layout:
+// a type or length changed in the file would otherwise have reads take the neighbour's bytes.
+bool RecordLayoutHolds(const NOX_TBLDESC& desc) {
+  std::uint32_t running = NoxBitmapSize(desc.FieldCount());
+  for (std::uint16_t i = 0; i < desc.FieldCount(); ++i) {
+    const NOX_FLDDESC& field = desc.fields[i];
+    if (field.RecordOffset() != running) return false;
+    running = NextRecordOffset(running, field);
+  }
+  return desc.DataSize() == running;
+}
+
+// The bytes a stored value block takes with its text area, from its type and length words.
+std::uint32_t StoredBlockSize(const std::uint8_t* record, std::uint32_t at, bool handheld, const NOX_FLDDESC& field) {
+  std::uint8_t block[kValueBlockSize];
+  std::memcpy(block, record + at, kValueBlockSize);
+  if (handheld) SwapValueBlock(block, false);
+  NOX_VALUE words{};
+  words.type = base::bytes::GetU16LE(block);
+  words.length = base::bytes::GetU16LE(block + 4);
+  return NextValueOffset(0, field, words);
 }
 
 }  // namespace
@@ -163,6 +200,8 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
   std::vector<std::uint8_t> list(record + listAt, record + listAt + NOX_FLDDESC::kSize * count);
   if (handheld) SwapFieldList(list.data(), count);
 
+  // Value blocks follow the field list in field order, each where the one before it ends.
+  std::uint32_t nextBlock = static_cast<std::uint32_t>(NOX_FLDDESC::kSize) * count;
   for (std::uint16_t i = 0; i < count; ++i) {
     NOX_FLDDESC& field = desc->fields[i];
     std::memcpy(field.bytes.data(), list.data() + NOX_FLDDESC::kSize * i, NOX_FLDDESC::kSize);
@@ -170,12 +209,18 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
     const bool hasBlock = base::bytes::GetU32LE(&field.bytes[NOX_FLDDESC::kValueMarker]) != 0;
     std::memset(&field.bytes[NOX_FLDDESC::kValueMarker], 0, 4);
     field.value.reset();
+    if (hasBlock) {
+      const std::uint32_t at = listAt + field.ValueOffset();
+      if (field.ValueOffset() != nextBlock || at + kValueBlockSize > size) return NOX_ERR_STORAGE;
+      nextBlock += StoredBlockSize(record, at, handheld, field);
+    }
     const bool wanted =
         form == DescForm::kFull || field.Type() == NOX_CONDITION || field.Type() == NOX_CALCULATE;
     if (!hasBlock || !wanted) continue;
     const NOX_ERR err = DecodeValueBlock(record, size, listAt + field.ValueOffset(), handheld, &field);
     if (err != NOX_OK) return err;
   }
+  if (!RecordLayoutHolds(*desc)) return NOX_ERR_STORAGE;
 
   desc->note.clear();
   if (form == DescForm::kFull && listOffset > NOX_TBLDESC::kSize) {

@@ -233,8 +233,7 @@ std::uint32_t AssignValueOffsets(NOX_TBLDESC* desc) {
     field.SetValueOffset(0);
     if (!field.value) continue;
     field.SetValueOffset(static_cast<std::uint16_t>(std::min<std::uint32_t>(running, 0xFFFF)));
-    running += 14 + nox::schema::ValueAreaSize(field, *field.value);
-    running += running & 1;
+    running = nox::schema::NextValueOffset(running, field, *field.value);
   }
   return running;
 }
@@ -246,8 +245,7 @@ std::uint16_t AssignRecordLayout(NOX_TBLDESC* desc) {
   for (std::uint16_t i = 0; i < count; ++i) {
     NOX_FLDDESC& field = desc->fields[i];
     field.SetRecordOffset(static_cast<std::uint16_t>(running));
-    running += NoxFieldWidth(field);
-    running += running & 1;
+    running = nox::schema::NextRecordOffset(running, field);
   }
   return static_cast<std::uint16_t>(running);
 }
@@ -539,6 +537,15 @@ NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std
     }
   }
   return NOX_ERR_NOT_FOUND;
+}
+
+NOX_ERR NoxFindFldOrder(NOX_DB* db, const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order) {
+  const NOX_ERR err = NoxGetFldOrderByName(desc, fieldName, order);
+  if (err == NOX_ERR_NOT_FOUND) {
+    NoxSetError(db, "Field [%s] is not in table [%s]!", nox::schema::PrepareName(fieldName).c_str(),
+                std::string(desc->Name()).c_str());
+  }
+  return err;
 }
 
 NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t order) {

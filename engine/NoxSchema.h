@@ -201,6 +201,13 @@ bool Handheld(const NOX_DB* db);
 // Bytes of the text area behind a value block: the field's length for char and list blocks, the
 // text length + 1 for varchar, condition and calculate blocks, else 0.
 std::uint32_t ValueAreaSize(const NOX_FLDDESC& field, const NOX_VALUE& block);
+// The steps of a table's two layouts, shared by the tables that are made and the descriptors that
+// are read: the record offset of the field after `field` at `offset` (the data record holds the
+// null bitmap, then every field in list order, each at an even offset), and the offset of the
+// value block after `field`'s `block` at `offset` (blocks with their text areas follow the field
+// list in field order, each at an even offset).
+std::uint32_t NextRecordOffset(std::uint32_t offset, const NOX_FLDDESC& field);
+std::uint32_t NextValueOffset(std::uint32_t offset, const NOX_FLDDESC& field, const NOX_VALUE& block);
 // The bytes of a descriptor record from record offset 2 on (header, note area, field list, value
 // blocks at their assigned offsets) in the database's byte order. False when they would not fit
 // a record.
@@ -209,8 +216,10 @@ enum class DescForm { kFull, kWorking };
 // Fills `desc` from a whole descriptor record of `size` bytes. 0; NOX_ERR_STORAGE when a count or
 // offset does not fit the record, or an index the table's users take from it does not fit the
 // table (a field count above the create limit, a key count above it or the field count, a
-// field whose FldOrder is not its place, whose key level is beyond the longest key, or whose
-// record offset and width leave the fixed area behind the null bitmap); NOX_ERR_NO_MEMORY.
+// field whose FldOrder is not its place, whose type code names no field type, whose key level
+// is beyond the longest key, or whose record offset and width leave the fixed area behind the
+// null bitmap), or when a record offset, the data size or a value block's offset is not the one
+// the two layouts give; NOX_ERR_NO_MEMORY.
 [[nodiscard]] NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool handheld, DescForm form,
                                       NOX_TBLDESC* desc);
 
@@ -255,6 +264,9 @@ struct Directory {
 [[nodiscard]] NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t* count);
 // The field lookups within a descriptor write no message.
 [[nodiscard]] NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order);
+// The same lookup for a statement: a field the table lacks is named with its table in the
+// handle's text ("Field [%s] is not in table [%s]!").
+[[nodiscard]] NOX_ERR NoxFindFldOrder(NOX_DB* db, const NOX_TBLDESC* desc, const char* fieldName, std::uint16_t* order);
 // `name` holds NOX_NAME_SIZE bytes.
 [[nodiscard]] NOX_ERR GetFldNameByOrder(const NOX_TBLDESC* desc, char* name, std::uint16_t order);
 [[nodiscard]] NOX_ERR NoxGetFldOrderOfTable(NOX_DB* db, const char* tableName, const char* fieldName,

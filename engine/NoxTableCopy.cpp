@@ -350,9 +350,15 @@ NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName,
   if (!source || !tableName) return NOX_ERR_PARAM;
   const std::string name = PrepareName(tableName);
   const std::string copyName = newName ? PrepareName(newName) : name;
-  if (newName && !IsStorable(copyName)) return NOX_ERR_PARAM;
+  if (newName && !IsStorable(copyName)) {
+    NoxSetError(source, "Function:NoxCopyTable,Table Name [%s] is illegal!", copyName.c_str());
+    return NOX_ERR_PARAM;
+  }
   const bool sameDatabase = !destination || destination == source;
-  if (sameDatabase && NamesEqual(name, copyName)) return NOX_ERR_PARAM;
+  if (sameDatabase && NamesEqual(name, copyName)) {
+    NoxSetError(source, "Function:NoxCopyTable,New Table Name is same with old name!");
+    return NOX_ERR_PARAM;
+  }
   NOX_DB* dest = sameDatabase ? source : destination;
   const bool opened = !sameDatabase && dest->openDatabase == 0;
   if (opened) {

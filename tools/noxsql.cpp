@@ -34,6 +34,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
+#include "engine/NoxResultText.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/sql/NoxAlterParse.h"
 #include "engine/sql/NoxCreateParse.h"
@@ -85,7 +86,7 @@ class Shell {
   // Runs one command line; false when it failed.
   bool Run(const std::string& line) {
     std::vector<std::string> rows;
-    const NOX_ERR err = Dispatch(line, &rows);
+    const NOX_ERR err = NoxReported(db_.GetHandle(), [&] { return Dispatch(line, &rows); });
     if (err != NOX_OK) {
       out_ << "ERR " << err << ": " << db_.GetErrorText() << "\n";
       return false;
@@ -98,8 +99,6 @@ class Shell {
  private:
   NOX_ERR Dispatch(const std::string& line, std::vector<std::string>* rows) {
     NOX_DB* handle = db_.GetHandle();
-    // A failure that writes no message must not show the text of an earlier one.
-    handle->errorText[0] = '\0';
     printsRows_ = false;
     std::string first;
     const int consumed = nox::sqltext::ReadWord(line.c_str(), &first);

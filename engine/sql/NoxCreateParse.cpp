@@ -294,7 +294,7 @@ NOX_ERR NoxParseCreateTable(NOX_DB* db, char* text, NOX_TBLDESC** desc) {
   while (IsBlankOrTab(*p)) ++p;
   if (*p != '(') return Refuse(db, "Cannot found '(' after Key words 'values'!");
   if (text[std::strlen(text) - 1] != ')') return Refuse(db, "Word ')' mismatch the word '(' after Key words 'values'!");
-  if (writtenLength >= NOX_NAME_SIZE) return NOX_ERR_LITERAL;
+  if (writtenLength >= NOX_NAME_SIZE) return Refuse(db, "Function:NoxParseCreateTable,TblName Cannot be longer than 47 Chars!");
 
   std::unique_ptr<NOX_TBLDESC> table(new NOX_TBLDESC);
   table->SetName(name);

@@ -188,11 +188,14 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
       std::string fieldName;
       const int nameUsed = ReadWord(names, &fieldName);
       // A text that holds no readable name names no field.
-      if (nameUsed == 0) return NOX_ERR_NOT_FOUND;
+      if (nameUsed == 0) {
+        NoxSetError(db, "Unrecognized Field Name in [%s]!", names);
+        return NOX_ERR_NOT_FOUND;
+      }
       names = SkipNameSeparators(names + nameUsed);
       if (const NOX_ERR err = cutter.Next(db, &value); err != NOX_OK) return err;
       std::uint16_t order = 0;
-      if (const NOX_ERR err = NoxGetFldOrderByName(desc.get(), fieldName.c_str(), &order); err != NOX_OK) return err;
+      if (const NOX_ERR err = NoxFindFldOrder(db, desc.get(), fieldName.c_str(), &order); err != NOX_OK) return err;
       if (const NOX_ERR err = AppendInsertValue(db, *desc, order, &value, &given, &list); err != NOX_OK) return err;
     }
   } else {
@@ -256,6 +259,7 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
   std::size_t at = 0;
   switch (FindWhereKeyword(p, &at)) {
     case WhereFound::kOpenQuote:
+      NoxSetError(db, "Function:ParserUpdate,Syntax Error:A quote is not closed!");
       return NOX_ERR_UPDATE_SYNTAX;
     case WhereFound::kFound:
       p[at] = '\0';
@@ -291,7 +295,10 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
 
   // The scan for "where" already refused an open literal, so the commas can be counted.
   const std::uint16_t commas = CountTopLevelCommas(assignments);
-  if (commas == 0xFFFF) return NOX_ERR_UPDATE_SYNTAX;
+  if (commas == 0xFFFF) {
+    NoxSetError(db, "Function:ParserUpdate,Content Error!");
+    return NOX_ERR_UPDATE_SYNTAX;
+  }
   ValueList list;
   list.list = AllocFldValues(commas + 1u);
   if (!list.list) return NOX_ERR_NO_MEMORY;
@@ -305,9 +312,12 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
     }
     *equals = '\0';
     std::uint16_t order = 0;
-    if (const NOX_ERR err = NoxGetFldOrderByName(desc.get(), item, &order); err != NOX_OK) return err;
+    if (const NOX_ERR err = NoxFindFldOrder(db, desc.get(), item, &order); err != NOX_OK) return err;
     const NOX_FLDDESC* field = FieldOfOrder(*desc, order);
-    if (!field) return NOX_ERR_NOT_FOUND;
+    if (!field) {
+      NoxSetError(db, "Field [%s] is not in table [%s]!", item, tableName);
+      return NOX_ERR_NOT_FOUND;
+    }
     const NOX_TYPE type = ValueTypeOf(*field);
     NOX_FLDVALUE& element = list.list[list.count];
     if (const NOX_ERR err = ParseValueText(db, &element.value, equals + 1, type); err != NOX_OK) return err;

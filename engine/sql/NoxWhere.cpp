@@ -972,7 +972,10 @@ NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHE
   Counts counts;
   NumberTree(root.get(), &counts);
   if (counts.ops > kMaxEntries || counts.fields > kMaxEntries || counts.constants > kMaxEntries) {
-    NoxSetError(db, "%s", kSyntaxError);
+    NoxSetError(db,
+                "Condition too long: at most %d operators, %d field uses and %d values (128 comparisons "
+                "joined by 'and' or 'or')!",
+                kMaxEntries, kMaxEntries, kMaxEntries);
     return NOX_ERR_CONDITION_SYNTAX;
   }
   result->opCount = static_cast<std::uint8_t>(counts.ops);
@@ -1049,7 +1052,7 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
       err = NOX_ERR_ORDER_SYNTAX;
       break;
     }
-    if (NoxGetFldOrderByName(table, field, &order) != NOX_OK) {
+    if (NoxFindFldOrder(db, table, field, &order) != NOX_OK) {
       err = NOX_ERR_ORDER_SYNTAX;
       break;
     }
@@ -1075,7 +1078,10 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
   }
   NoxFreeTableDesc(table);
   if (err != NOX_OK) return err;
-  if (keys.size() > 0xFFFF) return NOX_ERR_ORDER_SYNTAX;
+  if (keys.size() > 0xFFFF) {
+    NoxSetError(db, "Order by holds more than 65535 fields!");
+    return NOX_ERR_ORDER_SYNTAX;
+  }
   auto* result = new NOX_SORTLIST;
   result->count = static_cast<std::uint16_t>(keys.size());
   result->keys = new NOX_SORTKEY[keys.size()];

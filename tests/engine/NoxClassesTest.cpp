@@ -151,11 +151,19 @@ TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
   ASSERT_EQ(database_->Close(), NOX_OK);
   CNoxTable table(db());
   NOX_TBLDESC* desc = nullptr;
-  EXPECT_EQ(table.ExecuteInsert("insert into T values (1)"), NOX_ERR_NOT_OPEN);
-  EXPECT_EQ(table.ExecuteUpdate("update T set ID = 2"), NOX_ERR_NOT_OPEN);
-  EXPECT_EQ(table.DeleteWhere("T", nullptr), NOX_ERR_NOT_OPEN);
-  EXPECT_EQ(table.DescribeTable("T", &desc), NOX_ERR_NOT_OPEN);
-  EXPECT_EQ(rs.Open("T"), NOX_ERR_NOT_OPEN);
+  // Each failure says so in the handle's text, whatever an earlier failure left there.
+  const auto refused = [&](NOX_ERR err) {
+    const std::string text = error();
+    NoxSetError(db(), "an earlier failure");
+    return std::to_string(err) + ": " + text;
+  };
+  NoxSetError(db(), "an earlier failure");
+  EXPECT_EQ(refused(table.ExecuteInsert("insert into T values (1)")), "1230: The database is not open!");
+  EXPECT_EQ(refused(table.ExecuteUpdate("update T set ID = 2")), "1230: The database is not open!");
+  EXPECT_EQ(refused(table.DeleteWhere("T", nullptr)), "1230: The database is not open!");
+  EXPECT_EQ(refused(table.DescribeTable("T", &desc)), "1230: The database is not open!");
+  EXPECT_EQ(refused(table.CopyTable("T", "U", nullptr, true)), "1230: The database is not open!");
+  EXPECT_EQ(refused(rs.Open("T")), "1230: The database is not open!");
 }
 
 TEST_P(NoxClassesTest, AnOpenThatDoesNotParseLeavesNoResultSet) {
@@ -168,6 +176,7 @@ TEST_P(NoxClassesTest, AnOpenThatDoesNotParseLeavesNoResultSet) {
   EXPECT_EQ(rs.GetResultSet(), nullptr);
   EXPECT_EQ(rs.GetRecordCount(), 0);
   EXPECT_EQ(rs.Open("T", nullptr, "Nope"), NOX_ERR_ORDER_SYNTAX);
+  EXPECT_STREQ(error(), "Field [Nope] is not in table [T]!");
   EXPECT_EQ(rs.GetResultSet(), nullptr);
   EXPECT_EQ(rs.Open("Missing"), NOX_ERR_NOT_FOUND);
   EXPECT_EQ(rs.Open(" [T] ", "", "Name"), NOX_OK);

@@ -81,6 +81,13 @@ TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
       {"key level beyond the longest key", 88 + NOX_FLDDESC::kKeyLevel, NOX_MAX_KEYS + 1, false},
       {"record offset inside the null bitmap", 88 + NOX_FLDDESC::kRecordOffset, 0, true},
       {"field beyond the record data size", 88 + 114 + NOX_FLDDESC::kRecordOffset, 0x100, true},
+      // Damage that still fits the record: reads would take bytes of another field or block.
+      {"type code that names no field type", 88 + 114 + NOX_FLDDESC::kType, 16, true},
+      {"type code of another width", 88 + NOX_FLDDESC::kType, NOX_UINT32, true},
+      {"char length off the layout", 88 + 114 + NOX_FLDDESC::kLength, 6, false},
+      {"record offset off the layout", 88 + 114 + NOX_FLDDESC::kRecordOffset, 6, true},
+      {"data size off the layout", 2 + NOX_TBLDESC::kDataSize, 14, true},
+      {"value block off the layout", 88 + 114 + NOX_FLDDESC::kValueOffset, 2 * 114 + 2, true},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);

@@ -104,7 +104,7 @@ ERR 4140: Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the 
 2|PEAR|57.0000|NULL
 10|BREAD|265.2500|20231231
 ERR 4000: Unrecognized Key words [Nope]!
-ERR 4110: 
+ERR 4110: Field [Nope] is not in table [Food]!
 2|PEAR|57.0000|NULL
 10|BREAD|265.2500|20231231
 OK
@@ -227,6 +227,33 @@ TEST_F(NoxsqlTest, RenamesCopiesNotesAndPurges) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(Run(std::string(handheld ? "--handheld " : "") + "'" + other + "'", ".select Fruit\n").output, "1|PEAR\n");
   }
+}
+
+// Failures that once printed their code alone: each names its cause, and no line of a failure
+// goes without a text.
+TEST_F(NoxsqlTest, EveryFailureCarriesItsSentence) {
+  std::string manyOrs = ".select T | where ID = 0";
+  for (int i = 1; i < 129; ++i) manyOrs += " or ID = " + std::to_string(i);
+  const std::string script = "create table T (ID uint16 not null, Name char(20), primary key(ID))\n"
+                             "insert into T (ID, Nope) values (1, 'a')\n"
+                             "update T set Nope = 1\n"
+                             ".select T | | Nope\n"
+                             "create table " + std::string(48, 'a') + " (ID uint16)\n"
+                             ".copy T T\n"
+                             "alter table T modify (Name null char(30))\n" +
+                             manyOrs + "\n";
+  const Outcome outcome = RunOn("sentences.db", false, script);
+  EXPECT_EQ(outcome.output,
+            "OK\n"
+            "ERR 1110: Field [Nope] is not in table [T]!\n"
+            "ERR 1110: Field [Nope] is not in table [T]!\n"
+            "ERR 4110: Field [Nope] is not in table [T]!\n"
+            "ERR 4130: Function:NoxParseCreateTable,TblName Cannot be longer than 47 Chars!\n"
+            "ERR 1100: Function:NoxCopyTable,New Table Name is same with old name!\n"
+            "ERR 9100: Function:NoxAlterTable,Modify One Field to another Length is Not support now!\n"
+            "ERR 4000: Condition too long: at most 255 operators, 255 field uses and 255 values (128 comparisons "
+            "joined by 'and' or 'or')!\n");
+  EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {

@@ -163,7 +163,7 @@ TEST_F(SummaryRulesTest, RowsAreStoredSelectedAndDeletedByPlanAndDate) {
   daily().CloseDatabase();
   EXPECT_FALSE(daily().InsertDailySummary(day));
   EXPECT_STREQ(error(), "Insert daily summary error! Please try again!");
-  EXPECT_TRUE(Logged("Error:Insert record in 'DailySummary' failure! The details is: "));
+  EXPECT_TRUE(Logged("Error:Insert record in 'DailySummary' failure! The details is: The database is not open!"));
   EXPECT_FALSE(daily().SelectDailySummary(rs, plan_.ProgramID, kDay));
   EXPECT_STREQ(error(), "Look for daily summary record error! Please try again!");
   EXPECT_FALSE(daily().DeleteDailySummary(plan_.ProgramID, kDay));

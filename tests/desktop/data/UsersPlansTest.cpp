@@ -241,7 +241,7 @@ TEST_F(UsersPlansTest, PlansGoWithTheirActivationRowsAndFilesUsersWithTheirPlans
   users().CloseDatabase();
   EXPECT_FALSE(users().DeleteProgram(3));
   EXPECT_STREQ(error(), "Delete Plan failure! please try again!");
-  EXPECT_TRUE(Logged("Error:Delete record in 'DietSchdRS' failure! The details is: "));
+  EXPECT_TRUE(Logged("Error:Delete record in 'DietSchdRS' failure! The details is: The database is not open!"));
   EXPECT_FALSE(users().DeleteUserProfile(3));
   EXPECT_STREQ(error(), "Delete User Profile failure! please try again!");
 }

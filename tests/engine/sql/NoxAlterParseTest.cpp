@@ -177,12 +177,15 @@ TEST_P(AlterParseTest, RunsTheStatementThroughAlterTable) {
   std::string insert = "insert into Food(FoodID, Name) values(3, 'pear')";
   ASSERT_EQ(NoxExecInsertSQL(&db_, insert.c_str()), NOX_OK) << db_.errorText;
   ASSERT_EQ(NoxExecAlterSQL(&db_, "alter table Food add (Sugar double not null default 4)"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(NoxExecAlterSQL(&db_, "alter table Food modify (Name null char(30))"), NOX_ERR_TYPE_CHANGE);
+  EXPECT_STREQ(db_.errorText, "Function:NoxAlterTable,Modify One Field to another Length is Not support now!");
   ASSERT_EQ(NoxExecAlterSQL(&db_, "alter table Food modify (Name Title char(20))"), NOX_OK) << db_.errorText;
   EXPECT_EQ(NoxExecAlterSQL(&db_, "alter table Food del Sugar Fiber"), NOX_ERR_ALTER_SYNTAX);
   ASSERT_EQ(NoxExecAlterSQL(&db_, "alter table Food del (Fiber)"), NOX_OK) << db_.errorText;
   DescPtr desc = Describe("Food");
   ASSERT_EQ(desc->FieldCount(), 3);
   EXPECT_EQ(desc->fields[1].Name(), "Title");
+  EXPECT_EQ(desc->fields[1].Length(), 20);
   EXPECT_EQ(desc->fields[2].Name(), "Sugar");
   EXPECT_EQ(desc->fields[2].value->type, NOX_DOUBLE);
   std::vector<NOX_RCDENTRY> list;

@@ -212,7 +212,7 @@ TEST_P(CreateParse, LimitsNamesAndFieldCounts) {
   for (const std::string& name : {std::string(48, 'n'), "[" + std::string(46, 'b') + "]"}) {
     MarkErrorText();
     EXPECT_EQ(ParseCreate("create table " + name + " (a int)", &desc), NOX_ERR_LITERAL) << name;
-    EXPECT_STREQ(db_.errorText, "untouched");
+    EXPECT_STREQ(db_.errorText, "Function:NoxParseCreateTable,TblName Cannot be longer than 47 Chars!");
   }
 
   std::string fields;

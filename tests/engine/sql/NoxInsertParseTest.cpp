@@ -98,7 +98,7 @@ class StatementParse : public StatementTest {
 
  protected:
   // Runs a table of failing statements through `parse` and checks code, message and that nothing
-  // was handed out. "untouched" as message: the failure writes none.
+  // was handed out.
   template <typename Parse, typename Cases>
   void ExpectRefusals(Parse parse, const Cases& cases) {
     for (const auto& c : cases) {
@@ -174,8 +174,8 @@ TEST_P(StatementParse, InsertRefusesWithTheGrammarsCodesAndMessages) {
       {"insert into Food values(1,2),(3)", 4140, "[2),(3]: mismatch the '(' and ')'!"},
       {"insert into Food(Kind) values(1)", 4140, "One of field must give the vaule, but here is no value to give!"},
       {"insert into Food values(NULL, 1)", 4140, "One of field must give the vaule, but here is no value to give!"},
-      {"insert into Food(Nope) values(1)", 1110, "untouched"},
-      {"insert into Food(" + n48 + ") values(1)", 1110, "untouched"},
+      {"insert into Food(Nope) values(1)", 1110, "Field [Nope] is not in table [Food]!"},
+      {"insert into Food(" + n48 + ") values(1)", 1110, "Field [" + n48 + "] is not in table [Food]!"},
   };
   ExpectRefusals(&StatementParse::Insert, cases);
 }
@@ -212,7 +212,7 @@ TEST_P(StatementParse, UpdateRefusesWithTheGrammarsCodesAndMessages) {
       {"update", 1100, "Function:ParserUpdate,Table name Error!"},
       {"update Food Kind=1", 1100, "Function:ParserUpdate,Syntax Error:Cannot find key word 'set'!"},
       {"update Food", 1100, "Function:ParserUpdate,Syntax Error:Cannot find key word 'set'!"},
-      {"update Food set Name='abc where ID=1", 4150, "untouched"},
+      {"update Food set Name='abc where ID=1", 4150, "Function:ParserUpdate,Syntax Error:A quote is not closed!"},
       {"update Food set Kind=1 where", 4150,
        "Function:ParserUpdate,Syntax Error:Must be some conditions after key word 'where'!"},
       {"update Food set Kind=1 WHERE   ", 4150,
@@ -223,7 +223,7 @@ TEST_P(StatementParse, UpdateRefusesWithTheGrammarsCodesAndMessages) {
       {"update Food set Kind=1,,Name='a'", 1100, "Function:ParserUpdate,Content Error!"},
       {"update Nope set a=1", 1110,
        "Function:ParserUpdate,Error:Table Name is not existed or table is cannot open now!"},
-      {"update Food set Nope=1", 1110, "untouched"},
+      {"update Food set Nope=1", 1110, "Field [Nope] is not in table [Food]!"},
       {"update Food set Kind='abc'", 4130, "Unrecognized Value Describer ['abc']!"},
       // The where letters inside a word cut the set list there.
       {"update Food set Kind = 1 somewhere ID = 1", 4130, "Unrecognized Value Describer [1 some]!"},

@@ -172,10 +172,13 @@ TEST_F(WhereTest, DeepOrHugeConditionsAreRefused) {
   for (int i = 0; i < 2000; ++i) chain += " + 1";
   EXPECT_EQ(Parse(chain.c_str()), "error 4000: SQL Syntax Error!");
 
-  // 130 comparisons make 259 operations: more than the clause's byte counts hold.
+  // 129 comparisons make 257 operations: more than the clause's byte counts hold, which the
+  // message says.
   std::string many = "ID = 0";
-  for (int i = 1; i < 130; ++i) many += " or ID = " + std::to_string(i);
-  EXPECT_EQ(Parse(many.c_str()), "error 4000: SQL Syntax Error!");
+  for (int i = 1; i < 129; ++i) many += " or ID = " + std::to_string(i);
+  EXPECT_EQ(Parse(many.c_str()),
+            "error 4000: Condition too long: at most 255 operators, 255 field uses and 255 values (128 "
+            "comparisons joined by 'and' or 'or')!");
   std::string enough = "ID = 0";
   for (int i = 1; i < 128; ++i) enough += " or ID = " + std::to_string(i);
   EXPECT_EQ(Parse(enough.c_str()).rfind("mode=4 ops=[30(", 0), 0u);
