@@ -2,7 +2,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -225,12 +224,17 @@ TEST_F(WhereTest, NestingBeyondTheLimitIsRefusedCheaply) {
   for (const std::string& text : hostile) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Parse(text.c_str()), "error 4000: SQL Syntax Error!") << text.substr(0, 40);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(seconds, 5.0) << text.substr(0, 40);
+    // The processor time this process spent, which other work on the machine does not stretch:
+    // a parse that copied the text per level would need hours, a linear one well under a second
+    // (the bound leaves room for the sanitizers).
+    const auto cpuSeconds = [](const rusage& usage) {
+      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    EXPECT_LT(cpuSeconds(after) - cpuSeconds(before), 60.0) << text.substr(0, 40);
     // Peak memory in kilobytes: some copies of the text, not several per level. (Under the
     // address sanitizer freed memory is held back, so all that was allocated counts.)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << text.substr(0, 40);
