@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "installer/ConduitRegistration.h"
 #include "installer/FileOperations.h"
@@ -67,21 +70,28 @@ std::string Key(const PathParts& parts) {
   return key;
 }
 
-// The uninstall entry whose command undoes the log at `logPath`: its key below the Uninstall key.
-std::optional<std::string> EntryOfLog(const std::string& logPath) {
-  HKEY uninstall = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &uninstall) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<std::string> found;
-  for (DWORD index = 0; !found; ++index) {
+// The first entry below the open Uninstall key whose command `matches`: its name.
+std::optional<std::string> FindUninstallEntry(HKEY uninstall, const std::function<bool(const std::string&)>& matches) {
+  for (DWORD index = 0;; ++index) {
     char subkey[256];
     DWORD size = sizeof subkey;
     if (RegEnumKeyExA(uninstall, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     const std::string key = std::string(kUninstallKey) + "\\" + subkey;
     const std::optional<std::string> command =
         ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
-    const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
-    if (request && EqualNoCase(request->logPath, logPath)) found = subkey;
+    if (command && matches(*command)) return subkey;
   }
+  return std::nullopt;
+}
+
+// The uninstall entry whose command undoes the log at `logPath`: its key below the Uninstall key.
+std::optional<std::string> EntryOfLog(const std::string& logPath) {
+  HKEY uninstall = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &uninstall) != ERROR_SUCCESS) return std::nullopt;
+  const std::optional<std::string> found = FindUninstallEntry(uninstall, [&](const std::string& command) {
+    const std::optional<UninstallRequest> request = ParseUninstallCommand(command);
+    return request && EqualNoCase(request->logPath, logPath);
+  });
   RegCloseKey(uninstall);
   return found;
 }
@@ -225,18 +235,14 @@ Undo UndoApplication(const std::string& name, const Scope& scope, std::string* d
     char program[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
     const std::string self = std::string(program, length < sizeof program ? length : 0) + " " + scope.commandLine();
-    for (DWORD index = 0;; ++index) {
-      char subkey[256];
-      DWORD size = sizeof subkey;
-      if (RegEnumKeyExA(uninstall, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      const std::string key = std::string(kUninstallKey) + "\\" + subkey;
-      const std::optional<std::string> command =
-          ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
-      if (!command || !(EqualNoCase(*command, self) || EqualNoCase(LogOfCommand(*command), scope.logPath()))) continue;
+    const std::optional<std::string> subkey = FindUninstallEntry(uninstall, [&](const std::string& command) {
+      return EqualNoCase(command, self) || EqualNoCase(LogOfCommand(command), scope.logPath());
+    });
+    if (subkey) {
+      const std::string key = std::string(kUninstallKey) + "\\" + *subkey;
       *displayName = ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayName", kListValueSize)
                          .value_or("<Unknown Application>");
-      result = RegDeleteKeyA(uninstall, subkey) == ERROR_SUCCESS ? Undo::kDone : Undo::kFailed;
-      break;
+      result = RegDeleteKeyA(uninstall, subkey->c_str()) == ERROR_SUCCESS ? Undo::kDone : Undo::kFailed;
     }
   }
   RegCloseKey(uninstall);
