@@ -53,6 +53,10 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
+// Whether a users.dat entry (its name in the Windows code page) is the user the command line or
+// the handheld names in UTF-8.
+bool IsNamed(const DesktopUser& user, const std::string& utf8Name) { return win::Windows1252ToUtf8(user.name) == utf8Name; }
+
 // The ASCII letter a code page letter is written as in a folder name, or 0 for a character no
 // folder name keeps: the machine's folder names are ASCII.
 char FolderLetter(unsigned char c) {
@@ -284,7 +288,7 @@ bool MayHotSync(const std::string& name, std::string* error) {
     *error = usersDat + " cannot be read: the HotSync users are not known";
     return false;
   }
-  if (std::any_of(users.begin(), users.end(), [&](const DesktopUser& u) { return u.name == name; })) return true;
+  if (std::any_of(users.begin(), users.end(), [&](const DesktopUser& u) { return IsNamed(u, name); })) return true;
   *error = name + " is not a HotSync user of this installation (hotsync-host --add-user " + name + " adds one)";
   return false;
 }
@@ -296,9 +300,7 @@ void InstallQueuedFiles(const std::string& user) {
   if (!data) return;
   std::vector<DesktopUser> users;
   if (LoadDesktopUsers(Join(*data, "users.dat"), &users) != DesktopUsersRead::kOk) return;
-  // The names in users.dat are in the Windows code page, the handheld's user in UTF-8.
-  const auto found = std::find_if(users.begin(), users.end(),
-                                  [&](const DesktopUser& u) { return win::Windows1252ToUtf8(u.name) == user; });
+  const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return IsNamed(u, user); });
   if (found == users.end()) return;
 
   Key flags;

@@ -315,6 +315,10 @@ TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
   EXPECT_TRUE(fs::is_directory(prefix_.file("drive_c/Palm/Zoe/Install")));
   EXPECT_TRUE(fs::is_directory(prefix_.file("handheld/Zo\xC3\xAB/ram")));
   EXPECT_EQ(Host({"--add-user", "\xE4\xB8\x80"}).code, 2) << "a character the code page lacks";
+  // The converted name is still the user a HotSync is asked for.
+  Register(FAKE_CONDUIT, "Fake");
+  const HostRun zoe = Host({"--user", "Zo\xC3\xAB"});
+  EXPECT_EQ(zoe.code, 0) << zoe.err;
 }
 
 TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
