@@ -36,9 +36,7 @@ constexpr const char* kFractionNames[] = {
     "SumyBMWrist",       "SumyBMHip",             "SumyBMForearm", "SumyBodyFatPercentage"};
 
 // The record's fractional columns, each with 2 decimals except the weight, as "v,v,..." or as
-// "c = v,c = v,...". The weight keeps 4: a hundredth of a kilogram is more than a hundredth of a
-// pound, so a weight typed in pounds would read back a hundredth off.
-constexpr int kWeightDecimals = 4;
+// "c = v,c = v,...".
 std::string FractionList(const DailySummaryRec& rec, bool withNames) {
   const float values[] = {rec.SumyCurrentWeight, rec.SumyCalories,          rec.SumyBMR,
                           rec.SumyCaloriesBurnt, rec.SumyCalorieBalance,    rec.SumyFoodBudget,
@@ -50,7 +48,7 @@ std::string FractionList(const DailySummaryRec& rec, bool withNames) {
   for (std::size_t i = 0; i < std::size(values); ++i) {
     if (i) list += ',';
     if (withNames) list += std::string(kFractionNames[i]) + " = ";
-    list += datalayer::NumberText(values[i], i == 0 ? kWeightDecimals : 2).text;
+    list += datalayer::NumberText(values[i], i == 0 ? datalayer::kWeightDecimals : 2).text;
   }
   return list;
 }

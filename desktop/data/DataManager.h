@@ -87,6 +87,10 @@ const char* PreparePaddedName(const char* name);
 // fits); no quote limit. False only for a missing journal or no memory.
 bool PrepareJournal(const char* journal, std::vector<char>* out);
 
+// Weights are stored with 4 decimals, other fractions with 2: a hundredth of a kilogram is more
+// than a hundredth of a pound, so a weight typed in pounds would read back a hundredth off.
+inline constexpr int kWeightDecimals = 4;
+
 // A fractional number as statement text with `decimals` decimals, under DoubleToStr's rounding.
 struct NumberText {
   explicit NumberText(double x, int decimals = 2) { DoubleToStr(text, x, decimals); }

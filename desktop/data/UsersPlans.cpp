@@ -210,7 +210,7 @@ bool CUserDB::InsertProgram(ProgramRec* rec) {
       "INSERT INTO %s(%s,%s,%s,%s,%s,%s,%s,%s,%s,%s) VALUES(%u,%u,'%s',%s,%s,%ld,%ld,%u,%u,%u)", "Program",
       "ProgramID", "UserID", "ProgramName", "CurrentWeight", "TargetWeight", "StartDate", "EndDate", "AutoTracking",
       "DefaultActiveLevel", "DefaultCaloriesLevel", unsigned{rec->ProgramID}, unsigned{rec->UserID}, name,
-      datalayer::NumberText(rec->CurrentWeight).text, datalayer::NumberText(rec->TargetWeight).text,
+      datalayer::NumberText(rec->CurrentWeight, datalayer::kWeightDecimals).text, datalayer::NumberText(rec->TargetWeight, datalayer::kWeightDecimals).text,
       long{rec->StartDate}, long{rec->EndDate}, unsigned{rec->AutoTracking}, unsigned{rec->DefaultActiveLevel},
       unsigned{rec->DefaultCaloriesLevel});
   return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted,
@@ -357,8 +357,8 @@ bool CUserDB::Prg_Modify(const ProgramRec* newRec, const ProgramRec& oldRec) {
   if (!name) return datalayer::ReportQuoteFailure(ErrorText);
   const bool formatted = datalayer::FormatStatement(
       "UPDATE %s SET %s=%u,%s='%s',%s=%s,%s=%s,%s=%ld,%s=%ld,%s=%u,%s=%u,%s=%u WHERE %s=%u", "Program", "UserID",
-      unsigned{newRec->UserID}, "ProgramName", name, "CurrentWeight", datalayer::NumberText(newRec->CurrentWeight).text,
-      "TargetWeight", datalayer::NumberText(newRec->TargetWeight).text, "StartDate", long{newRec->StartDate},
+      unsigned{newRec->UserID}, "ProgramName", name, "CurrentWeight", datalayer::NumberText(newRec->CurrentWeight, datalayer::kWeightDecimals).text,
+      "TargetWeight", datalayer::NumberText(newRec->TargetWeight, datalayer::kWeightDecimals).text, "StartDate", long{newRec->StartDate},
       "EndDate", long{newRec->EndDate}, "AutoTracking", unsigned{newRec->AutoTracking}, "DefaultActiveLevel",
       unsigned{newRec->DefaultActiveLevel}, "DefaultCaloriesLevel", unsigned{newRec->DefaultCaloriesLevel},
       "ProgramID", unsigned{newRec->ProgramID});

@@ -171,7 +171,7 @@ TEST_F(UsersPlansTest, UsersAndPlansAreWrittenWithTheirNumbersAndFoundByName) {
   EXPECT_EQ(summer.ProgramID, 2);
   const ProgramRec stored = Plan(2);
   EXPECT_STREQ(stored.ProgramName, "Bob's summer");
-  EXPECT_FLOAT_EQ(stored.CurrentWeight, 90.12f);
+  EXPECT_FLOAT_EQ(stored.CurrentWeight, 90.125f) << "weights keep four decimals";
   EXPECT_EQ(stored.EndDate, 20050831u);
   EXPECT_EQ(stored.DefaultCaloriesLevel, 3);
 
@@ -197,6 +197,16 @@ TEST_F(UsersPlansTest, UsersAndPlansAreWrittenWithTheirNumbersAndFoundByName) {
   EXPECT_STREQ(error(), "Update Plan failure! please try again!");
   EXPECT_FALSE(users().SelectProgram(rs, 2));
   EXPECT_STREQ(error(), "Look for Plan Information failure! Please try again!");
+}
+
+// 180.5 lb and 150.5 lb in kilograms, as the plan editor stores them: four decimals bring them
+// back as typed, where two read 180.49 and 150.51.
+TEST_F(UsersPlansTest, PlanWeightsTypedInPoundsReadBackAsTyped) {
+  ProgramRec winter{0, plan_.UserID, "Winter", static_cast<float>(180.5 * 0.4536),
+                    static_cast<float>(150.5 * 0.4536), 20051201, 20051231, 1, 2, 3};
+  ASSERT_TRUE(users().InsertProgram(&winter)) << error();
+  EXPECT_NEAR(Plan(winter.ProgramID).CurrentWeight / 0.4536, 180.5, 0.004);
+  EXPECT_NEAR(Plan(winter.ProgramID).TargetWeight / 0.4536, 150.5, 0.004);
 }
 
 TEST_F(UsersPlansTest, PlansGoWithTheirActivationRowsAndFilesUsersWithTheirPlans) {
