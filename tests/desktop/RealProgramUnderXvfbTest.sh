@@ -26,26 +26,37 @@ command -v pdftoppm >/dev/null || { echo "FAIL: pdftoppm is not installed (scrip
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
-cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+cleanup() {  # the program ends before its X server, which it would not outlive quietly
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# fail may run inside $(...), where exit ends only the subshell: the script itself is told to end,
+# and everything goes to standard error, which no caller captures.
+script_pid=$$
+trap 'exit 1' TERM
 fail() {
-  echo "FAIL: $*"
-  if command -v import >/dev/null; then
-    import -window root "$PWD/real-program-failure.png" 2>/dev/null && echo "screen: $PWD/real-program-failure.png"
-  fi
+  {
+    echo "FAIL: $*"
+    if [[ -s $work/program.log ]]; then
+      echo "program output:"
+      tail -60 "$work/program.log"
+    fi
+    if command -v import >/dev/null; then
+      import -window root "$PWD/real-program-failure.png" 2>/dev/null && echo "screen: $PWD/real-program-failure.png"
+    fi
+  } >&2
+  kill -TERM "$script_pid"
   exit 1
 }
 
 # --- the virtual display --------------------------------------------------------------------------
 Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
@@ -76,7 +87,7 @@ start() {  # starts the program of the current prefix in the background
 }
 finish() {  # finish CODE WHAT: the program ends by itself with exit code CODE
   local code
-  for _ in $(seq 150); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$program_pid" 2>/dev/null && fail "$2: the program did not end"
   wait "$program_pid"
   code=$?
@@ -86,17 +97,20 @@ finish() {  # finish CODE WHAT: the program ends by itself with exit code CODE
 }
 
 # --- windows and clicks -------------------------------------------------------------------------------
+# A program under the sanitizers starts slowly on a busy machine: a window is waited for as long as
+# the program runs, up to a minute.
 window() {  # window TITLE: waits for the visible window of that title and prints its id
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [[ -n $id ]] && { echo "$id"; return; }
+    [[ -n $program_pid ]] && ! kill -0 "$program_pid" 2>/dev/null && fail "the program ended before the window \"$1\" appeared"
     sleep 0.1
   done
   fail "the window \"$1\" did not appear"
 }
 gone() {  # gone ID WHAT: waits until the window is no longer shown
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1" || return 0
     sleep 0.1
   done
@@ -386,7 +400,7 @@ print_window() {  # print_window MAIN COPY: File/Print, the options' OK by its k
   options=$(window 'Set Print Options')
   xdotool key Return  # OK: the whole window, best fit; the mouse stays on the menu bar
   gone "$options" "OK of the print options"
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     pdf=$(compgen -G "$TRIMVANTAGE_PREFIX/printer/*.pdf" | head -1)
     [[ -n $pdf ]] && pdfinfo "$pdf" >/dev/null 2>&1 && break
     pdf=
@@ -399,7 +413,7 @@ print_window "$main" "$work/print-1.pdf"
 geometry "$main"
 moved_x=$((X + 120)) moved_y=$((Y + 90))
 xdotool windowmove "$main" "$moved_x" "$moved_y"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   geometry "$main"
   [[ $X -eq $moved_x && $Y -eq $moved_y ]] && break
   sleep 0.1
