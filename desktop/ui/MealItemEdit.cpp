@@ -66,20 +66,6 @@ void Enable(CWnd& wnd, int id, bool on) {
 
 }  // namespace
 
-bool ReadMeals(std::vector<MealRec>& meals) {
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset rs;
-  return db.SelectMeal(rs, 0) &&
-         ReadAllRows(rs, meals, [&](CNoxRecordset& set, MealRec& meal) { return db.RsToVar(set, meal); });
-}
-
-bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset rs;
-  return db.SelectMealItem(rs, static_cast<short>(mealId)) &&
-         ReadAllRows(rs, items, [&](CNoxRecordset& set, MealItemRec& item) { return db.RsToVar(set, item); });
-}
-
 void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   const int row = list.InsertItem(index, DisplayName(item.FoodName).c_str());
   list.SetItemText(row, 1, NumberAsText(item.Quantity, 2).c_str());
@@ -186,14 +172,13 @@ void HMEALITEMEDIT::OnAddFood() {
     return;
   }
   const FoodRec& food = m_choice.Food();
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset same;
-  if (!db.SelectMealItem(same, static_cast<short>(CurrentMeal.MealID), food.FoodName)) {
+  int same = 0;
+  if (!CountMealItems(CurrentMeal.MealID, food.FoodName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
   // A meal holds a food name once, whatever group it comes from.
-  if (same.GetRecordCount() > 0) {
+  if (same > 0) {
     ShowErrorString(*this, kStrDuplicate);
     return;
   }
@@ -205,7 +190,7 @@ void HMEALITEMEDIT::OnAddFood() {
   MealItemRec item{};
   if (!TakeFoodPortion(*this, item, food, unit, amount, AmountSign::kPositive)) return;
   item.MealID = CurrentMeal.MealID;
-  if (!db.InsertMealItem(item)) {
+  if (!theDataManager.FoodDatabase.InsertMealItem(item)) {
     ShowDataLayerSentence(*this);
     return;
   }

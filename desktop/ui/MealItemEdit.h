@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
@@ -46,12 +47,9 @@ inline constexpr int IDC_MEAL_EDIT_ADD = 1125;
 inline constexpr int IDC_MEAL_EDIT_LIST = 1077;
 inline constexpr int IDC_MEAL_EDIT_REMOVE = 1126;
 
-// What the meals page and the editor both read and show of meals.
+// What the meals page and the editor both show of meals; they read them with ReadMeals and
+// ReadMealItems (desktop/data/RecordLists.h).
 //
-// Every meal, ordered by name; false (with the data layer's sentence left) when they cannot be read.
-[[nodiscard]] bool ReadMeals(std::vector<MealRec>& meals);
-// The meal's items ordered by food name; false as above.
-[[nodiscard]] bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items);
 // The item as a row of a meal item list at `index`: name capitalised, quantity, unit name, then
 // the nine nutrients with two decimals.
 void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
