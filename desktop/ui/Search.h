@@ -3,11 +3,13 @@
 //
 // An opener sets SearchKind (SharedState.h), runs the dialog modally with no parent and, on IDOK,
 // reads SearchResultFood or SearchResultExercise: the catalogue row as stored. The dialog changes
-// no data. The rows of the last search stay open until the next search, OK or the dialog's end,
-// so that OK reads the chosen row from them.
+// no data. The rows of the last search stay until the next search, OK or the dialog's end, so
+// that OK hands back the chosen row as it was read.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "desktop/data/Catalog.h"
 #include "desktop/data/ExerDB.h"
@@ -45,6 +47,7 @@ class HSEARCH : public CDialog {
   // Lists the rows of the search; false when a name lookup fails (the sentence shown).
   bool ListFound();
   void ForgetFound();
+  std::size_t FoundCount() const;
 
   CComboBox m_groups;
   CComboBox m_subGroups;
@@ -57,8 +60,9 @@ class HSEARCH : public CDialog {
   WORD m_groupId = 0;
   WORD m_subGroupId = 0;
 
-  CNoxRecordset m_found;
-  int m_foundRow = 0;  // the row under m_found's cursor
+  // The rows of the last search, of the catalogue searched.
+  std::vector<FoodRec> m_foundFoods;
+  std::vector<ExerciseRec> m_foundExercises;
   int m_chosenIndex = -1;
   std::string m_chosenName;  // empty: no row chosen
 
