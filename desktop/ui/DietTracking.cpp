@@ -352,8 +352,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedEdit() {
     ShowErrorString(*this, kStrRecordNotFound);
     return;
   }
-  CurrentDailyDiet = rows[static_cast<std::size_t>(m_rowIndex)];
-  HEDITDAILYDIET edit;
+  HEDITDAILYDIET edit(rows[static_cast<std::size_t>(m_rowIndex)]);
   edit.DoModal();
   RefreshDietList();
 }
@@ -431,7 +430,7 @@ BOOL HEDITDAILYDIET::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kCalculateButton, m_calculate, IconButtonLook{16});
   m_mealTypes.ResetContent();
   m_units.ResetContent();
-  const DailyDietRec& row = CurrentDailyDiet;
+  const DailyDietRec& row = m_row;
   if (row.DietProgramID == 0) {
     for (int id : {IDC_EDIT_DIET_AMOUNT, IDC_EDIT_DIET_UNIT, IDC_EDIT_DIET_MEAL_TYPE, IDC_EDIT_DIET_CALCULATE}) {
       Enable(*this, id, false);
@@ -454,7 +453,7 @@ bool HEDITDAILYDIET::ReadAmount(double& amount) {
   const double zero = 0;
   // The stored amounts are per the row's quantity: a row of none has no amount per unit.
   if (!ReadNumberField(*this, IDC_EDIT_DIET_AMOUNT, kAmountChars, amount, &zero) ||
-      CurrentDailyDiet.DietQuantity == 0.0f) {
+      m_row.DietQuantity == 0.0f) {
     ShowErrorString(*this, kStrEditBadAmount);
     return false;
   }
@@ -477,8 +476,8 @@ void HEDITDAILYDIET::OnBnClickedCalculate() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  const float quantity = CurrentDailyDiet.DietQuantity;
-  ShowNutrients(*this, CurrentDailyDiet, [&](float n) { return n / quantity * amount; });
+  const float quantity = m_row.DietQuantity;
+  ShowNutrients(*this, m_row, [&](float n) { return n / quantity * amount; });
 }
 
 void HEDITDAILYDIET::OnOK() {
@@ -493,13 +492,13 @@ void HEDITDAILYDIET::OnOK() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  DailyDietRec row = CurrentDailyDiet;
+  DailyDietRec row = m_row;
   const float quantity = row.DietQuantity;
   row.DietQuantity = static_cast<float>(amount);
   ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, CurrentDailyDiet)) {
-    CurrentDailyDiet = row;
+  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, m_row)) {
+    m_row = row;
   } else {
     ShowDataLayerSentence(*this);
   }

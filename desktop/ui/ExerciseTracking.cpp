@@ -315,8 +315,7 @@ void HEXERTRACKIN::OnEdit() {
     ShowErrorText(*this, kStrNoExercise);
     return;
   }
-  CurrentDailyExercise = rows.front();
-  HDAILYEXEREDIT edit;
+  HDAILYEXEREDIT edit(rows.front());
   edit.DoModal();
   RefreshList();
   ForgetRow();
@@ -377,7 +376,6 @@ BOOL HDAILYEXEREDIT::OnInitDialog() {
   look.size = 16;
   SetUpIconButtons(*this, m_toolTip, calculate, m_calculate, look);
 
-  m_stored = CurrentDailyExercise;
   // A row of no minutes still has its calories: they count as burnt in one minute.
   const float minutes = m_stored.ExerTimeSpent == 0 ? 1.0f : m_stored.ExerTimeSpent;
   m_rate = m_stored.ExerCaloriesBurnt / minutes;

@@ -20,8 +20,6 @@ int NameEntryMode = 0;
 int ScheduleEditMode = kScheduleEdit;
 DietScheduleRec CurrentDietSchedule{};
 ExerciseScheduleRec CurrentExerciseSchedule{};
-DailyDietRec CurrentDailyDiet{};
-DailyExerRec CurrentDailyExercise{};
 
 void ResetSharedState() {
   FoodClipboard = {};
@@ -44,6 +42,4 @@ void ResetSharedState() {
   ScheduleEditMode = kScheduleEdit;
   CurrentDietSchedule = {};
   CurrentExerciseSchedule = {};
-  CurrentDailyDiet = {};
-  CurrentDailyExercise = {};
 }

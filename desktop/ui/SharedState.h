@@ -1,14 +1,12 @@
 // The program-wide values that the catalogue pages, the search dialog and the daily tracking
 // dialogs hand each other: the in-program food and exercise clipboards, the catalogue rows last
-// chosen, the search request and its result, and the daily row handed to an edit dialog. They
-// live in memory only, for the whole run, and ResetSharedState empties them when the main window
-// starts.
+// chosen, the search request and its result. They live in memory only, for the whole run, and
+// ResetSharedState empties them when the main window starts.
 //
 // Each value is set by the dialog that owns it (named below) and read by the dialogs that open
 // after; everything lives on the user-interface thread.
 #pragma once
 
-#include "desktop/data/DailyDB.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
@@ -66,10 +64,6 @@ extern int ScheduleEditMode;
 // The schedule each schedules page shows; its editor reads it and rewrites it with what it stored.
 extern DietScheduleRec CurrentDietSchedule;
 extern ExerciseScheduleRec CurrentExerciseSchedule;
-
-// The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
-extern DailyDietRec CurrentDailyDiet;
-extern DailyExerRec CurrentDailyExercise;
 
 // Everything above back to zero: called as the main window starts.
 void ResetSharedState();

@@ -303,8 +303,7 @@ TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.amount);
     RunTracking([&](DialogRobot& r) { AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, c.amount); });
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.added});
-    CurrentDailyDiet = DayRows().at(0);
-    HEDITDAILYDIET dlg;
+    HEDITDAILYDIET dlg(DayRows().at(0));
     driver_.RunModal(dlg, [&](DialogRobot& e) {
       e.Dialog().SetDlgItemText(IDC_EDIT_DIET_AMOUNT, c.amount);
       e.Click(IDOK);
@@ -408,8 +407,7 @@ TEST_F(DietTrackingTest, RefusalsComeInTheirOrder) {
   };
   for (const EditCase& c : edit) {
     SCOPED_TRACE(c.message);
-    CurrentDailyDiet = Row("ROLLED OATS", c.mealType, 2, c.units, kOats);
-    HEDITDAILYDIET dlg;
+    HEDITDAILYDIET dlg(Row("ROLLED OATS", c.mealType, 2, c.units, kOats));
     driver_.RunModal(dlg, [&](DialogRobot& e) {
       e.Dialog().SetDlgItemText(IDC_EDIT_DIET_AMOUNT, c.amount);
       e.Click(IDOK);
