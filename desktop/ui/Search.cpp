@@ -35,9 +35,6 @@ struct CatalogRow {
   std::string name;
 };
 
-// The catalogue SearchKind names, read through the data layer.
-bool Foods() { return SearchKind == kSearchFoods; }
-
 CatalogRow RowOf(const FoodGroupRec& rec) { return {rec.FoodGroupID, 0, rec.FoodGroupName}; }
 CatalogRow RowOf(const ExerciseGroupRec& rec) { return {rec.ExerciseGroupID, 0, rec.ExerciseGroupName}; }
 CatalogRow RowOf(const FoodSubGroupRec& rec) { return {rec.FoodGroupID, rec.FoodSubGroupID, rec.FoodSubGroupName}; }
@@ -57,16 +54,17 @@ bool ReadAsRows(std::vector<CatalogRow>& rows, Read read) {
   return whole;
 }
 
-// The groups of the id (0: every group), in the table's order.
-bool ReadGroups(WORD group, std::vector<CatalogRow>& rows) {
-  if (Foods()) {
+// The groups of the id (0: every group) of the food catalogue (`foods`) or the exercise one, in
+// the table's order.
+bool ReadGroups(bool foods, WORD group, std::vector<CatalogRow>& rows) {
+  if (foods) {
     return ReadAsRows<FoodGroupRec>(rows, [&](auto& records) { return ReadFoodGroups(group, records); });
   }
   return ReadAsRows<ExerciseGroupRec>(rows, [&](auto& records) { return ReadExerciseGroups(group, records); });
 }
 
-bool ReadSubGroups(WORD group, WORD sub, std::vector<CatalogRow>& rows) {
-  if (Foods()) {
+bool ReadSubGroups(bool foods, WORD group, WORD sub, std::vector<CatalogRow>& rows) {
+  if (foods) {
     return ReadAsRows<FoodSubGroupRec>(rows, [&](auto& records) { return ReadFoodSubGroups(group, sub, records); });
   }
   return ReadAsRows<ExerciseSubGroupRec>(rows,
@@ -85,11 +83,11 @@ void AddRows(const std::vector<CatalogRow>& rows, CComboBox& combo, bool subGrou
 
 // The shown name of the group (sub 0) or subgroup of these ids, "Not Found" when there is none;
 // false when the lookup fails. An id of 0 would select every row, so it names nothing.
-bool LookUpName(WORD group, WORD sub, bool subGroup, std::string& name) {
+bool LookUpName(bool foods, WORD group, WORD sub, bool subGroup, std::string& name) {
   name = kNotFound;
   if (group == 0 || (subGroup && sub == 0)) return true;
   std::vector<CatalogRow> rows;
-  if (!(subGroup ? ReadSubGroups(group, sub, rows) : ReadGroups(group, rows))) return false;
+  if (!(subGroup ? ReadSubGroups(foods, group, sub, rows) : ReadGroups(foods, group, rows))) return false;
   if (rows.empty()) return true;
   name = DisplayName(rows.front().name.c_str());
   return true;
@@ -133,7 +131,7 @@ BOOL HSEARCH::OnInitDialog() {
   m_subGroups.SetCurSel(0);
 
   std::vector<CatalogRow> groups;
-  const bool read = ReadGroups(0, groups);
+  const bool read = ReadGroups(Foods(), 0, groups);
   AddRows(groups, m_groups, false, m_groupId);
   if (!read) {
     ShowDataLayerSentence(*this);
@@ -146,7 +144,7 @@ BOOL HSEARCH::OnInitDialog() {
 bool HSEARCH::ListSubGroups() {
   m_subGroupId = 0;
   std::vector<CatalogRow> subGroups;
-  const bool read = ReadSubGroups(m_groupId, 0, subGroups);
+  const bool read = ReadSubGroups(Foods(), m_groupId, 0, subGroups);
   AddRows(subGroups, m_subGroups, true, m_subGroupId);
   if (!read) {
     ShowDataLayerSentence(*this);
@@ -224,8 +222,8 @@ bool HSEARCH::ListFound() {
   for (std::size_t i = 0; i < FoundCount(); ++i) {
     const CatalogRow item = Foods() ? RowOf(m_foundFoods[i]) : RowOf(m_foundExercises[i]);
     const bool newGroup = i == 0 || item.group != last.group;
-    if (newGroup && !LookUpName(item.group, 0, false, groupName)) return false;
-    if ((newGroup || item.sub != last.sub) && !LookUpName(item.group, item.sub, true, subName)) return false;
+    if (newGroup && !LookUpName(Foods(), item.group, 0, false, groupName)) return false;
+    if ((newGroup || item.sub != last.sub) && !LookUpName(Foods(), item.group, item.sub, true, subName)) return false;
     last = item;
     const int row = static_cast<int>(i);
     m_results.InsertItem(row, DisplayName(item.name.c_str()).c_str());
@@ -300,16 +298,14 @@ DialogTemplate HSEARCH::Template() {
 }
 
 bool SearchFoods(FoodRec& found) {
-  SearchKind = kSearchFoods;
-  HSEARCH search;
+  HSEARCH search(kSearchFoods);
   if (search.DoModal() != IDOK) return false;
   found = SearchResultFood;
   return true;
 }
 
 bool SearchExercises(ExerciseRec& found) {
-  SearchKind = kSearchExercises;
-  HSEARCH search;
+  HSEARCH search(kSearchExercises);
   if (search.DoModal() != IDOK) return false;
   found = SearchResultExercise;
   return true;

@@ -1,8 +1,8 @@
 // The search dialog: finds foods or exercises whose name contains a keyword, in the whole
 // catalogue, a group or a subgroup, and hands the chosen row back to its opener.
 //
-// An opener sets SearchKind (SharedState.h), runs the dialog modally with no parent and, on IDOK,
-// reads SearchResultFood or SearchResultExercise: the catalogue row as stored. The dialog changes
+// An opener names the catalogue, runs the dialog modally with no parent and, on IDOK, reads
+// SearchResultFood or SearchResultExercise (SharedState.h): the catalogue row as stored. The dialog changes
 // no data. The rows of the last search stay until the next search, OK or the dialog's end, so
 // that OK hands back the chosen row as it was read.
 #pragma once
@@ -25,10 +25,15 @@ inline constexpr int IDC_SEARCH_KEYWORD = 1028;
 inline constexpr int IDC_SEARCH_RUN = 1125;
 inline constexpr int IDC_SEARCH_RESULTS = 1067;
 
+// The catalogue a search runs in.
+enum SearchCatalogue : int { kSearchExercises = 0, kSearchFoods = 1 };
+
 class HSEARCH : public CDialog {
  public:
-  HSEARCH() : CDialog(IDD_SEARCH, nullptr) {}
+  explicit HSEARCH(SearchCatalogue kind) : CDialog(IDD_SEARCH, nullptr), m_kind(kind) {}
   static DialogTemplate Template();
+
+  SearchCatalogue Kind() const { return m_kind; }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -48,7 +53,9 @@ class HSEARCH : public CDialog {
   bool ListFound();
   void ForgetFound();
   std::size_t FoundCount() const;
+  bool Foods() const { return m_kind == kSearchFoods; }
 
+  SearchCatalogue m_kind;
   CComboBox m_groups;
   CComboBox m_subGroups;
   CListCtrl m_results;

@@ -10,7 +10,6 @@ ExerciseGroupRec CurrentExerciseGroup{};
 ExerciseSubGroupRec CurrentExerciseSubGroup{};
 ExerciseRec CurrentExercise{};
 ExerciseSuitRec CurrentExerciseSet{};
-int SearchKind = kSearchFoods;
 FoodRec SearchResultFood{};
 ExerciseRec SearchResultExercise{};
 char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
@@ -32,7 +31,6 @@ void ResetSharedState() {
   CurrentExerciseSubGroup = {};
   CurrentExercise = {};
   CurrentExerciseSet = {};
-  SearchKind = kSearchFoods;
   SearchResultFood = {};
   SearchResultExercise = {};
   NewFoodGroupName[0] = '\0';

@@ -22,9 +22,6 @@ struct ExerciseClipboardState {
   int Copied;
 };
 
-inline constexpr int kSearchFoods = 1;
-inline constexpr int kSearchExercises = 0;
-
 extern FoodClipboardState FoodClipboard;
 extern ExerciseClipboardState ExerciseClipboard;
 
@@ -38,8 +35,6 @@ extern ExerciseSubGroupRec CurrentExerciseSubGroup;
 extern ExerciseRec CurrentExercise;
 extern ExerciseSuitRec CurrentExerciseSet;
 
-// Set by an opener of the search dialog before it runs; read by the dialog throughout.
-extern int SearchKind;
 // The search dialog's answer on OK: the catalogue row as stored. The food result is zeroed each
 // time the dialog opens; the exercise result keeps the last answer.
 extern FoodRec SearchResultFood;

@@ -14,6 +14,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
@@ -439,6 +440,7 @@ TEST_F(DietTrackingTest, PasteAndSearchPositionTheListsOnTheFoodAndMealsAddTheir
 
     // The search lands the same way on its result.
     driver_.QueueDialog([&](DialogRobot& s) {
+      EXPECT_EQ(dynamic_cast<HSEARCH&>(s.Dialog()).Kind(), kSearchFoods);
       SearchResultFood = FoodRec{};
       SearchResultFood.FoodGroupID = group_;
       SearchResultFood.FoodSubGroupID = sub_;
@@ -446,7 +448,6 @@ TEST_F(DietTrackingTest, PasteAndSearchPositionTheListsOnTheFoodAndMealsAddTheir
       static_cast<CDialog&>(s.Dialog()).EndDialog(IDOK);
     });
     r.Click(IDC_DIET_SEARCH);
-    EXPECT_EQ(SearchKind, kSearchFoods);
     EXPECT_EQ(Selected(r, IDC_DIET_FOOD), "No Size Oats");
     EXPECT_EQ(Selected(r, IDC_DIET_UNIT), "g");
   });
