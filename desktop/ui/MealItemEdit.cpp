@@ -76,8 +76,10 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   }
 }
 
-HMEALITEMEDIT::HMEALITEMEDIT()
-    : CDialog(IDD_MEAL_ITEM_EDIT, nullptr), m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields) {}
+HMEALITEMEDIT::HMEALITEMEDIT(int mode)
+    : CDialog(IDD_MEAL_ITEM_EDIT, nullptr),
+      m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields),
+      m_mode(mode) {}
 
 BEGIN_MESSAGE_MAP(HMEALITEMEDIT, CDialog)
   ON_CBN_SELCHANGE(IDC_MEAL_EDIT_GROUP, &HMEALITEMEDIT::OnSelchangeGroup)
@@ -112,7 +114,6 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   const CRect& page = PageRect;
   PlaceDialog(*this, page.left + (page.right - page.left - 4) / 2 - 200, page.top + 4 + (page.bottom - page.top - 8) / 2 - 200,
               page.right - page.left - 9, page.bottom - page.top + 2);
-  m_mode = MealEditMode;
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_MEAL_EDIT_PASTE, FoodClipboard.Copied == 1);

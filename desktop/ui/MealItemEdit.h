@@ -1,11 +1,10 @@
 // The meal item editor: a new meal from a name, or the current meal renamed and its foods added
 // or removed.
 //
-// The meals page says which through MealEditMode just before it opens the editor; the mode stays
-// as it was at opening. A food is picked from the catalogue (by its lists, the search dialog or
-// the food clipboard), restated in the user's unit system, and added to the meal as an amount of
-// one unit of its family, its nine nutrients scaled to that amount. Every add, remove, insert and
-// rename goes to the catalogue at once; OK and Cancel only close.
+// The meals page says which when it makes the editor. A food is picked from the catalogue (by its
+// lists, the search dialog or the food clipboard), restated in the user's unit system, and added
+// to the meal as an amount of one unit of its family, its nine nutrients scaled to that amount.
+// Every add, remove, insert and rename goes to the catalogue at once; OK and Cancel only close.
 //
 // An add is refused, with its message and nothing written, when the food is not complete, is in
 // the meal already, has no number or a zero amount, or has no size to scale by. A refused
@@ -56,7 +55,8 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
 
 class HMEALITEMEDIT : public CDialog {
  public:
-  HMEALITEMEDIT();
+  // Mode 1: a new meal; 0: the current meal (CurrentMeal).
+  explicit HMEALITEMEDIT(int mode);
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -90,7 +90,7 @@ class HMEALITEMEDIT : public CDialog {
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
   FoodChoice m_choice;
-  int m_mode = 0;
+  int m_mode;
   int m_row = -1;
   std::string m_rowName;
 

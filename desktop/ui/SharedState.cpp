@@ -13,7 +13,6 @@ ExerciseSuitRec CurrentExerciseSet{};
 FoodRec SearchResultFood{};
 ExerciseRec SearchResultExercise{};
 char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
-int MealEditMode = 0;
 char NameEntryBuffer[kNameEntryChars + 1] = {};
 int NameEntryMode = 0;
 int ScheduleEditMode = kScheduleEdit;
@@ -34,7 +33,6 @@ void ResetSharedState() {
   SearchResultFood = {};
   SearchResultExercise = {};
   NewFoodGroupName[0] = '\0';
-  MealEditMode = 0;
   NameEntryBuffer[0] = '\0';
   NameEntryMode = 0;
   ScheduleEditMode = kScheduleEdit;

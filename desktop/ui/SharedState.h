@@ -49,8 +49,6 @@ extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
 inline constexpr int kNameEntryChars = 29;
 extern char NameEntryBuffer[kNameEntryChars + 1];
 extern int NameEntryMode;
-// Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
-extern int MealEditMode;
 
 // Set by the diet and exercise schedules pages just before they open their editor.
 inline constexpr int kScheduleEdit = 0;
