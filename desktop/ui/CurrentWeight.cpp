@@ -1,9 +1,12 @@
 #include "desktop/ui/CurrentWeight.h"
 
+#include <vector>
+
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProductKey.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
@@ -69,21 +72,21 @@ void HINPUTCURWEI::ShowUnits() {
 void HINPUTCURWEI::OnSelchangeUser() {
   const int k = m_users.GetCurSel();
   m_plans.ResetContent();
-  CNoxRecordset users;
-  if (!theDataManager.UserDatabase.SelectUserProfile(users, 0) || !ReadRow(users, k, &m_user)) {
+  std::vector<UserProfileRec> users;
+  if (!ReadUsers(users) || k < 0 || static_cast<std::size_t>(k) >= users.size()) {
     ShowErrorText(*this, "Read User Information From Database Failure!");
     return;
   }
-  CNoxRecordset plans;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, m_user.UserID, 0) || plans.GetRecordCount() == 0) {
+  m_user = users[static_cast<std::size_t>(k)];
+  std::vector<ProgramRec> plans;
+  const bool read = ReadPlansOfUser(m_user.UserID, plans);
+  if (plans.empty()) {
     ShowErrorText(*this, "Read Plan Information From Database Failure!");
   } else {
     // The plan box is left without a choice: OK waits until the user picks one of the new plans.
-    ForEachRecord<ProgramRec>(*this, plans, [&](int, const ProgramRec& plan) { m_plans.AddString(plan.ProgramName); });
-    CNoxRecordset again;
-    if (!theDataManager.UserDatabase.SelectProgramsOfUser(again, m_user.UserID, 0) || !ReadRow(again, 0, &m_plan)) {
-      ShowDataLayerSentence(*this);
-    }
+    for (const ProgramRec& plan : plans) m_plans.AddString(plan.ProgramName);
+    if (!read) ShowDataLayerSentence(*this);
+    m_plan = plans.front();
   }
   // The weight typed next is read in the unit system the dialog now shows.
   m_user.Units = m_user.Units != 0 ? 1 : 0;
@@ -92,12 +95,14 @@ void HINPUTCURWEI::OnSelchangeUser() {
 }
 
 void HINPUTCURWEI::OnSelchangePlan() {
-  CNoxRecordset plans;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, m_user.UserID, 0) ||
-      !ReadRow(plans, m_plans.GetCurSel(), &m_plan)) {
+  const int k = m_plans.GetCurSel();
+  std::vector<ProgramRec> plans;
+  if (!ReadPlansOfUser(m_user.UserID, plans) || k < 0 || static_cast<std::size_t>(k) >= plans.size()) {
     ShowErrorText(*this, "Get Current Plan Information Failure!");
     Refuse();
+    return;
   }
+  m_plan = plans[static_cast<std::size_t>(k)];
 }
 
 void HINPUTCURWEI::OnOK() {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/RecordLists.h"
+#include "desktop/data/ScheduleShape.h"
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
@@ -82,30 +85,16 @@ constexpr int kDayControls[] = {IDC_DAY_USERS,    IDC_DAY_PLANS,  IDC_DAY_SUMMAR
 struct ScheduleKind {
   const char* question;
   bool warnOfSeveralActivations;
-  bool (*selectActivation)(CNoxRecordset& rs, WORD programId);
-  bool (*readActivation)(CNoxRecordset& rs, WORD& scheduleId, DWORD& lastDate, WORD& lastDayNo);
+  const datalayer::ScheduleShape& shape;
   bool (*readSchedule)(WORD scheduleId, std::string& name, WORD& frequency);
   bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId);
   bool (*recordDay)(WORD scheduleId, DWORD date, WORD dayNo);
 };
 
-template <typename Activation, WORD Activation::*ScheduleField>
-bool ReadActivation(CNoxRecordset& rs, WORD& scheduleId, DWORD& lastDate, WORD& lastDayNo) {
-  Activation row{};
-  if (!theDataManager.UserDatabase.RsToVar(rs, &row)) return false;
-  scheduleId = row.*ScheduleField;
-  lastDate = row.LastExDate;
-  lastDayNo = row.LastExDayNo;
-  return true;
-}
-
-template <typename Schedule, bool (CUserDB::*Select)(CNoxRecordset&, WORD)>
+template <typename Schedule, bool (*Read)(WORD, Schedule&)>
 bool ReadSchedule(WORD scheduleId, std::string& name, WORD& frequency) {
-  CNoxRecordset rs;
   Schedule schedule{};
-  if (!(theDataManager.UserDatabase.*Select)(rs, scheduleId) || !theDataManager.UserDatabase.RsToVar(rs, &schedule)) {
-    return false;
-  }
+  if (!Read(scheduleId, schedule)) return false;
   name = schedule.ScheduleName;
   frequency = schedule.Frequency;
   return true;
@@ -114,9 +103,8 @@ bool ReadSchedule(WORD scheduleId, std::string& name, WORD& frequency) {
 const ScheduleKind kDietSchedules{
     "There exist diet schedule named %s on %s,but it didn't be performed that day, do you want to perform it now?",
     false,
-    [](CNoxRecordset& rs, WORD plan) { return theDataManager.UserDatabase.SelectDietSchdRS(rs, plan, 0); },
-    &ReadActivation<DietSchdRSRec, &DietSchdRSRec::DietScheduleID>,
-    &ReadSchedule<DietScheduleRec, &CUserDB::SelectDietSchedule>,
+    datalayer::kDietScheduleShape,
+    &ReadSchedule<DietScheduleRec, &ReadDietSchedule>,
     [](DWORD date, WORD dayNo, WORD schedule) {
       return theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule);
     },
@@ -130,9 +118,8 @@ const ScheduleKind kExerciseSchedules{
     "There exist exercise schedule named %s on %s,but it didn't be performed that day, do you want to perform it "
     "now?",
     true,
-    [](CNoxRecordset& rs, WORD plan) { return theDataManager.UserDatabase.SelectExerSchdRS(rs, plan, 0); },
-    &ReadActivation<ExerSchdRSRec, &ExerSchdRSRec::ExerScheduleID>,
-    &ReadSchedule<ExerciseScheduleRec, &CUserDB::SelectExerciseSchedule>,
+    datalayer::kExerciseScheduleShape,
+    &ReadSchedule<ExerciseScheduleRec, &ReadExerciseSchedule>,
     [](DWORD date, WORD dayNo, WORD schedule) {
       return theDataManager.DailyDatabase.ApplyExerciseScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule,
                                                                    TrackingDayWeight);
@@ -154,19 +141,20 @@ std::string Question(const char* format, const std::string& name, DWORD date) {
 // applies the accepted ones. A day is recorded as dealt with once applied or declined; a day that
 // fails to apply ends the catch-up unrecorded.
 void CatchUp(CWnd& wnd, const ScheduleKind& kind) {
-  CNoxRecordset activations;
-  if (!kind.selectActivation(activations, theDataManager.CurrentPlan.ProgramID)) {
+  std::vector<datalayer::ScheduleActivation> activations;
+  if (!kind.shape.readActivations(theDataManager.CurrentPlan.ProgramID, 0, activations)) {
     ShowDataLayerSentence(wnd);
     return;
   }
-  if (activations.GetRecordCount() == 0) return;
-  if (kind.warnOfSeveralActivations && activations.GetRecordCount() > 1) ShowErrorString(wnd, kStrActivationRows);
-  WORD scheduleId = 0;
-  DWORD date = 0;
-  WORD dayNo = 0;
+  if (activations.empty()) return;
+  if (kind.warnOfSeveralActivations && activations.size() > 1) ShowErrorString(wnd, kStrActivationRows);
+  const datalayer::ScheduleActivation& activation = activations.front();
+  const WORD scheduleId = activation.ScheduleID;
+  DWORD date = activation.LastExDate;
+  WORD dayNo = activation.LastExDayNo;
   std::string name;
   WORD frequency = 0;
-  if (!kind.readActivation(activations, scheduleId, date, dayNo) || !kind.readSchedule(scheduleId, name, frequency)) {
+  if (!kind.readSchedule(scheduleId, name, frequency)) {
     ShowDataLayerSentence(wnd);
     return;
   }
@@ -362,24 +350,21 @@ void HDailyTracking::CatchUpExerciseSchedules() { CatchUp(*this, kExerciseSchedu
 
 void HDailyTracking::LoadDietList() {
   m_dietList.DeleteAllItems();
-  CNoxRecordset rs;
-  if (!theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, kMealAll,
-                                                    nullptr)) {
+  std::vector<DailyDietRec> rows;
+  const bool read = ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
+  if (!read && rows.empty()) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) {
+  if (rows.empty()) {
     ShowStoredDay();
     return;
   }
   float eaten = 0;
-  const bool read = datalayer::ForEachRow(rs, [&] {
-    DailyDietRec row{};
-    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
+  for (const DailyDietRec& row : rows) {
     AppendDietItem(m_dietList, row, kDietFields);
     eaten += row.DietCalories;
-    return true;
-  });
+  }
   m_dietList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   SizeListColumns(m_dietList);
   if (!read) {
@@ -393,25 +378,23 @@ void HDailyTracking::LoadDietList() {
 
 void HDailyTracking::LoadExerList() {
   m_exerList.DeleteAllItems();
-  CNoxRecordset rs;
-  if (!theDataManager.DailyDatabase.SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr)) {
+  std::vector<DailyExerRec> rows;
+  const bool read = ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
+  if (!read && rows.empty()) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) {
+  if (rows.empty()) {
     ShowStoredDay();
     return;
   }
   float burnt = 0;
-  const bool read = datalayer::ForEachRow(rs, [&] {
-    DailyExerRec row{};
-    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
+  for (const DailyExerRec& row : rows) {
     const int item = m_exerList.InsertItem(m_exerList.GetItemCount(), DisplayName(row.ExerExerciseName).c_str());
     m_exerList.SetItemText(item, 1, NumberAsText(row.ExerCaloriesBurnt, 2).c_str());
     m_exerList.SetItemText(item, 2, NumberAsText(row.ExerTimeSpent, 2).c_str());
     burnt += row.ExerCaloriesBurnt;
-    return true;
-  });
+  }
   m_exerList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   SizeListColumns(m_exerList);
   if (!read) {

@@ -6,6 +6,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
@@ -89,19 +90,7 @@ void Enable(CWnd& wnd, int id, bool on) {
 // The day's diet rows of the current plan, in the order the daily database reads them; false
 // (with the data layer's sentence left) when they cannot be read.
 bool ReadDayRows(std::vector<DailyDietRec>& rows) {
-  rows.clear();
-  CNoxRecordset rs;
-  if (!theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, kMealAll,
-                                                    nullptr)) {
-    return false;
-  }
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    if (i > 0 && rs.Move(1) != NOX_OK) return false;
-    DailyDietRec row{};
-    if (!theDataManager.DailyDatabase.RsToVar(rs, row)) return false;
-    rows.push_back(row);
-  }
-  return true;
+  return ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
 }
 
 void AddMealTypes(CComboBox& box, const char* const (&names)[4]) {
@@ -174,20 +163,11 @@ BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
     return FALSE;
   }
 
-  CNoxRecordset meals;
-  if (!theDataManager.FoodDatabase.SelectMeal(meals, 0)) {
-    ShowDataLayerSentence(*this);
-  } else {
-    for (int i = 0; i < meals.GetRecordCount(); ++i) {
-      MealRec meal{};
-      if ((i > 0 && meals.Move(1) != NOX_OK) || !theDataManager.FoodDatabase.RsToVar(meals, meal)) {
-        ShowDataLayerSentence(*this);
-        break;
-      }
-      m_meals.AddString(DisplayName(meal.MealName).c_str());
-      if (i == 0) m_meal = meal;
-    }
-  }
+  std::vector<MealRec> meals;
+  const bool read = ReadMeals(meals);
+  for (const MealRec& meal : meals) m_meals.AddString(DisplayName(meal.MealName).c_str());
+  if (!meals.empty()) m_meal = meals.front();
+  if (!read) ShowDataLayerSentence(*this);
   // Without a meal there is nothing for Add Meal to add.
   if (m_meal.MealID == 0) Enable(*this, IDC_DIET_ADD_MEAL, false);
 
@@ -239,18 +219,13 @@ void HDIETTRACKINGDIETIN::OnCbnSelchangeUnit() {
 void HDIETTRACKINGDIETIN::OnCbnSelchangeMeal() {
   const int k = m_meals.GetCurSel();
   if (k < 0) return;
-  CNoxRecordset rs;
-  MealRec meal{};
-  if (!theDataManager.FoodDatabase.SelectMeal(rs, 0)) {
+  std::vector<MealRec> meals;
+  if (!ReadMeals(meals)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (k >= rs.GetRecordCount()) return;
-  if ((k > 0 && rs.Move(static_cast<std::int16_t>(k)) != NOX_OK) || !theDataManager.FoodDatabase.RsToVar(rs, meal)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  m_meal = meal;
+  if (static_cast<std::size_t>(k) >= meals.size()) return;
+  m_meal = meals[static_cast<std::size_t>(k)];
   for (CComboBox* box : {&m_groups, &m_subs, &m_foods, &m_mealTypes, &m_units}) box->SetCurSel(-1);
   Enable(*this, IDC_DIET_AMOUNT, true);
   SetDlgItemText(IDC_DIET_AMOUNT, "");
@@ -377,8 +352,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedEdit() {
     ShowErrorString(*this, kStrRecordNotFound);
     return;
   }
-  CurrentDailyDiet = rows[static_cast<std::size_t>(m_rowIndex)];
-  HEDITDAILYDIET edit;
+  HEDITDAILYDIET edit(rows[static_cast<std::size_t>(m_rowIndex)]);
   edit.DoModal();
   RefreshDietList();
 }
@@ -456,7 +430,7 @@ BOOL HEDITDAILYDIET::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kCalculateButton, m_calculate, IconButtonLook{16});
   m_mealTypes.ResetContent();
   m_units.ResetContent();
-  const DailyDietRec& row = CurrentDailyDiet;
+  const DailyDietRec& row = m_row;
   if (row.DietProgramID == 0) {
     for (int id : {IDC_EDIT_DIET_AMOUNT, IDC_EDIT_DIET_UNIT, IDC_EDIT_DIET_MEAL_TYPE, IDC_EDIT_DIET_CALCULATE}) {
       Enable(*this, id, false);
@@ -479,7 +453,7 @@ bool HEDITDAILYDIET::ReadAmount(double& amount) {
   const double zero = 0;
   // The stored amounts are per the row's quantity: a row of none has no amount per unit.
   if (!ReadNumberField(*this, IDC_EDIT_DIET_AMOUNT, kAmountChars, amount, &zero) ||
-      CurrentDailyDiet.DietQuantity == 0.0f) {
+      m_row.DietQuantity == 0.0f) {
     ShowErrorString(*this, kStrEditBadAmount);
     return false;
   }
@@ -502,8 +476,8 @@ void HEDITDAILYDIET::OnBnClickedCalculate() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  const float quantity = CurrentDailyDiet.DietQuantity;
-  ShowNutrients(*this, CurrentDailyDiet, [&](float n) { return n / quantity * amount; });
+  const float quantity = m_row.DietQuantity;
+  ShowNutrients(*this, m_row, [&](float n) { return n / quantity * amount; });
 }
 
 void HEDITDAILYDIET::OnOK() {
@@ -518,13 +492,13 @@ void HEDITDAILYDIET::OnOK() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  DailyDietRec row = CurrentDailyDiet;
+  DailyDietRec row = m_row;
   const float quantity = row.DietQuantity;
   row.DietQuantity = static_cast<float>(amount);
   ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, CurrentDailyDiet)) {
-    CurrentDailyDiet = row;
+  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, m_row)) {
+    m_row = row;
   } else {
     ShowDataLayerSentence(*this);
   }

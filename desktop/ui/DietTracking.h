@@ -13,6 +13,7 @@
 #pragma once
 
 #include "desktop/data/Calculator.h"
+#include "desktop/data/DailyDB.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
@@ -106,9 +107,11 @@ class HDIETTRACKINGDIETIN : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// Edits `row`, one of the day's rows as stored; a row of no plan (as default-made) leaves every
+// field disabled.
 class HEDITDAILYDIET : public CDialog {
  public:
-  HEDITDAILYDIET() : CDialog(IDD_EDIT_DAILY_DIET, nullptr) {}
+  explicit HEDITDAILYDIET(const DailyDietRec& row = {}) : CDialog(IDD_EDIT_DAILY_DIET, nullptr), m_row(row) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -123,6 +126,8 @@ class HEDITDAILYDIET : public CDialog {
   // The typed amount, after the checks of Calculate; false once a refusal was shown.
   bool ReadAmount(double& amount);
 
+  // The row as stored, whose amounts are those of its quantity.
+  DailyDietRec m_row;
   CComboBox m_mealTypes;
   CComboBox m_units;
   CToolTipCtrl m_toolTip;

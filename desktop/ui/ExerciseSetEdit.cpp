@@ -41,20 +41,6 @@ void Enable(CWnd& wnd, int id, bool on) {
 
 }  // namespace
 
-bool ReadExerciseSets(std::vector<ExerciseSuitRec>& sets) {
-  CExerDB& db = theDataManager.ExerciseDatabase;
-  CNoxRecordset rs;
-  return db.SelectExerciseSuit(rs, 0) &&
-         ReadAllRows(rs, sets, [&](CNoxRecordset& set, ExerciseSuitRec& rec) { return db.RsToVar(set, rec); });
-}
-
-bool ReadExerciseSetItems(WORD suitId, std::vector<ExerciseSuitItemRec>& items) {
-  CExerDB& db = theDataManager.ExerciseDatabase;
-  CNoxRecordset rs;
-  return db.SelectExerciseSuitItem(rs, static_cast<short>(suitId)) &&
-         ReadAllRows(rs, items, [&](CNoxRecordset& set, ExerciseSuitItemRec& rec) { return db.RsToVar(set, rec); });
-}
-
 int InsertExerciseSetItemRow(CListCtrl& list, int index, const ExerciseSuitItemRec& item) {
   const int row = list.InsertItem(index, DisplayName(item.ExerciseName).c_str());
   list.SetItemText(row, 1, NumberAsText(item.TimeSpent, 2).c_str());
@@ -172,14 +158,13 @@ void HEXERSUITEDIT::OnAddExercise() {
     ShowErrorString(*this, kStrIncomplete);
     return;
   }
-  CExerDB& db = theDataManager.ExerciseDatabase;
-  CNoxRecordset same;
-  if (!db.SelectExerciseSuitItem(same, static_cast<short>(CurrentExerciseSet.SuitID), m_exercise.ExerciseName)) {
+  int same = 0;
+  if (!CountExerciseSetItems(CurrentExerciseSet.SuitID, m_exercise.ExerciseName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
   // A set holds an exercise name once, whatever group it comes from.
-  if (same.GetRecordCount() > 0) {
+  if (same > 0) {
     ShowErrorString(*this, kStrDuplicate);
     return;
   }
@@ -198,7 +183,7 @@ void HEXERSUITEDIT::OnAddExercise() {
   item.ExerciseSubGroupID = m_exercise.ExerciseSubGroupID;
   CopyText(item.ExerciseName, m_exercise.ExerciseName);
   item.TimeSpent = static_cast<float>(minutes);
-  if (!db.InsertExerciseSuitItem(item)) {
+  if (!theDataManager.ExerciseDatabase.InsertExerciseSuitItem(item)) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "desktop/data/ExerDB.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
@@ -38,12 +39,9 @@ inline constexpr int IDC_EXSET_EDIT_PASTE = 1128;
 inline constexpr int IDC_EXSET_EDIT_LIST = 1077;
 inline constexpr int IDC_EXSET_EDIT_REMOVE = 1091;
 
-// What the exercise sets page and the editor both read and show of sets.
+// What the exercise sets page and the editor both show of sets; they read them with
+// ReadExerciseSets and ReadExerciseSetItems (desktop/data/RecordLists.h).
 //
-// Every set, ordered by name; false (with the data layer's sentence left) when they cannot be read.
-[[nodiscard]] bool ReadExerciseSets(std::vector<ExerciseSuitRec>& sets);
-// The set's items ordered by exercise name; false as above.
-[[nodiscard]] bool ReadExerciseSetItems(WORD suitId, std::vector<ExerciseSuitItemRec>& items);
 // The item as a row of a set item list at `index`: name capitalised, minutes and calories in the
 // user's unit, two decimals each. Returns the row's index.
 int InsertExerciseSetItemRow(CListCtrl& list, int index, const ExerciseSuitItemRec& item);

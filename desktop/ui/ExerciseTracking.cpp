@@ -1,12 +1,12 @@
 #include "desktop/ui/ExerciseTracking.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
@@ -45,27 +45,10 @@ constexpr struct {
 };
 constexpr ListColumn kListColumns[] = {{"Name", 150}, {"CaloriesBurnt(Cal).", 150}, {"TimeSpent(min)", 150}};
 
-// Row `index` of an open result set, read by `read` (the cursor stands on the first row).
-template <typename Read>
-bool ReadRowAt(CNoxRecordset& rs, int index, Read read) {
-  if (index < 0 || index >= rs.GetRecordCount()) return false;
-  if (index > 0 && rs.Move(static_cast<std::int16_t>(index)) != NOX_OK) return false;
-  return read();
-}
-
 // The current plan's exercise rows of the tracking day in the order the data layer gives them;
 // false, with the data layer's sentence shown, when they cannot be read.
 bool ReadDayRows(CWnd& wnd, std::vector<DailyExerRec>& rows) {
-  rows.clear();
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  CNoxRecordset rs;
-  const bool read = daily.SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr) &&
-                    datalayer::ForEachRow(rs, [&] {
-                      DailyExerRec row{};
-                      if (!daily.RsToVar(rs, row)) return false;
-                      rows.push_back(row);
-                      return true;
-                    });
+  const bool read = ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
   if (!read) ShowDataLayerSentence(wnd);
   return read;
 }
@@ -134,14 +117,9 @@ BOOL HEXERTRACKIN::OnInitDialog() {
 
 void HEXERTRACKIN::FillSets() {
   m_set.ResetContent();
-  CExerDB& exercises = theDataManager.ExerciseDatabase;
-  CNoxRecordset rs;
-  const bool read = exercises.SelectExerciseSuit(rs, 0) && datalayer::ForEachRow(rs, [&] {
-                      ExerciseSuitRec set{};
-                      if (!exercises.RsToVar(rs, set)) return false;
-                      m_set.AddString(set.SuitName);
-                      return true;
-                    });
+  std::vector<ExerciseSuitRec> sets;
+  const bool read = ReadExerciseSets(sets);
+  for (const ExerciseSuitRec& set : sets) m_set.AddString(set.SuitName);
   if (!read) ShowDataLayerSentence(*this);
 }
 
@@ -213,15 +191,13 @@ void HEXERTRACKIN::PositionOn(ExerciseRec exercise) {
 void HEXERTRACKIN::OnSelchangeSet() {
   const int index = m_set.GetCurSel();
   for (CComboBox* box : {&m_item, &m_subGroup, &m_group}) box->SetCurSel(-1);
-  CExerDB& exercises = theDataManager.ExerciseDatabase;
-  CNoxRecordset rs;
-  ExerciseSuitRec set{};
-  if (!exercises.SelectExerciseSuit(rs, 0) ||
-      !ReadRowAt(rs, index, [&] { return exercises.RsToVar(rs, set); })) {
+  std::vector<ExerciseSuitRec> sets;
+  if (!ReadExerciseSets(sets) || index < 0 || static_cast<std::size_t>(index) >= sets.size()) {
     ShowDataLayerSentence(*this);
     m_set.SetCurSel(-1);
     return;
   }
+  const ExerciseSuitRec& set = sets[static_cast<std::size_t>(index)];
   CurrentExerciseSet = set;
   m_set.SetCurSel(index);
   // A set brings its own minutes for each of its exercises.
@@ -255,23 +231,15 @@ void HEXERTRACKIN::OnAddExercise() {
   rec.ExerCaloriesBurnt =
       TrackingDayWeight * exercise.Calories * rec.ExerTimeSpent / static_cast<float>(exercise.TimeUnit);
 
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  DailyExerRec existing{};
-  bool exists = false;
-  {
-    CNoxRecordset rs;
-    if (!daily.SelectDailyExer(rs, rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName)) {
-      ShowDataLayerSentence(*this);
-      return;
-    }
-    exists = rs.GetRecordCount() > 0;
-    if (exists && !daily.RsToVar(rs, existing)) {
-      ShowDataLayerSentence(*this);
-      return;
-    }
+  std::vector<DailyExerRec> same;
+  if (!ReadDailyExer(rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName, same)) {
+    ShowDataLayerSentence(*this);
+    return;
   }
+  CDailyDB& daily = theDataManager.DailyDatabase;
   bool stored = false;
-  if (exists) {
+  if (!same.empty()) {
+    const DailyExerRec& existing = same.front();
     rec.ExerTimeSpent += existing.ExerTimeSpent;
     rec.ExerCaloriesBurnt += existing.ExerCaloriesBurnt;
     stored = daily.UpdateDailyExer(rec, existing);
@@ -338,21 +306,16 @@ void HEXERTRACKIN::OnEdit() {
     ShowErrorString(*this, kStrSelectOne);
     return;
   }
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  CNoxRecordset rs;
-  if (!daily.SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, TrackingDay, m_rowName.c_str())) {
+  std::vector<DailyExerRec> rows;
+  if (!ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, m_rowName.c_str(), rows)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (rs.GetRecordCount() == 0) {
+  if (rows.empty()) {
     ShowErrorText(*this, kStrNoExercise);
     return;
   }
-  if (!daily.RsToVar(rs, CurrentDailyExercise)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  HDAILYEXEREDIT edit;
+  HDAILYEXEREDIT edit(rows.front());
   edit.DoModal();
   RefreshList();
   ForgetRow();
@@ -413,7 +376,6 @@ BOOL HDAILYEXEREDIT::OnInitDialog() {
   look.size = 16;
   SetUpIconButtons(*this, m_toolTip, calculate, m_calculate, look);
 
-  m_stored = CurrentDailyExercise;
   // A row of no minutes still has its calories: they count as burnt in one minute.
   const float minutes = m_stored.ExerTimeSpent == 0 ? 1.0f : m_stored.ExerTimeSpent;
   m_rate = m_stored.ExerCaloriesBurnt / minutes;

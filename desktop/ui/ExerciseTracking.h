@@ -4,8 +4,8 @@
 // Both dialogs write straight to the daily database of the current plan (which keeps the day's
 // summary in step); their result tells the opener nothing, and the opener reads the day again
 // when they close. A refused write shows the data layer's sentence and writes nothing more.
-// The chosen catalogue rows live in the program-wide values of SharedState.h, the row handed to
-// the edit dialog in CurrentDailyExercise.
+// The chosen catalogue rows live in the program-wide values of SharedState.h; the tracking dialog
+// hands the row to edit to the edit dialog.
 #pragma once
 
 #include <string>
@@ -86,9 +86,10 @@ class HEXERTRACKIN : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// Edits `row`, one of the day's rows as stored.
 class HDAILYEXEREDIT : public CDialog {
  public:
-  HDAILYEXEREDIT() : CDialog(IDD_EDIT_DAILY_EXERCISE, nullptr) {}
+  explicit HDAILYEXEREDIT(const DailyExerRec& row = {}) : CDialog(IDD_EDIT_DAILY_EXERCISE, nullptr), m_stored(row) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -105,7 +106,7 @@ class HDAILYEXEREDIT : public CDialog {
 
   CToolTipCtrl m_toolTip;
   CIconButton m_calculate[1];
-  DailyExerRec m_stored{};
+  DailyExerRec m_stored;
   // Calories per minute of the stored row, by which a changed time is turned into calories.
   float m_rate = 0;
 

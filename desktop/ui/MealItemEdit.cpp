@@ -66,20 +66,6 @@ void Enable(CWnd& wnd, int id, bool on) {
 
 }  // namespace
 
-bool ReadMeals(std::vector<MealRec>& meals) {
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset rs;
-  return db.SelectMeal(rs, 0) &&
-         ReadAllRows(rs, meals, [&](CNoxRecordset& set, MealRec& meal) { return db.RsToVar(set, meal); });
-}
-
-bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset rs;
-  return db.SelectMealItem(rs, static_cast<short>(mealId)) &&
-         ReadAllRows(rs, items, [&](CNoxRecordset& set, MealItemRec& item) { return db.RsToVar(set, item); });
-}
-
 void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   const int row = list.InsertItem(index, DisplayName(item.FoodName).c_str());
   list.SetItemText(row, 1, NumberAsText(item.Quantity, 2).c_str());
@@ -90,8 +76,10 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   }
 }
 
-HMEALITEMEDIT::HMEALITEMEDIT()
-    : CDialog(IDD_MEAL_ITEM_EDIT, nullptr), m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields) {}
+HMEALITEMEDIT::HMEALITEMEDIT(int mode)
+    : CDialog(IDD_MEAL_ITEM_EDIT, nullptr),
+      m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields),
+      m_mode(mode) {}
 
 BEGIN_MESSAGE_MAP(HMEALITEMEDIT, CDialog)
   ON_CBN_SELCHANGE(IDC_MEAL_EDIT_GROUP, &HMEALITEMEDIT::OnSelchangeGroup)
@@ -126,7 +114,6 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   const CRect& page = PageRect;
   PlaceDialog(*this, page.left + (page.right - page.left - 4) / 2 - 200, page.top + 4 + (page.bottom - page.top - 8) / 2 - 200,
               page.right - page.left - 9, page.bottom - page.top + 2);
-  m_mode = MealEditMode;
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_MEAL_EDIT_PASTE, FoodClipboard.Copied == 1);
@@ -186,14 +173,13 @@ void HMEALITEMEDIT::OnAddFood() {
     return;
   }
   const FoodRec& food = m_choice.Food();
-  CFoodDB& db = theDataManager.FoodDatabase;
-  CNoxRecordset same;
-  if (!db.SelectMealItem(same, static_cast<short>(CurrentMeal.MealID), food.FoodName)) {
+  int same = 0;
+  if (!CountMealItems(CurrentMeal.MealID, food.FoodName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
   // A meal holds a food name once, whatever group it comes from.
-  if (same.GetRecordCount() > 0) {
+  if (same > 0) {
     ShowErrorString(*this, kStrDuplicate);
     return;
   }
@@ -205,7 +191,7 @@ void HMEALITEMEDIT::OnAddFood() {
   MealItemRec item{};
   if (!TakeFoodPortion(*this, item, food, unit, amount, AmountSign::kPositive)) return;
   item.MealID = CurrentMeal.MealID;
-  if (!db.InsertMealItem(item)) {
+  if (!theDataManager.FoodDatabase.InsertMealItem(item)) {
     ShowDataLayerSentence(*this);
     return;
   }

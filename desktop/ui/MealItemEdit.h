@@ -1,11 +1,10 @@
 // The meal item editor: a new meal from a name, or the current meal renamed and its foods added
 // or removed.
 //
-// The meals page says which through MealEditMode just before it opens the editor; the mode stays
-// as it was at opening. A food is picked from the catalogue (by its lists, the search dialog or
-// the food clipboard), restated in the user's unit system, and added to the meal as an amount of
-// one unit of its family, its nine nutrients scaled to that amount. Every add, remove, insert and
-// rename goes to the catalogue at once; OK and Cancel only close.
+// The meals page says which when it makes the editor. A food is picked from the catalogue (by its
+// lists, the search dialog or the food clipboard), restated in the user's unit system, and added
+// to the meal as an amount of one unit of its family, its nine nutrients scaled to that amount.
+// Every add, remove, insert and rename goes to the catalogue at once; OK and Cancel only close.
 //
 // An add is refused, with its message and nothing written, when the food is not complete, is in
 // the meal already, has no number or a zero amount, or has no size to scale by. A refused
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
 #include "platform/mfc/Controls.h"
@@ -46,19 +46,17 @@ inline constexpr int IDC_MEAL_EDIT_ADD = 1125;
 inline constexpr int IDC_MEAL_EDIT_LIST = 1077;
 inline constexpr int IDC_MEAL_EDIT_REMOVE = 1126;
 
-// What the meals page and the editor both read and show of meals.
+// What the meals page and the editor both show of meals; they read them with ReadMeals and
+// ReadMealItems (desktop/data/RecordLists.h).
 //
-// Every meal, ordered by name; false (with the data layer's sentence left) when they cannot be read.
-[[nodiscard]] bool ReadMeals(std::vector<MealRec>& meals);
-// The meal's items ordered by food name; false as above.
-[[nodiscard]] bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items);
 // The item as a row of a meal item list at `index`: name capitalised, quantity, unit name, then
 // the nine nutrients with two decimals.
 void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
 
 class HMEALITEMEDIT : public CDialog {
  public:
-  HMEALITEMEDIT();
+  // Mode 1: a new meal; 0: the current meal (CurrentMeal).
+  explicit HMEALITEMEDIT(int mode);
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -92,7 +90,7 @@ class HMEALITEMEDIT : public CDialog {
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
   FoodChoice m_choice;
-  int m_mode = 0;
+  int m_mode;
   int m_row = -1;
   std::string m_rowName;
 

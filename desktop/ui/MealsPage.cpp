@@ -110,8 +110,7 @@ void HMEAL::ReloadMeals() {
 void HMEAL::OnSelchangeMeal() { (void)ShowMeal(m_meals.GetCurSel(), true); }
 
 void HMEAL::RunEditor(int mode) {
-  MealEditMode = mode;
-  HMEALITEMEDIT editor;
+  HMEALITEMEDIT editor(mode);
   editor.DoModal();
   ReloadMeals();
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/SharedState.h"
@@ -32,94 +35,61 @@ struct CatalogRow {
   std::string name;
 };
 
-// The catalogue SearchKind names, read through its database in the data layer.
-bool Foods() { return SearchKind == kSearchFoods; }
+CatalogRow RowOf(const FoodGroupRec& rec) { return {rec.FoodGroupID, 0, rec.FoodGroupName}; }
+CatalogRow RowOf(const ExerciseGroupRec& rec) { return {rec.ExerciseGroupID, 0, rec.ExerciseGroupName}; }
+CatalogRow RowOf(const FoodSubGroupRec& rec) { return {rec.FoodGroupID, rec.FoodSubGroupID, rec.FoodSubGroupName}; }
+CatalogRow RowOf(const ExerciseSubGroupRec& rec) {
+  return {rec.ExerciseGroupID, rec.ExerciseSubGroupID, rec.ExerciseSubGroupName};
+}
+CatalogRow RowOf(const FoodRec& rec) { return {rec.FoodGroupID, rec.FoodSubGroupID, rec.FoodName}; }
+CatalogRow RowOf(const ExerciseRec& rec) { return {rec.ExerciseGroupID, rec.ExerciseSubGroupID, rec.ExerciseName}; }
 
-bool SelectGroups(CNoxRecordset& rs, WORD group) {
-  const auto id = static_cast<short>(group);
-  return Foods() ? theDataManager.FoodDatabase.SelectFoodGroup(rs, id)
-                 : theDataManager.ExerciseDatabase.SelectExerciseGroup(rs, id);
+// The records `read(records)` gave as catalogue rows, those read before a failure included.
+template <typename Record, typename Read>
+bool ReadAsRows(std::vector<CatalogRow>& rows, Read read) {
+  std::vector<Record> records;
+  const bool whole = read(records);
+  rows.clear();
+  for (const Record& record : records) rows.push_back(RowOf(record));
+  return whole;
 }
 
-bool SelectSubGroups(CNoxRecordset& rs, WORD group, WORD sub) {
-  const auto groupId = static_cast<short>(group);
-  const auto subId = static_cast<short>(sub);
-  return Foods() ? theDataManager.FoodDatabase.SelectFoodSubGroup(rs, groupId, subId)
-                 : theDataManager.ExerciseDatabase.SelectExerciseSubGroup(rs, groupId, subId);
-}
-
-bool ReadGroup(CNoxRecordset& rs, CatalogRow& row) {
-  if (Foods()) {
-    FoodGroupRec rec{};
-    if (!theDataManager.FoodDatabase.RsToVar(rs, rec)) return false;
-    row = {rec.FoodGroupID, 0, rec.FoodGroupName};
-    return true;
+// The groups of the id (0: every group) of the food catalogue (`foods`) or the exercise one, in
+// the table's order.
+bool ReadGroups(bool foods, WORD group, std::vector<CatalogRow>& rows) {
+  if (foods) {
+    return ReadAsRows<FoodGroupRec>(rows, [&](auto& records) { return ReadFoodGroups(group, records); });
   }
-  ExerciseGroupRec rec{};
-  if (!theDataManager.ExerciseDatabase.RsToVar(rs, rec)) return false;
-  row = {rec.ExerciseGroupID, 0, rec.ExerciseGroupName};
-  return true;
+  return ReadAsRows<ExerciseGroupRec>(rows, [&](auto& records) { return ReadExerciseGroups(group, records); });
 }
 
-bool ReadSubGroup(CNoxRecordset& rs, CatalogRow& row) {
-  if (Foods()) {
-    FoodSubGroupRec rec{};
-    if (!theDataManager.FoodDatabase.RsToVar(rs, rec)) return false;
-    row = {rec.FoodGroupID, rec.FoodSubGroupID, rec.FoodSubGroupName};
-    return true;
+bool ReadSubGroups(bool foods, WORD group, WORD sub, std::vector<CatalogRow>& rows) {
+  if (foods) {
+    return ReadAsRows<FoodSubGroupRec>(rows, [&](auto& records) { return ReadFoodSubGroups(group, sub, records); });
   }
-  ExerciseSubGroupRec rec{};
-  if (!theDataManager.ExerciseDatabase.RsToVar(rs, rec)) return false;
-  row = {rec.ExerciseGroupID, rec.ExerciseSubGroupID, rec.ExerciseSubGroupName};
-  return true;
+  return ReadAsRows<ExerciseSubGroupRec>(rows,
+                                         [&](auto& records) { return ReadExerciseSubGroups(group, sub, records); });
 }
 
-bool ReadItem(CNoxRecordset& rs, CatalogRow& row) {
-  if (Foods()) {
-    FoodRec rec{};
-    if (!theDataManager.FoodDatabase.RsToVar(rs, rec)) return false;
-    row = {rec.FoodGroupID, rec.FoodSubGroupID, rec.FoodName};
-    return true;
-  }
-  ExerciseRec rec{};
-  if (!theDataManager.ExerciseDatabase.RsToVar(rs, rec)) return false;
-  row = {rec.ExerciseGroupID, rec.ExerciseSubGroupID, rec.ExerciseName};
-  return true;
-}
-
-datalayer::SearchOutcome SearchItems(CNoxRecordset& rs, WORD group, WORD sub, const char* keyword) {
-  const auto groupId = static_cast<short>(group);
-  const auto subId = static_cast<short>(sub);
-  return Foods() ? theDataManager.FoodDatabase.SearchFood(rs, groupId, subId, keyword)
-                 : theDataManager.ExerciseDatabase.SearchExercise(rs, groupId, subId, keyword);
-}
-
-// Reads each row of an open result set in turn, from the first, and adds it to the combo box
-// with its id; the first row's id goes to `firstId`. False when a row cannot be read.
-template <typename Read>
-bool AddRows(CNoxRecordset& rs, CComboBox& combo, Read read, bool subGroups, WORD& firstId) {
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    CatalogRow row;
-    if ((i > 0 && rs.Move(1) != NOX_OK) || !read(rs, row)) return false;
-    const WORD id = subGroups ? row.sub : row.group;
+// Adds each row to the combo box with its id; the first row's id goes to `firstId`.
+void AddRows(const std::vector<CatalogRow>& rows, CComboBox& combo, bool subGroups, WORD& firstId) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const WORD id = subGroups ? rows[i].sub : rows[i].group;
     if (i == 0) firstId = id;
-    const int index = combo.AddString(DisplayName(row.name.c_str()).c_str());
+    const int index = combo.AddString(DisplayName(rows[i].name.c_str()).c_str());
     combo.SetItemData(index, id);
   }
-  return true;
 }
 
 // The shown name of the group (sub 0) or subgroup of these ids, "Not Found" when there is none;
 // false when the lookup fails. An id of 0 would select every row, so it names nothing.
-bool LookUpName(WORD group, WORD sub, bool subGroup, std::string& name) {
+bool LookUpName(bool foods, WORD group, WORD sub, bool subGroup, std::string& name) {
   name = kNotFound;
   if (group == 0 || (subGroup && sub == 0)) return true;
-  CNoxRecordset rs;
-  if (!(subGroup ? SelectSubGroups(rs, group, sub) : SelectGroups(rs, group))) return false;
-  if (rs.GetRecordCount() == 0) return true;
-  CatalogRow row;
-  if (!(subGroup ? ReadSubGroup(rs, row) : ReadGroup(rs, row))) return false;
-  name = DisplayName(row.name.c_str());
+  std::vector<CatalogRow> rows;
+  if (!(subGroup ? ReadSubGroups(foods, group, sub, rows) : ReadGroups(foods, group, rows))) return false;
+  if (rows.empty()) return true;
+  name = DisplayName(rows.front().name.c_str());
   return true;
 }
 
@@ -160,20 +130,23 @@ BOOL HSEARCH::OnInitDialog() {
   m_groups.SetCurSel(0);
   m_subGroups.SetCurSel(0);
 
-  CNoxRecordset groups;
-  if (!SelectGroups(groups, 0) || !AddRows(groups, m_groups, ReadGroup, false, m_groupId)) {
+  std::vector<CatalogRow> groups;
+  const bool read = ReadGroups(Foods(), 0, groups);
+  AddRows(groups, m_groups, false, m_groupId);
+  if (!read) {
     ShowDataLayerSentence(*this);
     return TRUE;
   }
-  if (groups.GetRecordCount() > 0) ListSubGroups();
+  if (!groups.empty()) ListSubGroups();
   return TRUE;
 }
 
 bool HSEARCH::ListSubGroups() {
   m_subGroupId = 0;
-  CNoxRecordset subGroups;
-  if (!SelectSubGroups(subGroups, m_groupId, 0) ||
-      !AddRows(subGroups, m_subGroups, ReadSubGroup, true, m_subGroupId)) {
+  std::vector<CatalogRow> subGroups;
+  const bool read = ReadSubGroups(Foods(), m_groupId, 0, subGroups);
+  AddRows(subGroups, m_subGroups, true, m_subGroupId);
+  if (!read) {
     ShowDataLayerSentence(*this);
     return false;
   }
@@ -210,7 +183,11 @@ void HSEARCH::OnSearch() {
   }
   const WORD group = g > 0 ? m_groupId : 0;
   const WORD sub = g > 0 && s > 0 ? m_subGroupId : 0;
-  switch (SearchItems(m_found, group, sub, keyword.c_str())) {
+  std::vector<FoodRec> foods;
+  std::vector<ExerciseRec> exercises;
+  const datalayer::SearchOutcome outcome = Foods() ? FindFoods(group, sub, keyword.c_str(), foods)
+                                                   : FindExercises(group, sub, keyword.c_str(), exercises);
+  switch (outcome) {
     case datalayer::SearchOutcome::kKeywordRefused:
       ShowErrorString(*this, kStrKeywordRefused);
       return;
@@ -221,8 +198,9 @@ void HSEARCH::OnSearch() {
     case datalayer::SearchOutcome::kOpen:
       break;
   }
-  m_foundRow = 0;
-  if (m_found.GetRecordCount() == 0) {
+  m_foundFoods = std::move(foods);
+  m_foundExercises = std::move(exercises);
+  if (FoundCount() == 0) {
     ShowErrorString(*this, kStrNothingFound);
     return;
   }
@@ -235,31 +213,29 @@ void HSEARCH::OnSearch() {
   SizeListColumns(m_results);
 }
 
+std::size_t HSEARCH::FoundCount() const { return Foods() ? m_foundFoods.size() : m_foundExercises.size(); }
+
 bool HSEARCH::ListFound() {
   std::string groupName;
   std::string subName;
   CatalogRow last;
-  for (int i = 0; i < m_found.GetRecordCount(); ++i) {
-    if (i > 0) {
-      if (m_found.Move(1) != NOX_OK) return false;
-      m_foundRow = i;
-    }
-    CatalogRow item;
-    if (!ReadItem(m_found, item)) return false;
+  for (std::size_t i = 0; i < FoundCount(); ++i) {
+    const CatalogRow item = Foods() ? RowOf(m_foundFoods[i]) : RowOf(m_foundExercises[i]);
     const bool newGroup = i == 0 || item.group != last.group;
-    if (newGroup && !LookUpName(item.group, 0, false, groupName)) return false;
-    if ((newGroup || item.sub != last.sub) && !LookUpName(item.group, item.sub, true, subName)) return false;
+    if (newGroup && !LookUpName(Foods(), item.group, 0, false, groupName)) return false;
+    if ((newGroup || item.sub != last.sub) && !LookUpName(Foods(), item.group, item.sub, true, subName)) return false;
     last = item;
-    m_results.InsertItem(i, DisplayName(item.name.c_str()).c_str());
-    m_results.SetItemText(i, 1, subName.c_str());
-    m_results.SetItemText(i, 2, groupName.c_str());
+    const int row = static_cast<int>(i);
+    m_results.InsertItem(row, DisplayName(item.name.c_str()).c_str());
+    m_results.SetItemText(row, 1, subName.c_str());
+    m_results.SetItemText(row, 2, groupName.c_str());
   }
   return true;
 }
 
 void HSEARCH::ForgetFound() {
-  m_found.Close();
-  m_foundRow = 0;
+  m_foundFoods.clear();
+  m_foundExercises.clear();
 }
 
 void HSEARCH::OnItemchangedResultList(NMHDR* header, LRESULT* result) {
@@ -278,7 +254,7 @@ void HSEARCH::OnOK() {
     OnSearch();
     return;
   }
-  if (m_found.GetResultSet() == nullptr || m_found.GetRecordCount() == 0) {
+  if (FoundCount() == 0) {
     EndDialog(IDCANCEL);
     return;
   }
@@ -286,20 +262,15 @@ void HSEARCH::OnOK() {
     ShowErrorString(*this, kStrChooseOne);
     return;
   }
-  FoodRec food{};
-  ExerciseRec exercise{};
-  const bool moved = m_found.Move(static_cast<std::int16_t>(m_chosenIndex - m_foundRow)) == NOX_OK;
-  if (moved) m_foundRow = m_chosenIndex;
-  const bool read = moved && (Foods() ? theDataManager.FoodDatabase.RsToVar(m_found, food)
-                                      : theDataManager.ExerciseDatabase.RsToVar(m_found, exercise));
-  if (!read) {
+  if (m_chosenIndex < 0 || static_cast<std::size_t>(m_chosenIndex) >= FoundCount()) {
     ShowDataLayerSentence(*this);
     return;
   }
+  const auto chosen = static_cast<std::size_t>(m_chosenIndex);
   if (Foods()) {
-    SearchResultFood = food;
+    SearchResultFood = m_foundFoods[chosen];
   } else {
-    SearchResultExercise = exercise;
+    SearchResultExercise = m_foundExercises[chosen];
   }
   ForgetFound();
   EndDialog(IDOK);
@@ -327,16 +298,14 @@ DialogTemplate HSEARCH::Template() {
 }
 
 bool SearchFoods(FoodRec& found) {
-  SearchKind = kSearchFoods;
-  HSEARCH search;
+  HSEARCH search(kSearchFoods);
   if (search.DoModal() != IDOK) return false;
   found = SearchResultFood;
   return true;
 }
 
 bool SearchExercises(ExerciseRec& found) {
-  SearchKind = kSearchExercises;
-  HSEARCH search;
+  HSEARCH search(kSearchExercises);
   if (search.DoModal() != IDOK) return false;
   found = SearchResultExercise;
   return true;

@@ -1,13 +1,15 @@
 // The search dialog: finds foods or exercises whose name contains a keyword, in the whole
 // catalogue, a group or a subgroup, and hands the chosen row back to its opener.
 //
-// An opener sets SearchKind (SharedState.h), runs the dialog modally with no parent and, on IDOK,
-// reads SearchResultFood or SearchResultExercise: the catalogue row as stored. The dialog changes
-// no data. The rows of the last search stay open until the next search, OK or the dialog's end,
-// so that OK reads the chosen row from them.
+// An opener names the catalogue, runs the dialog modally with no parent and, on IDOK, reads
+// SearchResultFood or SearchResultExercise (SharedState.h): the catalogue row as stored. The dialog changes
+// no data. The rows of the last search stay until the next search, OK or the dialog's end, so
+// that OK hands back the chosen row as it was read.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "desktop/data/Catalog.h"
 #include "desktop/data/ExerDB.h"
@@ -23,10 +25,15 @@ inline constexpr int IDC_SEARCH_KEYWORD = 1028;
 inline constexpr int IDC_SEARCH_RUN = 1125;
 inline constexpr int IDC_SEARCH_RESULTS = 1067;
 
+// The catalogue a search runs in.
+enum SearchCatalogue : int { kSearchExercises = 0, kSearchFoods = 1 };
+
 class HSEARCH : public CDialog {
  public:
-  HSEARCH() : CDialog(IDD_SEARCH, nullptr) {}
+  explicit HSEARCH(SearchCatalogue kind) : CDialog(IDD_SEARCH, nullptr), m_kind(kind) {}
   static DialogTemplate Template();
+
+  SearchCatalogue Kind() const { return m_kind; }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -45,7 +52,10 @@ class HSEARCH : public CDialog {
   // Lists the rows of the search; false when a name lookup fails (the sentence shown).
   bool ListFound();
   void ForgetFound();
+  std::size_t FoundCount() const;
+  bool Foods() const { return m_kind == kSearchFoods; }
 
+  SearchCatalogue m_kind;
   CComboBox m_groups;
   CComboBox m_subGroups;
   CListCtrl m_results;
@@ -57,8 +67,9 @@ class HSEARCH : public CDialog {
   WORD m_groupId = 0;
   WORD m_subGroupId = 0;
 
-  CNoxRecordset m_found;
-  int m_foundRow = 0;  // the row under m_found's cursor
+  // The rows of the last search, of the catalogue searched.
+  std::vector<FoodRec> m_foundFoods;
+  std::vector<ExerciseRec> m_foundExercises;
   int m_chosenIndex = -1;
   std::string m_chosenName;  // empty: no row chosen
 

@@ -10,18 +10,14 @@ ExerciseGroupRec CurrentExerciseGroup{};
 ExerciseSubGroupRec CurrentExerciseSubGroup{};
 ExerciseRec CurrentExercise{};
 ExerciseSuitRec CurrentExerciseSet{};
-int SearchKind = kSearchFoods;
 FoodRec SearchResultFood{};
 ExerciseRec SearchResultExercise{};
 char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
-int MealEditMode = 0;
 char NameEntryBuffer[kNameEntryChars + 1] = {};
 int NameEntryMode = 0;
 int ScheduleEditMode = kScheduleEdit;
 DietScheduleRec CurrentDietSchedule{};
 ExerciseScheduleRec CurrentExerciseSchedule{};
-DailyDietRec CurrentDailyDiet{};
-DailyExerRec CurrentDailyExercise{};
 
 void ResetSharedState() {
   FoodClipboard = {};
@@ -34,16 +30,12 @@ void ResetSharedState() {
   CurrentExerciseSubGroup = {};
   CurrentExercise = {};
   CurrentExerciseSet = {};
-  SearchKind = kSearchFoods;
   SearchResultFood = {};
   SearchResultExercise = {};
   NewFoodGroupName[0] = '\0';
-  MealEditMode = 0;
   NameEntryBuffer[0] = '\0';
   NameEntryMode = 0;
   ScheduleEditMode = kScheduleEdit;
   CurrentDietSchedule = {};
   CurrentExerciseSchedule = {};
-  CurrentDailyDiet = {};
-  CurrentDailyExercise = {};
 }

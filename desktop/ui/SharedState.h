@@ -1,14 +1,12 @@
 // The program-wide values that the catalogue pages, the search dialog and the daily tracking
 // dialogs hand each other: the in-program food and exercise clipboards, the catalogue rows last
-// chosen, the search request and its result, and the daily row handed to an edit dialog. They
-// live in memory only, for the whole run, and ResetSharedState empties them when the main window
-// starts.
+// chosen, the search request and its result. They live in memory only, for the whole run, and
+// ResetSharedState empties them when the main window starts.
 //
 // Each value is set by the dialog that owns it (named below) and read by the dialogs that open
 // after; everything lives on the user-interface thread.
 #pragma once
 
-#include "desktop/data/DailyDB.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
@@ -24,9 +22,6 @@ struct ExerciseClipboardState {
   int Copied;
 };
 
-inline constexpr int kSearchFoods = 1;
-inline constexpr int kSearchExercises = 0;
-
 extern FoodClipboardState FoodClipboard;
 extern ExerciseClipboardState ExerciseClipboard;
 
@@ -40,8 +35,6 @@ extern ExerciseSubGroupRec CurrentExerciseSubGroup;
 extern ExerciseRec CurrentExercise;
 extern ExerciseSuitRec CurrentExerciseSet;
 
-// Set by an opener of the search dialog before it runs; read by the dialog throughout.
-extern int SearchKind;
 // The search dialog's answer on OK: the catalogue row as stored. The food result is zeroed each
 // time the dialog opens; the exercise result keeps the last answer.
 extern FoodRec SearchResultFood;
@@ -56,8 +49,6 @@ extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
 inline constexpr int kNameEntryChars = 29;
 extern char NameEntryBuffer[kNameEntryChars + 1];
 extern int NameEntryMode;
-// Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
-extern int MealEditMode;
 
 // Set by the diet and exercise schedules pages just before they open their editor.
 inline constexpr int kScheduleEdit = 0;
@@ -66,10 +57,6 @@ extern int ScheduleEditMode;
 // The schedule each schedules page shows; its editor reads it and rewrites it with what it stored.
 extern DietScheduleRec CurrentDietSchedule;
 extern ExerciseScheduleRec CurrentExerciseSchedule;
-
-// The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
-extern DailyDietRec CurrentDailyDiet;
-extern DailyExerRec CurrentDailyExercise;
 
 // Everything above back to zero: called as the main window starts.
 void ResetSharedState();

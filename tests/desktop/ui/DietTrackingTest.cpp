@@ -14,6 +14,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
@@ -303,8 +304,7 @@ TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.amount);
     RunTracking([&](DialogRobot& r) { AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, c.amount); });
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.added});
-    CurrentDailyDiet = DayRows().at(0);
-    HEDITDAILYDIET dlg;
+    HEDITDAILYDIET dlg(DayRows().at(0));
     driver_.RunModal(dlg, [&](DialogRobot& e) {
       e.Dialog().SetDlgItemText(IDC_EDIT_DIET_AMOUNT, c.amount);
       e.Click(IDOK);
@@ -408,8 +408,7 @@ TEST_F(DietTrackingTest, RefusalsComeInTheirOrder) {
   };
   for (const EditCase& c : edit) {
     SCOPED_TRACE(c.message);
-    CurrentDailyDiet = Row("ROLLED OATS", c.mealType, 2, c.units, kOats);
-    HEDITDAILYDIET dlg;
+    HEDITDAILYDIET dlg(Row("ROLLED OATS", c.mealType, 2, c.units, kOats));
     driver_.RunModal(dlg, [&](DialogRobot& e) {
       e.Dialog().SetDlgItemText(IDC_EDIT_DIET_AMOUNT, c.amount);
       e.Click(IDOK);
@@ -441,6 +440,7 @@ TEST_F(DietTrackingTest, PasteAndSearchPositionTheListsOnTheFoodAndMealsAddTheir
 
     // The search lands the same way on its result.
     driver_.QueueDialog([&](DialogRobot& s) {
+      EXPECT_EQ(dynamic_cast<HSEARCH&>(s.Dialog()).Kind(), kSearchFoods);
       SearchResultFood = FoodRec{};
       SearchResultFood.FoodGroupID = group_;
       SearchResultFood.FoodSubGroupID = sub_;
@@ -448,7 +448,6 @@ TEST_F(DietTrackingTest, PasteAndSearchPositionTheListsOnTheFoodAndMealsAddTheir
       static_cast<CDialog&>(s.Dialog()).EndDialog(IDOK);
     });
     r.Click(IDC_DIET_SEARCH);
-    EXPECT_EQ(SearchKind, kSearchFoods);
     EXPECT_EQ(Selected(r, IDC_DIET_FOOD), "No Size Oats");
     EXPECT_EQ(Selected(r, IDC_DIET_UNIT), "g");
   });

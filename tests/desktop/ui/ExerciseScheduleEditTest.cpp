@@ -424,7 +424,7 @@ TEST_F(ExerciseScheduleEditTest, SearchAndPasteTakeTheCataloguesExercise) {
   ExerciseClipboard.Copied = 1;
   RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) {
     driver_.QueueDialog([&](DialogRobot& search) {
-      EXPECT_EQ(SearchKind, kSearchExercises);
+      EXPECT_EQ(dynamic_cast<HSEARCH&>(search.Dialog()).Kind(), kSearchExercises);
       search.TypeText(IDC_SEARCH_KEYWORD, "quokka");
       search.Click(IDC_SEARCH_RUN);
       search.ClickListItem(IDC_SEARCH_RESULTS, 0);

@@ -14,6 +14,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/ui/ShellFixture.h"
@@ -255,7 +256,7 @@ TEST_F(ExerciseTrackingTest, PasteAndSearchPositionTheListsOnTheirExercise) {
     r.Click(IDC_EXTRACK_ADD);
 
     driver_.QueueDialog([&](DialogRobot& search) {
-      EXPECT_EQ(SearchKind, kSearchExercises);
+      EXPECT_EQ(dynamic_cast<HSEARCH&>(search.Dialog()).Kind(), kSearchExercises);
       SearchResultExercise = ghost;
       static_cast<CDialog&>(search.Dialog()).EndDialog(IDOK);
     });

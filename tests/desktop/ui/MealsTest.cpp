@@ -151,9 +151,8 @@ class MealsTest : public ShellTest {
   // Runs the editor on `meal` (edit mode) or for a new meal (insert mode); the script closes it
   // or Cancel does. Answers DoModal's result.
   INT_PTR RunEditor(int mode, const MealRec& meal, const std::function<void(DialogRobot&)>& script) {
-    MealEditMode = mode;
     CurrentMeal = meal;
-    HMEALITEMEDIT dlg;
+    HMEALITEMEDIT dlg(mode);
     return driver_.RunModal(dlg, [&](DialogRobot& r) {
       script(r);
       if (!static_cast<CDialog&>(r.Dialog()).IsEnded()) r.Click(IDCANCEL);

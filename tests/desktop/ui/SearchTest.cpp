@@ -92,7 +92,7 @@ class SearchDialogTest : public ShellTest {
 
 TEST_F(SearchDialogTest, TheChosenGroupAndSubgroupNarrowTheSearch) {
   struct Case {
-    int kind;
+    SearchCatalogue kind;
     Query query;
     Texts expected;
   };
@@ -121,8 +121,7 @@ TEST_F(SearchDialogTest, TheChosenGroupAndSubgroupNarrowTheSearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind == kSearchFoods ? "foods " : "exercises ") + c.query.keyword + " " +
                  std::to_string(c.query.group) + "/" + std::to_string(c.query.sub));
-    SearchKind = c.kind;
-    HSEARCH dlg;
+    HSEARCH dlg(c.kind);
     driver_.RunModal(dlg, [&](DialogRobot& r) {
       CComboBox& subGroups = Combo(r, IDC_SEARCH_SUBGROUP);
       EXPECT_FALSE(subGroups.IsWindowEnabled()) << "every group is searched at first";
@@ -140,16 +139,15 @@ TEST_F(SearchDialogTest, TheChosenGroupAndSubgroupNarrowTheSearch) {
 }
 
 TEST_F(SearchDialogTest, OkHandsBackTheChosenRowOnlyAfterASearchWithHitsAndAChoice) {
-  SearchKind = kSearchFoods;
   SearchResultFood.Calories = 1;
   {
-    HSEARCH dlg;
+    HSEARCH dlg(kSearchFoods);
     EXPECT_EQ(driver_.RunModal(dlg, [](DialogRobot& r) { r.Click(IDOK); }), IDCANCEL) << "no search yet";
   }
   EXPECT_EQ(SearchResultFood.Calories, 0.0f) << "zeroed even when cancelled";
   EXPECT_EQ(SearchResultFood.FoodName[0], '\0');
   {
-    HSEARCH dlg;
+    HSEARCH dlg(kSearchFoods);
     EXPECT_EQ(driver_.RunModal(dlg,
                                [&](DialogRobot& r) {
                                  EXPECT_EQ(Search(r, {0, -1, "qqq"}), Texts{"Error!: No matching items has been found!"});
@@ -158,7 +156,7 @@ TEST_F(SearchDialogTest, OkHandsBackTheChosenRowOnlyAfterASearchWithHitsAndAChoi
               IDCANCEL)
         << "a search without hits";
   }
-  HSEARCH dlg;
+  HSEARCH dlg(kSearchFoods);
   Texts okBoxes;
   std::string chosen;
   const INT_PTR answer = driver_.RunModal(dlg, [&](DialogRobot& r) {
@@ -191,8 +189,7 @@ TEST_F(SearchDialogTest, OkHandsBackTheChosenRowOnlyAfterASearchWithHitsAndAChoi
   EXPECT_EQ(DisplayName(SearchResultFood.FoodName), chosen);
 }
 TEST_F(SearchDialogTest, EnterInTheKeywordFieldSearchesAndKeepsTheDialogOpen) {
-  SearchKind = kSearchExercises;
-  HSEARCH dlg;
+  HSEARCH dlg(kSearchExercises);
   bool openAfterEnter = false;
   int hits = 0;
   EXPECT_EQ(driver_.RunModal(dlg,
@@ -213,8 +210,7 @@ TEST_F(SearchDialogTest, EnterInTheKeywordFieldSearchesAndKeepsTheDialogOpen) {
 }
 
 TEST_F(SearchDialogTest, AnExerciseChosenIsHandedBackAsStored) {
-  SearchKind = kSearchExercises;
-  HSEARCH dlg;
+  HSEARCH dlg(kSearchExercises);
   std::string chosen;
   EXPECT_EQ(driver_.RunModal(dlg,
                              [&](DialogRobot& r) {
@@ -245,9 +241,8 @@ TEST_F(SearchDialogTest, RefusedAndFruitlessSearchesLeaveTheListEmptyAndTheCatal
       {"' or 'A' like 'A", "No matching items has been found!"},
       {"%", "No matching items has been found!"},
   };
-  for (int kind : {kSearchFoods, kSearchExercises}) {
-    SearchKind = kind;
-    HSEARCH dlg;
+  for (SearchCatalogue kind : {kSearchFoods, kSearchExercises}) {
+    HSEARCH dlg(kind);
     driver_.RunModal(dlg, [&](DialogRobot& r) {
       for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(kind) + " " + c.keyword);
@@ -265,8 +260,7 @@ TEST_F(SearchDialogTest, RefusedAndFruitlessSearchesLeaveTheListEmptyAndTheCatal
 
 TEST_F(SearchDialogTest, AQueryThatCannotRunShowsTheEnginesTextAndOkThenCancels) {
   const std::string prefix = "Error!: Error:Select record in 'Food' failure! The details is: ";
-  SearchKind = kSearchFoods;
-  HSEARCH dlg;
+  HSEARCH dlg(kSearchFoods);
   Texts boxes;
   EXPECT_EQ(driver_.RunModal(dlg,
                              [&](DialogRobot& r) {
@@ -296,8 +290,7 @@ TEST_F(SearchDialogTest, APictureOfManyLongHitsShowsEveryTextWhole) {
   food.Size = 1;
   food.Units = 1;
   ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
-  SearchKind = kSearchFoods;
-  HSEARCH dlg;
+  HSEARCH dlg(kSearchFoods);
   Texts clipped;
   int rows = 0;
   driver_.RunModal(dlg, [&](DialogRobot& r) {
