@@ -234,8 +234,8 @@ click_unit "$weight" 51 98
 gone "$weight" "OK of the current weight dialog the page asks for a day without a summary"
 page_click "$main" 445 108  # Daily Diet Tracking
 diet=$(window 'Daily Diet Tracking')
-click_unit "$diet" 372 76  # Add Food: the first food of the catalogue, its own amount, at breakfast
-click_unit "$diet" 161 280
+click_unit "$diet" 380 76  # Add Food: the first food of the catalogue, its own amount, at breakfast
+click_unit "$diet" 165 280
 gone "$diet" "OK of the diet tracking dialog"
 page_click "$main" 445 140  # Daily Exercise Tracking
 exercise=$(window 'Exercise Tracking')
@@ -304,13 +304,13 @@ page_click "$main" 193 209  # Copy: the first food of the catalogue
 main_click "$main" 43 16  # Daily Tracking
 page_click "$main" 445 108  # Daily Diet Tracking
 diet=$(window 'Daily Diet Tracking')
-click_unit "$diet" 234 22  # Paste Food
-click_unit "$diet" 346 16  # the meal type list opens over its box, Breakfast under the mouse
+click_unit "$diet" 252 22  # Paste Food
+click_unit "$diet" 354 16  # the meal type list opens over its box, Breakfast under the mouse
 geometry "$diet"
-click $((X + $(px_x 346))) $((Y + $(px_y 16) + 42))  # two entries further down: Dinner
-click_unit "$diet" 372 76  # Add Food
+click $((X + $(px_x 354))) $((Y + $(px_y 16) + 42))  # two entries further down: Dinner
+click_unit "$diet" 380 76  # Add Food
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/diet-paste.png"
-click_unit "$diet" 161 280
+click_unit "$diet" 165 280
 gone "$diet" "OK of the diet tracking dialog after a paste"
 main_click "$main" 99 16  # Meals
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/meals-page.png"
