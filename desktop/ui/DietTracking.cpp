@@ -138,7 +138,7 @@ BOOL HDIETTRACKINGDIETIN::PreTranslateMessage(MSG* msg) {
 
 BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
   CDialog::OnInitDialog();
-  MoveWindow(PageRect.right / 2 - 300, PageRect.bottom / 2 - 100, 588, 499);
+  PlaceDialog(*this, PageRect.right / 2 - 300, PageRect.bottom / 2 - 100, 588, 499);
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kTrackingButtons, m_buttons);
   Enable(*this, IDC_DIET_PASTE, FoodClipboard.Copied != 0);
@@ -361,7 +361,7 @@ DialogTemplate HDIETTRACKINGDIETIN::Template() {
   DialogTemplate t;
   t.id = IDD_DIET_TRACKING;
   t.caption = "Daily Diet Tracking";
-  t.cx = 392;
+  t.cx = 400;
   t.cy = 293;
   constexpr DWORD kList = kDropList;
   constexpr DWORD kShown = kEdit | ES_RIGHT | ES_READONLY;
@@ -369,27 +369,28 @@ DialogTemplate HDIETTRACKINGDIETIN::Template() {
   auto label = [&](const char* text, int x, int y, int cx) {
     t.controls.push_back(Control(-1, WC_STATIC, text, x, y + 2, cx, 8, kChild));
   };
-  // The food and the meal on the left, how much of it on the right.
+  // The food and the meal on the left, in lists wide enough for names as long as they are stored;
+  // how much of it on the right.
   label("Food Group:", 8, 10, 56);
-  t.controls.push_back(Control(IDC_DIET_GROUP, WC_COMBOBOX, "", 66, 10, 120, 100, kList));
+  t.controls.push_back(Control(IDC_DIET_GROUP, WC_COMBOBOX, "", 66, 10, 140, 100, kList));
   label("Food Subgroup:", 8, 28, 56);
-  t.controls.push_back(Control(IDC_DIET_SUBGROUP, WC_COMBOBOX, "", 66, 28, 120, 100, kList));
+  t.controls.push_back(Control(IDC_DIET_SUBGROUP, WC_COMBOBOX, "", 66, 28, 140, 100, kList));
   label("Food Item:", 8, 46, 56);
-  t.controls.push_back(Control(IDC_DIET_FOOD, WC_COMBOBOX, "", 66, 46, 120, 100, kList));
+  t.controls.push_back(Control(IDC_DIET_FOOD, WC_COMBOBOX, "", 66, 46, 140, 100, kList));
   label("Meals:", 8, 70, 56);
-  t.controls.push_back(Control(IDC_DIET_MEALS, WC_COMBOBOX, "", 66, 70, 120, 100, kList));
-  t.controls.push_back(Control(IDC_DIET_SEARCH, WC_BUTTON, "", 194, 10, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_DIET_PASTE, WC_BUTTON, "", 222, 10, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_DIET_ADD_MEAL, WC_BUTTON, "", 194, 64, 24, 24, kIconButton));
-  label("Meal Type:", 262, 10, 44);
-  t.controls.push_back(Control(IDC_DIET_MEAL_TYPE, WC_COMBOBOX, "", 308, 10, 76, 60, kList));
-  label("Unit:", 262, 28, 44);
-  t.controls.push_back(Control(IDC_DIET_UNIT, WC_COMBOBOX, "", 308, 28, 76, 80, kList));
-  label("Amount:", 262, 46, 44);
-  t.controls.push_back(Control(IDC_DIET_AMOUNT, WC_EDIT, "", 308, 46, 48, 12, kEdit | ES_RIGHT));
-  t.controls.push_back(Control(IDC_DIET_ADD_FOOD, WC_BUTTON, "", 360, 64, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_MEALS, WC_COMBOBOX, "", 66, 70, 140, 100, kList));
+  t.controls.push_back(Control(IDC_DIET_SEARCH, WC_BUTTON, "", 212, 10, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_PASTE, WC_BUTTON, "", 240, 10, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_ADD_MEAL, WC_BUTTON, "", 212, 64, 24, 24, kIconButton));
+  label("Meal Type:", 270, 10, 44);
+  t.controls.push_back(Control(IDC_DIET_MEAL_TYPE, WC_COMBOBOX, "", 316, 10, 76, 60, kList));
+  label("Unit:", 270, 28, 44);
+  t.controls.push_back(Control(IDC_DIET_UNIT, WC_COMBOBOX, "", 316, 28, 76, 80, kList));
+  label("Amount:", 270, 46, 44);
+  t.controls.push_back(Control(IDC_DIET_AMOUNT, WC_EDIT, "", 316, 46, 48, 12, kEdit | ES_RIGHT));
+  t.controls.push_back(Control(IDC_DIET_ADD_FOOD, WC_BUTTON, "", 368, 64, 24, 24, kIconButton));
 
-  t.controls.push_back(Control(-1, WC_BUTTON, "Nutrients", 6, 94, 380, 62, kChild | BS_GROUPBOX));
+  t.controls.push_back(Control(-1, WC_BUTTON, "Nutrients", 6, 94, 388, 62, kChild | BS_GROUPBOX));
   for (int i = 0; i < 9; ++i) {
     const int x = 12 + (i % 3) * 126;
     const int y = 106 + (i / 3) * 16;
@@ -399,10 +400,10 @@ DialogTemplate HDIETTRACKINGDIETIN::Template() {
   }
 
   label("Diet Tracking:", 8, 160, 80);
-  t.controls.push_back(Control(IDC_DIET_LIST, WC_LISTVIEW, "", 8, 172, 344, 94,
+  t.controls.push_back(Control(IDC_DIET_LIST, WC_LISTVIEW, "", 8, 172, 352, 94,
                                kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
-  t.controls.push_back(Control(IDC_DIET_EDIT, WC_BUTTON, "", 360, 172, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_DIET_DELETE, WC_BUTTON, "", 360, 202, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_EDIT, WC_BUTTON, "", 368, 172, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_DIET_DELETE, WC_BUTTON, "", 368, 202, 24, 24, kIconButton));
   AddOkCancel(t, 273);
   return t;
 }

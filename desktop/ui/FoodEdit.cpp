@@ -111,18 +111,19 @@ void AddFoodFields(DialogTemplate& t, bool edit) {
   };
   constexpr int kLeft = 10;
   constexpr int kField = 94;
-  // The insert dialog's Paste button stands right of the group and subgroup.
-  const int listWidth = edit ? 140 : 124;
+  // The lists are wide enough for names as long as they are stored; the insert dialog's Paste
+  // button stands right of the group and subgroup.
+  constexpr int kListWidth = 140;
   int y = 10;
   label("Food Group:", kLeft, y, 80);
-  t.controls.push_back(Control(IDC_FOODEDIT_GROUP, WC_COMBOBOX, "", kField, y, listWidth, 100, kShown));
+  t.controls.push_back(Control(IDC_FOODEDIT_GROUP, WC_COMBOBOX, "", kField, y, kListWidth, 100, kShown));
   y += 18;
   label("Food Subgroup:", kLeft, y, 80);
-  t.controls.push_back(Control(IDC_FOODEDIT_SUBGROUP, WC_COMBOBOX, "", kField, y, listWidth, 100, kShown));
+  t.controls.push_back(Control(IDC_FOODEDIT_SUBGROUP, WC_COMBOBOX, "", kField, y, kListWidth, 100, kShown));
   y += 18;
   if (edit) {
     label("Food Item:", kLeft, y, 80);
-    t.controls.push_back(Control(IDC_FOODEDIT_FOOD, WC_COMBOBOX, "", kField, y, 140, 100, kShown));
+    t.controls.push_back(Control(IDC_FOODEDIT_FOOD, WC_COMBOBOX, "", kField, y, kListWidth, 100, kShown));
     y += 18;
   }
   label(edit ? "New Food Item Name :" : "Food Item:", kLeft, y, 82);
@@ -283,11 +284,11 @@ DialogTemplate HINSERTFOODNAME::Template() {
   DialogTemplate t;
   t.id = IDD_INSERT_FOOD;
   t.caption = "Insert & Edit Food Information";
-  t.cx = 257;
+  t.cx = 273;
   t.cy = 247;
   AddFoodFields(t, false);
   t.controls.push_back(
-      Control(IDC_FOODEDIT_PASTE, WC_BUTTON, "", 224, 10, 26, 26, kChild | WS_TABSTOP | BS_PUSHBUTTON));
+      Control(IDC_FOODEDIT_PASTE, WC_BUTTON, "", 240, 10, 26, 26, kChild | WS_TABSTOP | BS_PUSHBUTTON));
   AddOkCancel(t, 227);
   t.controls[t.controls.size() - 2].id = IDC_FOODEDIT_OK;
   t.controls[t.controls.size() - 1].id = IDC_FOODEDIT_CANCEL;

@@ -288,7 +288,7 @@ DialogTemplate HMEALITEMEDIT::Template() {
   DialogTemplate t;
   t.id = IDD_MEAL_ITEM_EDIT;
   t.caption = "Insert & Edit Meal Item";
-  t.cx = 475;
+  t.cx = 489;
   t.cy = 288;
   constexpr DWORD kIconButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
   auto label = [&](const char* text, int x, int y, int cx) {
@@ -299,23 +299,24 @@ DialogTemplate HMEALITEMEDIT::Template() {
   t.controls.push_back(Control(IDC_MEAL_EDIT_INSERT, WC_BUTTON, "", 224, 6, 24, 24, kIconButton));
   t.controls.push_back(Control(IDC_MEAL_EDIT_RENAME, WC_BUTTON, "", 252, 6, 24, 24, kIconButton));
 
-  t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 465, 100, kChild | BS_GROUPBOX));
+  t.controls.push_back(Control(-1, WC_BUTTON, "Select Food", 6, 34, 479, 100, kChild | BS_GROUPBOX));
+  // The lists are wide enough for names as long as they are stored.
   label("Food Group:", 12, 48, 56);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 70, 48, 126, 100, kDropList));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_GROUP, WC_COMBOBOX, "", 70, 48, 140, 100, kDropList));
   label("Food Subgroup:", 12, 66, 56);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_SUBGROUP, WC_COMBOBOX, "", 70, 66, 126, 100, kDropList));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SUBGROUP, WC_COMBOBOX, "", 70, 66, 140, 100, kDropList));
   label("Food Item:", 12, 84, 56);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_FOOD, WC_COMBOBOX, "", 70, 84, 126, 100, kDropList));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_FOOD, WC_COMBOBOX, "", 70, 84, 140, 100, kDropList));
   label("Unit:", 12, 102, 56);
   t.controls.push_back(Control(IDC_MEAL_EDIT_UNIT, WC_COMBOBOX, "", 70, 102, 46, 80, kDropList));
   label("Amount:", 122, 102, 30);
   t.controls.push_back(Control(IDC_MEAL_EDIT_AMOUNT, WC_EDIT, "", 154, 102, 42, 12, kEdit | ES_RIGHT));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 200, 46, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_SEARCH, WC_BUTTON, "", 228, 46, 24, 24, kIconButton));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_ADD, WC_BUTTON, "", 228, 96, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_PASTE, WC_BUTTON, "", 214, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_SEARCH, WC_BUTTON, "", 242, 46, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_ADD, WC_BUTTON, "", 242, 96, 24, 24, kIconButton));
 
   for (int i = 0; i < 9; ++i) {
-    const int x = 258 + (i / 5) * 108;
+    const int x = 272 + (i / 5) * 108;
     const int y = 46 + (i % 5) * 16;
     label(kNutrientLayout[i].label, x, y, 50);
     t.controls.push_back(
@@ -324,9 +325,9 @@ DialogTemplate HMEALITEMEDIT::Template() {
   }
 
   label("Meal Item:", 10, 138, 60);
-  t.controls.push_back(Control(IDC_MEAL_EDIT_LIST, WC_LISTVIEW, "", 10, 150, 422, 110,
+  t.controls.push_back(Control(IDC_MEAL_EDIT_LIST, WC_LISTVIEW, "", 10, 150, 436, 110,
                                kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
-  t.controls.push_back(Control(IDC_MEAL_EDIT_REMOVE, WC_BUTTON, "", 440, 150, 24, 24, kIconButton));
+  t.controls.push_back(Control(IDC_MEAL_EDIT_REMOVE, WC_BUTTON, "", 454, 150, 24, 24, kIconButton));
   AddOkCancel(t, 268);
   return t;
 }

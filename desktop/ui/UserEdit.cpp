@@ -1,5 +1,6 @@
 #include "desktop/ui/UserEdit.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "desktop/data/DataManager.h"
@@ -131,13 +132,13 @@ bool HUSEREDIT::ReadHeight(int units, bool insert, float& height) {
   }
   double feet = 0;
   double inches = 0;
+  // The feet are whole and the inches carry any fraction, which the stored height keeps: a fraction
+  // of a foot is refused rather than dropped.
   if (!ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, feet, empty) ||
-      !ReadNumberField(*this, IDC_USER_INCHES, kNumberChars, inches, &zero)) {
+      !ReadNumberField(*this, IDC_USER_INCHES, kNumberChars, inches, &zero) || feet != std::floor(feet)) {
     ShowErrorString(*this, kStrInvalidHeight);
     return false;
   }
-  // A new user's inches are whole; an edit keeps their fraction.
-  if (insert) inches = static_cast<double>(static_cast<long>(inches));
   float cm = 0;
   theDataManager.Calculator.FeetInchesToCm(cm, static_cast<WORD>(static_cast<long>(feet)), static_cast<float>(inches));
   height = cm;

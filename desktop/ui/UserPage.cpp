@@ -357,7 +357,7 @@ DialogTemplate HUSERDATABASE::Template() {
   t.controls.push_back(Control(IDC_PAGE_CURRENT_USER, WC_STATIC, "", 90, 20, 150, 8, kChild));
   t.controls.push_back(Control(-1, WC_BUTTON, "User Database", 10, 45, 455, 152, kGroupBox));
   t.controls.push_back(Control(-1, WC_STATIC, "User:", 16, 62, 50, 8, kChild));
-  t.controls.push_back(Control(IDC_PAGE_USERS, WC_COMBOBOX, "", 80, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(IDC_PAGE_USERS, WC_COMBOBOX, "", 80, 60, 136, 80, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Unit:", 16, 82, 50, 8, kChild));
   t.controls.push_back(Control(IDC_PAGE_UNITS, WC_COMBOBOX, "", 80, 80, 80, 40, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Gender:", 16, 102, 50, 8, kChild));
@@ -371,7 +371,7 @@ DialogTemplate HUSERDATABASE::Template() {
   t.controls.push_back(Control(IDC_PAGE_INCHES, WC_EDIT, "", 152, 140, 40, 12, kNumber));
   t.controls.push_back(Control(IDC_PAGE_INCHES_LABEL, WC_STATIC, "Inches", 196, 142, 30, 8, WS_CHILD));
   t.controls.push_back(Control(-1, WC_STATIC, "Plan:", 250, 62, 60, 8, kChild));
-  t.controls.push_back(Control(IDC_PAGE_PLANS, WC_COMBOBOX, "", 320, 60, 120, 80, kDropList));
+  t.controls.push_back(Control(IDC_PAGE_PLANS, WC_COMBOBOX, "", 320, 60, 136, 80, kDropList));
   t.controls.push_back(Control(-1, WC_STATIC, "Current Weight:", 250, 82, 60, 8, kChild));
   t.controls.push_back(Control(IDC_PAGE_CURRENT_WEIGHT, WC_EDIT, "", 320, 80, 50, 12, kNumber));
   t.controls.push_back(Control(IDC_PAGE_CURRENT_UNIT, WC_STATIC, "", 374, 82, 20, 8, kChild));

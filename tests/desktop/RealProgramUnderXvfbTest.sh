@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real Trimvantage program on a virtual X server, driven by mouse clicks as a person would:
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
-# opened from its icon buttons, Quit with each answer to the backup offer (no, yes with the
+# opened from its icon buttons, a plan of one user changed while another user's plan file is open,
+# decimals typed into number fields, Quit with each answer to the backup offer (no, yes with the
 # folder browser cancelled, yes into a folder, and the second Quit of the day that offers
 # nothing), the tracking page's date picker stepped with the keyboard, a diet schedule written,
 # activated and applied, the chart zoom kept across starts, File/Print into PDF files that hold the
@@ -172,7 +173,7 @@ editor=$(window 'Insert & Edit User Information')
 type_at "$editor" 125 16 Alice
 type_at "$editor" 85 36 30
 type_at "$editor" 85 96 5
-type_at "$editor" 150 96 6
+type_at "$editor" 150 96 6.5  # the inches keep their fraction
 click_unit "$editor" 63 137
 gone "$editor" "OK of the first user editor"
 answer_box 'Error!' 1 "OK of \"Please add a plan for this user.\""
@@ -196,11 +197,32 @@ type_at "$editor" 85 96 6
 type_at "$editor" 150 96 1
 click_unit "$editor" 63 137
 gone "$editor" "OK of the user editor opened from the insert button"
-page_click "$main" 292 177  # edit plan
+page_click "$main" 148 66  # the users list opens with Alice, the user chosen, under the mouse
+xdotool key Down Return  # Bob, who has no plan yet
+page_click "$main" 262 177  # insert plan
+editor=$(window 'Insert & Edit Program')
+type_at "$editor" 100 16 Summer
+type_at "$editor" 85 36 200
+type_at "$editor" 85 76 190
+click_unit "$editor" 68 136
+xdotool key Up  # ends a month after today
+click_unit "$editor" 41 165
+gone "$editor" "OK of the plan editor opened from the insert button"
+[[ -s $folder/DailyDB2.wde ]] || fail "Bob's new plan has no daily database of its own"
+page_click "$main" 148 66  # the users list opens with Bob under the mouse
+xdotool key Up Return  # Alice again; Bob's plan file is the one open
+page_click "$main" 292 177  # edit plan: Alice's
 editor=$(window 'Insert & Edit Program')
 click_unit "$editor" 85 76
 click_unit "$editor" 111 165
 gone "$editor" "Cancel of the plan editor opened from the edit button"
+page_click "$main" 292 177
+editor=$(window 'Insert & Edit Program')
+click_unit "$editor" 68 136
+xdotool key Up  # Alice's plan ends a month later: 8/14/2026
+click_unit "$editor" 41 165
+gone "$editor" "OK of the plan editor that moved the end of Alice's plan"
+[[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/users-page.png"
 page_click "$main" 88 177  # delete user
 answer_box 'Trimvantage Version 4.1' 1 "No of \"Are you sure to delete this user?\""
 echo "ok   users page: editors and a Yes/No box opened from icon buttons take the mouse"
@@ -211,10 +233,17 @@ answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer"
 finish 0 "Quit, backup refused"
 users=$(printf '.select UserProfile\n' | "$noxsql" "$folder/UserDB.wde")
 plans=$(printf '.select Program\n' | "$noxsql" "$folder/UserDB.wde")
-grep -q '^1|Alice|False|167.6400|30.0000|0$' <<<"$users" || fail "the first user is not stored as typed: $users"
+grep -q '^1|Alice|False|168\.9[01][0-9]*|30.0000|0$' <<<"$users" || fail "the first user is not stored as typed: $users"
 grep -q '|Bob|False|185.4200|41.0000|0$' <<<"$users" || fail "the second user is not stored as typed: $users"
-grep -q '^1|1|Spring|72.5[0-9]*|68.0[0-9]*|20260514|20260714|' <<<"$plans" || fail "the plan is not stored as typed: $plans"
-echo "ok   the databases hold what was typed"
+grep -q '^1|1|Spring|72.5[0-9]*|68.0[0-9]*|20260514|20260814|' <<<"$plans" || fail "the plan is not stored as typed: $plans"
+grep -q '^2|2|Summer|90.7[0-9]*|86.1[0-9]*|20260514|20260614|' <<<"$plans" || fail "Bob's plan is not stored as typed: $plans"
+alice_days=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde")
+bob_days=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB2.wde")
+[[ $(grep -cE '^1\|(2026071[5-9]|202607[23][0-9]|202608[0-9]{2})\|' <<<"$alice_days") -eq 31 ]] ||
+  fail "Alice's file lacks the 31 days her plan gained: $(tail -3 <<<"$alice_days")"
+grep -q '^1|' <<<"$bob_days" && fail "the days of Alice's plan went into Bob's file: $(grep -c '^1|' <<<"$bob_days") rows"
+grep -q '^2|20260614|' <<<"$bob_days" || fail "Bob's file does not hold his plan's days: $(tail -3 <<<"$bob_days")"
+echo "ok   the databases hold what was typed, each plan's days in its own file"
 
 # --- the daily tracking page: the day's weight, a food and an exercise; a second start keeps them ---
 main_click() {  # main_click MAIN X Y: a point of the main window's own client area, in dialog units
@@ -229,20 +258,30 @@ main_click "$main" 43 16  # Daily Tracking
 weight=$(window 'Input Current Weight')
 click_unit "$weight" 104 70
 xdotool key ctrl+a  # the field shows the last weight known; the typed one replaces it
-xdotool type --delay 40 158
+xdotool type --delay 40 158.5
 click_unit "$weight" 51 98
 gone "$weight" "OK of the current weight dialog the page asks for a day without a summary"
 page_click "$main" 445 108  # Daily Diet Tracking
 diet=$(window 'Daily Diet Tracking')
-click_unit "$diet" 372 76  # Add Food: the first food of the catalogue, its own amount, at breakfast
-click_unit "$diet" 161 280
+click_unit "$diet" 380 76  # Add Food: the first food of the catalogue, its own amount, at breakfast
+click_unit "$diet" 165 280
 gone "$diet" "OK of the diet tracking dialog"
 page_click "$main" 445 140  # Daily Exercise Tracking
 exercise=$(window 'Exercise Tracking')
-type_at "$exercise" 111 78 30
+type_at "$exercise" 111 78 12.5
 click_unit "$exercise" 278 68  # Add Exercise
 click_unit "$exercise" 140 273
 gone "$exercise" "OK of the exercise tracking dialog"
+page_click "$main" 445 268  # Tools: the waist, in inches
+tools=$(window 'Tools')
+click_unit "$tools" 70 92
+xdotool key ctrl+a
+xdotool type --delay 40 32.5
+click_unit "$tools" 255 114  # Save
+answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to write over the day's record"
+answer_box 'Trimvantage' 1 "OK of the body fat percentage the save reckons first"
+click_unit "$tools" 113 226
+gone "$tools" "OK of the tools dialog"
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/daily-tracking.png"
 quit "$main"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after tracking a day"
@@ -250,9 +289,10 @@ finish 0 "Quit after tracking a day"
 summary=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde")
 diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
 exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
-grep -q '^1|20260514|[0-9]*|71\.6[0-9]*|' <<<"$summary" || fail "the day's summary does not hold the weight typed: $summary"
+grep -q '^1|20260514|[0-9]*|71\.89[0-9]*|' <<<"$summary" || fail "the day's summary does not hold the weight typed: $summary"
+grep -qE '^1\|20260514\|([^|]*\|){10}82\.55' <<<"$summary" || fail "the day's summary does not hold the waist typed: $summary"
 grep -q '^1|20260514|1|' <<<"$diet_rows" || fail "the food added at breakfast is not stored: $diet_rows"
-grep -q '|20260514|[0-9]*|[0-9]*|30\.0*|' <<<"$exercise_rows" || fail "the exercise of 30 minutes is not stored: $exercise_rows"
+grep -q '|20260514|[0-9]*|[0-9]*|12\.50*|' <<<"$exercise_rows" || fail "the exercise of 12.5 minutes is not stored: $exercise_rows"
 start
 main=$(window 'Trimvantage For Windows')
 main_click "$main" 43 16
@@ -262,7 +302,7 @@ answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer on the second sta
 finish 0 "Quit after showing the tracked day again"
 [[ $(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde") == "$diet_rows" ]] ||
   fail "showing the day again changed its food rows"
-echo "ok   daily tracking page: weight, food and exercise stored and shown again on the next start"
+echo "ok   daily tracking page: weight, waist, food and exercise stored as typed and shown again on the next start"
 
 # --- the tracking page's date picker: a stepped date is the day shown, and Next Day counts from it ----
 summary_row() {  # summary_row DATE: the day's summary row of the plan, or nothing
@@ -304,13 +344,13 @@ page_click "$main" 193 209  # Copy: the first food of the catalogue
 main_click "$main" 43 16  # Daily Tracking
 page_click "$main" 445 108  # Daily Diet Tracking
 diet=$(window 'Daily Diet Tracking')
-click_unit "$diet" 234 22  # Paste Food
-click_unit "$diet" 346 16  # the meal type list opens over its box, Breakfast under the mouse
+click_unit "$diet" 252 22  # Paste Food
+click_unit "$diet" 354 16  # the meal type list opens over its box, Breakfast under the mouse
 geometry "$diet"
-click $((X + $(px_x 346))) $((Y + $(px_y 16) + 42))  # two entries further down: Dinner
-click_unit "$diet" 372 76  # Add Food
+click $((X + $(px_x 354))) $((Y + $(px_y 16) + 42))  # two entries further down: Dinner
+click_unit "$diet" 380 76  # Add Food
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/diet-paste.png"
-click_unit "$diet" 161 280
+click_unit "$diet" 165 280
 gone "$diet" "OK of the diet tracking dialog after a paste"
 main_click "$main" 99 16  # Meals
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/meals-page.png"
@@ -340,8 +380,8 @@ quit "$main"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after pasting an exercise"
 finish 0 "Quit after logging a copied exercise"
 exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
-grep -q '|20260514|[0-9]*|[0-9]*|50\.0*|' <<<"$exercise_rows" ||
-  fail "the pasted exercise's 20 minutes are not added to the day's 30: $exercise_rows"
+grep -q '|20260514|[0-9]*|[0-9]*|32\.50*|' <<<"$exercise_rows" ||
+  fail "the pasted exercise's 20 minutes are not added to the day's 12.5: $exercise_rows"
 echo "ok   exercise page: a copied exercise pasted into the day's exercises"
 
 # --- a diet schedule written in its editor, activated from today, applied by the tracking page ------

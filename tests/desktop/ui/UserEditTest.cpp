@@ -126,6 +126,9 @@ TEST_F(UserEditTest, ValuesNoPersonHasAreRefusedInTheOrderOfTheChecks) {
       {0, {"Bob", "30", "999999", "", 1}, "Invalid Height!"},
       {1, {"Bob", "30", "10", "0", 0}, "Invalid Height!"},  // ten feet
       {0, {"Bob", "30", "-5", "6", 0}, "Invalid Height!"},
+      // Feet are whole: half a foot is refused, not dropped.
+      {1, {"Bob", "30", "5.5", "6", 0}, "Invalid Height!"},
+      {0, {"Bob", "30", "5.5", "6", 0}, "Invalid Height!"},
   };
   const UserProfileRec stored = theDataManager.CurrentUser;
   for (const Case& c : cases) {
@@ -188,25 +191,26 @@ TEST_F(UserEditTest, EveryDataLayerFailureShowsTheDataLayersSentence) {
   }
 }
 
-TEST_F(UserEditTest, InsertDropsTheInchFractionAndEditKeepsIt) {
+TEST_F(UserEditTest, InsertAndEditKeepTheInchFraction) {
   ASSERT_EQ(Run(1, {"Bob", "35.5", "5", "9.75", 0}), IDOK);
   const UserProfileRec bob = theDataManager.CurrentUser;
   EXPECT_STREQ(bob.UserName, "Bob");
   EXPECT_NE(bob.UserID, 1);
   EXPECT_EQ(bob.Units, 0);
-  EXPECT_NEAR(bob.Height, 175.26, 0.01);
+  EXPECT_NEAR(bob.Height, 177.165, 0.01);
   EXPECT_FLOAT_EQ(bob.Age, 35.5f);
 
-  // The same name is accepted in edit mode; the edit keeps the 0.75 inch.
-  ASSERT_EQ(Run(0, {"Ann", "35.5", "5", "9.75", -1}), IDOK);
+  // The same name is accepted in edit mode.
+  ASSERT_EQ(Run(0, {"Ann", "35.5", "5", "6.5", -1}), IDOK);
   EXPECT_EQ(theDataManager.CurrentUser.UserID, bob.UserID);
-  EXPECT_NEAR(theDataManager.CurrentUser.Height, 177.165, 0.01);
+  EXPECT_NEAR(theDataManager.CurrentUser.Height, 168.91, 0.01);
   CNoxRecordset rs;
   ASSERT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, bob.UserID));
   UserProfileRec stored{};
   ASSERT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &stored));
   EXPECT_STREQ(stored.UserName, "Ann");
   EXPECT_FLOAT_EQ(stored.Age, 35.5f);
+  EXPECT_NEAR(stored.Height, 168.91, 0.01);
 }
 
 TEST_F(UserEditTest, EditShowsTheStoredProfileAndTheUnitSwitchShowsTheStoredHeight) {
