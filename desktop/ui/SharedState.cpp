@@ -17,9 +17,6 @@ char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
 int MealEditMode = 0;
 char NameEntryBuffer[kNameEntryChars + 1] = {};
 int NameEntryMode = 0;
-int ScheduleEditMode = kScheduleEdit;
-DietScheduleRec CurrentDietSchedule{};
-ExerciseScheduleRec CurrentExerciseSchedule{};
 DailyDietRec CurrentDailyDiet{};
 DailyExerRec CurrentDailyExercise{};
 
@@ -41,9 +38,6 @@ void ResetSharedState() {
   MealEditMode = 0;
   NameEntryBuffer[0] = '\0';
   NameEntryMode = 0;
-  ScheduleEditMode = kScheduleEdit;
-  CurrentDietSchedule = {};
-  CurrentExerciseSchedule = {};
   CurrentDailyDiet = {};
   CurrentDailyExercise = {};
 }

@@ -59,14 +59,6 @@ extern int NameEntryMode;
 // Set by the meals page just before it opens the meal item editor: 1 a new meal, 0 the current one.
 extern int MealEditMode;
 
-// Set by the diet and exercise schedules pages just before they open their editor.
-inline constexpr int kScheduleEdit = 0;
-inline constexpr int kScheduleInsert = 1;
-extern int ScheduleEditMode;
-// The schedule each schedules page shows; its editor reads it and rewrites it with what it stored.
-extern DietScheduleRec CurrentDietSchedule;
-extern ExerciseScheduleRec CurrentExerciseSchedule;
-
 // The day's row that the diet and exercise tracking dialogs hand to their edit dialogs.
 extern DailyDietRec CurrentDailyDiet;
 extern DailyExerRec CurrentDailyExercise;
