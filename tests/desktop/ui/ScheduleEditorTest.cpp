@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct Kind {
   void (*storeItem)(WORD scheduleId, WORD day);
   std::vector<WORD> (*storedDays)(WORD scheduleId);
 };
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 bool Ended(DialogRobot& r) { return static_cast<CDialog&>(r.Dialog()).IsEnded(); }
 
