@@ -1,0 +1,186 @@
+// The records the desktop's dialogs take from the data layer: each reader hands over every row in
+// the table's order, a failed read is a failure with its sentence and never an empty list, and a
+// lookup answers whether a row matches only when it could look.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
+#include "tests/desktop/data/DataManagerTestFixture.h"
+
+namespace tv::test {
+namespace {
+
+class RecordListsTest : public DataLayerTest {
+ protected:
+  void SetUp() override {
+    DataLayerTest::SetUp();
+    MakeFoodDB();
+    MakeExerDB();
+    ASSERT_TRUE(theDataManager.SetDataFolder(kFolder));
+    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+  }
+  void TearDown() override {
+    theDataManager.FoodDatabase.CloseDatabase();
+    theDataManager.ExerciseDatabase.CloseDatabase();
+    theDataManager.UserDatabase.CloseDatabase();
+    theDataManager.DailyDatabase.CloseDatabase();
+    DataLayerTest::TearDown();
+  }
+
+  static WORD AddUser(const char* name) {
+    UserProfileRec user{0, "", 0, 165, 30, 1};
+    std::strcpy(user.UserName, name);
+    EXPECT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&user)) << theDataManager.ErrorText;
+    return user.UserID;
+  }
+  static WORD AddPlan(WORD user, const char* name) {
+    ProgramRec plan{0, user, "", 80, 75, 20050101, 20050130, 0, 1, 0};
+    std::strcpy(plan.ProgramName, name);
+    EXPECT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
+    return plan.ProgramID;
+  }
+};
+
+template <typename Record, std::size_t N>
+std::vector<std::string> Names(const std::vector<Record>& rows, char (Record::*name)[N]) {
+  std::vector<std::string> names;
+  for (const Record& row : rows) names.emplace_back(row.*name);
+  return names;
+}
+
+TEST_F(RecordListsTest, UsersAndPlansComeWholeAndByTheirIds) {
+  const WORD ann = AddUser("Ann");
+  const WORD bob = AddUser("Bob");
+  const WORD spring = AddPlan(ann, "Spring");
+  AddPlan(bob, "Summer");
+  AddPlan(ann, "Autumn");
+
+  std::vector<UserProfileRec> users;
+  ASSERT_TRUE(datalayer::ReadUsers(0, users)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(users, &UserProfileRec::UserName), (std::vector<std::string>{"Ann", "Bob"}));
+  ASSERT_TRUE(datalayer::ReadUsers(bob, users));
+  EXPECT_EQ(Names(users, &UserProfileRec::UserName), std::vector<std::string>{"Bob"});
+
+  std::vector<ProgramRec> plans;
+  ASSERT_TRUE(datalayer::ReadPlansOfUser(ann, plans)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(plans, &ProgramRec::ProgramName), (std::vector<std::string>{"Spring", "Autumn"}));
+  ASSERT_TRUE(datalayer::ReadPlans(0, plans));
+  EXPECT_EQ(plans.size(), 3u);
+  ASSERT_TRUE(datalayer::ReadPlans(spring, plans));
+  EXPECT_EQ(Names(plans, &ProgramRec::ProgramName), std::vector<std::string>{"Spring"});
+
+  bool taken = false;
+  ASSERT_TRUE(datalayer::UserNameTaken("Bob", taken));
+  EXPECT_TRUE(taken);
+  ASSERT_TRUE(datalayer::UserNameTaken("Carl", taken));
+  EXPECT_FALSE(taken);
+  ASSERT_TRUE(datalayer::PlanNameTaken("Autumn", taken));
+  EXPECT_TRUE(taken);
+}
+
+TEST_F(RecordListsTest, ScheduleItemsOfTheScheduleTheDayAndTheMeal) {
+  DietScheduleRec diet{0, "Week", 1, 7};
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertDietSchedule(&diet)) << theDataManager.ErrorText;
+  for (WORD meal : {1, 2}) {
+    for (const char* food : {"RICE", "OATS"}) {
+      DietScheduleItemRec item{};
+      item.ScheduleID = diet.ScheduleID;
+      std::strcpy(item.FoodName, food);
+      item.DayNo = 3;
+      item.MealType = meal;
+      ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
+    }
+  }
+  std::vector<DietScheduleItemRec> items;
+  ASSERT_TRUE(datalayer::ReadDietScheduleItems(diet.ScheduleID, items)) << theDataManager.ErrorText;
+  EXPECT_EQ(items.size(), 4u);
+  ASSERT_TRUE(datalayer::ReadDietScheduleItemsOfMeal(diet.ScheduleID, 3, 2, items));
+  ASSERT_EQ(items.size(), 2u);
+  for (const DietScheduleItemRec& item : items) EXPECT_EQ(item.MealType, 2);
+  ASSERT_TRUE(datalayer::ReadDietScheduleItemsOfMeal(diet.ScheduleID, 4, 2, items));
+  EXPECT_TRUE(items.empty());
+
+  ExerciseScheduleRec exercise{0, "Days", 0, 5};
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseSchedule(&exercise)) << theDataManager.ErrorText;
+  const struct {
+    WORD day;
+    const char* name;
+  } kExercises[] = {{1, "JOGGING"}, {2, "ROWING"}, {2, "SWIMMING"}};
+  for (const auto& exerciseItem : kExercises) {
+    ExerciseScheduleItemRec item{};
+    item.ScheduleID = exercise.ScheduleID;
+    std::strcpy(item.ExerciseName, exerciseItem.name);
+    item.DayNo = exerciseItem.day;
+    ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) << theDataManager.ErrorText;
+  }
+  std::vector<ExerciseScheduleItemRec> day2;
+  ASSERT_TRUE(datalayer::ReadExerciseScheduleItemsOfDay(exercise.ScheduleID, 2, day2)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(day2, &ExerciseScheduleItemRec::ExerciseName), (std::vector<std::string>{"ROWING", "SWIMMING"}));
+  std::vector<ExerciseScheduleRec> schedules;
+  ASSERT_TRUE(datalayer::ReadExerciseSchedules(schedules));
+  EXPECT_EQ(Names(schedules, &ExerciseScheduleRec::ScheduleName), std::vector<std::string>{"Days"});
+}
+
+TEST_F(RecordListsTest, TheCataloguesLevelsAndLookups) {
+  std::vector<FoodGroupRec> groups;
+  ASSERT_TRUE(datalayer::ReadFoodGroups(groups)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(groups, &FoodGroupRec::FoodGroupName), std::vector<std::string>{"FRUITS"});
+  FoodSubGroupRec sub{};
+  sub.FoodGroupID = groups[0].FoodGroupID;
+  std::strcpy(sub.FoodSubGroupName, "APPLES");
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
+  FoodRec food{};
+  food.FoodGroupID = sub.FoodGroupID;
+  food.FoodSubGroupID = sub.FoodSubGroupID;
+  std::strcpy(food.FoodName, "GREEN APPLE");
+  food.Size = 1;
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
+  const auto group = static_cast<short>(sub.FoodGroupID);
+  const auto subId = static_cast<short>(sub.FoodSubGroupID);
+
+  std::vector<FoodSubGroupRec> subs;
+  ASSERT_TRUE(datalayer::ReadFoodSubGroups(group, subs));
+  EXPECT_EQ(Names(subs, &FoodSubGroupRec::FoodSubGroupName), std::vector<std::string>{"APPLES"});
+  std::vector<FoodRec> foods;
+  ASSERT_TRUE(datalayer::ReadFoods(group, subId, foods));
+  EXPECT_EQ(Names(foods, &FoodRec::FoodName), std::vector<std::string>{"GREEN APPLE"});
+  bool found = false;
+  ASSERT_TRUE(datalayer::FoodNameTaken(group, subId, "GREEN APPLE", found));
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(datalayer::FoodNameTaken(group, subId, "RED APPLE", found));
+  EXPECT_FALSE(found);
+  ASSERT_TRUE(datalayer::FoodSubGroupStored(group, static_cast<short>(subId + 1), found));
+  EXPECT_FALSE(found);
+
+  std::vector<ExerciseGroupRec> exerciseGroups;
+  ASSERT_TRUE(datalayer::ReadExerciseGroups(exerciseGroups));
+  EXPECT_EQ(Names(exerciseGroups, &ExerciseGroupRec::ExerciseGroupName), std::vector<std::string>{"WALKING"});
+  ASSERT_TRUE(datalayer::ExerciseNameTaken("BRISK WALK", found));
+  EXPECT_FALSE(found);
+}
+
+TEST_F(RecordListsTest, AReadThatFailsIsAFailureWithItsSentenceNeverNoRows) {
+  AddUser("Ann");
+  std::vector<UserProfileRec> users;
+  ASSERT_TRUE(datalayer::ReadUsers(0, users));
+  ASSERT_EQ(users.size(), 1u);
+  theDataManager.UserDatabase.CloseDatabase();
+  theDataManager.FoodDatabase.CloseDatabase();
+  theDataManager.ErrorText[0] = '\0';
+  EXPECT_FALSE(datalayer::ReadUsers(0, users));
+  EXPECT_TRUE(users.empty()) << "no row that was not read";
+  EXPECT_STRNE(theDataManager.ErrorText, "");
+  bool taken = true;
+  EXPECT_FALSE(datalayer::UserNameTaken("Ann", taken));
+  std::vector<DietScheduleItemRec> items;
+  EXPECT_FALSE(datalayer::ReadDietScheduleItems(1, items));
+  std::vector<FoodGroupRec> groups;
+  EXPECT_FALSE(datalayer::ReadFoodGroups(groups));
+}
+
+}  // namespace
+}  // namespace tv::test
