@@ -2,28 +2,67 @@
 
 #include "desktop/data/DataManager.h"
 
+namespace datalayer {
+
 namespace {
 
+CUserDB& Users() { return theDataManager.UserDatabase; }
 CFoodDB& Foods() { return theDataManager.FoodDatabase; }
 CExerDB& Exercises() { return theDataManager.ExerciseDatabase; }
-CUserDB& Users() { return theDataManager.UserDatabase; }
 CDailyDB& Days() { return theDataManager.DailyDatabase; }
 
 // The catalogues take their ids as the dialogs passed them of old: signed, 0 for every row.
 short Id(WORD id) { return static_cast<short>(id); }
 
-// Every row that `select(rs)` opens, each read by `read(rs, row)`, appended to `rows` as it is read.
-template <typename Record, typename Select, typename Read>
-bool ReadRows(std::vector<Record>& rows, Select select, Read read) {
-  rows.clear();
-  CNoxRecordset rs;
-  if (!select(rs)) return false;
-  return datalayer::ForEachRow(rs, [&] {
+// The user database reads a row into a record behind a pointer, the others into a reference.
+template <typename Db, typename Record>
+bool ReadRecord(Db& db, CNoxRecordset& rs, Record& row) {
+  if constexpr (requires { db.RsToVar(rs, &row); }) {
+    return db.RsToVar(rs, &row);
+  } else {
+    return db.RsToVar(rs, row);
+  }
+}
+
+// Every row of the open set appended to `rows`; false at the first row that cannot be read.
+template <typename Record, typename Db>
+bool ReadOpenRows(Db& db, CNoxRecordset& rs, std::vector<Record>& rows) {
+  return ForEachRow(rs, [&] {
     Record row{};
-    if (!read(rs, row)) return false;
+    if (!ReadRecord(db, rs, row)) return false;
     rows.push_back(row);
     return true;
   });
+}
+
+// `select(rs)` opens the rows on `db`.
+template <typename Record, typename Db, typename Select>
+bool ReadAll(Db& db, std::vector<Record>& rows, Select select) {
+  rows.clear();
+  CNoxRecordset rs;
+  if (!select(rs)) return false;
+  const bool read = ReadOpenRows(db, rs, rows);
+  if (!read) rows.clear();
+  return read;
+}
+
+// The first row that `select(rs)` opens; the reader's own failure for a set without rows.
+template <typename Record, typename Db, typename Select>
+bool ReadFirst(Db& db, Record& record, Select select) {
+  CNoxRecordset rs;
+  return select(rs) && ReadRecord(db, rs, record);
+}
+
+// A search whose rows cannot all be read fails as a search that could not run.
+template <typename Record, typename Db, typename Search>
+SearchOutcome FindAll(Db& db, std::vector<Record>& rows, Search search) {
+  rows.clear();
+  CNoxRecordset rs;
+  const SearchOutcome outcome = search(rs);
+  if (outcome != SearchOutcome::kOpen) return outcome;
+  if (ReadOpenRows(db, rs, rows)) return outcome;
+  rows.clear();
+  return SearchOutcome::kFailed;
 }
 
 template <typename Select>
@@ -34,147 +73,190 @@ bool CountRows(int& count, Select select) {
   return true;
 }
 
-// The first row that `select(rs)` opens; the reader's own failure for a set without rows.
-template <typename Record, typename Select, typename Read>
-bool ReadFirstRow(Record& record, Select select, Read read) {
-  CNoxRecordset rs;
-  return select(rs) && read(rs, record);
-}
-
-// A search whose rows cannot all be read fails as a search that could not run.
-template <typename Record, typename Search, typename Read>
-datalayer::SearchOutcome FindRows(std::vector<Record>& rows, Search search, Read read) {
-  rows.clear();
-  CNoxRecordset rs;
-  const datalayer::SearchOutcome outcome = search(rs);
-  if (outcome != datalayer::SearchOutcome::kOpen) return outcome;
-  const bool whole = datalayer::ForEachRow(rs, [&] {
-    Record row{};
-    if (!read(rs, row)) return false;
-    rows.push_back(row);
-    return true;
-  });
-  return whole ? outcome : datalayer::SearchOutcome::kFailed;
-}
-
-template <typename Record>
-bool ReadFood(CNoxRecordset& rs, Record& row) {
-  return Foods().RsToVar(rs, row);
-}
-template <typename Record>
-bool ReadExercise(CNoxRecordset& rs, Record& row) {
-  return Exercises().RsToVar(rs, row);
-}
-template <typename Record>
-bool ReadUser(CNoxRecordset& rs, Record& row) {
-  return Users().RsToVar(rs, &row);
-}
-template <typename Record>
-bool ReadDay(CNoxRecordset& rs, Record& row) {
-  return Days().RsToVar(rs, row);
+template <typename Select>
+bool AnyRow(bool& any, Select select) {
+  int count = 0;
+  if (!CountRows(count, select)) return false;
+  any = count != 0;
+  return true;
 }
 
 }  // namespace
 
-// --- The food catalogue -------------------------------------------------------------------------
+// --- Users and plans ---
 
-bool ReadFoodGroups(WORD groupId, std::vector<FoodGroupRec>& rows) {
-  return ReadRows(rows, [&](CNoxRecordset& rs) { return Foods().SelectFoodGroup(rs, Id(groupId)); },
-                  ReadFood<FoodGroupRec>);
+bool ReadUsers(WORD userId, std::vector<UserProfileRec>& users) {
+  return ReadAll(Users(), users, [&](CNoxRecordset& rs) { return Users().SelectUserProfile(rs, userId); });
 }
 
-bool ReadFoodSubGroups(WORD groupId, WORD subGroupId, std::vector<FoodSubGroupRec>& rows) {
-  return ReadRows(
-      rows, [&](CNoxRecordset& rs) { return Foods().SelectFoodSubGroup(rs, Id(groupId), Id(subGroupId)); },
-      ReadFood<FoodSubGroupRec>);
+bool ReadPlansOfUser(WORD userId, std::vector<ProgramRec>& plans) {
+  return ReadAll(Users(), plans, [&](CNoxRecordset& rs) { return Users().SelectProgramsOfUser(rs, userId, 0); });
 }
 
-datalayer::SearchOutcome FindFoods(WORD groupId, WORD subGroupId, const char* keyword, std::vector<FoodRec>& rows) {
-  return FindRows(
-      rows, [&](CNoxRecordset& rs) { return Foods().SearchFood(rs, Id(groupId), Id(subGroupId), keyword); },
-      ReadFood<FoodRec>);
+bool ReadPlans(WORD programId, std::vector<ProgramRec>& plans) {
+  return ReadAll(Users(), plans, [&](CNoxRecordset& rs) { return Users().SelectProgram(rs, programId); });
+}
+
+bool UserNameTaken(const char* name, bool& taken) {
+  return AnyRow(taken, [&](CNoxRecordset& rs) { return Users().SelectUserProfileByName(rs, name); });
+}
+
+bool PlanNameTaken(const char* name, bool& taken) {
+  return AnyRow(taken, [&](CNoxRecordset& rs) { return Users().SelectProgramByName(rs, name); });
+}
+
+// --- Schedules and their items ---
+
+bool ReadDietSchedule(WORD scheduleId, DietScheduleRec& schedule) {
+  return ReadFirst(Users(), schedule, [&](CNoxRecordset& rs) { return Users().SelectDietSchedule(rs, scheduleId); });
+}
+
+bool ReadExerciseSchedule(WORD scheduleId, ExerciseScheduleRec& schedule) {
+  return ReadFirst(Users(), schedule,
+                   [&](CNoxRecordset& rs) { return Users().SelectExerciseSchedule(rs, scheduleId); });
+}
+
+bool ReadDietSchedules(std::vector<DietScheduleRec>& schedules) {
+  return ReadAll(Users(), schedules, [](CNoxRecordset& rs) { return Users().SelectDietSchedule(rs, 0); });
+}
+
+bool ReadExerciseSchedules(std::vector<ExerciseScheduleRec>& schedules) {
+  return ReadAll(Users(), schedules, [](CNoxRecordset& rs) { return Users().SelectExerciseSchedule(rs, 0); });
+}
+
+bool ReadDietScheduleItems(WORD scheduleId, std::vector<DietScheduleItemRec>& items) {
+  return ReadAll(Users(), items, [&](CNoxRecordset& rs) { return Users().SelectDietScheduleItems(rs, scheduleId); });
+}
+
+bool ReadExerciseScheduleItems(WORD scheduleId, std::vector<ExerciseScheduleItemRec>& items) {
+  return ReadAll(Users(), items,
+                 [&](CNoxRecordset& rs) { return Users().SelectExerciseScheduleItems(rs, scheduleId); });
+}
+
+bool ReadDietScheduleItemsOfMeal(WORD scheduleId, WORD dayNo, WORD mealType, std::vector<DietScheduleItemRec>& items) {
+  return ReadAll(Users(), items, [&](CNoxRecordset& rs) {
+    return Users().SelectDietScheduleItemsOfMeal(rs, scheduleId, dayNo, mealType);
+  });
+}
+
+bool ReadExerciseScheduleItemsOfDay(WORD scheduleId, WORD dayNo, std::vector<ExerciseScheduleItemRec>& items) {
+  return ReadAll(Users(), items,
+                 [&](CNoxRecordset& rs) { return Users().SelectExerciseScheduleItemsOfDay(rs, scheduleId, dayNo); });
+}
+
+// --- The food catalogue ---
+
+bool ReadFoodGroups(WORD groupId, std::vector<FoodGroupRec>& groups) {
+  return ReadAll(Foods(), groups, [&](CNoxRecordset& rs) { return Foods().SelectFoodGroup(rs, Id(groupId)); });
+}
+
+bool ReadFoodGroups(std::vector<FoodGroupRec>& groups) { return ReadFoodGroups(WORD{0}, groups); }
+
+bool ReadFoodSubGroups(WORD groupId, WORD subGroupId, std::vector<FoodSubGroupRec>& subs) {
+  return ReadAll(Foods(), subs,
+                 [&](CNoxRecordset& rs) { return Foods().SelectFoodSubGroup(rs, Id(groupId), Id(subGroupId)); });
+}
+
+bool ReadFoodSubGroups(short groupId, std::vector<FoodSubGroupRec>& subs) {
+  return ReadFoodSubGroups(static_cast<WORD>(groupId), WORD{0}, subs);
+}
+
+bool ReadFoods(short groupId, short subGroupId, std::vector<FoodRec>& foods) {
+  return ReadAll(Foods(), foods,
+                 [&](CNoxRecordset& rs) { return Foods().SelectFood(rs, groupId, subGroupId, nullptr); });
+}
+
+SearchOutcome FindFoods(WORD groupId, WORD subGroupId, const char* keyword, std::vector<FoodRec>& rows) {
+  return FindAll(Foods(), rows, [&](CNoxRecordset& rs) {
+    return Foods().SearchFood(rs, Id(groupId), Id(subGroupId), keyword);
+  });
+}
+
+bool FoodSubGroupStored(short groupId, short subGroupId, bool& stored) {
+  return AnyRow(stored, [&](CNoxRecordset& rs) { return Foods().SelectFoodSubGroup(rs, groupId, subGroupId); });
+}
+
+bool FoodNameTaken(short groupId, short subGroupId, const char* name, bool& taken) {
+  return AnyRow(taken, [&](CNoxRecordset& rs) { return Foods().SelectFood(rs, groupId, subGroupId, name); });
 }
 
 bool ReadMeals(std::vector<MealRec>& meals) {
-  return ReadRows(meals, [](CNoxRecordset& rs) { return Foods().SelectMeal(rs, 0); }, ReadFood<MealRec>);
+  return ReadAll(Foods(), meals, [](CNoxRecordset& rs) { return Foods().SelectMeal(rs, 0); });
 }
 
 bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
-  return ReadRows(items, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId)); },
-                  ReadFood<MealItemRec>);
+  return ReadAll(Foods(), items, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId)); });
 }
 
 bool CountMealItems(WORD mealId, const char* foodName, int& count) {
   return CountRows(count, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId), foodName); });
 }
 
-// --- The exercise catalogue ---------------------------------------------------------------------
+// --- The exercise catalogue ---
 
-bool ReadExerciseGroups(WORD groupId, std::vector<ExerciseGroupRec>& rows) {
-  return ReadRows(rows, [&](CNoxRecordset& rs) { return Exercises().SelectExerciseGroup(rs, Id(groupId)); },
-                  ReadExercise<ExerciseGroupRec>);
+bool ReadExerciseGroups(WORD groupId, std::vector<ExerciseGroupRec>& groups) {
+  return ReadAll(Exercises(), groups,
+                 [&](CNoxRecordset& rs) { return Exercises().SelectExerciseGroup(rs, Id(groupId)); });
 }
 
-bool ReadExerciseSubGroups(WORD groupId, WORD subGroupId, std::vector<ExerciseSubGroupRec>& rows) {
-  return ReadRows(
-      rows, [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSubGroup(rs, Id(groupId), Id(subGroupId)); },
-      ReadExercise<ExerciseSubGroupRec>);
+bool ReadExerciseGroups(std::vector<ExerciseGroupRec>& groups) { return ReadExerciseGroups(WORD{0}, groups); }
+
+bool ReadExerciseSubGroups(WORD groupId, WORD subGroupId, std::vector<ExerciseSubGroupRec>& subs) {
+  return ReadAll(Exercises(), subs, [&](CNoxRecordset& rs) {
+    return Exercises().SelectExerciseSubGroup(rs, Id(groupId), Id(subGroupId));
+  });
 }
 
-datalayer::SearchOutcome FindExercises(WORD groupId, WORD subGroupId, const char* keyword,
-                                       std::vector<ExerciseRec>& rows) {
-  return FindRows(
-      rows, [&](CNoxRecordset& rs) { return Exercises().SearchExercise(rs, Id(groupId), Id(subGroupId), keyword); },
-      ReadExercise<ExerciseRec>);
+bool ReadExerciseSubGroups(short groupId, std::vector<ExerciseSubGroupRec>& subs) {
+  return ReadExerciseSubGroups(static_cast<WORD>(groupId), WORD{0}, subs);
+}
+
+bool ReadExercises(short groupId, short subGroupId, std::vector<ExerciseRec>& exercises) {
+  return ReadAll(Exercises(), exercises,
+                 [&](CNoxRecordset& rs) { return Exercises().SelectExercise(rs, groupId, subGroupId, nullptr); });
+}
+
+SearchOutcome FindExercises(WORD groupId, WORD subGroupId, const char* keyword, std::vector<ExerciseRec>& rows) {
+  return FindAll(Exercises(), rows, [&](CNoxRecordset& rs) {
+    return Exercises().SearchExercise(rs, Id(groupId), Id(subGroupId), keyword);
+  });
+}
+
+bool ExerciseSubGroupStored(short groupId, short subGroupId, bool& stored) {
+  return AnyRow(stored,
+                [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSubGroup(rs, groupId, subGroupId); });
+}
+
+bool ExerciseNameTaken(const char* name, bool& taken) {
+  return AnyRow(taken, [&](CNoxRecordset& rs) { return Exercises().SelectExerciseByName(rs, name); });
 }
 
 bool ReadExerciseSets(std::vector<ExerciseSuitRec>& sets) {
-  return ReadRows(sets, [](CNoxRecordset& rs) { return Exercises().SelectExerciseSuit(rs, 0); },
-                  ReadExercise<ExerciseSuitRec>);
+  return ReadAll(Exercises(), sets, [](CNoxRecordset& rs) { return Exercises().SelectExerciseSuit(rs, 0); });
 }
 
 bool ReadExerciseSetItems(WORD suitId, std::vector<ExerciseSuitItemRec>& items) {
-  return ReadRows(items, [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSuitItem(rs, Id(suitId)); },
-                  ReadExercise<ExerciseSuitItemRec>);
+  return ReadAll(Exercises(), items,
+                 [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSuitItem(rs, Id(suitId)); });
 }
 
 bool CountExerciseSetItems(WORD suitId, const char* exerciseName, int& count) {
-  return CountRows(count,
-                   [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSuitItem(rs, Id(suitId), exerciseName); });
+  return CountRows(count, [&](CNoxRecordset& rs) {
+    return Exercises().SelectExerciseSuitItem(rs, Id(suitId), exerciseName);
+  });
 }
 
-// --- Users, plans and schedules -----------------------------------------------------------------
-
-bool ReadUsers(std::vector<UserProfileRec>& users) {
-  return ReadRows(users, [](CNoxRecordset& rs) { return Users().SelectUserProfile(rs, 0); },
-                  ReadUser<UserProfileRec>);
-}
-
-bool ReadPlansOfUser(WORD userId, std::vector<ProgramRec>& plans) {
-  return ReadRows(plans, [&](CNoxRecordset& rs) { return Users().SelectProgramsOfUser(rs, userId, 0); },
-                  ReadUser<ProgramRec>);
-}
-
-bool ReadDietSchedule(WORD scheduleId, DietScheduleRec& schedule) {
-  return ReadFirstRow(schedule, [&](CNoxRecordset& rs) { return Users().SelectDietSchedule(rs, scheduleId); },
-                      ReadUser<DietScheduleRec>);
-}
-
-bool ReadExerciseSchedule(WORD scheduleId, ExerciseScheduleRec& schedule) {
-  return ReadFirstRow(schedule, [&](CNoxRecordset& rs) { return Users().SelectExerciseSchedule(rs, scheduleId); },
-                      ReadUser<ExerciseScheduleRec>);
-}
-
-// --- The days of the open daily database --------------------------------------------------------
+// --- The days of the open daily database ---
 
 bool ReadDailyDiet(WORD programId, DWORD date, std::vector<DailyDietRec>& rows) {
-  return ReadRows(
-      rows, [&](CNoxRecordset& rs) { return Days().SelectDailyDiet(rs, programId, date, kMealAll, nullptr); },
-      ReadDay<DailyDietRec>);
+  return ReadAll(Days(), rows, [&](CNoxRecordset& rs) {
+    return Days().SelectDailyDiet(rs, programId, date, kMealAll, nullptr);
+  });
 }
 
 bool ReadDailyExer(WORD programId, DWORD date, const char* exerciseName, std::vector<DailyExerRec>& rows) {
-  return ReadRows(
-      rows, [&](CNoxRecordset& rs) { return Days().SelectDailyExer(rs, programId, date, exerciseName); },
-      ReadDay<DailyExerRec>);
+  return ReadAll(Days(), rows,
+                 [&](CNoxRecordset& rs) { return Days().SelectDailyExer(rs, programId, date, exerciseName); });
 }
+
+}  // namespace datalayer

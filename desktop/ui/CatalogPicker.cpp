@@ -1,15 +1,14 @@
 #include "desktop/ui/CatalogPicker.h"
 
 #include <cstring>
+#include <vector>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/ui/DialogParts.h"
 
 const FoodPickerShape kFoodPickerShape = {
-    []() -> CFoodDB& { return theDataManager.FoodDatabase; },
-    &CFoodDB::SelectFoodGroup,
-    &CFoodDB::SelectFoodSubGroup,
-    &CFoodDB::SelectFood,
+    datalayer::ReadFoodGroups,
+    datalayer::ReadFoodSubGroups,
+    datalayer::ReadFoods,
     &FoodGroupRec::FoodGroupID,
     &FoodGroupRec::FoodGroupName,
     &FoodSubGroupRec::FoodSubGroupID,
@@ -18,10 +17,9 @@ const FoodPickerShape kFoodPickerShape = {
 };
 
 const ExercisePickerShape kExercisePickerShape = {
-    []() -> CExerDB& { return theDataManager.ExerciseDatabase; },
-    &CExerDB::SelectExerciseGroup,
-    &CExerDB::SelectExerciseSubGroup,
-    &CExerDB::SelectExercise,
+    datalayer::ReadExerciseGroups,
+    datalayer::ReadExerciseSubGroups,
+    datalayer::ReadExercises,
     &ExerciseGroupRec::ExerciseGroupID,
     &ExerciseGroupRec::ExerciseGroupName,
     &ExerciseSubGroupRec::ExerciseSubGroupID,
@@ -53,20 +51,15 @@ namespace {
 using catalog_picker::Want;
 
 constexpr int kWalkEmpty = -1;
-constexpr int kWalkFailed = -2;
 
-// Adds every row of the set to the box and reads the wanted row (else the first) into `chosen`,
-// selecting it; the index chosen, kWalkEmpty for no rows, or kWalkFailed at a row that cannot be
-// reached or read.
-template <typename Rec, typename Db, typename IdOf, typename NameOf>
-int Walk(Db& db, CNoxRecordset& rs, CComboBox& box, const Want& want, Rec& chosen, IdOf idOf, NameOf nameOf) {
-  const int count = rs.GetRecordCount();
+// Adds every row to the box and takes the wanted row (else the first) into `chosen`, selecting
+// it; the index chosen, or kWalkEmpty for no rows.
+template <typename Rec, typename IdOf, typename NameOf>
+int Walk(const std::vector<Rec>& rows, CComboBox& box, const Want& want, Rec& chosen, IdOf idOf, NameOf nameOf) {
   int pick = kWalkEmpty;
   bool matched = false;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0 && rs.Move(1) != NOX_OK) return kWalkFailed;
-    Rec row{};
-    if (!db.RsToVar(rs, row)) return kWalkFailed;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const Rec& row = rows[static_cast<std::size_t>(i)];
     box.AddString(DisplayName(nameOf(row)).c_str());
     if (!matched && want.Matches(i, idOf(row), nameOf(row))) {
       matched = true;
@@ -104,7 +97,6 @@ void CatalogPicker<kShape>::Clear() {
 
 template <const auto& kShape>
 PickResult CatalogPicker<kShape>::FillFrom(PickLevel level, const Want (&wants)[3]) {
-  auto& db = kShape.database();
   ClearBelow(level);
   // A level that fails leaves itself and everything below it empty: no half-filled list stays
   // behind the error.
@@ -113,32 +105,28 @@ PickResult CatalogPicker<kShape>::FillFrom(PickLevel level, const Want (&wants)[
     return PickResult::kFailed;
   };
   if (level == PickLevel::kGroup) {
-    CNoxRecordset rs;
-    if (!(db.*kShape.selectGroups)(rs, 0)) return failed(PickLevel::kGroup);
+    std::vector<Group> rows;
+    if (!kShape.readGroups(rows)) return failed(PickLevel::kGroup);
     const int got = Walk(
-        db, rs, groups_, wants[0], group_, [](const Group& g) { return g.*kShape.groupId; },
+        rows, groups_, wants[0], group_, [](const Group& g) { return g.*kShape.groupId; },
         [](const Group& g) -> const char* { return g.*kShape.groupName; });
-    if (got == kWalkFailed) return failed(PickLevel::kGroup);
     if (got == kWalkEmpty) return PickResult::kNoGroup;
   }
   if (level != PickLevel::kItem) {
-    CNoxRecordset rs;
-    if (!(db.*kShape.selectSubs)(rs, static_cast<short>(group_.*kShape.groupId), 0)) return failed(PickLevel::kSub);
+    std::vector<Sub> rows;
+    if (!kShape.readSubs(static_cast<short>(group_.*kShape.groupId), rows)) return failed(PickLevel::kSub);
     const int got = Walk(
-        db, rs, subs_, wants[1], sub_, [](const Sub& s) { return s.*kShape.subId; },
+        rows, subs_, wants[1], sub_, [](const Sub& s) { return s.*kShape.subId; },
         [](const Sub& s) -> const char* { return s.*kShape.subName; });
-    if (got == kWalkFailed) return failed(PickLevel::kSub);
     if (got == kWalkEmpty) return PickResult::kNoSub;
   }
-  CNoxRecordset rs;
-  if (!(db.*kShape.selectItems)(rs, static_cast<short>(group_.*kShape.groupId), static_cast<short>(sub_.*kShape.subId),
-                                nullptr)) {
+  std::vector<Item> rows;
+  if (!kShape.readItems(static_cast<short>(group_.*kShape.groupId), static_cast<short>(sub_.*kShape.subId), rows)) {
     return failed(PickLevel::kItem);
   }
   const int got = Walk(
-      db, rs, items_, wants[2], item_, [](const Item&) { return WORD{0}; },
+      rows, items_, wants[2], item_, [](const Item&) { return WORD{0}; },
       [](const Item& i) -> const char* { return i.*kShape.itemName; });
-  if (got == kWalkFailed) return failed(PickLevel::kItem);
   if (got == kWalkEmpty) return PickResult::kNoItem;
   return PickResult::kItem;
 }

@@ -13,31 +13,29 @@
 //   A failed select is never taken for a level without rows.
 //
 // The picker borrows the three combo boxes (already attached to their controls) and reads the
-// catalogue through theDataManager's food or exercise database only. FoodPicker and
+// catalogue through the data layer's readers (desktop/data/RecordLists.h). FoodPicker and
 // ExercisePicker are the two kinds.
 #pragma once
 
 #include <type_traits>
 #include <vector>
 
-#include "desktop/data/ExerDB.h"
-#include "desktop/data/FoodDB.h"
+#include "desktop/data/Catalog.h"
+#include "desktop/data/RecordLists.h"
 #include "platform/mfc/Controls.h"
 
-// Where the food and the exercise catalogue differ for the picker: the database, its record
-// types, its three selects and the id and name fields of its records.
-template <typename Db, typename GroupRec, typename SubRec, typename ItemRec>
+// Where the food and the exercise catalogue differ for the picker: the record types, the readers
+// of each level and the id and name fields of its records.
+template <typename GroupRec, typename SubRec, typename ItemRec>
 struct CatalogPickerShape {
-  using Database = Db;
   using Group = GroupRec;
   using Sub = SubRec;
   using Item = ItemRec;
   using Name = char[datalayer::kCatalogNameSize];
 
-  Db& (*database)();
-  bool (Db::*selectGroups)(CNoxRecordset&, short);
-  bool (Db::*selectSubs)(CNoxRecordset&, short, short);
-  bool (Db::*selectItems)(CNoxRecordset&, short, short, const char*);
+  bool (*readGroups)(std::vector<GroupRec>& groups);
+  bool (*readSubs)(short groupId, std::vector<SubRec>& subs);
+  bool (*readItems)(short groupId, short subGroupId, std::vector<ItemRec>& items);
   WORD GroupRec::*groupId;
   Name GroupRec::*groupName;
   WORD SubRec::*subId;
@@ -45,8 +43,8 @@ struct CatalogPickerShape {
   Name ItemRec::*itemName;
 };
 
-using FoodPickerShape = CatalogPickerShape<CFoodDB, FoodGroupRec, FoodSubGroupRec, FoodRec>;
-using ExercisePickerShape = CatalogPickerShape<CExerDB, ExerciseGroupRec, ExerciseSubGroupRec, ExerciseRec>;
+using FoodPickerShape = CatalogPickerShape<FoodGroupRec, FoodSubGroupRec, FoodRec>;
+using ExercisePickerShape = CatalogPickerShape<ExerciseGroupRec, ExerciseSubGroupRec, ExerciseRec>;
 
 enum class PickLevel { kGroup, kSub, kItem };
 
@@ -113,20 +111,6 @@ class CatalogPicker {
 
 using FoodPicker = CatalogPicker<kFoodPickerShape>;
 using ExercisePicker = CatalogPicker<kExercisePickerShape>;
-
-// Every row of an opened result set, each read by `read(rs, row)`, into `rows`; false at the
-// first move or read that fails.
-template <typename Record, typename Read>
-[[nodiscard]] bool ReadAllRows(CNoxRecordset& rs, std::vector<Record>& rows, Read read) {
-  rows.clear();
-  for (int i = 0; i < rs.GetRecordCount(); ++i) {
-    if (i > 0 && rs.Move(1) != NOX_OK) return false;
-    Record row{};
-    if (!read(rs, row)) return false;
-    rows.push_back(row);
-  }
-  return true;
-}
 
 extern template class CatalogPicker<kFoodPickerShape>;
 extern template class CatalogPicker<kExercisePickerShape>;

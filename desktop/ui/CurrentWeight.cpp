@@ -73,13 +73,13 @@ void HINPUTCURWEI::OnSelchangeUser() {
   const int k = m_users.GetCurSel();
   m_plans.ResetContent();
   std::vector<UserProfileRec> users;
-  if (!ReadUsers(users) || k < 0 || static_cast<std::size_t>(k) >= users.size()) {
+  if (!datalayer::ReadUsers(0, users) || k < 0 || static_cast<std::size_t>(k) >= users.size()) {
     ShowErrorText(*this, "Read User Information From Database Failure!");
     return;
   }
   m_user = users[static_cast<std::size_t>(k)];
   std::vector<ProgramRec> plans;
-  const bool read = ReadPlansOfUser(m_user.UserID, plans);
+  const bool read = datalayer::ReadPlansOfUser(m_user.UserID, plans);
   if (plans.empty()) {
     ShowErrorText(*this, "Read Plan Information From Database Failure!");
   } else {
@@ -97,7 +97,7 @@ void HINPUTCURWEI::OnSelchangeUser() {
 void HINPUTCURWEI::OnSelchangePlan() {
   const int k = m_plans.GetCurSel();
   std::vector<ProgramRec> plans;
-  if (!ReadPlansOfUser(m_user.UserID, plans) || k < 0 || static_cast<std::size_t>(k) >= plans.size()) {
+  if (!datalayer::ReadPlansOfUser(m_user.UserID, plans) || k < 0 || static_cast<std::size_t>(k) >= plans.size()) {
     ShowErrorText(*this, "Get Current Plan Information Failure!");
     Refuse();
     return;

@@ -104,7 +104,7 @@ const ScheduleKind kDietSchedules{
     "There exist diet schedule named %s on %s,but it didn't be performed that day, do you want to perform it now?",
     false,
     datalayer::kDietScheduleShape,
-    &ReadSchedule<DietScheduleRec, &ReadDietSchedule>,
+    &ReadSchedule<DietScheduleRec, &datalayer::ReadDietSchedule>,
     [](DWORD date, WORD dayNo, WORD schedule) {
       return theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule);
     },
@@ -119,7 +119,7 @@ const ScheduleKind kExerciseSchedules{
     "now?",
     true,
     datalayer::kExerciseScheduleShape,
-    &ReadSchedule<ExerciseScheduleRec, &ReadExerciseSchedule>,
+    &ReadSchedule<ExerciseScheduleRec, &datalayer::ReadExerciseSchedule>,
     [](DWORD date, WORD dayNo, WORD schedule) {
       return theDataManager.DailyDatabase.ApplyExerciseScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule,
                                                                    TrackingDayWeight);
@@ -351,7 +351,7 @@ void HDailyTracking::CatchUpExerciseSchedules() { CatchUp(*this, kExerciseSchedu
 void HDailyTracking::LoadDietList() {
   m_dietList.DeleteAllItems();
   std::vector<DailyDietRec> rows;
-  const bool read = ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
+  const bool read = datalayer::ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
   if (!read && rows.empty()) {
     ShowDataLayerSentence(*this);
     return;
@@ -379,7 +379,7 @@ void HDailyTracking::LoadDietList() {
 void HDailyTracking::LoadExerList() {
   m_exerList.DeleteAllItems();
   std::vector<DailyExerRec> rows;
-  const bool read = ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
+  const bool read = datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
   if (!read && rows.empty()) {
     ShowDataLayerSentence(*this);
     return;

@@ -1,29 +1,13 @@
-// The diet schedule editor: a new diet schedule from a name and a period, or the shown one
-// renamed, its period or weekly flag changed and its foods added and removed day by day and meal
-// by meal. The diet schedules page says which through ScheduleEditMode just before it opens the
-// editor; the mode stays as it was at opening. In insert mode the editor only creates the
-// schedule, reads it back into CurrentDietSchedule and closes.
+// The diet kind of the schedule editor (desktop/ui/ScheduleEditor.h): "Insert & Edit Diet
+// Schedule". An item is a food picked from the catalogue (by its lists, the search dialog or the
+// food clipboard), restated in the user's unit system, and added for a day number and a meal type
+// as an amount of one unit of its family, its nine nutrients scaled to that amount.
 //
-// A food is picked from the catalogue (by its lists, the search dialog or the food clipboard),
-// restated in the user's unit system, and added for a day number and a meal type as an amount of
-// one unit of its family, its nine nutrients scaled to that amount. Every add, remove, insert and
-// update goes to the user database at once; OK and Cancel only close.
-//
-// An add is refused, with its message and nothing written, when the food is not complete, the
-// day number is no count or lies beyond the period, the amount is no number, the food has no
-// size to scale by, or the food is on that day's meal already. An item is removed by its whole
-// key, as it was read or added for its row. A refused data-layer call shows the data layer's
-// sentence.
+// Beyond the editor's refusals, an add is refused when the amount is no number or the food has no
+// size to scale by, and when the food is on that day's meal already.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "desktop/data/UserDB.h"
-#include "desktop/ui/FoodChoice.h"
-#include "desktop/ui/IconButton.h"
-#include "platform/mfc/Controls.h"
-#include "platform/mfc/Dialog.h"
+#include "desktop/ui/ScheduleEditor.h"
 
 inline constexpr UINT IDD_DIET_SCHEDULE_EDIT = 194;
 
@@ -54,54 +38,8 @@ inline constexpr int IDC_DIETSCHED_EDIT_SEARCH = 1127;
 inline constexpr int IDC_DIETSCHED_EDIT_PASTE = 1128;
 inline constexpr int IDC_DIETSCHED_EDIT_LIST = 1077;
 
-class HDIETSCHEDIT : public CDialog {
+class HDIETSCHEDIT : public ScheduleEditor {
  public:
-  HDIETSCHEDIT();
+  HDIETSCHEDIT(int mode, datalayer::ScheduleRecord& schedule);
   static DialogTemplate Template();
-
-  BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
-  void OnOK() override;
-
- protected:
-  afx_msg void OnInsertSchedule();
-  afx_msg void OnUpdateSchedule();
-  afx_msg void OnWeeklyClicked();
-  afx_msg void OnSelchangeGroup();
-  afx_msg void OnSelchangeSubGroup();
-  afx_msg void OnSelchangeFood();
-  afx_msg void OnSelchangeUnits();
-  afx_msg void OnSelchangeMealType();
-  afx_msg void OnAddFood();
-  afx_msg void OnRemoveFood();
-  afx_msg void OnSearchFood();
-  afx_msg void OnPasteFood();
-  afx_msg void OnItemchangedItemList(NMHDR* header, LRESULT* result);
-  void DoDataExchange(CDataExchange* dx) override;
-
- private:
-  // The item's row appended to the list, the item kept beside it.
-  void AppendItem(const DietScheduleItemRec& item);
-  // The choice cleared, and the list's selection with it.
-  void ForgetRow();
-  // The name field's text as a schedule name is kept.
-
-  CComboBox m_groups;
-  CComboBox m_subs;
-  CComboBox m_foods;
-  CComboBox m_units;
-  CComboBox m_mealTypes;
-  CListCtrl m_list;
-  CToolTipCtrl m_toolTip;
-  CIconButton m_buttons[6];
-  FoodChoice m_choice;
-  int m_mode = 0;
-  // The chosen meal type, 1 Breakfast to 4 Snack; 0 while none is chosen.
-  WORD m_mealType = 0;
-  // The items as stored, one for each list row and in the rows' order.
-  std::vector<DietScheduleItemRec> m_items;
-  int m_row = -1;
-  std::string m_rowName;
-
-  DECLARE_MESSAGE_MAP()
 };

@@ -7,8 +7,8 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/DietScheduleEdit.h"
 #include "desktop/ui/PageFrame.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/ScheduleRows.h"
-#include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 
@@ -36,19 +36,16 @@ const SchedulePageKind kDietPage = {
     MB_ICONWARNING,
     true,
     false,
-    [](const datalayer::ScheduleRecord& schedule) { return NumberAsText(schedule.Frequency, 2); },
+    DietPeriodText,
     [](CListCtrl& list) { InsertListColumns(list, kItemColumns); },
     [](CListCtrl& list, WORD scheduleId) {
       std::vector<DietScheduleItemRec> items;
-      if (!ReadDietScheduleItems(scheduleId, items)) return false;
+      if (!datalayer::ReadDietScheduleItems(scheduleId, items)) return false;
       for (const DietScheduleItemRec& item : items) AppendDietScheduleItem(list, item);
       return true;
     },
-    [](const datalayer::ScheduleRecord& schedule) {
-      CurrentDietSchedule = datalayer::AsKindRecord<DietScheduleRec>(schedule);
-    },
-    [](int) {
-      HDIETSCHEDIT editor;
+    [](int mode, datalayer::ScheduleRecord& schedule) {
+      HDIETSCHEDIT editor(mode, schedule);
       editor.DoModal();
     },
 };

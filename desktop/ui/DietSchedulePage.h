@@ -2,7 +2,7 @@
 // the doors to the diet schedule editor, and the switch that makes the chosen schedule the
 // current plan's active diet schedule from a start date.
 //
-// CurrentDietSchedule always names the schedule shown. A weekly schedule's period reads 7.00.
+// A weekly schedule's period reads 7.00.
 // After the editor inserted a schedule, and after a delete, the first schedule is shown; after an
 // edit the chosen one stays.
 #pragma once

@@ -90,7 +90,7 @@ void Enable(CWnd& wnd, int id, bool on) {
 // The day's diet rows of the current plan, in the order the daily database reads them; false
 // (with the data layer's sentence left) when they cannot be read.
 bool ReadDayRows(std::vector<DailyDietRec>& rows) {
-  return ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
+  return datalayer::ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
 }
 
 void AddMealTypes(CComboBox& box, const char* const (&names)[4]) {
@@ -164,7 +164,7 @@ BOOL HDIETTRACKINGDIETIN::OnInitDialog() {
   }
 
   std::vector<MealRec> meals;
-  const bool read = ReadMeals(meals);
+  const bool read = datalayer::ReadMeals(meals);
   for (const MealRec& meal : meals) m_meals.AddString(DisplayName(meal.MealName).c_str());
   if (!meals.empty()) m_meal = meals.front();
   if (!read) ShowDataLayerSentence(*this);
@@ -220,7 +220,7 @@ void HDIETTRACKINGDIETIN::OnCbnSelchangeMeal() {
   const int k = m_meals.GetCurSel();
   if (k < 0) return;
   std::vector<MealRec> meals;
-  if (!ReadMeals(meals)) {
+  if (!datalayer::ReadMeals(meals)) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -193,25 +194,23 @@ void HEXERINSERT::OnPasteExercise() {
   }
   // The exercise goes under the subgroup shown; one whose own group or subgroup was deleted since
   // it was copied is not brought back.
-  CNoxRecordset own;
-  if (!theDataManager.ExerciseDatabase.SelectExerciseSubGroup(own, static_cast<short>(copied.ExerciseGroupID),
-                                                              static_cast<short>(copied.ExerciseSubGroupID))) {
+  bool ownStored = false;
+  if (!datalayer::ExerciseSubGroupStored(static_cast<short>(copied.ExerciseGroupID),
+                                         static_cast<short>(copied.ExerciseSubGroupID), ownStored)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (own.GetRecordCount() == 0) {
+  if (!ownStored) {
     ShowErrorString(*this, kStrRecordNotFound);
     return;
   }
   // Exercise names are one list across the catalogue: the name is looked up in every group.
   std::string name(copied.ExerciseName, strnlen(copied.ExerciseName, sizeof copied.ExerciseName));
   const bool looked = FreeName(name, kFieldChars, [&](const std::string& candidate, bool& found) {
-    CNoxRecordset rs;
-    if (!theDataManager.ExerciseDatabase.SelectExerciseByName(rs, candidate.c_str())) {
+    if (!datalayer::ExerciseNameTaken(candidate.c_str(), found)) {
       ShowDataLayerSentence(*this);
       return false;
     }
-    found = rs.GetRecordCount() != 0;
     return true;
   });
   if (!looked) return;

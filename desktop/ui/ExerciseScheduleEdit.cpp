@@ -1,14 +1,15 @@
 #include "desktop/ui/ExerciseScheduleEdit.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
-#include "desktop/ui/DialogParts.h"
+#include "desktop/data/RecordLists.h"
+#include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/ExerciseSetEdit.h"
-#include "desktop/ui/PageFrame.h"
-#include "desktop/ui/ScheduleHeaderFields.h"
 #include "desktop/ui/ScheduleRows.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
@@ -16,33 +17,13 @@
 
 namespace {
 
-constexpr int kDayChars = 9;
+constexpr int kNumberChars = 9;
 constexpr int kTimeChars = 29;
-// Column 0 of a chosen row, as the row shows it.
-constexpr std::size_t kRowNameChars = 48;
 
-constexpr UINT kStrRecordNotFound = 40016;
-constexpr UINT kStrSelectToDelete = 40024;
-constexpr UINT kStrDayAbovePeriod = 40039;
-constexpr UINT kStrEmptyName = 40040;
-constexpr UINT kStrEmptyPeriod = 40069;
 constexpr UINT kStrIncomplete = 40136;
 constexpr UINT kStrClipboardEmpty = 40183;
 constexpr UINT kStrBadTimeUnit = 40195;
-constexpr UINT kStrBadDay = 40198;
-constexpr UINT kStrWeeklyTip = 40371;
-constexpr UINT kStrAskDelete = 40441;
 constexpr UINT kStrDuplicate = 40426;
-constexpr char kNotChanged[] = "Exercise Schedule Name Is Null Or N0t Changed,Try Again";
-constexpr char kNotChangedCaption[] = "herror";
-
-constexpr ScheduleHeaderIds kHeader = {IDC_EXSCHED_EDIT_NAME, IDC_EXSCHED_EDIT_PERIOD, IDC_EXSCHED_EDIT_WEEKLY};
-
-constexpr IconButtonEntry kButtons[6] = {
-    {IDC_EXSCHED_EDIT_INSERT, 205, 40365}, {IDC_EXSCHED_EDIT_UPDATE, 206, 40366},
-    {IDC_EXSCHED_EDIT_ADD, 205, 40367},    {IDC_EXSCHED_EDIT_REMOVE, 207, 40368},
-    {IDC_EXSCHED_EDIT_SEARCH, 215, 40369}, {IDC_EXSCHED_EDIT_PASTE, 252, 40370},
-};
 
 // What insert mode leaves unusable until the schedule exists and the editor opens on it.
 constexpr int kItemControls[] = {
@@ -52,281 +33,195 @@ constexpr int kItemControls[] = {
     IDC_EXSCHED_EDIT_PASTE,
 };
 
-void Enable(CWnd& wnd, int id, bool on) {
-  if (CWnd* item = wnd.GetDlgItem(id)) item->EnableWindow(on ? TRUE : FALSE);
+template <std::size_t N>
+std::string StoredText(const char (&text)[N]) {
+  return std::string(text, strnlen(text, N));
 }
+
+// An exercise of the catalogue on a day, for whole minutes.
+class ExerciseItems : public ScheduleItemPart {
+ public:
+  explicit ExerciseItems(CDialog& dialog) : dialog_(dialog), picker_(groups_, subs_, exercises_) {}
+
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, IDC_EXSCHED_EDIT_GROUP, groups_);
+    DDX_Control(dx, IDC_EXSCHED_EDIT_SUBGROUP, subs_);
+    DDX_Control(dx, IDC_EXSCHED_EDIT_EXERCISE, exercises_);
+  }
+
+  void Clear() override {
+    picker_.Clear();
+    for (int id : {IDC_EXSCHED_EDIT_CALORIES, IDC_EXSCHED_EDIT_TIME_UNIT}) dialog_.SetDlgItemText(id, "");
+  }
+
+  void Fill() override { Take(picker_.Fill()); }
+
+  void Selchange(int id) override {
+    switch (id) {
+      case IDC_EXSCHED_EDIT_GROUP:
+        Take(picker_.Choose(PickLevel::kGroup, groups_.GetCurSel()));
+        break;
+      case IDC_EXSCHED_EDIT_SUBGROUP:
+        Take(picker_.Choose(PickLevel::kSub, subs_.GetCurSel()));
+        break;
+      case IDC_EXSCHED_EDIT_EXERCISE:
+        Take(picker_.Choose(PickLevel::kItem, exercises_.GetCurSel()));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Search() override {
+    ExerciseRec found{};
+    if (!SearchExercises(found)) return;
+    Take(picker_.Position(found.ExerciseGroupID, found.ExerciseSubGroupID, found.ExerciseName));
+  }
+
+  void Paste() override {
+    if (ExerciseClipboard.Exercise.ExerciseGroupID == 0) {
+      ShowErrorString(dialog_, kStrClipboardEmpty);
+      return;
+    }
+    // The numbers come from the catalogue's row, not from the copy.
+    const ExerciseRec pasted = ExerciseClipboard.Exercise;
+    Take(picker_.Position(pasted.ExerciseGroupID, pasted.ExerciseSubGroupID, pasted.ExerciseName));
+  }
+
+  bool CanPaste() const override { return ExerciseClipboard.Copied == 1; }
+
+  void InsertColumns(CListCtrl& list) override {
+    const std::string calories = CaloriesBurntHeading();
+    const ListColumn columns[] = {{"Name", 180}, {"DayNo", 60}, {"Time Spent(min)", 150}, {calories.c_str(), 200}};
+    InsertListColumns(list, columns);
+  }
+
+  bool ListItems(CListCtrl& list, WORD scheduleId) override {
+    std::vector<ExerciseScheduleItemRec> items;
+    if (!datalayer::ReadExerciseScheduleItems(scheduleId, items)) return false;
+    for (const ExerciseScheduleItemRec& item : items) Append(list, item);
+    return true;
+  }
+
+  bool Complete() const override {
+    return groups_.GetCurSel() >= 0 && subs_.GetCurSel() >= 0 && exercises_.GetCurSel() >= 0 && hasExercise_ &&
+           !FieldText(dialog_, IDC_EXSCHED_EDIT_TIME, kNumberChars).empty();
+  }
+
+  bool Add(CListCtrl& list, WORD scheduleId, WORD day) override {
+    // Whole minutes only: a typed fraction is dropped.
+    long minutes = 0;
+    if (!ReadWholeNumberField(dialog_, IDC_EXSCHED_EDIT_TIME, kTimeChars, minutes) ||
+        !IsExerciseMinutes(static_cast<double>(minutes))) {
+      ShowErrorString(dialog_, kStrIncomplete);
+      return false;
+    }
+    ExerciseScheduleItemRec item{};
+    if (!ExerciseSetItemCalories(exercise_, static_cast<double>(minutes), item.CaloriesBurnt)) {
+      ShowErrorString(dialog_, kStrBadTimeUnit);
+      return false;
+    }
+    item.ScheduleID = scheduleId;
+    CopyText(item.ExerciseName, exercise_.ExerciseName);
+    item.ExerciseGroupID = exercise_.ExerciseGroupID;
+    item.ExerciseSubGroupID = exercise_.ExerciseSubGroupID;
+    item.DayNo = day;
+    item.TimeSpent = static_cast<float>(minutes);
+    std::vector<ExerciseScheduleItemRec> sameDay;
+    if (!datalayer::ReadExerciseScheduleItemsOfDay(item.ScheduleID, item.DayNo, sameDay)) {
+      ShowDataLayerSentence(dialog_);
+      return false;
+    }
+    for (const ExerciseScheduleItemRec& other : sameDay) {
+      if (StoredText(other.ExerciseName) == StoredText(item.ExerciseName)) {
+        ShowErrorString(dialog_, kStrDuplicate);
+        return false;
+      }
+    }
+    if (!theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) {
+      ShowDataLayerSentence(dialog_);
+      return false;
+    }
+    Append(list, item);
+    return true;
+  }
+
+  bool AnyStored(WORD scheduleId, bool& any) override {
+    std::vector<ExerciseScheduleItemRec> stored;
+    if (!datalayer::ReadExerciseScheduleItems(scheduleId, stored)) return false;
+    any = !stored.empty();
+    return true;
+  }
+
+  std::size_t RowCount() const override { return items_.size(); }
+
+  bool DeleteRow(int row) override {
+    if (!theDataManager.UserDatabase.DeleteExerciseScheduleItem(&items_[static_cast<std::size_t>(row)])) return false;
+    items_.erase(items_.begin() + row);
+    return true;
+  }
+
+ private:
+  void Append(CListCtrl& list, const ExerciseScheduleItemRec& item) {
+    AppendExerciseScheduleItem(list, item);
+    items_.push_back(item);
+  }
+
+  // Takes the picker's exercise when the picker reached one and shows its Calories and TimeUnit.
+  void Take(PickResult picked) {
+    if (picked == PickResult::kFailed) ShowDataLayerSentence(dialog_);
+    hasExercise_ = picked == PickResult::kItem;
+    exercise_ = hasExercise_ ? picker_.item() : ExerciseRec{};
+    if (!hasExercise_) {
+      dialog_.SetDlgItemText(IDC_EXSCHED_EDIT_CALORIES, "");
+      dialog_.SetDlgItemText(IDC_EXSCHED_EDIT_TIME_UNIT, "");
+      return;
+    }
+    SetNumberField(dialog_, IDC_EXSCHED_EDIT_CALORIES, exercise_.Calories, 2);
+    dialog_.SetDlgItemText(IDC_EXSCHED_EDIT_TIME_UNIT, std::to_string(exercise_.TimeUnit).c_str());
+  }
+
+  CDialog& dialog_;
+  CComboBox groups_;
+  CComboBox subs_;
+  CComboBox exercises_;
+  ExercisePicker picker_;
+  ExerciseRec exercise_{};
+  bool hasExercise_ = false;
+  // The stored item behind each row of the list, row by row.
+  std::vector<ExerciseScheduleItemRec> items_;
+};
+
+const ScheduleEditorKind kExerciseEditor = {
+    IDD_EXERCISE_SCHEDULE_EDIT,
+    &datalayer::kExerciseScheduleShape,
+    {IDC_EXSCHED_EDIT_NAME, IDC_EXSCHED_EDIT_PERIOD, IDC_EXSCHED_EDIT_WEEKLY},
+    IDC_EXSCHED_EDIT_DAY,
+    674,
+    484,
+    {
+        {IDC_EXSCHED_EDIT_INSERT, 205, 40365},
+        {IDC_EXSCHED_EDIT_UPDATE, 206, 40366},
+        {IDC_EXSCHED_EDIT_ADD, 205, 40367},
+        {IDC_EXSCHED_EDIT_REMOVE, 207, 40368},
+        {IDC_EXSCHED_EDIT_SEARCH, 215, 40369},
+        {IDC_EXSCHED_EDIT_PASTE, 252, 40370},
+    },
+    40371,
+    kItemControls,
+    40040,
+    kStrIncomplete,
+    40441,
+    {0, "Exercise Schedule Name Is Null Or N0t Changed,Try Again", "herror"},
+    {40016, nullptr, nullptr},
+    ExercisePeriodText,
+    [](CDialog& dialog) -> std::unique_ptr<ScheduleItemPart> { return std::make_unique<ExerciseItems>(dialog); },
+};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(HEXERSCHEDIT, CDialog)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_INSERT, &HEXERSCHEDIT::OnInsertSchedule)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_UPDATE, &HEXERSCHEDIT::OnUpdateSchedule)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_WEEKLY, &HEXERSCHEDIT::OnWeeklyClicked)
-  ON_CBN_SELCHANGE(IDC_EXSCHED_EDIT_GROUP, &HEXERSCHEDIT::OnSelchangeGroup)
-  ON_CBN_SELCHANGE(IDC_EXSCHED_EDIT_SUBGROUP, &HEXERSCHEDIT::OnSelchangeSubGroup)
-  ON_CBN_SELCHANGE(IDC_EXSCHED_EDIT_EXERCISE, &HEXERSCHEDIT::OnSelchangeExercise)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_ADD, &HEXERSCHEDIT::OnAddExercise)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_REMOVE, &HEXERSCHEDIT::OnRemoveExercise)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_SEARCH, &HEXERSCHEDIT::OnSearchExercise)
-  ON_BN_CLICKED(IDC_EXSCHED_EDIT_PASTE, &HEXERSCHEDIT::OnPasteExercise)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_EXSCHED_EDIT_LIST, &HEXERSCHEDIT::OnItemchangedItemList)
-END_MESSAGE_MAP()
-
-void HEXERSCHEDIT::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_EXSCHED_EDIT_GROUP, m_groups);
-  DDX_Control(dx, IDC_EXSCHED_EDIT_SUBGROUP, m_subs);
-  DDX_Control(dx, IDC_EXSCHED_EDIT_EXERCISE, m_exercises);
-  DDX_Control(dx, IDC_EXSCHED_EDIT_LIST, m_list);
-}
-
-BOOL HEXERSCHEDIT::PreTranslateMessage(MSG* msg) {
-  RelayToolTipMouse(m_toolTip, msg);
-  return CDialog::PreTranslateMessage(msg);
-}
-
-BOOL HEXERSCHEDIT::OnInitDialog() {
-  CDialog::OnInitDialog();
-  const CRect& page = PageRect;
-  PlaceDialog(*this, (page.right - page.left) / 2 + page.left - 200, (page.bottom - page.top) / 2 + page.top - 200, 674,
-              484);
-  m_mode = ScheduleEditMode;
-  ForgetRow();
-  SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
-  m_toolTip.AddTool(GetDlgItem(IDC_EXSCHED_EDIT_WEEKLY), kStrWeeklyTip);
-  Enable(*this, IDC_EXSCHED_EDIT_PASTE, ExerciseClipboard.Copied == 1);
-
-  for (int id : {IDC_EXSCHED_EDIT_NAME, IDC_EXSCHED_EDIT_PERIOD, IDC_EXSCHED_EDIT_CALORIES, IDC_EXSCHED_EDIT_DAY,
-                 IDC_EXSCHED_EDIT_TIME_UNIT}) {
-    SetDlgItemText(id, "");
-  }
-  m_picker.Clear();
-  CheckDlgButton(IDC_EXSCHED_EDIT_WEEKLY, BST_UNCHECKED);
-  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-  const std::string calories = CaloriesBurntHeading();
-  const ListColumn columns[] = {{"Name", 180}, {"DayNo", 60}, {"Time Spent(min)", 150}, {calories.c_str(), 200}};
-  InsertListColumns(m_list, columns);
-  SizeListColumns(m_list);
-
-  if (m_mode == kScheduleInsert) {
-    for (int id : kItemControls) Enable(*this, id, false);
-    return TRUE;
-  }
-
-  Enable(*this, IDC_EXSCHED_EDIT_INSERT, false);
-  const ExerciseScheduleRec& schedule = CurrentExerciseSchedule;
-  ShowScheduleHeader(*this, kHeader, schedule.ScheduleName, schedule.WeeklySchedule, schedule.Frequency);
-  std::vector<ExerciseScheduleItemRec> items;
-  if (ReadExerciseScheduleItems(schedule.ScheduleID, items)) {
-    for (const ExerciseScheduleItemRec& item : items) AddRow(item);
-    SizeListColumns(m_list);
-  } else {
-    ShowDataLayerSentence(*this);
-  }
-  TakePickedExercise(m_picker.Fill());
-  return TRUE;
-}
-
-void HEXERSCHEDIT::ForgetRow() {
-  m_chosenRow = -1;
-  m_chosenName.clear();
-}
-
-void HEXERSCHEDIT::AddRow(const ExerciseScheduleItemRec& item) {
-  AppendExerciseScheduleItem(m_list, item);
-  m_rowItems.push_back(item);
-}
-
-void HEXERSCHEDIT::TakePickedExercise(PickResult picked) {
-  if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  m_hasExercise = picked == PickResult::kItem;
-  m_exercise = m_hasExercise ? m_picker.item() : ExerciseRec{};
-  if (!m_hasExercise) {
-    SetDlgItemText(IDC_EXSCHED_EDIT_CALORIES, "");
-    SetDlgItemText(IDC_EXSCHED_EDIT_TIME_UNIT, "");
-    return;
-  }
-  SetNumberField(*this, IDC_EXSCHED_EDIT_CALORIES, m_exercise.Calories, 2);
-  SetDlgItemText(IDC_EXSCHED_EDIT_TIME_UNIT, std::to_string(m_exercise.TimeUnit).c_str());
-}
-
-void HEXERSCHEDIT::OnSelchangeGroup() {
-  TakePickedExercise(m_picker.Choose(PickLevel::kGroup, m_groups.GetCurSel()));
-}
-void HEXERSCHEDIT::OnSelchangeSubGroup() { TakePickedExercise(m_picker.Choose(PickLevel::kSub, m_subs.GetCurSel())); }
-void HEXERSCHEDIT::OnSelchangeExercise() {
-  TakePickedExercise(m_picker.Choose(PickLevel::kItem, m_exercises.GetCurSel()));
-}
-
-void HEXERSCHEDIT::OnWeeklyClicked() {
-  ShowWeeklyPeriod(*this, kHeader, IsDlgButtonChecked(IDC_EXSCHED_EDIT_WEEKLY) == BST_CHECKED);
-}
-
-bool HEXERSCHEDIT::InsertSchedule() {
-  if (TypedScheduleName(*this, kHeader).empty()) {
-    ShowErrorString(*this, kStrEmptyName);
-    return false;
-  }
-  if (FieldText(*this, IDC_EXSCHED_EDIT_PERIOD, 1).empty()) {
-    ShowErrorString(*this, kStrEmptyPeriod);
-    return false;
-  }
-  TypedSchedule typed;
-  if (!ReadTypedSchedule(*this, kHeader, typed)) return false;
-  // The page's schedule stays as it was until the new one is stored.
-  ExerciseScheduleRec schedule{};
-  TakeTypedSchedule(schedule, typed);
-  return StoreSchedule(*this, datalayer::InsertSchedule, datalayer::kExerciseScheduleShape, schedule,
-                       CurrentExerciseSchedule);
-}
-
-void HEXERSCHEDIT::OnInsertSchedule() {
-  if (InsertSchedule()) EndDialog(IDOK);
-}
-
-void HEXERSCHEDIT::OnUpdateSchedule() {
-  TypedSchedule typed;
-  if (!ReadTypedSchedule(*this, kHeader, typed)) return;
-  if (typed.name.empty() || TypedAsStored(CurrentExerciseSchedule, typed)) {
-    MessageBox(kNotChanged, kNotChangedCaption, MB_OK);
-    return;
-  }
-  ExerciseScheduleRec schedule = CurrentExerciseSchedule;
-  TakeTypedSchedule(schedule, typed);
-  if (!StoreSchedule(*this, datalayer::UpdateSchedule, datalayer::kExerciseScheduleShape, schedule,
-                     CurrentExerciseSchedule)) {
-    return;
-  }
-  EndDialog(IDOK);
-}
-
-void HEXERSCHEDIT::OnOK() {
-  // Items are stored as they are added; a name typed in edit mode is stored by the update only.
-  if (m_mode != kScheduleInsert || TypedScheduleName(*this, kHeader) == CurrentExerciseSchedule.ScheduleName) {
-    EndDialog(IDOK);
-    return;
-  }
-  OnInsertSchedule();
-}
-
-bool HEXERSCHEDIT::TypedItem(ExerciseScheduleItemRec& item) {
-  if (m_groups.GetCurSel() < 0 || m_subs.GetCurSel() < 0 || m_exercises.GetCurSel() < 0 || !m_hasExercise ||
-      FieldText(*this, IDC_EXSCHED_EDIT_PERIOD, 1).empty() || FieldText(*this, IDC_EXSCHED_EDIT_DAY, 1).empty() ||
-      FieldText(*this, IDC_EXSCHED_EDIT_TIME, 1).empty()) {
-    ShowErrorString(*this, kStrIncomplete);
-    return false;
-  }
-  // Whole minutes only: a typed fraction is dropped.
-  long minutes = 0;
-  if (!ReadWholeNumberField(*this, IDC_EXSCHED_EDIT_TIME, kTimeChars, minutes) ||
-      !IsExerciseMinutes(static_cast<double>(minutes))) {
-    ShowErrorString(*this, kStrIncomplete);
-    return false;
-  }
-  // The stored period counts, not one typed and not yet stored.
-  WORD day = 0;
-  if (!ReadCountField(*this, IDC_EXSCHED_EDIT_DAY, kDayChars, day)) {
-    ShowErrorString(*this, kStrBadDay);
-    return false;
-  }
-  if (day > CurrentExerciseSchedule.Frequency) {
-    ShowErrorString(*this, kStrDayAbovePeriod);
-    return false;
-  }
-  item = ExerciseScheduleItemRec{};
-  if (!ExerciseSetItemCalories(m_exercise, static_cast<double>(minutes), item.CaloriesBurnt)) {
-    ShowErrorString(*this, kStrBadTimeUnit);
-    return false;
-  }
-  item.ScheduleID = CurrentExerciseSchedule.ScheduleID;
-  CopyText(item.ExerciseName, m_exercise.ExerciseName);
-  item.ExerciseGroupID = m_exercise.ExerciseGroupID;
-  item.ExerciseSubGroupID = m_exercise.ExerciseSubGroupID;
-  item.DayNo = day;
-  item.TimeSpent = static_cast<float>(minutes);
-  return true;
-}
-
-bool HEXERSCHEDIT::FreeOnItsDay(const ExerciseScheduleItemRec& item) {
-  CUserDB& users = theDataManager.UserDatabase;
-  CNoxRecordset rs;
-  std::vector<ExerciseScheduleItemRec> sameDay;
-  if (!users.SelectExerciseScheduleItemsOfDay(rs, item.ScheduleID, item.DayNo) ||
-      !ReadAllRows(rs, sameDay,
-                   [&](CNoxRecordset& set, ExerciseScheduleItemRec& row) { return users.RsToVar(set, &row); })) {
-    ShowDataLayerSentence(*this);
-    return false;
-  }
-  for (const ExerciseScheduleItemRec& other : sameDay) {
-    if (std::string(other.ExerciseName) == item.ExerciseName) {
-      ShowErrorString(*this, kStrDuplicate);
-      return false;
-    }
-  }
-  return true;
-}
-
-void HEXERSCHEDIT::OnAddExercise() {
-  ExerciseScheduleItemRec item{};
-  if (!TypedItem(item) || !FreeOnItsDay(item)) return;
-  if (!theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  AddRow(item);
-  SizeListColumns(m_list);
-}
-
-void HEXERSCHEDIT::OnItemchangedItemList(NMHDR* header, LRESULT* result) {
-  const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-  if ((change->uNewState & LVIS_SELECTED) != 0 && change->iItem >= 0) {
-    m_chosenRow = change->iItem;
-    m_chosenName = m_list.GetItemText(change->iItem, 0).substr(0, kRowNameChars);
-  }
-  *result = 0;
-}
-
-void HEXERSCHEDIT::OnRemoveExercise() {
-  if (m_chosenName.empty()) {
-    ShowErrorString(*this, kStrSelectToDelete);
-    return;
-  }
-  if (!AskYesNo(*this, kStrAskDelete)) return;
-  std::vector<ExerciseScheduleItemRec> stored;
-  if (!ReadExerciseScheduleItems(CurrentExerciseSchedule.ScheduleID, stored)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  const auto row = static_cast<std::size_t>(m_chosenRow);
-  if (stored.empty() || m_chosenRow < 0 || row >= m_rowItems.size()) {
-    ShowErrorString(*this, kStrRecordNotFound);
-    return;
-  }
-  // The row's own item, whatever order the table keeps its rows in.
-  if (theDataManager.UserDatabase.DeleteExerciseScheduleItem(&m_rowItems[row])) {
-    m_rowItems.erase(m_rowItems.begin() + static_cast<std::ptrdiff_t>(row));
-    m_list.DeleteItem(m_chosenRow);
-  } else {
-    ShowDataLayerSentence(*this);
-  }
-  ForgetRow();
-}
-
-void HEXERSCHEDIT::OnSearchExercise() {
-  ExerciseRec found{};
-  if (!SearchExercises(found)) return;
-  TakePickedExercise(m_picker.Position(found.ExerciseGroupID, found.ExerciseSubGroupID, found.ExerciseName));
-}
-
-void HEXERSCHEDIT::OnPasteExercise() {
-  if (ExerciseClipboard.Exercise.ExerciseGroupID == 0) {
-    ShowErrorString(*this, kStrClipboardEmpty);
-    return;
-  }
-  // The numbers come from the catalogue's row, not from the copy.
-  const ExerciseRec pasted = ExerciseClipboard.Exercise;
-  TakePickedExercise(m_picker.Position(pasted.ExerciseGroupID, pasted.ExerciseSubGroupID, pasted.ExerciseName));
-}
+HEXERSCHEDIT::HEXERSCHEDIT(int mode, datalayer::ScheduleRecord& schedule)
+    : ScheduleEditor(kExerciseEditor, mode, schedule) {}
 
 DialogTemplate HEXERSCHEDIT::Template() {
   DialogTemplate t;

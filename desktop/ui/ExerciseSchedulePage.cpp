@@ -7,15 +7,12 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/ExerciseSetEdit.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/ScheduleRows.h"
-#include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 
 namespace {
-
-// A weekly schedule's period, whatever its Frequency says.
-constexpr WORD kWeekDays = 7;
 
 const SchedulePageKind kExercisePage = {
     IDD_EXERCISE_SCHEDULE,
@@ -33,9 +30,7 @@ const SchedulePageKind kExercisePage = {
     MB_ICONINFORMATION,
     false,
     true,
-    [](const datalayer::ScheduleRecord& schedule) {
-      return std::to_string(schedule.WeeklySchedule != 0 ? kWeekDays : schedule.Frequency);
-    },
+    ExercisePeriodText,
     [](CListCtrl& list) {
       const std::string calories = CaloriesBurntHeading();
       const ListColumn columns[] = {{"Name", 75}, {"Day No", 75}, {"TimeSpent(min)", 75}, {calories.c_str(), 75}};
@@ -43,15 +38,12 @@ const SchedulePageKind kExercisePage = {
     },
     [](CListCtrl& list, WORD scheduleId) {
       std::vector<ExerciseScheduleItemRec> items;
-      if (!ReadExerciseScheduleItems(scheduleId, items)) return false;
+      if (!datalayer::ReadExerciseScheduleItems(scheduleId, items)) return false;
       for (const ExerciseScheduleItemRec& item : items) AppendExerciseScheduleItem(list, item);
       return true;
     },
-    [](const datalayer::ScheduleRecord& schedule) {
-      CurrentExerciseSchedule = datalayer::AsKindRecord<ExerciseScheduleRec>(schedule);
-    },
-    [](int) {
-      HEXERSCHEDIT editor;
+    [](int mode, datalayer::ScheduleRecord& schedule) {
+      HEXERSCHEDIT editor(mode, schedule);
       editor.DoModal();
     },
 };

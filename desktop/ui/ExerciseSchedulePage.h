@@ -2,7 +2,7 @@
 // items, the doors to the exercise schedule editor, and the switch that makes the chosen schedule
 // the current plan's active exercise schedule from a start date.
 //
-// CurrentExerciseSchedule always names the schedule shown. A weekly schedule's period reads 7.
+// A weekly schedule's period reads 7.
 // After the editor the first schedule is shown; after a delete the one at the same place (the
 // new last one when the last went). From the check box a Sunday before a weekly start is stored
 // as day 7, from the calendar as day 0.

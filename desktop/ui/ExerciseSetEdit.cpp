@@ -111,7 +111,7 @@ BOOL HEXERSUITEDIT::OnInitDialog() {
   TakePickedExercise(m_picker.Fill());
 
   std::vector<ExerciseSuitItemRec> items;
-  if (!ReadExerciseSetItems(CurrentExerciseSet.SuitID, items)) {
+  if (!datalayer::ReadExerciseSetItems(CurrentExerciseSet.SuitID, items)) {
     ShowDataLayerSentence(*this);
     return TRUE;
   }
@@ -159,7 +159,7 @@ void HEXERSUITEDIT::OnAddExercise() {
     return;
   }
   int same = 0;
-  if (!CountExerciseSetItems(CurrentExerciseSet.SuitID, m_exercise.ExerciseName, same)) {
+  if (!datalayer::CountExerciseSetItems(CurrentExerciseSet.SuitID, m_exercise.ExerciseName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -64,7 +64,7 @@ bool HEXERCISESORT::ShowSet(int k) {
   m_items.DeleteAllItems();
   m_totals.DeleteAllItems();
   std::vector<ExerciseSuitRec> sets;
-  if (!ReadExerciseSets(sets)) {
+  if (!datalayer::ReadExerciseSets(sets)) {
     ShowDataLayerSentence(*this);
     return false;
   }
@@ -76,7 +76,7 @@ bool HEXERCISESORT::ShowSet(int k) {
   const int summary = m_totals.InsertItem(0, CurrentExerciseSet.SuitName);
   std::vector<ExerciseSuitItemRec> items;
   ExerciseSuitItemRec totals{};
-  if (!ReadExerciseSetItems(CurrentExerciseSet.SuitID, items) ||
+  if (!datalayer::ReadExerciseSetItems(CurrentExerciseSet.SuitID, items) ||
       !theDataManager.ExerciseDatabase.GetExerciseSuitTotals(totals, static_cast<short>(CurrentExerciseSet.SuitID))) {
     ShowDataLayerSentence(*this);
     return true;

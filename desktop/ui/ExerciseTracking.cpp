@@ -48,7 +48,7 @@ constexpr ListColumn kListColumns[] = {{"Name", 150}, {"CaloriesBurnt(Cal).", 15
 // The current plan's exercise rows of the tracking day in the order the data layer gives them;
 // false, with the data layer's sentence shown, when they cannot be read.
 bool ReadDayRows(CWnd& wnd, std::vector<DailyExerRec>& rows) {
-  const bool read = ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
+  const bool read = datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
   if (!read) ShowDataLayerSentence(wnd);
   return read;
 }
@@ -118,7 +118,7 @@ BOOL HEXERTRACKIN::OnInitDialog() {
 void HEXERTRACKIN::FillSets() {
   m_set.ResetContent();
   std::vector<ExerciseSuitRec> sets;
-  const bool read = ReadExerciseSets(sets);
+  const bool read = datalayer::ReadExerciseSets(sets);
   for (const ExerciseSuitRec& set : sets) m_set.AddString(set.SuitName);
   if (!read) ShowDataLayerSentence(*this);
 }
@@ -192,7 +192,7 @@ void HEXERTRACKIN::OnSelchangeSet() {
   const int index = m_set.GetCurSel();
   for (CComboBox* box : {&m_item, &m_subGroup, &m_group}) box->SetCurSel(-1);
   std::vector<ExerciseSuitRec> sets;
-  if (!ReadExerciseSets(sets) || index < 0 || static_cast<std::size_t>(index) >= sets.size()) {
+  if (!datalayer::ReadExerciseSets(sets) || index < 0 || static_cast<std::size_t>(index) >= sets.size()) {
     ShowDataLayerSentence(*this);
     m_set.SetCurSel(-1);
     return;
@@ -232,7 +232,7 @@ void HEXERTRACKIN::OnAddExercise() {
       TrackingDayWeight * exercise.Calories * rec.ExerTimeSpent / static_cast<float>(exercise.TimeUnit);
 
   std::vector<DailyExerRec> same;
-  if (!ReadDailyExer(rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName, same)) {
+  if (!datalayer::ReadDailyExer(rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -307,7 +307,7 @@ void HEXERTRACKIN::OnEdit() {
     return;
   }
   std::vector<DailyExerRec> rows;
-  if (!ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, m_rowName.c_str(), rows)) {
+  if (!datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, m_rowName.c_str(), rows)) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/Nutrients.h"
 #include "desktop/data/ProgramFiles.h"
@@ -243,12 +244,10 @@ bool HINSERTFOODNAME::ProposedName(const FoodRec& food, std::string& name) {
   const auto group = static_cast<short>(m_picker.group().FoodGroupID);
   const auto sub = static_cast<short>(m_picker.sub().FoodSubGroupID);
   return FreeName(name, kFieldChars, [&](const std::string& candidate, bool& found) {
-    CNoxRecordset rs;
-    if (!theDataManager.FoodDatabase.SelectFood(rs, group, sub, candidate.c_str())) {
+    if (!datalayer::FoodNameTaken(group, sub, candidate.c_str(), found)) {
       ShowDataLayerSentence(*this);
       return false;
     }
-    found = rs.GetRecordCount() != 0;
     return true;
   });
 }
@@ -261,13 +260,13 @@ void HINSERTFOODNAME::OnPasteFood() {
   }
   // The food goes under the subgroup shown here; one whose own group or subgroup was deleted
   // since it was copied is not brought back.
-  CNoxRecordset own;
-  if (!theDataManager.FoodDatabase.SelectFoodSubGroup(own, static_cast<short>(copied.FoodGroupID),
-                                                      static_cast<short>(copied.FoodSubGroupID))) {
+  bool ownStored = false;
+  if (!datalayer::FoodSubGroupStored(static_cast<short>(copied.FoodGroupID), static_cast<short>(copied.FoodSubGroupID),
+                                     ownStored)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  if (own.GetRecordCount() == 0) {
+  if (!ownStored) {
     ShowErrorString(*this, kStrRecordNotFound);
     return;
   }

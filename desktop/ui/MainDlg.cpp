@@ -1,7 +1,10 @@
 #include "desktop/ui/MainDlg.h"
 
+#include <vector>
+
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/PrintWindow.h"
@@ -45,20 +48,22 @@ constexpr char kPrintDocumentName[] = "Trimvantage Window";
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
 
-// The first row's record of a selection, when it has one.
+// The first record `read` gives for `id` (0: of the whole table), when it gives one.
 template <typename Record>
-bool FirstRecord(CNoxRecordset& rs, Record* record) {
-  return rs.GetRecordCount() > 0 && theDataManager.UserDatabase.RsToVar(rs, record);
+bool FirstRecord(bool (*read)(WORD, std::vector<Record>&), WORD id, Record& record) {
+  std::vector<Record> rows;
+  if (!read(id, rows) || rows.empty()) return false;
+  record = rows.front();
+  return true;
 }
 
 // The number of rows of a whole table; an id of 0 becomes the first row's id.
 template <typename Record>
-int CountRowsTakingFirst(bool (CUserDB::*select)(CNoxRecordset&, WORD), WORD Record::*idField, DWORD& id) {
-  CNoxRecordset rs;
-  if (!(theDataManager.UserDatabase.*select)(rs, 0)) return 0;
-  Record first{};
-  if (id == 0 && FirstRecord(rs, &first)) id = first.*idField;
-  return rs.GetRecordCount();
+int CountRowsTakingFirst(bool (*read)(WORD, std::vector<Record>&), WORD Record::*idField, DWORD& id) {
+  std::vector<Record> rows;
+  if (!read(0, rows)) return 0;
+  if (id == 0 && !rows.empty()) id = rows.front().*idField;
+  return static_cast<int>(rows.size());
 }
 
 }  // namespace
@@ -171,9 +176,8 @@ bool CMainDlg::SetUpUserAndPlan(HKEY key) {
   DWORD userId = recorded.userId;
   DWORD planId = recorded.programId;
 
-  CUserDB& users = theDataManager.UserDatabase;
-  const int userCount = CountRowsTakingFirst(&CUserDB::SelectUserProfile, &UserProfileRec::UserID, userId);
-  const int planCount = CountRowsTakingFirst(&CUserDB::SelectProgram, &ProgramRec::ProgramID, planId);
+  const int userCount = CountRowsTakingFirst(datalayer::ReadUsers, &UserProfileRec::UserID, userId);
+  const int planCount = CountRowsTakingFirst(datalayer::ReadPlans, &ProgramRec::ProgramID, planId);
 
   bool showUsersPage = false;
   if (userCount == 0) {
@@ -189,32 +193,25 @@ bool CMainDlg::SetUpUserAndPlan(HKEY key) {
     showUsersPage = true;
     MessageBox(mfc::LoadResourceString(40004).c_str(), kErrorCaption, kSetupBox);
     UserProfileRec user{};
-    CNoxRecordset rs;
-    if (!(users.SelectUserProfile(rs, static_cast<WORD>(userId)) && FirstRecord(rs, &user))) user = UserProfileRec{};
+    if (!FirstRecord(datalayer::ReadUsers, static_cast<WORD>(userId), user)) user = UserProfileRec{};
     theDataManager.CurrentUser = user;
     RunEditor(kPlanEditorTemplate);
     return showUsersPage;
   }
 
   UserProfileRec user{};
-  {
-    CNoxRecordset rs;
-    if (!(users.SelectUserProfile(rs, static_cast<WORD>(userId)) && FirstRecord(rs, &user))) {
-      MessageBox(mfc::LoadResourceString(40005).c_str(), kErrorCaption, kSetupBox);
-      CNoxRecordset all;
-      user = UserProfileRec{};
-      if (users.SelectUserProfile(all, 0)) FirstRecord(all, &user);
-    }
+  if (!FirstRecord(datalayer::ReadUsers, static_cast<WORD>(userId), user)) {
+    MessageBox(mfc::LoadResourceString(40005).c_str(), kErrorCaption, kSetupBox);
+    user = UserProfileRec{};
+    if (!FirstRecord(datalayer::ReadUsers, 0, user)) user = UserProfileRec{};
   }
   theDataManager.CurrentUser = user;
-  CNoxRecordset rs;
   ProgramRec plan{};
-  if (users.SelectProgram(rs, static_cast<WORD>(planId)) && FirstRecord(rs, &plan)) {
+  if (FirstRecord(datalayer::ReadPlans, static_cast<WORD>(planId), plan)) {
     theDataManager.CurrentPlan = plan;
   } else {
     showUsersPage = true;
-    CNoxRecordset own;
-    if (users.SelectProgramsOfUser(own, user.UserID, 0) && FirstRecord(own, &plan)) theDataManager.CurrentPlan = plan;
+    if (FirstRecord(datalayer::ReadPlansOfUser, user.UserID, plan)) theDataManager.CurrentPlan = plan;
   }
   return showUsersPage;
 }

@@ -141,7 +141,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   (void)m_choice.Fill();
 
   std::vector<MealItemRec> items;
-  if (!ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return TRUE;
   }
@@ -174,7 +174,7 @@ void HMEALITEMEDIT::OnAddFood() {
   }
   const FoodRec& food = m_choice.Food();
   int same = 0;
-  if (!CountMealItems(CurrentMeal.MealID, food.FoodName, same)) {
+  if (!datalayer::CountMealItems(CurrentMeal.MealID, food.FoodName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -215,7 +215,7 @@ void HMEALITEMEDIT::OnRemoveFood() {
   }
   if (!AskYesNo(*this, kStrAskDelete)) return;
   std::vector<MealItemRec> items;
-  if (!ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -69,7 +69,7 @@ bool HMEAL::ShowMeal(int k, bool descending) {
   m_items.DeleteAllItems();
   m_totals.DeleteAllItems();
   std::vector<MealRec> meals;
-  if (!ReadMeals(meals)) {
+  if (!datalayer::ReadMeals(meals)) {
     ShowDataLayerSentence(*this);
     return false;
   }
@@ -79,7 +79,7 @@ bool HMEAL::ShowMeal(int k, bool descending) {
   m_meals.SetCurSel(k);
 
   std::vector<MealItemRec> items;
-  if (!ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return true;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
@@ -153,13 +154,13 @@ void HUSEREDITPORGRAM::OnOK() {
   }
 
   if (EditorMode == 1) {
-    CNoxRecordset rs;
     // A lookup that fails is no answer: storing then could make a second plan of the same name.
-    if (!theDataManager.UserDatabase.SelectProgramByName(rs, plan.ProgramName)) {
+    bool taken = false;
+    if (!datalayer::PlanNameTaken(plan.ProgramName, taken)) {
       ShowDataLayerSentence(*this);
       return;
     }
-    if (rs.GetRecordCount() > 0) {
+    if (taken) {
       ShowErrorString(*this, kStrPlanExists);
       return;
     }

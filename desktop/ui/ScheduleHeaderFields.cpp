@@ -1,5 +1,7 @@
 #include "desktop/ui/ScheduleHeaderFields.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr UINT kStrBadPeriod = 40202;
@@ -8,11 +10,13 @@ constexpr WORD kWeekDays = 7;
 
 }  // namespace
 
-void ShowScheduleHeader(CWnd& dialog, const ScheduleHeaderIds& ids, const char* name, BYTE weekly, WORD frequency) {
+void ShowScheduleHeader(CWnd& dialog, const ScheduleHeaderIds& ids, const char* name, BYTE weekly,
+                        const std::string& periodText) {
   dialog.SetDlgItemText(ids.name, name);
   dialog.CheckDlgButton(ids.weekly, weekly != 0 ? BST_CHECKED : BST_UNCHECKED);
-  dialog.SetDlgItemText(ids.period, std::to_string(weekly != 0 ? kWeekDays : frequency).c_str());
-  ShowWeeklyPeriod(dialog, ids, weekly != 0);
+  dialog.SetDlgItemText(ids.period, periodText.c_str());
+  // A weekly schedule keeps its seven days, as when the box is ticked.
+  if (CWnd* period = dialog.GetDlgItem(ids.period)) period->EnableWindow(weekly != 0 ? FALSE : TRUE);
 }
 
 void ShowWeeklyPeriod(CWnd& dialog, const ScheduleHeaderIds& ids, bool weekly) {
@@ -33,5 +37,26 @@ bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule
   typed.name = TypedScheduleName(dialog, ids);
   typed.weekly = dialog.IsDlgButtonChecked(ids.weekly) == BST_CHECKED ? 1 : 0;
   typed.period = period;
+  return true;
+}
+
+void TakeTypedSchedule(datalayer::ScheduleRecord& rec, const TypedSchedule& typed) {
+  CopyText(rec.ScheduleName, typed.name);
+  rec.WeeklySchedule = typed.weekly;
+  rec.Frequency = typed.period;
+}
+
+bool TypedAsStored(const datalayer::ScheduleRecord& stored, const TypedSchedule& typed) {
+  return typed.name == std::string(stored.ScheduleName, strnlen(stored.ScheduleName, sizeof stored.ScheduleName)) &&
+         typed.weekly == stored.WeeklySchedule && typed.period == stored.Frequency;
+}
+
+bool StoreSchedule(CWnd& dialog, ScheduleWriter write, const datalayer::ScheduleShape& shape,
+                   const datalayer::ScheduleRecord& typed, datalayer::ScheduleRecord& current) {
+  datalayer::ScheduleRecord stored{};
+  const datalayer::ScheduleWrite written = write(shape, typed, stored);
+  if (written != datalayer::ScheduleWrite::kStored) ShowDataLayerSentence(dialog);
+  if (written == datalayer::ScheduleWrite::kFailed) return false;
+  current = stored;
   return true;
 }

@@ -28,8 +28,9 @@ struct TypedSchedule {
   WORD period = 0;
 };
 
-// The schedule's name, weekly box and period ("7" for a weekly schedule) into the fields.
-void ShowScheduleHeader(CWnd& dialog, const ScheduleHeaderIds& ids, const char* name, BYTE weekly, WORD frequency);
+// The schedule's name, weekly box and period (as `periodText` shows it) into the fields.
+void ShowScheduleHeader(CWnd& dialog, const ScheduleHeaderIds& ids, const char* name, BYTE weekly,
+                        const std::string& periodText);
 // Ticked: the period box shows 7 and is disabled; cleared: it is enabled again.
 void ShowWeeklyPeriod(CWnd& dialog, const ScheduleHeaderIds& ids, bool weekly);
 // The typed name as a schedule keeps it.
@@ -38,32 +39,16 @@ std::string TypedScheduleName(const CWnd& dialog, const ScheduleHeaderIds& ids);
 // the period is empty, no whole number, below 1 or above 65535.
 [[nodiscard]] bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule& typed);
 
-// The typed values into a schedule record of either kind.
-template <typename Schedule>
-void TakeTypedSchedule(Schedule& rec, const TypedSchedule& typed) {
-  CopyText(rec.ScheduleName, typed.name);
-  rec.WeeklySchedule = typed.weekly;
-  rec.Frequency = typed.period;
-}
+// The typed values into a schedule record.
+void TakeTypedSchedule(datalayer::ScheduleRecord& rec, const TypedSchedule& typed);
 // True when the typed values are those of the stored schedule (the name compared exactly).
-template <typename Schedule>
-bool TypedAsStored(const Schedule& stored, const TypedSchedule& typed) {
-  return typed.name == stored.ScheduleName && typed.weekly == stored.WeeklySchedule &&
-         typed.period == stored.Frequency;
-}
+bool TypedAsStored(const datalayer::ScheduleRecord& stored, const TypedSchedule& typed);
 
-// Stores the typed schedule of either kind through `write` (datalayer::InsertSchedule or
-// UpdateSchedule) and puts what the table then holds into `current`. False, with the data layer's
-// sentence shown, when nothing was stored; a stored schedule that could not be read back shows the
-// sentence and is taken as written.
-template <typename Schedule, typename Write>
-[[nodiscard]] bool StoreSchedule(CWnd& dialog, Write write, const datalayer::ScheduleShape& shape,
-                                 const Schedule& typed, Schedule& current) {
-  datalayer::ScheduleRecord stored{};
-  const datalayer::ScheduleWrite written = write(shape, datalayer::AsScheduleRecord(typed), stored);
-  if (written != datalayer::ScheduleWrite::kStored) ShowDataLayerSentence(dialog);
-  if (written == datalayer::ScheduleWrite::kFailed) return false;
-  current = datalayer::AsKindRecord<Schedule>(stored);
-  return true;
-}
-
+// Stores the typed schedule through `write` (datalayer::InsertSchedule or UpdateSchedule) and
+// puts what the table then holds into `current`. False, with the data layer's sentence shown, when
+// nothing was stored; a stored schedule that could not be read back shows the sentence and is
+// taken as written.
+using ScheduleWriter = datalayer::ScheduleWrite (*)(const datalayer::ScheduleShape&, const datalayer::ScheduleRecord&,
+                                                    datalayer::ScheduleRecord&);
+[[nodiscard]] bool StoreSchedule(CWnd& dialog, ScheduleWriter write, const datalayer::ScheduleShape& shape,
+                                 const datalayer::ScheduleRecord& typed, datalayer::ScheduleRecord& current);

@@ -7,7 +7,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
-#include "desktop/ui/SharedState.h"
+#include "desktop/ui/ScheduleEditor.h"
 
 namespace {
 
@@ -72,7 +72,6 @@ void SchedulePage::ShowSchedule(int index) {
     // Nothing shown: nothing to edit, activate or date.
     m_chosen = 0;
     m_schedule = datalayer::ScheduleRecord{};
-    m_kind.makeCurrent(m_schedule);
     SetDlgItemText(m_kind.periodId, "");
     m_weekly.SetCheck(BST_UNCHECKED);
     m_active.SetCheck(BST_UNCHECKED);
@@ -83,7 +82,6 @@ void SchedulePage::ShowSchedule(int index) {
   const std::size_t shown = std::min(static_cast<std::size_t>(std::max(index, 0)), schedules.size() - 1);
   m_chosen = static_cast<int>(shown);
   m_schedule = schedules[shown];
-  m_kind.makeCurrent(m_schedule);
   for (const datalayer::ScheduleRecord& schedule : schedules) m_schedules.AddString(schedule.ScheduleName);
   m_schedules.SetCurSel(m_chosen);
   GetDlgItem(IDC_SCHED_EDIT)->EnableWindow(TRUE);
@@ -231,10 +229,8 @@ void SchedulePage::OnStartDateCloseup(NMHDR*, LRESULT* result) {
 }
 
 void SchedulePage::RunEditor(int mode, int showAfter) {
-  ScheduleEditMode = mode;
-  m_kind.makeCurrent(m_schedule);
   // The editor stores every change at once, so even a cancelled editor may have changed the rows.
-  m_kind.runEditor(mode);
+  m_kind.runEditor(mode, m_schedule);
   ShowSchedule(showAfter);
 }
 
@@ -253,6 +249,5 @@ void SchedulePage::OnDeleteSchedule() {
     return;
   }
   m_schedule = datalayer::ScheduleRecord{};
-  m_kind.makeCurrent(m_schedule);
   ShowSchedule(m_kind.deleteKeepsChoice ? m_chosen : 0);
 }

@@ -4,7 +4,7 @@
 // diet and the exercise page (control ids, texts, columns, the editor) is given once in a
 // SchedulePageKind; the data layer's shape (desktop/data/ScheduleShape.h) does the storing.
 //
-// The shown schedule is also the kind's program-wide current schedule. The active box and the
+// The active box and the
 // start date picker show what is stored for the current plan and the shown schedule: ticked with
 // the picker locked on the stored start date, or cleared with the picker free. An activation row
 // that cannot be read is never taken for an inactive one: the page then offers no switch. After a
@@ -53,10 +53,9 @@ struct SchedulePageKind {
   void (*insertColumns)(CListCtrl& list);
   // The schedule's items appended to the list; false (the sentence left) when they cannot be read.
   bool (*showItems)(CListCtrl& list, WORD scheduleId);
-  // The kind's program-wide current schedule.
-  void (*makeCurrent)(const datalayer::ScheduleRecord& schedule);
-  // Runs the kind's editor modally in `mode` (ScheduleEditMode) on the current schedule.
-  void (*runEditor)(int mode);
+  // Runs the kind's editor modally in `mode` (kScheduleInsert or kScheduleEdit) on the shown
+  // schedule.
+  void (*runEditor)(int mode, datalayer::ScheduleRecord& schedule);
 };
 
 class SchedulePage : public CPageFrameDlg {

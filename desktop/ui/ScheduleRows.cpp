@@ -5,20 +5,11 @@
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/TrackingRows.h"
 
 namespace {
-
-template <typename Record>
-bool ReadRows(bool (CUserDB::*select)(CNoxRecordset&, WORD), WORD id, std::vector<Record>& rows) {
-  CUserDB& users = theDataManager.UserDatabase;
-  CNoxRecordset rs;
-  if (!(users.*select)(rs, id)) return false;
-  return ReadAllRows(rs, rows, [&](CNoxRecordset& set, Record& row) { return users.RsToVar(set, &row); });
-}
 
 void SetTexts(CListCtrl& list, int row, int firstColumn, std::initializer_list<std::string> texts) {
   int column = firstColumn;
@@ -27,20 +18,11 @@ void SetTexts(CListCtrl& list, int row, int firstColumn, std::initializer_list<s
 
 }  // namespace
 
-bool ReadDietSchedules(std::vector<DietScheduleRec>& schedules) {
-  return ReadRows(&CUserDB::SelectDietSchedule, 0, schedules);
-}
+std::string DietPeriodText(const datalayer::ScheduleRecord& schedule) { return NumberAsText(schedule.Frequency, 2); }
 
-bool ReadExerciseSchedules(std::vector<ExerciseScheduleRec>& schedules) {
-  return ReadRows(&CUserDB::SelectExerciseSchedule, 0, schedules);
-}
-
-bool ReadDietScheduleItems(WORD scheduleId, std::vector<DietScheduleItemRec>& items) {
-  return ReadRows(&CUserDB::SelectDietScheduleItems, scheduleId, items);
-}
-
-bool ReadExerciseScheduleItems(WORD scheduleId, std::vector<ExerciseScheduleItemRec>& items) {
-  return ReadRows(&CUserDB::SelectExerciseScheduleItems, scheduleId, items);
+std::string ExercisePeriodText(const datalayer::ScheduleRecord& schedule) {
+  constexpr WORD kWeekDays = 7;
+  return std::to_string(schedule.WeeklySchedule != 0 ? kWeekDays : schedule.Frequency);
 }
 
 int AppendDietScheduleItem(CListCtrl& list, const DietScheduleItemRec& item) {

@@ -1,5 +1,6 @@
-// What the schedules pages and their editors both read and show of schedules: every schedule of
-// a kind and a schedule's items in stored order, and one item as a list row.
+// What the schedules pages and their editors both show of schedules: the period as each kind shows
+// it, and one item as a list row. The rows themselves come from the data layer
+// (desktop/data/RecordLists.h).
 //
 // A diet item row reads: name capitalised, day number, meal type name, quantity, unit name, then
 // Calories, Fat, SaturatedFat, Protein, Carbohydrates, Fiber, Sugar, Cholesterol and Sodium, all
@@ -9,16 +10,16 @@
 // kilogram or per pound of body weight as the current user measures.
 #pragma once
 
-#include <vector>
+#include <string>
 
+#include "desktop/data/ScheduleShape.h"
 #include "desktop/data/UserDB.h"
 #include "platform/mfc/Controls.h"
 
-// Each false (with the data layer's sentence left) when the rows cannot be read.
-[[nodiscard]] bool ReadDietSchedules(std::vector<DietScheduleRec>& schedules);
-[[nodiscard]] bool ReadExerciseSchedules(std::vector<ExerciseScheduleRec>& schedules);
-[[nodiscard]] bool ReadDietScheduleItems(WORD scheduleId, std::vector<DietScheduleItemRec>& items);
-[[nodiscard]] bool ReadExerciseScheduleItems(WORD scheduleId, std::vector<ExerciseScheduleItemRec>& items);
+// The period of a diet schedule reads with two decimals (7.00); that of an exercise schedule as a
+// whole number, 7 for a weekly one whatever its Frequency says.
+std::string DietPeriodText(const datalayer::ScheduleRecord& schedule);
+std::string ExercisePeriodText(const datalayer::ScheduleRecord& schedule);
 
 // Appends the item as the list's last row; returns the row's index.
 int AppendDietScheduleItem(CListCtrl& list, const DietScheduleItemRec& item);

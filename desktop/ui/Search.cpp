@@ -58,17 +58,17 @@ bool ReadAsRows(std::vector<CatalogRow>& rows, Read read) {
 // the table's order.
 bool ReadGroups(bool foods, WORD group, std::vector<CatalogRow>& rows) {
   if (foods) {
-    return ReadAsRows<FoodGroupRec>(rows, [&](auto& records) { return ReadFoodGroups(group, records); });
+    return ReadAsRows<FoodGroupRec>(rows, [&](auto& records) { return datalayer::ReadFoodGroups(group, records); });
   }
-  return ReadAsRows<ExerciseGroupRec>(rows, [&](auto& records) { return ReadExerciseGroups(group, records); });
+  return ReadAsRows<ExerciseGroupRec>(rows, [&](auto& records) { return datalayer::ReadExerciseGroups(group, records); });
 }
 
 bool ReadSubGroups(bool foods, WORD group, WORD sub, std::vector<CatalogRow>& rows) {
   if (foods) {
-    return ReadAsRows<FoodSubGroupRec>(rows, [&](auto& records) { return ReadFoodSubGroups(group, sub, records); });
+    return ReadAsRows<FoodSubGroupRec>(rows, [&](auto& records) { return datalayer::ReadFoodSubGroups(group, sub, records); });
   }
   return ReadAsRows<ExerciseSubGroupRec>(rows,
-                                         [&](auto& records) { return ReadExerciseSubGroups(group, sub, records); });
+                                         [&](auto& records) { return datalayer::ReadExerciseSubGroups(group, sub, records); });
 }
 
 // Adds each row to the combo box with its id; the first row's id goes to `firstId`.
@@ -185,8 +185,8 @@ void HSEARCH::OnSearch() {
   const WORD sub = g > 0 && s > 0 ? m_subGroupId : 0;
   std::vector<FoodRec> foods;
   std::vector<ExerciseRec> exercises;
-  const datalayer::SearchOutcome outcome = Foods() ? FindFoods(group, sub, keyword.c_str(), foods)
-                                                   : FindExercises(group, sub, keyword.c_str(), exercises);
+  const datalayer::SearchOutcome outcome = Foods() ? datalayer::FindFoods(group, sub, keyword.c_str(), foods)
+                                                   : datalayer::FindExercises(group, sub, keyword.c_str(), exercises);
   switch (outcome) {
     case datalayer::SearchOutcome::kKeywordRefused:
       ShowErrorString(*this, kStrKeywordRefused);

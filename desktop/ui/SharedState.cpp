@@ -15,9 +15,6 @@ ExerciseRec SearchResultExercise{};
 char NewFoodGroupName[kNewFoodGroupNameChars + 1] = {};
 char NameEntryBuffer[kNameEntryChars + 1] = {};
 int NameEntryMode = 0;
-int ScheduleEditMode = kScheduleEdit;
-DietScheduleRec CurrentDietSchedule{};
-ExerciseScheduleRec CurrentExerciseSchedule{};
 
 void ResetSharedState() {
   FoodClipboard = {};
@@ -35,7 +32,4 @@ void ResetSharedState() {
   NewFoodGroupName[0] = '\0';
   NameEntryBuffer[0] = '\0';
   NameEntryMode = 0;
-  ScheduleEditMode = kScheduleEdit;
-  CurrentDietSchedule = {};
-  CurrentExerciseSchedule = {};
 }

@@ -50,13 +50,6 @@ inline constexpr int kNameEntryChars = 29;
 extern char NameEntryBuffer[kNameEntryChars + 1];
 extern int NameEntryMode;
 
-// Set by the diet and exercise schedules pages just before they open their editor.
-inline constexpr int kScheduleEdit = 0;
-inline constexpr int kScheduleInsert = 1;
-extern int ScheduleEditMode;
-// The schedule each schedules page shows; its editor reads it and rewrites it with what it stored.
-extern DietScheduleRec CurrentDietSchedule;
-extern ExerciseScheduleRec CurrentExerciseSchedule;
 
 // Everything above back to zero: called as the main window starts.
 void ResetSharedState();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -159,13 +160,13 @@ void HUSEREDIT::OnOK() {
     return;
   }
   if (insert) {
-    CNoxRecordset rs;
     // A lookup that fails is no answer: storing then could make a second user of the same name.
-    if (!theDataManager.UserDatabase.SelectUserProfileByName(rs, name.c_str())) {
+    bool taken = false;
+    if (!datalayer::UserNameTaken(name.c_str(), taken)) {
       ShowDataLayerSentence(*this);
       return;
     }
-    if (rs.GetRecordCount() > 0) {
+    if (taken) {
       ShowErrorString(*this, kStrUserExists);
       return;
     }

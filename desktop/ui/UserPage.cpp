@@ -2,8 +2,10 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -13,7 +15,6 @@
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
-#include "desktop/ui/UserRows.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
@@ -26,6 +27,19 @@ constexpr IconButtonEntry kPageButtons[6] = {
 };
 
 std::string String(UINT id) { return mfc::LoadResourceString(id); }
+
+// Every user, and the current user's plans; a failed read shows its sentence and lists nothing.
+bool ReadAllUsers(CWnd& wnd, std::vector<UserProfileRec>& users) {
+  if (datalayer::ReadUsers(0, users)) return true;
+  ShowDataLayerSentence(wnd);
+  return false;
+}
+
+bool ReadPlansOfCurrentUser(CWnd& wnd, std::vector<ProgramRec>& plans) {
+  if (datalayer::ReadPlansOfUser(theDataManager.CurrentUser.UserID, plans)) return true;
+  ShowDataLayerSentence(wnd);
+  return false;
+}
 
 }  // namespace
 
@@ -76,21 +90,19 @@ BOOL HUSERDATABASE::OnInitDialog() {
   m_units.AddString(String(kStrLbsInches).c_str());
   m_units.AddString(String(kStrLbsInches + 1).c_str());
 
-  CNoxRecordset rs;
-  if (!theDataManager.UserDatabase.SelectUserProfile(rs, 0) || rs.GetRecordCount() == 0) {
+  std::vector<UserProfileRec> users;
+  if (!ReadAllUsers(*this, users) || users.empty()) {
     ClearUserFields();
     return TRUE;
   }
-  int chosen = 0;
-  ForEachRecord<UserProfileRec>(*this, rs, [&](int i, const UserProfileRec& user) {
-    m_users.AddString(user.UserName);
-    if (user.UserID == theDataManager.CurrentUser.UserID) chosen = i;
-  });
-  CNoxRecordset again;
-  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
-  ReadRow(again, chosen, &m_user);
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    m_users.AddString(users[i].UserName);
+    if (users[i].UserID == theDataManager.CurrentUser.UserID) chosen = i;
+  }
+  m_user = users[chosen];
   theDataManager.CurrentUser = m_user;
-  m_users.SetCurSel(chosen);
+  m_users.SetCurSel(static_cast<int>(chosen));
   ShowUser();
   if (!ListPlans(-1)) ClearPlanFields();
   return TRUE;
@@ -98,22 +110,15 @@ BOOL HUSERDATABASE::OnInitDialog() {
 
 bool HUSERDATABASE::ListPlans(int selectIndex) {
   m_plans.ResetContent();
-  CNoxRecordset rs;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(rs, theDataManager.CurrentUser.UserID, 0) ||
-      rs.GetRecordCount() == 0) {
-    return false;
-  }
+  std::vector<ProgramRec> plans;
+  if (!ReadPlansOfCurrentUser(*this, plans) || plans.empty()) return false;
   int chosen = selectIndex < 0 ? 0 : selectIndex;
-  ForEachRecord<ProgramRec>(*this, rs, [&](int i, const ProgramRec& plan) {
-    m_plans.AddString(plan.ProgramName);
-    if (selectIndex < 0 && plan.ProgramID == theDataManager.CurrentPlan.ProgramID) chosen = i;
-  });
-  CNoxRecordset again;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(again, theDataManager.CurrentUser.UserID, 0)) {
-    ShowDataLayerSentence(*this);
-    return false;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    m_plans.AddString(plans[i].ProgramName);
+    if (selectIndex < 0 && plans[i].ProgramID == theDataManager.CurrentPlan.ProgramID) chosen = static_cast<int>(i);
   }
-  if (!ReadRow(again, chosen, &m_plan)) return false;
+  if (static_cast<std::size_t>(chosen) >= plans.size()) return false;
+  m_plan = plans[static_cast<std::size_t>(chosen)];
   theDataManager.CurrentPlan = m_plan;
   m_plans.SetCurSel(chosen);
   ShowPlanValues();
@@ -197,17 +202,15 @@ void HUSERDATABASE::OnSelchangeUser() {
   const int k = m_users.GetCurSel() < 0 ? 0 : m_users.GetCurSel();
   m_plans.ResetContent();
   m_users.ResetContent();
-  CNoxRecordset rs;
-  if (!theDataManager.UserDatabase.SelectUserProfile(rs, 0) || rs.GetRecordCount() == 0) {
+  std::vector<UserProfileRec> users;
+  if (!ReadAllUsers(*this, users) || users.empty()) {
     ClearUserFields();
     SetDlgItemText(IDC_PAGE_CURRENT_USER, " ");
     return;
   }
-  ForEachRecord<UserProfileRec>(*this, rs, [&](int, const UserProfileRec& user) { m_users.AddString(user.UserName); });
+  for (const UserProfileRec& user : users) m_users.AddString(user.UserName);
   m_users.SetCurSel(k);
-  CNoxRecordset again;
-  if (!theDataManager.UserDatabase.SelectUserProfile(again, 0)) ShowDataLayerSentence(*this);
-  ReadRow(again, k, &m_user);
+  if (static_cast<std::size_t>(k) < users.size()) m_user = users[static_cast<std::size_t>(k)];
   theDataManager.CurrentUser = m_user;
   ShowUser();
   if (!ListPlans(0)) ClearPlanFields();
@@ -216,13 +219,15 @@ void HUSERDATABASE::OnSelchangeUser() {
 
 void HUSERDATABASE::OnSelchangePlan() {
   const int k = m_plans.GetCurSel() < 0 ? 0 : m_plans.GetCurSel();
-  CNoxRecordset rs;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(rs, theDataManager.CurrentUser.UserID, 0) ||
-      rs.GetRecordCount() == 0) {
+  std::vector<ProgramRec> plans;
+  if (!ReadPlansOfCurrentUser(*this, plans) || plans.empty()) {
     ClearPlanFields();
     return;
   }
-  if (ReadRow(rs, k, &m_plan)) theDataManager.CurrentPlan = m_plan;
+  if (static_cast<std::size_t>(k) < plans.size()) {
+    m_plan = plans[static_cast<std::size_t>(k)];
+    theDataManager.CurrentPlan = m_plan;
+  }
   m_plans.SetCurSel(k);
   ShowPlanValues();
 }
@@ -320,23 +325,23 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
     ShowErrorString(*this, 40154);
     return 0;
   }
-  CNoxRecordset users;
-  UserProfileRec user{};
-  if (!theDataManager.UserDatabase.SelectUserProfile(users, 0) || !ReadRow(users, a, &user)) {
+  std::vector<UserProfileRec> users;
+  if (!datalayer::ReadUsers(0, users) || static_cast<std::size_t>(a) >= users.size()) {
     ShowErrorString(*this, 40177);
     return 0;
   }
+  const UserProfileRec user = users[static_cast<std::size_t>(a)];
   theDataManager.CurrentUser = user;
-  CNoxRecordset plans;
-  if (!theDataManager.UserDatabase.SelectProgramsOfUser(plans, user.UserID, 0)) {
+  std::vector<ProgramRec> plans;
+  if (!datalayer::ReadPlansOfUser(user.UserID, plans)) {
     ShowDataLayerSentence(*this);
     return 0;
   }
-  ProgramRec plan{};
-  if (!ReadRow(plans, b, &plan)) {
+  if (static_cast<std::size_t>(b) >= plans.size()) {
     ShowErrorString(*this, 40176);
     return 0;
   }
+  const ProgramRec plan = plans[static_cast<std::size_t>(b)];
   theDataManager.CurrentPlan = plan;
   if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) ShowErrorString(*this, 40121);
   if (HKEY key = OpenProductKey()) {

@@ -1,43 +1,45 @@
 #include "desktop/ui/UserRows.h"
 
+#include <vector>
+
+#include "desktop/data/RecordLists.h"
+
 namespace {
 
-// `select` opens a set of the rows; `name` and `id` read a row's name and key.
-template <typename Record, typename Select, typename Name, typename Id>
-bool ListChoosing(CWnd& wnd, CComboBox& box, Select select, Name name, Id id, WORD wanted, Record& chosenRecord) {
+// `rows` are the records read; `name` and `id` read a record's name and key.
+template <typename Record, typename Name, typename Id>
+bool ListChoosing(CComboBox& box, const std::vector<Record>& rows, Name name, Id id, WORD wanted,
+                  Record& chosenRecord) {
   box.ResetContent();
-  CNoxRecordset rs;
-  if (!select(rs) || rs.GetRecordCount() == 0) return false;
-  int chosen = 0;
+  if (rows.empty()) return false;
+  std::size_t chosen = 0;
   bool found = false;
-  ForEachRecord<Record>(wnd, rs, [&](int i, const Record& record) {
-    box.AddString(name(record));
-    if (!found && id(record) == wanted) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    box.AddString(name(rows[i]));
+    if (!found && id(rows[i]) == wanted) {
       chosen = i;
       found = true;
     }
-  });
-  CNoxRecordset again;
-  if (!select(again) || !ReadRow(again, chosen, &chosenRecord)) {
-    box.ResetContent();
-    return false;
   }
-  box.SetCurSel(chosen);
+  chosenRecord = rows[chosen];
+  box.SetCurSel(static_cast<int>(chosen));
   return true;
 }
 
 }  // namespace
 
-bool ListUsersChoosing(CWnd& wnd, CComboBox& box, WORD userId, UserProfileRec& user) {
+bool ListUsersChoosing(CWnd&, CComboBox& box, WORD userId, UserProfileRec& user) {
+  std::vector<UserProfileRec> users;
+  if (!datalayer::ReadUsers(0, users)) users.clear();
   return ListChoosing(
-      wnd, box, [](CNoxRecordset& rs) { return theDataManager.UserDatabase.SelectUserProfile(rs, 0); },
-      [](const UserProfileRec& r) { return r.UserName; }, [](const UserProfileRec& r) { return r.UserID; }, userId,
-      user);
+      box, users, [](const UserProfileRec& r) { return r.UserName; }, [](const UserProfileRec& r) { return r.UserID; },
+      userId, user);
 }
 
-bool ListPlansChoosing(CWnd& wnd, CComboBox& box, WORD userId, WORD programId, ProgramRec& plan) {
+bool ListPlansChoosing(CWnd&, CComboBox& box, WORD userId, WORD programId, ProgramRec& plan) {
+  std::vector<ProgramRec> plans;
+  if (!datalayer::ReadPlansOfUser(userId, plans)) plans.clear();
   return ListChoosing(
-      wnd, box, [userId](CNoxRecordset& rs) { return theDataManager.UserDatabase.SelectProgramsOfUser(rs, userId, 0); },
-      [](const ProgramRec& r) { return r.ProgramName; }, [](const ProgramRec& r) { return r.ProgramID; }, programId,
-      plan);
+      box, plans, [](const ProgramRec& r) { return r.ProgramName; }, [](const ProgramRec& r) { return r.ProgramID; },
+      programId, plan);
 }

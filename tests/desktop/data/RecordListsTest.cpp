@@ -1,5 +1,6 @@
-// Records read whole for the dialogs: what each list holds and in which order, what a name
-// narrows, and that a list that cannot be read is a failure with a sentence, never an empty list.
+// The records the desktop's dialogs take from the data layer: each reader hands over every row in
+// the table's order, a failed read is a failure with its sentence and never an empty list, and a
+// lookup answers whether a row matches only when it could look.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,10 @@
 #include "desktop/data/RecordLists.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
+namespace tv::test {
 namespace {
 
-class RecordListsTest : public tv::test::DataLayerTest {
+class RecordListsTest : public DataLayerTest {
  protected:
   void SetUp() override {
     DataLayerTest::SetUp();
@@ -22,13 +24,25 @@ class RecordListsTest : public tv::test::DataLayerTest {
     ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
   }
   void TearDown() override {
-    theDataManager.DailyDatabase.CloseDatabase();
-    theDataManager.UserDatabase.CloseDatabase();
     theDataManager.FoodDatabase.CloseDatabase();
     theDataManager.ExerciseDatabase.CloseDatabase();
+    theDataManager.UserDatabase.CloseDatabase();
+    theDataManager.DailyDatabase.CloseDatabase();
     DataLayerTest::TearDown();
   }
 
+  static WORD AddUser(const char* name) {
+    UserProfileRec user{0, "", 0, 165, 30, 1};
+    std::strcpy(user.UserName, name);
+    EXPECT_TRUE(theDataManager.UserDatabase.InsertUserProfile(&user)) << theDataManager.ErrorText;
+    return user.UserID;
+  }
+  static WORD AddPlan(WORD user, const char* name) {
+    ProgramRec plan{0, user, "", 80, 75, 20050101, 20050130, 0, 1, 0};
+    std::strcpy(plan.ProgramName, name);
+    EXPECT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
+    return plan.ProgramID;
+  }
   static void AddDiet(WORD plan, DWORD date, WORD meal, const char* food, float calories, DWORD id) {
     Exec(theDataManager.DailyDatabase.Database,
          "INSERT INTO DailyDiet VALUES(" + std::to_string(plan) + "," + std::to_string(date) + "," +
@@ -43,6 +57,143 @@ class RecordListsTest : public tv::test::DataLayerTest {
   static std::string Error() { return theDataManager.ErrorText; }
 };
 
+template <typename Record, std::size_t N>
+std::vector<std::string> Names(const std::vector<Record>& rows, char (Record::*name)[N]) {
+  std::vector<std::string> names;
+  for (const Record& row : rows) names.emplace_back(row.*name);
+  return names;
+}
+
+TEST_F(RecordListsTest, UsersAndPlansComeWholeAndByTheirIds) {
+  const WORD ann = AddUser("Ann");
+  const WORD bob = AddUser("Bob");
+  const WORD spring = AddPlan(ann, "Spring");
+  AddPlan(bob, "Summer");
+  AddPlan(ann, "Autumn");
+
+  std::vector<UserProfileRec> users;
+  ASSERT_TRUE(datalayer::ReadUsers(0, users)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(users, &UserProfileRec::UserName), (std::vector<std::string>{"Ann", "Bob"}));
+  ASSERT_TRUE(datalayer::ReadUsers(bob, users));
+  EXPECT_EQ(Names(users, &UserProfileRec::UserName), std::vector<std::string>{"Bob"});
+
+  std::vector<ProgramRec> plans;
+  ASSERT_TRUE(datalayer::ReadPlansOfUser(ann, plans)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(plans, &ProgramRec::ProgramName), (std::vector<std::string>{"Spring", "Autumn"}));
+  ASSERT_TRUE(datalayer::ReadPlans(0, plans));
+  EXPECT_EQ(plans.size(), 3u);
+  ASSERT_TRUE(datalayer::ReadPlans(spring, plans));
+  EXPECT_EQ(Names(plans, &ProgramRec::ProgramName), std::vector<std::string>{"Spring"});
+
+  bool taken = false;
+  ASSERT_TRUE(datalayer::UserNameTaken("Bob", taken));
+  EXPECT_TRUE(taken);
+  ASSERT_TRUE(datalayer::UserNameTaken("Carl", taken));
+  EXPECT_FALSE(taken);
+  ASSERT_TRUE(datalayer::PlanNameTaken("Autumn", taken));
+  EXPECT_TRUE(taken);
+}
+
+TEST_F(RecordListsTest, ScheduleItemsOfTheScheduleTheDayAndTheMeal) {
+  DietScheduleRec diet{0, "Week", 1, 7};
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertDietSchedule(&diet)) << theDataManager.ErrorText;
+  for (WORD meal : {1, 2}) {
+    for (const char* food : {"RICE", "OATS"}) {
+      DietScheduleItemRec item{};
+      item.ScheduleID = diet.ScheduleID;
+      std::strcpy(item.FoodName, food);
+      item.DayNo = 3;
+      item.MealType = meal;
+      ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
+    }
+  }
+  std::vector<DietScheduleItemRec> items;
+  ASSERT_TRUE(datalayer::ReadDietScheduleItems(diet.ScheduleID, items)) << theDataManager.ErrorText;
+  EXPECT_EQ(items.size(), 4u);
+  ASSERT_TRUE(datalayer::ReadDietScheduleItemsOfMeal(diet.ScheduleID, 3, 2, items));
+  ASSERT_EQ(items.size(), 2u);
+  for (const DietScheduleItemRec& item : items) EXPECT_EQ(item.MealType, 2);
+  ASSERT_TRUE(datalayer::ReadDietScheduleItemsOfMeal(diet.ScheduleID, 4, 2, items));
+  EXPECT_TRUE(items.empty());
+
+  ExerciseScheduleRec exercise{0, "Days", 0, 5};
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseSchedule(&exercise)) << theDataManager.ErrorText;
+  const struct {
+    WORD day;
+    const char* name;
+  } kExercises[] = {{1, "JOGGING"}, {2, "ROWING"}, {2, "SWIMMING"}};
+  for (const auto& exerciseItem : kExercises) {
+    ExerciseScheduleItemRec item{};
+    item.ScheduleID = exercise.ScheduleID;
+    std::strcpy(item.ExerciseName, exerciseItem.name);
+    item.DayNo = exerciseItem.day;
+    ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) << theDataManager.ErrorText;
+  }
+  std::vector<ExerciseScheduleItemRec> day2;
+  ASSERT_TRUE(datalayer::ReadExerciseScheduleItemsOfDay(exercise.ScheduleID, 2, day2)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(day2, &ExerciseScheduleItemRec::ExerciseName), (std::vector<std::string>{"ROWING", "SWIMMING"}));
+  std::vector<ExerciseScheduleRec> schedules;
+  ASSERT_TRUE(datalayer::ReadExerciseSchedules(schedules));
+  EXPECT_EQ(Names(schedules, &ExerciseScheduleRec::ScheduleName), std::vector<std::string>{"Days"});
+}
+
+TEST_F(RecordListsTest, TheCataloguesLevelsAndLookups) {
+  std::vector<FoodGroupRec> groups;
+  ASSERT_TRUE(datalayer::ReadFoodGroups(groups)) << theDataManager.ErrorText;
+  EXPECT_EQ(Names(groups, &FoodGroupRec::FoodGroupName), std::vector<std::string>{"FRUITS"});
+  FoodSubGroupRec sub{};
+  sub.FoodGroupID = groups[0].FoodGroupID;
+  std::strcpy(sub.FoodSubGroupName, "APPLES");
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
+  FoodRec food{};
+  food.FoodGroupID = sub.FoodGroupID;
+  food.FoodSubGroupID = sub.FoodSubGroupID;
+  std::strcpy(food.FoodName, "GREEN APPLE");
+  food.Size = 1;
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
+  const auto group = static_cast<short>(sub.FoodGroupID);
+  const auto subId = static_cast<short>(sub.FoodSubGroupID);
+
+  std::vector<FoodSubGroupRec> subs;
+  ASSERT_TRUE(datalayer::ReadFoodSubGroups(group, subs));
+  EXPECT_EQ(Names(subs, &FoodSubGroupRec::FoodSubGroupName), std::vector<std::string>{"APPLES"});
+  std::vector<FoodRec> foods;
+  ASSERT_TRUE(datalayer::ReadFoods(group, subId, foods));
+  EXPECT_EQ(Names(foods, &FoodRec::FoodName), std::vector<std::string>{"GREEN APPLE"});
+  bool found = false;
+  ASSERT_TRUE(datalayer::FoodNameTaken(group, subId, "GREEN APPLE", found));
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(datalayer::FoodNameTaken(group, subId, "RED APPLE", found));
+  EXPECT_FALSE(found);
+  ASSERT_TRUE(datalayer::FoodSubGroupStored(group, static_cast<short>(subId + 1), found));
+  EXPECT_FALSE(found);
+
+  std::vector<ExerciseGroupRec> exerciseGroups;
+  ASSERT_TRUE(datalayer::ReadExerciseGroups(exerciseGroups));
+  EXPECT_EQ(Names(exerciseGroups, &ExerciseGroupRec::ExerciseGroupName), std::vector<std::string>{"WALKING"});
+  ASSERT_TRUE(datalayer::ExerciseNameTaken("BRISK WALK", found));
+  EXPECT_FALSE(found);
+}
+
+TEST_F(RecordListsTest, AReadThatFailsIsAFailureWithItsSentenceNeverNoRows) {
+  AddUser("Ann");
+  std::vector<UserProfileRec> users;
+  ASSERT_TRUE(datalayer::ReadUsers(0, users));
+  ASSERT_EQ(users.size(), 1u);
+  theDataManager.UserDatabase.CloseDatabase();
+  theDataManager.FoodDatabase.CloseDatabase();
+  theDataManager.ErrorText[0] = '\0';
+  EXPECT_FALSE(datalayer::ReadUsers(0, users));
+  EXPECT_TRUE(users.empty()) << "no row that was not read";
+  EXPECT_STRNE(theDataManager.ErrorText, "");
+  bool taken = true;
+  EXPECT_FALSE(datalayer::UserNameTaken("Ann", taken));
+  std::vector<DietScheduleItemRec> items;
+  EXPECT_FALSE(datalayer::ReadDietScheduleItems(1, items));
+  std::vector<FoodGroupRec> groups;
+  EXPECT_FALSE(datalayer::ReadFoodGroups(groups));
+}
+
 TEST_F(RecordListsTest, TheDaysRowsAreThoseOfThePlanAndDayAndANameNarrowsTheExercises) {
   AddDiet(1, 20050102, kMealLunch, "OATS", 150, 1);
   AddDiet(1, 20050102, kMealBreakfast, "MILK", 60, 2);
@@ -53,19 +204,19 @@ TEST_F(RecordListsTest, TheDaysRowsAreThoseOfThePlanAndDayAndANameNarrowsTheExer
   AddExer(2, 20050102, "WALKING", 45, 3);
 
   std::vector<DailyDietRec> diet;
-  ASSERT_TRUE(ReadDailyDiet(1, 20050102, diet)) << Error();
+  ASSERT_TRUE(datalayer::ReadDailyDiet(1, 20050102, diet)) << Error();
   std::vector<std::string> foods;
   for (const DailyDietRec& row : diet) foods.push_back(row.DietFoodName);
   EXPECT_EQ(foods, (std::vector<std::string>{"MILK", "OATS"}));
 
   std::vector<DailyExerRec> exer;
-  ASSERT_TRUE(ReadDailyExer(1, 20050102, nullptr, exer)) << Error();
+  ASSERT_TRUE(datalayer::ReadDailyExer(1, 20050102, nullptr, exer)) << Error();
   EXPECT_EQ(exer.size(), 2u);
-  ASSERT_TRUE(ReadDailyExer(1, 20050102, "WALKING", exer)) << Error();
+  ASSERT_TRUE(datalayer::ReadDailyExer(1, 20050102, "WALKING", exer)) << Error();
   ASSERT_EQ(exer.size(), 1u);
   EXPECT_EQ(exer[0].ExerTimeSpent, 30.0f);
   // A list read again holds that read only.
-  ASSERT_TRUE(ReadDailyExer(1, 20050104, nullptr, exer)) << Error();
+  ASSERT_TRUE(datalayer::ReadDailyExer(1, 20050104, nullptr, exer)) << Error();
   EXPECT_TRUE(exer.empty());
 }
 
@@ -82,25 +233,25 @@ TEST_F(RecordListsTest, CatalogueListsCountsAndSearchesReadTheRecordsAsStored) {
   ASSERT_TRUE(theDataManager.FoodDatabase.InsertMealItem(item)) << Error();
 
   std::vector<MealRec> meals;
-  ASSERT_TRUE(ReadMeals(meals)) << Error();
+  ASSERT_TRUE(datalayer::ReadMeals(meals)) << Error();
   ASSERT_EQ(meals.size(), 1u);
   EXPECT_STREQ(meals[0].MealName, "Lunch");
   std::vector<MealItemRec> items;
-  ASSERT_TRUE(ReadMealItems(meal.MealID, items)) << Error();
+  ASSERT_TRUE(datalayer::ReadMealItems(meal.MealID, items)) << Error();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Quantity, 50.0f);
   int count = -1;
-  ASSERT_TRUE(CountMealItems(meal.MealID, "oats", count)) << Error();
+  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "oats", count)) << Error();
   EXPECT_EQ(count, 1) << "names are matched in capitals";
-  ASSERT_TRUE(CountMealItems(meal.MealID, "RICE", count)) << Error();
+  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "RICE", count)) << Error();
   EXPECT_EQ(count, 0);
 
   std::vector<FoodGroupRec> groups;
-  ASSERT_TRUE(ReadFoodGroups(0, groups)) << Error();
+  ASSERT_TRUE(datalayer::ReadFoodGroups(0, groups)) << Error();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_STREQ(groups[0].FoodGroupName, "FRUITS");
   std::vector<ExerciseGroupRec> exerciseGroups;
-  ASSERT_TRUE(ReadExerciseGroups(1, exerciseGroups)) << Error();
+  ASSERT_TRUE(datalayer::ReadExerciseGroups(1, exerciseGroups)) << Error();
   ASSERT_EQ(exerciseGroups.size(), 1u);
   EXPECT_STREQ(exerciseGroups[0].ExerciseGroupName, "WALKING");
 
@@ -113,10 +264,10 @@ TEST_F(RecordListsTest, CatalogueListsCountsAndSearchesReadTheRecordsAsStored) {
   food.Calories = 52;
   ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << Error();
   std::vector<FoodRec> found;
-  EXPECT_EQ(FindFoods(0, 0, "apple", found), datalayer::SearchOutcome::kOpen) << Error();
+  EXPECT_EQ(datalayer::FindFoods(0, 0, "apple", found), datalayer::SearchOutcome::kOpen) << Error();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Calories, 52.0f);
-  EXPECT_EQ(FindFoods(0, 0, std::string(21, '\'').c_str(), found), datalayer::SearchOutcome::kKeywordRefused);
+  EXPECT_EQ(datalayer::FindFoods(0, 0, std::string(21, '\'').c_str(), found), datalayer::SearchOutcome::kKeywordRefused);
   EXPECT_TRUE(found.empty());
 }
 
@@ -132,28 +283,29 @@ TEST_F(RecordListsTest, AListThatCannotBeReadIsAFailureWithASentenceNeverAnEmpty
   };
   std::strcpy(theDataManager.ErrorText, "earlier");
   std::vector<DailyDietRec> diet;
-  EXPECT_TRUE(failsWithSentence(ReadDailyDiet(1, 20050102, diet)));
+  EXPECT_TRUE(failsWithSentence(datalayer::ReadDailyDiet(1, 20050102, diet)));
   std::vector<DailyExerRec> exer;
-  EXPECT_TRUE(failsWithSentence(ReadDailyExer(1, 20050102, nullptr, exer)));
+  EXPECT_TRUE(failsWithSentence(datalayer::ReadDailyExer(1, 20050102, nullptr, exer)));
   std::vector<MealRec> meals;
-  EXPECT_TRUE(failsWithSentence(ReadMeals(meals)));
+  EXPECT_TRUE(failsWithSentence(datalayer::ReadMeals(meals)));
   int count = 0;
-  EXPECT_TRUE(failsWithSentence(CountExerciseSetItems(1, "WALKING", count)));
+  EXPECT_TRUE(failsWithSentence(datalayer::CountExerciseSetItems(1, "WALKING", count)));
   std::vector<ProgramRec> plans;
-  EXPECT_TRUE(failsWithSentence(ReadPlansOfUser(1, plans)));
+  EXPECT_TRUE(failsWithSentence(datalayer::ReadPlansOfUser(1, plans)));
   DietScheduleRec schedule{};
-  EXPECT_TRUE(failsWithSentence(ReadDietSchedule(1, schedule)));
+  EXPECT_TRUE(failsWithSentence(datalayer::ReadDietSchedule(1, schedule)));
   std::vector<ExerciseRec> found;
-  EXPECT_EQ(FindExercises(0, 0, "walk", found), datalayer::SearchOutcome::kFailed);
+  EXPECT_EQ(datalayer::FindExercises(0, 0, "walk", found), datalayer::SearchOutcome::kFailed);
 }
 
 TEST_F(RecordListsTest, AScheduleThatIsNotThereIsAFailure) {
   DietScheduleRec schedule{};
   std::strcpy(theDataManager.ErrorText, "earlier");
-  EXPECT_FALSE(ReadDietSchedule(7, schedule));
+  EXPECT_FALSE(datalayer::ReadDietSchedule(7, schedule));
   EXPECT_STREQ(theDataManager.ErrorText, "Operation failure! Please try again!");
   ExerciseScheduleRec exercise{};
-  EXPECT_FALSE(ReadExerciseSchedule(7, exercise));
+  EXPECT_FALSE(datalayer::ReadExerciseSchedule(7, exercise));
 }
 
 }  // namespace
+}  // namespace tv::test

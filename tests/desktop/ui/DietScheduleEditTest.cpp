@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/DietScheduleEdit.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/ScheduleRows.h"
@@ -130,29 +131,32 @@ class DietScheduleEditTest : public ShellTest {
 
   static std::vector<DietScheduleItemRec> Items(WORD schedule) {
     std::vector<DietScheduleItemRec> items;
-    EXPECT_TRUE(ReadDietScheduleItems(schedule, items)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadDietScheduleItems(schedule, items)) << theDataManager.ErrorText;
     return items;
   }
 
   static std::vector<DietScheduleRec> Schedules() {
     std::vector<DietScheduleRec> schedules;
-    EXPECT_TRUE(ReadDietSchedules(schedules)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadDietSchedules(schedules)) << theDataManager.ErrorText;
     return schedules;
   }
 
-  // Runs the editor as the page does: the mode and the shown schedule set first. The script
+  // Runs the editor as the page does, on the shown schedule. The script
   // closes it or Cancel does. Answers DoModal's result.
   INT_PTR RunEditor(int mode, const DietScheduleRec& shown, const std::function<void(DialogRobot&)>& script) {
-    ScheduleEditMode = mode;
-    CurrentDietSchedule = shown;
-    HDIETSCHEDIT dlg;
+    datalayer::ScheduleRecord shownRecord = datalayer::AsScheduleRecord(shown);
+    HDIETSCHEDIT dlg(mode, shownRecord);
     const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
       script(r);
       if (!Ended(r)) r.Click(IDCANCEL);
     });
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+    current_ = datalayer::AsKindRecord<DietScheduleRec>(shownRecord);
     return result;
   }
+
+  // The page's schedule as the last editor left it.
+  DietScheduleRec current_{};
 
   static void Pick(DialogRobot& r, const char* group, const char* food) {
     r.ChooseComboText(IDC_DIETSCHED_EDIT_GROUP, group);
@@ -304,11 +308,11 @@ TEST_F(DietScheduleEditTest, InsertModeChecksNameAndPeriodAndReadsTheNewSchedule
                                                "Invalid period value!", "Invalid period value!"}));
   std::vector<DietScheduleRec> schedules = Schedules();
   ASSERT_EQ(schedules.size(), 2u);
-  EXPECT_STREQ(CurrentDietSchedule.ScheduleName, "Ann's two weeks");
-  EXPECT_EQ(CurrentDietSchedule.ScheduleID, schedules[1].ScheduleID);
-  EXPECT_NE(CurrentDietSchedule.ScheduleID, week.ScheduleID);
-  EXPECT_EQ(CurrentDietSchedule.Frequency, 14);
-  EXPECT_EQ(CurrentDietSchedule.WeeklySchedule, 0);
+  EXPECT_STREQ(current_.ScheduleName, "Ann's two weeks");
+  EXPECT_EQ(current_.ScheduleID, schedules[1].ScheduleID);
+  EXPECT_NE(current_.ScheduleID, week.ScheduleID);
+  EXPECT_EQ(current_.Frequency, 14);
+  EXPECT_EQ(current_.WeeklySchedule, 0);
 
   // The name of the schedule the page showed creates nothing; Weekly makes a period of 7.
   EXPECT_EQ(RunEditor(kScheduleInsert, week,
@@ -356,12 +360,12 @@ TEST_F(DietScheduleEditTest, EditModeChangesThePeriodAndTheWeeklyFlagAndDropsThe
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Diet Schedule name is empty or not changed!",
                                                "Diet Schedule name is empty or not changed!",
                                                "Invalid period value!"}));
-  EXPECT_EQ(CurrentDietSchedule.Frequency, 7);
+  EXPECT_EQ(current_.Frequency, 7);
   std::vector<WORD> days;
   for (const DietScheduleItemRec& item : Items(fortnight.ScheduleID)) days.push_back(item.DayNo);
   EXPECT_EQ(days, (std::vector<WORD>{1, 7}));
 
-  const DietScheduleRec shortened = CurrentDietSchedule;
+  const DietScheduleRec shortened = current_;
   RunEditor(kScheduleEdit, shortened, [&](DialogRobot& r) {
     r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "5");
     r.Click(IDC_DIETSCHED_EDIT_WEEKLY);
@@ -370,12 +374,12 @@ TEST_F(DietScheduleEditTest, EditModeChangesThePeriodAndTheWeeklyFlagAndDropsThe
     r.Click(IDC_DIETSCHED_EDIT_UPDATE);
   });
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
-  EXPECT_EQ(CurrentDietSchedule.WeeklySchedule, 1);
-  EXPECT_EQ(CurrentDietSchedule.Frequency, 7);
+  EXPECT_EQ(current_.WeeklySchedule, 1);
+  EXPECT_EQ(current_.Frequency, 7);
   EXPECT_EQ(Items(fortnight.ScheduleID).size(), 2u);
 
   // A weekly schedule opens with its period held at 7, and a day beyond it is refused.
-  RunEditor(kScheduleEdit, CurrentDietSchedule, [&](DialogRobot& r) {
+  RunEditor(kScheduleEdit, current_, [&](DialogRobot& r) {
     EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_PERIOD), "7.00");
     EXPECT_FALSE(r.Item(IDC_DIETSCHED_EDIT_PERIOD)->IsWindowEnabled());
     Pick(r, "Zz Test Foods", "Oats");

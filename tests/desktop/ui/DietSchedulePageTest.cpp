@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/DietScheduleEdit.h"
@@ -163,7 +164,7 @@ class DietSchedulePageTest : public ShellTest {
 
   static std::vector<std::string> ScheduleNames() {
     std::vector<DietScheduleRec> schedules;
-    EXPECT_TRUE(ReadDietSchedules(schedules)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadDietSchedules(schedules)) << theDataManager.ErrorText;
     std::vector<std::string> names;
     for (const DietScheduleRec& s : schedules) names.push_back(s.ScheduleName);
     return names;
@@ -375,11 +376,10 @@ TEST_F(DietSchedulePageTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndS
     EXPECT_EQ(Activations(other), std::vector<std::string>{});
     EXPECT_EQ(Activations(third), std::vector<std::string>{"3/20260601/20260531/0"});
     std::vector<DietScheduleItemRec> items;
-    ASSERT_TRUE(ReadDietScheduleItems(gone, items));
+    ASSERT_TRUE(datalayer::ReadDietScheduleItems(gone, items));
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(Entries(page), (std::vector<std::string>{"Kept", "Last"}));
     EXPECT_EQ(Selected(page), "Kept");
-    EXPECT_EQ(CurrentDietSchedule.ScheduleID, kept);
     EXPECT_EQ(Text(page, IDC_DIETSCHED_PERIOD), "2.00");
     EXPECT_EQ(Names(page), std::vector<std::string>{"Oats"});
     EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
@@ -456,7 +456,7 @@ TEST_F(DietSchedulePageTest, ARefusedActivationOrDeactivationShowsTheSentenceAnd
 }
 
 TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEditor) {
-  const WORD week = AddSchedule("Zesty week", 1, 7);
+  AddSchedule("Zesty week", 1, 7);
   const WORD days = AddSchedule("Apple days", 0, 12);
   AddItem(days, "GREEN APPLE", 3, kMealSnack, 52.5f, 0);
   AddItem(days, "rice", 12, kMealDinner, 130, 4);
@@ -470,7 +470,6 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
     EXPECT_EQ(PickerDay(page), kToday);
 
     page.ChooseComboText(IDC_DIETSCHED_NAME, "Apple days");
-    EXPECT_EQ(CurrentDietSchedule.ScheduleID, days);
     EXPECT_EQ(Text(page, IDC_DIETSCHED_PERIOD), "12.00");
     EXPECT_FALSE(Checked(page, IDC_DIETSCHED_WEEKLY));
     // Stored order (by name); units 0 and above 1000 read as kg.
@@ -487,16 +486,16 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
     for (int answer : {IDCANCEL, IDOK}) {
       SCOPED_TRACE(answer);
       int mode = -1;
-      WORD edited = 0;
+      std::string edited;
       driver_.QueueDialog([&](DialogRobot& e) {
-        mode = ScheduleEditMode;
-        edited = CurrentDietSchedule.ScheduleID;
+        mode = e.Item(IDC_DIETSCHED_EDIT_INSERT)->IsWindowEnabled() ? kScheduleInsert : kScheduleEdit;
+        edited = Text(e, IDC_DIETSCHED_EDIT_NAME);
         AddItem(days, answer == IDOK ? "PEAR" : "PLUM", 2, kMealLunch, 10);
         e.Click(answer);
       });
       page.Click(IDC_DIETSCHED_EDIT);
       EXPECT_EQ(mode, kScheduleEdit);
-      EXPECT_EQ(edited, days);
+      EXPECT_EQ(edited, "Apple days");
       EXPECT_EQ(Selected(page), "Apple days");
     }
     EXPECT_EQ(Names(page), (std::vector<std::string>{"Green Apple", "Oats", "Pear", "Plum", "Rice"}));
@@ -504,7 +503,7 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
     // Insert: the page is back on the first schedule in stored order, not the new one.
     int mode = -1;
     driver_.QueueDialog([&](DialogRobot& e) {
-      mode = ScheduleEditMode;
+      mode = e.Item(IDC_DIETSCHED_EDIT_INSERT)->IsWindowEnabled() ? kScheduleInsert : kScheduleEdit;
       AddSchedule("Aardvark plan", 0, 3);
       e.Click(IDCANCEL);
     });
@@ -512,7 +511,6 @@ TEST_F(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
     EXPECT_EQ(mode, kScheduleInsert);
     EXPECT_EQ(Entries(page), (std::vector<std::string>{"Zesty week", "Apple days", "Aardvark plan"}));
     EXPECT_EQ(Selected(page), "Zesty week");
-    EXPECT_EQ(CurrentDietSchedule.ScheduleID, week);
   });
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }

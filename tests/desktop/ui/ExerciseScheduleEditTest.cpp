@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/ScheduleRows.h"
@@ -110,25 +111,29 @@ class ExerciseScheduleEditTest : public ShellTest {
 
   static std::vector<ExerciseScheduleItemRec> Items(WORD schedule) {
     std::vector<ExerciseScheduleItemRec> items;
-    EXPECT_TRUE(ReadExerciseScheduleItems(schedule, items)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadExerciseScheduleItems(schedule, items)) << theDataManager.ErrorText;
     return items;
   }
 
   static std::vector<ExerciseScheduleRec> Schedules() {
     std::vector<ExerciseScheduleRec> schedules;
-    EXPECT_TRUE(ReadExerciseSchedules(schedules)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadExerciseSchedules(schedules)) << theDataManager.ErrorText;
     return schedules;
   }
 
   INT_PTR RunEditor(int mode, const ExerciseScheduleRec& shown, const std::function<void(DialogRobot&)>& script) {
-    ScheduleEditMode = mode;
-    CurrentExerciseSchedule = shown;
-    HEXERSCHEDIT dlg;
-    return driver_.RunModal(dlg, [&](DialogRobot& r) {
+    datalayer::ScheduleRecord shownRecord = datalayer::AsScheduleRecord(shown);
+    HEXERSCHEDIT dlg(mode, shownRecord);
+    const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
       script(r);
       if (!Ended(r)) r.Click(IDCANCEL);
     });
+    current_ = datalayer::AsKindRecord<ExerciseScheduleRec>(shownRecord);
+    return result;
   }
+
+  // The page's schedule as the last editor left it.
+  ExerciseScheduleRec current_{};
 
   static void Pick(DialogRobot& r, const char* group, const char* sub, const char* exercise) {
     r.ChooseComboText(IDC_EXSCHED_EDIT_GROUP, group);
@@ -262,7 +267,7 @@ TEST_F(ExerciseScheduleEditTest, InsertModeCreatesTheScheduleWithItemsLeftForLat
   EXPECT_STREQ(schedules[1].ScheduleName, "Ann's 'long' run");
   EXPECT_EQ(schedules[1].WeeklySchedule, 0);
   EXPECT_EQ(schedules[1].Frequency, 14);
-  EXPECT_EQ(CurrentExerciseSchedule.ScheduleID, schedules[1].ScheduleID);
+  EXPECT_EQ(current_.ScheduleID, schedules[1].ScheduleID);
   EXPECT_NE(schedules[1].ScheduleID, shown.ScheduleID);
 
   // A weekly schedule spans a week whatever the period box held.
@@ -330,7 +335,7 @@ TEST_F(ExerciseScheduleEditTest, EditModeStoresAChangedScheduleDroppingTheDaysBe
   ASSERT_EQ(schedules.size(), 1u);
   EXPECT_STREQ(schedules[0].ScheduleName, "Fortnight");
   EXPECT_EQ(schedules[0].Frequency, 7);
-  EXPECT_EQ(CurrentExerciseSchedule.Frequency, 7);
+  EXPECT_EQ(current_.Frequency, 7);
   std::vector<ExerciseScheduleItemRec> items = Items(schedule.ScheduleID);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].DayNo, 3);
@@ -368,7 +373,9 @@ TEST_F(ExerciseScheduleEditTest, RemovingDeletesTheChosenRowsOwnItemByItsWholeKe
     driver_.AnswerMessageBoxes({IDNO});
     r.Click(IDC_EXSCHED_EDIT_REMOVE);
     EXPECT_EQ(Items(schedule.ScheduleID).size(), 4u);
-    // No leaves the choice: the next Remove asks again about the same row.
+    // No leaves no row chosen, the list's selection included, so the row is clicked again.
+    r.Click(IDC_EXSCHED_EDIT_REMOVE);
+    r.ClickListItem(IDC_EXSCHED_EDIT_LIST, 2);
     driver_.AnswerMessageBoxes({IDYES});
     r.Click(IDC_EXSCHED_EDIT_REMOVE);
     auto* list = static_cast<CListCtrl*>(r.Item(IDC_EXSCHED_EDIT_LIST));
@@ -379,10 +386,10 @@ TEST_F(ExerciseScheduleEditTest, RemovingDeletesTheChosenRowsOwnItemByItsWholeKe
   const std::string ask = "Are you sure to delete this exercise schedule item?";
   const std::string select = "Select the item you want to delete";
   const std::vector<mfc::test::MessageBoxRecord> boxes = driver_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 5u);
   EXPECT_EQ(boxes[1].caption, "Trimvantage Version 4.1");
   EXPECT_EQ(boxes[1].icon, static_cast<UINT>(MB_ICONQUESTION));
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{select, ask, ask, select}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{select, ask, select, ask, select}));
   const std::vector<ExerciseScheduleItemRec> items = Items(schedule.ScheduleID);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].DayNo, 1);

@@ -12,6 +12,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/ExerciseScheduleEdit.h"
 #include "desktop/ui/ExerciseSchedulePage.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
@@ -395,7 +396,7 @@ TEST_F(ExerciseSchedulePageTest, SecondScheduleActivatedReplacesTheFirstForThatP
 TEST_F(ExerciseSchedulePageTest, DeletingSchedulesShowsTheNewLastOneAndFinallyDisablesTheSwitches) {
   AddUserAndPlan(1);
   AddSchedule("Alpha", 1, 7);
-  AddSchedule("Beta", 0, 10);
+  const WORD beta = AddSchedule("Beta", 0, 10);
   const WORD gamma = AddSchedule("Gamma", 0, 3);
   AddItem(gamma, "ROWING", 1, 20, 0.1f);
   OnPage([&](DialogRobot& main, DialogRobot& page) {
@@ -411,13 +412,12 @@ TEST_F(ExerciseSchedulePageTest, DeletingSchedulesShowsTheNewLastOneAndFinallyDi
     EXPECT_EQ(ScheduleNames(), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(Entries(page), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(Selected(page), "Beta");
-    EXPECT_STREQ(CurrentExerciseSchedule.ScheduleName, "Beta");
     EXPECT_EQ(Text(page, IDC_EXSCHED_PERIOD), "10");
     EXPECT_EQ(ItemCount(page), 0);
     // Ticking Active now starts the schedule shown.
     StartOn(page, Path::kCheckBox, kMonday);
     ASSERT_EQ(Activations(plan_.ProgramID).size(), 1u);
-    EXPECT_EQ(Activations(plan_.ProgramID)[0].rfind(std::to_string(CurrentExerciseSchedule.ScheduleID) + "/", 0), 0u);
+    EXPECT_EQ(Activations(plan_.ProgramID)[0].rfind(std::to_string(beta) + "/", 0), 0u);
 
     for (const char* shownAfter : {"Alpha", ""}) {
       driver_.AnswerMessageBoxes({IDYES});
@@ -524,21 +524,19 @@ TEST_F(ExerciseSchedulePageTest, EditorOpensInItsModeOnTheShownScheduleAndThePag
     page.ChooseComboText(IDC_EXSCHED_NAME, "Second");
     ExpectInactive(page);
     driver_.QueueDialog([&](DialogRobot& editor) {
-      EXPECT_EQ(ScheduleEditMode, kScheduleEdit);
-      EXPECT_EQ(CurrentExerciseSchedule.ScheduleID, second);
-      ExerciseScheduleRec renamed = CurrentExerciseSchedule;
-      std::strcpy(renamed.ScheduleName, "Second Renamed");
+      EXPECT_FALSE(editor.Item(IDC_EXSCHED_EDIT_INSERT)->IsWindowEnabled()) << "edit mode";
+      EXPECT_EQ(Text(editor, IDC_EXSCHED_EDIT_NAME), "Second");
+      ExerciseScheduleRec renamed{second, "Second Renamed", 0, 10};
       EXPECT_TRUE(theDataManager.UserDatabase.UpdateExerciseSchedule(&renamed)) << theDataManager.ErrorText;
       editor.Click(IDCANCEL);
     });
     page.Click(IDC_EXSCHED_EDIT);
     EXPECT_EQ(Entries(page), (std::vector<std::string>{"First", "Second Renamed"}));
     EXPECT_EQ(Selected(page), "First");
-    EXPECT_EQ(CurrentExerciseSchedule.ScheduleID, first);
     ExpectActive(page, 20260504);
 
     driver_.QueueDialog([&](DialogRobot& editor) {
-      EXPECT_EQ(ScheduleEditMode, kScheduleInsert);
+      EXPECT_TRUE(editor.Item(IDC_EXSCHED_EDIT_INSERT)->IsWindowEnabled()) << "insert mode";
       AddSchedule("Third", 0, 5);
       editor.Click(IDCANCEL);
     });

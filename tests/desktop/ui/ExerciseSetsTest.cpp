@@ -101,13 +101,13 @@ class ExerciseSetsTest : public ShellTest {
 
   static std::vector<ExerciseSuitItemRec> Items(WORD set) {
     std::vector<ExerciseSuitItemRec> items;
-    EXPECT_TRUE(ReadExerciseSetItems(set, items)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadExerciseSetItems(set, items)) << theDataManager.ErrorText;
     return items;
   }
 
   static std::vector<ExerciseSuitRec> Sets() {
     std::vector<ExerciseSuitRec> sets;
-    EXPECT_TRUE(ReadExerciseSets(sets)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadExerciseSets(sets)) << theDataManager.ErrorText;
     return sets;
   }
 

@@ -138,13 +138,13 @@ class MealsTest : public ShellTest {
 
   static std::vector<MealItemRec> Items(WORD meal) {
     std::vector<MealItemRec> items;
-    EXPECT_TRUE(ReadMealItems(meal, items)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadMealItems(meal, items)) << theDataManager.ErrorText;
     return items;
   }
 
   static std::vector<MealRec> Meals() {
     std::vector<MealRec> meals;
-    EXPECT_TRUE(ReadMeals(meals)) << theDataManager.ErrorText;
+    EXPECT_TRUE(datalayer::ReadMeals(meals)) << theDataManager.ErrorText;
     return meals;
   }
 
