@@ -41,7 +41,6 @@
 #include <vector>
 
 #include "engine/NoxClasses.h"
-#include "engine/sql/NoxCreateParse.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "base/Bytes.h"
-#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/win/WinFile.h"
 
 namespace {

@@ -13,14 +13,32 @@
 // GetText stays valid until the next text request, move or close of that recordset. A CNoxBlob
 // owns its large-value descriptor only when it read it itself (LoadFromRecord, or GetBlob of a
 // recordset, which hands over the descriptor it read). Every object is used on one thread.
+//
+// This is the engine's public face for statements and tables (engine/PublicHeaders.cmake lists
+// the others). Callers that work on a handle directly (GetHandle, GetResultSet), as the tools, the
+// exchange and the data layer do, reach the functions these classes forward to through it: the
+// handle and lifecycle, table descriptors, the catalogue, notes and keys, the cursor, copies,
+// inserts and updates, the create and alter texts, the token rules statement texts are read by
+// and the result texts. Those headers are private to the engine; code outside engine/ includes
+// this one instead.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/Nox.h"
+#include "engine/NoxCatalog.h"
+#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxInsert.h"
+#include "engine/NoxResultText.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxTableCopy.h"
+#include "engine/NoxTableNotes.h"
+#include "engine/NoxUpdate.h"
+#include "engine/sql/NoxAlterParse.h"
+#include "engine/sql/NoxCreateText.h"
+#include "engine/sql/NoxLexer.h"
 #include "engine/storage/ZpoContext.h"
 
 class CNoxBlob;

@@ -3,17 +3,22 @@
 #   - desktop/ui reaches the engine only through the data layer: no include of engine/;
 #   - Qt stays inside platform/mfc: no Qt include (<QWidget>, <QtCore/QString>) in any other
 #     product folder;
-#   - platform/ and base/ are below the engine: no include of engine/.
+#   - platform/ and base/ are below the engine: no include of engine/;
+#   - outside the engine, its own tests (tests/engine) and its fuzz targets (tests/fuzz), only the
+#     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake).
 # Every include that breaks a wall is listed with its file and line, and the check fails.
+cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "IncludeWalls.cmake needs -DSOURCE_DIR=<repository root>")
 endif()
 
 set(violations "")
+include("${CMAKE_CURRENT_LIST_DIR}/../engine/PublicHeaders.cmake")
 
-# check_wall(FOLDERS... EXCEPT folders... PATTERN regex WHY text)
+# check_wall(FOLDERS... EXCEPT folders... PATTERN regex ALLOW includes... WHY text): an include that
+# matches PATTERN breaks the wall unless the path it names is one of ALLOW.
 function(check_wall)
-  cmake_parse_arguments(arg "" "PATTERN;WHY" "FOLDERS;EXCEPT" ${ARGN})
+  cmake_parse_arguments(arg "" "PATTERN;WHY" "FOLDERS;EXCEPT;ALLOW" ${ARGN})
   foreach(folder IN LISTS arg_FOLDERS)
     if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
       continue()
@@ -34,6 +39,12 @@ function(check_wall)
       file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
       foreach(line IN LISTS lines)
         if(line MATCHES "${arg_PATTERN}")
+          if(line MATCHES "include[ \t]*[\"<]([^\">]*)[\">]")
+            set(named "${CMAKE_MATCH_1}")
+            if(named IN_LIST arg_ALLOW)
+              continue()
+            endif()
+          endif()
           string(STRIP "${line}" line)
           list(APPEND violations "${file}: ${line}  (${arg_WHY})")
         endif()
@@ -50,6 +61,9 @@ check_wall(FOLDERS desktop/ui PATTERN "${engine_include}" WHY "the desktop reach
 check_wall(FOLDERS base engine desktop platform tools conduit syncprovider installer EXCEPT platform/mfc
            PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
 check_wall(FOLDERS platform base PATTERN "${engine_include}" WHY "platform/ and base/ are below the engine")
+check_wall(FOLDERS base bench conduit desktop installer platform syncprovider tests tools
+           EXCEPT tests/engine tests/fuzz PATTERN "${engine_include}" ALLOW ${TV_ENGINE_PUBLIC_HEADERS}
+           WHY "outside the engine only its public headers are included")
 
 if(violations)
   list(LENGTH violations count)

@@ -13,11 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/Nox.h"
-#include "engine/NoxCatalog.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxUpdate.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
 namespace {

@@ -31,14 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
-#include "engine/NoxCursor.h"
-#include "engine/NoxResultText.h"
-#include "engine/NoxTableCopy.h"
-#include "engine/sql/NoxAlterParse.h"
-#include "engine/sql/NoxCreateParse.h"
-#include "engine/sql/NoxCreateText.h"
 #include "platform/win/WinFile.h"
 
 namespace {

@@ -61,8 +61,7 @@
 #include <vector>
 
 #include "engine/NoxClasses.h"
-#include "engine/storage/ZpoContext.h"
-#include "engine/storage/ZpoFile.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"

@@ -8,7 +8,7 @@
 
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
-#include "engine/NoxSchema.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxValue.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"

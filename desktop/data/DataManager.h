@@ -23,7 +23,6 @@
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
-#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
 

@@ -7,7 +7,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProductKey.h"
-#include "engine/NoxTableNotes.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxValue.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"

@@ -16,15 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/NoxCatalog.h"
-#include "engine/NoxCompare.h"
-#include "engine/NoxEval.h"
-#include "engine/NoxInsert.h"
-#include "engine/NoxRecord.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxTableCopy.h"
-#include "engine/NoxTableLists.h"
-#include "engine/NoxUpdate.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/win/WinTime.h"
 
 namespace {

@@ -4,9 +4,7 @@
 
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
-#include "engine/NoxCatalog.h"
-#include "engine/NoxCursor.h"
-#include "engine/sql/NoxCreateText.h"
+#include "engine/NoxClasses.h"
 
 namespace {
 

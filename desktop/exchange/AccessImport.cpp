@@ -7,8 +7,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
-#include "engine/NoxInsert.h"
-#include "engine/NoxSchema.h"
+#include "engine/NoxClasses.h"
 
 namespace {
 

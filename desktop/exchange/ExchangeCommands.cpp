@@ -9,7 +9,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
-#include "engine/NoxTableNotes.h"
+#include "engine/NoxClasses.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"

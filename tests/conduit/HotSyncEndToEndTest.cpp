@@ -22,7 +22,6 @@
 #include "conduit/RecordMap.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
-#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "platform/palm/PdbFile.h"

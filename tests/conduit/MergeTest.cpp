@@ -13,8 +13,8 @@
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxTableLists.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxRawRecords.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {

@@ -14,7 +14,6 @@
 #include "base/Bytes.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxSchema.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
 

@@ -14,7 +14,6 @@
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxSchema.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/WinMessageBox.h"

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/NoxClasses.h"
-#include "engine/NoxCursor.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxTableLists.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/palm/PdbFile.h"
 #include "tests/support/TempDir.h"
 

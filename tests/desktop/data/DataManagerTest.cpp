@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "desktop/data/TrackerApp.h"
-#include "engine/NoxCursor.h"
+#include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"

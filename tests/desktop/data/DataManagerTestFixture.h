@@ -15,9 +15,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
-#include "engine/Nox.h"
-#include "engine/NoxCatalog.h"
-#include "engine/NoxSchema.h"
+#include "engine/NoxClasses.h"
 #include "platform/win/Prefix.h"
 #include "tests/support/ScopedPrefix.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxTableLists.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxRawRecords.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "desktop/data/UserDB.h"
-#include "engine/NoxCatalog.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxTableLists.h"
+#include "engine/NoxClasses.h"
+#include "engine/NoxRawRecords.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {

@@ -7,7 +7,7 @@
 
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
-#include "engine/NoxInsert.h"
+#include "engine/NoxClasses.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 
 namespace tv::test {

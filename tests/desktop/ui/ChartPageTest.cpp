@@ -19,7 +19,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
-#include "engine/NoxSchema.h"
+#include "engine/NoxClasses.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {

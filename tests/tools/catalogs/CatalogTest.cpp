@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Nox.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/NoxRecord.h"
-#include "engine/NoxSelect.h"
-#include "engine/NoxTableLists.h"
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxValue.h"
 #include "tests/support/TempDir.h"
 #include "tools/catalogs/CatalogSeeds.h"

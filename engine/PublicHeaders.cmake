@@ -1,0 +1,22 @@
+# The engine's public face: the only engine headers that code outside engine/ may include
+# (tests/IncludeWalls.cmake fails on any other; the engine's own tests under tests/engine and its
+# fuzz targets under tests/fuzz may reach every header). Every other header of engine/, storage/
+# and sql/ is private to the engine and may change without a caller outside noticing.
+#   NoxClasses.h     the wrapper classes (database, table, recordset with its cursor, blob), and
+#                    the function interface they forward to, for callers that work on a handle:
+#                    the database handle and lifecycle, table descriptors, the catalogue, notes and
+#                    keys, copies, inserts and updates, create and alter texts, the token
+#                    rules of statement texts, result texts
+#   NoxEnvironment.h the run context every database of a run is bound to
+#   NoxValue.h       typed values, field types and the text, number and date-time routines
+#   NoxTypes.h       the result codes and field type codes every caller checks against
+#   NoxRawRecords.h  records below the tables: the storage records the conduit mirrors and
+#                    pdbtool read and write, engine files on the expansion card, and the record-id
+#                    lists, change logs, record images and value order of the sync merge
+# Paths are relative to the repository root, as the includes spell them.
+set(TV_ENGINE_PUBLIC_HEADERS
+  engine/NoxClasses.h
+  engine/NoxEnvironment.h
+  engine/NoxValue.h
+  engine/NoxTypes.h
+  engine/NoxRawRecords.h)
