@@ -5,8 +5,10 @@
 #     product folder;
 #   - platform/ and base/ are below the engine: no include of engine/;
 #   - outside the engine, its own tests (tests/engine) and its fuzz targets (tests/fuzz), only the
-#     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake).
-# Every include that breaks a wall is listed with its file and line, and the check fails.
+#     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake);
+#   - desktop/ui names no engine type (CNox..., NOX_..., Zpo...) outside comments: the data layer
+#     hands the dialogs records and sentences, so an include reached through it is no way round.
+# Every include or name that breaks a wall is listed with its file and line, and the check fails.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "IncludeWalls.cmake needs -DSOURCE_DIR=<repository root>")
@@ -65,9 +67,32 @@ check_wall(FOLDERS base bench conduit desktop installer platform syncprovider te
            EXCEPT tests/engine tests/fuzz PATTERN "${engine_include}" ALLOW ${TV_ENGINE_PUBLIC_HEADERS}
            WHY "outside the engine only its public headers are included")
 
+# check_names(FOLDERS... PATTERN regex WHY text): a line that is not a comment and matches PATTERN
+# breaks the wall.
+function(check_names)
+  cmake_parse_arguments(arg "" "PATTERN;WHY" "FOLDERS" ${ARGN})
+  foreach(folder IN LISTS arg_FOLDERS)
+    file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+      file(STRINGS "${SOURCE_DIR}/${file}" lines)
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "//.*$" "" code "${line}")
+        if(code MATCHES "${arg_PATTERN}")
+          string(STRIP "${line}" line)
+          list(APPEND violations "${file}: ${line}  (${arg_WHY})")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
+check_names(FOLDERS desktop/ui PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Zpo)"
+            WHY "the desktop takes records and sentences from desktop/data, never engine types")
+
 if(violations)
   list(LENGTH violations count)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "${count} include(s) break a layer wall:\n  ${text}")
+  message(FATAL_ERROR "${count} include(s) or name(s) break a layer wall:\n  ${text}")
 endif()
 message(STATUS "No include breaks a layer wall")

@@ -1,6 +1,7 @@
-# The engine's wall on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
-# wall script): a private engine header included outside the engine must fail the check and be
-# named with its file, while the public headers, the engine's own tests and its fuzz targets pass.
+# The engine's walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
+# wall script): a private engine header included outside the engine, or an engine type a dialog
+# names, must fail the check and be named with its file, while the public headers, the engine's
+# own tests and its fuzz targets, comments and the data layer pass.
 cmake_minimum_required(VERSION 3.20)
 if(NOT WORK_DIR OR NOT WALLS)
   message(FATAL_ERROR "IncludeWallsTest.cmake needs -DWORK_DIR=<scratch folder> -DWALLS=<IncludeWalls.cmake>")
@@ -18,7 +19,11 @@ set(cases
   "desktop/data/Values.cpp|#include \"engine/NoxValue.h\"|passes"
   "tests/engine/SchemaTest.cpp|#include \"engine/NoxSchema.h\"|passes"
   "tests/fuzz/FuzzWhere.cpp|#include \"engine/sql/NoxWhere.h\"|passes"
-  "engine/NoxCursor.cpp|#include \"engine/NoxSelect.h\"|passes")
+  "engine/NoxCursor.cpp|#include \"engine/NoxSelect.h\"|passes"
+  "desktop/ui/Walker.cpp|  CNoxRecordset rs|breaks"
+  "desktop/ui/Codes.h|  if (code == NOX_OK) return|breaks"
+  "desktop/ui/Notes.cpp|  int count = 0  // once a CNoxRecordset, now records|passes"
+  "desktop/data/Lists.cpp|  CNoxRecordset rs|passes")
 set(expected 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
@@ -37,7 +42,7 @@ set(failures "")
 if(result EQUAL 0)
   list(APPEND failures "the check passed a tree with private engine includes")
 endif()
-if(NOT output MATCHES "${expected} include\\(s\\) break a layer wall")
+if(NOT output MATCHES "${expected} include\\(s\\) or name\\(s\\) break a layer wall")
   list(APPEND failures "the check did not count ${expected} broken walls")
 endif()
 foreach(case IN LISTS cases)
