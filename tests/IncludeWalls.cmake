@@ -18,9 +18,10 @@ set(violations "")
 include("${CMAKE_CURRENT_LIST_DIR}/../engine/PublicHeaders.cmake")
 
 # check_wall(FOLDERS... EXCEPT folders... PATTERN regex ALLOW includes... WHY text): an include that
-# matches PATTERN breaks the wall unless the path it names is one of ALLOW.
+# matches PATTERN breaks the wall unless the path it names is one of ALLOW. With CODE, every line's
+# code (the line without its // comment) is matched instead of the include lines.
 function(check_wall)
-  cmake_parse_arguments(arg "" "PATTERN;WHY" "FOLDERS;EXCEPT;ALLOW" ${ARGN})
+  cmake_parse_arguments(arg "CODE" "PATTERN;WHY" "FOLDERS;EXCEPT;ALLOW" ${ARGN})
   foreach(folder IN LISTS arg_FOLDERS)
     if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
       continue()
@@ -38,9 +39,14 @@ function(check_wall)
       if(excluded)
         continue()
       endif()
-      file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
+      if(arg_CODE)
+        file(STRINGS "${SOURCE_DIR}/${file}" lines)
+      else()
+        file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
+      endif()
       foreach(line IN LISTS lines)
-        if(line MATCHES "${arg_PATTERN}")
+        string(REGEX REPLACE "//.*$" "" code "${line}")
+        if(code MATCHES "${arg_PATTERN}")
           if(line MATCHES "include[ \t]*[\"<]([^\">]*)[\">]")
             set(named "${CMAKE_MATCH_1}")
             if(named IN_LIST arg_ALLOW)
@@ -67,28 +73,8 @@ check_wall(FOLDERS base bench conduit desktop installer platform syncprovider te
            EXCEPT tests/engine tests/fuzz PATTERN "${engine_include}" ALLOW ${TV_ENGINE_PUBLIC_HEADERS}
            WHY "outside the engine only its public headers are included")
 
-# check_names(FOLDERS... PATTERN regex WHY text): a line that is not a comment and matches PATTERN
-# breaks the wall.
-function(check_names)
-  cmake_parse_arguments(arg "" "PATTERN;WHY" "FOLDERS" ${ARGN})
-  foreach(folder IN LISTS arg_FOLDERS)
-    file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
-    foreach(file IN LISTS files)
-      file(STRINGS "${SOURCE_DIR}/${file}" lines)
-      foreach(line IN LISTS lines)
-        string(REGEX REPLACE "//.*$" "" code "${line}")
-        if(code MATCHES "${arg_PATTERN}")
-          string(STRIP "${line}" line)
-          list(APPEND violations "${file}: ${line}  (${arg_WHY})")
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
-  set(violations "${violations}" PARENT_SCOPE)
-endfunction()
-
-check_names(FOLDERS desktop/ui PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Zpo)"
-            WHY "the desktop takes records and sentences from desktop/data, never engine types")
+check_wall(FOLDERS desktop/ui CODE PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Zpo)"
+           WHY "the desktop takes records and sentences from desktop/data, never engine types")
 
 if(violations)
   list(LENGTH violations count)
