@@ -76,7 +76,7 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses};
   }
   ProgramRun HotSyncHost(const std::vector<std::string>& args) const {
     return RunProgram(TV_HOTSYNC_HOST, args, Environment(), machine_.prefix().path());
