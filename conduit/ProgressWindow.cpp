@@ -7,6 +7,7 @@
 #include "conduit/HotSyncRun.h"
 #include "platform/mfc/DialogProc.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/win/WinTime.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void PauseWithWindowPainted(unsigned milliseconds) {
 }  // namespace
 
 void SetProgressPause(unsigned milliseconds) { Pause() = milliseconds; }
-unsigned ProgressPause() { return Pause(); }
+unsigned ProgressPause() { return win::ReadingPause(Pause()); }
 
 ProgressWindow::ProgressWindow()
     : window_(CreateDialogA(AfxGetInstanceHandle(), MAKEINTRESOURCE(kProgressTemplate), GetForegroundWindow(),
@@ -58,5 +59,5 @@ void ProgressWindow::Show(const std::string& status, int position) {
     SendMessage(ProgressBar(window_), PBM_SETPOS, static_cast<WPARAM>(position), 0);
     if (CWnd* wnd = CWnd::FromHandle(window_)) wnd->ShowWindow(SW_SHOW);
   }
-  PauseWithWindowPainted(Pause());
+  PauseWithWindowPainted(ProgressPause());
 }

@@ -1,6 +1,8 @@
-// Local time, its fixing for tests and runs, and the performance counter.
+// Local time, its fixing for tests and runs, the performance counter, and pauses shortened for
+// test runs.
 #include "platform/win/WinTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +20,8 @@ namespace {
 struct ClockState {
   std::mutex mutex;
   std::optional<SYSTEMTIME> fixed;
-  std::string warnedNow;  // the last malformed TRIMVANTAGE_NOW already reported
+  std::string warnedNow;    // the last malformed TRIMVANTAGE_NOW already reported
+  std::string warnedPause;  // the last malformed TRIMVANTAGE_PAUSE_MS already reported
 };
 
 ClockState& Clock() {
@@ -82,6 +85,26 @@ std::optional<SYSTEMTIME> FixedNow() {
     std::fprintf(stderr, "TRIMVANTAGE_NOW=\"%s\" is not \"YYYY-MM-DD HH:MM:SS\"; using the system clock\n", env);
   }
   return parsed;
+}
+
+// The longest pause TRIMVANTAGE_PAUSE_MS allows, if it names one: whole milliseconds, at most
+// a minute. A malformed value is reported once and otherwise ignored.
+std::optional<unsigned> PauseCap() {
+  const char* env = std::getenv("TRIMVANTAGE_PAUSE_MS");
+  if (!env || !*env) return std::nullopt;
+  const std::size_t digits = std::strspn(env, "0123456789");
+  if (env[digits] == '\0' && digits <= 5) {
+    const unsigned cap = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+    if (cap <= 60000) return cap;
+  }
+  ClockState& clock = Clock();
+  std::lock_guard<std::mutex> lock(clock.mutex);
+  if (clock.warnedPause != env) {
+    clock.warnedPause = env;
+    std::fprintf(stderr, "TRIMVANTAGE_PAUSE_MS=\"%s\" is not a number of milliseconds up to 60000; pausing in full\n",
+                 env);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -149,6 +172,11 @@ std::time_t Now() {
   local.tm_sec = fixed->wSecond;
   local.tm_isdst = -1;
   return std::mktime(&local);
+}
+
+unsigned ReadingPause(unsigned milliseconds) {
+  const std::optional<unsigned> cap = PauseCap();
+  return cap ? std::min(milliseconds, *cap) : milliseconds;
 }
 
 FILETIME FileTimeFromUnix(std::int64_t seconds, long nanoseconds) {

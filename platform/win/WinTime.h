@@ -1,5 +1,7 @@
 // Local date and time and the performance counter. "Now" can be fixed: by a test through
-// win::FixLocalTime, or for a whole process by TRIMVANTAGE_NOW="YYYY-MM-DD HH:MM:SS".
+// win::FixLocalTime, or for a whole process by TRIMVANTAGE_NOW="YYYY-MM-DD HH:MM:SS". The pauses
+// a program makes for its user to read what it shows can be shortened for a whole process by
+// TRIMVANTAGE_PAUSE_MS=N (milliseconds, at most 60000), as test runs do.
 #pragma once
 
 #include <ctime>
@@ -48,6 +50,11 @@ void FixLocalTime(std::optional<SYSTEMTIME> now);
 // The C time of "now": time(nullptr), or the fixed local time turned into a time_t by mktime.
 // Code that converts "now" with localtime_r gets the same instant GetLocalTime reports.
 std::time_t Now();
+
+// How long a pause of `milliseconds` that lets the user read what a program shows (a progress
+// step's) lasts: `milliseconds`, or TRIMVANTAGE_PAUSE_MS when that is shorter. Read on every call;
+// a malformed value is reported once on standard error and otherwise ignored.
+unsigned ReadingPause(unsigned milliseconds);
 
 // The file time of a POSIX time (seconds and nanoseconds since 1970-01-01 UTC, as stat gives a
 // file's times); a time before 1601 answers 0.

@@ -76,7 +76,7 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses};
   }
   ProgramRun HotSyncHost(const std::vector<std::string>& args) const {
     return RunProgram(TV_HOTSYNC_HOST, args, Environment(), machine_.prefix().path());
@@ -168,25 +168,46 @@ TEST_F(BothSyncProgramsTest, TwoHandheldsSyncAgainstOneDesktopWithoutErasingEach
   EXPECT_FALSE(fs::exists(palm::sync::RamFolder("Carol")));
 }
 
-TEST_F(BothSyncProgramsTest, AChangeOnAnySideReachesTheOthersInEitherOrder) {
-  // desktop -> device sync -> HotSync
-  EditDesktop("FROM DESKTOP");
-  DeviceSync();
-  HotSync("Ann");
-  ExpectGroup2Everywhere("FROM DESKTOP", false);
-  // handheld -> HotSync -> device sync
-  EditHandheld("Ann", "FROM HANDHELD");
-  HotSync("Ann");
-  DeviceSync();
-  ExpectGroup2Everywhere("FROM HANDHELD", false);
-  // device -> device sync -> HotSync
-  EditDevice("FROM DEVICE");
-  DeviceSync();
-  HotSync("Ann");
-  ExpectGroup2Everywhere("FROM DEVICE", false);
-  HotSync("Bob");
-  EXPECT_EQ(HandheldGroup2("Bob"), "FROM DEVICE");
+// Where a change is made, and which sync takes it first.
+enum class Origin { kDesktop, kHandheld, kDevice };
+
+class ChangeOrderTest : public BothSyncProgramsTest, public testing::WithParamInterface<Origin> {};
+
+TEST_P(ChangeOrderTest, AChangeReachesTheOthersWhicheverSyncRunsFirst) {
+  switch (GetParam()) {
+    case Origin::kDesktop:  // before any sync: desktop -> device sync -> HotSync
+      EditDesktop("FROM DESKTOP");
+      DeviceSync();
+      HotSync("Ann");
+      ExpectGroup2Everywhere("FROM DESKTOP", false);
+      break;
+    case Origin::kHandheld:  // handheld -> HotSync -> device sync
+      DeviceSync();
+      HotSync("Ann");
+      EditHandheld("Ann", "FROM HANDHELD");
+      HotSync("Ann");
+      DeviceSync();
+      ExpectGroup2Everywhere("FROM HANDHELD", false);
+      break;
+    case Origin::kDevice:  // device -> device sync -> HotSync, and on to the other handheld
+      DeviceSync();
+      HotSync("Ann");
+      EditDevice("FROM DEVICE");
+      DeviceSync();
+      HotSync("Ann");
+      ExpectGroup2Everywhere("FROM DEVICE", false);
+      HotSync("Bob");
+      EXPECT_EQ(HandheldGroup2("Bob"), "FROM DEVICE");
+      break;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSide, ChangeOrderTest, testing::Values(Origin::kDesktop, Origin::kHandheld, Origin::kDevice),
+                         [](const testing::TestParamInfo<Origin>& info) {
+                           return std::string(info.param == Origin::kDesktop    ? "Desktop"
+                                              : info.param == Origin::kHandheld ? "Handheld"
+                                                                                : "Device");
+                         });
 
 TEST_F(BothSyncProgramsTest, AHotSyncStartedWhileTheDeviceSyncRunsIsRefused) {
   // The device sync's run, as it holds the installation.

@@ -29,6 +29,7 @@
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
+#include "tests/support/ChildProgram.h"
 
 namespace {
 
@@ -375,38 +376,41 @@ TEST_F(HotSyncEndToEndTest, HandheldOverwritesDesktopDropsOnlyWhatTheHandheldLac
     EXPECT_EQ(SortedRows(HandheldRows(base)), SortedRows(DesktopRows(base))) << base;
 }
 
-TEST_F(HotSyncEndToEndTest, ASyncManagerFailureIsReportedAndTheNextRunLosesNothing) {
-  struct Case {
-    const char* call;
-    unsigned nth;
-  };
-  const Case cases[] = {
-      {"SyncOpenDB", 1},          {"SyncReadNextModifiedRec", 1}, {"SyncResetSyncFlags", 1},
-      {"SyncDeleteDB", 1},        {"SyncCreateDB", 1},            {"SyncWriteRec", 3},
-      {"SyncCloseDB", 2},         {"SyncPurgeAllRecs", 1},        {"SyncPurgeDeletedRecs", 1},
-      {"SyncReadRecordByIndex", 1},
-  };
-  ExpectSuccess(Run(kSyncFast));
-  int round = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
-    ++round;
-    const std::string handheldName = "HANDHELD ROUND " + std::to_string(round);
-    const std::string desktopName = "DESKTOP ROUND " + std::to_string(round);
-    EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = '" + handheldName + "' where FoodGroupID = 2");
-    EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = '" + desktopName + "' where FoodGroupID = 3");
-    palm::sync::ArmFault(c.call, c.nth);
-    ExpectFailureShown(Run(kSyncFast));
-    palm::sync::DisarmFaults();
+// A Sync Manager call that fails on its nth use, with edits waiting on both sides.
+struct SyncManagerFault {
+  const char* call;
+  unsigned nth;
+};
+void PrintTo(const SyncManagerFault& fault, std::ostream* out) { *out << fault.call << " #" << fault.nth; }
 
-    ExpectSuccess(Run(kSyncFast));
-    for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
-      EXPECT_NE(rows.find("2|" + handheldName), std::string::npos) << rows;
-      EXPECT_NE(rows.find("3|" + desktopName), std::string::npos) << rows;
-    }
-    ExpectBothSidesEqual();
+class SyncManagerFailureTest : public HotSyncEndToEndTest, public testing::WithParamInterface<SyncManagerFault> {};
+
+TEST_P(SyncManagerFailureTest, IsReportedAndTheNextRunLosesNothing) {
+  ExpectSuccess(Run(kSyncFast));
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'HANDHELD EDIT' where FoodGroupID = 2");
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'DESKTOP EDIT' where FoodGroupID = 3");
+  palm::sync::ArmFault(GetParam().call, GetParam().nth);
+  ExpectFailureShown(Run(kSyncFast));
+  palm::sync::DisarmFaults();
+
+  ExpectSuccess(Run(kSyncFast));
+  for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
+    EXPECT_NE(rows.find("2|HANDHELD EDIT"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("3|DESKTOP EDIT"), std::string::npos) << rows;
   }
+  ExpectBothSidesEqual();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCall, SyncManagerFailureTest,
+                         testing::Values(SyncManagerFault{"SyncOpenDB", 1}, SyncManagerFault{"SyncReadNextModifiedRec", 1},
+                                         SyncManagerFault{"SyncResetSyncFlags", 1}, SyncManagerFault{"SyncDeleteDB", 1},
+                                         SyncManagerFault{"SyncCreateDB", 1}, SyncManagerFault{"SyncWriteRec", 3},
+                                         SyncManagerFault{"SyncCloseDB", 2}, SyncManagerFault{"SyncPurgeAllRecs", 1},
+                                         SyncManagerFault{"SyncPurgeDeletedRecs", 1},
+                                         SyncManagerFault{"SyncReadRecordByIndex", 1}),
+                         [](const testing::TestParamInfo<SyncManagerFault>& info) {
+                           return std::string(info.param.call) + std::to_string(info.param.nth);
+                         });
 
 // A reinstall or a catalogue upgrade puts the shipped catalogues in the program folder (and the
 // queued ones on the handheld) under the stamp they were built with: rows at other places than
@@ -504,7 +508,8 @@ TEST_F(HotSyncEndToEndTest, AnUnreadableHandheldDatabaseIsNamedAndTheOthersSync)
 TEST_F(HotSyncEndToEndTest, TheHostProgramRunsTheConduitLibrary) {
   palm::sync::EndSession();  // the host opens the handheld's session itself
   const std::string host = "TRIMVANTAGE_PREFIX=" + Quote(machine_.prefix().path()) +
-                           " QT_QPA_PLATFORM=offscreen timeout 120 " +
+                           " QT_QPA_PLATFORM=offscreen " + tv::test::kNoReadingPauses.first + "=" +
+                           tv::test::kNoReadingPauses.second + " timeout 120 " +
                            Quote(TV_HOTSYNC_HOST);
   ShellOk(host + " --register " + Quote(TV_CONDUIT_LIBRARY) + " --creator V318");
   auto hotSync = [&] { return ShellOk(host + " --user " + kUser + " --sync synchronize"); };

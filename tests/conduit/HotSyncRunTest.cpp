@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conduit/ConduitSettings.h"
@@ -28,6 +29,7 @@
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -324,6 +326,21 @@ TEST_F(HotSyncRunTest, ProgressWindowShowsEachStepsTextAndPosition) {
     EXPECT_EQ(window.Position(), 40);
   }
   EXPECT_FALSE(IsWindow(handle));
+}
+
+// The product pauses 100 ms after each step; a test run shortens that for every process it starts,
+// the host programs included, and never lengthens it.
+TEST_F(HotSyncRunTest, TheProgressPauseIs100MsUnlessATestRunShortensIt) {
+  SetProgressPause(100);
+  {
+    tv::test::ScopedEnv unset("TRIMVANTAGE_PAUSE_MS", nullptr);
+    EXPECT_EQ(ProgressPause(), 100u);
+  }
+  for (const auto& [value, pause] : {std::pair{"0", 0u}, std::pair{"20", 20u}, std::pair{"500", 100u}}) {
+    tv::test::ScopedEnv env("TRIMVANTAGE_PAUSE_MS", value);
+    EXPECT_EQ(ProgressPause(), pause) << value;
+  }
+  SetProgressPause(0);
 }
 
 // --- Runs that exchange nothing -------------------------------------------------------------------

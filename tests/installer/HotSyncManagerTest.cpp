@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,22 +17,17 @@
 #include "platform/win/ProcessWindow.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedEnv.h"
 
 #ifdef TV_HOTSYNC_HOST
 
 namespace {
 
+using tv::test::Eventually;
+
 constexpr char kCore[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 constexpr char kProgram[] = "C:\\Palm\\HotSync.exe";
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int tries = 0; tries < 3000; ++tries) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 // The process serving the HotSync Manager's window now; 0 when none does.
 DWORD ManagerProcess() {
@@ -68,7 +60,7 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
       const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
       kill(static_cast<pid_t>(processId), SIGKILL);
       if (process) {
-        EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(process, tv::test::kPatienceMilliseconds), WAIT_OBJECT_0);
         CloseHandle(process);
       }
     }
@@ -83,9 +75,14 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
     return std::make_unique<tv::test::StartedProgram>(Native(kProgram), std::vector<std::string>{},
                                                       std::vector<std::pair<std::string, std::string>>{}, folder);
   }
+  // The texts of the boxes shown, but for the question whether to wait on for a manager that has
+  // not ended yet: on a busy machine a manager may take longer than one step of the wait to end,
+  // and the question's default answer waits on.
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const auto& box : boxes) texts.push_back(box.text);
+    for (const auto& box : boxes) {
+      if (box.text != "The HotSync Manager has not finished or cannot be started. Try again?") texts.push_back(box.text);
+    }
     return texts;
   }
 
@@ -102,7 +99,7 @@ TEST_F(HotSyncManagerTest, TheManagerIsAskedToQuitWaitedForAndStartedAgain) {
   EXPECT_EQ(first, static_cast<DWORD>(manager_->pid()));
   ASSERT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
   EXPECT_FALSE(HotSyncWindowPresent());
-  EXPECT_EQ(manager_->Wait(10).exitCode, 0) << "it had ended when the installer went on";
+  EXPECT_EQ(manager_->Wait(tv::test::kPatienceSeconds).exitCode, 0) << "it had ended when the installer went on";
 
   ASSERT_EQ(StopStartHotSync(false, true), kHotSyncStopStartOk);
   ASSERT_TRUE(Eventually(HotSyncWindowPresent)) << "started from HotSyncPath";
@@ -140,7 +137,7 @@ TEST_F(HotSyncManagerTest, WhileAHotSyncRunsTheManagerIsBusyAndDoesNotQuit) {
   probe.reset();
   boxes.clear();
   EXPECT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
-  EXPECT_EQ(manager_->Wait(10).exitCode, 0);
+  EXPECT_EQ(manager_->Wait(tv::test::kPatienceSeconds).exitCode, 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,11 @@ class InstallerFixture : public testing::Test {
   static std::optional<std::string> Read(const std::string& windowsPath) {
     std::ifstream in(Native(windowsPath), std::ios::binary);
     if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // In one piece: a character at a time, the setup program's tens of megabytes take seconds
+    // under the sanitizers.
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
   static bool Exists(const std::string& windowsPath) { return std::filesystem::exists(Native(windowsPath)); }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "installer/PcInstall.h"
 #include "platform/win/ProcessWindow.h"
@@ -154,42 +155,50 @@ class SetupTest : public tv::test::InstallerFixture {
   std::string said;
 };
 
-TEST_F(SetupTest, StartUpFailuresEndWithTheirMessageAndCode) {
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-    int code;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"no install script", [] { fs::remove(Native("C:\\Setup\\00000001")); }, 1,
-       "Couldn't load the install script (error code 0x80660002). The installation will terminate."},
-      {"a malformed script line", [] { Write("C:\\Setup\\00000001", "[Project]\nTitle=T\nEULA=x\n"); }, 1,
-       "Couldn't load the install script (error code 0x8066000b)."},
-      {"no language library named",
-       [] { Write("C:\\Setup\\00000001", "[Project]\nTitle=T\n"); }, 1,
-       "Couldn't load the message resources (error code 0x0). The installation will terminate."},
-      {"the language library's package missing", [] { fs::remove(Native("C:\\Setup\\00000002")); }, 1,
-       "Couldn't load the message resources (error code 0x0)."},
-      {"no HotSync installation",
-       [] { ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kCore), ERROR_SUCCESS);
-            ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kFlags), ERROR_SUCCESS);
-            ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPalmKey), ERROR_SUCCESS); },
-       1, "Palm Desktop was not found on this computer."},
-      {"an answers file that is not there", [] { fs::remove(Native("C:\\answers.ini")); }, 1,
-       "The answers file C:\\answers.ini cannot be read."},
-      {"a licence the answers do not accept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); }, 1,
-       "the licence is not accepted"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetUp();
-    c.change();
-    EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), c.code);
-    EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    EXPECT_FALSE(Exists(kTarget + "\\install.log"));
+// A start-up failure: what is changed on the machine before the run, and what the run says.
+struct StartUpFailure {
+  const char* name;
+  void (*change)();
+  std::string message;
+};
+void PrintTo(const StartUpFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class SetupStartUpTest : public SetupTest, public testing::WithParamInterface<StartUpFailure> {
+ public:
+  static std::vector<StartUpFailure> Failures() {
+    return {
+        {"NoInstallScript", [] { fs::remove(Native("C:\\Setup\\00000001")); },
+         "Couldn't load the install script (error code 0x80660002). The installation will terminate."},
+        {"AMalformedScriptLine", [] { Write("C:\\Setup\\00000001", "[Project]\nTitle=T\nEULA=x\n"); },
+         "Couldn't load the install script (error code 0x8066000b)."},
+        {"NoLanguageLibraryNamed", [] { Write("C:\\Setup\\00000001", "[Project]\nTitle=T\n"); },
+         "Couldn't load the message resources (error code 0x0). The installation will terminate."},
+        {"TheLanguageLibrarysPackageMissing", [] { fs::remove(Native("C:\\Setup\\00000002")); },
+         "Couldn't load the message resources (error code 0x0)."},
+        {"NoHotSyncInstallation",
+         [] {
+           ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kCore), ERROR_SUCCESS);
+           ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kFlags), ERROR_SUCCESS);
+           ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPalmKey), ERROR_SUCCESS);
+         },
+         "Palm Desktop was not found on this computer."},
+        {"AnAnswersFileThatIsNotThere", [] { fs::remove(Native("C:\\answers.ini")); },
+         "The answers file C:\\answers.ini cannot be read."},
+        {"ALicenceTheAnswersDoNotAccept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); },
+         "the licence is not accepted"},
+    };
   }
+};
+
+TEST_P(SetupStartUpTest, AFailureEndsWithItsMessageAndCode1) {
+  ASSERT_NO_FATAL_FAILURE(GetParam().change());
+  EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1);
+  EXPECT_NE(said.find(GetParam().message), std::string::npos) << said;
+  EXPECT_FALSE(Exists(kTarget + "\\install.log"));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartUpFailures, SetupStartUpTest, testing::ValuesIn(SetupStartUpTest::Failures()),
+                         [](const testing::TestParamInfo<StartUpFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   const auto before = Machine();
@@ -294,43 +303,57 @@ TEST_F(SetupTest, ShortcutsStayOnTheMachineWithoutAProgramsValue) {
 // Target folders the installation could not take back, or that lead off the machine, are refused
 // on the folder page of an answers run: the run ends with 1 and its reason, and neither the
 // machine's files nor its registry change, nothing is registered and nothing lands on the host.
-TEST_F(SetupTest, ATargetFolderOffTheMachineOrItsRulesIsRefusedAndChangesNothing) {
+struct RefusedFolder {
+  const char* name;
+  std::string folder;  // "$HOST" stands for the host folder outside the machine
+  std::string reason;
+};
+void PrintTo(const RefusedFolder& refused, std::ostream* out) { *out << refused.name; }
+
+const RefusedFolder kRefusedFolders[] = {
+    {"OnTheHost", "$HOST/Trim", "it is not a full path on a drive of this computer"},
+    {"WithoutADrive", "Program Files\\Trim", "it is not a full path on a drive of this computer"},
+    {"AboveTheDrive", "C:\\Program Files\\..\\..\\Trim", "it holds a \".\" or \"..\" level."},
+    {"TheDrivesRoot", "C:\\", "it is the root of drive C:."},
+    {"AnotherDrive", "D:\\Apps\\Trim", "this computer has no drive D:."},
+    {"InTheWindowsFolder", "C:\\Windows\\Trim", "it is the Windows folder or a folder in it."},
+    {"ACharacterNoFolderNameHolds", "C:\\Apps\\a|b", "it holds characters a folder name cannot hold."},
+    {"TooLong", "C:\\" + std::string(250, 'x'),
+     "it is longer than the 243 characters a folder can have for this installation."},
+    {"ThroughALinkToTheHost", "C:\\Linked\\Trim", "it leads through a symbolic link to another place."},
+    {"AFolderOfTheHostThroughALink", "C:\\Linked\\sub", "it leads through a symbolic link to another place."},
+};
+
+class SetupRefusedFolderTest : public SetupTest, public testing::WithParamInterface<RefusedFolder> {
+ protected:
+  static void Answer(const std::string& folder) {
+    Write("C:\\answers.ini",
+          "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=" + folder + "\r\n");
+  }
+};
+
+TEST_P(SetupRefusedFolderTest, IsRefusedAndChangesNothing) {
   const std::string host = prefix_.file("host");
   fs::create_directories(host + "/sub");
   fs::create_symlink(host, Native("C:\\Linked"));
-  auto answers = [](const std::string& folder) {
-    Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=" + folder + "\r\n");
-  };
   // A first refused run places what every run places (the language library, the Startup folders).
-  answers("relative");
+  Answer("relative");
   ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1) << said;
-  const struct {
-    std::string folder;
-    std::string reason;
-  } cases[] = {
-      {host + "/Trim", "it is not a full path on a drive of this computer"},
-      {"Program Files\\Trim", "it is not a full path on a drive of this computer"},
-      {"C:\\Program Files\\..\\..\\Trim", "it holds a \".\" or \"..\" level."},
-      {"C:\\", "it is the root of drive C:."},
-      {"D:\\Apps\\Trim", "this computer has no drive D:."},
-      {"C:\\Windows\\Trim", "it is the Windows folder or a folder in it."},
-      {"C:\\Apps\\a|b", "it holds characters a folder name cannot hold."},
-      {"C:\\" + std::string(250, 'x'), "it is longer than the 243 characters a folder can have for this installation."},
-      {"C:\\Linked\\Trim", "it leads through a symbolic link to another place."},
-      {"C:\\Linked\\sub", "it leads through a symbolic link to another place."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    answers(c.folder);
-    const auto answered = Machine();
-    EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1);
-    EXPECT_NE(said.find("cannot be the installation folder: " + c.reason), std::string::npos) << said;
-    EXPECT_EQ(Machine(), answered) << "files and registry as before";
-    EXPECT_FALSE(fs::exists(host + "/Trim"));
-    EXPECT_TRUE(fs::is_empty(host + "/sub"));
-  }
+
+  std::string folder = GetParam().folder;
+  if (folder.rfind("$HOST", 0) == 0) folder.replace(0, 5, host);
+  Answer(folder);
+  const auto answered = Machine();
+  EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1);
+  EXPECT_NE(said.find("cannot be the installation folder: " + GetParam().reason), std::string::npos) << said;
+  EXPECT_EQ(Machine(), answered) << "files and registry as before";
+  EXPECT_FALSE(fs::exists(host + "/Trim"));
+  EXPECT_TRUE(fs::is_empty(host + "/sub"));
   EXPECT_FALSE(fs::exists(prefix_.file("trace"))) << "nothing was registered, not even from the setup folder";
 }
+
+INSTANTIATE_TEST_SUITE_P(TargetFolders, SetupRefusedFolderTest, testing::ValuesIn(kRefusedFolders),
+                         [](const testing::TestParamInfo<RefusedFolder>& info) { return std::string(info.param.name); });
 
 // A folder whose name holds " -l" or "install.log" installs, is uninstalled by the entry's command
 // and is offered again to the next installation, exactly.

@@ -8,6 +8,11 @@
 
 namespace tv::test {
 
+// The variable a test sets for the programs it starts so that they make no pause for a reader: a
+// HotSync's conduit pauses 100 ms after each progress step, minutes of a sync under the sanitizers
+// on a busy machine.
+inline const std::pair<std::string, std::string> kNoReadingPauses{"TRIMVANTAGE_PAUSE_MS", "0"};
+
 struct ProgramRun {
   int exitCode = -1;  // 128 + the signal when a signal ended it
   std::string out;

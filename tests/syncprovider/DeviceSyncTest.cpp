@@ -42,64 +42,67 @@ TEST_F(DeviceSyncTest, AFirstRunFillsTheDeviceAndASecondChangesNothing) {
 // Stamps that differ say that something else wrote the desktop database since this pair's last
 // sync (the HotSync, a reinstall): the device's changes still come in, and a row changed on both
 // sides still goes by the rule; nothing is overwritten whole.
-TEST_F(DeviceSyncTest, APairGoesByTheConflictRuleWhateverItsStamps) {
-  struct Case {
-    const char* what;
-    int rule;
-    bool desktopNewer;  // stamped later, as an import does
-    bool deviceNewer;
-    const char* deviceEdit;  // food group 2's new name on each side, or none
-    const char* desktopEdit;
-    const char* deviceAfter;
-    const char* desktopAfter;
-  };
-  const Case cases[] = {
-      {"device edit", kConflictNeither, false, false, "DEV", nullptr, "DEV", "DEV"},
-      {"desktop edit", kConflictNeither, false, false, nullptr, "DSK", "DSK", "DSK"},
-      {"both, device wins", kConflictHandheldWins, false, false, "DEV", "DSK", "DEV", "DEV"},
-      {"both, desktop wins", kConflictDesktopWins, false, false, "DEV", "DSK", "DSK", "DSK"},
-      {"both, neither wins", kConflictNeither, false, false, "DEV", "DSK", "DEV", "DSK"},
-      {"desktop stamped later, device wins", kConflictHandheldWins, true, false, "DEV", "DSK", "DEV", "DEV"},
-      {"device stamped later, desktop wins", kConflictDesktopWins, false, true, "DEV", "DSK", "DSK", "DSK"},
-      {"desktop stamped later, device edit", kConflictNeither, true, false, "DEV", nullptr, "DEV", "DEV"},
-      {"device stamped later, desktop edit", kConflictNeither, false, true, nullptr, "DSK", "DSK", "DSK"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) std::filesystem::remove(entry.path());
-    for (const auto& entry : std::filesystem::directory_iterator(Device(""))) std::filesystem::remove(entry.path());
-    MakeSynced();
-    ASSERT_TRUE(TheSettingsStore().WriteInt(kSyncOptionsSection, kConflictValueName, c.rule));
-    const std::uint32_t synced = Stamp(WinPath("FoodDB.wde"));
-    if (c.deviceEdit)
-      EditDevice("FoodDB.wde",
-                 {std::string("update FoodGroup set FoodGroupName = '") + c.deviceEdit + "' where FoodGroupID = 2"});
-    if (c.desktopEdit)
-      Edit(WinPath("FoodDB.wde"),
-           {std::string("update FoodGroup set FoodGroupName = '") + c.desktopEdit + "' where FoodGroupID = 2"});
-    if (c.desktopNewer) SetStamp(WinPath("FoodDB.wde"), synced + 100);
-    if (c.deviceNewer) {
-      SetStamp(Device("FoodDB.wde"), synced + 100);
-      EditDevice("FoodDB.wde", {});
-    }
+struct StampsAndRule {
+  const char* name;
+  int rule;
+  bool desktopNewer;  // stamped later, as an import does
+  bool deviceNewer;
+  const char* deviceEdit;  // food group 2's new name on each side, or none
+  const char* desktopEdit;
+  const char* deviceAfter;
+  const char* desktopAfter;
+};
+void PrintTo(const StampsAndRule& c, std::ostream* out) { *out << c.name; }
 
-    Run();
-    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-    EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{c.deviceAfter});
-    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.desktopAfter});
-    EXPECT_EQ(Content(WinPath("FoodDB.wde.dev")), Content(Device("FoodDB.wde")));
-    // Both files took a new stamp that puts them past every stamp either had.
-    EXPECT_EQ(Stamp(WinPath("FoodDB.wde")), Stamp(Device("FoodDB.wde")));
-    EXPECT_GT(Stamp(WinPath("FoodDB.wde")), synced + (c.desktopNewer || c.deviceNewer ? 100 : 0));
-    EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
-    if (c.deviceAfter == c.desktopAfter) ExpectAllSidesEqual();
+class DeviceSyncPairTest : public DeviceSyncTest, public testing::WithParamInterface<StampsAndRule> {};
 
-    // Once merged the pair is quiet, whatever the rule left on each side.
-    const auto merged = Snapshot();
-    Run();
-    EXPECT_EQ(Snapshot(), merged);
+TEST_P(DeviceSyncPairTest, GoesByTheConflictRuleWhateverItsStamps) {
+  const StampsAndRule& c = GetParam();
+  MakeSynced();
+  ASSERT_TRUE(TheSettingsStore().WriteInt(kSyncOptionsSection, kConflictValueName, c.rule));
+  const std::uint32_t synced = Stamp(WinPath("FoodDB.wde"));
+  if (c.deviceEdit)
+    EditDevice("FoodDB.wde",
+               {std::string("update FoodGroup set FoodGroupName = '") + c.deviceEdit + "' where FoodGroupID = 2"});
+  if (c.desktopEdit)
+    Edit(WinPath("FoodDB.wde"),
+         {std::string("update FoodGroup set FoodGroupName = '") + c.desktopEdit + "' where FoodGroupID = 2"});
+  if (c.desktopNewer) SetStamp(WinPath("FoodDB.wde"), synced + 100);
+  if (c.deviceNewer) {
+    SetStamp(Device("FoodDB.wde"), synced + 100);
+    EditDevice("FoodDB.wde", {});
   }
+
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{c.deviceAfter});
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.desktopAfter});
+  EXPECT_EQ(Content(WinPath("FoodDB.wde.dev")), Content(Device("FoodDB.wde")));
+  // Both files took a new stamp that puts them past every stamp either had.
+  EXPECT_EQ(Stamp(WinPath("FoodDB.wde")), Stamp(Device("FoodDB.wde")));
+  EXPECT_GT(Stamp(WinPath("FoodDB.wde")), synced + (c.desktopNewer || c.deviceNewer ? 100 : 0));
+  EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+  if (std::string(c.deviceAfter) == c.desktopAfter) ExpectAllSidesEqual();
+
+  // Once merged the pair is quiet, whatever the rule left on each side.
+  const auto merged = Snapshot();
+  Run();
+  EXPECT_EQ(Snapshot(), merged);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StampsAndRules, DeviceSyncPairTest,
+    testing::Values(
+        StampsAndRule{"DeviceEdit", kConflictNeither, false, false, "DEV", nullptr, "DEV", "DEV"},
+        StampsAndRule{"DesktopEdit", kConflictNeither, false, false, nullptr, "DSK", "DSK", "DSK"},
+        StampsAndRule{"BothDeviceWins", kConflictHandheldWins, false, false, "DEV", "DSK", "DEV", "DEV"},
+        StampsAndRule{"BothDesktopWins", kConflictDesktopWins, false, false, "DEV", "DSK", "DSK", "DSK"},
+        StampsAndRule{"BothNeitherWins", kConflictNeither, false, false, "DEV", "DSK", "DEV", "DSK"},
+        StampsAndRule{"DesktopStampedLaterDeviceWins", kConflictHandheldWins, true, false, "DEV", "DSK", "DEV", "DEV"},
+        StampsAndRule{"DeviceStampedLaterDesktopWins", kConflictDesktopWins, false, true, "DEV", "DSK", "DSK", "DSK"},
+        StampsAndRule{"DesktopStampedLaterDeviceEdit", kConflictNeither, true, false, "DEV", nullptr, "DEV", "DEV"},
+        StampsAndRule{"DeviceStampedLaterDesktopEdit", kConflictNeither, false, true, nullptr, "DSK", "DSK", "DSK"}),
+    [](const testing::TestParamInfo<StampsAndRule>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceSyncTest, PlansAddedOnEitherSideGetTheirDailyDatabaseAndPlansGoneLoseItEverywhere) {
   MakeSynced();
@@ -237,63 +240,73 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
   EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
 }
 
-TEST_F(DeviceSyncTest, AFailedTransferLosesNothingAndTheNextRunEndsWithAllSidesEqual) {
-  struct Case {
-    bool writes;  // the upload's writes to the device, or the download's reads from it
-    unsigned nth;
-    win::FileFault fault;
-  };
-  const Case cases[] = {
-      {false, 1, win::FileFault::kFail}, {false, 2, win::FileFault::kFail}, {false, 1, win::FileFault::kShort},
-      {true, 1, win::FileFault::kFail},  {true, 2, win::FileFault::kFail},  {true, 1, win::FileFault::kShort},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.writes ? "write " : "read ") << c.nth << " "
-                                    << (c.fault == win::FileFault::kShort ? "short" : "failed"));
-    for (const auto& entry : std::filesystem::directory_iterator(DataFile(""))) std::filesystem::remove(entry.path());
-    for (const auto& entry : std::filesystem::directory_iterator(Device(""))) std::filesystem::remove(entry.path());
-    MakeSynced();
-    EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
-    Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'DSK' where FoodGroupID = 3"});
-    const std::string deviceBefore = [&] {
-      std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-
-    ce::TransferFaults().Arm(c.writes, c.nth, c.fault);
-    Run();
-    const bool given = ce::TransferFaults().Given();
-    ce::TransferFaults().Disarm();
-    ASSERT_TRUE(given);
-    if (c.fault == win::FileFault::kShort && !c.writes) {
-      // A short read is no failure: the rest is read next.
-      EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-    } else {
-      ASSERT_EQ(boxes_.boxes.size(), 1u);
-      EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
-      EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde"), std::string::npos) << boxes_.boxes[0].text;
-      // The device keeps its whole old file, and its time is not taken for a synced one.
-      std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), deviceBefore);
-      EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
-    }
-    for (const std::string& left : {DataFile("FoodDB.wde.dev.tmp"), Device("FoodDB.wde.tmp")}) {
-      EXPECT_FALSE(std::filesystem::exists(left)) << left;
-    }
-    boxes_.boxes.clear();
-
-    Run();
-    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-    ExpectAllSidesEqual();
-    EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"DEV"});
-    const std::vector<const char*> names = {"FoodGroupName"};
-    CNoxDatabase device;
-    ASSERT_EQ(device.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
-    ASSERT_EQ(device.Open(), NOX_OK);
-    EXPECT_EQ(Rows(device, "FoodGroup", names, "FoodGroupID = 3"), std::vector<std::string>{"DSK"});
-    EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
-  }
+// A transfer that fails on its nth read from the device (the download) or write to it (the upload).
+struct TransferFault {
+  bool writes;
+  unsigned nth;
+  win::FileFault fault;
+};
+void PrintTo(const TransferFault& c, std::ostream* out) {
+  *out << (c.writes ? "write " : "read ") << c.nth << (c.fault == win::FileFault::kShort ? " short" : " failed");
 }
+
+class DeviceSyncTransferTest : public DeviceSyncTest, public testing::WithParamInterface<TransferFault> {};
+
+TEST_P(DeviceSyncTransferTest, AFailedTransferLosesNothingAndTheNextRunEndsWithAllSidesEqual) {
+  const TransferFault& c = GetParam();
+  MakeSynced();
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+  Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'DSK' where FoodGroupID = 3"});
+  const std::string deviceBefore = [&] {
+    std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+
+  ce::TransferFaults().Arm(c.writes, c.nth, c.fault);
+  Run();
+  const bool given = ce::TransferFaults().Given();
+  ce::TransferFaults().Disarm();
+  ASSERT_TRUE(given);
+  if (c.fault == win::FileFault::kShort && !c.writes) {
+    // A short read is no failure: the rest is read next.
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  } else {
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
+    EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde"), std::string::npos) << boxes_.boxes[0].text;
+    // The device keeps its whole old file, and its time is not taken for a synced one.
+    std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), deviceBefore);
+    EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+  }
+  for (const std::string& left : {DataFile("FoodDB.wde.dev.tmp"), Device("FoodDB.wde.tmp")}) {
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+  }
+  boxes_.boxes.clear();
+
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  ExpectAllSidesEqual();
+  EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"DEV"});
+  const std::vector<const char*> names = {"FoodGroupName"};
+  CNoxDatabase device;
+  ASSERT_EQ(device.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(device.Open(), NOX_OK);
+  EXPECT_EQ(Rows(device, "FoodGroup", names, "FoodGroupID = 3"), std::vector<std::string>{"DSK"});
+  EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndWrites, DeviceSyncTransferTest,
+                         testing::Values(TransferFault{false, 1, win::FileFault::kFail},
+                                         TransferFault{false, 2, win::FileFault::kFail},
+                                         TransferFault{false, 1, win::FileFault::kShort},
+                                         TransferFault{true, 1, win::FileFault::kFail},
+                                         TransferFault{true, 2, win::FileFault::kFail},
+                                         TransferFault{true, 1, win::FileFault::kShort}),
+                         [](const testing::TestParamInfo<TransferFault>& info) {
+                           return std::string(info.param.writes ? "Write" : "Read") + std::to_string(info.param.nth) +
+                                  (info.param.fault == win::FileFault::kShort ? "Short" : "Failed");
+                         });
 
 }  // namespace
 }  // namespace tv::test

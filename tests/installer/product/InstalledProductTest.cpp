@@ -16,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desktop/data/ProductKey.h"
@@ -34,6 +33,7 @@
 #include "platform/win/ProcessWindow.h"
 #include "platform/win/Registry.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 
@@ -100,7 +100,7 @@ class InstalledProductTest : public testing::Test {
   tv::test::ProgramRun Run(const std::string& program, const std::vector<std::string>& args) {
     return tv::test::RunProgram(program, args,
                                 {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"},
-                                 {"TRIMVANTAGE_NOW", kNow}},
+                                 {"TRIMVANTAGE_NOW", kNow}, tv::test::kNoReadingPauses},
                                 output_.path());
   }
   std::string File(const std::string& relative) const { return prefix_.file(relative); }
@@ -110,17 +110,14 @@ class InstalledProductTest : public testing::Test {
     theDataManager.UserDatabase.CloseDatabase();
     theDataManager.DailyDatabase.CloseDatabase();
   }
-  // The process serving the HotSync Manager's window, waiting a while for it to come; 0 when none.
+  // The process serving the HotSync Manager's window, waiting for it to come; 0 when none comes.
   static DWORD ManagerProcess() {
-    for (int i = 0; i < 500; ++i) {
-      if (const HWND window = win::FindWindowA(palm::kHotSyncManagerClass, nullptr)) {
-        DWORD process = 0;
-        win::GetWindowThreadProcessId(window, &process);
-        return process;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+    DWORD process = 0;
+    (void)tv::test::Eventually([&] {
+      const HWND window = win::FindWindowA(palm::kHotSyncManagerClass, nullptr);
+      return window && win::GetWindowThreadProcessId(window, &process) != 0 && process != 0;
+    });
+    return process;
   }
   ~InstalledProductTest() override {
     // The manager the installer started is no child of this test: it is ended by its process id.
@@ -148,9 +145,10 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
   ASSERT_EQ(users, (std::vector<palm::DesktopUser>{{1, "Ann", "Ann"}, {2, "Bob", "Bob"}}));
 
   // The HotSync Manager of that Palm Desktop runs while the product is installed.
-  tv::test::StartedProgram manager(File("drive_c/Palm/hotsync-host"), {},
-                                   {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-                                   output_.path());
+  tv::test::StartedProgram manager(
+      File("drive_c/Palm/hotsync-host"), {},
+      {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses},
+      output_.path());
   const DWORD firstManager = ManagerProcess();
   ASSERT_EQ(firstManager, static_cast<DWORD>(manager.pid())) << "the HotSync Manager serves its window";
 
@@ -171,7 +169,7 @@ TEST_F(InstalledProductTest, SetupInstallsAProgramThatStartsAndAHotSyncThatSyncs
   EXPECT_EQ(InstallFlag(2), DWORD{5});
   // The HotSync Manager that was running was asked to quit before the conduit was copied, and the
   // program at HotSyncPath was started again afterwards.
-  EXPECT_EQ(manager.Wait(10).exitCode, 0) << "the running HotSync Manager agreed to quit and ended";
+  EXPECT_EQ(manager.Wait(tv::test::kPatienceSeconds).exitCode, 0) << "the running HotSync Manager agreed to quit and ended";
   restartedManager_ = ManagerProcess();
   EXPECT_NE(restartedManager_, 0u) << "the HotSync Manager runs again after the installation";
   EXPECT_NE(restartedManager_, firstManager);

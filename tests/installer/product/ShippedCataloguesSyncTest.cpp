@@ -40,8 +40,10 @@ class ShippedCataloguesSyncTest : public testing::Test {
   }
 
   tv::test::ProgramRun Run(const std::string& program, const std::vector<std::string>& args) {
-    return tv::test::RunProgram(program, args, {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-                                output_.path());
+    return tv::test::RunProgram(
+        program, args,
+        {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses},
+        output_.path());
   }
   // A command line of the build's tools; its standard output.
   std::string Shell(const std::string& command) {

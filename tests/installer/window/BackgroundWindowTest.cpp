@@ -8,16 +8,15 @@
 #include <unistd.h>
 
 #include <QImage>
-#include <chrono>
 #include <functional>
 #include <sstream>
 #include <filesystem>
-#include <thread>
 
 #include "installer/LanguageLibrary.h"
 #include "platform/mfc/WindowProc.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/Eventually.h"
 
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -140,7 +139,7 @@ class SetupOnADisplayTest : public tv::test::InstallerFixture {
 
   // The launched program writes its file a moment after it was started.
   std::optional<std::string> WaitForLaunch() {
-    for (int i = 0; i < 100 && !Exists(kLaunched); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)tv::test::Eventually([] { return Exists(kLaunched); });
     return Read(kLaunched);
   }
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/win/Prefix.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 
@@ -119,7 +120,7 @@ TEST(ProcessWindowTest, MessagesCrossToTheServingProcessAndItsAnswerComesBack) {
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(WaitForSingleObject(process, 50), WAIT_TIMEOUT);
   EXPECT_EQ(win::SendMessageA(window, kEnd, 0, 0), static_cast<win::LRESULT>(kEnd));
-  EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, tv::test::kPatienceMilliseconds), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0) << "an ended process stays ended";
   EXPECT_EQ(CloseHandle(process), TRUE);
   EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_FAILED);

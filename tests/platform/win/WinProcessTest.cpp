@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -17,9 +16,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/win/Prefix.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -251,7 +250,7 @@ TEST(WinProcess, StartedProgramRunsDetachedWithItsArgumentsAndFailuresSayWhy) {
   DWORD id = 0;
   ASSERT_TRUE(win::StartProgram("C:\\Tools\\record", {"one two", "three"}, &id));
   EXPECT_GT(id, 0u);
-  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)tv::test::Eventually([&] { return std::filesystem::exists(out); });
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The id answered is the program's own, not that of a process in between.

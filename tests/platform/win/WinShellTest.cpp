@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win/Prefix.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -83,9 +82,7 @@ TEST(WinShell, OpenStartsAProgramWithItsParametersAndSaysWhyItCannot) {
   auto code = [](HINSTANCE result) { return static_cast<int>(reinterpret_cast<std::intptr_t>(result)); };
 
   EXPECT_GT(code(ShellExecuteA(nullptr, "open", "C:\\Tools\\record", "\"a b\" c", "C:\\Tools\\Work", SW_SHOWNORMAL)), 32);
-  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  (void)tv::test::Eventually([&] { return std::filesystem::exists(out); });
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "a b|c|" + folder + "/Work");

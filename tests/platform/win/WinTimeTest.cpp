@@ -1,4 +1,5 @@
-// The clock: fixed by a test, fixed by TRIMVANTAGE_NOW, or the system's; and the counter.
+// The clock: fixed by a test, fixed by TRIMVANTAGE_NOW, or the system's; the counter; and the
+// pauses a test run shortens.
 #include "platform/win/WinTime.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -75,6 +77,32 @@ TEST(WinTime, MalformedTrimvantageNowIsIgnoredWithOneLine) {
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(year, local.tm_year + 1900) << bad;
     EXPECT_NE(said.find(bad), std::string::npos) << bad;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line for " << bad << ", got: " << said;
+  }
+}
+
+TEST(WinTime, TrimvantagePauseMsShortensPausesAndAMalformedValueIsIgnoredWithOneLine) {
+  {
+    tv::test::ScopedEnv unset("TRIMVANTAGE_PAUSE_MS", nullptr);
+    EXPECT_EQ(win::ReadingPause(100), 100u);
+  }
+  const struct {
+    const char* value;
+    unsigned pause;  // of a pause of 100 ms
+  } shortened[] = {{"0", 0}, {"5", 5}, {"100", 100}, {"250", 100}, {"60000", 100}, {"", 100}};
+  for (const auto& c : shortened) {
+    tv::test::ScopedEnv env("TRIMVANTAGE_PAUSE_MS", c.value);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(win::ReadingPause(100), c.pause) << c.value;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.value;
+  }
+  for (const char* bad : {"-1", "10ms", " 10", "1.5", "60001", "999999999999", "fast"}) {
+    tv::test::ScopedEnv env("TRIMVANTAGE_PAUSE_MS", bad);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(win::ReadingPause(100), 100u) << bad;
+    EXPECT_EQ(win::ReadingPause(100), 100u) << bad;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("\"") + bad + "\""), std::string::npos) << bad;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line for " << bad << ", got: " << said;
   }
 }

@@ -1,11 +1,10 @@
 // A conduit library for the host's tests only. It writes what the host handed it, and what the
 // host's Sync Manager answered it, to fake-conduit.txt in the user's desktop folder; its answer to
 // OpenConduit is $FAKE_CONDUIT_RESULT (0 when unset); with $FAKE_CONDUIT_BOX set it shows a
-// message box first; with $FAKE_CONDUIT_HOLD set it answers only once that file exists (at most
-// 30 seconds on), standing for a long HotSync. Built a second time without CfgConduit
+// message box first; with $FAKE_CONDUIT_HOLD set it answers only once that file exists (or the
+// tests' patience has run out), standing for a long HotSync. Built a second time without CfgConduit
 // (FAKE_CONDUIT_WITHOUT_CFG) to stand for a library that lacks an entry point. The Sync Manager
 // calls are left unresolved here: only the host's copies can answer them.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "platform/palm/ConduitApi.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinMessageBox.h"
+#include "tests/support/Eventually.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ long OpenConduit(ProgressFn progress, CSyncProperties* properties) {
   if (std::getenv("FAKE_CONDUIT_BOX"))
     Note("box " + std::to_string(MessageBoxA(nullptr, "Files Lock Error!", "Errors", MB_OKCANCEL | MB_DEFBUTTON2)));
   if (const char* hold = std::getenv("FAKE_CONDUIT_HOLD")) {
-    for (int waited = 0; waited < 3000 && !std::ifstream(hold); ++waited) usleep(10000);
+    (void)tv::test::Eventually([hold] { return std::ifstream(hold).good(); });
   }
   const char* result = std::getenv("FAKE_CONDUIT_RESULT");
   return result ? std::atol(result) : 0;

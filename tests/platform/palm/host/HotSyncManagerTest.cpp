@@ -3,33 +3,25 @@
 // on while a HotSync runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/palm/HotSyncWindows.h"
 #include "platform/win/ProcessWindow.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using tv::test::Eventually;
+using tv::test::kPatienceSeconds;
 using tv::test::ProgramRun;
 using tv::test::StartedProgram;
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int tries = 0; tries < 3000; ++tries) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 class HotSyncManagerTest : public testing::Test {
  protected:
@@ -40,7 +32,7 @@ class HotSyncManagerTest : public testing::Test {
     env.insert(env.end(), {{"TRIMVANTAGE_PREFIX", prefix_.path()}, {"QT_QPA_PLATFORM", "offscreen"}});
     return std::make_unique<StartedProgram>(HOTSYNC_HOST, args, env, folder);
   }
-  ProgramRun Run(const std::vector<std::string>& args) { return Start(args)->Wait(60); }
+  ProgramRun Run(const std::vector<std::string>& args) { return Start(args)->Wait(kPatienceSeconds); }
 
   // The window of a class and the process serving it; nullptr when there is none.
   static HWND Window(const char* className, DWORD* processId = nullptr) {
@@ -79,7 +71,7 @@ TEST_F(HotSyncManagerTest, TheManagerServesItsWindowUntilItAgreesToQuit) {
   EXPECT_EQ(manager->Wait(0).exitCode, -1) << "still running";
 
   EXPECT_EQ(AskToQuit(), palm::kQuitRequest);
-  const ProgramRun ended = manager->Wait(30);
+  const ProgramRun ended = manager->Wait(kPatienceSeconds);
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
   EXPECT_EQ(ended.err, "");
   EXPECT_EQ(Window(palm::kHotSyncManagerClass), nullptr);
@@ -107,11 +99,11 @@ TEST_F(HotSyncManagerTest, AHotSyncAnswersTheBusyProbeAndTheManagerWaitsForItsEn
   EXPECT_EQ(manager->Wait(0).exitCode, -1);
 
   std::ofstream(release).put('\n');
-  const ProgramRun synced = sync->Wait(60);
+  const ProgramRun synced = sync->Wait(kPatienceSeconds);
   EXPECT_EQ(synced.exitCode, 0) << synced.err;
   EXPECT_EQ(Window(palm::kHotSyncBusyClass), nullptr);
   EXPECT_EQ(AskToQuit(), palm::kQuitRequest);
-  EXPECT_EQ(manager->Wait(30).exitCode, 0);
+  EXPECT_EQ(manager->Wait(kPatienceSeconds).exitCode, 0);
 }
 
 }  // namespace
