@@ -127,6 +127,19 @@ struct NOX_DBINFO {
 [[nodiscard]] NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
                                           ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
 
+// Runs `body` (answering a NOX_ERR) as one statement of the handle's open database: a process
+// stopped anywhere in it leaves the database, at the next open, as it was before the statement or
+// as the statement left it. Statements nest; the outermost one's end makes the changes permanent,
+// and a statement whose changes could not be made so fails with 1340 (they are undone at the next
+// open). Without an open database the body simply runs.
+ZPO_DBREF NoxBeginStatement(NOX_DB* db);
+[[nodiscard]] NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result);
+template <typename Body>
+[[nodiscard]] NOX_ERR NoxStatement(NOX_DB* db, Body&& body) {
+  const ZPO_DBREF ref = NoxBeginStatement(db);
+  return NoxEndStatement(db, ref, body());
+}
+
 // Gives record *recordInRowIDOut a row id (written into its first two bytes) and answers it there.
 [[nodiscard]] NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut);
 NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID);

@@ -144,6 +144,22 @@ std::uint32_t NoxStampOfNow() {
   return DateTimeToStamp(date, time);
 }
 
+ZPO_DBREF NoxBeginStatement(NOX_DB* db) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || db->openDatabase == 0) return 0;
+  return zpo->zpoBeginStatement(db->openDatabase) == ZPO_ERR_NONE ? db->openDatabase : 0;
+}
+
+NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || ref == 0) return result;
+  const ZPO_ERR err = zpo->zpoEndStatement(ref);
+  // A database the statement closed ended its statements with it.
+  if (err == ZPO_ERR_NONE || err == ZPO_ERR_INACTIVE_DB || result != NOX_OK) return result;
+  NoxSetError(db, "Function:NoxEndStatement,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(err));
+  return NOX_ERR_RECORD_ACCESS;
+}
+
 ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo) return ZPO_ERR_INACTIVE_DB;
@@ -234,7 +250,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
     }
   }
   if (const NOX_ERR closed = NoxCloseDatabase(db); result == NOX_OK) result = closed;
-  if (result == NOX_OK && buildAside && zpoFileRename(db->storageKind, building.c_str(), name.c_str()) != ZPO_ERR_NONE) {
+  if (result == NOX_OK && buildAside && zpo->zpoReplaceDatabase(db->storageKind, building.c_str(), name.c_str()) != ZPO_ERR_NONE) {
     NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
     result = NOX_ERR_CREATE_DB;
   }
@@ -336,12 +352,16 @@ NOX_ERR NoxDropDatabase(NOX_DB* db) {
   return NOX_OK;
 }
 
-NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp) {
+static NOX_ERR NoxSetDBStampInStatement(NOX_DB* db, std::uint32_t stamp) {
   if (!db || !NoxGetContext(db) || db->openDatabase == 0) return NOX_ERR_PARAM;
   NOX_DBHEADER header;
   if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
   header.setU32(NOX_DBHEADER::kSyncStamp, stamp);
   return NoxWriteDBHeader(db, 1, header) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp) {
+  return NoxStatement(db, [&] { return NoxSetDBStampInStatement(db, stamp); });
 }
 
 NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp) {

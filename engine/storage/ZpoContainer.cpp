@@ -59,6 +59,8 @@ ZPO_ERR ZpoContainer::Create(ZPO_KIND kind, std::uint16_t volume, const char* pa
   std::unique_ptr<std::uint8_t[]> zeros(new (std::nothrow) std::uint8_t[tableBytes + 1]());
   if (!zeros) return ZPO_ERR_NO_MEMORY;
 
+  // A journal left beside the name belongs to the file this one replaces.
+  if (ZpoJournal::Discard(kind, volume, path) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   if (zpoFileCreate(kind, volume, path) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
@@ -78,6 +80,11 @@ ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char
                                  std::unique_ptr<ZpoContainer>* opened) {
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  // A statement a stopped process left unfinished is undone before anything is read.
+  if (ZPO_ERR err = ZpoJournal::Recover(kind, volume, path, file)) {
+    (void)zpoFileClose(kind, file);  // the failed undo is the error reported
+    return err;
+  }
   std::unique_ptr<ZpoContainer> container(new (std::nothrow) ZpoContainer(kind, file));
   if (!container) {
     (void)zpoFileClose(kind, file);  // only read so far; the missing memory is the error reported
@@ -104,12 +111,20 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->LoadMirror()) return err;
   }
+  container->journal_.reset(new (std::nothrow) ZpoJournal(kind, volume, path));
+  if (!container->journal_) return ZPO_ERR_NO_MEMORY;
   *opened = std::move(container);
   return ZPO_ERR_NONE;
 }
 
 // Every write has gone to the file by now; a destructor has no one to tell of a failed close.
-ZpoContainer::~ZpoContainer() { (void)zpoFileClose(kind_, file_); }
+// Statements still open end with the file, as their changes are all made; a broken container
+// leaves its statement to the next open to undo.
+ZpoContainer::~ZpoContainer() {
+  while (journal_ && journal_->InStatement()) (void)journal_->End(broken_);
+  journal_.reset();
+  (void)zpoFileClose(kind_, file_);
+}
 
 // A header that does not describe a container of its own capacities, or a file too short for its
 // used blocks, is damaged: refusing it here keeps every later index inside the tables.
@@ -254,6 +269,8 @@ ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t l
 }
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  if (ZPO_ERR err = FlushJournal()) return err;
   const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
   MirrorWrite(result, offset, buffer, length);
   return result;
@@ -267,11 +284,43 @@ ZPO_ERR ZpoContainer::WriteTable(std::uint64_t offset, const void* buffer, std::
 
 ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
+  // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
+  if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
+  if (ZPO_ERR err = FlushJournal()) return err;
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   MirrorLength(result, length);
   if (result != ZPO_ERR_NONE) broken_ = true;
   return result;
+}
+
+std::uint64_t ZpoContainer::FileLength() const {
+  return mirrored_ ? mirror_.size() : BlockOffset(UsedBlocks() + 1u);
+}
+
+void ZpoContainer::BeginStatement() {
+  if (journal_) journal_->Begin(FileLength());
+}
+
+ZPO_ERR ZpoContainer::EndStatement() {
+  if (!journal_) return ZPO_ERR_NONE;
+  if (journal_->End(broken_) != ZPO_ERR_NONE) broken_ = true;
+  return broken_ ? ZPO_ERR_FAILED : ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
+  if (!journal_) return ZPO_ERR_NONE;
+  const ZPO_ERR err =
+      journal_->Keep(offset, length, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); });
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
+}
+
+ZPO_ERR ZpoContainer::FlushJournal() {
+  if (!journal_) return ZPO_ERR_NONE;
+  const ZPO_ERR err = journal_->Flush();
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
 }
 
 ZPO_ERR ZpoContainer::LoadMirror() {
@@ -485,6 +534,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   std::uint64_t runEnd = 0;
   auto flush = [&]() -> ZPO_ERR {
     if (runEnd == runStart) return ZPO_ERR_NONE;
+    if (ZPO_ERR err = FlushJournal()) return err;
     const auto runLength = static_cast<std::uint32_t>(runEnd - runStart);
     const ZPO_ERR result = MoveAt(runStart, runLength, nullptr, mirror_.data() + runStart);
     // On failure the mirror holds bytes the file may not: it is dropped.
@@ -505,6 +555,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
         if (ZPO_ERR err = flush()) return err;
       }
       if (runEnd == runStart) runStart = fileOffset;
+      // Only the pieces change: the bytes between them are written as they are.
+      if (ZPO_ERR err = KeepOldBytes(fileOffset, piece)) return err;
       std::memcpy(mirror_.data() + fileOffset, from + done, piece);
       runEnd = fileOffset + piece;
     } else if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {

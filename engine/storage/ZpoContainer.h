@@ -3,12 +3,14 @@
 // a data area of equal-sized blocks. A record owns the blocks between its first and last block
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
-// never carries free blocks. Every change is written to the file at once; there is no journal and
-// no rollback, so a failing step leaves the writes before it done. The writes of each step are
-// ordered so that what a stop leaves behind is, wherever the format allows, a file the open
-// accepts with every record as it was or as the step made it; the open checks the tables and
-// refuses any other state (see CheckTables). After a failed write of the tables or the header the
-// container answers every record call with ZPO_ERR_FAILED until the file is opened again.
+// never carries free blocks. Every change is written to the file at once, its old bytes first put
+// into the rollback journal (ZpoJournal), whose statements the open undoes when a process stopped
+// inside one. A failing step that is reported leaves the writes before it done. The writes of each
+// step are still ordered so that a file written without a journal and stopped halfway opens
+// wherever the format allows, with every record as it was or as the step made it; the open checks
+// the tables and refuses any other state (see CheckTables). After a failed write of the tables,
+// the header or the journal the container answers every record call with ZPO_ERR_FAILED until the
+// file is opened again, and the open undoes the statement it was in.
 //
 // A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
 // read, in memory while it is open; a card file reads and writes each entry in the file when it
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "engine/storage/ZpoFile.h"
+#include "engine/storage/ZpoJournal.h"
 #include "engine/storage/ZpoStore.h"
 
 class ZpoContainer final : public ZpoStore {
@@ -44,6 +47,13 @@ class ZpoContainer final : public ZpoStore {
   ~ZpoContainer() override;
   ZpoContainer(const ZpoContainer&) = delete;
   ZpoContainer& operator=(const ZpoContainer&) = delete;
+
+  // Statements of an opened file: every change between the outermost begin and its end is undone
+  // together by the next open if the process stops before the end. A statement that leaves the
+  // container broken is left for that open to undo. Changes outside every statement are each a
+  // statement of their own (the context sees to that).
+  void BeginStatement();
+  [[nodiscard]] ZPO_ERR EndStatement();
 
   // The whole record in a new buffer of its size (a query).
   [[nodiscard]] ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
@@ -106,6 +116,13 @@ class ZpoContainer final : public ZpoStore {
   // A write of the header or a table: its failure leaves the container broken.
   [[nodiscard]] ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR SetLength(std::uint64_t length);
+  // The file's length as far as the container knows it: every byte for a desktop file, the used
+  // blocks' end for a card file (bytes past it belong to no record).
+  std::uint64_t FileLength() const;
+  // Puts the old bytes of [offset, offset + length) into the journal before they change; a
+  // failure leaves the container broken, as a change that cannot be undone must not be made.
+  [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
+  [[nodiscard]] ZPO_ERR FlushJournal();
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
   [[nodiscard]] ZPO_ERR LoadMirror();
   // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
@@ -148,6 +165,7 @@ class ZpoContainer final : public ZpoStore {
 
   ZPO_KIND kind_;
   ZpoFileRef file_;
+  std::unique_ptr<ZpoJournal> journal_;  // opened files; a file being created has none
   std::uint8_t header_[kHeaderSize] = {};
   bool loaded_ = false;               // desktop files: the tables below are in memory
   bool broken_ = false;               // a table or header write failed: the tables are not known

@@ -79,7 +79,19 @@ class CZpoContext {
                                         const char* sourceName, std::uint16_t sourceVolume, ZPO_KIND targetKind,
                                         std::uint32_t targetCreator, std::uint32_t targetType, const char* targetName,
                                         std::uint16_t targetVolume, const ZPO_DBSIZES* sizes);
+  // Desktop files: gives the file `from` the name `to` in one step, replacing a database of that
+  // name unless someone holds it; a rollback journal left beside `to` goes first, as it belongs
+  // to the file replaced.
+  [[nodiscard]] ZPO_ERR zpoReplaceDatabase(ZPO_KIND kind, const char* from, const char* to);
   [[nodiscard]] ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
+
+  // A statement: the changes to an open file database between the outermost begin and its end
+  // reach the file together or, for a process stopped in between, not at all (the next open
+  // undoes them). Statements nest. A change made outside every statement is one of its own.
+  // Memory databases answer 0 and keep no journal. End answers ZPO_ERR_FAILED when the
+  // statement's changes could not be made permanent (they are undone at the next open).
+  [[nodiscard]] ZPO_ERR zpoBeginStatement(ZPO_DBREF ref);
+  [[nodiscard]] ZPO_ERR zpoEndStatement(ZPO_DBREF ref);
   [[nodiscard]] ZPO_ERR zpoGetRecordCount(ZPO_DBREF ref, std::uint16_t* count);
 
   [[nodiscard]] ZPO_ERR zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uint16_t size, std::uint16_t hint);

@@ -144,6 +144,31 @@ ZPO_ERR zpoFileDelete(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, cons
   return ZPO_ERR_NOT_SUPPORTED;
 }
 
+ZPO_ERR zpoFileExists(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path, bool* exists) {
+  *exists = false;
+  if (kind == ZPO_KIND_DESKTOP) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+      *exists = true;
+      return ZPO_ERR_NONE;
+    }
+    const DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZPO_ERR_NONE : WindowsFailure();
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) {
+    VfsFileRef file = 0;
+    const VfsErr err = VFSFileOpen(volume, path, VFS_MODE_READ, &file);
+    if (err == VFS_ERR_NONE) {
+      (void)VFSFileClose(file);
+      *exists = true;
+      return ZPO_ERR_NONE;
+    }
+    return err == VFS_ERR_NOT_FOUND ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED;
+  }
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
 ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to) {
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? ZPO_ERR_NONE : WindowsFailure();

@@ -1,0 +1,86 @@
+// The rollback journal of a database file. Before a statement first changes or cuts off a stretch
+// of the file, the stretch's old bytes go into a side file beside it ("<name>-journal"); at the
+// statement's end the side file's header is cleared. An open that finds a journal whose header
+// holds writes the old bytes back, cuts the file to its length before the statement and clears
+// the journal, so that a process killed anywhere in a statement leaves the database as it was
+// before the statement or as the statement left it. The side file is no part of the database
+// format and no other reader looks at it.
+//
+// Nothing is synced: a killed process's writes are in the page cache, and each database write is
+// preceded by the journal write that keeps its old bytes, so the order survives a kill as it is
+// made. Every transfer goes through the storage layer's file primitives, so the file fault switch
+// cuts the journal's writes as it cuts the database's.
+//
+// Layout, every number little-endian at its offset:
+//   header (16 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//     statement (4), a checksum of the 12 bytes before it (4); all zeros once the statement ended.
+//   records from offset 16, one after another: the statement's number (4), the file offset (4),
+//     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
+// The records are read up to the first that does not carry the header's number, does not fit in
+// the journal or fails its checksum: a record cut short was never followed by the database write
+// it guards, and records beyond it are an earlier statement's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ZpoFile.h"
+
+class ZpoJournal {
+ public:
+  // Old bytes are kept in aligned units of this many bytes of the database file.
+  static constexpr std::uint32_t kUnit = 64;
+  static constexpr std::uint32_t kHeaderSize = 16;
+  static constexpr std::uint32_t kRecordHead = 16;
+
+  // Reads `length` bytes of the database file at `offset` as it is now.
+  using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
+
+  ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+  // Closes the side file and deletes it unless it holds a statement that did not end.
+  ~ZpoJournal();
+  ZpoJournal(const ZpoJournal&) = delete;
+  ZpoJournal& operator=(const ZpoJournal&) = delete;
+
+  static std::string PathOf(const char* databasePath);
+  // Puts back into `database` (open for writing) the old bytes of a statement that did not end,
+  // cuts it to its length before that statement, and deletes the journal; nothing when there is
+  // no journal or it holds no statement. A journal that is there but cannot be read fails.
+  [[nodiscard]] static ZPO_ERR Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath,
+                                       ZpoFileRef database);
+  // Deletes a journal left beside a database name that is about to name another file.
+  [[nodiscard]] static ZPO_ERR Discard(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+
+  // Statements nest; only the outermost one's end clears the journal. `fileLength` is the
+  // database's length when the outermost one begins.
+  void Begin(std::uint64_t fileLength);
+  bool InStatement() const { return depth_ > 0; }
+  // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
+  // length and are not kept yet; they reach the side file with the next Flush.
+  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
+  // Writes what Keep gathered. Every database write or cut waits for it.
+  [[nodiscard]] ZPO_ERR Flush();
+  // Ends a statement; the outermost end clears the header when the statement wrote any, unless
+  // `undo` asks to leave the statement for the next open to undo (nothing is kept after that).
+  [[nodiscard]] ZPO_ERR End(bool undo);
+
+ private:
+  [[nodiscard]] ZPO_ERR OpenFile();
+  [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
+
+  ZPO_KIND kind_;
+  std::uint16_t volume_;
+  std::string path_;
+  ZpoFileRef file_{};
+  bool open_ = false;
+  int depth_ = 0;
+  std::uint32_t number_;           // the running statement's number
+  std::uint64_t startLength_ = 0;  // the database's length when the statement began
+  bool written_ = false;           // the statement's header is in the side file
+  bool held_ = false;              // a statement was left for the next open to undo
+  std::uint32_t end_ = kHeaderSize;  // where the next record goes
+  std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
+  std::vector<std::uint8_t> pending_;
+};
