@@ -286,7 +286,7 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
   // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
   if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
-  if (ZPO_ERR err = FlushJournal()) return err;
+  if (ZPO_ERR err = FlushJournal(true)) return err;
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   MirrorLength(result, length);
@@ -316,9 +316,9 @@ ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
   return err;
 }
 
-ZPO_ERR ZpoContainer::FlushJournal() {
+ZPO_ERR ZpoContainer::FlushJournal(bool always) {
   if (!journal_) return ZPO_ERR_NONE;
-  const ZPO_ERR err = journal_->Flush();
+  const ZPO_ERR err = journal_->Flush(always);
   if (err != ZPO_ERR_NONE) broken_ = true;
   return err;
 }

@@ -122,7 +122,7 @@ class ZpoContainer final : public ZpoStore {
   // Puts the old bytes of [offset, offset + length) into the journal before they change; a
   // failure leaves the container broken, as a change that cannot be undone must not be made.
   [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
-  [[nodiscard]] ZPO_ERR FlushJournal();
+  [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
   [[nodiscard]] ZPO_ERR LoadMirror();
   // Brings mirror_ in line with a write or a length change the file took; drops it on failure.

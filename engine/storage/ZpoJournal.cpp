@@ -184,8 +184,9 @@ ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32
   return WriteFileAt(kind_, file_, offset, bytes, length);
 }
 
-ZPO_ERR ZpoJournal::Flush() {
-  if (pending_.empty()) return ZPO_ERR_NONE;
+ZPO_ERR ZpoJournal::Flush(bool always) {
+  if (pending_.empty() && (written_ || !always)) return ZPO_ERR_NONE;
+  if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (ZPO_ERR err = OpenFile()) return err;
   if (end_ + pending_.size() > kLargestOffset) return ZPO_ERR_FAILED;
   if (!written_) {

@@ -60,8 +60,10 @@ class ZpoJournal {
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush.
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
-  // Writes what Keep gathered. Every database write or cut waits for it.
-  [[nodiscard]] ZPO_ERR Flush();
+  // Writes what Keep gathered. Every database write or length change waits for it; a length
+  // change with nothing to keep (a file growing) still needs the header, which holds the length
+  // to go back to: `always` writes it.
+  [[nodiscard]] ZPO_ERR Flush(bool always = false);
   // Ends a statement; the outermost end clears the header when the statement wrote any, unless
   // `undo` asks to leave the statement for the next open to undo (nothing is kept after that).
   [[nodiscard]] ZPO_ERR End(bool undo);
