@@ -121,7 +121,7 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
 // Statements still open end with the file, as their changes are all made; a broken container
 // leaves its statement to the next open to undo.
 ZpoContainer::~ZpoContainer() {
-  while (journal_ && journal_->InStatement()) (void)journal_->End(broken_);
+  while (journal_ && journal_->InStatement()) (void)EndStatement();
   journal_.reset();
   (void)zpoFileClose(kind_, file_);
 }
@@ -270,6 +270,19 @@ ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t l
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  if (Deferring()) {
+    if (length == 0) return ZPO_ERR_NONE;
+    if (offset + length > mirror_.size()) {
+      MirrorLength(ZPO_ERR_NONE, offset + length);
+      // A mirror that could not grow is gone, and with it the statement's changes.
+      if (!mirrored_) broken_ = true;
+      if (broken_) return ZPO_ERR_FAILED;
+      lengthChanged_ = true;
+    }
+    std::memcpy(mirror_.data() + offset, buffer, length);
+    dirty_.emplace_back(offset, offset + length);
+    return ZPO_ERR_NONE;
+  }
   if (ZPO_ERR err = FlushJournal()) return err;
   const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
   MirrorWrite(result, offset, buffer, length);
@@ -286,6 +299,13 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
   // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
   if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
+  if (Deferring()) {
+    MirrorLength(ZPO_ERR_NONE, length);
+    if (!mirrored_) broken_ = true;
+    if (broken_) return ZPO_ERR_FAILED;
+    lengthChanged_ = true;
+    return ZPO_ERR_NONE;
+  }
   if (ZPO_ERR err = FlushJournal(true)) return err;
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
@@ -302,8 +322,39 @@ void ZpoContainer::BeginStatement() {
   if (journal_) journal_->Begin(FileLength());
 }
 
+ZPO_ERR ZpoContainer::WriteDeferred() {
+  if (dirty_.empty() && !lengthChanged_) return ZPO_ERR_NONE;
+  const std::uint64_t size = mirror_.size();
+  std::sort(dirty_.begin(), dirty_.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (auto [start, end] : dirty_) {
+    end = std::min(end, size);  // a later cut took the rest
+    if (start >= end) continue;
+    if (!runs.empty() && start <= runs.back().second + kGatherGap) {
+      runs.back().second = std::max(runs.back().second, end);
+    } else {
+      runs.emplace_back(start, end);
+    }
+  }
+  dirty_.clear();
+  // The old bytes reach the journal before any byte of the file changes; a file only growing
+  // still needs the journal's header, which holds the length to go back to.
+  if (ZPO_ERR err = FlushJournal(true)) return err;
+  for (const auto& [start, end] : runs) {
+    if (MoveAt(start, static_cast<std::uint32_t>(end - start), nullptr, mirror_.data() + start) != ZPO_ERR_NONE) {
+      return ZPO_ERR_FAILED;
+    }
+  }
+  if (lengthChanged_ && zpoFileResize(kind_, file_, static_cast<std::uint32_t>(size)) != ZPO_ERR_NONE) {
+    return ZPO_ERR_FAILED;
+  }
+  lengthChanged_ = false;
+  return ZPO_ERR_NONE;
+}
+
 ZPO_ERR ZpoContainer::EndStatement() {
   if (!journal_) return ZPO_ERR_NONE;
+  if (journal_->Outermost() && !broken_ && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
   if (journal_->End(broken_) != ZPO_ERR_NONE) broken_ = true;
   return broken_ ? ZPO_ERR_FAILED : ZPO_ERR_NONE;
 }
@@ -525,23 +576,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   const std::uint32_t blockSize = BlockSize();
   std::uint32_t at = offset;
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
-  // A mirrored write gathers its pieces into runs of the file that it writes in one call each,
-  // the bytes between the pieces taken from the mirror, which holds what the file holds there.
-  // A table's record-id list lies in blocks scattered over the whole file, and one file call
-  // per block costs far more than rewriting the unchanged bytes between them.
-  const bool gather = !into && mirrored_ && BlockOffset(blocks.back()) + blockSize <= mirror_.size();
-  std::uint64_t runStart = 0;
-  std::uint64_t runEnd = 0;
-  auto flush = [&]() -> ZPO_ERR {
-    if (runEnd == runStart) return ZPO_ERR_NONE;
-    if (ZPO_ERR err = FlushJournal()) return err;
-    const auto runLength = static_cast<std::uint32_t>(runEnd - runStart);
-    const ZPO_ERR result = MoveAt(runStart, runLength, nullptr, mirror_.data() + runStart);
-    // On failure the mirror holds bytes the file may not: it is dropped.
-    if (result != ZPO_ERR_NONE) MirrorLength(result, 0);
-    runStart = runEnd = 0;
-    return result;
-  };
+  // Pieces of a mirrored file's write reach only the mirror until the statement ends (see
+  // WriteDeferred), so one call per piece costs no system call.
   while (at < end) {
     const std::uint32_t within = at % blockSize;
     // Blocks that follow each other in the file move in one transfer.
@@ -550,21 +586,12 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
     const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
     const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
     const std::uint32_t done = at - offset;
-    if (gather) {
-      if (runEnd != runStart && (fileOffset < runEnd || fileOffset - runEnd > kGatherGap)) {
-        if (ZPO_ERR err = flush()) return err;
-      }
-      if (runEnd == runStart) runStart = fileOffset;
-      // Only the pieces change: the bytes between them are written as they are.
-      if (ZPO_ERR err = KeepOldBytes(fileOffset, piece)) return err;
-      std::memcpy(mirror_.data() + fileOffset, from + done, piece);
-      runEnd = fileOffset + piece;
-    } else if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
+    if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
       return err;
     }
     at += piece;
   }
-  return flush();
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZpoFile.h"
@@ -174,14 +175,23 @@ class ZpoContainer final : public ZpoStore {
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
   // Desktop files: every byte of the file while it is open, so that reads never go to the file.
-  // A write reaches the mirror once the file took it, or, for a record's gathered pieces, just
-  // before; a failed write drops the mirror, so that reads go back to the file.
+  // Outside a statement a write reaches the mirror once the file took it; a failed write drops
+  // the mirror, so that reads go back to the file.
   static constexpr std::uint32_t kMirrorLimit = 64u << 20;
-  // Pieces of one record write no further apart than this go to the file in one call: a system
-  // call costs about what copying this many bytes does.
+  // Changed pieces no further apart than this go to the file in one call: a system call costs
+  // about what copying this many bytes does.
   static constexpr std::uint32_t kGatherGap = 64u << 10;
   bool mirrored_ = false;
   std::vector<std::uint8_t> mirror_;
+  // Inside a statement a mirrored file's writes and length changes reach the mirror only; the
+  // statement's end writes its old bytes to the journal in one call, then the changed ranges
+  // (neighbours closer than kGatherGap in one call, the bytes between taken from the mirror),
+  // then the length. A statement thus costs a few system calls however many pieces it changes,
+  // and a process stopped before its end has changed nothing in the file.
+  bool Deferring() const { return mirrored_ && journal_ && journal_->InStatement(); }
+  [[nodiscard]] ZPO_ERR WriteDeferred();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
+  bool lengthChanged_ = false;
   // The blocks of the records with the widest ranges (desktop files). A record's list is
   // forgotten when its entry is written or an owner changes from or to it; the owner table is
   // changed in place only by a shrink (whose entry follows), orphan reclaiming (blocks outside

@@ -57,6 +57,7 @@ class ZpoJournal {
   // database's length when the outermost one begins.
   void Begin(std::uint64_t fileLength);
   bool InStatement() const { return depth_ > 0; }
+  bool Outermost() const { return depth_ == 1; }
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush.
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
