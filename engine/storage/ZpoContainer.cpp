@@ -509,6 +509,12 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
   return WriteTable(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
 }
 
+void ZpoContainer::RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks) {
+  BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
+  slot.record = record;
+  slot.blocks.assign(blocks.begin(), blocks.end());
+}
+
 void ZpoContainer::ForgetBlocks(std::uint16_t record) {
   for (BlockCache& slot : blockCache_) {
     if (slot.record == record) slot.record = 0;
@@ -554,11 +560,7 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
   if (blocks->size() != BlocksFor(entry.size)) return ZPO_ERR_FAILED;
   // Checked builds walk the owners every time and stop on a kept list that went stale.
   if (hit && hit->blocks != *blocks) std::abort();
-  if (cached && !hit) {
-    BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
-    slot.record = record;
-    slot.blocks.assign(blocks->begin(), blocks->end());
-  }
+  if (cached && !hit) RememberBlocks(record, *blocks);
   return ZPO_ERR_NONE;
 }
 
@@ -854,8 +856,19 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
   }
   entry.size = size;
+  // A kept list of the record's blocks stays true while they stay, and only gains the appended
+  // ones: a table's record-id list and change log change size at every insert and delete, and
+  // walking their owners again would cost a statement more than all else it does.
+  std::vector<std::uint16_t> kept;
+  for (const BlockCache& slot : blockCache_) {
+    if (slot.record == record) kept = slot.blocks;
+  }
   // A deletion marker has no blocks to grow or shrink; only its kept size changes.
-  if (!entry.HoldsBlocks() || wants == had) return WriteEntry(record, entry);
+  if (!entry.HoldsBlocks() || wants == had) {
+    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+    if (!kept.empty()) RememberBlocks(record, kept);
+    return ZPO_ERR_NONE;
+  }
 
   if (wants > had) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
@@ -866,7 +879,12 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));
     if (ZPO_ERR err = WriteHeader()) return err;
     entry.last = static_cast<std::uint16_t>(used + more);
-    return WriteEntry(record, entry);
+    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+    if (!kept.empty()) {
+      for (std::uint32_t block = used + 1u; block <= entry.last; ++block) kept.push_back(static_cast<std::uint16_t>(block));
+      RememberBlocks(record, kept);
+    }
+    return ZPO_ERR_NONE;
   }
 
   return ShedBlocks(record, entry, wants);

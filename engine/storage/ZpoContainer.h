@@ -208,6 +208,7 @@ class ZpoContainer final : public ZpoStore {
   static constexpr std::uint16_t kCachedSpan = 2;
 #endif
   void ForgetBlocks(std::uint16_t record);
+  void RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks);
   std::array<BlockCache, 4> blockCache_;
   std::size_t nextCacheSlot_ = 0;
   // Reused by every transfer so that reading a record allocates nothing.
