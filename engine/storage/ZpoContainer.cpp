@@ -270,15 +270,11 @@ ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t l
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  if (Deferring() && offset + length > mirror_.size()) {
+    if (ZPO_ERR err = ResizeDeferred(offset + length)) return err;
+  }
   if (Deferring()) {
     if (length == 0) return ZPO_ERR_NONE;
-    if (offset + length > mirror_.size()) {
-      MirrorLength(ZPO_ERR_NONE, offset + length);
-      // A mirror that could not grow is gone, and with it the statement's changes.
-      if (!mirrored_) broken_ = true;
-      if (broken_) return ZPO_ERR_FAILED;
-      lengthChanged_ = true;
-    }
     std::memcpy(mirror_.data() + offset, buffer, length);
     dirty_.emplace_back(offset, offset + length);
     return ZPO_ERR_NONE;
@@ -300,11 +296,8 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
   if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
   if (Deferring()) {
-    MirrorLength(ZPO_ERR_NONE, length);
-    if (!mirrored_) broken_ = true;
-    if (broken_) return ZPO_ERR_FAILED;
-    lengthChanged_ = true;
-    return ZPO_ERR_NONE;
+    if (ZPO_ERR err = ResizeDeferred(length)) return err;
+    if (Deferring()) return ZPO_ERR_NONE;
   }
   if (ZPO_ERR err = FlushJournal(true)) return err;
   const ZPO_ERR result =
@@ -320,6 +313,25 @@ std::uint64_t ZpoContainer::FileLength() const {
 
 void ZpoContainer::BeginStatement() {
   if (journal_) journal_->Begin(FileLength());
+}
+
+ZPO_ERR ZpoContainer::ResizeDeferred(std::uint64_t length) {
+  if (length <= kMirrorLimit) {
+    try {
+      mirror_.resize(length);
+      lengthChanged_ = true;
+      return ZPO_ERR_NONE;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // The copy cannot follow the file any further: what the statement changed so far goes to the
+  // file, and its other writes go there at once, read back from the file.
+  if (ZPO_ERR err = WriteDeferred()) {
+    broken_ = true;
+    return err;
+  }
+  MirrorLength(ZPO_ERR_FAILED, 0);
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::WriteDeferred() {

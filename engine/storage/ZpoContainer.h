@@ -190,6 +190,9 @@ class ZpoContainer final : public ZpoStore {
   // and a process stopped before its end has changed nothing in the file.
   bool Deferring() const { return mirrored_ && journal_ && journal_->InStatement(); }
   [[nodiscard]] ZPO_ERR WriteDeferred();
+  // Gives the mirror a statement's new length; one that would pass kMirrorLimit (or cannot be
+  // had) ends the deferral for the rest of the statement, its changes so far written first.
+  [[nodiscard]] ZPO_ERR ResizeDeferred(std::uint64_t length);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
   bool lengthChanged_ = false;
   // The blocks of the records with the widest ranges (desktop files). A record's list is
