@@ -94,7 +94,12 @@ ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* 
     return ok ? ZPO_ERR_NONE : WindowsFailure();
   }
 #if ZPO_WITH_CARD
-  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileRead(file.card, length, buffer, done));
+  if (kind == ZPO_KIND_CARD) {
+    // The card tells a read that met the end of the file by an error; here it is a short read,
+    // as on the desktop.
+    const VfsErr err = VFSFileRead(file.card, length, buffer, done);
+    return err == VFS_ERR_EOF ? ZPO_ERR_NONE : CardResult(err);
+  }
 #endif
   return ZPO_ERR_NOT_SUPPORTED;
 }
