@@ -3,9 +3,10 @@
 // a data area of equal-sized blocks. A record owns the blocks between its first and last block
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
-// never carries free blocks. Every change is written to the file at once, its old bytes first put
-// into the rollback journal (ZpoJournal), whose statements the open undoes when a process stopped
-// inside one. A failing step that is reported leaves the writes before it done. The writes of each
+// never carries free blocks. Every change's old bytes first go into the rollback journal
+// (ZpoJournal), whose statements the open undoes when a process stopped inside one; a card file
+// takes each change at once, a desktop file at the statement's end (see Deferring). A failing
+// step that is reported leaves the changes before it made. The writes of each
 // step are still ordered so that a file written without a journal and stopped halfway opens
 // wherever the format allows, with every record as it was or as the step made it; the open checks
 // the tables and refuses any other state (see CheckTables). After a failed write of the tables,
