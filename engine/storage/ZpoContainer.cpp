@@ -111,8 +111,10 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->LoadMirror()) return err;
   }
-  container->journal_.reset(new (std::nothrow) ZpoJournal(kind, volume, path));
-  if (!container->journal_) return ZPO_ERR_NO_MEMORY;
+  // The header and both tables name the file in each statement's journal.
+  if (ZPO_ERR err = ZpoJournal::Make(kind, volume, path, container->file_, container->DataOffset(), &container->journal_)) {
+    return err;
+  }
   *opened = std::move(container);
   return ZPO_ERR_NONE;
 }
@@ -280,6 +282,7 @@ ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uin
     return ZPO_ERR_NONE;
   }
   if (ZPO_ERR err = FlushJournal()) return err;
+  NoteFileChange();
   const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
   MirrorWrite(result, offset, buffer, length);
   return result;
@@ -300,6 +303,7 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
     if (Deferring()) return ZPO_ERR_NONE;
   }
   if (ZPO_ERR err = FlushJournal(true)) return err;
+  NoteFileChange();
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   MirrorLength(result, length);
@@ -352,6 +356,7 @@ ZPO_ERR ZpoContainer::WriteDeferred() {
   // The old bytes reach the journal before any byte of the file changes; a file only growing
   // still needs the journal's header, which holds the length to go back to.
   if (ZPO_ERR err = FlushJournal(true)) return err;
+  NoteFileChange();
   for (const auto& [start, end] : runs) {
     if (MoveAt(start, static_cast<std::uint32_t>(end - start), nullptr, mirror_.data() + start) != ZPO_ERR_NONE) {
       return ZPO_ERR_FAILED;
@@ -364,11 +369,76 @@ ZPO_ERR ZpoContainer::WriteDeferred() {
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoContainer::EndStatement() {
-  if (!journal_) return ZPO_ERR_NONE;
-  if (journal_->Outermost() && !broken_ && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
-  if (journal_->End(broken_) != ZPO_ERR_NONE) broken_ = true;
-  return broken_ ? ZPO_ERR_FAILED : ZPO_ERR_NONE;
+ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
+  if (undone) *undone = false;
+  if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
+  if (!journal_->Outermost()) return journal_->End();
+  if (!broken_ && !undo && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
+  if (!broken_ && !undo && journal_->End() == ZPO_ERR_NONE) {
+    fileChanged_ = false;
+    return ZPO_ERR_NONE;
+  }
+  // A statement that failed, or whose changes could not all be made or made permanent, is
+  // undone at once, so that the open file answers as before it and takes the next statement.
+  const bool asked = undo && !broken_;
+  if (undone) *undone = true;
+  if (ZPO_ERR err = UndoStatement()) return err;
+  return asked ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoContainer::UndoStatement() {
+  const std::uint64_t start = journal_->StartLength();
+  const auto apply = [this](bool toFile) {
+    return journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
+      if (toFile) return MoveAt(offset, length, nullptr, bytes);
+      std::memcpy(mirror_.data() + offset, bytes, length);
+      return ZPO_ERR_NONE;
+    });
+  };
+  // The file took only what followed the journal's writes of the old bytes: if it cannot take
+  // them back, the side file keeps them for the next open, and nothing may follow meanwhile.
+  if (fileChanged_ &&
+      (apply(true) != ZPO_ERR_NONE || zpoFileResize(kind_, file_, static_cast<std::uint32_t>(start)) != ZPO_ERR_NONE)) {
+    journal_->Hold();
+    broken_ = true;
+    return ZPO_ERR_FAILED;
+  }
+  fileChanged_ = false;
+  dirty_.clear();
+  lengthChanged_ = false;
+  if (mirrored_) {
+    try {
+      mirror_.resize(start);
+      (void)apply(false);
+    } catch (const std::bad_alloc&) {
+      MirrorLength(ZPO_ERR_FAILED, 0);  // read again from the file below
+    }
+  }
+  if (journal_->EndUndone() != ZPO_ERR_NONE) {
+    journal_->Hold();
+    broken_ = true;
+    return ZPO_ERR_FAILED;
+  }
+  return Reload();
+}
+
+// Everything the container knows of the file, learnt again as the open learns it.
+ZPO_ERR ZpoContainer::Reload() {
+  broken_ = true;
+  reclaim_ = false;
+  loaded_ = false;
+  firstFree_ = 1;
+  for (BlockCache& slot : blockCache_) slot = BlockCache{};
+  nextCacheSlot_ = 0;
+  NoteChangeOfAll();
+  if (kind_ == ZPO_KIND_DESKTOP && !mirrored_) {
+    if (ZPO_ERR err = LoadMirror()) return err;
+  }
+  if (ZPO_ERR err = ReadAt(0, header_, kHeaderSize)) return err;
+  if (ZPO_ERR err = CheckHeader()) return err;
+  if (ZPO_ERR err = CheckTables()) return err;
+  broken_ = false;
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {

@@ -5,13 +5,13 @@
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
 // never carries free blocks. Every change's old bytes first go into the rollback journal
 // (ZpoJournal), whose statements the open undoes when a process stopped inside one; a card file
-// takes each change at once, a desktop file at the statement's end (see Deferring). A failing
-// step that is reported leaves the changes before it made. The writes of each
+// takes each change at once, a desktop file at the statement's end (see Deferring). A statement
+// that fails is undone at its end (see EndStatement). The writes of each
 // step are still ordered so that a file written without a journal and stopped halfway opens
 // wherever the format allows, with every record as it was or as the step made it; the open checks
 // the tables and refuses any other state (see CheckTables). After a failed write of the tables,
-// the header or the journal the container answers every record call with ZPO_ERR_FAILED until the
-// file is opened again, and the open undoes the statement it was in.
+// the header or the journal the container answers every record call with ZPO_ERR_FAILED until its
+// statement ends and is undone.
 //
 // A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
 // read, in memory while it is open; a card file reads and writes each entry in the file when it
@@ -51,11 +51,16 @@ class ZpoContainer final : public ZpoStore {
   ZpoContainer& operator=(const ZpoContainer&) = delete;
 
   // Statements of an opened file: every change between the outermost begin and its end is undone
-  // together by the next open if the process stops before the end. A statement that leaves the
-  // container broken is left for that open to undo. Changes outside every statement are each a
-  // statement of their own (the context sees to that).
+  // together by the next open if the process stops before the end. The outermost end undoes the
+  // statement at once, file and memory copies alike, when `undo` asks it (the statement failed)
+  // or when a change failed or the end cannot make the changes permanent (then it answers
+  // ZPO_ERR_FAILED); the container then answers as before the statement. Only when the old
+  // bytes cannot be written back is the statement left for the next open to undo, and the
+  // container broken until then. Changes outside every statement are each a statement of their
+  // own (the context sees to that). *undone (when given) tells whether the end undid the
+  // statement.
   void BeginStatement();
-  [[nodiscard]] ZPO_ERR EndStatement();
+  [[nodiscard]] ZPO_ERR EndStatement(bool undo = false, bool* undone = nullptr);
 
   // The whole record in a new buffer of its size (a query).
   [[nodiscard]] ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
@@ -125,6 +130,13 @@ class ZpoContainer final : public ZpoStore {
   // failure leaves the container broken, as a change that cannot be undone must not be made.
   [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
   [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
+  // Writes the outermost statement's old bytes back into the file (when it took any) and the
+  // memory copy, ends the statement and reloads.
+  [[nodiscard]] ZPO_ERR UndoStatement();
+  [[nodiscard]] ZPO_ERR Reload();
+  void NoteFileChange() {
+    if (journal_ && journal_->InStatement()) fileChanged_ = true;
+  }
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
   [[nodiscard]] ZPO_ERR LoadMirror();
   // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
@@ -196,6 +208,7 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR ResizeDeferred(std::uint64_t length);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
   bool lengthChanged_ = false;
+  bool fileChanged_ = false;  // the running statement has written to the file
   // The blocks of the records with the widest ranges (desktop files). A record's list is
   // forgotten when its entry is written or an owner changes from or to it; the owner table is
   // changed in place only by a shrink (whose entry follows), orphan reclaiming (blocks outside

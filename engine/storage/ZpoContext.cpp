@@ -55,7 +55,7 @@ ZPO_ERR AsStatement(OpenSlot* slot, Change change) {
   if (!slot->file) return change();
   slot->file->BeginStatement();
   const ZPO_ERR err = change();
-  const ZPO_ERR ended = slot->file->EndStatement();
+  const ZPO_ERR ended = slot->file->EndStatement(err != ZPO_ERR_NONE);
   return err != ZPO_ERR_NONE ? err : ended;
 }
 
@@ -186,12 +186,15 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
     database->Free();
     return ZPO_ERR_NONE;
   }
-  // The journal goes after the database: a journal left alone is discarded by whatever next
-  // takes the name, while a database left without its journal could not be undone.
+  // The journal goes after the database: a journal left alone names a file that is gone and is
+  // discarded by the next open, while a database left without its journal could not be undone.
   if (kind == ZPO_KIND_DESKTOP) {
     // A desktop database that is not there counts as deleted.
-    (void)zpoFileDelete(kind, volume, name);
-    (void)ZpoJournal::Discard(kind, volume, name);
+    bool exists = true;
+    if (zpoFileDelete(kind, volume, name) == ZPO_ERR_NONE ||
+        (zpoFileExists(kind, volume, name, &exists) == ZPO_ERR_NONE && !exists)) {
+      (void)ZpoJournal::Discard(kind, volume, name);
+    }
     return ZPO_ERR_NONE;
   }
   if (kind == ZPO_KIND_CARD) {
@@ -204,8 +207,10 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
 ZPO_ERR CZpoContext::zpoReplaceDatabase(ZPO_KIND kind, const char* from, const char* to) {
   if (!from || !to) return ZPO_ERR_PARAM_RANGE;
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
-  if (ZPO_ERR err = ZpoJournal::Discard(kind, 0, to)) return err;
-  return zpoFileRename(kind, from, to) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  // The file first: a journal left beside `to` by a stop in between names the file replaced, and
+  // the next open discards it.
+  if (zpoFileRename(kind, from, to) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  return ZpoJournal::Follow(kind, from, to);
 }
 
 ZPO_ERR CZpoContext::zpoBeginStatement(ZPO_DBREF ref) {
@@ -215,10 +220,11 @@ ZPO_ERR CZpoContext::zpoBeginStatement(ZPO_DBREF ref) {
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR CZpoContext::zpoEndStatement(ZPO_DBREF ref) {
+ZPO_ERR CZpoContext::zpoEndStatement(ZPO_DBREF ref, bool undo, bool* undone) {
+  *undone = false;
   OpenSlot* slot = state_->SlotOf(ref);
   if (!slot) return ZPO_ERR_INACTIVE_DB;
-  return slot->file ? slot->file->EndStatement() : ZPO_ERR_NONE;
+  return slot->file ? slot->file->EndStatement(undo, undone) : ZPO_ERR_NONE;
 }
 
 ZPO_ERR CZpoContext::zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes) {

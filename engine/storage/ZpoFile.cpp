@@ -149,6 +149,19 @@ ZPO_ERR zpoFileDelete(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, cons
   return ZPO_ERR_NOT_SUPPORTED;
 }
 
+ZPO_ERR zpoFileIdentity(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* volume, std::uint64_t* index) {
+  *volume = 0;
+  *index = 0;
+  if (kind == ZPO_KIND_DESKTOP) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.handle, &info)) return WindowsFailure();
+    *volume = info.dwVolumeSerialNumber | (std::uint64_t{1} << 32);  // never all zeros
+    *index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return ZPO_ERR_NONE;
+  }
+  return kind == ZPO_KIND_CARD ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED;
+}
+
 ZPO_ERR zpoFileExists(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path, bool* exists) {
   *exists = false;
   if (kind == ZPO_KIND_DESKTOP) {

@@ -55,6 +55,21 @@ void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offse
   PutU32LE(head + 12, Checksum(old, length, Checksum(head, 12)));
 }
 
+// The identity checksum: eight bytes a step, as it covers up to 64 KiB at every statement.
+std::uint32_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  std::size_t at = 0;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x100000001B3ull;
+    hash ^= hash >> 29;
+  };
+  for (; at + 8 <= length; at += 8) mix(GetU64LE(bytes + at));
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; at + i < length; ++i) tail |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+  mix(tail);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
 std::uint32_t FirstNumber() {
   // Numbers differ from one opening to the next, so that records an earlier opening left behind
   // the header never pass for this statement's.
@@ -62,10 +77,77 @@ std::uint32_t FirstNumber() {
   return static_cast<std::uint32_t>(seed());
 }
 
+struct Record {
+  std::uint32_t offset;
+  std::uint32_t size;
+  const std::uint8_t* old;
+};
+
+// The records of the statement a journal's valid header names; none for a cleared header.
+bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* records) {
+  if (bytes.size() < ZpoJournal::kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
+      GetU32LE(bytes.data() + 36) != Checksum(bytes.data(), 36)) {
+    return false;
+  }
+  const std::uint32_t number = GetU32LE(bytes.data() + 4);
+  std::size_t at = ZpoJournal::kHeaderSize;
+  while (bytes.size() - at >= ZpoJournal::kRecordHead) {
+    const std::uint8_t* head = bytes.data() + at;
+    const std::uint32_t size = GetU32LE(head + 8);
+    if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
+        GetU32LE(head + 12) != Checksum(head + ZpoJournal::kRecordHead, size, Checksum(head, 12))) {
+      break;
+    }
+    records->push_back({GetU32LE(head + 4), size, head + ZpoJournal::kRecordHead});
+    at += ZpoJournal::kRecordHead + size;
+  }
+  return true;
+}
+
+// Whether the journal's header names the open database file: its identity, and the checksum of
+// its first bytes once the old bytes are laid over them.
+ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header, const std::vector<Record>& records,
+                  bool* belongs) {
+  *belongs = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  if (zpoFileIdentity(kind, database, &volume, &index) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (GetU64LE(header + 20) != volume || GetU64LE(header + 28) != index) return ZPO_ERR_NONE;
+  const std::uint32_t length = GetU32LE(header + 16);
+  if (length > ZpoJournal::kIdentityLimit) return ZPO_ERR_NONE;
+  std::vector<std::uint8_t> first(length, 0);
+  std::uint32_t filled = 0;
+  if (zpoFileSeek(kind, database, 0) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  while (filled < length) {
+    std::uint32_t done = 0;
+    if (zpoFileRead(kind, database, length - filled, first.data() + filled, &done) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    if (done == 0) break;  // a file the statement cut shorter: the journal holds the rest
+    filled += done;
+  }
+  for (const Record& record : records) {
+    if (record.offset >= length) continue;
+    std::memcpy(first.data() + record.offset, record.old, std::min(record.size, length - record.offset));
+  }
+  *belongs = IdentityOf(first.data(), length) == GetU32LE(header + 12);
+  return ZPO_ERR_NONE;
+}
+
 }  // namespace
 
 ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
     : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}
+
+ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
+                         std::uint32_t identityLength, std::unique_ptr<ZpoJournal>* made) {
+  std::unique_ptr<ZpoJournal> journal(new (std::nothrow) ZpoJournal(kind, volume, databasePath));
+  if (!journal) return ZPO_ERR_NO_MEMORY;
+  if (zpoFileIdentity(kind, database, &journal->fileVolume_, &journal->fileIndex_) != ZPO_ERR_NONE) {
+    return ZPO_ERR_FAILED;
+  }
+  journal->identityLength_ = std::min(identityLength, kIdentityLimit);
+  *made = std::move(journal);
+  return ZPO_ERR_NONE;
+}
 
 ZpoJournal::~ZpoJournal() {
   if (!open_) return;
@@ -84,6 +166,14 @@ ZPO_ERR ZpoJournal::Discard(ZPO_KIND kind, std::uint16_t volume, const char* dat
   return zpoFileDelete(kind, volume, path.c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
+ZPO_ERR ZpoJournal::Follow(ZPO_KIND kind, const char* from, const char* to) {
+  const std::string moving = PathOf(from);
+  bool exists = false;
+  if (zpoFileExists(kind, 0, moving.c_str(), &exists) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (!exists) return Discard(kind, 0, to);
+  return zpoFileRename(kind, moving.c_str(), PathOf(to).c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
 ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database) {
   const std::string path = PathOf(databasePath);
   bool exists = false;
@@ -92,24 +182,20 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path.c_str(), &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   std::vector<std::uint8_t> bytes;
+  std::vector<Record> records;
   ZPO_ERR err = ReadWhole(kind, file, &bytes);
-  if (err == ZPO_ERR_NONE && bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), kMagic, 4) == 0 &&
-      GetU32LE(bytes.data() + 12) == Checksum(bytes.data(), 12)) {
-    const std::uint32_t number = GetU32LE(bytes.data() + 4);
-    const std::uint32_t length = GetU32LE(bytes.data() + 8);
-    std::size_t at = kHeaderSize;
-    while (err == ZPO_ERR_NONE && bytes.size() - at >= kRecordHead) {
-      const std::uint8_t* head = bytes.data() + at;
-      const std::uint32_t offset = GetU32LE(head + 4);
-      const std::uint32_t size = GetU32LE(head + 8);
-      if (GetU32LE(head) != number || size > bytes.size() - at - kRecordHead ||
-          GetU32LE(head + 12) != Checksum(head + kRecordHead, size, Checksum(head, 12))) {
-        break;
-      }
-      err = WriteFileAt(kind, database, offset, head + kRecordHead, size);
-      at += kRecordHead + size;
+  bool belongs = false;
+  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &records)) {
+    err = BelongsTo(kind, database, bytes.data(), records, &belongs);
+  }
+  if (err == ZPO_ERR_NONE && belongs) {
+    for (const Record& record : records) {
+      err = WriteFileAt(kind, database, record.offset, record.old, record.size);
+      if (err != ZPO_ERR_NONE) break;
     }
-    if (err == ZPO_ERR_NONE && zpoFileResize(kind, database, length) != ZPO_ERR_NONE) err = ZPO_ERR_FAILED;
+    if (err == ZPO_ERR_NONE && zpoFileResize(kind, database, GetU32LE(bytes.data() + 8)) != ZPO_ERR_NONE) {
+      err = ZPO_ERR_FAILED;
+    }
     // Cleared only once the database holds the old bytes: stopped before, the next open does
     // all of it again.
     if (err == ZPO_ERR_NONE) {
@@ -130,6 +216,18 @@ void ZpoJournal::Begin(std::uint64_t fileLength) {
 ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
   // A change outside every statement, or after one left to be undone, could not be undone.
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
+  if (!identified_) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
+    std::vector<std::uint8_t> first;
+    try {
+      first.resize(count);
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
+    if (ZPO_ERR err = read(0, first.data(), count)) return err;
+    identity_ = IdentityOf(first.data(), count);
+    identified_ = true;
+  }
   const std::uint64_t end = std::min(offset + length, startLength_);
   if (length == 0 || offset >= end) return ZPO_ERR_NONE;
   const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
@@ -152,18 +250,18 @@ ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reade
     const std::uint64_t from = unit * kUnit;
     const std::uint64_t to = std::min((runEnd + 1) * kUnit, startLength_);
     const auto size = static_cast<std::uint32_t>(to - from);
-    const std::size_t at = pending_.size();
+    const std::size_t at = records_.size();
     try {
-      pending_.resize(at + kRecordHead + size);
+      records_.resize(at + kRecordHead + size);
     } catch (const std::bad_alloc&) {
-      pending_.resize(at);
+      records_.resize(at);
       return ZPO_ERR_NO_MEMORY;
     }
-    if (ZPO_ERR err = read(from, pending_.data() + at + kRecordHead, size)) {
-      pending_.resize(at);
+    if (ZPO_ERR err = read(from, records_.data() + at + kRecordHead, size)) {
+      records_.resize(at);
       return err;
     }
-    PutRecordHead(pending_.data() + at, number_, static_cast<std::uint32_t>(from), pending_.data() + at + kRecordHead,
+    PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), records_.data() + at + kRecordHead,
                   size);
     for (std::uint64_t u = unit; u <= runEnd; ++u) kept_[u / 64] |= std::uint64_t{1} << (u % 64);
     unit = runEnd + 1;
@@ -185,50 +283,87 @@ ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32
 }
 
 ZPO_ERR ZpoJournal::Flush(bool always) {
-  if (pending_.empty() && (written_ || !always)) return ZPO_ERR_NONE;
+  const std::size_t from = written_ ? flushed_ : 0;
+  if (records_.size() == (written_ ? flushed_ : kHeaderSize) && (written_ || !always)) return ZPO_ERR_NONE;
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (ZPO_ERR err = OpenFile()) return err;
-  if (end_ + pending_.size() > kLargestOffset) return ZPO_ERR_FAILED;
+  if (records_.size() > kLargestOffset) return ZPO_ERR_FAILED;
   if (!written_) {
     // The header goes with the statement's first records, in one write.
-    std::uint8_t header[kHeaderSize];
+    std::uint8_t* header = records_.data();
     std::memcpy(header, kMagic, 4);
     PutU32LE(header + 4, number_);
     PutU32LE(header + 8, static_cast<std::uint32_t>(startLength_));
-    PutU32LE(header + 12, Checksum(header, 12));
-    try {
-      pending_.insert(pending_.begin(), header, header + kHeaderSize);
-    } catch (const std::bad_alloc&) {
-      return ZPO_ERR_NO_MEMORY;
-    }
-    written_ = true;
-    end_ = 0;
+    PutU32LE(header + 12, identity_);
+    PutU32LE(header + 16, static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_)));
+    PutU64LE(header + 20, fileVolume_);
+    PutU64LE(header + 28, fileIndex_);
+    PutU32LE(header + 36, Checksum(header, 36));
   }
-  const ZPO_ERR err = WriteAt(end_, pending_.data(), static_cast<std::uint32_t>(pending_.size()));
+  const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
+                              static_cast<std::uint32_t>(records_.size() - from));
   if (err != ZPO_ERR_NONE) return err;
-  end_ += static_cast<std::uint32_t>(pending_.size());
-  pending_.clear();
+  written_ = true;
+  flushed_ = records_.size();
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoJournal::End(bool undo) {
-  if (depth_ == 0) return ZPO_ERR_FAILED;
-  if (--depth_ > 0) return ZPO_ERR_NONE;
-  // Old bytes gathered for no write that happened need not reach the file.
-  pending_.clear();
+void ZpoJournal::Reset() {
+  records_.resize(kHeaderSize);
+  flushed_ = 0;
+  written_ = false;
+  identified_ = false;
   std::fill(kept_.begin(), kept_.end(), 0);
   ++number_;
-  if (!written_) return ZPO_ERR_NONE;
-  if (undo || held_) {
-    held_ = true;
+  depth_ = 0;
+}
+
+ZPO_ERR ZpoJournal::End() {
+  if (depth_ == 0) return ZPO_ERR_FAILED;
+  if (depth_ > 1) {
+    --depth_;
     return ZPO_ERR_NONE;
   }
-  const std::uint8_t cleared[kHeaderSize] = {};
-  if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) {
-    held_ = true;  // the statement may or may not be undone: nothing may follow it
-    return err;
+  if (held_) return ZPO_ERR_FAILED;
+  if (written_) {
+    const std::uint8_t cleared[kHeaderSize] = {};
+    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
   }
-  written_ = false;
-  end_ = kHeaderSize;
+  Reset();
   return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::EachKept(const OldBytes& apply) const {
+  std::size_t at = kHeaderSize;
+  while (at < records_.size()) {
+    const std::uint8_t* head = records_.data() + at;
+    const std::uint32_t size = GetU32LE(head + 8);
+    if (ZPO_ERR err = apply(GetU32LE(head + 4), head + kRecordHead, size)) return err;
+    at += kRecordHead + size;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::EndUndone() {
+  if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
+  if (written_) {
+    const std::uint8_t cleared[kHeaderSize] = {};
+    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
+  }
+  if (open_) {
+    open_ = false;
+    // Once cleared the side file undoes nothing: a close or delete that fails loses nothing.
+    (void)zpoFileClose(kind_, file_);
+    (void)zpoFileDelete(kind_, volume_, path_.c_str());
+  }
+  Reset();
+  return ZPO_ERR_NONE;
+}
+
+void ZpoJournal::Hold() {
+  held_ = true;
+  depth_ = 0;
+  records_.clear();
+  records_.shrink_to_fit();
+  flushed_ = 0;
 }

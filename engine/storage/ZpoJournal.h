@@ -11,10 +11,24 @@
 // made. Every transfer goes through the storage layer's file primitives, so the file fault switch
 // cuts the journal's writes as it cuts the database's.
 //
+// The journal names the file it belongs to: the identity of the database file (desktop files: its
+// volume and index, which a file renamed or moved over the name does not share) and a checksum of
+// its first bytes (the header and the tables, up to 64 KiB) as the statement began. An open that
+// finds a journal of another file under the name (the file was replaced whole, by a sync, an
+// import or another program) deletes it without writing anything back: nothing of the file
+// there is lost, as the statement the journal guarded changed a file that is gone. The
+// checksum is taken after the journal's old bytes are laid over the file's, so the file the
+// statement was stopped in passes it.
+//
+// A statement that fails in this process is undone at once by the container, from the records
+// the journal keeps in memory until the statement ends.
+//
 // Layout, every number little-endian at its offset:
-//   header (16 bytes): "TVRJ", the statement's number (4), the database file's length before the
-//     statement (4), a checksum of the 12 bytes before it (4); all zeros once the statement ended.
-//   records from offset 16, one after another: the statement's number (4), the file offset (4),
+//   header (40 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//     statement (4), the checksum of the file's first bytes (4) and their count (4), the file's
+//     volume (8) and index (8) (zeros on the card), a checksum of the 36 bytes before it (4); all
+//     zeros once the statement ended.
+//   records from offset 40, one after another: the statement's number (4), the file offset (4),
 //     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal or fails its checksum: a record cut short was never followed by the database write
@@ -23,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +47,18 @@ class ZpoJournal {
  public:
   // Old bytes are kept in aligned units of this many bytes of the database file.
   static constexpr std::uint32_t kUnit = 64;
-  static constexpr std::uint32_t kHeaderSize = 16;
+  static constexpr std::uint32_t kHeaderSize = 40;
   static constexpr std::uint32_t kRecordHead = 16;
+  // The most of the file's first bytes the identity checksum covers.
+  static constexpr std::uint32_t kIdentityLimit = 64u << 10;
 
   // Reads `length` bytes of the database file at `offset` as it is now.
   using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
 
-  ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+  // `database` is the open database file; its first `identityLength` bytes (at most
+  // kIdentityLimit) name it, with its volume and index, in every statement's header.
+  [[nodiscard]] static ZPO_ERR Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
+                                    std::uint32_t identityLength, std::unique_ptr<ZpoJournal>* made);
   // Closes the side file and deletes it unless it holds a statement that did not end.
   ~ZpoJournal();
   ZpoJournal(const ZpoJournal&) = delete;
@@ -47,11 +67,15 @@ class ZpoJournal {
   static std::string PathOf(const char* databasePath);
   // Puts back into `database` (open for writing) the old bytes of a statement that did not end,
   // cuts it to its length before that statement, and deletes the journal; nothing when there is
-  // no journal or it holds no statement. A journal that is there but cannot be read fails.
+  // no journal or it holds no statement, and only the delete when it is another file's. A
+  // journal that is there but cannot be read fails.
   [[nodiscard]] static ZPO_ERR Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath,
                                        ZpoFileRef database);
-  // Deletes a journal left beside a database name that is about to name another file.
+  // Deletes a journal left beside a database name that is about to name another file, or none.
   [[nodiscard]] static ZPO_ERR Discard(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+  // After the desktop database file `from` took the name `to`: a journal beside `from` follows
+  // its file, and one beside `to`, of the file replaced, goes.
+  [[nodiscard]] static ZPO_ERR Follow(ZPO_KIND kind, const char* from, const char* to);
 
   // Statements nest; only the outermost one's end clears the journal. `fileLength` is the
   // database's length when the outermost one begins.
@@ -59,18 +83,31 @@ class ZpoJournal {
   bool InStatement() const { return depth_ > 0; }
   bool Outermost() const { return depth_ == 1; }
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
-  // length and are not kept yet; they reach the side file with the next Flush.
+  // length and are not kept yet; they reach the side file with the next Flush. The statement's
+  // first call also takes the file's identity checksum, so it must come before any change.
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
   // Writes what Keep gathered. Every database write or length change waits for it; a length
   // change with nothing to keep (a file growing) still needs the header, which holds the length
   // to go back to: `always` writes it.
   [[nodiscard]] ZPO_ERR Flush(bool always = false);
-  // Ends a statement; the outermost end clears the header when the statement wrote any, unless
-  // `undo` asks to leave the statement for the next open to undo (nothing is kept after that).
-  [[nodiscard]] ZPO_ERR End(bool undo);
+  // Ends a statement; the outermost end clears the header when the statement wrote any. When
+  // that fails the outermost statement is still running, to be undone (EachKept, EndUndone).
+  [[nodiscard]] ZPO_ERR End();
+  // The outermost statement's old bytes, gathered and written alike, oldest first, and its
+  // starting length: what writes the statement back in this process.
+  using OldBytes = std::function<ZPO_ERR(std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length)>;
+  [[nodiscard]] ZPO_ERR EachKept(const OldBytes& apply) const;
+  std::uint64_t StartLength() const { return startLength_; }
+  // Ends the outermost statement once its old bytes are back in the database: clears the
+  // header and deletes the side file. On failure the statement stays for the next open to undo.
+  [[nodiscard]] ZPO_ERR EndUndone();
+  // Leaves the outermost statement for the next open to undo; nothing may follow it.
+  void Hold();
 
  private:
+  ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
   [[nodiscard]] ZPO_ERR OpenFile();
+  void Reset();
   [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
 
   ZPO_KIND kind_;
@@ -81,9 +118,16 @@ class ZpoJournal {
   int depth_ = 0;
   std::uint32_t number_;           // the running statement's number
   std::uint64_t startLength_ = 0;  // the database's length when the statement began
+  std::uint64_t fileVolume_ = 0;   // the database file's identity
+  std::uint64_t fileIndex_ = 0;
+  std::uint32_t identityLength_ = 0;
+  bool identified_ = false;        // the statement's identity checksum is taken
+  std::uint32_t identity_ = 0;
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
-  std::uint32_t end_ = kHeaderSize;  // where the next record goes
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
-  std::vector<std::uint8_t> pending_;
+  // The header's room and then every record of the statement, kept until its end so that a
+  // failed statement can be written back; the side file holds the first `flushed_` bytes.
+  std::vector<std::uint8_t> records_ = std::vector<std::uint8_t>(kHeaderSize);
+  std::size_t flushed_ = 0;
 };
