@@ -316,7 +316,51 @@ std::uint64_t ZpoContainer::FileLength() const {
 }
 
 void ZpoContainer::BeginStatement() {
-  if (journal_) journal_->Begin(FileLength());
+  if (!journal_) return;
+  if (!journal_->InStatement()) startHash_ = wholeHash_;
+  journal_->Begin(FileLength(), hashed_ ? &wholeHash_ : nullptr);
+}
+
+// The whole file's checksum after a statement, from the units it changed: each kept unit and
+// each unit its length change reaches leaves the sum with its old bytes and enters it with its
+// new ones.
+void ZpoContainer::UpdateWholeHash() {
+  if (!hashed_) return;
+  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
+  const std::uint64_t start = journal_->StartLength();
+  const std::uint64_t now = mirror_.size();
+  const auto unitLength = [](std::uint64_t unit, std::uint64_t length) -> std::uint32_t {
+    const std::uint64_t at = unit * kUnit;
+    return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
+  };
+  std::uint64_t hash = startHash_;
+  const auto enter = [&](std::uint64_t unit) {
+    if (const std::uint32_t length = unitLength(unit, now)) {
+      hash += ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+    }
+  };
+  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* old, std::uint32_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      hash -= ZpoJournal::UnitHash(unit, old + (unit * kUnit - offset), unitLength(unit, start));
+      enter(unit);
+    }
+    return ZPO_ERR_NONE;
+  });
+  // The units the length change reaches that no write changed below the old length.
+  const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
+  for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
+    if (journal_->Kept(unit)) continue;
+    if (const std::uint32_t length = unitLength(unit, start)) {
+      hash -= ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+    }
+    enter(unit);
+  }
+  wholeHash_ = hash;
+  // Checked builds compare the sum with a fresh one, for files small enough to do it at every
+  // statement.
+#ifndef NDEBUG
+  if (now <= (1u << 20) && hash != ZpoJournal::WholeHash(mirror_.data(), now)) std::abort();
+#endif
 }
 
 ZPO_ERR ZpoContainer::ResizeDeferred(std::uint64_t length) {
@@ -374,9 +418,13 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
   if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
   if (!journal_->Outermost()) return journal_->End();
   if (!broken_ && !undo && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
-  if (!broken_ && !undo && journal_->End() == ZPO_ERR_NONE) {
-    fileChanged_ = false;
-    return ZPO_ERR_NONE;
+  if (!broken_ && !undo) {
+    UpdateWholeHash();
+    if (journal_->End() == ZPO_ERR_NONE) {
+      fileChanged_ = false;
+      return ZPO_ERR_NONE;
+    }
+    wholeHash_ = startHash_;  // the statement is undone below
   }
   // A statement that failed, or whose changes could not all be made or made permanent, is
   // undone at once, so that the open file answers as before it and takes the next statement.
@@ -486,11 +534,14 @@ ZPO_ERR ZpoContainer::LoadMirror() {
   if (bytes.size() > kMirrorLimit) return ZPO_ERR_NONE;
   mirror_ = std::move(bytes);
   mirrored_ = true;
+  wholeHash_ = ZpoJournal::WholeHash(mirror_.data(), mirror_.size());
+  hashed_ = true;
   return ZPO_ERR_NONE;
 }
 
 // Writing past the end of a file fills the gap with zeros, and so does lengthening it.
 void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  hashed_ = false;  // only a statement's end brings the checksum up to date
   if (!mirrored_) return;
   if (result != ZPO_ERR_NONE) return MirrorLength(result, 0);
   MirrorLength(ZPO_ERR_NONE, std::max<std::uint64_t>(mirror_.size(), offset + length));
@@ -498,6 +549,7 @@ void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void*
 }
 
 void ZpoContainer::MirrorLength(ZPO_ERR result, std::uint64_t length) {
+  hashed_ = false;
   if (!mirrored_) return;
   if (result == ZPO_ERR_NONE && length <= kMirrorLimit) {
     try {

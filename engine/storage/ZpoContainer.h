@@ -209,6 +209,13 @@ class ZpoContainer final : public ZpoStore {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
   bool lengthChanged_ = false;
   bool fileChanged_ = false;  // the running statement has written to the file
+  // Mirrored files: the checksum of every byte (ZpoJournal::WholeHash), which names the file in
+  // each statement's journal; kept up to date by each statement's end, dropped (and the first
+  // bytes name the file instead) when the mirror is.
+  bool hashed_ = false;
+  std::uint64_t wholeHash_ = 0;
+  std::uint64_t startHash_ = 0;  // as the running statement began
+  void UpdateWholeHash();
   // The blocks of the records with the widest ranges (desktop files). A record's list is
   // forgotten when its entry is written or an owner changes from or to it; the owner table is
   // changed in place only by a shrink (whose entry follows), orphan reclaiming (blocks outside

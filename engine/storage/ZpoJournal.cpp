@@ -55,8 +55,11 @@ void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offse
   PutU32LE(head + 12, Checksum(old, length, Checksum(head, 12)));
 }
 
-// The identity checksum: eight bytes a step, as it covers up to 64 KiB at every statement.
-std::uint32_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
+constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
+
+// The checksum of a file's first bytes: eight bytes a step, as it covers up to 64 KiB at every
+// statement.
+std::uint64_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
   std::size_t at = 0;
   const auto mix = [&hash](std::uint64_t word) {
@@ -67,7 +70,7 @@ std::uint32_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
   std::uint64_t tail = 0;
   for (std::size_t i = 0; at + i < length; ++i) tail |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
   mix(tail);
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return hash;
 }
 
 std::uint32_t FirstNumber() {
@@ -86,7 +89,7 @@ struct Record {
 // The records of the statement a journal's valid header names; none for a cleared header.
 bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* records) {
   if (bytes.size() < ZpoJournal::kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
-      GetU32LE(bytes.data() + 36) != Checksum(bytes.data(), 36)) {
+      GetU32LE(bytes.data() + 40) != Checksum(bytes.data(), 40)) {
     return false;
   }
   const std::uint32_t number = GetU32LE(bytes.data() + 4);
@@ -112,23 +115,27 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   if (zpoFileIdentity(kind, database, &volume, &index) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-  if (GetU64LE(header + 20) != volume || GetU64LE(header + 28) != index) return ZPO_ERR_NONE;
-  const std::uint32_t length = GetU32LE(header + 16);
-  if (length > ZpoJournal::kIdentityLimit) return ZPO_ERR_NONE;
-  std::vector<std::uint8_t> first(length, 0);
-  std::uint32_t filled = 0;
-  if (zpoFileSeek(kind, database, 0) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-  while (filled < length) {
-    std::uint32_t done = 0;
-    if (zpoFileRead(kind, database, length - filled, first.data() + filled, &done) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-    if (done == 0) break;  // a file the statement cut shorter: the journal holds the rest
-    filled += done;
+  if (GetU64LE(header + 24) != volume || GetU64LE(header + 32) != index) return ZPO_ERR_NONE;
+  const std::uint32_t startLength = GetU32LE(header + 8);
+  const std::uint32_t covered = GetU32LE(header + 12);
+  const bool whole = covered == kWholeFile;
+  if (!whole && (covered > ZpoJournal::kIdentityLimit || covered > startLength)) return ZPO_ERR_NONE;
+  const std::uint32_t length = whole ? startLength : covered;
+  // The file as the statement began: as it is now, cut or grown to its length then (a file the
+  // statement cut shorter has the rest in the journal), the old bytes laid over it.
+  std::vector<std::uint8_t> bytes;
+  if (ZPO_ERR err = ReadWhole(kind, database, &bytes)) return err;
+  try {
+    bytes.resize(length, 0);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
   }
   for (const Record& record : records) {
     if (record.offset >= length) continue;
-    std::memcpy(first.data() + record.offset, record.old, std::min(record.size, length - record.offset));
+    std::memcpy(bytes.data() + record.offset, record.old, std::min(record.size, length - record.offset));
   }
-  *belongs = IdentityOf(first.data(), length) == GetU32LE(header + 12);
+  const std::uint64_t identity = whole ? ZpoJournal::WholeHash(bytes.data(), length) : IdentityOf(bytes.data(), length);
+  *belongs = identity == GetU64LE(header + 16);
   return ZPO_ERR_NONE;
 }
 
@@ -136,6 +143,25 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header
 
 ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
     : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}
+
+std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
+  std::uint8_t padded[kHashUnit] = {};
+  std::memcpy(padded, bytes, std::min(length, kHashUnit));
+  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t at = 0; at < kHashUnit; at += 8) {
+    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  return hash;
+}
+
+std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t at = 0; at < length; at += kHashUnit) {
+    sum += UnitHash(at / kHashUnit, bytes + at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kHashUnit, length - at)));
+  }
+  return sum;
+}
 
 ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
                          std::uint32_t identityLength, std::unique_ptr<ZpoJournal>* made) {
@@ -208,9 +234,12 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   return zpoFileDelete(kind, volume, path.c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
-void ZpoJournal::Begin(std::uint64_t fileLength) {
+void ZpoJournal::Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash) {
   if (depth_++ > 0) return;
   startLength_ = std::min(fileLength, kLargestOffset);
+  identityWhole_ = wholeHash != nullptr;
+  identified_ = identityWhole_;
+  identity_ = identityWhole_ ? *wholeHash : 0;
 }
 
 ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
@@ -294,11 +323,12 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
     std::memcpy(header, kMagic, 4);
     PutU32LE(header + 4, number_);
     PutU32LE(header + 8, static_cast<std::uint32_t>(startLength_));
-    PutU32LE(header + 12, identity_);
-    PutU32LE(header + 16, static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_)));
-    PutU64LE(header + 20, fileVolume_);
-    PutU64LE(header + 28, fileIndex_);
-    PutU32LE(header + 36, Checksum(header, 36));
+    PutU32LE(header + 12, identityWhole_ ? kWholeFile
+                                         : static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_)));
+    PutU64LE(header + 16, identity_);
+    PutU64LE(header + 24, fileVolume_);
+    PutU64LE(header + 32, fileIndex_);
+    PutU32LE(header + 40, Checksum(header, 40));
   }
   const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
                               static_cast<std::uint32_t>(records_.size() - from));

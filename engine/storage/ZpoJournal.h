@@ -13,7 +13,9 @@
 //
 // The journal names the file it belongs to: the identity of the database file (desktop files: its
 // volume and index, which a file renamed or moved over the name does not share) and a checksum of
-// its first bytes (the header and the tables, up to 64 KiB) as the statement began. An open that
+// its bytes as the statement began: of every byte for a file the container keeps a copy of in
+// memory (a sum over 64-byte units, which each statement brings up to date from the units it
+// changed), else of its first bytes (the header and the tables, up to 64 KiB). An open that
 // finds a journal of another file under the name (the file was replaced whole, by a sync, an
 // import or another program) deletes it without writing anything back: nothing of the file
 // there is lost, as the statement the journal guarded changed a file that is gone. The
@@ -24,11 +26,11 @@
 // the journal keeps in memory until the statement ends.
 //
 // Layout, every number little-endian at its offset:
-//   header (40 bytes): "TVRJ", the statement's number (4), the database file's length before the
-//     statement (4), the checksum of the file's first bytes (4) and their count (4), the file's
-//     volume (8) and index (8) (zeros on the card), a checksum of the 36 bytes before it (4); all
-//     zeros once the statement ended.
-//   records from offset 40, one after another: the statement's number (4), the file offset (4),
+//   header (44 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//     statement (4), the count of first bytes the file's checksum covers (4, all ones: every
+//     byte), that checksum (8), the file's volume (8) and index (8) (zeros on the card), a
+//     checksum of the 40 bytes before it (4); all zeros once the statement ended.
+//   records from offset 44, one after another: the statement's number (4), the file offset (4),
 //     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal or fails its checksum: a record cut short was never followed by the database write
@@ -47,10 +49,15 @@ class ZpoJournal {
  public:
   // Old bytes are kept in aligned units of this many bytes of the database file.
   static constexpr std::uint32_t kUnit = 64;
-  static constexpr std::uint32_t kHeaderSize = 40;
+  static constexpr std::uint32_t kHeaderSize = 44;
   static constexpr std::uint32_t kRecordHead = 16;
   // The most of the file's first bytes the identity checksum covers.
   static constexpr std::uint32_t kIdentityLimit = 64u << 10;
+
+  // The checksum of a whole file: the sum of its units' checksums, each unit zero-padded.
+  static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
+  static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
+  static constexpr std::uint32_t kHashUnit = 64;
 
   // Reads `length` bytes of the database file at `offset` as it is now.
   using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
@@ -78,8 +85,11 @@ class ZpoJournal {
   [[nodiscard]] static ZPO_ERR Follow(ZPO_KIND kind, const char* from, const char* to);
 
   // Statements nest; only the outermost one's end clears the journal. `fileLength` is the
-  // database's length when the outermost one begins.
-  void Begin(std::uint64_t fileLength);
+  // database's length when the outermost one begins, `wholeHash` (when known) the checksum of
+  // all its bytes then.
+  void Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash = nullptr);
+  // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
+  bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
   bool InStatement() const { return depth_ > 0; }
   bool Outermost() const { return depth_ == 1; }
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
@@ -122,7 +132,8 @@ class ZpoJournal {
   std::uint64_t fileIndex_ = 0;
   std::uint32_t identityLength_ = 0;
   bool identified_ = false;        // the statement's identity checksum is taken
-  std::uint32_t identity_ = 0;
+  bool identityWhole_ = false;     // ... and covers every byte
+  std::uint64_t identity_ = 0;
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_

@@ -2,7 +2,8 @@
 // a kill loses them (the file fault switch's stop): the stopped statement reports a failure, and
 // the next open finds the database file byte for byte as it was before the statement, with no
 // journal left beside it. Run to its end, the statement leaves a file that opens and closes
-// without a byte changing. Shared by the desktop file test and the card file test.
+// without a byte changing. Failed at one of its writes with the process going on, the statement
+// is undone at once in the open database. Shared by the desktop file test and the card file test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxTableCopy.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxAlterParse.h"
 #include "engine/sql/NoxWhere.h"
@@ -70,6 +73,43 @@ inline void BuildDatabase(NOX_DB* db) {
   ASSERT_EQ(DeleteWhere(db, "Meal", "ID = 2"), NOX_OK) << db->errorText;
   ASSERT_EQ(DeleteWhere(db, "Food", "ID = 6"), NOX_OK) << db->errorText;
   ASSERT_EQ(NoxCloseDatabase(db), NOX_OK) << db->errorText;
+}
+
+// Every table as the open database reads it: its descriptor's counts and each listed row's
+// stored bytes, in list order.
+inline std::string Tables(NOX_DB* db) {
+  std::vector<std::string> names;
+  if (NoxListTables(db, &names) != NOX_OK) return std::string("the tables cannot be listed: ") + db->errorText;
+  CZpoContext* zpo = NoxGetContext(db);
+  std::string text;
+  for (const std::string& name : names) {
+    NOX_TBLDESC* loaded = nullptr;
+    if (NoxLoadTableDesc(db, name.c_str(), &loaded) != NOX_OK) {
+      text += name + " cannot be read: " + db->errorText + "\n";
+      continue;
+    }
+    const std::unique_ptr<NOX_TBLDESC> desc(loaded);
+    std::vector<NOX_RCDENTRY> list;
+    if (NoxReadRcdEntries(db, desc->IndexRowID(), desc->RecordCount(), &list) != ZPO_ERR_NONE) {
+      text += name + ": its list cannot be read\n";
+      continue;
+    }
+    text += name + " " + std::to_string(desc->FieldCount()) + " fields:";
+    for (const NOX_RCDENTRY& entry : list) {
+      const std::uint16_t record = NoxRowIDToRecord(db, entry.rowID);
+      std::uint16_t size = 0;
+      std::string bytes;
+      if (record == 0 || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE) {
+        bytes = "unreadable";
+      } else {
+        bytes.resize(size);
+        if (zpo->zpoReadRecord(db->openDatabase, record, bytes.data(), 0, size) != ZPO_ERR_NONE) bytes = "unreadable";
+      }
+      text += " [" + std::to_string(entry.rowID) + "] " + bytes;
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 struct Statement {
@@ -169,12 +209,45 @@ class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, s
 
     for (unsigned stop = 1; stop <= total; ++stop) {
       const std::string where = "stopped at write " + std::to_string(stop) + " of " + std::to_string(total);
+      SCOPED_TRACE(where);
       unsigned writes = 0;
       EXPECT_NE(RunStopped(stop, &writes), NOX_OK) << where << " reported success";
       Reopen(where);
       if (HasFatalFailure()) return;
       EXPECT_EQ(ReadFileBytes(path_) == before_, true) << where << ": the file is not as before the statement";
       EXPECT_FALSE(FileExists(ZpoJournal::PathOf(path_.c_str()))) << where;
+    }
+  }
+
+  // Fails the statement at each of its writes in turn (that write alone fails, as a full disk or
+  // a lost connection fails it), the process going on: the statement reports the failure and
+  // leaves no journal; the open database reads every table as before the statement; the same
+  // statement run again on it succeeds, and leaves the file, once closed, byte for byte as the
+  // statement run on the database before it.
+  void FailAtEveryWrite() {
+    ScopedClock clock(2026, 5, 4, 9);  // the statements' stamps come out the same on every run
+    unsigned total = 0;
+    ASSERT_EQ(RunStopped(0, &total), NOX_OK) << statement_.name;
+    const FileBytes after = ReadFileBytes(path_);
+    for (unsigned fail = 1; fail <= total; ++fail) {
+      const std::string where = "failed at write " + std::to_string(fail) + " of " + std::to_string(total);
+      SCOPED_TRACE(where);
+      WriteFileBytes(path_, before_);
+      NOX_DB db = Handle();
+      ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
+      const std::string tablesBefore = Tables(&db);
+      win::ArmFileFault(true, fail, win::FileFault::kFail);
+      const NOX_ERR result = statement_.run(&db);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      EXPECT_TRUE(given);
+      EXPECT_NE(result, NOX_OK) << "reported success";
+      EXPECT_FALSE(FileExists(ZpoJournal::PathOf(path_.c_str())));
+      EXPECT_EQ(Tables(&db), tablesBefore);
+      EXPECT_EQ(statement_.run(&db), NOX_OK) << "the next statement: " << db.errorText;
+      EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK) << db.errorText;
+      EXPECT_EQ(ReadFileBytes(path_) == after, true) << "the file is not as the statement leaves it";
+      if (HasFailure()) return;
     }
   }
 };

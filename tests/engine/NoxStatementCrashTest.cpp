@@ -9,6 +9,8 @@ class NoxStatementCrashTest : public StatementCrashFixture {};
 
 TEST_P(NoxStatementCrashTest, WhereverItStopsTheNextOpenFindsTheDatabaseAsBefore) { StopAtEveryWrite(); }
 
+TEST_P(NoxStatementCrashTest, FailedAtAnyWriteItIsUndoneAndTheOpenDatabaseTakesTheNextStatement) { FailAtEveryWrite(); }
+
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxStatementCrashTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Range<std::size_t>(0, Statements().size())),
                          StatementCrashName);

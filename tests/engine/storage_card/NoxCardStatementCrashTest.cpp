@@ -22,6 +22,8 @@ class NoxCardStatementCrashTest : public StatementCrashFixture {
 
 TEST_P(NoxCardStatementCrashTest, WhereverItStopsTheNextOpenFindsTheDatabaseAsBefore) { StopAtEveryWrite(); }
 
+TEST_P(NoxCardStatementCrashTest, FailedAtAnyWriteItIsUndoneAndTheOpenDatabaseTakesTheNextStatement) { FailAtEveryWrite(); }
+
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxCardStatementCrashTest,
                          ::testing::Combine(::testing::Values(true), ::testing::Range<std::size_t>(0, Statements().size())),
                          StatementCrashName);
