@@ -13,6 +13,7 @@
 #include "engine/storage/ByteOrder.h"
 #include "engine/storage/ZpoFile.h"
 #include "engine/storage/ZpoJournal.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
@@ -215,7 +216,7 @@ bool NoxReplaceDatabaseFile(const char* from, const char* to) {
 }
 
 bool NoxDeleteDatabaseFile(const char* path) {
-  if (zpoFileDelete(ZPO_KIND_DESKTOP, 0, path) != ZPO_ERR_NONE) {
+  if (!DeleteFileA(path)) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return false;
     (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);

@@ -191,8 +191,8 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
   if (kind == ZPO_KIND_DESKTOP) {
     // A desktop database that is not there counts as deleted.
     bool exists = true;
-    if (zpoFileDelete(kind, volume, name) == ZPO_ERR_NONE ||
-        (zpoFileExists(kind, volume, name, &exists) == ZPO_ERR_NONE && !exists)) {
+    (void)zpoFileDelete(kind, volume, name);
+    if (zpoFileExists(kind, volume, name, &exists) == ZPO_ERR_NONE && !exists) {
       (void)ZpoJournal::Discard(kind, volume, name);
     }
     return ZPO_ERR_NONE;
