@@ -408,10 +408,11 @@ class EngineSide {
   CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
 };
 
-// How SQLite is set up: as the engine works (no rollback journal, the file held exclusively, no
-// sync), with synchronous=OFF only (a journal written and deleted and the locks taken at every
+// How SQLite is set up: as the engine works (a rollback journal kept beside the file and cleared
+// at each statement's end, the file held exclusively, no sync), the same without the journal,
+// with synchronous=OFF only (a journal written and deleted and the locks taken at every
 // statement), or with its defaults.
-enum SqliteSetup { kMatched, kSyncOff, kDefaults };
+enum SqliteSetup { kJournalled, kMatched, kSyncOff, kDefaults };
 
 class SqliteSide {
  public:
@@ -423,6 +424,7 @@ class SqliteSide {
     Times times;
     std::error_code ignored;
     fs::remove(path_, ignored);
+    fs::remove(path_ + "-journal", ignored);
     sqlite3* db = Open();
     Exec(db,
          "create table DailyDiet (DietProgramID integer not null, DietDate integer not null, DietMealType integer not "
@@ -494,8 +496,8 @@ class SqliteSide {
   sqlite3* Open() {
     sqlite3* db = nullptr;
     if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) Fail("sqlite: open " + path_);
-    if (setup_ == kMatched) {
-      Exec(db, "pragma journal_mode=OFF");
+    if (setup_ == kMatched || setup_ == kJournalled) {
+      Exec(db, setup_ == kMatched ? "pragma journal_mode=OFF" : "pragma journal_mode=PERSIST");
       Exec(db, "pragma locking_mode=EXCLUSIVE");
     }
     if (setup_ != kDefaults) Exec(db, "pragma synchronous=OFF");
@@ -566,9 +568,9 @@ class SqliteSide {
 // ---------------------------------------------------------------------------------------------
 // Runs, checks, medians and the table.
 
-enum Side { kEngine, kSqliteMatched, kSqliteOff, kSqliteDefault, kSqlitePrepared, kSides };
-const char* const kSideNames[kSides] = {"engine", "SQLite matched", "SQLite sync=OFF", "SQLite defaults",
-                                        "SQLite prepared"};
+enum Side { kEngine, kSqliteJournalled, kSqliteMatched, kSqliteOff, kSqliteDefault, kSqlitePrepared, kSides };
+const char* const kSideNames[kSides] = {"engine", "SQLite journalled", "SQLite journal off", "SQLite sync=OFF",
+                                        "SQLite defaults", "SQLite prepared"};
 
 // A number of kB from the line `key` of /proc/self/status; 0 when there is none.
 long StatusKiB(const char* key) {
@@ -705,13 +707,14 @@ int main(int argc, char** argv) {
     Sized(int count, const fs::path& dir)
         : plan(MakePlan(count)),
           engine((dir / Printf("engine-%d.wde", count)).string()),
+          sqliteJournalled((dir / "sqlite-journalled.db").string(), kJournalled, false),
           sqliteMatched((dir / "sqlite-matched.db").string(), kMatched, false),
           sqliteOff((dir / "sqlite-off.db").string(), kSyncOff, false),
           sqliteDefault((dir / "sqlite-default.db").string(), kDefaults, false),
           sqlitePrepared((dir / "sqlite-prepared.db").string(), kMatched, true) {}
     Plan plan;
     EngineSide engine;
-    SqliteSide sqliteMatched, sqliteOff, sqliteDefault, sqlitePrepared;
+    SqliteSide sqliteJournalled, sqliteMatched, sqliteOff, sqliteDefault, sqlitePrepared;
     std::vector<double> samples[kSides][kWorkloads];
     Tally expected[kWorkloads];
     bool haveExpected[kWorkloads] = {};
@@ -725,6 +728,7 @@ int main(int argc, char** argv) {
       Sized& s = *sized[count];
       Result& result = results[count];
       const std::function<Times()> runs[kSides] = {[&] { return s.engine.Run(s.plan); },
+                                                   [&] { return s.sqliteJournalled.Run(s.plan); },
                                                    [&] { return s.sqliteMatched.Run(s.plan); },
                                                    [&] { return s.sqliteOff.Run(s.plan); },
                                                    [&] { return s.sqliteDefault.Run(s.plan); },
@@ -747,34 +751,36 @@ int main(int argc, char** argv) {
         if (!sized[count]->samples[side][w].empty())
           results[count].median[side][w] = Median(sized[count]->samples[side][w]);
 
-  std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite matched, both by SQL text;\n"
-              "SQLite matched works as the engine does: journal_mode=OFF, locking_mode=EXCLUSIVE, synchronous=OFF.\n"
+  std::printf("Medians of %d repetitions (SQLite defaults: one). Ratio = engine / SQLite journalled, both by SQL text;\n"
+              "SQLite journalled works as the engine does: journal_mode=PERSIST, locking_mode=EXCLUSIVE, synchronous=OFF;\n"
+              "SQLite journal off is the same with journal_mode=OFF.\n"
               "Every side selected, updated and deleted the same rows with the same sums in every repetition.\n\n",
               reps);
   for (const auto& [count, r] : results) {
     std::printf("%d rows\n\n", count);
-    std::printf("| workload | engine | SQLite matched | ratio | SQLite sync=OFF | ratio to sync=OFF | SQLite defaults | "
-                "SQLite prepared, matched |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| workload | engine | SQLite journalled | ratio | SQLite journal off | ratio to journal off | "
+                "SQLite sync=OFF | SQLite defaults | SQLite prepared, journal off |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int w = 0; w < kWorkloads; ++w) {
-      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", kWorkloadNames[w], Ms(r.median[kEngine][w]).c_str(),
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", kWorkloadNames[w],
+                  Ms(r.median[kEngine][w]).c_str(), Ms(r.median[kSqliteJournalled][w]).c_str(),
+                  Ratio(r.median[kEngine][w], r.median[kSqliteJournalled][w]).c_str(),
                   Ms(r.median[kSqliteMatched][w]).c_str(),
-                  Ratio(r.median[kEngine][w], r.median[kSqliteMatched][w]).c_str(),
-                  Ms(r.median[kSqliteOff][w]).c_str(), Ratio(r.median[kEngine][w], r.median[kSqliteOff][w]).c_str(),
+                  Ratio(r.median[kEngine][w], r.median[kSqliteMatched][w]).c_str(), Ms(r.median[kSqliteOff][w]).c_str(),
                   Ms(r.median[kSqliteDefault][w]).c_str(), w == kInsert ? Ms(r.median[kSqlitePrepared][w]).c_str() : "-");
     }
     std::printf("\nWorkload 5 deleted %zu rows. File size after the inserts: engine %ju bytes, SQLite %ju bytes.\n",
                 sized[count]->plan.deleteRows.size(), r.fileSize[kEngine], r.fileSize[kSqliteMatched]);
     std::printf("Peak memory of a run above its process's start (largest of the repetitions): engine %ld KiB, "
-                "SQLite matched %ld KiB, SQLite sync=OFF %ld KiB.\n\n",
-                r.peakKiB[kEngine], r.peakKiB[kSqliteMatched], r.peakKiB[kSqliteOff]);
+                "SQLite journalled %ld KiB, SQLite journal off %ld KiB, SQLite sync=OFF %ld KiB.\n\n",
+                r.peakKiB[kEngine], r.peakKiB[kSqliteJournalled], r.peakKiB[kSqliteMatched], r.peakKiB[kSqliteOff]);
   }
   if (results.size() >= 2) {
     const int small = results.begin()->first, large = results.rbegin()->first;
     const Plan& smallPlan = sized[small]->plan;
     const Plan& largePlan = sized[large]->plan;
     std::printf("Time per operation, %d rows against %d rows (at most 3.00 is linear or better)\n\n", large, small);
-    std::printf("| workload | operation | engine at %d | engine at %d | engine growth | SQLite matched growth |\n", small,
+    std::printf("| workload | operation | engine at %d | engine at %d | engine growth | SQLite journalled growth |\n", small,
                 large);
     std::printf("|---|---|---:|---:|---:|---:|\n");
     for (int w = 0; w < kWorkloads; ++w) {
@@ -782,7 +788,7 @@ int main(int argc, char** argv) {
         return results[count].median[side][w] / Operations(plan, static_cast<Workload>(w));
       };
       const double a = per(kEngine, small, smallPlan), b = per(kEngine, large, largePlan);
-      const double sa = per(kSqliteMatched, small, smallPlan), sb = per(kSqliteMatched, large, largePlan);
+      const double sa = per(kSqliteJournalled, small, smallPlan), sb = per(kSqliteJournalled, large, largePlan);
       std::printf("| %s | %s | %.2f us | %.2f us | %s | %s |\n", kWorkloadNames[w], kOperationNames[w], a * 1e6, b * 1e6,
                   Ratio(b, a).c_str(), Ratio(sb, sa).c_str());
     }
@@ -794,7 +800,8 @@ int main(int argc, char** argv) {
     if (ownDir) {
       fs::remove_all(dir, ignored);
     } else {
-      for (const char* name : {"sqlite-matched.db", "sqlite-off.db", "sqlite-default.db", "sqlite-prepared.db"})
+      for (const char* name : {"sqlite-journalled.db", "sqlite-journalled.db-journal", "sqlite-matched.db",
+                               "sqlite-off.db", "sqlite-default.db", "sqlite-prepared.db"})
         fs::remove(dir / name, ignored);
       for (int count : counts) fs::remove(dir / Printf("engine-%d.wde", count), ignored);
     }

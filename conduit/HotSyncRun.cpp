@@ -370,7 +370,7 @@ void Run::WriteBack() {
       // Both sides keep their change logs; the next run downloads the handheld's copy whole and
       // pairs the same entries again.
       mirror.Close();
-      (void)DeleteFileA(MirrorPath(name).c_str());
+      (void)NoxDeleteDatabaseFile(MirrorPath(name).c_str());
       (void)DeleteFileA(MapPath(name).c_str());
       continue;
     }
@@ -576,7 +576,7 @@ void DeleteMatchingFiles(const std::string& folder, const std::string& pattern, 
   if (!FindFiles(folder, pattern, &names))
     report.Failure(kSourceUnit, __LINE__, "The folder '" + folder + "' cannot be searched for " + pattern);
   for (const std::string& name : names) {
-    if (!DeleteFileA(RunFilePath(folder, name).c_str()))
+    if (!NoxDeleteDatabaseFile(RunFilePath(folder, name).c_str()))
       report.Failure(kSourceUnit, __LINE__, "The file '" + name + "' cannot be deleted");
   }
 }
@@ -771,7 +771,7 @@ void DropStaleMirrors(const std::string& dataFolder, const SyncDbList& handheld,
     if (!map || map->kind == entry.kind) continue;
     for (const char* extension : {kMirrorExtension, kRecordMapExtension}) {
       const std::string path = RunFilePath(dataFolder, entry.name, extension);
-      if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+      if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
         report.Failure(kSourceUnit, __LINE__, "The file '" + path + "' cannot be deleted");
     }
   }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/Bytes.h"
@@ -52,6 +53,20 @@ struct NOX_DB {
   };
   std::array<ListCopy, 4> lists;
   std::size_t nextList = 0;
+  // The way back of the statement running on the handle (see NoxStatement): the handle's numbers
+  // as the outermost one began and the old value of every map entry it changed, oldest first.
+  struct StatementStart {
+    int depth = 0;
+    ZPO_DBREF database = 0;
+    std::uint16_t recordCount = 0;
+    std::uint16_t highestRowID = 0;
+    std::uint16_t lastRowID = 0;
+    std::uint32_t changeStamp = 0;
+    std::size_t mapSize = 0;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> mapEntries;  // index, old value
+    bool mapLost = false;  // an entry's old value could not be kept
+  };
+  StatementStart statement;
 };
 
 // Writes the handle's error text (printf form, cut to 255 characters). Does nothing for a null
@@ -126,6 +141,30 @@ struct NOX_DBINFO {
 [[nodiscard]] NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes);
 [[nodiscard]] NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
                                           ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
+
+// Every replacement or deletion of a desktop database file outside the engine goes through these,
+// so that a rollback journal a stopped statement left beside a name stays with its file: the
+// replacement moves the file at `from` over `to` in one step (unless `to` is held open), its
+// journal with it, and deletes the journal of the file replaced; the deletion deletes the file
+// and then its journal. They answer as MoveFileExA and DeleteFileA do: false with the system's
+// error (GetLastError) for the database file; the deletion of a file that is not there fails
+// with ERROR_FILE_NOT_FOUND but still deletes a journal left beside its name.
+[[nodiscard]] bool NoxReplaceDatabaseFile(const char* from, const char* to);
+[[nodiscard]] bool NoxDeleteDatabaseFile(const char* path);
+
+// Runs `body` (answering a NOX_ERR) as one statement of the handle's open database: a process
+// stopped anywhere in it leaves the database, at the next open, as it was before the statement or
+// as the statement left it. Statements nest; the outermost one's end makes the changes permanent.
+// An outermost statement that fails (its body answers an error, or its changes cannot all be
+// made or made permanent: 1340) is undone at once: the database and the handle answer as before
+// it and take the next statement. Without an open database the body simply runs.
+ZPO_DBREF NoxBeginStatement(NOX_DB* db);
+[[nodiscard]] NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result);
+template <typename Body>
+[[nodiscard]] NOX_ERR NoxStatement(NOX_DB* db, Body&& body) {
+  const ZPO_DBREF ref = NoxBeginStatement(db);
+  return NoxEndStatement(db, ref, body());
+}
 
 // Gives record *recordInRowIDOut a row id (written into its first two bytes) and answers it there.
 [[nodiscard]] NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut);

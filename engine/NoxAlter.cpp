@@ -578,7 +578,7 @@ NOX_ERR FinishAlter(NOX_DB* db, const std::string& name, std::uint32_t stamp) {
 
 }  // namespace
 
-NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action) {
+static NOX_ERR NoxAlterTableInStatement(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action) {
   if (!db || !tableName || !field) return NOX_ERR_PARAM;
   const std::string fieldName(field->Name());
   // A name must fit its 48-byte slot; only a modify may leave the name empty (it keeps the old one).
@@ -606,4 +606,8 @@ NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int
   if (err != NOX_OK) return err;
   if (followed != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, followed);
   return FinishAlter(db, std::string(desc->Name()), stamp);
+}
+
+NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action) {
+  return NoxStatement(db, [&] { return NoxAlterTableInStatement(db, tableName, field, action); });
 }

@@ -185,7 +185,7 @@ NOX_ERR NoxGetTableNameByID(NOX_DB* db, std::uint16_t tableID, std::string* name
   return NOX_ERR_NOT_FOUND;
 }
 
-NOX_ERR NoxSetDatabasePassword(NOX_DB* db, const char* password) {
+static NOX_ERR NoxSetDatabasePasswordInStatement(NOX_DB* db, const char* password) {
   if (!IsOpen(db)) return Fail(db, NOX_ERR_PARAM, "Function:NoxUseDatabase,Parameter Error!");
   const std::size_t length = password ? std::strlen(password) : 0;
   if (length > NOX_MAX_PASSWORD) return NOX_ERR_PARAM;
@@ -203,6 +203,10 @@ NOX_ERR NoxSetDatabasePassword(NOX_DB* db, const char* password) {
   return NOX_OK;
 }
 
+NOX_ERR NoxSetDatabasePassword(NOX_DB* db, const char* password) {
+  return NoxStatement(db, [&] { return NoxSetDatabasePasswordInStatement(db, password); });
+}
+
 NOX_ERR NoxGetDatabasePassword(NOX_DB* db, char* password) {
   if (!IsOpen(db) || !password) return Fail(db, NOX_ERR_PARAM, "Function:NoxUseDatabase,Parameter Error!");
   NOX_DBHEADER header;
@@ -215,7 +219,7 @@ NOX_ERR NoxGetDatabasePassword(NOX_DB* db, char* password) {
   return NOX_OK;
 }
 
-NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note) {
+static NOX_ERR NoxSetDatabaseNoteInStatement(NOX_DB* db, const char* note) {
   if (!IsOpen(db)) return Fail(db, NOX_ERR_PARAM, "Function:NoxSetDatabaseNote,Parameter Error!");
   const std::string text(note ? note : "");
   if (text.size() > NOX_MAX_NOTE) return Fail(db, NOX_ERR_PARAM, "Function:NoxSetDatabaseNote,Notes is Larger than 32K!");
@@ -238,6 +242,10 @@ NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note) {
     return NOX_ERR_RECORD_ACCESS;
   }
   return NOX_OK;
+}
+
+NOX_ERR NoxSetDatabaseNote(NOX_DB* db, const char* note) {
+  return NoxStatement(db, [&] { return NoxSetDatabaseNoteInStatement(db, note); });
 }
 
 NOX_ERR NoxGetDatabaseNoteLength(NOX_DB* db, std::uint16_t* length) {
@@ -267,7 +275,7 @@ NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note) {
   return NOX_OK;
 }
 
-NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
+static NOX_ERR NoxHotSyncClearRecInStatement(NOX_DB* db, bool directoryOnly) {
   if (!IsOpen(db)) return NOX_ERR_PARAM;
   const char* const openFailure = "Function:NoxHotSyncClearRec,Open Record Error On the Palm Device!";
   Directory rec;
@@ -312,7 +320,11 @@ NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
   return logFailure;
 }
 
-NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID) {
+NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly) {
+  return NoxStatement(db, [&] { return NoxHotSyncClearRecInStatement(db, directoryOnly); });
+}
+
+static NOX_ERR NoxRemoveRcdIDInStatement(NOX_DB* db, const char* tableName, std::uint16_t rowID) {
   if (!db) return NOX_ERR_PARAM;
   NOX_TBLDESC* loaded = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) return err;
@@ -339,4 +351,8 @@ NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID) {
     return found;
   }
   return NoxWriteTableHeader(db, descRowID, desc.get());
+}
+
+NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID) {
+  return NoxStatement(db, [&] { return NoxRemoveRcdIDInStatement(db, tableName, rowID); });
 }

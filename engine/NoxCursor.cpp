@@ -376,7 +376,7 @@ NOX_ERR NoxCursorGetPositionOfTable(NOX_RESULTSET* resultSet, std::int16_t* posi
   return NOX_OK;
 }
 
-NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet) {
+static NOX_ERR NoxDeleteCurrRecordInStatement(NOX_RESULTSET* resultSet) {
   if (Missing(resultSet)) return NOX_ERR_PARAM;
   if (resultSet->records.empty()) return NOX_ERR_NOT_FOUND;
   DropBuffers(resultSet);
@@ -396,4 +396,9 @@ NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet) {
   }
   FetchCurrRcd(resultSet);
   return err;
+}
+
+NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet) {
+  NOX_DB* db = resultSet ? resultSet->db : nullptr;
+  return NoxStatement(db, [&] { return NoxDeleteCurrRecordInStatement(resultSet); });
 }

@@ -296,7 +296,6 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
     NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
     return err;
   }
-  NoxSettleCutOffDelete(db, desc.get());
   *out = desc.release();
   return NOX_OK;
 }

@@ -328,7 +328,7 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
 
 // --- Insert ----------------------------------------------------------------------------------------
 
-NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || !values || count <= 0) {
     NoxSetError(db, "%s", kInsertNullParams);
@@ -513,7 +513,11 @@ NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int c
   return result;
 }
 
-NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+  return NoxStatement(db, [&] { return NoxInsertInStatement(db, tableName, values, count); });
+}
+
+static NOX_ERR NoxInsertOrUpdateInStatement(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
   const NOX_ERR inserted = NoxInsert(db, tableName, values, count);
   if (inserted != NOX_ERR_KEY_CONFLICT) return inserted;
   NOX_TBLDESC* loaded = nullptr;
@@ -540,4 +544,8 @@ NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* value
     }
   }
   return inserted;
+}
+
+NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+  return NoxStatement(db, [&] { return NoxInsertOrUpdateInStatement(db, tableName, values, count); });
 }

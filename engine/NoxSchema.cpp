@@ -271,11 +271,10 @@ ZPO_ERR nox::schema::ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDES
   const ZPO_ERR err = ReadRowBytes(db, rowID, desc->header.data(), kDescHeaderAt, NOX_TBLDESC::kSize);
   if (err != ZPO_ERR_NONE) return err;
   if (Handheld(db)) SwapTableHeader(desc->header.data());
-  NoxSettleCutOffDelete(db, desc);
   return ZPO_ERR_NONE;
 }
 
-NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
+static NOX_ERR NoxCreateTableInStatement(NOX_DB* db, NOX_TBLDESC* desc) {
   if (!db) return NOX_ERR_PARAM;
   if (!desc) {
     NoxSetError(db, "Function:NoxUseDatabase,Parameter Error!");
@@ -409,7 +408,11 @@ NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
   return NOX_OK;
 }
 
-NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement) {
+NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc) {
+  return NoxStatement(db, [&] { return NoxCreateTableInStatement(db, desc); });
+}
+
+static NOX_ERR NoxExecCreateTableSQLInStatement(NOX_DB* db, const char* statement) {
   if (!db || !statement) return NOX_ERR_PARAM;
   std::string text(statement);
   NOX_TBLDESC* desc = nullptr;
@@ -419,7 +422,11 @@ NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement) {
   return err;
 }
 
-NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
+NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement) {
+  return NoxStatement(db, [&] { return NoxExecCreateTableSQLInStatement(db, statement); });
+}
+
+static NOX_ERR NoxDropTableInStatement(NOX_DB* db, const char* tableName) {
   const std::string name = nox::schema::PrepareName(tableName);
   if (!db || !tableName || name.empty()) {
     NoxSetError(db, "Function:NoxUseDatabase,Parameter Error!");
@@ -470,6 +477,10 @@ NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   return NOX_OK;
+}
+
+NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName) {
+  return NoxStatement(db, [&] { return NoxDropTableInStatement(db, tableName); });
 }
 
 NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* rowID) {

@@ -171,7 +171,7 @@ ZPO_ERR WriteEntry(NOX_DB* db, std::size_t index, const NOX_SCHEMAENTRY& entry) 
 
 }  // namespace nox::directory
 
-NOX_ERR NoxRenameTable(NOX_DB* db, const char* oldName, const char* newName) {
+static NOX_ERR NoxRenameTableInStatement(NOX_DB* db, const char* oldName, const char* newName) {
   if (!db) return NOX_ERR_PARAM;
   if (!oldName || !newName) return Refuse(db, NOX_ERR_PARAM, "Function:NoxRenameTable,One of parameters is  NULL!");
   if (!*oldName || !*newName) return Refuse(db, NOX_ERR_PARAM, "Function:NoxRenameTable,One of parameters is Empty!");
@@ -215,7 +215,11 @@ NOX_ERR NoxRenameTable(NOX_DB* db, const char* oldName, const char* newName) {
   return NOX_OK;
 }
 
-NOX_ERR NoxRenameField(NOX_DB* db, const char* tableName, const char* oldName, const char* newName) {
+NOX_ERR NoxRenameTable(NOX_DB* db, const char* oldName, const char* newName) {
+  return NoxStatement(db, [&] { return NoxRenameTableInStatement(db, oldName, newName); });
+}
+
+static NOX_ERR NoxRenameFieldInStatement(NOX_DB* db, const char* tableName, const char* oldName, const char* newName) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || !oldName || !newName) {
     return Refuse(db, NOX_ERR_PARAM, "Function:NoxRenameField,One of parameters is  NULL!");
@@ -263,6 +267,10 @@ NOX_ERR NoxRenameField(NOX_DB* db, const char* tableName, const char* oldName, c
   return NoxWriteTableHeader(db, descRowID, desc.get());
 }
 
+NOX_ERR NoxRenameField(NOX_DB* db, const char* tableName, const char* oldName, const char* newName) {
+  return NoxStatement(db, [&] { return NoxRenameFieldInStatement(db, tableName, oldName, newName); });
+}
+
 int CollectFldValues(const NOX_TBLDESC* desc, NOX_FLDVALUE* list) {
   if (!desc || !list) return 0;
   int count = 0;
@@ -277,7 +285,7 @@ int CollectFldValues(const NOX_TBLDESC* desc, NOX_FLDVALUE* list) {
   return count;
 }
 
-NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destination, const char* destinationName,
+static NOX_ERR NoxCopyTableRcdsInStatement(NOX_DB* source, const char* tableName, NOX_DB* destination, const char* destinationName,
                          bool fast) {
   if (!source || !tableName || (!destination && !destinationName)) return NOX_ERR_PARAM;
   NOX_DB* dest = destination ? destination : source;
@@ -345,7 +353,14 @@ NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destinat
   return first;
 }
 
-NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName, NOX_DB* destination,
+NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destination, const char* destinationName, bool fast) {
+  return NoxStatement(source, [&] {
+    if (!destination || destination == source) return NoxCopyTableRcdsInStatement(source, tableName, destination, destinationName, fast);
+    return NoxStatement(destination, [&] { return NoxCopyTableRcdsInStatement(source, tableName, destination, destinationName, fast); });
+  });
+}
+
+static NOX_ERR NoxCopyTableInStatement(NOX_DB* source, const char* tableName, const char* newName, NOX_DB* destination,
                      bool withRecords) {
   if (!source || !tableName) return NOX_ERR_PARAM;
   const std::string name = PrepareName(tableName);
@@ -401,6 +416,13 @@ NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName,
   desc.reset();
   if (created != NOX_OK || !withRecords || records == 0 || indexRowID == 0) return finish(created);
   return finish(NoxCopyTableRcds(source, name.c_str(), dest, copyName.c_str(), true));
+}
+
+NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName, NOX_DB* destination, bool withRecords) {
+  return NoxStatement(source, [&] {
+    if (!destination || destination == source) return NoxCopyTableInStatement(source, tableName, newName, destination, withRecords);
+    return NoxStatement(destination, [&] { return NoxCopyTableInStatement(source, tableName, newName, destination, withRecords); });
+  });
 }
 
 NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const ZPO_DBSIZES* sizes) {

@@ -306,25 +306,6 @@ NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RC
   return NOX_OK;
 }
 
-void NoxSettleCutOffDelete(NOX_DB* db, NOX_TBLDESC* desc) {
-  const std::uint16_t count = desc->RecordCount();
-  const std::uint16_t record = count >= 2 ? NoxRowIDToRecord(db, desc->IndexRowID()) : 0;
-  CZpoContext* zpo = NoxGetContext(db);
-  if (record == 0 || !zpo) return;
-  // The two entries are read from storage, not from a kept copy: only what the file holds counts.
-  std::uint16_t size = 0;
-  if (zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE || NoxListRecordSize(count) > size) return;
-  std::array<std::uint8_t, 2 * kEntrySize> tail{};
-  if (zpo->zpoReadRecord(db->openDatabase, record, tail.data(),
-                         static_cast<std::uint16_t>(NoxListRecordSize(count - 2u)), static_cast<std::uint16_t>(tail.size())) != ZPO_ERR_NONE) {
-    return;
-  }
-  // A moved entry is copied whole, row id and flags.
-  if (std::equal(tail.begin(), tail.begin() + kEntrySize, tail.begin() + kEntrySize)) {
-    desc->SetRecordCount(static_cast<std::uint16_t>(count - 1));
-  }
-}
-
 NOX_ERR NoxForeignRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<std::uint16_t>* found,
                        const std::vector<std::uint16_t>& rowIDs) {
   found->clear();

@@ -40,12 +40,6 @@ std::uint32_t NoxListRecordSize(std::uint32_t entries);
 // name it once. 0; 1390 when an entry does not or the tables' records cannot be told apart, and
 // nothing is read through the list; 1340 with the storage message when the list cannot be read.
 [[nodiscard]] NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows);
-// A delete moves the list's entries down over the row it takes out and then writes the header
-// with the new count; a process killed between the two leaves the last two entries equal under
-// the old count. Such a table is taken as the delete left it: `desc`'s count (as read from its
-// header) becomes one less, and the next header write stores it. Any other list is left as it
-// is, to be checked by NoxReadTableRows; so is one whose last entries cannot be read.
-void NoxSettleCutOffDelete(NOX_DB* db, NOX_TBLDESC* desc);
 // The row ids of `rowIDs` that are records of the database other than data rows of `desc`'s table
 // (as NoxReadTableRows tells them), into *found: rows a damaged change log names that must not be
 // discarded with the table's own. 0; 1390 as NoxReadTableRows.

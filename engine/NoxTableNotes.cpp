@@ -121,7 +121,7 @@ ZPO_ERR RewriteArea(NOX_DB* db, std::uint16_t record, const std::vector<std::uin
 
 }  // namespace nox::note
 
-NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note) {
+static NOX_ERR NoxSetTableNoteInStatement(NOX_DB* db, const char* tableName, const char* note) {
   if (!IsOpen(db) || !tableName) {
     NoxSetError(db, "Function:NoxSetTableNote,Parameter Error!");
     return NOX_ERR_PARAM;
@@ -153,6 +153,10 @@ NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note) {
   return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 }
 
+NOX_ERR NoxSetTableNote(NOX_DB* db, const char* tableName, const char* note) {
+  return NoxStatement(db, [&] { return NoxSetTableNoteInStatement(db, tableName, note); });
+}
+
 NOX_ERR NoxGetTableNoteLength(NOX_DB* db, const char* tableName, std::uint16_t* length) {
   if (length) *length = 0;
   DescRecord desc;
@@ -174,7 +178,7 @@ NOX_ERR NoxGetTableNote(NOX_DB* db, const char* tableName, std::string* note) {
   return NOX_OK;
 }
 
-NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count) {
+static NOX_ERR NoxSetTableKeyInStatement(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count) {
   if (!db || !tableName || !orders || count <= 0 || count > NOX_MAX_KEYS) return NOX_ERR_PARAM;
   const std::string name = nox::schema::PrepareName(tableName);
   std::uint16_t rowID = 0;
@@ -212,7 +216,11 @@ NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* o
   return SortTableRcdIDList(db, desc.get());
 }
 
-NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names) {
+NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count) {
+  return NoxStatement(db, [&] { return NoxSetTableKeyInStatement(db, tableName, orders, count); });
+}
+
+static NOX_ERR NoxSetTableKeyByNamesInStatement(NOX_DB* db, const char* tableName, const char* names) {
   if (!db || !tableName || !names) return NOX_ERR_PARAM;
   NOX_TBLDESC* loaded = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) return err;
@@ -236,6 +244,10 @@ NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* nam
     start = comma + 1;
   }
   return NoxSetTableKey(db, tableName, orders.data(), static_cast<int>(orders.size()));
+}
+
+NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names) {
+  return NoxStatement(db, [&] { return NoxSetTableKeyByNamesInStatement(db, tableName, names); });
 }
 
 NOX_ERR NoxTableKeyMatch(NOX_DB* db, const char* fieldName, NOX_TYPE type, const char* tableName) {
@@ -269,7 +281,7 @@ NOX_ERR NoxTableHasJoinFld(NOX_DB* db, const char* tableName, std::uint16_t* has
   return NOX_OK;
 }
 
-NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
+static NOX_ERR NoxClearTableChangeLogInStatement(NOX_DB* db, const char* tableName) {
   if (!db || !tableName) return NOX_ERR_PARAM;
   NOX_TBLDESC* loaded = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) return err;
@@ -323,4 +335,8 @@ NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
   if (list.size() < log.size()) err = resizeLog();
   const NOX_ERR written = NoxStampAndWriteHeader(db, desc.get());
   return err != ZPO_ERR_NONE ? PalmFailure(db, NOX_ERR_RECORD_ACCESS, err) : written;
+}
+
+NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName) {
+  return NoxStatement(db, [&] { return NoxClearTableChangeLogInStatement(db, tableName); });
 }

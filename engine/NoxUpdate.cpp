@@ -249,7 +249,7 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
   return result;
 }
 
-NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count) {
+static NOX_ERR NoxUpdateInStatement(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || !values || count <= 0) {
     NoxSetError(db, "Function:NoxUpdate,One of parameters is  NULL/0!");
@@ -302,7 +302,11 @@ NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVA
   return FinishChange(db, desc.get(), selected, keyChange, values, count);
 }
 
-NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count) {
+NOX_ERR NoxUpdate(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count) {
+  return NoxStatement(db, [&] { return NoxUpdateInStatement(db, tableName, where, values, count); });
+}
+
+static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || rowID == 0 || !values || count <= 0) {
     NoxSetError(db, "Function:NoxUpdateARecord,One of parameters is  NULL/0!");
@@ -364,7 +368,11 @@ NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID,
   return FinishChange(db, desc.get(), {rowID}, keyChange, kept.data(), static_cast<int>(kept.size()));
 }
 
-NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where) {
+NOX_ERR NoxUpdateARecord(NOX_DB* db, const char* tableName, std::uint16_t rowID, NOX_FLDVALUE* values, int count) {
+  return NoxStatement(db, [&] { return NoxUpdateARecordInStatement(db, tableName, rowID, values, count); });
+}
+
+static NOX_ERR NoxDeleteInStatement(NOX_DB* db, const char* tableName, NOX_WHERE* where) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName) {
     NoxSetError(db, "Function:NoxDelete,TblName Cannot be NULL!");
@@ -380,7 +388,11 @@ NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where) {
   return NoxRemoveTableRows(db, desc.get(), selected, nullptr, nullptr);
 }
 
-NOX_ERR NoxAppendRcd(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+NOX_ERR NoxDelete(NOX_DB* db, const char* tableName, NOX_WHERE* where) {
+  return NoxStatement(db, [&] { return NoxDeleteInStatement(db, tableName, where); });
+}
+
+static NOX_ERR NoxAppendRcdInStatement(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
   if (!db || !tableName || !values) return NOX_ERR_PARAM;
   if (count <= 0) return NOX_OK;
   NOX_TBLDESC* loaded = nullptr;
@@ -392,6 +404,10 @@ NOX_ERR NoxAppendRcd(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, in
   std::uint16_t descRowID = 0;
   if (const NOX_ERR err = GetRcdIDOfSchemaTbl(db, name.c_str(), &descRowID); err != NOX_OK) return err;
   return AppendRcd(db, desc.get(), descRowID, values, count);
+}
+
+NOX_ERR NoxAppendRcd(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+  return NoxStatement(db, [&] { return NoxAppendRcdInStatement(db, tableName, values, count); });
 }
 
 NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FLDVALUE* values, int count) {
@@ -461,7 +477,7 @@ NOX_ERR AppendRcd(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t descRowID, NOX_FL
 
 // --- Statement texts -----------------------------------------------------------------------------
 
-NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text) {
+static NOX_ERR NoxExecInsertSQLInStatement(NOX_DB* db, const char* text) {
   if (!db || !text || std::strlen(text) <= 6) return NOX_ERR_PARAM;
   std::vector<char> statement(text, text + std::strlen(text) + 1);
   TrimSpaces(statement.data());
@@ -474,6 +490,10 @@ NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text) {
   const NOX_ERR result = NoxInsert(db, tableName, values, count);
   NoxFreeFldValues(values, count);
   return result;
+}
+
+NOX_ERR NoxExecInsertSQL(NOX_DB* db, const char* text) {
+  return NoxStatement(db, [&] { return NoxExecInsertSQLInStatement(db, text); });
 }
 
 namespace {
@@ -497,14 +517,18 @@ struct ParsedUpdate {
 
 }  // namespace
 
-NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text) {
+static NOX_ERR NoxExecUpdateSQLInStatement(NOX_DB* db, const char* text) {
   if (!db || !text) return NOX_ERR_PARAM;
   ParsedUpdate update;
   if (const NOX_ERR err = update.Parse(db, text); err != NOX_OK) return err;
   return NoxUpdate(db, update.tableName, update.where, update.values, update.count);
 }
 
-NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text) {
+NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text) {
+  return NoxStatement(db, [&] { return NoxExecUpdateSQLInStatement(db, text); });
+}
+
+static NOX_ERR NoxExecUpdateOneSQLInStatement(NOX_DB* db, const char* text) {
   if (!db || !text) return NOX_ERR_PARAM;
   ParsedUpdate update;
   if (const NOX_ERR err = update.Parse(db, text); err != NOX_OK) return err;
@@ -514,4 +538,8 @@ NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text) {
   if (result == NOX_OK && !IsEmptyTable(*desc)) result = SelectRowIDs(db, desc.get(), update.where, &selected);
   if (result != NOX_OK || selected.size() != 1) return result;
   return NoxUpdateARecord(db, update.tableName, selected[0], update.values, update.count);
+}
+
+NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text) {
+  return NoxStatement(db, [&] { return NoxExecUpdateOneSQLInStatement(db, text); });
 }

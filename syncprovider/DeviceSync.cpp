@@ -17,6 +17,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
@@ -230,11 +231,11 @@ bool SyncRun::DownloadFile(const std::string& name) {
   CeCloseHandle(device);
   const bool closed = CloseHandle(local);
   if (error.empty() && !closed) error = "ERROR: write local file failed. ";
-  if (error.empty() && !MoveFileExA(partial.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (error.empty() && !NoxReplaceDatabaseFile(partial.c_str(), copy.c_str())) {
     error = "ERROR: replace local file failed. ";
   }
   if (error.empty()) return true;
-  DeleteFileA(partial.c_str());
+  (void)NoxDeleteDatabaseFile(partial.c_str());
   Failure(error + name, name);
   return false;
 }

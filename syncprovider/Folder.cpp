@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/NoxClasses.h"
 #include "platform/mfc/Resource.h"
 #include "platform/win/WinShell.h"
 #include "syncprovider/ObjHandler.h"
@@ -123,7 +124,7 @@ HRESULT CTrimvantageSyncProviderFolder::IsFolderChanged(BOOL* changed) {
 HRESULT CTrimvantageSyncProviderFolder::DeleteItem(CItemObject* item) {
   Log("DeleteItem");
   if (!item) return E_INVALIDARG;
-  return DeleteFileA(item->name) ? S_OK : LastErrorResult();
+  return NoxDeleteDatabaseFile(item->name) ? S_OK : LastErrorResult();
 }
 
 HRESULT CTrimvantageSyncProviderFolder::FindFirstItem(HREPLITEM* item, BOOL* exists) {

@@ -166,12 +166,12 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
     const char* text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
     Note(error, "Cannot copy into " + partial + " (" + std::to_string(err) + ")" + (*text ? std::string(": ") + text : ""));
     (void)copy.Close();
-    DeleteFileA(partial.c_str());
+    (void)NoxDeleteDatabaseFile(partial.c_str());
     return false;
   }
-  if (!MoveFileExA(partial.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!NoxReplaceDatabaseFile(partial.c_str(), targetPath.c_str())) {
     const DWORD code = GetLastError();
-    DeleteFileA(partial.c_str());
+    (void)NoxDeleteDatabaseFile(partial.c_str());
     Note(error, "Cannot replace " + targetPath + " (system error " + std::to_string(code) + ")");
     return false;
   }
@@ -198,7 +198,9 @@ void RemoveStaleDailyFiles(const std::string& folder, const std::vector<std::uin
     }
     for (const std::string& name : gone) {
       const std::string path = folder + "\\" + name;
-      if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && failures) failures->push_back(name);
+      if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && failures) {
+        failures->push_back(name);
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
+#include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"
 
 namespace {
@@ -227,7 +228,7 @@ bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
 
 void CUserDB::DeletePlanFile(WORD programID) {
   if (!DataFolder) return;
-  DeleteFileA(DatabaseFilePath(DataFolder, DailyDatabaseName(programID)).c_str());
+  (void)NoxDeleteDatabaseFile(DatabaseFilePath(DataFolder, DailyDatabaseName(programID)).c_str());
 }
 
 bool CUserDB::DeleteProgram(WORD programID) {

@@ -269,7 +269,7 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     }
   }
   if (!failures.empty()) {
-    for (const Built& b : built) DeleteFileA(b.building.c_str());
+    for (const Built& b : built) (void)NoxDeleteDatabaseFile(b.building.c_str());
     return {false, Lines(kImportFailedText, failures, kRestartText)};
   }
 
@@ -279,15 +279,15 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
   for (; placed < built.size(); ++placed) {
     const Built& b = built[placed];
     if (FileExists(b.live)) {
-      if (!MoveFileExA(b.live.c_str(), b.before.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (!NoxReplaceDatabaseFile(b.live.c_str(), b.before.c_str())) {
         failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
         break;
       }
       setAside[placed] = true;
     }
-    if (!MoveFileExA(b.building.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!NoxReplaceDatabaseFile(b.building.c_str(), b.live.c_str())) {
       failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
-      if (setAside[placed]) (void)MoveFileExA(b.before.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING);
+      if (setAside[placed]) (void)NoxReplaceDatabaseFile(b.before.c_str(), b.live.c_str());
       break;
     }
   }
@@ -296,20 +296,20 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     for (std::size_t i = placed; i-- > 0;) {
       const Built& b = built[i];
       if (setAside[i]) {
-        if (!MoveFileExA(b.before.c_str(), b.live.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!NoxReplaceDatabaseFile(b.before.c_str(), b.live.c_str())) {
           failures.push_back(b.live + ": it could not be put back; the earlier database is " + b.before + ": " +
                              LastErrorText());
           restored = false;
         }
       } else {
-        DeleteFileA(b.live.c_str());
+        (void)NoxDeleteDatabaseFile(b.live.c_str());
       }
     }
-    for (const Built& b : built) DeleteFileA(b.building.c_str());
+    for (const Built& b : built) (void)NoxDeleteDatabaseFile(b.building.c_str());
     return {false, Lines(restored ? kImportFailedText : kReplaceFailedText, failures, kRestartText)};
   }
   for (std::size_t i = 0; i < built.size(); ++i) {
-    if (setAside[i]) DeleteFileA(built[i].before.c_str());
+    if (setAside[i]) (void)NoxDeleteDatabaseFile(built[i].before.c_str());
   }
 
   for (const std::string& name : DatabaseFileSet(data.DataFolder)) {

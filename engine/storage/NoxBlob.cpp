@@ -240,7 +240,7 @@ NOX_ERR SetText(NOX_DB* db, NOX_BLOBDESC* desc, std::uint16_t offset, std::uint1
 
 }  // namespace
 
-NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc) {
+static NOX_ERR NoxSaveBlobDescInStatement(NOX_DB* db, const NOX_BLOBDESC* desc) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo || !desc) return NOX_ERR_PARAM;
   const std::uint16_t record = NoxRowIDToRecord(db, desc->u16(NOX_BLOBDESC::kOwnerRowID));
@@ -253,6 +253,10 @@ NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc) {
                              NOX_BLOBDESC::kSize) == ZPO_ERR_NONE
              ? NOX_OK
              : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxSaveBlobDesc(NOX_DB* db, const NOX_BLOBDESC* desc) {
+  return NoxStatement(db, [&] { return NoxSaveBlobDescInStatement(db, desc); });
 }
 
 NOX_ERR NoxReadBlob(NOX_DB* db, const NOX_BLOBDESC* desc, void* buffer, std::uint32_t offset, std::uint32_t length) {
@@ -269,7 +273,7 @@ NOX_ERR NoxReadBlob(NOX_DB* db, const NOX_BLOBDESC* desc, void* buffer, std::uin
   });
 }
 
-NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset, std::uint32_t length) {
+static NOX_ERR NoxWriteBlobInStatement(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset, std::uint32_t length) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo || !desc || !buffer || length == 0) return NOX_ERR_PARAM;
   const std::uint64_t end = static_cast<std::uint64_t>(offset) + length;
@@ -291,7 +295,11 @@ NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::ui
   return NoxSaveBlobDesc(db, desc);
 }
 
-NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength) {
+NOX_ERR NoxWriteBlob(NOX_DB* db, NOX_BLOBDESC* desc, const void* buffer, std::uint32_t offset, std::uint32_t length) {
+  return NoxStatement(db, [&] { return NoxWriteBlobInStatement(db, desc, buffer, offset, length); });
+}
+
+static NOX_ERR NoxResizeBlobInStatement(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo || !desc) return NOX_ERR_PARAM;
   const std::uint32_t length = Length(desc);
@@ -302,6 +310,10 @@ NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength) {
   const NOX_ERR loaded = LoadChain(db, zpo, desc, &chain);
   if (loaded != NOX_OK) return loaded;
   return newLength > length ? Grow(db, zpo, desc, chain, newLength) : Shrink(db, zpo, desc, chain, newLength);
+}
+
+NOX_ERR NoxResizeBlob(NOX_DB* db, NOX_BLOBDESC* desc, std::uint32_t newLength) {
+  return NoxStatement(db, [&] { return NoxResizeBlobInStatement(db, desc, newLength); });
 }
 
 void NoxClearBlob(NOX_DB* db, NOX_BLOBDESC* desc) {
@@ -316,22 +328,34 @@ void NoxGetBlobName(const NOX_BLOBDESC* desc, char* name) {
   CopyText(name, desc, NOX_BLOBDESC::kName, NOX_BLOBDESC::kNameSize);
 }
 
-NOX_ERR NoxSetBlobName(NOX_DB* db, NOX_BLOBDESC* desc, const char* name) {
+static NOX_ERR NoxSetBlobNameInStatement(NOX_DB* db, NOX_BLOBDESC* desc, const char* name) {
   return SetText(db, desc, NOX_BLOBDESC::kName, NOX_BLOBDESC::kNameSize, name);
+}
+
+NOX_ERR NoxSetBlobName(NOX_DB* db, NOX_BLOBDESC* desc, const char* name) {
+  return NoxStatement(db, [&] { return NoxSetBlobNameInStatement(db, desc, name); });
 }
 
 void NoxGetBlobFormat(const NOX_BLOBDESC* desc, char* format) {
   CopyText(format, desc, NOX_BLOBDESC::kFormat, NOX_BLOBDESC::kFormatSize);
 }
 
-NOX_ERR NoxSetBlobFormat(NOX_DB* db, NOX_BLOBDESC* desc, const char* format) {
+static NOX_ERR NoxSetBlobFormatInStatement(NOX_DB* db, NOX_BLOBDESC* desc, const char* format) {
   return SetText(db, desc, NOX_BLOBDESC::kFormat, NOX_BLOBDESC::kFormatSize, format);
+}
+
+NOX_ERR NoxSetBlobFormat(NOX_DB* db, NOX_BLOBDESC* desc, const char* format) {
+  return NoxStatement(db, [&] { return NoxSetBlobFormatInStatement(db, desc, format); });
 }
 
 std::uint8_t NoxGetBlobKind(const NOX_BLOBDESC* desc) { return desc ? desc->bytes[NOX_BLOBDESC::kKind] : 0; }
 
-NOX_ERR NoxSetBlobKind(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind) {
+static NOX_ERR NoxSetBlobKindInStatement(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind) {
   if (!db || !desc) return NOX_ERR_PARAM;
   desc->bytes[NOX_BLOBDESC::kKind] = kind;
   return NoxSaveBlobDesc(db, desc);
+}
+
+NOX_ERR NoxSetBlobKind(NOX_DB* db, NOX_BLOBDESC* desc, std::uint8_t kind) {
+  return NoxStatement(db, [&] { return NoxSetBlobKindInStatement(db, desc, kind); });
 }

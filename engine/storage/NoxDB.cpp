@@ -12,6 +12,8 @@
 #include "engine/NoxValue.h"
 #include "engine/storage/ByteOrder.h"
 #include "engine/storage/ZpoFile.h"
+#include "engine/storage/ZpoJournal.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
@@ -82,6 +84,19 @@ bool GrowMapOrTell(NOX_DB* db, std::uint32_t newCapacity) {
   return false;
 }
 
+// Every change of a map entry inside a statement goes through here, so that an undone statement
+// can give the entry its old value back.
+void SetMapEntry(NOX_DB* db, std::size_t index, std::uint16_t record) {
+  if (db->statement.depth > 0 && !db->statement.mapLost) {
+    try {
+      db->statement.mapEntries.emplace_back(static_cast<std::uint16_t>(index), db->rowIDMap[index]);
+    } catch (const std::bad_alloc&) {
+      db->statement.mapLost = true;  // an undo builds the map again from the records
+    }
+  }
+  db->rowIDMap[index] = record;
+}
+
 std::uint16_t HighestMappedRecord(const NOX_DB* db) {
   const auto it = std::max_element(db->rowIDMap.begin(), db->rowIDMap.end());
   return it == db->rowIDMap.end() ? 0 : *it;
@@ -142,6 +157,74 @@ std::uint32_t NoxStampOfNow() {
   std::uint32_t time = 0;
   GetNowDateTime(&date, &time);
   return DateTimeToStamp(date, time);
+}
+
+ZPO_DBREF NoxBeginStatement(NOX_DB* db) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || db->openDatabase == 0) return 0;
+  if (zpo->zpoBeginStatement(db->openDatabase) != ZPO_ERR_NONE) return 0;
+  NOX_DB::StatementStart& start = db->statement;
+  if (start.depth++ == 0) {
+    start.database = db->openDatabase;
+    start.recordCount = db->recordCount;
+    start.highestRowID = db->highestRowID;
+    start.lastRowID = db->lastRowID;
+    start.changeStamp = db->changeStamp;
+    start.mapSize = db->rowIDMap.size();
+    start.mapEntries.clear();
+    start.mapLost = false;
+  }
+  return db->openDatabase;
+}
+
+NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || ref == 0) return result;
+  NOX_DB::StatementStart& start = db->statement;
+  const bool outermost = start.depth > 0 && --start.depth == 0;
+  bool undone = false;
+  const ZPO_ERR err = zpo->zpoEndStatement(ref, outermost && result != NOX_OK, &undone);
+  if (undone && start.database == ref && db->openDatabase == ref) {
+    // The storage answers as before the statement: so does the handle.
+    for (auto it = start.mapEntries.rbegin(); it != start.mapEntries.rend(); ++it) {
+      if (it->first < db->rowIDMap.size()) db->rowIDMap[it->first] = it->second;
+    }
+    if (db->rowIDMap.size() > start.mapSize) db->rowIDMap.resize(start.mapSize);
+    db->mapCapacity = static_cast<std::uint16_t>(db->rowIDMap.size());
+    db->recordCount = start.recordCount;
+    db->highestRowID = start.highestRowID;
+    db->lastRowID = start.lastRowID;
+    db->changeStamp = start.changeStamp;
+    db->lists.fill(NOX_DB::ListCopy{});
+    db->nextList = 0;
+    std::uint16_t count = 0;
+    if (start.mapLost && zpo->zpoGetRecordCount(ref, &count) == ZPO_ERR_NONE) (void)BuildRowIDMap(db, zpo, count);
+  }
+  if (outermost) start.mapEntries.clear();
+  // A database the statement closed ended its statements with it.
+  if (err == ZPO_ERR_NONE || err == ZPO_ERR_INACTIVE_DB || result != NOX_OK) return result;
+  NoxSetError(db, "Function:NoxEndStatement,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(err));
+  return NOX_ERR_RECORD_ACCESS;
+}
+
+bool NoxReplaceDatabaseFile(const char* from, const char* to) {
+  if (zpoFileRename(ZPO_KIND_DESKTOP, from, to) != ZPO_ERR_NONE) return false;
+  // The file has its new name whatever happens to the journals: a journal left beside `to` by a
+  // failure here names the file replaced, and the next open discards it.
+  (void)ZpoJournal::Follow(ZPO_KIND_DESKTOP, from, to);
+  return true;
+}
+
+bool NoxDeleteDatabaseFile(const char* path) {
+  if (!DeleteFileA(path)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return false;
+    (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);
+    SetLastError(code);
+    return false;
+  }
+  (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);
+  return true;
 }
 
 ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header) {
@@ -234,7 +317,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
     }
   }
   if (const NOX_ERR closed = NoxCloseDatabase(db); result == NOX_OK) result = closed;
-  if (result == NOX_OK && buildAside && zpoFileRename(db->storageKind, building.c_str(), name.c_str()) != ZPO_ERR_NONE) {
+  if (result == NOX_OK && buildAside && zpo->zpoReplaceDatabase(db->storageKind, building.c_str(), name.c_str()) != ZPO_ERR_NONE) {
     NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
     result = NOX_ERR_CREATE_DB;
   }
@@ -336,12 +419,16 @@ NOX_ERR NoxDropDatabase(NOX_DB* db) {
   return NOX_OK;
 }
 
-NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp) {
+static NOX_ERR NoxSetDBStampInStatement(NOX_DB* db, std::uint32_t stamp) {
   if (!db || !NoxGetContext(db) || db->openDatabase == 0) return NOX_ERR_PARAM;
   NOX_DBHEADER header;
   if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
   header.setU32(NOX_DBHEADER::kSyncStamp, stamp);
   return NoxWriteDBHeader(db, 1, header) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+}
+
+NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp) {
+  return NoxStatement(db, [&] { return NoxSetDBStampInStatement(db, stamp); });
 }
 
 NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp) {
@@ -415,7 +502,7 @@ NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut) {
   std::uint16_t rowID = 0;
   if (db->rowIDMap.empty()) {
     if (!GrowMapOrTell(db, 512)) return NOX_ERR_NO_MEMORY;
-    db->rowIDMap[0] = record;
+    SetMapEntry(db, 0, record);
     rowID = 1;
     db->highestRowID = 1;
   } else {
@@ -434,7 +521,7 @@ NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut) {
       if (index >= db->rowIDMap.size()) return NOX_ERR_NO_MEMORY;  // every row id is taken
       rowID = static_cast<std::uint16_t>(index + 1);
     }
-    db->rowIDMap[rowID - 1] = record;
+    SetMapEntry(db, rowID - 1u, record);
     db->highestRowID = std::max(db->highestRowID, rowID);
     if (db->mapCapacity - rowID < 4) GrowMapOrTell(db, static_cast<std::uint32_t>(rowID) + kMapGrowth);
   }
@@ -448,7 +535,7 @@ NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut) {
 NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID) {
   if (!db) return NOX_ERR_PARAM;
   if (NoxRowIDToRecord(db, rowID) != 0) {
-    db->rowIDMap[rowID - 1] = 0;
+    SetMapEntry(db, rowID - 1u, 0);
     if (db->recordCount > 0) --db->recordCount;
   }
   return NOX_OK;

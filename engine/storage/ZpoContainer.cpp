@@ -59,6 +59,8 @@ ZPO_ERR ZpoContainer::Create(ZPO_KIND kind, std::uint16_t volume, const char* pa
   std::unique_ptr<std::uint8_t[]> zeros(new (std::nothrow) std::uint8_t[tableBytes + 1]());
   if (!zeros) return ZPO_ERR_NO_MEMORY;
 
+  // A journal left beside the name belongs to the file this one replaces.
+  if (ZpoJournal::Discard(kind, volume, path) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   if (zpoFileCreate(kind, volume, path) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
@@ -78,6 +80,11 @@ ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char
                                  std::unique_ptr<ZpoContainer>* opened) {
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  // A statement a stopped process left unfinished is undone before anything is read.
+  if (ZPO_ERR err = ZpoJournal::Recover(kind, volume, path, file)) {
+    (void)zpoFileClose(kind, file);  // the failed undo is the error reported
+    return err;
+  }
   std::unique_ptr<ZpoContainer> container(new (std::nothrow) ZpoContainer(kind, file));
   if (!container) {
     (void)zpoFileClose(kind, file);  // only read so far; the missing memory is the error reported
@@ -104,12 +111,22 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->LoadMirror()) return err;
   }
+  // The header and both tables name the file in each statement's journal.
+  if (ZPO_ERR err = ZpoJournal::Make(kind, volume, path, container->file_, container->DataOffset(), &container->journal_)) {
+    return err;
+  }
   *opened = std::move(container);
   return ZPO_ERR_NONE;
 }
 
 // Every write has gone to the file by now; a destructor has no one to tell of a failed close.
-ZpoContainer::~ZpoContainer() { (void)zpoFileClose(kind_, file_); }
+// Statements still open end with the file, as their changes are all made; a broken container
+// leaves its statement to the next open to undo.
+ZpoContainer::~ZpoContainer() {
+  while (journal_ && journal_->InStatement()) (void)EndStatement();
+  journal_.reset();
+  (void)zpoFileClose(kind_, file_);
+}
 
 // A header that does not describe a container of its own capacities, or a file too short for its
 // used blocks, is damaged: refusing it here keeps every later index inside the tables.
@@ -254,6 +271,18 @@ ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t l
 }
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  if (Deferring() && offset + length > mirror_.size()) {
+    if (ZPO_ERR err = ResizeDeferred(offset + length)) return err;
+  }
+  if (Deferring()) {
+    if (length == 0) return ZPO_ERR_NONE;
+    std::memcpy(mirror_.data() + offset, buffer, length);
+    dirty_.emplace_back(offset, offset + length);
+    return ZPO_ERR_NONE;
+  }
+  if (ZPO_ERR err = FlushJournal()) return err;
+  NoteFileChange();
   const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
   MirrorWrite(result, offset, buffer, length);
   return result;
@@ -267,11 +296,212 @@ ZPO_ERR ZpoContainer::WriteTable(std::uint64_t offset, const void* buffer, std::
 
 ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
+  // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
+  if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
+  if (Deferring()) {
+    if (ZPO_ERR err = ResizeDeferred(length)) return err;
+    if (Deferring()) return ZPO_ERR_NONE;
+  }
+  if (ZPO_ERR err = FlushJournal(true)) return err;
+  NoteFileChange();
   const ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   MirrorLength(result, length);
   if (result != ZPO_ERR_NONE) broken_ = true;
   return result;
+}
+
+std::uint64_t ZpoContainer::FileLength() const {
+  return mirrored_ ? mirror_.size() : BlockOffset(UsedBlocks() + 1u);
+}
+
+void ZpoContainer::BeginStatement() {
+  if (!journal_) return;
+  if (!journal_->InStatement()) startHash_ = wholeHash_;
+  journal_->Begin(FileLength(), hashed_ ? &wholeHash_ : nullptr);
+}
+
+// The whole file's checksum after a statement, from the units it changed: each kept unit and
+// each unit its length change reaches leaves the sum with its old bytes and enters it with its
+// new ones.
+void ZpoContainer::UpdateWholeHash() {
+  if (!hashed_) return;
+  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
+  const std::uint64_t start = journal_->StartLength();
+  const std::uint64_t now = mirror_.size();
+  const auto unitLength = [](std::uint64_t unit, std::uint64_t length) -> std::uint32_t {
+    const std::uint64_t at = unit * kUnit;
+    return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
+  };
+  std::uint64_t hash = startHash_;
+  const auto enter = [&](std::uint64_t unit) {
+    if (const std::uint32_t length = unitLength(unit, now)) {
+      hash += ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+    }
+  };
+  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* old, std::uint32_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      hash -= ZpoJournal::UnitHash(unit, old + (unit * kUnit - offset), unitLength(unit, start));
+      enter(unit);
+    }
+    return ZPO_ERR_NONE;
+  });
+  // The units the length change reaches that no write changed below the old length.
+  const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
+  for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
+    if (journal_->Kept(unit)) continue;
+    if (const std::uint32_t length = unitLength(unit, start)) {
+      hash -= ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+    }
+    enter(unit);
+  }
+  wholeHash_ = hash;
+  // Checked builds compare the sum with a fresh one, for files small enough to do it at every
+  // statement.
+#ifndef NDEBUG
+  if (now <= (1u << 20) && hash != ZpoJournal::WholeHash(mirror_.data(), now)) std::abort();
+#endif
+}
+
+ZPO_ERR ZpoContainer::ResizeDeferred(std::uint64_t length) {
+  if (length <= kMirrorLimit) {
+    try {
+      mirror_.resize(length);
+      lengthChanged_ = true;
+      return ZPO_ERR_NONE;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // The copy cannot follow the file any further: what the statement changed so far goes to the
+  // file, and its other writes go there at once, read back from the file.
+  if (ZPO_ERR err = WriteDeferred()) {
+    broken_ = true;
+    return err;
+  }
+  MirrorLength(ZPO_ERR_FAILED, 0);
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::WriteDeferred() {
+  if (dirty_.empty() && !lengthChanged_) return ZPO_ERR_NONE;
+  const std::uint64_t size = mirror_.size();
+  std::sort(dirty_.begin(), dirty_.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (auto [start, end] : dirty_) {
+    end = std::min(end, size);  // a later cut took the rest
+    if (start >= end) continue;
+    if (!runs.empty() && start <= runs.back().second + kGatherGap) {
+      runs.back().second = std::max(runs.back().second, end);
+    } else {
+      runs.emplace_back(start, end);
+    }
+  }
+  dirty_.clear();
+  // The old bytes reach the journal before any byte of the file changes; a file only growing
+  // still needs the journal's header, which holds the length to go back to.
+  if (ZPO_ERR err = FlushJournal(true)) return err;
+  NoteFileChange();
+  for (const auto& [start, end] : runs) {
+    if (MoveAt(start, static_cast<std::uint32_t>(end - start), nullptr, mirror_.data() + start) != ZPO_ERR_NONE) {
+      return ZPO_ERR_FAILED;
+    }
+  }
+  if (lengthChanged_ && zpoFileResize(kind_, file_, static_cast<std::uint32_t>(size)) != ZPO_ERR_NONE) {
+    return ZPO_ERR_FAILED;
+  }
+  lengthChanged_ = false;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
+  if (undone) *undone = false;
+  if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
+  if (!journal_->Outermost()) return journal_->End();
+  if (!broken_ && !undo && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
+  if (!broken_ && !undo) {
+    UpdateWholeHash();
+    if (journal_->End() == ZPO_ERR_NONE) {
+      fileChanged_ = false;
+      return ZPO_ERR_NONE;
+    }
+    wholeHash_ = startHash_;  // the statement is undone below
+  }
+  // A statement that failed, or whose changes could not all be made or made permanent, is
+  // undone at once, so that the open file answers as before it and takes the next statement.
+  const bool asked = undo && !broken_;
+  if (undone) *undone = true;
+  if (ZPO_ERR err = UndoStatement()) return err;
+  return asked ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoContainer::UndoStatement() {
+  const std::uint64_t start = journal_->StartLength();
+  const auto apply = [this](bool toFile) {
+    return journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
+      if (toFile) return MoveAt(offset, length, nullptr, bytes);
+      std::memcpy(mirror_.data() + offset, bytes, length);
+      return ZPO_ERR_NONE;
+    });
+  };
+  // The file took only what followed the journal's writes of the old bytes: if it cannot take
+  // them back, the side file keeps them for the next open, and nothing may follow meanwhile.
+  if (fileChanged_ &&
+      (apply(true) != ZPO_ERR_NONE || zpoFileResize(kind_, file_, static_cast<std::uint32_t>(start)) != ZPO_ERR_NONE)) {
+    journal_->Hold();
+    broken_ = true;
+    return ZPO_ERR_FAILED;
+  }
+  fileChanged_ = false;
+  dirty_.clear();
+  lengthChanged_ = false;
+  if (mirrored_) {
+    try {
+      mirror_.resize(start);
+      (void)apply(false);
+    } catch (const std::bad_alloc&) {
+      MirrorLength(ZPO_ERR_FAILED, 0);  // read again from the file below
+    }
+  }
+  if (journal_->EndUndone() != ZPO_ERR_NONE) {
+    journal_->Hold();
+    broken_ = true;
+    return ZPO_ERR_FAILED;
+  }
+  return Reload();
+}
+
+// Everything the container knows of the file, learnt again as the open learns it.
+ZPO_ERR ZpoContainer::Reload() {
+  broken_ = true;
+  reclaim_ = false;
+  loaded_ = false;
+  firstFree_ = 1;
+  for (BlockCache& slot : blockCache_) slot = BlockCache{};
+  nextCacheSlot_ = 0;
+  NoteChangeOfAll();
+  if (kind_ == ZPO_KIND_DESKTOP && !mirrored_) {
+    if (ZPO_ERR err = LoadMirror()) return err;
+  }
+  if (ZPO_ERR err = ReadAt(0, header_, kHeaderSize)) return err;
+  if (ZPO_ERR err = CheckHeader()) return err;
+  if (ZPO_ERR err = CheckTables()) return err;
+  broken_ = false;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
+  if (!journal_) return ZPO_ERR_NONE;
+  const ZPO_ERR err =
+      journal_->Keep(offset, length, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); });
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
+}
+
+ZPO_ERR ZpoContainer::FlushJournal(bool always) {
+  if (!journal_) return ZPO_ERR_NONE;
+  const ZPO_ERR err = journal_->Flush(always);
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
 }
 
 ZPO_ERR ZpoContainer::LoadMirror() {
@@ -304,11 +534,14 @@ ZPO_ERR ZpoContainer::LoadMirror() {
   if (bytes.size() > kMirrorLimit) return ZPO_ERR_NONE;
   mirror_ = std::move(bytes);
   mirrored_ = true;
+  wholeHash_ = ZpoJournal::WholeHash(mirror_.data(), mirror_.size());
+  hashed_ = true;
   return ZPO_ERR_NONE;
 }
 
 // Writing past the end of a file fills the gap with zeros, and so does lengthening it.
 void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  hashed_ = false;  // only a statement's end brings the checksum up to date
   if (!mirrored_) return;
   if (result != ZPO_ERR_NONE) return MirrorLength(result, 0);
   MirrorLength(ZPO_ERR_NONE, std::max<std::uint64_t>(mirror_.size(), offset + length));
@@ -316,6 +549,7 @@ void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void*
 }
 
 void ZpoContainer::MirrorLength(ZPO_ERR result, std::uint64_t length) {
+  hashed_ = false;
   if (!mirrored_) return;
   if (result == ZPO_ERR_NONE && length <= kMirrorLimit) {
     try {
@@ -409,6 +643,12 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
   return WriteTable(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), raw.data(), kOwnerSize * count);
 }
 
+void ZpoContainer::RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks) {
+  BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
+  slot.record = record;
+  slot.blocks.assign(blocks.begin(), blocks.end());
+}
+
 void ZpoContainer::ForgetBlocks(std::uint16_t record) {
   for (BlockCache& slot : blockCache_) {
     if (slot.record == record) slot.record = 0;
@@ -454,11 +694,7 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
   if (blocks->size() != BlocksFor(entry.size)) return ZPO_ERR_FAILED;
   // Checked builds walk the owners every time and stop on a kept list that went stale.
   if (hit && hit->blocks != *blocks) std::abort();
-  if (cached && !hit) {
-    BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
-    slot.record = record;
-    slot.blocks.assign(blocks->begin(), blocks->end());
-  }
+  if (cached && !hit) RememberBlocks(record, *blocks);
   return ZPO_ERR_NONE;
 }
 
@@ -476,22 +712,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   const std::uint32_t blockSize = BlockSize();
   std::uint32_t at = offset;
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
-  // A mirrored write gathers its pieces into runs of the file that it writes in one call each,
-  // the bytes between the pieces taken from the mirror, which holds what the file holds there.
-  // A table's record-id list lies in blocks scattered over the whole file, and one file call
-  // per block costs far more than rewriting the unchanged bytes between them.
-  const bool gather = !into && mirrored_ && BlockOffset(blocks.back()) + blockSize <= mirror_.size();
-  std::uint64_t runStart = 0;
-  std::uint64_t runEnd = 0;
-  auto flush = [&]() -> ZPO_ERR {
-    if (runEnd == runStart) return ZPO_ERR_NONE;
-    const auto runLength = static_cast<std::uint32_t>(runEnd - runStart);
-    const ZPO_ERR result = MoveAt(runStart, runLength, nullptr, mirror_.data() + runStart);
-    // On failure the mirror holds bytes the file may not: it is dropped.
-    if (result != ZPO_ERR_NONE) MirrorLength(result, 0);
-    runStart = runEnd = 0;
-    return result;
-  };
+  // Pieces of a mirrored file's write reach only the mirror until the statement ends (see
+  // WriteDeferred), so one call per piece costs no system call.
   while (at < end) {
     const std::uint32_t within = at % blockSize;
     // Blocks that follow each other in the file move in one transfer.
@@ -500,19 +722,12 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
     const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
     const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
     const std::uint32_t done = at - offset;
-    if (gather) {
-      if (runEnd != runStart && (fileOffset < runEnd || fileOffset - runEnd > kGatherGap)) {
-        if (ZPO_ERR err = flush()) return err;
-      }
-      if (runEnd == runStart) runStart = fileOffset;
-      std::memcpy(mirror_.data() + fileOffset, from + done, piece);
-      runEnd = fileOffset + piece;
-    } else if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
+    if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
       return err;
     }
     at += piece;
   }
-  return flush();
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
@@ -775,8 +990,19 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     if (ZPO_ERR err = ReadEntry(record, &entry)) return err;
   }
   entry.size = size;
+  // A kept list of the record's blocks stays true while they stay, and only gains the appended
+  // ones: a table's record-id list and change log change size at every insert and delete, and
+  // walking their owners again would cost a statement more than all else it does.
+  std::vector<std::uint16_t> kept;
+  for (const BlockCache& slot : blockCache_) {
+    if (slot.record == record) kept = slot.blocks;
+  }
   // A deletion marker has no blocks to grow or shrink; only its kept size changes.
-  if (!entry.HoldsBlocks() || wants == had) return WriteEntry(record, entry);
+  if (!entry.HoldsBlocks() || wants == had) {
+    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+    if (!kept.empty()) RememberBlocks(record, kept);
+    return ZPO_ERR_NONE;
+  }
 
   if (wants > had) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
@@ -787,7 +1013,12 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));
     if (ZPO_ERR err = WriteHeader()) return err;
     entry.last = static_cast<std::uint16_t>(used + more);
-    return WriteEntry(record, entry);
+    if (ZPO_ERR err = WriteEntry(record, entry)) return err;
+    if (!kept.empty()) {
+      for (std::uint32_t block = used + 1u; block <= entry.last; ++block) kept.push_back(static_cast<std::uint16_t>(block));
+      RememberBlocks(record, kept);
+    }
+    return ZPO_ERR_NONE;
   }
 
   return ShedBlocks(record, entry, wants);

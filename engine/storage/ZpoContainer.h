@@ -3,12 +3,15 @@
 // a data area of equal-sized blocks. A record owns the blocks between its first and last block
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
-// never carries free blocks. Every change is written to the file at once; there is no journal and
-// no rollback, so a failing step leaves the writes before it done. The writes of each step are
-// ordered so that what a stop leaves behind is, wherever the format allows, a file the open
-// accepts with every record as it was or as the step made it; the open checks the tables and
-// refuses any other state (see CheckTables). After a failed write of the tables or the header the
-// container answers every record call with ZPO_ERR_FAILED until the file is opened again.
+// never carries free blocks. Every change's old bytes first go into the rollback journal
+// (ZpoJournal), whose statements the open undoes when a process stopped inside one; a card file
+// takes each change at once, a desktop file at the statement's end (see Deferring). A statement
+// that fails is undone at its end (see EndStatement). The writes of each
+// step are still ordered so that a file written without a journal and stopped halfway opens
+// wherever the format allows, with every record as it was or as the step made it; the open checks
+// the tables and refuses any other state (see CheckTables). After a failed write of the tables,
+// the header or the journal the container answers every record call with ZPO_ERR_FAILED until its
+// statement ends and is undone.
 //
 // A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
 // read, in memory while it is open; a card file reads and writes each entry in the file when it
@@ -20,9 +23,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZpoFile.h"
+#include "engine/storage/ZpoJournal.h"
 #include "engine/storage/ZpoStore.h"
 
 class ZpoContainer final : public ZpoStore {
@@ -44,6 +49,18 @@ class ZpoContainer final : public ZpoStore {
   ~ZpoContainer() override;
   ZpoContainer(const ZpoContainer&) = delete;
   ZpoContainer& operator=(const ZpoContainer&) = delete;
+
+  // Statements of an opened file: every change between the outermost begin and its end is undone
+  // together by the next open if the process stops before the end. The outermost end undoes the
+  // statement at once, file and memory copies alike, when `undo` asks it (the statement failed)
+  // or when a change failed or the end cannot make the changes permanent (then it answers
+  // ZPO_ERR_FAILED); the container then answers as before the statement. Only when the old
+  // bytes cannot be written back is the statement left for the next open to undo, and the
+  // container broken until then. Changes outside every statement are each a statement of their
+  // own (the context sees to that). *undone (when given) tells whether the end undid the
+  // statement.
+  void BeginStatement();
+  [[nodiscard]] ZPO_ERR EndStatement(bool undo = false, bool* undone = nullptr);
 
   // The whole record in a new buffer of its size (a query).
   [[nodiscard]] ZPO_ERR Load(std::uint16_t record, std::unique_ptr<std::uint8_t[]>* bytes, std::uint16_t* size);
@@ -106,6 +123,20 @@ class ZpoContainer final : public ZpoStore {
   // A write of the header or a table: its failure leaves the container broken.
   [[nodiscard]] ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR SetLength(std::uint64_t length);
+  // The file's length as far as the container knows it: every byte for a desktop file, the used
+  // blocks' end for a card file (bytes past it belong to no record).
+  std::uint64_t FileLength() const;
+  // Puts the old bytes of [offset, offset + length) into the journal before they change; a
+  // failure leaves the container broken, as a change that cannot be undone must not be made.
+  [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
+  [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
+  // Writes the outermost statement's old bytes back into the file (when it took any) and the
+  // memory copy, ends the statement and reloads.
+  [[nodiscard]] ZPO_ERR UndoStatement();
+  [[nodiscard]] ZPO_ERR Reload();
+  void NoteFileChange() {
+    if (journal_ && journal_->InStatement()) fileChanged_ = true;
+  }
   // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
   [[nodiscard]] ZPO_ERR LoadMirror();
   // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
@@ -148,6 +179,7 @@ class ZpoContainer final : public ZpoStore {
 
   ZPO_KIND kind_;
   ZpoFileRef file_;
+  std::unique_ptr<ZpoJournal> journal_;  // opened files; a file being created has none
   std::uint8_t header_[kHeaderSize] = {};
   bool loaded_ = false;               // desktop files: the tables below are in memory
   bool broken_ = false;               // a table or header write failed: the tables are not known
@@ -156,14 +188,34 @@ class ZpoContainer final : public ZpoStore {
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
   // Desktop files: every byte of the file while it is open, so that reads never go to the file.
-  // A write reaches the mirror once the file took it, or, for a record's gathered pieces, just
-  // before; a failed write drops the mirror, so that reads go back to the file.
+  // Outside a statement a write reaches the mirror once the file took it; a failed write drops
+  // the mirror, so that reads go back to the file.
   static constexpr std::uint32_t kMirrorLimit = 64u << 20;
-  // Pieces of one record write no further apart than this go to the file in one call: a system
-  // call costs about what copying this many bytes does.
+  // Changed pieces no further apart than this go to the file in one call: a system call costs
+  // about what copying this many bytes does.
   static constexpr std::uint32_t kGatherGap = 64u << 10;
   bool mirrored_ = false;
   std::vector<std::uint8_t> mirror_;
+  // Inside a statement a mirrored file's writes and length changes reach the mirror only; the
+  // statement's end writes its old bytes to the journal in one call, then the changed ranges
+  // (neighbours closer than kGatherGap in one call, the bytes between taken from the mirror),
+  // then the length. A statement thus costs a few system calls however many pieces it changes,
+  // and a process stopped before its end has changed nothing in the file.
+  bool Deferring() const { return mirrored_ && journal_ && journal_->InStatement(); }
+  [[nodiscard]] ZPO_ERR WriteDeferred();
+  // Gives the mirror a statement's new length; one that would pass kMirrorLimit (or cannot be
+  // had) ends the deferral for the rest of the statement, its changes so far written first.
+  [[nodiscard]] ZPO_ERR ResizeDeferred(std::uint64_t length);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
+  bool lengthChanged_ = false;
+  bool fileChanged_ = false;  // the running statement has written to the file
+  // Mirrored files: the checksum of every byte (ZpoJournal::WholeHash), which names the file in
+  // each statement's journal; kept up to date by each statement's end, dropped (and the first
+  // bytes name the file instead) when the mirror is.
+  bool hashed_ = false;
+  std::uint64_t wholeHash_ = 0;
+  std::uint64_t startHash_ = 0;  // as the running statement began
+  void UpdateWholeHash();
   // The blocks of the records with the widest ranges (desktop files). A record's list is
   // forgotten when its entry is written or an owner changes from or to it; the owner table is
   // changed in place only by a shrink (whose entry follows), orphan reclaiming (blocks outside
@@ -180,6 +232,7 @@ class ZpoContainer final : public ZpoStore {
   static constexpr std::uint16_t kCachedSpan = 2;
 #endif
   void ForgetBlocks(std::uint16_t record);
+  void RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks);
   std::array<BlockCache, 4> blockCache_;
   std::size_t nextCacheSlot_ = 0;
   // Reused by every transfer so that reading a record allocates nothing.

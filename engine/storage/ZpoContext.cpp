@@ -49,6 +49,16 @@ struct OpenSlot {
 
 bool IsFileKind(ZPO_KIND kind) { return kind == ZPO_KIND_DESKTOP || kind == ZPO_KIND_CARD; }
 
+// A change to a file outside the caller's statements is a statement of its own.
+template <typename Change>
+ZPO_ERR AsStatement(OpenSlot* slot, Change change) {
+  if (!slot->file) return change();
+  slot->file->BeginStatement();
+  const ZPO_ERR err = change();
+  const ZPO_ERR ended = slot->file->EndStatement(err != ZPO_ERR_NONE);
+  return err != ZPO_ERR_NONE ? err : ended;
+}
+
 }  // namespace
 
 struct CZpoContext::State {
@@ -176,13 +186,45 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
     database->Free();
     return ZPO_ERR_NONE;
   }
+  // The journal goes after the database: a journal left alone names a file that is gone and is
+  // discarded by the next open, while a database left without its journal could not be undone.
   if (kind == ZPO_KIND_DESKTOP) {
     // A desktop database that is not there counts as deleted.
+    bool exists = true;
     (void)zpoFileDelete(kind, volume, name);
+    if (zpoFileExists(kind, volume, name, &exists) == ZPO_ERR_NONE && !exists) {
+      (void)ZpoJournal::Discard(kind, volume, name);
+    }
     return ZPO_ERR_NONE;
   }
-  if (kind == ZPO_KIND_CARD) return zpoFileDelete(kind, volume, name) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  if (kind == ZPO_KIND_CARD) {
+    if (zpoFileDelete(kind, volume, name) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    return ZpoJournal::Discard(kind, volume, name);
+  }
   return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR CZpoContext::zpoReplaceDatabase(ZPO_KIND kind, const char* from, const char* to) {
+  if (!from || !to) return ZPO_ERR_PARAM_RANGE;
+  if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
+  // The file first: a journal left beside `to` by a stop in between names the file replaced, and
+  // the next open discards it.
+  if (zpoFileRename(kind, from, to) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  return ZpoJournal::Follow(kind, from, to);
+}
+
+ZPO_ERR CZpoContext::zpoBeginStatement(ZPO_DBREF ref) {
+  OpenSlot* slot = state_->SlotOf(ref);
+  if (!slot) return ZPO_ERR_INACTIVE_DB;
+  if (slot->file) slot->file->BeginStatement();
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR CZpoContext::zpoEndStatement(ZPO_DBREF ref, bool undo, bool* undone) {
+  *undone = false;
+  OpenSlot* slot = state_->SlotOf(ref);
+  if (!slot) return ZPO_ERR_INACTIVE_DB;
+  return slot->file ? slot->file->EndStatement(undo, undone) : ZPO_ERR_NONE;
 }
 
 ZPO_ERR CZpoContext::zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes) {
@@ -206,7 +248,7 @@ ZPO_ERR CZpoContext::zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uin
   *record = 0;
   OpenSlot* slot = state_->SlotOf(ref);
   if (!slot) return ZPO_ERR_INACTIVE_DB;
-  const ZPO_ERR err = slot->Store()->NewRecord(size, hint, record);
+  const ZPO_ERR err = AsStatement(slot, [&] { return slot->Store()->NewRecord(size, hint, record); });
   if (*record != 0) slot->Store()->NoteChange(*record);
   return err;
 }
@@ -215,14 +257,14 @@ ZPO_ERR CZpoContext::zpoDeleteRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   slot->Store()->NoteChange(record);
-  return slot->Store()->DeleteRecord(record);
+  return AsStatement(slot, [&] { return slot->Store()->DeleteRecord(record); });
 }
 
 ZPO_ERR CZpoContext::zpoRemoveRecord(ZPO_DBREF ref, std::uint16_t record) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   slot->Store()->NoteChange(record);
-  return slot->Store()->RemoveRecord(record);
+  return AsStatement(slot, [&] { return slot->Store()->RemoveRecord(record); });
 }
 
 ZPO_ERR CZpoContext::zpoGetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* attr) {
@@ -236,14 +278,14 @@ ZPO_ERR CZpoContext::zpoSetRecordAttr(ZPO_DBREF ref, std::uint16_t record, std::
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   slot->Store()->NoteChange(record);
-  return slot->Store()->SetAttr(record, attr);
+  return AsStatement(slot, [&] { return slot->Store()->SetAttr(record, attr); });
 }
 
 ZPO_ERR CZpoContext::zpoResizeRecord(ZPO_DBREF ref, std::uint16_t record, std::uint16_t newSize) {
   OpenSlot* slot;
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   slot->Store()->NoteChange(record);
-  return slot->Store()->Resize(record, newSize);
+  return AsStatement(slot, [&] { return slot->Store()->Resize(record, newSize); });
 }
 
 ZPO_ERR CZpoContext::zpoGetRecordSize(ZPO_DBREF ref, std::uint16_t record, std::uint16_t* size) {
@@ -289,7 +331,7 @@ ZPO_ERR CZpoContext::zpoReleaseRecord(ZPO_DBREF ref, std::uint16_t record, bool 
   ZPO_ERR err = ZPO_ERR_NONE;
   if (writeBack) {
     slot->file->NoteChange(record);
-    err = slot->file->StoreBack(record, place->buffer.get(), place->size);
+    err = AsStatement(slot, [&] { return slot->file->StoreBack(record, place->buffer.get(), place->size); });
   }
   *place = QueryPlace{};
   return err;
@@ -354,5 +396,5 @@ ZPO_ERR CZpoContext::zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const v
   if (ZPO_ERR err = state_->RecordSlot(ref, record, &slot)) return err;
   if (!buffer && length) return ZPO_ERR_PARAM_RANGE;
   slot->Store()->NoteChange(record);
-  return slot->Store()->Write(record, buffer, offset, length);
+  return AsStatement(slot, [&] { return slot->Store()->Write(record, buffer, offset, length); });
 }

@@ -79,7 +79,21 @@ class CZpoContext {
                                         const char* sourceName, std::uint16_t sourceVolume, ZPO_KIND targetKind,
                                         std::uint32_t targetCreator, std::uint32_t targetType, const char* targetName,
                                         std::uint16_t targetVolume, const ZPO_DBSIZES* sizes);
+  // Desktop files: gives the file `from` the name `to` in one step, replacing a database of that
+  // name unless someone holds it; a rollback journal left beside `to` goes with the file it
+  // belongs to, and one beside `from` follows its file.
+  [[nodiscard]] ZPO_ERR zpoReplaceDatabase(ZPO_KIND kind, const char* from, const char* to);
   [[nodiscard]] ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
+
+  // A statement: the changes to an open file database between the outermost begin and its end
+  // reach the file together or, for a process stopped in between, not at all (the next open
+  // undoes them). Statements nest. A change made outside every statement is one of its own.
+  // Memory databases answer 0 and keep no journal. The outermost end undoes the statement at
+  // once when `undo` asks it (answering 0) or when its changes could not all be made or made
+  // permanent (answering ZPO_ERR_FAILED); *undone tells whether it did. Should the old bytes not
+  // go back, the database answers ZPO_ERR_FAILED until the next open undoes the statement.
+  [[nodiscard]] ZPO_ERR zpoBeginStatement(ZPO_DBREF ref);
+  [[nodiscard]] ZPO_ERR zpoEndStatement(ZPO_DBREF ref, bool undo, bool* undone);
   [[nodiscard]] ZPO_ERR zpoGetRecordCount(ZPO_DBREF ref, std::uint16_t* count);
 
   [[nodiscard]] ZPO_ERR zpoNewRecord(ZPO_DBREF ref, std::uint16_t* record, std::uint16_t size, std::uint16_t hint);

@@ -94,7 +94,12 @@ ZPO_ERR zpoFileRead(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, void* 
     return ok ? ZPO_ERR_NONE : WindowsFailure();
   }
 #if ZPO_WITH_CARD
-  if (kind == ZPO_KIND_CARD) return CardResult(VFSFileRead(file.card, length, buffer, done));
+  if (kind == ZPO_KIND_CARD) {
+    // The card tells a read that met the end of the file by an error; here it is a short read,
+    // as on the desktop.
+    const VfsErr err = VFSFileRead(file.card, length, buffer, done);
+    return err == VFS_ERR_EOF ? ZPO_ERR_NONE : CardResult(err);
+  }
 #endif
   return ZPO_ERR_NOT_SUPPORTED;
 }
@@ -140,6 +145,44 @@ ZPO_ERR zpoFileDelete(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, cons
   }
 #if ZPO_WITH_CARD
   if (kind == ZPO_KIND_CARD) return CardResult(VFSFileDelete(volume, path));
+#endif
+  return ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileIdentity(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* volume, std::uint64_t* index) {
+  *volume = 0;
+  *index = 0;
+  if (kind == ZPO_KIND_DESKTOP) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.handle, &info)) return WindowsFailure();
+    *volume = info.dwVolumeSerialNumber | (std::uint64_t{1} << 32);  // never all zeros
+    *index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return ZPO_ERR_NONE;
+  }
+  return kind == ZPO_KIND_CARD ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED;
+}
+
+ZPO_ERR zpoFileExists(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path, bool* exists) {
+  *exists = false;
+  if (kind == ZPO_KIND_DESKTOP) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+      *exists = true;
+      return ZPO_ERR_NONE;
+    }
+    const DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZPO_ERR_NONE : WindowsFailure();
+  }
+#if ZPO_WITH_CARD
+  if (kind == ZPO_KIND_CARD) {
+    VfsFileRef file = 0;
+    const VfsErr err = VFSFileOpen(volume, path, VFS_MODE_READ, &file);
+    if (err == VFS_ERR_NONE) {
+      (void)VFSFileClose(file);
+      *exists = true;
+      return ZPO_ERR_NONE;
+    }
+    return err == VFS_ERR_NOT_FOUND ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED;
+  }
 #endif
   return ZPO_ERR_NOT_SUPPORTED;
 }

@@ -29,6 +29,11 @@ struct ZpoFileRef {
 [[nodiscard]] ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
 [[nodiscard]] ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
 [[nodiscard]] ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
+// What tells the open file from any other put under its name since (desktop files: its volume
+// and index, never all zero); all zeros for a card file, whose file calls cannot tell.
+[[nodiscard]] ZPO_ERR zpoFileIdentity(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* volume, std::uint64_t* index);
+// Whether a file of that name is there (*exists); 1 when that cannot be told.
+[[nodiscard]] ZPO_ERR zpoFileExists(ZPO_KIND kind, std::uint16_t volume, const char* path, bool* exists);
 // Desktop files only: gives the file at `from` the name `to` in one step, replacing a file of that
 // name unless someone holds it open. The card's file calls have no rename: 1.
 [[nodiscard]] ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to);

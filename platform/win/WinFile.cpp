@@ -474,6 +474,24 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
   return static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!info) return Fail(ERROR_INVALID_PARAMETER);
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (fstat(object->fd, &st) != 0) return Fail(win::ErrorFromErrno(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto index = static_cast<std::uint64_t>(st.st_ino);
+  info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev ^ (static_cast<std::uint64_t>(st.st_dev) >> 32));
+  info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFFu);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL CloseHandle(HANDLE handle) {
   std::shared_ptr<FileObject> object;
   {

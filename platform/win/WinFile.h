@@ -72,6 +72,17 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// What tells an open file from every other on the machine: its volume and its index there (the
+// same for every name the file has had, different for a file put in its place).
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwVolumeSerialNumber = 0;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  DWORD nNumberOfLinks = 0;
+  DWORD nFileIndexHigh = 0;
+  DWORD nFileIndexLow = 0;
+};
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
 // Closes a file handle, or a process handle of OpenProcess (ProcessWindow.h).
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* path);

@@ -323,13 +323,14 @@ TEST_P(NoxInsertTest, DamagedCountsAreRefusedAndAFailedLogIsReported) {
   EXPECT_EQ(Insert("T", {Fld16(0, 2)}), NOX_ERR_RECORD_ACCESS);
   EXPECT_EQ(std::string(db_.errorText).rfind("Palm Operation failure of [", 0), 0u) << db_.errorText;
 
-  // A log that cannot take one more entry: the record is inserted and counted, and the failure is
-  // reported, not success.
+  // A log that cannot take one more entry: the failure is reported, not success, and in a file
+  // the insert that failed after writing its row is undone whole (a memory database, which keeps
+  // no journal, keeps the row).
   desc->SetRecordCount(1);
   desc->SetLogCount(16383);
   WriteHeader("T", *desc);
   EXPECT_EQ(Insert("T", {Fld16(0, 3)}), NOX_ERR_RECORD_ACCESS);
-  EXPECT_EQ(Column("T", 0), (std::vector<long>{1, 3}));
+  EXPECT_EQ(Column("T", 0), kind() == ZPO_KIND_MEMORY ? (std::vector<long>{1, 3}) : (std::vector<long>{1}));
 }
 
 }  // namespace

@@ -442,24 +442,24 @@ TEST_P(NoxUpdateTest, ADamagedChangeLogNeverTakesRecordsThatAreNoRowsOfItsTable)
   EXPECT_EQ(Insert("G", {Fld16(0, 2), FldText(1, NOX_CHAR, "h")}), NOX_OK) << db_.errorText;
 }
 
-TEST_P(NoxUpdateTest, ADeleteCutOffBeforeItsHeaderWriteReadsAsDoneAndNoOtherRepeatIsForgiven) {
+TEST_P(NoxUpdateTest, AListThatNamesARowTwiceIsRefusedAndNothingIsWritten) {
   DescPtr f = Describe("F");
   const std::vector<NOX_RCDENTRY> rows = List("F");
   const Bytes sound = RowBytes(f->IndexRowID());
-  // The list as a delete leaves it when it is cut off between its two writes: entries moved down
-  // one over the row taken out, the header still counting the old four.
   const auto listOf = [&](std::vector<std::uint16_t> rowIDs) {
     Bytes bytes = sound;
     for (std::size_t i = 0; i < rowIDs.size(); ++i) Put16(&bytes, 2 + 4 * i, rowIDs[i]);
     return bytes;
   };
   const std::uint16_t r1 = rows[0].rowID, r2 = rows[1].rowID, r3 = rows[2].rowID, r4 = rows[3].rowID;
-  // Repeats no delete leaves: each stays refused, and nothing is written.
+  // The last of them is what a delete stopped between its list and header writes would leave
+  // without the journal, which now undoes such a delete at the next open: no repeat is forgiven.
   const std::vector<std::pair<const char*, std::vector<std::uint16_t>>> refused = {
       {"a repeat inside the list", {r1, r3, r3, r4}},
       {"a repeat of the first entry", {r1, r2, r3, r1}},
       {"the last entry repeated and also named before", {r4, r2, r4, r4}},
       {"the last two naming the database header record", {r1, r2, 1, 1}},
+      {"the entries moved down over row 2 under the old count", {r1, r3, r4, r4}},
   };
   for (const auto& [what, list] : refused) {
     WriteRow(f->IndexRowID(), 0, listOf(list));
@@ -471,26 +471,6 @@ TEST_P(NoxUpdateTest, ADeleteCutOffBeforeItsHeaderWriteReadsAsDoneAndNoOtherRepe
     EXPECT_EQ(NoxDelete(&db_, "F", Where("ID = 1")), NOX_ERR_STORAGE) << what;
     EXPECT_EQ(StoredRecords(), before) << what;
   }
-
-  // The delete of row 2 cut off: the table reads as that delete left it, for reading and writing.
-  WriteRow(f->IndexRowID(), 0, listOf({r1, r3, r4, r4}));
-  NOX_RESULTSET* found = nullptr;
-  ASSERT_EQ(NoxSelect(&db_, "F", nullptr, nullptr, &found), NOX_OK) << db_.errorText;
-  std::vector<std::uint16_t> selected;
-  for (const NOX_RCDENTRY& e : found->records) selected.push_back(e.rowID);
-  NoxFreeResultSet(found);
-  EXPECT_EQ(selected, (std::vector<std::uint16_t>{r1, r3, r4}));
-  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 3, 4}));
-  // The first write stores the count the list holds.
-  ASSERT_EQ(Update(Where("ID = 4"), {FldText(1, NOX_CHAR, "four")}), NOX_OK) << db_.errorText;
-  const Bytes header = RowBytes(DescRowID("F"));
-  EXPECT_EQ(nox::bytes::GetU16(&header[2 + 54], handheld()), 3);
-  ASSERT_EQ(Insert("F", {Fld16(0, 2), FldText(1, NOX_CHAR, "two")}), NOX_OK) << db_.errorText;
-  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 2, 3, 4}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"n", "two", "n", "four"}));
-  ASSERT_EQ(NoxDelete(&db_, "F", Where("ID = 3")), NOX_OK) << db_.errorText;
-  EXPECT_EQ(NoxClearTableChangeLog(&db_, "F"), NOX_OK) << db_.errorText;
-  EXPECT_EQ(Column("F", 0), (std::vector<long>{1, 2, 4}));
 }
 
 }  // namespace

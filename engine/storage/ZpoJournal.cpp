@@ -1,0 +1,399 @@
+// The rollback journal beside a database file.
+#include "engine/storage/ZpoJournal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "base/Bytes.h"
+
+using namespace base::bytes;
+
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', 'J'};
+constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
+
+// FNV-1a: enough to tell a record cut short or left from another statement from a whole one.
+std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
+  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash;
+}
+
+ZPO_ERR WriteFileAt(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset, const void* bytes, std::uint32_t length) {
+  std::uint32_t done = 0;
+  if (zpoFileSeek(kind, file, offset) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (zpoFileWrite(kind, file, length, bytes, &done) != ZPO_ERR_NONE || done != length) return ZPO_ERR_FAILED;
+  return ZPO_ERR_NONE;
+}
+
+// The whole side file; a read that moves nothing is its end.
+ZPO_ERR ReadWhole(ZPO_KIND kind, ZpoFileRef file, std::vector<std::uint8_t>* bytes) {
+  constexpr std::uint32_t kChunk = 1u << 16;
+  if (zpoFileSeek(kind, file, 0) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  for (;;) {
+    const std::size_t had = bytes->size();
+    if (had > kLargestOffset) return ZPO_ERR_FAILED;
+    try {
+      bytes->resize(had + kChunk);
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
+    std::uint32_t done = 0;
+    if (zpoFileRead(kind, file, kChunk, bytes->data() + had, &done) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    bytes->resize(had + done);
+    if (done == 0) return ZPO_ERR_NONE;
+  }
+}
+
+void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offset, const std::uint8_t* old,
+                   std::uint32_t length) {
+  PutU32LE(head, number);
+  PutU32LE(head + 4, offset);
+  PutU32LE(head + 8, length);
+  PutU32LE(head + 12, Checksum(old, length, Checksum(head, 12)));
+}
+
+constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
+
+// The checksum of a file's first bytes: eight bytes a step, as it covers up to 64 KiB at every
+// statement.
+std::uint64_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  std::size_t at = 0;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x100000001B3ull;
+    hash ^= hash >> 29;
+  };
+  for (; at + 8 <= length; at += 8) mix(GetU64LE(bytes + at));
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; at + i < length; ++i) tail |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+  mix(tail);
+  return hash;
+}
+
+std::uint32_t FirstNumber() {
+  // Numbers differ from one opening to the next, so that records an earlier opening left behind
+  // the header never pass for this statement's.
+  std::random_device seed;
+  return static_cast<std::uint32_t>(seed());
+}
+
+struct Record {
+  std::uint32_t offset;
+  std::uint32_t size;
+  const std::uint8_t* old;
+};
+
+// The records of the statement a journal's valid header names; none for a cleared header.
+bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* records) {
+  if (bytes.size() < ZpoJournal::kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
+      GetU32LE(bytes.data() + 40) != Checksum(bytes.data(), 40)) {
+    return false;
+  }
+  const std::uint32_t number = GetU32LE(bytes.data() + 4);
+  std::size_t at = ZpoJournal::kHeaderSize;
+  while (bytes.size() - at >= ZpoJournal::kRecordHead) {
+    const std::uint8_t* head = bytes.data() + at;
+    const std::uint32_t size = GetU32LE(head + 8);
+    if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
+        GetU32LE(head + 12) != Checksum(head + ZpoJournal::kRecordHead, size, Checksum(head, 12))) {
+      break;
+    }
+    records->push_back({GetU32LE(head + 4), size, head + ZpoJournal::kRecordHead});
+    at += ZpoJournal::kRecordHead + size;
+  }
+  return true;
+}
+
+// Whether the journal's header names the open database file: its identity, and the checksum of
+// its first bytes once the old bytes are laid over them.
+ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header, const std::vector<Record>& records,
+                  bool* belongs) {
+  *belongs = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  if (zpoFileIdentity(kind, database, &volume, &index) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (GetU64LE(header + 24) != volume || GetU64LE(header + 32) != index) return ZPO_ERR_NONE;
+  const std::uint32_t startLength = GetU32LE(header + 8);
+  const std::uint32_t covered = GetU32LE(header + 12);
+  const bool whole = covered == kWholeFile;
+  if (!whole && (covered > ZpoJournal::kIdentityLimit || covered > startLength)) return ZPO_ERR_NONE;
+  const std::uint32_t length = whole ? startLength : covered;
+  // The file as the statement began: as it is now, cut or grown to its length then (a file the
+  // statement cut shorter has the rest in the journal), the old bytes laid over it.
+  std::vector<std::uint8_t> bytes;
+  if (ZPO_ERR err = ReadWhole(kind, database, &bytes)) return err;
+  try {
+    bytes.resize(length, 0);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  for (const Record& record : records) {
+    if (record.offset >= length) continue;
+    std::memcpy(bytes.data() + record.offset, record.old, std::min(record.size, length - record.offset));
+  }
+  const std::uint64_t identity = whole ? ZpoJournal::WholeHash(bytes.data(), length) : IdentityOf(bytes.data(), length);
+  *belongs = identity == GetU64LE(header + 16);
+  return ZPO_ERR_NONE;
+}
+
+}  // namespace
+
+ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
+    : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}
+
+std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
+  std::uint8_t padded[kHashUnit] = {};
+  std::memcpy(padded, bytes, std::min(length, kHashUnit));
+  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t at = 0; at < kHashUnit; at += 8) {
+    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  return hash;
+}
+
+std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t at = 0; at < length; at += kHashUnit) {
+    sum += UnitHash(at / kHashUnit, bytes + at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kHashUnit, length - at)));
+  }
+  return sum;
+}
+
+ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
+                         std::uint32_t identityLength, std::unique_ptr<ZpoJournal>* made) {
+  std::unique_ptr<ZpoJournal> journal(new (std::nothrow) ZpoJournal(kind, volume, databasePath));
+  if (!journal) return ZPO_ERR_NO_MEMORY;
+  if (zpoFileIdentity(kind, database, &journal->fileVolume_, &journal->fileIndex_) != ZPO_ERR_NONE) {
+    return ZPO_ERR_FAILED;
+  }
+  journal->identityLength_ = std::min(identityLength, kIdentityLimit);
+  *made = std::move(journal);
+  return ZPO_ERR_NONE;
+}
+
+ZpoJournal::~ZpoJournal() {
+  if (!open_) return;
+  (void)zpoFileClose(kind_, file_);
+  // A statement whose header is still there is undone by the next open.
+  if (!written_) (void)zpoFileDelete(kind_, volume_, path_.c_str());
+}
+
+std::string ZpoJournal::PathOf(const char* databasePath) { return std::string(databasePath) + "-journal"; }
+
+ZPO_ERR ZpoJournal::Discard(ZPO_KIND kind, std::uint16_t volume, const char* databasePath) {
+  const std::string path = PathOf(databasePath);
+  bool exists = false;
+  if (zpoFileExists(kind, volume, path.c_str(), &exists) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (!exists) return ZPO_ERR_NONE;
+  return zpoFileDelete(kind, volume, path.c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoJournal::Follow(ZPO_KIND kind, const char* from, const char* to) {
+  const std::string moving = PathOf(from);
+  bool exists = false;
+  if (zpoFileExists(kind, 0, moving.c_str(), &exists) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (!exists) return Discard(kind, 0, to);
+  return zpoFileRename(kind, moving.c_str(), PathOf(to).c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database) {
+  const std::string path = PathOf(databasePath);
+  bool exists = false;
+  if (zpoFileExists(kind, volume, path.c_str(), &exists) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (!exists) return ZPO_ERR_NONE;
+  ZpoFileRef file;
+  if (zpoFileOpen(kind, volume, path.c_str(), &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  std::vector<std::uint8_t> bytes;
+  std::vector<Record> records;
+  ZPO_ERR err = ReadWhole(kind, file, &bytes);
+  bool belongs = false;
+  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &records)) {
+    err = BelongsTo(kind, database, bytes.data(), records, &belongs);
+  }
+  if (err == ZPO_ERR_NONE && belongs) {
+    for (const Record& record : records) {
+      err = WriteFileAt(kind, database, record.offset, record.old, record.size);
+      if (err != ZPO_ERR_NONE) break;
+    }
+    if (err == ZPO_ERR_NONE && zpoFileResize(kind, database, GetU32LE(bytes.data() + 8)) != ZPO_ERR_NONE) {
+      err = ZPO_ERR_FAILED;
+    }
+    // Cleared only once the database holds the old bytes: stopped before, the next open does
+    // all of it again.
+    if (err == ZPO_ERR_NONE) {
+      const std::uint8_t cleared[kHeaderSize] = {};
+      err = WriteFileAt(kind, file, 0, cleared, kHeaderSize);
+    }
+  }
+  (void)zpoFileClose(kind, file);  // nothing written is lost by a failed close
+  if (err != ZPO_ERR_NONE) return err;
+  return zpoFileDelete(kind, volume, path.c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+void ZpoJournal::Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash) {
+  if (depth_++ > 0) return;
+  startLength_ = std::min(fileLength, kLargestOffset);
+  identityWhole_ = wholeHash != nullptr;
+  identified_ = identityWhole_;
+  identity_ = identityWhole_ ? *wholeHash : 0;
+}
+
+ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
+  // A change outside every statement, or after one left to be undone, could not be undone.
+  if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
+  if (!identified_) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
+    std::vector<std::uint8_t> first;
+    try {
+      first.resize(count);
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
+    if (ZPO_ERR err = read(0, first.data(), count)) return err;
+    identity_ = IdentityOf(first.data(), count);
+    identified_ = true;
+  }
+  const std::uint64_t end = std::min(offset + length, startLength_);
+  if (length == 0 || offset >= end) return ZPO_ERR_NONE;
+  const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
+  try {
+    if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  const auto isKept = [&](std::uint64_t unit) { return (kept_[unit / 64] >> (unit % 64)) & 1u; };
+  std::uint64_t unit = offset / kUnit;
+  const std::uint64_t lastUnit = (end - 1) / kUnit;
+  while (unit <= lastUnit) {
+    if (isKept(unit)) {
+      ++unit;
+      continue;
+    }
+    // A run of units not kept yet becomes one record.
+    std::uint64_t runEnd = unit;
+    while (runEnd + 1 <= lastUnit && !isKept(runEnd + 1)) ++runEnd;
+    const std::uint64_t from = unit * kUnit;
+    const std::uint64_t to = std::min((runEnd + 1) * kUnit, startLength_);
+    const auto size = static_cast<std::uint32_t>(to - from);
+    const std::size_t at = records_.size();
+    try {
+      records_.resize(at + kRecordHead + size);
+    } catch (const std::bad_alloc&) {
+      records_.resize(at);
+      return ZPO_ERR_NO_MEMORY;
+    }
+    if (ZPO_ERR err = read(from, records_.data() + at + kRecordHead, size)) {
+      records_.resize(at);
+      return err;
+    }
+    PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), records_.data() + at + kRecordHead,
+                  size);
+    for (std::uint64_t u = unit; u <= runEnd; ++u) kept_[u / 64] |= std::uint64_t{1} << (u % 64);
+    unit = runEnd + 1;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::OpenFile() {
+  if (open_) return ZPO_ERR_NONE;
+  // Any journal of this name was undone and deleted by the open of its database.
+  if (zpoFileCreate(kind_, volume_, path_.c_str()) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  if (zpoFileOpen(kind_, volume_, path_.c_str(), &file_) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  open_ = true;
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length) {
+  return WriteFileAt(kind_, file_, offset, bytes, length);
+}
+
+ZPO_ERR ZpoJournal::Flush(bool always) {
+  const std::size_t from = written_ ? flushed_ : 0;
+  if (records_.size() == (written_ ? flushed_ : kHeaderSize) && (written_ || !always)) return ZPO_ERR_NONE;
+  if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
+  if (ZPO_ERR err = OpenFile()) return err;
+  if (records_.size() > kLargestOffset) return ZPO_ERR_FAILED;
+  if (!written_) {
+    // The header goes with the statement's first records, in one write.
+    std::uint8_t* header = records_.data();
+    std::memcpy(header, kMagic, 4);
+    PutU32LE(header + 4, number_);
+    PutU32LE(header + 8, static_cast<std::uint32_t>(startLength_));
+    PutU32LE(header + 12, identityWhole_ ? kWholeFile
+                                         : static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_)));
+    PutU64LE(header + 16, identity_);
+    PutU64LE(header + 24, fileVolume_);
+    PutU64LE(header + 32, fileIndex_);
+    PutU32LE(header + 40, Checksum(header, 40));
+  }
+  const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
+                              static_cast<std::uint32_t>(records_.size() - from));
+  if (err != ZPO_ERR_NONE) return err;
+  written_ = true;
+  flushed_ = records_.size();
+  return ZPO_ERR_NONE;
+}
+
+void ZpoJournal::Reset() {
+  records_.resize(kHeaderSize);
+  flushed_ = 0;
+  written_ = false;
+  identified_ = false;
+  std::fill(kept_.begin(), kept_.end(), 0);
+  ++number_;
+  depth_ = 0;
+}
+
+ZPO_ERR ZpoJournal::End() {
+  if (depth_ == 0) return ZPO_ERR_FAILED;
+  if (depth_ > 1) {
+    --depth_;
+    return ZPO_ERR_NONE;
+  }
+  if (held_) return ZPO_ERR_FAILED;
+  if (written_) {
+    const std::uint8_t cleared[kHeaderSize] = {};
+    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
+  }
+  Reset();
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::EachKept(const OldBytes& apply) const {
+  std::size_t at = kHeaderSize;
+  while (at < records_.size()) {
+    const std::uint8_t* head = records_.data() + at;
+    const std::uint32_t size = GetU32LE(head + 8);
+    if (ZPO_ERR err = apply(GetU32LE(head + 4), head + kRecordHead, size)) return err;
+    at += kRecordHead + size;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::EndUndone() {
+  if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
+  if (written_) {
+    const std::uint8_t cleared[kHeaderSize] = {};
+    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
+  }
+  if (open_) {
+    open_ = false;
+    // Once cleared the side file undoes nothing: a close or delete that fails loses nothing.
+    (void)zpoFileClose(kind_, file_);
+    (void)zpoFileDelete(kind_, volume_, path_.c_str());
+  }
+  Reset();
+  return ZPO_ERR_NONE;
+}
+
+void ZpoJournal::Hold() {
+  held_ = true;
+  depth_ = 0;
+  records_.clear();
+  records_.shrink_to_fit();
+  flushed_ = 0;
+}

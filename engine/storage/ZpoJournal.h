@@ -1,0 +1,144 @@
+// The rollback journal of a database file. Before a statement first changes or cuts off a stretch
+// of the file, the stretch's old bytes go into a side file beside it ("<name>-journal"); at the
+// statement's end the side file's header is cleared. An open that finds a journal whose header
+// holds writes the old bytes back, cuts the file to its length before the statement and clears
+// the journal, so that a process killed anywhere in a statement leaves the database as it was
+// before the statement or as the statement left it. The side file is no part of the database
+// format and no other reader looks at it.
+//
+// Nothing is synced: a killed process's writes are in the page cache, and each database write is
+// preceded by the journal write that keeps its old bytes, so the order survives a kill as it is
+// made. Every transfer goes through the storage layer's file primitives, so the file fault switch
+// cuts the journal's writes as it cuts the database's.
+//
+// The journal names the file it belongs to: the identity of the database file (desktop files: its
+// volume and index, which a file renamed or moved over the name does not share) and a checksum of
+// its bytes as the statement began: of every byte for a file the container keeps a copy of in
+// memory (a sum over 64-byte units, which each statement brings up to date from the units it
+// changed), else of its first bytes (the header and the tables, up to 64 KiB). An open that
+// finds a journal of another file under the name (the file was replaced whole, by a sync, an
+// import or another program) deletes it without writing anything back: nothing of the file
+// there is lost, as the statement the journal guarded changed a file that is gone. The
+// checksum is taken after the journal's old bytes are laid over the file's, so the file the
+// statement was stopped in passes it.
+//
+// A statement that fails in this process is undone at once by the container, from the records
+// the journal keeps in memory until the statement ends.
+//
+// Layout, every number little-endian at its offset:
+//   header (44 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//     statement (4), the count of first bytes the file's checksum covers (4, all ones: every
+//     byte), that checksum (8), the file's volume (8) and index (8) (zeros on the card), a
+//     checksum of the 40 bytes before it (4); all zeros once the statement ended.
+//   records from offset 44, one after another: the statement's number (4), the file offset (4),
+//     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
+// The records are read up to the first that does not carry the header's number, does not fit in
+// the journal or fails its checksum: a record cut short was never followed by the database write
+// it guards, and records beyond it are an earlier statement's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ZpoFile.h"
+
+class ZpoJournal {
+ public:
+  // Old bytes are kept in aligned units of this many bytes of the database file.
+  static constexpr std::uint32_t kUnit = 64;
+  static constexpr std::uint32_t kHeaderSize = 44;
+  static constexpr std::uint32_t kRecordHead = 16;
+  // The most of the file's first bytes the identity checksum covers.
+  static constexpr std::uint32_t kIdentityLimit = 64u << 10;
+
+  // The checksum of a whole file: the sum of its units' checksums, each unit zero-padded.
+  static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
+  static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
+  static constexpr std::uint32_t kHashUnit = 64;
+
+  // Reads `length` bytes of the database file at `offset` as it is now.
+  using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
+
+  // `database` is the open database file; its first `identityLength` bytes (at most
+  // kIdentityLimit) name it, with its volume and index, in every statement's header.
+  [[nodiscard]] static ZPO_ERR Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
+                                    std::uint32_t identityLength, std::unique_ptr<ZpoJournal>* made);
+  // Closes the side file and deletes it unless it holds a statement that did not end.
+  ~ZpoJournal();
+  ZpoJournal(const ZpoJournal&) = delete;
+  ZpoJournal& operator=(const ZpoJournal&) = delete;
+
+  static std::string PathOf(const char* databasePath);
+  // Puts back into `database` (open for writing) the old bytes of a statement that did not end,
+  // cuts it to its length before that statement, and deletes the journal; nothing when there is
+  // no journal or it holds no statement, and only the delete when it is another file's. A
+  // journal that is there but cannot be read fails.
+  [[nodiscard]] static ZPO_ERR Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath,
+                                       ZpoFileRef database);
+  // Deletes a journal left beside a database name that is about to name another file, or none.
+  [[nodiscard]] static ZPO_ERR Discard(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+  // After the desktop database file `from` took the name `to`: a journal beside `from` follows
+  // its file, and one beside `to`, of the file replaced, goes.
+  [[nodiscard]] static ZPO_ERR Follow(ZPO_KIND kind, const char* from, const char* to);
+
+  // Statements nest; only the outermost one's end clears the journal. `fileLength` is the
+  // database's length when the outermost one begins, `wholeHash` (when known) the checksum of
+  // all its bytes then.
+  void Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash = nullptr);
+  // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
+  bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
+  bool InStatement() const { return depth_ > 0; }
+  bool Outermost() const { return depth_ == 1; }
+  // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
+  // length and are not kept yet; they reach the side file with the next Flush. The statement's
+  // first call also takes the file's identity checksum, so it must come before any change.
+  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
+  // Writes what Keep gathered. Every database write or length change waits for it; a length
+  // change with nothing to keep (a file growing) still needs the header, which holds the length
+  // to go back to: `always` writes it.
+  [[nodiscard]] ZPO_ERR Flush(bool always = false);
+  // Ends a statement; the outermost end clears the header when the statement wrote any. When
+  // that fails the outermost statement is still running, to be undone (EachKept, EndUndone).
+  [[nodiscard]] ZPO_ERR End();
+  // The outermost statement's old bytes, gathered and written alike, oldest first, and its
+  // starting length: what writes the statement back in this process.
+  using OldBytes = std::function<ZPO_ERR(std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length)>;
+  [[nodiscard]] ZPO_ERR EachKept(const OldBytes& apply) const;
+  std::uint64_t StartLength() const { return startLength_; }
+  // Ends the outermost statement once its old bytes are back in the database: clears the
+  // header and deletes the side file. On failure the statement stays for the next open to undo.
+  [[nodiscard]] ZPO_ERR EndUndone();
+  // Leaves the outermost statement for the next open to undo; nothing may follow it.
+  void Hold();
+
+ private:
+  ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
+  [[nodiscard]] ZPO_ERR OpenFile();
+  void Reset();
+  [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
+
+  ZPO_KIND kind_;
+  std::uint16_t volume_;
+  std::string path_;
+  ZpoFileRef file_{};
+  bool open_ = false;
+  int depth_ = 0;
+  std::uint32_t number_;           // the running statement's number
+  std::uint64_t startLength_ = 0;  // the database's length when the statement began
+  std::uint64_t fileVolume_ = 0;   // the database file's identity
+  std::uint64_t fileIndex_ = 0;
+  std::uint32_t identityLength_ = 0;
+  bool identified_ = false;        // the statement's identity checksum is taken
+  bool identityWhole_ = false;     // ... and covers every byte
+  std::uint64_t identity_ = 0;
+  bool written_ = false;           // the statement's header is in the side file
+  bool held_ = false;              // a statement was left for the next open to undo
+  std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
+  // The header's room and then every record of the statement, kept until its end so that a
+  // failed statement can be written back; the side file holds the first `flushed_` bytes.
+  std::vector<std::uint8_t> records_ = std::vector<std::uint8_t>(kHeaderSize);
+  std::size_t flushed_ = 0;
+};
