@@ -343,17 +343,41 @@ TEST_F(ExchangeCommandsTest, ImportedDatabasesAreCreatedAsTheProgramCreatesThemA
 // Damaged copies of an export, as a bad disk, an interrupted copy or a stray write leaves them:
 // an import either brings every row the export holds or refuses and leaves the data folder byte
 // for byte as it was.
-class DamagedExportTest : public ExchangeCommandsTest {
+//
+// Each sweep is a fixed sequence of copies; a test imports one slice of it, so that a busy
+// machine stretches no test towards its timeout. Every slice still meets copies that are refused.
+// The export the fixture makes, in Access pages; a change of the fixture or the writer that moves
+// it moves the slices below with it.
+constexpr std::size_t kExportPages = 23;
+
+enum class Damage { StrayBytesAnywhere, StrayBytesInPageHeaders, ZeroedPage, Cut };
+
+struct DamageSlice {
+  Damage damage;
+  std::size_t first;  // the slice holds the sweep's copies first..last-1
+  std::size_t last;
+};
+
+void PrintTo(const DamageSlice& slice, std::ostream* out) {
+  *out << "copies " << slice.first << " to " << slice.last - 1;
+}
+
+class DamagedExportTest : public ExchangeCommandsTest, public testing::WithParamInterface<DamageSlice> {
  protected:
   void SetUp() override {
     ExchangeCommandsTest::SetUp();
     SeedTwoPlans();
     FillDaily(2, 150, 30, 20, std::string(3000, 'n'));
     CloseAll();
-    ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
-    whole_ = Bytes(Win(kChosen, "DailyDB2.mdb"));
+    // The export of that one database, as the export of every database writes it; the catalogues'
+    // exports, which the sweeps never import, would take most of the test's time.
+    ExchangeFailures failures;
+    ASSERT_TRUE(ExportToAccess(theDataManager.DailyDatabase.Database, &failures)) << testing::PrintToString(failures);
+    const std::string access = AccessPathOf(Win(kData, "DailyDB2.wde"));
+    whole_ = Bytes(access);
+    std::filesystem::remove(Native(access));
     pages_ = whole_.size() / 4096;
-    for (const auto& entry : std::filesystem::directory_iterator(Native(kChosen))) std::filesystem::remove(entry.path());
+    ASSERT_EQ(pages_, kExportPages);
     counts_ = RowCounts(Win(kData, "DailyDB2.wde"));
     std::filesystem::copy(Native(kData), Native("C:\\Saved"));
     original_ = FolderSnapshot(Native(kData));
@@ -373,20 +397,22 @@ class DamagedExportTest : public ExchangeCommandsTest {
     std::filesystem::copy(Native("C:\\Saved"), Native(kData));
   }
 
-  // `count` copies, each with one to four bytes changed by `change` at places on random pages.
+  // Copy n of a sweep of `count` copies, each with one to four bytes changed by `change` at places
+  // on random pages; the generator runs through the earlier copies so that every slice sees the
+  // sequence the whole sweep would.
   template <typename Change>
-  void StrayBytes(unsigned seed, int count, Change change) {
+  void StrayBytes(unsigned seed, std::size_t first, std::size_t last, Change change) {
     std::mt19937 random(seed);
-    for (int n = 0; n < count; ++n) {
+    for (std::size_t n = 0; n < last; ++n) {
       std::string mutant = whole_;
       std::string what;
       const int bytes = 1 + static_cast<int>(random() % 4);
       for (int k = 0; k < bytes; ++k) what += " " + std::to_string(change(random, random() % pages_ * 4096, &mutant));
-      SCOPED_TRACE("bytes at" + what);
+      if (n < first) continue;
+      SCOPED_TRACE("copy " + std::to_string(n) + ", bytes at" + what);
       Import(mutant);
       if (HasFatalFailure()) return;
     }
-    EXPECT_GT(refused_, 0);
   }
 
   std::string whole_;
@@ -396,49 +422,75 @@ class DamagedExportTest : public ExchangeCommandsTest {
   int refused_ = 0;
 };
 
-TEST_F(DamagedExportTest, StrayBytesAnywhereNeverImportAsLess) {
-  StrayBytes(39, 40, [](std::mt19937& random, std::size_t page, std::string* mutant) {
-    const std::size_t at = page + random() % 4096;
-    (*mutant)[at] = static_cast<char>(random());
-    return at;
-  });
-}
-
-// Among a page's header and first rows, where most structure lies, and single bits of a data
-// page's row count and row offsets.
-TEST_F(DamagedExportTest, StrayBytesInPageHeadersNeverImportAsLess) {
-  StrayBytes(40, 120, [](std::mt19937& random, std::size_t page, std::string* mutant) {
-    const bool bit = random() % 2 == 0;
-    const std::size_t at = page + (bit ? 12 + random() % 20 : random() % 128);
-    (*mutant)[at] = bit ? static_cast<char>((*mutant)[at] ^ (1 << (random() % 8))) : static_cast<char>(random());
-    return at;
-  });
-}
-
-TEST_F(DamagedExportTest, AZeroedPageNeverImportsAsLess) {
-  for (std::size_t page = 0; page < pages_; ++page) {
-    SCOPED_TRACE("page " + std::to_string(page));
-    std::string mutant = whole_;
-    std::fill(mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096),
-              mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096 + 4096), '\0');
-    Import(mutant);
-    if (HasFatalFailure()) return;
+TEST_P(DamagedExportTest, NeverImportsAsLess) {
+  const DamageSlice slice = GetParam();
+  switch (slice.damage) {
+    case Damage::StrayBytesAnywhere:
+      StrayBytes(39, slice.first, slice.last, [](std::mt19937& random, std::size_t page, std::string* mutant) {
+        const std::size_t at = page + random() % 4096;
+        (*mutant)[at] = static_cast<char>(random());
+        return at;
+      });
+      break;
+    case Damage::StrayBytesInPageHeaders:
+      // Among a page's header and first rows, where most structure lies, and single bits of a data
+      // page's row count and row offsets.
+      StrayBytes(40, slice.first, slice.last, [](std::mt19937& random, std::size_t page, std::string* mutant) {
+        const bool bit = random() % 2 == 0;
+        const std::size_t at = page + (bit ? 12 + random() % 20 : random() % 128);
+        (*mutant)[at] = bit ? static_cast<char>((*mutant)[at] ^ (1 << (random() % 8))) : static_cast<char>(random());
+        return at;
+      });
+      break;
+    case Damage::ZeroedPage:
+      for (std::size_t page = slice.first; page < slice.last; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string mutant = whole_;
+        std::fill(mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096),
+                  mutant.begin() + static_cast<std::ptrdiff_t>(page * 4096 + 4096), '\0');
+        Import(mutant);
+        if (HasFatalFailure()) return;
+      }
+      break;
+    case Damage::Cut: {
+      // Every page boundary, then 20 cuts anywhere.
+      std::mt19937 random(41);
+      std::vector<std::size_t> sizes;
+      for (std::size_t page = 1; page < pages_; ++page) sizes.push_back(page * 4096);
+      for (int n = 0; n < 20; ++n) sizes.push_back(random() % whole_.size());
+      for (std::size_t n = slice.first; n < slice.last; ++n) {
+        SCOPED_TRACE("cut to " + std::to_string(sizes[n]));
+        Import(whole_.substr(0, sizes[n]));
+        if (HasFatalFailure()) return;
+      }
+      break;
+    }
   }
   EXPECT_GT(refused_, 0);
 }
 
-TEST_F(DamagedExportTest, ACutCopyNeverImportsAsLess) {
-  std::mt19937 random(41);
-  std::vector<std::size_t> sizes;
-  for (std::size_t page = 1; page < pages_; ++page) sizes.push_back(page * 4096);
-  for (int n = 0; n < 20; ++n) sizes.push_back(random() % whole_.size());
-  for (std::size_t size : sizes) {
-    SCOPED_TRACE("cut to " + std::to_string(size));
-    Import(whole_.substr(0, size));
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_GT(refused_, 0);
+// Slices of `size` copies over a sweep of `count`.
+std::vector<DamageSlice> Slices(Damage damage, std::size_t count, std::size_t size) {
+  std::vector<DamageSlice> slices;
+  for (std::size_t first = 0; first < count; first += size) slices.push_back({damage, first, std::min(count, first + size)});
+  return slices;
 }
+
+std::vector<DamageSlice> EverySlice() {
+  std::vector<DamageSlice> all;
+  for (const auto& slices : {Slices(Damage::StrayBytesAnywhere, 40, 10), Slices(Damage::StrayBytesInPageHeaders, 120, 10),
+                             Slices(Damage::ZeroedPage, kExportPages, 10), Slices(Damage::Cut, kExportPages - 1 + 20, 10)})
+    all.insert(all.end(), slices.begin(), slices.end());
+  return all;
+}
+
+std::string SliceName(const testing::TestParamInfo<DamageSlice>& info) {
+  static const char* const names[] = {"StrayBytesAnywhere", "StrayBytesInPageHeaders", "ZeroedPage", "Cut"};
+  return std::string(names[static_cast<int>(info.param.damage)]) + "_" + std::to_string(info.param.first) + "to" +
+         std::to_string(info.param.last - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, DamagedExportTest, testing::ValuesIn(EverySlice()), SliceName);
 
 TEST_F(ExchangeCommandsTest, TheDataFolderIsKnownHoweverItIsWritten) {
   std::filesystem::create_directories(Native("C:\\Data2"));
