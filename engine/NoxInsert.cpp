@@ -9,6 +9,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 

@@ -1,6 +1,7 @@
-// Adding records to a table: the insert statement, the key search in a table's record-id list
-// and the writing of a new record, which the append and the update's key changes share. The
-// record-id list and change log themselves are kept by engine/NoxTableLists.h.
+// Adding records to a table: the steps of the insert statement (its entry is in
+// engine/NoxStatements.h), the key search in a table's record-id list and the writing of a new
+// record, which the append and the update's key changes share. The record-id list and change log
+// themselves are kept by engine/NoxTableLists.h.
 //
 // Ownership: the caller owns every value list and descriptor it passes; NoxInsert converts the
 // list's values to their fields' types in place. Nothing here hands out memory.
@@ -17,14 +18,6 @@
 
 // A table refuses a new record once it holds this many.
 inline constexpr std::uint16_t NOX_MAX_TABLE_RECORDS = 15000;
-
-// Adds one record to `tableName` from `count` values (the first value for a field counts; missing
-// fields take their default value or stay null).
-[[nodiscard]] NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
-// NoxInsert; when the table already holds a record with the same key (the values give every key
-// field), that record takes the values instead (fields not given keep theirs). Every other
-// refusal is NoxInsert's.
-[[nodiscard]] NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
 
 // One key field of a key being searched for: the field's FldOrder and the new value (converted to
 // the field's type).

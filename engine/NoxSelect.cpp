@@ -9,6 +9,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxArith.h"

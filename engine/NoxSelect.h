@@ -40,11 +40,6 @@ struct NOX_RESULTSET {
   std::uint16_t RecordCount() const { return static_cast<std::uint16_t>(records.size()); }
 };
 
-// Builds the result set of `tableName` for `where` (null: every record) ordered by `sort` (null:
-// record-id list order) and reads its first record. *resultSet is set also for an empty table.
-[[nodiscard]] NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
-                                NOX_RESULTSET** resultSet);
-
 // Orders an open result set by `sort`; the caller re-reads the current record afterwards. A list
 // without items leaves the order as it is.
 void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);

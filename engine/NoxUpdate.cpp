@@ -12,6 +12,7 @@
 #include "engine/NoxKeyTuple.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/sql/NoxInsertParse.h"
 #include "engine/sql/NoxWhere.h"
