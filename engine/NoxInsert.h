@@ -14,6 +14,7 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxValue.h"
 
 // A table refuses a new record once it holds this many.
@@ -32,7 +33,7 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
 
 // Finds where a key goes in a key-ordered record-id list by bisection (first entry, last entry,
 // then the middle of a shrinking range). False when a listed record has an equal key.
-bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const NoxRowList& list, const NOX_KEYVALUE* keys,
                         int keyCount, std::uint32_t* position);
 // The field whose key an insert may generate: the first key field (KeyLevel order) of an integer
 // type with the re-use or auto-increase option; -1 when there is none.

@@ -59,6 +59,7 @@ NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 // Row id of the first record `whereText` selects in `target`, in record-id list order without
 // sorting; 0 for none or for a text that does not parse. Resolves a join whose row id is 0.
 std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText);
-// The row ids of the records of `tableName` that `where` selects, in record-id list order (the
-// records an update or delete changes). 1100 for a missing out pointer, or NoxSelect's code.
-[[nodiscard]] NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);
+// The row ids of the records of the table `desc` describes (its working form) that `where`
+// selects, in record-id list order (the records an update or delete changes), found as NoxSelect
+// finds them. 1100 for a missing handle, descriptor or out pointer, or the list's code.
+[[nodiscard]] NOX_ERR NoxSelectRowIDs(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);
