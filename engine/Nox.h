@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,10 +47,16 @@ struct NOX_DB {
     ZPO_DBREF database = 0;
     std::uint16_t record = 0;
     std::uint64_t stamp = 0;
-    std::vector<std::uint16_t> words;  // row id and flags of each entry in turn
+    // Row id and flags of each entry in turn; shared with the readers that walk the list in place
+    // (NoxViewTableRows), so that a write while one still reads changes a copy of its own.
+    std::shared_ptr<std::vector<std::uint16_t>> words;
     // The first `checkedRows` entries were found to name data rows of the table the record lists:
     // read anew, a copy is checked again; the engine's own writes keep what they find true.
     std::size_t checkedRows = 0;
+    // For a change log whose flags change: index + 1 of each row id's entry (0: none), made at the
+    // first such change and following every write, so that flagging a row looks it up rather
+    // than walking the log. Empty while not made, or when a row id is listed twice.
+    std::vector<std::uint16_t> positions;
   };
   std::array<ListCopy, 4> lists;
   std::size_t nextList = 0;

@@ -12,6 +12,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"

@@ -16,10 +16,4 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
-
-// Alter actions.
-inline constexpr int NOX_ALTER_ADD = 10;     // the field goes to its FldOrder, or last when that is beyond the fields
-inline constexpr int NOX_ALTER_DELETE = 20;  // the field is found by name
-inline constexpr int NOX_ALTER_MODIFY = 30;  // the field is found by FldOrder; its type may not change
-
-[[nodiscard]] NOX_ERR NoxAlterTable(NOX_DB* db, const char* tableName, NOX_FLDDESC* field, int action);
+#include "engine/NoxStatements.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
 #include "engine/storage/ByteOrder.h"

@@ -47,12 +47,3 @@ inline constexpr std::size_t NOX_MAX_PASSWORD = 14;
 [[nodiscard]] NOX_ERR NoxGetDatabaseNoteLength(NOX_DB* db, std::uint16_t* length);
 // The note's text; empty without a note.
 [[nodiscard]] NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note);
-
-// After a HotSync: drops the dropped tables' directory entries, purges every live table's change
-// log (NoxClearTableChangeLog) and, unless `directoryOnly`, removes every stored record flagged
-// deleted or empty and clears the attributes of every record flagged changed. The open handle
-// stays usable: its row-id map and record count follow the removed records.
-[[nodiscard]] NOX_ERR NoxHotSyncClearRec(NOX_DB* db, bool directoryOnly);
-// Takes row `rowID` out of the table's record-id list and marks it deleted in its change log. 0
-// without change when the list does not hold it.
-[[nodiscard]] NOX_ERR NoxRemoveRcdID(NOX_DB* db, const char* tableName, std::uint16_t rowID);

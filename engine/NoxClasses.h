@@ -15,10 +15,10 @@
 // recordset, which hands over the descriptor it read). Every object is used on one thread.
 //
 // This is the engine's public face for statements and tables (engine/PublicHeaders.cmake lists
-// the others). Callers that work on a handle directly (GetHandle, GetResultSet), as the tools, the
-// exchange and the data layer do, reach the functions these classes forward to through it: the
-// handle and lifecycle, table descriptors, the catalogue, notes and keys, the cursor, copies,
-// inserts and updates, the create and alter texts, the token rules statement texts are read by
+// the others; every statement's entry is in engine/NoxStatements.h, which it includes). Callers
+// that work on a handle directly (GetHandle, GetResultSet), as the tools, the exchange and the
+// data layer do, reach the functions these classes forward to through it: the handle and
+// lifecycle, table descriptors, the catalogue, notes and keys, the cursor, copies, inserts and updates, the create and alter texts, the token rules statement texts are read by
 // and the result texts. Those headers are private to the engine; code outside engine/ includes
 // this one instead.
 #pragma once
@@ -33,6 +33,7 @@
 #include "engine/NoxResultText.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableNotes.h"
 #include "engine/NoxUpdate.h"

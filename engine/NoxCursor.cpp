@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 
 namespace {

@@ -41,8 +41,3 @@ const char* NoxGetValueText(NOX_RESULTSET* resultSet, std::uint16_t fldOrder);
 [[nodiscard]] NOX_ERR NoxMoveCursorTo(NOX_RESULTSET* resultSet, std::int16_t position);
 // Index of the current record in the table's record-id list; 1110 when it is not there.
 [[nodiscard]] NOX_ERR NoxCursorGetPositionOfTable(NOX_RESULTSET* resultSet, std::int16_t* position);
-// Takes the current record out of the result set and out of the table (flagged 0x80 in the change
-// log) and leaves the cursor on the record before it. A record that is no longer in the table's
-// list (the result set went stale) leaves the result set and answers 1110; the table is not
-// touched.
-[[nodiscard]] NOX_ERR NoxDeleteCurrRecord(NOX_RESULTSET* resultSet);

@@ -9,6 +9,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 
@@ -92,13 +93,13 @@ int CompareKeyValues(NOX_TYPE type, const NOX_VALUE& stored, const NOX_VALUE& va
 bool IsComputedField(NOX_TYPE type) { return type == NOX_CONDITION || type == NOX_CALCULATE; }
 
 // The position of a given whole-number key among the listed records; false when it collides.
-bool PlaceGivenKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field, std::uint32_t key,
+bool PlaceGivenKey(NOX_DB* db, const NoxRowList& list, NOX_TBLDESC* desc, int field, std::uint32_t key,
                    std::uint32_t* position) {
   *position = static_cast<std::uint32_t>(list.size());
   bool placed = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::uint32_t stored = 0;
-    if (!ReadStoredKeyNumber(db, list[i].rowID, desc, field, &stored)) continue;
+    if (!ReadStoredKeyNumber(db, list.RowID(i), desc, field, &stored)) continue;
     if (stored == key) return false;
     if (!placed && stored > key) {
       *position = static_cast<std::uint32_t>(i);
@@ -110,13 +111,13 @@ bool PlaceGivenKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
 
 // The first free number above the first record's key, walking the list (numbers below the first
 // key are never reused).
-void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field, std::uint32_t* key,
+void NextReusedKey(NOX_DB* db, const NoxRowList& list, NOX_TBLDESC* desc, int field, std::uint32_t* key,
                    std::uint32_t* position) {
   std::uint32_t first = 0;
-  ReadStoredKeyNumber(db, list[0].rowID, desc, field, &first);
+  ReadStoredKeyNumber(db, list.RowID(0), desc, field, &first);
   for (std::size_t i = 1; i < list.size(); ++i) {
     std::uint32_t stored = 0;
-    if (!ReadStoredKeyNumber(db, list[i].rowID, desc, field, &stored)) continue;
+    if (!ReadStoredKeyNumber(db, list.RowID(i), desc, field, &stored)) continue;
     if (stored > first + static_cast<std::uint32_t>(i)) {
       *key = first + static_cast<std::uint32_t>(i);
       *position = static_cast<std::uint32_t>(i);
@@ -131,16 +132,16 @@ void NextReusedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDES
 // record holds, with its position: behind the last record when the key is the table's first key
 // and above the last record's key, else before the first record whose key is larger (the end when
 // none is, or when the key is not the first one the list is ordered by).
-std::uint32_t FreeGeneratedKey(NOX_DB* db, const std::vector<NOX_RCDENTRY>& list, NOX_TBLDESC* desc, int field,
+std::uint32_t FreeGeneratedKey(NOX_DB* db, const NoxRowList& list, NOX_TBLDESC* desc, int field,
                                bool orderedByIt, std::uint32_t key, std::uint32_t* position) {
   *position = static_cast<std::uint32_t>(list.size());
   std::uint32_t last = 0;
-  if (orderedByIt && ReadStoredKeyNumber(db, list.back().rowID, desc, field, &last) && key > last) return key;
+  if (orderedByIt && ReadStoredKeyNumber(db, list.RowID(list.size() - 1), desc, field, &last) && key > last) return key;
   std::vector<std::uint32_t> stored;
   std::vector<std::uint32_t> taken;
-  for (const NOX_RCDENTRY& entry : list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
     std::uint32_t number = 0;
-    const bool read = ReadStoredKeyNumber(db, entry.rowID, desc, field, &number);
+    const bool read = ReadStoredKeyNumber(db, list.RowID(i), desc, field, &number);
     stored.push_back(read ? number : 0);
     if (read) taken.push_back(number);
   }
@@ -185,25 +186,25 @@ std::uint32_t NoxCarriedAutoCounter(const NOX_TBLDESC* desc, int field, const NO
   return std::max(counter, KeyNumberOf(typed, type));
 }
 
-bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const NoxRowList& list, const NOX_KEYVALUE* keys,
                         int keyCount, std::uint32_t* position) {
   *position = static_cast<std::uint32_t>(list.size());
   if (list.empty()) return true;
-  int c = CompareRcdKey(db, list.front().rowID, table, keys, keyCount);
+  int c = CompareRcdKey(db, list.RowID(0), table, keys, keyCount);
   if (c == 0) return false;
   if (c > 0) {
     *position = 0;
     return true;
   }
   if (list.size() == 1) return true;
-  c = CompareRcdKey(db, list.back().rowID, table, keys, keyCount);
+  c = CompareRcdKey(db, list.RowID(list.size() - 1), table, keys, keyCount);
   if (c == 0) return false;
   if (c < 0) return true;
   std::size_t low = 0;
   std::size_t high = list.size() - 1;
   while (high - low > 1) {
     const std::size_t middle = (low + high) / 2;
-    c = CompareRcdKey(db, list[middle].rowID, table, keys, keyCount);
+    c = CompareRcdKey(db, list.RowID(middle), table, keys, keyCount);
     if (c == 0) return false;
     if (c > 0) {
       high = middle;
@@ -442,8 +443,8 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
     }
     desc->SetIndexRowID(listRowID);
   } else {
-    std::vector<NOX_RCDENTRY> list;
-    if (const NOX_ERR err = NoxReadTableRows(db, desc.get(), &list); err != NOX_OK) return err;
+    NoxRowList list;
+    if (const NOX_ERR err = NoxViewTableRows(db, desc.get(), &list); err != NOX_OK) return err;
     std::uint32_t position = recordCount;
     if (desc->KeyCount() > 0 && !keyFields.empty()) {
       bool generate = genField >= 0 && !givenKey;
@@ -474,7 +475,7 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
         } else {
           if (counter == 0) {
             std::uint32_t last = 0;
-            ReadStoredKeyNumber(db, list.back().rowID, desc.get(), genField, &last);
+            ReadStoredKeyNumber(db, list.RowID(list.size() - 1), desc.get(), genField, &last);
             counter = last;
           }
           // Keys an update or an older file left above the counter are skipped, never repeated.
@@ -484,6 +485,7 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
         useGenerated(key);
       }
     }
+    list = NoxRowList();  // the writes below change the kept list in place
     ZPO_ERR err = NoxNewRowRecord(db, NoxNewRecordSize(desc.get(), stored) + 2u, &rowID);
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_CREATE_RECORD, err);
     err = NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount + 1u));
@@ -491,9 +493,7 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
       NoxDiscardAfterFailure(db, rowID);
       return PalmFailure(db, NOX_ERR_RESIZE_RECORD, err);
     }
-    // The entries in front of the new one keep their places; the rest move up by one.
-    list.insert(list.begin() + position, NOX_RCDENTRY{rowID, 0});
-    err = NoxWriteRcdEntries(db, listRowID, list, position);
+    err = NoxInsertRcdEntry(db, listRowID, recordCount, position, NOX_RCDENTRY{rowID, 0});
     if (err != ZPO_ERR_NONE) {
       // The list keeps its old entries; give back the room it was grown by.
       (void)NoxResizeListRecord(db, listRowID, NoxListRecordSize(recordCount));  // best effort, as below

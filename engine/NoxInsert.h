@@ -1,6 +1,7 @@
-// Adding records to a table: the insert statement, the key search in a table's record-id list
-// and the writing of a new record, which the append and the update's key changes share. The
-// record-id list and change log themselves are kept by engine/NoxTableLists.h.
+// Adding records to a table: the steps of the insert statement (its entry is in
+// engine/NoxStatements.h), the key search in a table's record-id list and the writing of a new
+// record, which the append and the update's key changes share. The record-id list and change log
+// themselves are kept by engine/NoxTableLists.h.
 //
 // Ownership: the caller owns every value list and descriptor it passes; NoxInsert converts the
 // list's values to their fields' types in place. Nothing here hands out memory.
@@ -13,18 +14,11 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxTableLists.h"
 #include "engine/NoxValue.h"
 
 // A table refuses a new record once it holds this many.
 inline constexpr std::uint16_t NOX_MAX_TABLE_RECORDS = 15000;
-
-// Adds one record to `tableName` from `count` values (the first value for a field counts; missing
-// fields take their default value or stay null).
-[[nodiscard]] NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
-// NoxInsert; when the table already holds a record with the same key (the values give every key
-// field), that record takes the values instead (fields not given keep theirs). Every other
-// refusal is NoxInsert's.
-[[nodiscard]] NOX_ERR NoxInsertOrUpdate(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count);
 
 // One key field of a key being searched for: the field's FldOrder and the new value (converted to
 // the field's type).
@@ -39,7 +33,7 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
 
 // Finds where a key goes in a key-ordered record-id list by bisection (first entry, last entry,
 // then the middle of a shrinking range). False when a listed record has an equal key.
-bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const std::vector<NOX_RCDENTRY>& list, const NOX_KEYVALUE* keys,
+bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const NoxRowList& list, const NOX_KEYVALUE* keys,
                         int keyCount, std::uint32_t* position);
 // The field whose key an insert may generate: the first key field (KeyLevel order) of an integer
 // type with the re-use or auto-increase option; -1 when there is none.

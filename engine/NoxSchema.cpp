@@ -9,6 +9,7 @@
 
 #include "engine/NoxCompare.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxWhere.h"

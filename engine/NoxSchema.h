@@ -251,14 +251,6 @@ struct Directory {
 
 // --- Tables --------------------------------------------------------------------------------------
 
-// Creates a table from `desc` (name, field count, key count, field array). Assigns table id,
-// offsets, record layout and stamp in the caller's descriptor; the caller still owns it.
-[[nodiscard]] NOX_ERR NoxCreateTable(NOX_DB* db, NOX_TBLDESC* desc);
-// Creates a table from create-table statement text (copied, never changed): the parser's code
-// when the text does not parse, else the creation's; 1100 for a null handle or text.
-[[nodiscard]] NOX_ERR NoxExecCreateTableSQL(NOX_DB* db, const char* statement);
-// Drops the table with all its records; the directory entry stays, flagged dropped.
-[[nodiscard]] NOX_ERR NoxDropTable(NOX_DB* db, const char* tableName);
 // Row id of the descriptor record of the live table `tableName` (compared as given, case ignored).
 [[nodiscard]] NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* rowID);
 [[nodiscard]] NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t* count);

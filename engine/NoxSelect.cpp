@@ -9,6 +9,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxArith.h"
@@ -20,21 +21,53 @@ using Entries = std::vector<NOX_RCDENTRY>;
 // Below this many entries a key comparison is evaluated record by record instead of bisected.
 constexpr std::size_t kBisectFrom = 32;
 
-// The table's record-id list, each entry's position (its index) in its second word.
-NOX_ERR ReadRecordList(NOX_DB* db, const NOX_TBLDESC* desc, Entries* entries) {
-  if (const NOX_ERR err = NoxReadTableRows(db, desc, entries); err != NOX_OK) return err;
-  for (std::size_t i = 0; i < entries->size(); ++i) (*entries)[i].flags = static_cast<std::uint16_t>(i);
-  return NOX_OK;
-}
+// Entries of the table's record-id list that a search works on, each with its position (its index
+// in the list) in its second word: a run of the list read in the copy the handle keeps, so that a
+// key search copies only what it finds, or entries picked from the list.
+class Rows {
+ public:
+  explicit Rows(NoxRowList list) : list_(std::move(list)), to_(list_.size()), run_(true) {}
+  explicit Rows(Entries picked) : picked_(std::move(picked)) {}
+
+  std::size_t size() const { return run_ ? to_ - from_ : picked_.size(); }
+  bool empty() const { return size() == 0; }
+  std::uint16_t RowID(std::size_t i) const { return run_ ? list_.RowID(from_ + i) : picked_[i].rowID; }
+  NOX_RCDENTRY Entry(std::size_t i) const {
+    return run_ ? NOX_RCDENTRY{list_.RowID(from_ + i), static_cast<std::uint16_t>(from_ + i)} : picked_[i];
+  }
+  // Entries [from, to) of these.
+  Rows Slice(std::size_t from, std::size_t to) const {
+    if (!run_) {
+      return Rows(Entries(picked_.begin() + static_cast<std::ptrdiff_t>(from), picked_.begin() + static_cast<std::ptrdiff_t>(to)));
+    }
+    Rows slice(list_);
+    slice.from_ = from_ + from;
+    slice.to_ = from_ + to;
+    return slice;
+  }
+  Entries Take() && {
+    if (!run_) return std::move(picked_);
+    Entries taken(size());
+    for (std::size_t i = 0; i < taken.size(); ++i) taken[i] = Entry(i);
+    return taken;
+  }
+
+ private:
+  NoxRowList list_;
+  std::size_t from_ = 0;
+  std::size_t to_ = 0;
+  Entries picked_;
+  bool run_ = false;
+};
 
 // The entries of `base` whose record satisfies operation `op`.
-Entries Filter(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, const Entries& base, int op) {
+Rows Filter(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, const Rows& base, int op) {
   Entries kept;
   NoxWhereScan scan(db, desc, where, nullptr);
-  for (const NOX_RCDENTRY& entry : base) {
-    if (scan.Test(entry.rowID, op)) kept.push_back(entry);
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (scan.Test(base.RowID(i), op)) kept.push_back(base.Entry(i));
   }
-  return kept;
+  return Rows(std::move(kept));
 }
 
 // Both lists merged by position; an entry in both is taken once.
@@ -107,13 +140,13 @@ int CompareRcdFldWithConst(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, s
 
 // First index of `base` whose record compares above `floor` with the constant (the comparisons
 // grow along the list).
-std::size_t FirstAbove(NOX_DB* db, NOX_TBLDESC* desc, const Entries& base, std::uint16_t field,
+std::size_t FirstAbove(NOX_DB* db, NOX_TBLDESC* desc, const Rows& base, std::uint16_t field,
                        const NOX_VALUE& constant, int floor) {
   std::size_t low = 0;
   std::size_t high = base.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CompareRcdFldWithConst(db, base[middle].rowID, desc, field, constant) > floor) {
+    if (CompareRcdFldWithConst(db, base.RowID(middle), desc, field, constant) > floor) {
       high = middle;
     } else {
       low = middle + 1;
@@ -128,7 +161,7 @@ class KeyRangeSearch {
 
   // The entries of `base` (in key order) that the plan node for operation `op` selects; none when
   // the plan does not fit the clause, which is then evaluated record by record instead.
-  std::optional<Entries> Search(const Entries& base, const NOX_KEYPLAN* plan, int op) {
+  std::optional<Rows> Search(const Rows& base, const NOX_KEYPLAN* plan, int op) {
     if (!plan || op < 0 || op >= where_->opCount) return std::nullopt;
     const NOX_WHEREOP& o = where_->ops[op];
     if (plan->kind == NOX_PLAN_COMPARE) return plan->opIndex == op ? Compare(base, op) : std::nullopt;
@@ -142,7 +175,7 @@ class KeyRangeSearch {
       auto first = Search(base, plan->left, *leftOp);
       auto second = first ? Search(base, plan->right, *rightOp) : std::nullopt;
       if (!second) return std::nullopt;
-      return Union(*first, *second);
+      return Rows(Union(std::move(*first).Take(), std::move(*second).Take()));
     }
     if (o.code != NOX_OP_AND) return std::nullopt;
     const bool leftFirst = plan->left != nullptr;
@@ -174,18 +207,18 @@ class KeyRangeSearch {
   // The entries of `base` that operation `op`, outside the plan, selects: an and narrows one side
   // after the other, so that a comparison on a later key field finds the fields above it fixed
   // and bisects; anything else is evaluated record by record.
-  Entries Unplanned(const Entries& base, int op) {
+  Rows Unplanned(const Rows& base, int op) {
     const NOX_WHEREOP& o = where_->ops[op];
     if (o.code == NOX_OP_AND && o.leftKind == NOX_OPERAND_OP && o.rightKind == NOX_OPERAND_OP &&
         IsLaterOp(o.leftIndex, op) && IsLaterOp(o.rightIndex, op)) {
-      Entries narrowed = Unplanned(base, o.leftIndex);
+      Rows narrowed = Unplanned(base, o.leftIndex);
       return narrowed.empty() ? narrowed : Unplanned(narrowed, o.rightIndex);
     }
-    if (std::optional<Entries> found = Compare(base, op)) return std::move(*found);
+    if (std::optional<Rows> found = Compare(base, op)) return std::move(*found);
     return Filter(db_, desc_, where_, base, op);
   }
 
-  std::optional<Entries> Compare(const Entries& base, int op) {
+  std::optional<Rows> Compare(const Rows& base, int op) {
     const NOX_WHEREOP& o = where_->ops[op];
     const bool fieldLeft = o.leftKind == NOX_OPERAND_FIELD && o.rightKind == NOX_OPERAND_CONST;
     const bool fieldRight = o.rightKind == NOX_OPERAND_FIELD && o.leftKind == NOX_OPERAND_CONST;
@@ -223,14 +256,14 @@ class KeyRangeSearch {
       case NOX_OP_LE: to = greater; break;
       default: return Filter(db_, desc_, where_, base, op);
     }
-    if (from >= to) return Entries{};
-    return Entries(base.begin() + static_cast<std::ptrdiff_t>(from), base.begin() + static_cast<std::ptrdiff_t>(to));
+    if (from >= to) return Rows(Entries{});
+    return base.Slice(from, to);
   }
 
   // True when along `base` the list's key order is the order of key field `field` alone: it is the
   // first key field, or every entry holds the same values in the key fields above it. The list is
   // in key order, so its first and last entries agreeing on those fields is enough.
-  bool IsKeyOrderAlong(const Entries& base, std::uint16_t field) const {
+  bool IsKeyOrderAlong(const Rows& base, std::uint16_t field) const {
     if (field >= desc_->FieldCount() || field >= desc_->fields.size()) return false;
     const NOX_FLDDESC& key = desc_->fields[field];
     const int level = key.KeyLevel();
@@ -241,10 +274,10 @@ class KeyRangeSearch {
     std::vector<NOX_VALUE> above(static_cast<std::size_t>(level - 1));
     std::vector<NOX_KEYVALUE> lastKey;
     for (int k = 0; k < level - 1; ++k) {
-      GetRcdFldValue(db_, base.back().rowID, desc_, keys[k], &above[k]);
+      GetRcdFldValue(db_, base.RowID(base.size() - 1), desc_, keys[k], &above[k]);
       lastKey.push_back({keys[k], &above[k]});
     }
-    const bool fixed = CompareRcdKey(db_, base.front().rowID, desc_, lastKey.data(), level - 1) == 0;
+    const bool fixed = CompareRcdKey(db_, base.RowID(0), desc_, lastKey.data(), level - 1) == 0;
     for (NOX_VALUE& value : above) FreeValueText(&value);
     return fixed;
   }
@@ -261,20 +294,21 @@ NOX_ERR BuildEntries(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, Entr
   if (desc->IndexRowID() == 0 || desc->RecordCount() == 0) return NOX_OK;
   const std::uint8_t mode = where ? (where->mode == 0 ? NOX_WHERE_EVALUATE : where->mode) : NOX_WHERE_ALL;
   if (mode != NOX_WHERE_ALL && mode != NOX_WHERE_KEYPLAN && mode != NOX_WHERE_EVALUATE) return NOX_OK;
-  Entries list;
-  if (const NOX_ERR err = ReadRecordList(db, desc, &list); err != NOX_OK) return err;
-  if (mode == NOX_WHERE_ALL || list.empty()) {
-    *found = std::move(list);
+  NoxRowList list;
+  if (const NOX_ERR err = NoxViewTableRows(db, desc, &list); err != NOX_OK) return err;
+  Rows all(std::move(list));
+  if (mode == NOX_WHERE_ALL || all.empty()) {
+    *found = std::move(all).Take();
     return NOX_OK;
   }
   if (mode == NOX_WHERE_KEYPLAN && where->keyPlan) {
     KeyRangeSearch search(db, desc, where);
-    if (std::optional<Entries> searched = search.Search(list, where->keyPlan, 0)) {
-      *found = std::move(*searched);
+    if (std::optional<Rows> searched = search.Search(all, where->keyPlan, 0)) {
+      *found = std::move(*searched).Take();
       return NOX_OK;
     }
   }
-  *found = Filter(db, desc, where, list, 0);
+  *found = Filter(db, desc, where, all, 0).Take();
   return NOX_OK;
 }
 
@@ -315,12 +349,11 @@ std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whe
   return entries.empty() ? 0 : entries.front().rowID;
 }
 
-NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
-  if (!rowIDs) return NOX_ERR_PARAM;
-  NOX_RESULTSET* found = nullptr;
-  if (const NOX_ERR err = NoxSelect(db, tableName, where, nullptr, &found); err != NOX_OK) return err;
-  const std::unique_ptr<NOX_RESULTSET> owned(found);
-  for (const NOX_RCDENTRY& entry : owned->records) rowIDs->push_back(entry.rowID);
+NOX_ERR NoxSelectRowIDs(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
+  if (!db || !desc || !rowIDs) return NOX_ERR_PARAM;
+  Entries found;
+  if (const NOX_ERR err = BuildEntries(db, desc, where, &found); err != NOX_OK) return err;
+  for (const NOX_RCDENTRY& entry : found) rowIDs->push_back(entry.rowID);
   return NOX_OK;
 }
 

@@ -40,11 +40,6 @@ struct NOX_RESULTSET {
   std::uint16_t RecordCount() const { return static_cast<std::uint16_t>(records.size()); }
 };
 
-// Builds the result set of `tableName` for `where` (null: every record) ordered by `sort` (null:
-// record-id list order) and reads its first record. *resultSet is set also for an empty table.
-[[nodiscard]] NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
-                                NOX_RESULTSET** resultSet);
-
 // Orders an open result set by `sort`; the caller re-reads the current record afterwards. A list
 // without items leaves the order as it is.
 void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);
@@ -64,6 +59,7 @@ NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 // Row id of the first record `whereText` selects in `target`, in record-id list order without
 // sorting; 0 for none or for a text that does not parse. Resolves a join whose row id is 0.
 std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whereText);
-// The row ids of the records of `tableName` that `where` selects, in record-id list order (the
-// records an update or delete changes). 1100 for a missing out pointer, or NoxSelect's code.
-[[nodiscard]] NOX_ERR NoxSelectRowIDs(NOX_DB* db, const char* tableName, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);
+// The row ids of the records of the table `desc` describes (its working form) that `where`
+// selects, in record-id list order (the records an update or delete changes), found as NoxSelect
+// finds them. 1100 for a missing handle, descriptor or out pointer, or the list's code.
+[[nodiscard]] NOX_ERR NoxSelectRowIDs(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs);

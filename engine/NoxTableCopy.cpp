@@ -12,6 +12,7 @@
 #include "engine/NoxEval.h"
 #include "engine/NoxInsert.h"
 #include "engine/NoxRecord.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/storage/ByteOrder.h"

@@ -85,18 +85,68 @@ NOX_DB::ListCopy* KeptList(NOX_DB* db, CZpoContext* zpo, std::uint16_t record) {
   return nullptr;
 }
 
+// The kept entries, for a change: a reader that still walks them keeps the ones it took.
+std::vector<std::uint16_t>& OwnWords(NOX_DB::ListCopy* kept) {
+  if (!kept->words) {
+    kept->words = std::make_shared<std::vector<std::uint16_t>>();
+  } else if (kept->words.use_count() > 1) {
+    kept->words = std::make_shared<std::vector<std::uint16_t>>(*kept->words);
+  }
+  return *kept->words;
+}
+
+// The row-id index of a kept log (see NOX_DB::ListCopy::positions), made from its entries; left
+// empty when a row id is listed twice.
+void IndexPositions(NOX_DB::ListCopy* kept) {
+  const std::vector<std::uint16_t>& words = *kept->words;
+  std::uint16_t highest = 0;
+  for (std::size_t i = 0; i < words.size(); i += 2) highest = std::max(highest, words[i]);
+  kept->positions.assign(highest + 1u, 0);
+  for (std::size_t i = 0; i < words.size(); i += 2) {
+    std::uint16_t& at = kept->positions[words[i]];
+    if (at != 0 || i / 2 >= 0xFFFF) {
+      kept->positions.clear();
+      return;
+    }
+    at = static_cast<std::uint16_t>(i / 2 + 1);
+  }
+}
+
+// Moves the index of a kept log along with a write of `count` entries from entry `first` on into
+// `held` (its entries before the write).
+void FollowPositions(NOX_DB::ListCopy* kept, const std::vector<std::uint16_t>& held, std::size_t first,
+                     const std::uint16_t* words, std::size_t count) {
+  std::vector<std::uint16_t>& positions = kept->positions;
+  for (std::size_t i = first; i < first + count && 2 * i < held.size(); ++i) {
+    const std::uint16_t old = held[2 * i];
+    if (old < positions.size() && positions[old] == i + 1) positions[old] = 0;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t id = words[2 * i];
+    const std::size_t at = first + i + 1;
+    if (id >= positions.size()) positions.resize(id + 1u, 0);
+    if ((positions[id] != 0 && positions[id] != at) || at > 0xFFFF) {
+      positions.clear();
+      return;
+    }
+    positions[id] = static_cast<std::uint16_t>(at);
+  }
+}
+
 // Follows a write of `count` entries (row id and flags in turn) from entry `first` on into the
 // copy kept of the record before the write: the copy holds what the record holds under its new
 // stamp, or is dropped when the write failed or lies beyond the entries it holds.
 void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR written, std::size_t first,
                  const std::uint16_t* words, std::size_t count) {
   if (!kept) return;
-  if (written != ZPO_ERR_NONE || 2 * first > kept->words.size()) {
+  if (written != ZPO_ERR_NONE || !kept->words || 2 * first > kept->words->size()) {
     kept->stamp = 0;
     return;
   }
-  if (kept->words.size() < 2 * (first + count)) kept->words.resize(2 * (first + count));
-  std::copy_n(words, 2 * count, kept->words.begin() + static_cast<std::ptrdiff_t>(2 * first));
+  std::vector<std::uint16_t>& held = OwnWords(kept);
+  if (!kept->positions.empty()) FollowPositions(kept, held, first, words, count);
+  if (held.size() < 2 * (first + count)) held.resize(2 * (first + count));
+  std::copy_n(words, 2 * count, held.begin() + static_cast<std::ptrdiff_t>(2 * first));
   // The engine writes only row ids it took from a checked list or has just given out.
   if (kept->checkedRows >= first) kept->checkedRows = std::max(kept->checkedRows, first + count);
   kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
@@ -114,7 +164,13 @@ ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size)
   // A list's copy keeps the entries that still fit; growing leaves them as they are.
   if (kept && err == ZPO_ERR_NONE) {
     const std::size_t fitting = size >= 2 ? (size - 2) / kEntrySize : 0;
-    if (kept->words.size() > 2 * fitting) kept->words.resize(2 * fitting);
+    if (kept->words->size() > 2 * fitting) {
+      std::vector<std::uint16_t>& held = OwnWords(kept);
+      for (std::size_t i = 2 * fitting; i < held.size() && !kept->positions.empty(); i += 2) {
+        if (held[i] < kept->positions.size() && kept->positions[held[i]] == i / 2 + 1) kept->positions[held[i]] = 0;
+      }
+      held.resize(2 * fitting);
+    }
     kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
   } else if (kept) {
     kept->stamp = 0;
@@ -153,7 +209,7 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  if (!kept || kept->words.size() < 2u * count) {
+  if (!kept || kept->words->size() < 2u * count) {
     kept = nullptr;
     for (NOX_DB::ListCopy& slot : db->lists) {
       if (slot.record == record && slot.database == db->openDatabase) kept = &slot;
@@ -161,7 +217,10 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
     if (!kept) kept = &db->lists[db->nextList++ % db->lists.size()];
     kept->stamp = 0;
     kept->checkedRows = 0;
-    if (ZPO_ERR err = ReadListWords(db, zpo, record, count, &kept->words)) return err;
+    kept->positions.clear();
+    // A fresh vector: a reader may still walk the one the slot held.
+    kept->words = std::make_shared<std::vector<std::uint16_t>>();
+    if (ZPO_ERR err = ReadListWords(db, zpo, record, count, kept->words.get())) return err;
     kept->database = db->openDatabase;
     kept->record = record;
     kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
@@ -170,7 +229,7 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
   // Checked builds read the list again and stop on a kept copy that went stale.
   std::vector<std::uint16_t> fresh;
   if (ReadListWords(db, zpo, record, count, &fresh) == ZPO_ERR_NONE &&
-      !std::equal(fresh.begin(), fresh.end(), kept->words.begin())) {
+      !std::equal(fresh.begin(), fresh.end(), kept->words->begin())) {
     std::abort();
   }
 #endif
@@ -208,7 +267,7 @@ ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, 
   if (ZPO_ERR err = KeepList(db, zpo, rowID, count, &kept)) return err;
   static_assert(sizeof(NOX_RCDENTRY) == 2 * sizeof(std::uint16_t) && offsetof(NOX_RCDENTRY, flags) == 2);
   entries->resize(count);
-  std::memcpy(entries->data(), kept->words.data(), sizeof(NOX_RCDENTRY) * count);
+  std::memcpy(entries->data(), kept->words->data(), sizeof(NOX_RCDENTRY) * count);
   return ZPO_ERR_NONE;
 }
 
@@ -284,8 +343,8 @@ NOX_ERR DamagedList(NOX_DB* db) { return PalmFailure(db, NOX_ERR_STORAGE, ZPO_ER
 
 }  // namespace
 
-NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows) {
-  rows->clear();
+NOX_ERR NoxViewTableRows(NOX_DB* db, const NOX_TBLDESC* desc, NoxRowList* rows) {
+  *rows = NoxRowList();
   if (!db || !desc) return NOX_ERR_PARAM;
   const std::uint16_t count = desc->RecordCount();
   if (desc->IndexRowID() == 0 || count == 0) return NOX_OK;
@@ -298,12 +357,37 @@ NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RC
     bool shared = false;
     err = CollectForeignRows(db, zpo, *desc, &foreign, &shared);
     if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_STORAGE, err);
-    if (shared || !EntriesNameOwnRows(db, kept->words.data(), count, foreign)) return DamagedList(db);
+    if (shared || !EntriesNameOwnRows(db, kept->words->data(), count, foreign)) return DamagedList(db);
     kept->checkedRows = count;
   }
-  rows->resize(count);
-  std::memcpy(rows->data(), kept->words.data(), sizeof(NOX_RCDENTRY) * count);
+  *rows = NoxRowList(kept->words, count);
   return NOX_OK;
+}
+
+NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows) {
+  rows->clear();
+  NoxRowList list;
+  if (const NOX_ERR err = NoxViewTableRows(db, desc, &list); err != NOX_OK) return err;
+  rows->resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) (*rows)[i] = {list.RowID(i), list.Flags(i)};
+  return NOX_OK;
+}
+
+ZPO_ERR NoxInsertRcdEntry(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::size_t position, NOX_RCDENTRY entry) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo) return ZPO_ERR_INACTIVE_DB;
+  position = std::min<std::size_t>(position, count);
+  std::vector<std::uint16_t> moved;
+  moved.reserve(2 * (count - position + 1));
+  moved.push_back(entry.rowID);
+  moved.push_back(entry.flags);
+  if (count > 0) {
+    NOX_DB::ListCopy* kept = nullptr;
+    if (const ZPO_ERR err = KeepList(db, zpo, rowID, count, &kept); err != ZPO_ERR_NONE) return err;
+    const std::uint16_t* list = kept->words->data();
+    moved.insert(moved.end(), list + 2 * position, list + 2 * count);
+  }
+  return WriteEntryWords(db, zpo, rowID, count + 1u, moved.data(), position, count - position + 1);
 }
 
 NOX_ERR NoxForeignRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<std::uint16_t>* found,
@@ -359,16 +443,26 @@ NOX_ERR NoxSetChangeLogFlags(NOX_DB* db, const NOX_TBLDESC* desc, const std::vec
   ZPO_ERR err = zpo ? KeepList(db, zpo, desc->LogRowID(), desc->LogCount(), &kept) : ZPO_ERR_INACTIVE_DB;
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   const std::size_t count = desc->LogCount();
-  const std::uint16_t* log = kept->words.data();
+  const std::uint16_t* log = kept->words->data();
   const RowIDSet named(rowIDs);
   // Only the span from the first to the last entry whose flags change is written; when none
   // changes, the write of no entries still leaves the log record marked changed.
   std::size_t first = count;
   std::size_t end = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) continue;
+  const auto consider = [&](std::size_t i) {
+    if (log[2 * i + 1] == flags || !named.Contains(log[2 * i])) return;
     first = std::min(first, i);
-    end = i + 1;
+    end = std::max(end, i + 1);
+  };
+  // A statement flags a few rows of a log that holds every row: they are looked up, not walked to.
+  if (kept->positions.empty() && rowIDs.size() < count / 64) IndexPositions(kept);
+  if (!kept->positions.empty() && rowIDs.size() < count / 64) {
+    for (std::uint16_t id : rowIDs) {
+      const std::size_t at = id < kept->positions.size() ? kept->positions[id] : 0;
+      if (at != 0 && at <= count) consider(at - 1);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) consider(i);
   }
   first = std::min(first, end);
   std::vector<std::uint16_t> span(log + 2 * first, log + 2 * end);
@@ -433,7 +527,7 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   const std::size_t count = desc->RecordCount();
-  const std::uint16_t* list = copy->words.data();
+  const std::uint16_t* list = copy->words->data();
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
   // The kept entries in front of the first one taken out stay where they are stored; only the

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Nox.h"
@@ -40,6 +42,31 @@ std::uint32_t NoxListRecordSize(std::uint32_t entries);
 // name it once. 0; 1390 when an entry does not or the tables' records cannot be told apart, and
 // nothing is read through the list; 1340 with the storage message when the list cannot be read.
 [[nodiscard]] NOX_ERR NoxReadTableRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<NOX_RCDENTRY>* rows);
+// A table's record-id list as the handle keeps it, read in place: a search walks it without a copy
+// per statement. It holds what the list held when it was taken, whatever is written to the list
+// while it lives (the handle's writes then go to a copy of their own), so a reader that only
+// looks drops it before it writes.
+class NoxRowList {
+ public:
+  NoxRowList() = default;
+  NoxRowList(std::shared_ptr<const std::vector<std::uint16_t>> words, std::size_t count)
+      : words_(std::move(words)), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::uint16_t RowID(std::size_t i) const { return (*words_)[2 * i]; }
+  std::uint16_t Flags(std::size_t i) const { return (*words_)[2 * i + 1]; }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint16_t>> words_;
+  std::size_t count_ = 0;
+};
+// NoxReadTableRows without the copy: the same checks and answers, the entries in *rows.
+[[nodiscard]] NOX_ERR NoxViewTableRows(NOX_DB* db, const NOX_TBLDESC* desc, NoxRowList* rows);
+// Puts `entry` at index `position` of the list or log record `rowID`, which holds `count` entries
+// and has room for one more: the entries from there on move up by one, those in front keep their
+// places and are not written.
+[[nodiscard]] ZPO_ERR NoxInsertRcdEntry(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::size_t position,
+                                        NOX_RCDENTRY entry);
 // The row ids of `rowIDs` that are records of the database other than data rows of `desc`'s table
 // (as NoxReadTableRows tells them), into *found: rows a damaged change log names that must not be
 // discarded with the table's own. 0; 1390 as NoxReadTableRows.

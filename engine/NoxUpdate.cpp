@@ -12,6 +12,7 @@
 #include "engine/NoxKeyTuple.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/sql/NoxInsertParse.h"
 #include "engine/sql/NoxWhere.h"
@@ -41,7 +42,7 @@ NOX_ERR LoadWorking(NOX_DB* db, const char* tableName, DescPtr* desc) {
 bool IsEmptyTable(const NOX_TBLDESC& desc) { return desc.IndexRowID() == 0 || desc.RecordCount() == 0; }
 
 // The row ids of the table's records that `where` selects, in record-id list order.
-NOX_ERR SelectRowIDs(NOX_DB* db, const NOX_TBLDESC* desc, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
+NOX_ERR SelectRowIDs(NOX_DB* db, NOX_TBLDESC* desc, NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
   rowIDs->clear();
   if (where && where->mode == NOX_WHERE_NONE) return NOX_OK;
   if (!where || where->mode == NOX_WHERE_ALL) {
@@ -50,8 +51,7 @@ NOX_ERR SelectRowIDs(NOX_DB* db, const NOX_TBLDESC* desc, NOX_WHERE* where, std:
     for (const NOX_RCDENTRY& entry : list) rowIDs->push_back(entry.rowID);
     return NOX_OK;
   }
-  const std::string name(desc->Name());
-  return NoxSelectRowIDs(db, name.c_str(), where, rowIDs);
+  return NoxSelectRowIDs(db, desc, where, rowIDs);
 }
 
 bool IsKeyField(const NOX_TBLDESC& desc, std::uint16_t order) {
@@ -315,12 +315,12 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
   DescPtr desc;
   if (const NOX_ERR err = LoadWorking(db, tableName, &desc); err != NOX_OK) return err;
   if (IsEmptyTable(*desc)) return NOX_OK;
-  std::vector<NOX_RCDENTRY> list;
-  if (const NOX_ERR err = NoxReadTableRows(db, desc.get(), &list); err != NOX_OK) return err;
+  NoxRowList list;
+  if (const NOX_ERR err = NoxViewTableRows(db, desc.get(), &list); err != NOX_OK) return err;
   // A row id of another table, or one already deleted, must not be written through this table.
-  if (std::none_of(list.begin(), list.end(), [&](const NOX_RCDENTRY& e) { return e.rowID == rowID; })) {
-    return NOX_ERR_NOT_FOUND;
-  }
+  bool listed = false;
+  for (std::size_t i = 0; i < list.size() && !listed; ++i) listed = list.RowID(i) == rowID;
+  if (!listed) return NOX_ERR_NOT_FOUND;
   ConvertFldValues(desc.get(), values, count);
   std::vector<NOX_FLDVALUE> kept;
   bool keyChange = false;
@@ -356,6 +356,7 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     std::uint32_t position = 0;
     const bool free = NoxFindKeyPosition(db, desc.get(), list, keys.data(), static_cast<int>(keys.size()), &position);
     for (NOX_VALUE& v : storedKeys) FreeValueText(&v);
+    list = NoxRowList();  // the writes below change the kept list in place
     if (!free) {
       NoxSetError(db, "%s", kUpdateOneConflict);
       return NOX_ERR_KEY_CONFLICT;

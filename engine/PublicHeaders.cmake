@@ -7,6 +7,8 @@
 #                    the database handle and lifecycle, table descriptors, the catalogue, notes and
 #                    keys, copies, inserts and updates, create and alter texts, the token
 #                    rules of statement texts, result texts
+#   NoxStatements.h  every statement's entry: insert, update, delete, select, the table and
+#                    database statements, the purge after a HotSync and the statement texts
 #   NoxEnvironment.h the run context every database of a run is bound to
 #   NoxValue.h       typed values, field types and the text, number and date-time routines
 #   NoxTypes.h       the result codes and field type codes every caller checks against
@@ -16,6 +18,7 @@
 # Paths are relative to the repository root, as the includes spell them.
 set(TV_ENGINE_PUBLIC_HEADERS
   engine/NoxClasses.h
+  engine/NoxStatements.h
   engine/NoxEnvironment.h
   engine/NoxValue.h
   engine/NoxTypes.h

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/NoxAlter.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxArith.h"
 #include "engine/sql/NoxCreateParse.h"

@@ -24,10 +24,6 @@
 // (NOX_ALTER_ADD, NOX_ALTER_DELETE or NOX_ALTER_MODIFY).
 NOX_ERR ParserAlter(NOX_DB* db, char* text, char* tableName, NOX_FLDDESC* field, int* action);
 
-// Parses a copy of `text`, brings the default value to the field's type and alters the table.
-// 1100 without a handle, without text or for an empty text.
-NOX_ERR NoxExecAlterSQL(NOX_DB* db, const char* text);
-
 // The alter statement's own conversion of a default value to `target`: whole numbers, currency
 // (scaled by 10000), real numbers, dates, times and date-times. The result has null flag 0 and
 // length 0. A value of the target type, a NULL value and every pair not converted are left as

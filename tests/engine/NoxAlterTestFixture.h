@@ -12,6 +12,7 @@
 #include "engine/NoxAlter.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "tests/engine/NoxInsertTestFixture.h"
 
 namespace tv::test {

@@ -8,6 +8,7 @@
 
 #include "engine/NoxCatalog.h"
 #include "engine/NoxInsert.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
 #include "tests/engine/NoxSchemaTestFixture.h"

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"
 #include "engine/storage/ByteOrder.h"

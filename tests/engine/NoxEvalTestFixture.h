@@ -8,6 +8,7 @@
 
 #include "engine/NoxEval.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/sql/NoxWhere.h"
 #include "tests/engine/NoxInsertTestFixture.h"
 #include "tests/engine/sql/NoxWhereTestFixture.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/NoxInsert.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"

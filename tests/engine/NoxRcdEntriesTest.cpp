@@ -125,5 +125,50 @@ TEST_P(NoxRcdEntriesTest, AWriteThatChangesNoEntryStillMarksTheRecord) {
   ExpectStored("after");
 }
 
+TEST_P(NoxRcdEntriesTest, FlagsOfALongLogGoWhereAWalkOfItPutsThem) {
+  // A few rows flagged in a log of hundreds are looked up by row id, an index that must follow
+  // every write to the log: appends, flag changes and a log damaged to name a row twice.
+  for (std::uint16_t i = 0; i < 300; ++i) InsertKey(static_cast<std::uint16_t>((i * 97) % 301 + 1));
+  ClearLog();
+  Rename(150, "mid");
+  Rename(1, "first");
+  ExpectStored("updates in a long log");
+  DeleteKeys({77});
+  DeleteKeys({150});
+  ExpectStored("deletes in a long log");
+  InsertKey(400);
+  InsertKey(77);
+  Rename(400, "new");
+  Rename(77, "again");
+  DeleteKeys({400});
+  ExpectStored("rows logged after the first lookups");
+  // The log now names row 2's record at two places: both take the flag, as a walk gives them.
+  DescPtr desc = Describe("K");
+  std::vector<NOX_RCDENTRY> damaged = log_;
+  damaged[10].rowID = listed_.at(2);
+  ASSERT_EQ(NoxWriteRcdEntries(&db_, desc->LogRowID(), damaged, 10, 11), ZPO_ERR_NONE);
+  log_ = damaged;
+  Rename(2, "twice");
+  ExpectStored("a row logged twice");
+}
+
+TEST_P(NoxRcdEntriesTest, AListReadInPlaceKeepsWhatItHeldWhileTheListChanges) {
+  for (std::uint16_t key = 1; key <= 40; ++key) InsertKey(static_cast<std::uint16_t>(key * 2));
+  NoxRowList before;
+  ASSERT_EQ(NoxViewTableRows(&db_, Describe("K").get(), &before), NOX_OK);
+  ASSERT_EQ(before.size(), 40u);
+  std::vector<std::uint16_t> held;
+  for (std::size_t i = 0; i < before.size(); ++i) held.push_back(before.RowID(i));
+  InsertKey(1);
+  DeleteKeys({40});
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before.RowID(i), held[i]) << i;
+  NoxRowList after;
+  ASSERT_EQ(NoxViewTableRows(&db_, Describe("K").get(), &after), NOX_OK);
+  ASSERT_EQ(after.size(), listed_.size());
+  std::size_t i = 0;
+  for (const auto& [key, rowID] : listed_) EXPECT_EQ(after.RowID(i++), rowID) << key;
+  ExpectStored("after");
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 

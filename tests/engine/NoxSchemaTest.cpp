@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "engine/NoxStatements.h"
 #include "engine/storage/ByteOrder.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 

@@ -19,6 +19,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableNotes.h"
 #include "tests/engine/NoxAlterTestFixture.h"

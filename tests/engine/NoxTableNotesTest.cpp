@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/NoxInsert.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
 #include "tests/engine/NoxSchemaTestFixture.h"

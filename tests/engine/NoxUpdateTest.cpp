@@ -1,6 +1,7 @@
 #include <map>
 
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableNotes.h"
 #include "tests/engine/NoxInsertTestFixture.h"
 #include "tests/engine/sql/NoxWhereTestFixture.h"

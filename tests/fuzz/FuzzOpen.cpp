@@ -10,6 +10,7 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

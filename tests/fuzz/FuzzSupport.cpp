@@ -7,6 +7,7 @@
 
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxUpdate.h"
 #include "tests/support/ScopedPrefix.h"
 

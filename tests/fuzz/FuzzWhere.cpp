@@ -6,6 +6,7 @@
 
 #include "engine/NoxCursor.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/sql/NoxWhere.h"
 #include "tests/fuzz/FuzzSupport.h"
 

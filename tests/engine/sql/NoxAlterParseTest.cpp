@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/NoxAlter.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxAlterParse.h"

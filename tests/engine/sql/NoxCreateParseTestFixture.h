@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/NoxStatements.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/NoxStatements.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxCreateText.h"
 #include "tests/engine/NoxSchemaTestFixture.h"

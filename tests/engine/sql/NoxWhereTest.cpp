@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/sql/NoxWhere.h"
 #include "tests/engine/sql/NoxWhereTestFixture.h"
 #include "tests/support/ScopedPrefix.h"

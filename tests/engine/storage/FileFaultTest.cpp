@@ -18,6 +18,7 @@
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"
 #include "platform/win/WinFile.h"

@@ -9,6 +9,7 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxInsert.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "platform/palm/Vfs.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
