@@ -26,9 +26,6 @@ extern FoodClipboardState FoodClipboard;
 extern ExerciseClipboardState ExerciseClipboard;
 
 // The catalogue rows last read for the group, subgroup and item lists of the dialog shown.
-extern FoodGroupRec CurrentFoodGroup;
-extern FoodSubGroupRec CurrentFoodSubGroup;
-extern FoodRec CurrentFood;
 extern MealRec CurrentMeal;
 extern ExerciseGroupRec CurrentExerciseGroup;
 extern ExerciseSubGroupRec CurrentExerciseSubGroup;
@@ -40,9 +37,6 @@ extern ExerciseSuitRec CurrentExerciseSet;
 extern FoodRec SearchResultFood;
 extern ExerciseRec SearchResultExercise;
 
-// The name typed in the food group and subgroup name dialog, read by the food page after OK.
-inline constexpr int kNewFoodGroupNameChars = 29;
-extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
 // The exercise group or subgroup name typed in the name-entry dialog, read by the exercise page
 // after OK, and what that dialog asks for: 1 insert a group, 2 rename a group, 3 insert a
 // subgroup, 4 rename a subgroup.
