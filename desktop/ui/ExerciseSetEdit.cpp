@@ -7,7 +7,6 @@
 #include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"

@@ -7,7 +7,6 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/ExerciseSetEdit.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
