@@ -117,7 +117,9 @@ BOOL HEXEREDIT::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 276, PageRect.top + 228, 272, 138);
   const char* prompts[] = {"Insert Exercise Group:", "Rename Exercise Group Name:", "Insert Exercise Subgroup:",
                            "Rename Exercise Subgroup Name:"};
-  if (m_mode >= kNameInsertGroup && m_mode <= kNameRenameSubGroup) SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[m_mode - 1]);
+  if (m_mode >= kNameInsertGroup && m_mode <= kNameRenameSubGroup) {
+    SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[m_mode - 1]);
+  }
   LimitNameField(*this, IDC_EXERNAME_NAME, kNameEntryChars);
   // A rename starts from an empty field, not from the old name.
   SetDlgItemText(IDC_EXERNAME_NAME, "");
@@ -169,7 +171,8 @@ BOOL HEXERINSERT::OnInitDialog() {
 void HEXERINSERT::OnOK() {
   // An exercise is stored under a subgroup: the dialog stays open with what was typed until there
   // is one to take it.
-  if (m_group.ExerciseGroupID == 0 || m_sub.ExerciseSubGroupID == 0 || m_sub.ExerciseGroupID != m_group.ExerciseGroupID) {
+  if (m_group.ExerciseGroupID == 0 || m_sub.ExerciseSubGroupID == 0 ||
+      m_sub.ExerciseGroupID != m_group.ExerciseGroupID) {
     ShowErrorText(*this, kNoSubGroupText);
     return;
   }

@@ -1,10 +1,11 @@
 // The exercise set editor: a new set from a name, or the sets page's set renamed and its
 // exercises added or removed.
 //
-// The sets page says which, and hands the set it shows, when it makes the editor. An exercise is picked from the catalogue (by its lists, the search dialog or
-// the exercise clipboard) and added for the minutes typed, burning the catalogue's calories
-// scaled to those minutes, per kilogram of body weight. Every add, remove, insert and rename goes
-// to the catalogue at once; OK and Cancel only close.
+// The sets page says which, and hands the set it shows, when it makes the editor. An exercise is
+// picked from the catalogue (by its lists, the search dialog or the exercise clipboard) and added
+// for the minutes typed, burning the catalogue's calories scaled to those minutes, per kilogram
+// of body weight. Every add, remove, insert and rename goes to the catalogue at once; OK and
+// Cancel only close.
 //
 // An add is refused, with its message and nothing written, when the choice or the minutes are
 // missing, the minutes are no number, the exercise is in the set already, or the exercise has no

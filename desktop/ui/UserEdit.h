@@ -1,6 +1,6 @@
 // The user editor: the modal dialog in which a user profile is entered (mode 1) or the current
-// user's profile is changed (mode 0), as its opener says when it makes it. It stores through the user database and makes
-// the stored profile the current user of theDataManager.
+// user's profile is changed (mode 0), as its opener says when it makes it. It stores through the
+// user database and makes the stored profile the current user of theDataManager.
 //
 // It ends with IDOK only after the profile was stored; a refused store keeps it open with the data
 // layer's sentence, so an opener never goes on with a user that does not exist. Cancel changes
