@@ -117,7 +117,9 @@ BOOL HEXEREDIT::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 276, PageRect.top + 228, 272, 138);
   const char* prompts[] = {"Insert Exercise Group:", "Rename Exercise Group Name:", "Insert Exercise Subgroup:",
                            "Rename Exercise Subgroup Name:"};
-  if (NameEntryMode >= 1 && NameEntryMode <= 4) SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[NameEntryMode - 1]);
+  if (m_mode >= kNameInsertGroup && m_mode <= kNameRenameSubGroup) {
+    SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[m_mode - 1]);
+  }
   LimitNameField(*this, IDC_EXERNAME_NAME, kNameEntryChars);
   // A rename starts from an empty field, not from the old name.
   SetDlgItemText(IDC_EXERNAME_NAME, "");
@@ -130,7 +132,7 @@ void HEXEREDIT::OnOK() {
     ShowErrorString(*this, kStrNameEmpty);
     return;
   }
-  CopyText(NameEntryBuffer, name);
+  m_name = name;
   EndDialog(IDOK);
 }
 
@@ -169,20 +171,20 @@ BOOL HEXERINSERT::OnInitDialog() {
 void HEXERINSERT::OnOK() {
   // An exercise is stored under a subgroup: the dialog stays open with what was typed until there
   // is one to take it.
-  if (CurrentExerciseGroup.ExerciseGroupID == 0 || CurrentExerciseSubGroup.ExerciseSubGroupID == 0 ||
-      CurrentExerciseSubGroup.ExerciseGroupID != CurrentExerciseGroup.ExerciseGroupID) {
+  if (m_group.ExerciseGroupID == 0 || m_sub.ExerciseSubGroupID == 0 ||
+      m_sub.ExerciseGroupID != m_group.ExerciseGroupID) {
     ShowErrorText(*this, kNoSubGroupText);
     return;
   }
   constexpr int kEmptyOrder[] = {IDC_EXEREDIT_CALORIES, IDC_EXEREDIT_NAME, IDC_EXEREDIT_TIME, IDC_EXEREDIT_WEIGHT};
   TypedExercise typed;
   if (!ReadExercise(*this, kEmptyOrder, typed)) return;
-  CurrentExercise = ExerciseRec{};
-  CurrentExercise.Calories = static_cast<float>(typed.calories / typed.weightKg);
-  CurrentExercise.TimeUnit = typed.minutes;
-  CopyText(CurrentExercise.ExerciseName, typed.name);
-  CurrentExercise.ExerciseGroupID = CurrentExerciseGroup.ExerciseGroupID;
-  CurrentExercise.ExerciseSubGroupID = CurrentExerciseSubGroup.ExerciseSubGroupID;
+  m_exercise = ExerciseRec{};
+  m_exercise.Calories = static_cast<float>(typed.calories / typed.weightKg);
+  m_exercise.TimeUnit = typed.minutes;
+  CopyText(m_exercise.ExerciseName, typed.name);
+  m_exercise.ExerciseGroupID = m_group.ExerciseGroupID;
+  m_exercise.ExerciseSubGroupID = m_sub.ExerciseSubGroupID;
   EndDialog(IDOK);
 }
 
@@ -240,13 +242,13 @@ BOOL HEXERITEMEDIT::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 261, 235);
   ShowFreshFields(*this, IDC_EXEREDIT_EDIT_UNIT);
   LimitNameField(*this, IDC_EXEREDIT_NAME, kFieldChars);
-  char name[sizeof CurrentExercise.ExerciseName + 1] = {};
-  CopyText(name, CurrentExercise.ExerciseName);
+  char name[sizeof m_exercise.ExerciseName + 1] = {};
+  CopyText(name, m_exercise.ExerciseName);
   theDataManager.Calculator.CapitalizeName(name, sizeof name);
   SetDlgItemText(IDC_EXEREDIT_NAME, name);
-  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesPerKg(CurrentExercise.Calories), 2);
+  SetNumberField(*this, IDC_EXEREDIT_CALORIES, ShownCaloriesPerKg(m_exercise.Calories), 2);
   m_shownCalories = FieldText(*this, IDC_EXEREDIT_CALORIES, kFieldChars);
-  SetDlgItemText(IDC_EXEREDIT_TIME, std::to_string(CurrentExercise.TimeUnit).c_str());
+  SetDlgItemText(IDC_EXEREDIT_TIME, std::to_string(m_exercise.TimeUnit).c_str());
   return TRUE;
 }
 
@@ -258,9 +260,9 @@ void HEXERITEMEDIT::OnOK() {
   // unchanged they would move the stored rate a little on every edit.
   const bool unchanged = FieldText(*this, IDC_EXEREDIT_CALORIES, kFieldChars) == m_shownCalories &&
                          FieldText(*this, IDC_EXEREDIT_WEIGHT, kFieldChars) == kOneUnitWeight;
-  if (!unchanged) CurrentExercise.Calories = static_cast<float>(typed.calories / typed.weightKg);
-  CurrentExercise.TimeUnit = typed.minutes;
-  CopyText(CurrentExercise.ExerciseName, typed.name);
+  if (!unchanged) m_exercise.Calories = static_cast<float>(typed.calories / typed.weightKg);
+  m_exercise.TimeUnit = typed.minutes;
+  CopyText(m_exercise.ExerciseName, typed.name);
   EndDialog(IDOK);
 }
 

@@ -24,11 +24,6 @@ constexpr UINT kStrAskDeleteExercise = 40063;
 constexpr UINT kStrAskDeleteSubGroup = 40064;
 constexpr UINT kStrAskDeleteGroup = 40065;
 
-constexpr int kInsertGroup = 1;
-constexpr int kRenameGroup = 2;
-constexpr int kInsertSubGroup = 3;
-constexpr int kRenameSubGroup = 4;
-
 constexpr IconButtonEntry kButtons[] = {
     {IDC_EXERDB_INSERT_GROUP, 205, 40247},    {IDC_EXERDB_EDIT_GROUP, 206, 40248},
     {IDC_EXERDB_DELETE_GROUP, 207, 40249},    {IDC_EXERDB_INSERT_SUBGROUP, 205, 40250},
@@ -82,8 +77,8 @@ BOOL HEXERCISEDATABASE::OnInitDialog() {
   if (picked == PickResult::kNoGroup) {
     // A group remembered from before the catalogue was emptied elsewhere would otherwise receive
     // a new subgroup that no page can show.
-    CurrentExerciseGroup = ExerciseGroupRec{};
-    CurrentExerciseSubGroup = ExerciseSubGroupRec{};
+    m_group = ExerciseGroupRec{};
+    m_sub = ExerciseSubGroupRec{};
   }
   TakePicked(picked);
   return TRUE;
@@ -91,14 +86,13 @@ BOOL HEXERCISEDATABASE::OnInitDialog() {
 
 void HEXERCISEDATABASE::TakePicked(PickResult picked) {
   if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  CurrentExerciseGroup = m_picker.group();
-  CurrentExerciseSubGroup = m_picker.sub();
+  m_group = m_picker.group();
+  m_sub = m_picker.sub();
   if (picked != PickResult::kItem) {
     ClearExercise();
     return;
   }
   m_exercise = m_picker.item();
-  CurrentExercise = m_exercise;
   char minutes[16];
   std::snprintf(minutes, sizeof minutes, "%d", int{m_exercise.TimeUnit});
   SetDlgItemText(IDC_EXERDB_TIME_UNIT, minutes);
@@ -107,18 +101,16 @@ void HEXERCISEDATABASE::TakePicked(PickResult picked) {
 
 void HEXERCISEDATABASE::ClearExercise() {
   m_exercise = ExerciseRec{};
-  CurrentExercise = m_exercise;
   SetDlgItemText(IDC_EXERDB_TIME_UNIT, "");
   SetDlgItemText(IDC_EXERDB_CALORIES, "");
 }
 
 void HEXERCISEDATABASE::ReloadKeepGroup() {
-  TakePicked(m_picker.Position(CurrentExerciseGroup.ExerciseGroupID, 0, nullptr));
+  TakePicked(m_picker.Position(m_group.ExerciseGroupID, 0, nullptr));
 }
 
 void HEXERCISEDATABASE::ReloadKeepSubGroup() {
-  TakePicked(m_picker.Position(CurrentExerciseSubGroup.ExerciseGroupID, CurrentExerciseSubGroup.ExerciseSubGroupID,
-                               nullptr));
+  TakePicked(m_picker.Position(m_sub.ExerciseGroupID, m_sub.ExerciseSubGroupID, nullptr));
 }
 
 void HEXERCISEDATABASE::ReloadTo(const ExerciseRec& exercise) {
@@ -147,12 +139,11 @@ bool HEXERCISEDATABASE::ExerciseChosen(UINT stringId) {
   return false;
 }
 
-bool HEXERCISEDATABASE::AskName(int mode, UINT emptyStringId) {
-  NameEntryBuffer[0] = '\0';
-  NameEntryMode = mode;
-  HEXEREDIT dialog;
+bool HEXERCISEDATABASE::AskName(int mode, UINT emptyStringId, std::string& name) {
+  HEXEREDIT dialog(mode);
   if (dialog.DoModal() == IDCANCEL) return false;
-  if (NameEntryBuffer[0] != '\0') return true;
+  name = dialog.Name();
+  if (!name.empty()) return true;
   ShowErrorString(*this, emptyStringId);
   return false;
 }
@@ -177,22 +168,24 @@ void HEXERCISEDATABASE::OnCutExercise() {
 }
 
 void HEXERCISEDATABASE::OnInsertGroup() {
-  if (!AskName(kInsertGroup, kStrEmptyGroupName)) return;
+  std::string name;
+  if (!AskName(kNameInsertGroup, kStrEmptyGroupName, name)) return;
   ExerciseGroupRec group{};
-  CopyText(group.ExerciseGroupName, NameEntryBuffer);
+  CopyText(group.ExerciseGroupName, name);
   if (!Exercises().InsertExerciseGroup(group)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  CurrentExerciseGroup = group;
+  m_group = group;
   ReloadKeepGroup();
 }
 
 void HEXERCISEDATABASE::OnEditGroup() {
-  if (!Chosen(m_groups, kStrSelectGroup) || !AskName(kRenameGroup, kStrEmptyGroupName)) return;
+  std::string name;
+  if (!Chosen(m_groups, kStrSelectGroup) || !AskName(kNameRenameGroup, kStrEmptyGroupName, name)) return;
   const ExerciseGroupRec old = m_picker.group();
   ExerciseGroupRec renamed = old;
-  CopyText(renamed.ExerciseGroupName, NameEntryBuffer);
+  CopyText(renamed.ExerciseGroupName, name);
   if (!Exercises().UpdateExerciseGroupName(renamed, old)) {
     ShowDataLayerSentence(*this);
     return;
@@ -210,23 +203,25 @@ void HEXERCISEDATABASE::OnDeleteGroup() {
 }
 
 void HEXERCISEDATABASE::OnInsertSubGroup() {
-  if (!AskName(kInsertSubGroup, kStrEmptySubGroupName)) return;
+  std::string name;
+  if (!AskName(kNameInsertSubGroup, kStrEmptySubGroupName, name)) return;
   ExerciseSubGroupRec sub{};
-  sub.ExerciseGroupID = CurrentExerciseGroup.ExerciseGroupID;
-  CopyText(sub.ExerciseSubGroupName, NameEntryBuffer);
+  sub.ExerciseGroupID = m_group.ExerciseGroupID;
+  CopyText(sub.ExerciseSubGroupName, name);
   if (!Exercises().InsertExerciseSubGroup(sub)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  CurrentExerciseSubGroup = sub;
+  m_sub = sub;
   ReloadKeepSubGroup();
 }
 
 void HEXERCISEDATABASE::OnEditSubGroup() {
-  if (!Chosen(m_subs, kStrSelectSubGroup) || !AskName(kRenameSubGroup, kStrEmptySubGroupName)) return;
+  std::string name;
+  if (!Chosen(m_subs, kStrSelectSubGroup) || !AskName(kNameRenameSubGroup, kStrEmptySubGroupName, name)) return;
   const ExerciseSubGroupRec old = m_picker.sub();
   ExerciseSubGroupRec renamed = old;
-  CopyText(renamed.ExerciseSubGroupName, NameEntryBuffer);
+  CopyText(renamed.ExerciseSubGroupName, name);
   if (!Exercises().UpdateExerciseSubGroupName(renamed, old)) {
     ShowDataLayerSentence(*this);
     return;
@@ -246,19 +241,14 @@ void HEXERCISEDATABASE::OnDeleteSubGroup() {
 }
 
 void HEXERCISEDATABASE::OnInsertExercise() {
-  HEXERINSERT dialog;
-  if (dialog.DoModal() == IDCANCEL) {
-    CurrentExercise = m_exercise;
-    return;
-  }
-  const ExerciseRec typed = CurrentExercise;
+  HEXERINSERT dialog(m_group, m_sub);
+  if (dialog.DoModal() == IDCANCEL) return;
+  const ExerciseRec typed = dialog.Exercise();
   if (typed.ExerciseName[0] == '\0') {
-    CurrentExercise = m_exercise;
     ShowErrorString(*this, kStrEmptyExerciseName);
     return;
   }
   if (!Exercises().InsertExercise(typed)) {
-    CurrentExercise = m_exercise;
     ShowDataLayerSentence(*this);
     return;
   }
@@ -267,24 +257,18 @@ void HEXERCISEDATABASE::OnInsertExercise() {
 
 void HEXERCISEDATABASE::OnEditExercise() {
   if (!ExerciseChosen(kStrSelectExercise)) return;
-  // The dialog changes CurrentExercise; a value it leaves alone comes back with the stored bits.
+  // A value the dialog leaves alone comes back with the stored bits.
   const ExerciseRec old = m_exercise;
-  CurrentExercise = old;
-  HEXERITEMEDIT dialog;
-  if (dialog.DoModal() == IDCANCEL) {
-    CurrentExercise = old;
-    return;
-  }
-  ExerciseRec changed = CurrentExercise;
+  HEXERITEMEDIT dialog(old);
+  if (dialog.DoModal() == IDCANCEL) return;
+  ExerciseRec changed = dialog.Exercise();
   changed.ExerciseGroupID = old.ExerciseGroupID;
   changed.ExerciseSubGroupID = old.ExerciseSubGroupID;
   if (changed.ExerciseName[0] == '\0') {
-    CurrentExercise = old;
     ShowErrorString(*this, kStrEmptyExerciseName);
     return;
   }
   if (!Exercises().UpdateExercise(changed, old)) {
-    CurrentExercise = old;
     ShowDataLayerSentence(*this);
     return;
   }

@@ -4,14 +4,14 @@
 // and to inserting, editing and deleting exercises. It also fills the in-program exercise
 // clipboard (Copy, Cut) that the exercise dialogs paste from.
 //
-// The chosen rows live in CurrentExerciseGroup, CurrentExerciseSubGroup and CurrentExercise
-// (SharedState.h), CurrentExercise as stored (calories per kilogram). The exercise dialogs hand
-// their values back through CurrentExercise, so the page keeps its own copy of the row it shows
-// and puts it back when a dialog's values are refused. Every handler reads the catalogue again
-// rather than trusting the lists, so a change made elsewhere is picked up.
+// The page keeps the chosen rows, the exercise as stored (calories per kilogram), and hands its
+// dialogs what they need; they hand their values back to it. Every handler reads the catalogue
+// again rather than trusting the lists, so a change made elsewhere is picked up.
 //
 // The page is a modeless child of the main window, owned through the page slots.
 #pragma once
+
+#include <string>
 
 #include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/IconButton.h"
@@ -44,6 +44,10 @@ class HEXERCISEDATABASE : public CPageFrameDlg {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // The chosen group and exercise, as stored (zeros when none is shown).
+  const ExerciseGroupRec& group() const { return m_group; }
+  const ExerciseRec& exercise() const { return m_exercise; }
+
  protected:
   afx_msg void OnSelchangeGroup();
   afx_msg void OnSelchangeSubGroup();
@@ -75,9 +79,9 @@ class HEXERCISEDATABASE : public CPageFrameDlg {
   bool Chosen(const CComboBox& box, UINT stringId);
   // Whether an exercise is chosen and shown; the message of `stringId` when not.
   bool ExerciseChosen(UINT stringId);
-  // Runs the name-entry dialog in `mode`; true with a name in NameEntryBuffer, false when it was
+  // Runs the name-entry dialog in `mode`; true with the typed name in `name`, false when it was
   // cancelled or came back empty (then with the message of `emptyStringId`).
-  bool AskName(int mode, UINT emptyStringId);
+  bool AskName(int mode, UINT emptyStringId, std::string& name);
   // Copy and Cut: the shown exercise into the clipboard.
   bool FillClipboard(bool copied);
 
@@ -85,6 +89,8 @@ class HEXERCISEDATABASE : public CPageFrameDlg {
   CComboBox m_subs;
   CComboBox m_exercises;
   ExercisePicker m_picker{m_groups, m_subs, m_exercises};
+  ExerciseGroupRec m_group{};
+  ExerciseSubGroupRec m_sub{};
   ExerciseRec m_exercise{};
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[11];

@@ -7,7 +7,6 @@
 #include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
@@ -83,7 +82,6 @@ BOOL HEXERSUITEDIT::OnInitDialog() {
   const CRect& page = PageRect;
   PlaceDialog(*this, (page.right - page.left) / 2 + page.left - 200, (page.bottom - page.top) / 2 + page.top - 200, 700,
               477);
-  m_mode = EditorMode;
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_EXSET_EDIT_PASTE, ExerciseClipboard.Copied == 1);
@@ -106,12 +104,12 @@ BOOL HEXERSUITEDIT::OnInitDialog() {
   }
 
   Enable(*this, IDC_EXSET_EDIT_INSERT, false);
-  SetDlgItemText(IDC_EXSET_EDIT_NAME, CurrentExerciseSet.SuitName);
+  SetDlgItemText(IDC_EXSET_EDIT_NAME, m_set.SuitName);
   SetDlgItemText(IDC_EXSET_EDIT_TIME, "");
   TakePickedExercise(m_picker.Fill());
 
   std::vector<ExerciseSuitItemRec> items;
-  if (!datalayer::ReadExerciseSetItems(CurrentExerciseSet.SuitID, items)) {
+  if (!datalayer::ReadExerciseSetItems(m_set.SuitID, items)) {
     ShowDataLayerSentence(*this);
     return TRUE;
   }
@@ -137,7 +135,6 @@ void HEXERSUITEDIT::TakePickedExercise(PickResult picked) {
   } else {
     m_exercise = m_picker.item();
     m_hasExercise = true;
-    CurrentExercise = m_exercise;
   }
   SetNumberField(*this, IDC_EXSET_EDIT_TIME_UNIT, m_exercise.TimeUnit, 2);
   SetNumberField(*this, IDC_EXSET_EDIT_CALORIES, m_exercise.Calories, 2);
@@ -159,7 +156,7 @@ void HEXERSUITEDIT::OnAddExercise() {
     return;
   }
   int same = 0;
-  if (!datalayer::CountExerciseSetItems(CurrentExerciseSet.SuitID, m_exercise.ExerciseName, same)) {
+  if (!datalayer::CountExerciseSetItems(m_set.SuitID, m_exercise.ExerciseName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -178,7 +175,7 @@ void HEXERSUITEDIT::OnAddExercise() {
     ShowErrorString(*this, kStrBadTimeUnit);
     return;
   }
-  item.SuitID = CurrentExerciseSet.SuitID;
+  item.SuitID = m_set.SuitID;
   item.ExerciseGroupID = m_exercise.ExerciseGroupID;
   item.ExerciseSubGroupID = m_exercise.ExerciseSubGroupID;
   CopyText(item.ExerciseName, m_exercise.ExerciseName);
@@ -208,7 +205,7 @@ void HEXERSUITEDIT::OnRemoveExercise() {
   }
   if (!AskYesNo(*this, kStrAskDelete)) return;
   const std::string name = m_chosenName;
-  if (theDataManager.ExerciseDatabase.DeleteExerciseSuitItem(static_cast<short>(CurrentExerciseSet.SuitID),
+  if (theDataManager.ExerciseDatabase.DeleteExerciseSuitItem(static_cast<short>(m_set.SuitID),
                                                          name.c_str())) {
     for (std::size_t row = 0; row < m_rowNames.size(); ++row) {
       if (strcasecmp(m_rowNames[row].c_str(), name.c_str()) != 0) continue;
@@ -224,7 +221,7 @@ void HEXERSUITEDIT::OnRemoveExercise() {
 
 bool HEXERSUITEDIT::TypedName(std::string& name) {
   name = TypedName();
-  if (name.empty() || name == CurrentExerciseSet.SuitName) {
+  if (name.empty() || name == m_set.SuitName) {
     ShowErrorString(*this, kStrNameUnchanged);
     return false;
   }
@@ -237,7 +234,7 @@ void HEXERSUITEDIT::OnInsertSet() {
   ExerciseSuitRec set{};
   CopyText(set.SuitName, name);
   if (theDataManager.ExerciseDatabase.InsertExerciseSuit(set)) {
-    CurrentExerciseSet = set;
+    m_set = set;
   } else {
     ShowDataLayerSentence(*this);
   }
@@ -247,10 +244,10 @@ void HEXERSUITEDIT::OnInsertSet() {
 void HEXERSUITEDIT::OnRenameSet() {
   std::string name;
   if (!TypedName(name)) return;
-  ExerciseSuitRec renamed = CurrentExerciseSet;
+  ExerciseSuitRec renamed = m_set;
   CopyText(renamed.SuitName, name);
-  if (theDataManager.ExerciseDatabase.UpdateExerciseSuitName(renamed, CurrentExerciseSet)) {
-    CurrentExerciseSet = renamed;
+  if (theDataManager.ExerciseDatabase.UpdateExerciseSuitName(renamed, m_set)) {
+    m_set = renamed;
   } else {
     ShowDataLayerSentence(*this);
   }
@@ -259,7 +256,7 @@ void HEXERSUITEDIT::OnRenameSet() {
 
 void HEXERSUITEDIT::OnOK() {
   // The items are stored as they are added; a name typed in edit mode is stored by Rename only.
-  if (m_mode != 1 || TypedName() == CurrentExerciseSet.SuitName) {
+  if (m_mode != 1 || TypedName() == m_set.SuitName) {
     EndDialog(IDOK);
     return;
   }

@@ -1,11 +1,11 @@
 // The exercise set editor: a new set from a name, or the sets page's set renamed and its
 // exercises added or removed.
 //
-// The sets page says which through EditorMode just before it opens the editor; the mode stays as
-// it was at opening. An exercise is picked from the catalogue (by its lists, the search dialog or
-// the exercise clipboard) and added for the minutes typed, burning the catalogue's calories
-// scaled to those minutes, per kilogram of body weight. Every add, remove, insert and rename goes
-// to the catalogue at once; OK and Cancel only close.
+// The sets page says which, and hands the set it shows, when it makes the editor. An exercise is
+// picked from the catalogue (by its lists, the search dialog or the exercise clipboard) and added
+// for the minutes typed, burning the catalogue's calories scaled to those minutes, per kilogram
+// of body weight. Every add, remove, insert and rename goes to the catalogue at once; OK and
+// Cancel only close.
 //
 // An add is refused, with its message and nothing written, when the choice or the minutes are
 // missing, the minutes are no number, the exercise is in the set already, or the exercise has no
@@ -50,12 +50,18 @@ std::string CaloriesBurntHeading();
 
 class HEXERSUITEDIT : public CDialog {
  public:
-  HEXERSUITEDIT() : CDialog(IDD_EXERCISE_SET_EDIT, nullptr), m_picker(m_groups, m_subs, m_exercises) {}
+  // Mode 1: a new set; 0: `set` edited. In both modes `set` is the set the page shows: a new set
+  // of its name is not inserted.
+  HEXERSUITEDIT(int mode, const ExerciseSuitRec& set)
+      : CDialog(IDD_EXERCISE_SET_EDIT, nullptr), m_picker(m_groups, m_subs, m_exercises), m_mode(mode), m_set(set) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
+
+  // The set edited, renamed when the rename was stored; after a new set was inserted, that set.
+  const ExerciseSuitRec& Set() const { return m_set; }
 
  protected:
   afx_msg void OnInsertSet();
@@ -88,7 +94,8 @@ class HEXERSUITEDIT : public CDialog {
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];
   ExercisePicker m_picker;
-  int m_mode = 0;
+  int m_mode;
+  ExerciseSuitRec m_set;
   ExerciseRec m_exercise{};
   bool m_hasExercise = false;
   // The stored names of the list's rows, row by row.

@@ -7,7 +7,6 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/ExerciseSetEdit.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
@@ -69,15 +68,15 @@ bool HEXERCISESORT::ShowSet(int k) {
     return false;
   }
   if (k < 0 || static_cast<std::size_t>(k) >= sets.size()) return false;
-  CurrentExerciseSet = sets[static_cast<std::size_t>(k)];
+  m_set = sets[static_cast<std::size_t>(k)];
   for (const ExerciseSuitRec& set : sets) m_sets.AddString(set.SuitName);
   m_sets.SetCurSel(k);
 
-  const int summary = m_totals.InsertItem(0, CurrentExerciseSet.SuitName);
+  const int summary = m_totals.InsertItem(0, m_set.SuitName);
   std::vector<ExerciseSuitItemRec> items;
   ExerciseSuitItemRec totals{};
-  if (!datalayer::ReadExerciseSetItems(CurrentExerciseSet.SuitID, items) ||
-      !theDataManager.ExerciseDatabase.GetExerciseSuitTotals(totals, static_cast<short>(CurrentExerciseSet.SuitID))) {
+  if (!datalayer::ReadExerciseSetItems(m_set.SuitID, items) ||
+      !theDataManager.ExerciseDatabase.GetExerciseSuitTotals(totals, static_cast<short>(m_set.SuitID))) {
     ShowDataLayerSentence(*this);
     return true;
   }
@@ -97,9 +96,9 @@ void HEXERCISESORT::ReloadSets() {
 void HEXERCISESORT::OnSelchangeSet() { (void)ShowSet(m_sets.GetCurSel()); }
 
 void HEXERCISESORT::RunEditor(int mode) {
-  EditorMode = mode;
-  HEXERSUITEDIT editor;
+  HEXERSUITEDIT editor(mode, m_set);
   editor.DoModal();
+  m_set = editor.Set();
   ReloadSets();
 }
 
@@ -112,11 +111,11 @@ void HEXERCISESORT::OnDeleteSet() {
     return;
   }
   if (!AskYesNo(*this, kStrAskDelete)) return;
-  if (!theDataManager.ExerciseDatabase.DeleteExerciseSuit(static_cast<short>(CurrentExerciseSet.SuitID))) {
+  if (!theDataManager.ExerciseDatabase.DeleteExerciseSuit(static_cast<short>(m_set.SuitID))) {
     ShowDataLayerSentence(*this);
     return;
   }
-  CurrentExerciseSet = ExerciseSuitRec{};
+  m_set = ExerciseSuitRec{};
   ReloadSets();
 }
 

@@ -2,11 +2,12 @@
 // their minutes and calories and one row of the set's totals, and the doors to the exercise set
 // editor (a new set, or the chosen one edited) and to deleting a set with its items.
 //
-// CurrentExerciseSet always names the set whose items are shown; after the editor closes and
-// after a delete the page returns to the first set by name. The page is a modeless child of the
+// The page keeps the set whose items are shown and hands it to the editor; after the editor closes
+// and after a delete the page returns to the first set by name. The page is a modeless child of the
 // main window, owned through the page slots, and re-reads everything each time it opens.
 #pragma once
 
+#include "desktop/data/ExerDB.h"
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/Pages.h"
 #include "platform/mfc/Controls.h"
@@ -44,6 +45,7 @@ class HEXERCISESORT : public CPageFrameDlg {
   void RunEditor(int mode);
 
   CComboBox m_sets;
+  ExerciseSuitRec m_set{};
   CListCtrl m_items;
   CListCtrl m_totals;
   CToolTipCtrl m_toolTip;

@@ -151,9 +151,7 @@ void HEXERTRACKIN::OnItemchangedList(NMHDR* header, LRESULT* result) {
 }
 
 bool HEXERTRACKIN::TakePick(PickResult result) {
-  CurrentExerciseGroup = m_picker.group();
-  CurrentExerciseSubGroup = m_picker.sub();
-  CurrentExercise = m_picker.item();
+  m_exercise = m_picker.item();
   if (result == PickResult::kFailed) ShowDataLayerSentence(*this);
   return result == PickResult::kItem;
 }
@@ -180,7 +178,7 @@ void HEXERTRACKIN::OnSelchangeItem() {
 void HEXERTRACKIN::PositionOn(ExerciseRec exercise) {
   const bool whole = TakePick(m_picker.Position(exercise.ExerciseGroupID, exercise.ExerciseSubGroupID,
                                                 exercise.ExerciseName));
-  CurrentExercise = exercise;
+  m_exercise = exercise;
   if (whole) {
     EnableTime(*this, true);
   } else {
@@ -198,7 +196,7 @@ void HEXERTRACKIN::OnSelchangeSet() {
     return;
   }
   const ExerciseSuitRec& set = sets[static_cast<std::size_t>(index)];
-  CurrentExerciseSet = set;
+  m_chosenSet = set;
   m_set.SetCurSel(index);
   // A set brings its own minutes for each of its exercises.
   SetDlgItemText(IDC_EXTRACK_TIME, "");
@@ -215,7 +213,7 @@ void HEXERTRACKIN::OnAddExercise() {
     ShowErrorText(*this, kStrBadTime);
     return;
   }
-  const ExerciseRec& exercise = CurrentExercise;
+  const ExerciseRec& exercise = m_exercise;
   // The catalogue's calories are per TimeUnit minutes: without minutes there is no rate.
   if (exercise.TimeUnit == 0) {
     ShowErrorString(*this, kStrBadTimeUnit);
@@ -259,7 +257,7 @@ void HEXERTRACKIN::OnAddSet() {
   day.ExerProgramID = theDataManager.CurrentPlan.ProgramID;
   day.ExerDate = TrackingDay;
   const bool added = theDataManager.DailyDatabase.AddExerciseSuitToDailyExer(
-      day, static_cast<short>(CurrentExerciseSet.SuitID), TrackingDayWeight);
+      day, static_cast<short>(m_chosenSet.SuitID), TrackingDayWeight);
   // Items added before a failure are stored: the list shows them either way.
   if (!added) ShowDataLayerSentence(*this);
   RefreshList();

@@ -76,6 +76,9 @@ class HEXERTRACKIN : public CDialog {
   CComboBox m_item;
   CComboBox m_set;
   ExercisePicker m_picker{m_group, m_subGroup, m_item};
+  // The exercise and the set last chosen.
+  ExerciseRec m_exercise{};
+  ExerciseSuitRec m_chosenSet{};
   CListCtrl m_list;
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[6];

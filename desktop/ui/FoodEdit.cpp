@@ -187,7 +187,7 @@ BOOL HINSERTFOODNAME::OnInitDialog() {
   SetUpIconButtons(*this, m_toolTip, kPasteButton, m_paste);
   m_units.ResetContent();
   const PickResult picked =
-      m_picker.Position(CurrentFoodGroup.FoodGroupID, CurrentFoodSubGroup.FoodSubGroupID, nullptr);
+      m_picker.Position(m_groupId, m_subGroupId, nullptr);
   if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
   // Without a subgroup to file it under no food can be inserted: the unit and amount stay empty.
   m_hasSubGroup = m_picker.sub().FoodSubGroupID != 0;
@@ -234,7 +234,7 @@ void HINSERTFOODNAME::OnOK() {
     ShowDataLayerSentence(*this);
     return;
   }
-  CurrentFood = food;
+  m_inserted = food;
   EndDialog(IDOK);
 }
 
@@ -313,10 +313,8 @@ BOOL HEDITFOODNAME::OnInitDialog() {
   LimitNameField(*this, IDC_FOODEDIT_NAME, kFieldChars);
   m_units.ResetContent();
   const PickResult picked =
-      m_picker.Position(CurrentFoodGroup.FoodGroupID, CurrentFoodSubGroup.FoodSubGroupID, CurrentFood.FoodName);
+      m_picker.Position(m_shown.FoodGroupID, m_shown.FoodSubGroupID, m_shown.FoodName);
   if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  if (m_picker.group().FoodGroupID != 0) CurrentFoodGroup = m_picker.group();
-  if (m_picker.sub().FoodSubGroupID != 0) CurrentFoodSubGroup = m_picker.sub();
   SetDlgItemText(IDC_FOODEDIT_NAME, "");
   // Without the food the unit list stays empty, and OK refuses.
   if (picked != PickResult::kItem) return TRUE;

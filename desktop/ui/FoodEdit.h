@@ -2,8 +2,8 @@
 // nine nutrients, checked field by field.
 //
 // The insert dialog files a new food under the group and subgroup the page shows, from what was
-// typed or from the food clipboard (Paste), and leaves the stored food in CurrentFood for the
-// page. The edit dialog changes the page's current food as it is stored, in its own unit family;
+// typed or from the food clipboard (Paste), and hands the stored food back to the page. The edit
+// dialog changes the food the page hands it as that food is stored, in its own unit family;
 // a new name replaces the food by one of that name. Both close with IDOK only once the food
 // database accepted the food; a refusal leaves the dialog open with its message. A food of no
 // size, or a negative one, is refused: nothing could be scaled from it.
@@ -41,8 +41,14 @@ inline constexpr int IDC_FOODEDIT_PASTE = 1091;
 
 class HINSERTFOODNAME : public CDialog {
  public:
-  HINSERTFOODNAME() : CDialog(IDD_INSERT_FOOD, nullptr), m_picker(m_groups, m_subs, m_noFoods) {}
+  // Files the food under the subgroup `subGroupId` of the group `groupId`.
+  HINSERTFOODNAME(WORD groupId, WORD subGroupId)
+      : CDialog(IDD_INSERT_FOOD, nullptr), m_picker(m_groups, m_subs, m_noFoods), m_groupId(groupId),
+        m_subGroupId(subGroupId) {}
   static DialogTemplate Template();
+
+  // The food as typed and stored, once the dialog closed with IDOK.
+  const FoodRec& Inserted() const { return m_inserted; }
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -67,14 +73,19 @@ class HINSERTFOODNAME : public CDialog {
   CToolTipCtrl m_toolTip;
   CIconButton m_paste[1];
   FoodPicker m_picker;
+  WORD m_groupId;
+  WORD m_subGroupId;
   bool m_hasSubGroup = false;
+  FoodRec m_inserted{};
 
   DECLARE_MESSAGE_MAP()
 };
 
 class HEDITFOODNAME : public CDialog {
  public:
-  HEDITFOODNAME() : CDialog(IDD_EDIT_FOOD, nullptr), m_picker(m_groups, m_subs, m_foods) {}
+  // Edits the stored food of `shown`'s group, subgroup and name.
+  explicit HEDITFOODNAME(const FoodRec& shown)
+      : CDialog(IDD_EDIT_FOOD, nullptr), m_picker(m_groups, m_subs, m_foods), m_shown(shown) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -92,6 +103,7 @@ class HEDITFOODNAME : public CDialog {
   CComboBox m_foods;
   CComboBox m_units;
   FoodPicker m_picker;
+  FoodRec m_shown;
   // The food as stored; what the new values replace.
   FoodRec m_food{};
   const UnitRec* m_family = nullptr;

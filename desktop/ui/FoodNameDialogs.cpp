@@ -6,7 +6,6 @@
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
-#include "desktop/ui/SharedState.h"
 #include "desktop/ui/TemplateParts.h"
 
 namespace {
@@ -58,7 +57,7 @@ void AddNameField(DialogTemplate& t, int id, const char* label, int y, DWORD sty
 BOOL HINSERTFOODGRP::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 276, PageRect.top + 228, 272, 140);
-  NewFoodGroupName[0] = '\0';
+  m_name.clear();
   SetDlgItemText(IDC_FOODNAME_NEW, "");
   LimitNameField(*this, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
   return TRUE;
@@ -67,7 +66,7 @@ BOOL HINSERTFOODGRP::OnInitDialog() {
 void HINSERTFOODGRP::OnOK() {
   const std::string name = TypedName(*this, kStrNoGroupName);
   if (name.empty()) return;
-  CopyText(NewFoodGroupName, name);
+  m_name = name;
   EndDialog(IDOK);
 }
 
@@ -87,12 +86,12 @@ DialogTemplate HINSERTFOODGRP::Template() {
 BOOL HEDITFOODGRP::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 255, 221);
-  ShowNames(*this, CurrentFoodGroup.FoodGroupName);
+  ShowNames(*this, m_group.FoodGroupName);
   return TRUE;
 }
 
 void HEDITFOODGRP::OnOK() {
-  Rename(*this, CurrentFoodGroup, &FoodGroupRec::FoodGroupName, kStrNoGroupName, &CFoodDB::UpdateFoodGroupName);
+  Rename(*this, m_group, &FoodGroupRec::FoodGroupName, kStrNoGroupName, &CFoodDB::UpdateFoodGroupName);
 }
 
 DialogTemplate HEDITFOODGRP::Template() {
@@ -112,12 +111,12 @@ DialogTemplate HEDITFOODGRP::Template() {
 BOOL HEDITFOODSUNGRP::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 270, 266);
-  ShowNames(*this, CurrentFoodSubGroup.FoodSubGroupName);
+  ShowNames(*this, m_sub.FoodSubGroupName);
   return TRUE;
 }
 
 void HEDITFOODSUNGRP::OnOK() {
-  Rename(*this, CurrentFoodSubGroup, &FoodSubGroupRec::FoodSubGroupName, kStrNoSubGroupName,
+  Rename(*this, m_sub, &FoodSubGroupRec::FoodSubGroupName, kStrNoSubGroupName,
          &CFoodDB::UpdateFoodSubGroupName);
 }
 

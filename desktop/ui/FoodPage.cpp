@@ -84,15 +84,15 @@ BOOL HFoodDataBase::OnInitDialog() {
   CPageFrameDlg::OnInitDialog();
   m_picker.Clear();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
-  CurrentFood = FoodRec{};
+  m_food = FoodRec{};
   SetDlgItemText(IDC_FOODDB_USER, theDataManager.CurrentUser.UserName);
   SetDlgItemText(IDC_FOODDB_USER_HIDDEN, theDataManager.CurrentUser.UserName);
   const PickResult picked = m_picker.Fill();
   if (picked == PickResult::kNoGroup) {
     // The fields stay as the template has them. A group remembered from before the catalogue was
     // emptied elsewhere would otherwise receive a new subgroup that no page can show.
-    CurrentFoodGroup = FoodGroupRec{};
-    CurrentFoodSubGroup = FoodSubGroupRec{};
+    m_group = FoodGroupRec{};
+    m_sub = FoodSubGroupRec{};
     return TRUE;
   }
   TakePicked(picked);
@@ -101,16 +101,16 @@ BOOL HFoodDataBase::OnInitDialog() {
 
 void HFoodDataBase::TakePicked(PickResult picked) {
   if (picked == PickResult::kFailed) ShowDataLayerSentence(*this);
-  CurrentFoodGroup = m_picker.group();
-  CurrentFoodSubGroup = m_picker.sub();
+  m_group = m_picker.group();
+  m_sub = m_picker.sub();
   if (picked != PickResult::kItem) {
-    CurrentFood = FoodRec{};
+    m_food = FoodRec{};
     ClearFoodInfo();
     return;
   }
-  CurrentFood = m_picker.item();
-  theDataManager.FoodDatabase.ConvertFoodUnits(CurrentFood, theDataManager.CurrentUser.Units);
-  ShowFood(CurrentFood);
+  m_food = m_picker.item();
+  theDataManager.FoodDatabase.ConvertFoodUnits(m_food, theDataManager.CurrentUser.Units);
+  ShowFood(m_food);
 }
 
 void HFoodDataBase::ShowFood(const FoodRec& food) {
@@ -131,15 +131,15 @@ void HFoodDataBase::FillUnitCombo(WORD unitId) {
   (void)FillUnits(m_units, unitId, family, size);
 }
 
-void HFoodDataBase::ReloadKeepGroup() { TakePicked(m_picker.Position(CurrentFoodGroup.FoodGroupID, 0, nullptr)); }
+void HFoodDataBase::ReloadKeepGroup() { TakePicked(m_picker.Position(m_group.FoodGroupID, 0, nullptr)); }
 
 void HFoodDataBase::ReloadKeepSubGroup() {
-  TakePicked(m_picker.Position(CurrentFoodSubGroup.FoodGroupID, CurrentFoodSubGroup.FoodSubGroupID, nullptr));
+  TakePicked(m_picker.Position(m_sub.FoodGroupID, m_sub.FoodSubGroupID, nullptr));
 }
 
 void HFoodDataBase::ReloadToCurrentFood() {
   // The insert dialog hands the food as typed; the catalogue holds its name in capitals.
-  const FoodRec wanted = CurrentFood;
+  const FoodRec wanted = m_food;
   TakePicked(m_picker.Position(wanted.FoodGroupID, wanted.FoodSubGroupID, wanted.FoodName, true));
 }
 
@@ -154,8 +154,8 @@ bool HFoodDataBase::Chosen(const CComboBox& box) {
 }
 
 bool HFoodDataBase::FoodChosen() {
-  if (m_foods.GetCurSel() >= 0 && CurrentFood.FoodGroupID != 0 && CurrentFood.FoodSubGroupID != 0 &&
-      CurrentFood.FoodName[0] != '\0') {
+  if (m_foods.GetCurSel() >= 0 && m_food.FoodGroupID != 0 && m_food.FoodSubGroupID != 0 &&
+      m_food.FoodName[0] != '\0') {
     return true;
   }
   ShowErrorString(*this, kStrSelectFirst);
@@ -164,7 +164,7 @@ bool HFoodDataBase::FoodChosen() {
 
 bool HFoodDataBase::FillClipboard(bool copied) {
   if (!Chosen(m_foods)) return false;
-  FoodClipboard.Food = CurrentFood;
+  FoodClipboard.Food = m_food;
   FoodClipboard.Copied = copied ? 1 : 0;
   return true;
 }
@@ -173,8 +173,8 @@ void HFoodDataBase::OnCopyFood() { (void)FillClipboard(true); }
 
 void HFoodDataBase::OnCutFood() {
   if (!FillClipboard(false)) return;
-  if (!theDataManager.FoodDatabase.DeleteFood(static_cast<short>(CurrentFood.FoodGroupID),
-                                              static_cast<short>(CurrentFood.FoodSubGroupID), CurrentFood.FoodName)) {
+  if (!theDataManager.FoodDatabase.DeleteFood(static_cast<short>(m_food.FoodGroupID),
+                                              static_cast<short>(m_food.FoodSubGroupID), m_food.FoodName)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -185,21 +185,21 @@ void HFoodDataBase::OnInsertGroup() {
   HINSERTFOODGRP dialog;
   if (dialog.DoModal() != IDOK) return;
   FoodGroupRec group{};
-  CopyText(group.FoodGroupName, NewFoodGroupName);
+  CopyText(group.FoodGroupName, dialog.Name());
   if (!theDataManager.FoodDatabase.InsertFoodGroup(group)) ShowErrorString(*this, kStrInsertGroupFailed);
-  CurrentFoodGroup = group;
+  m_group = group;
   ReloadKeepGroup();
 }
 
 void HFoodDataBase::OnEditGroup() {
   if (!Chosen(m_groups)) return;
-  HEDITFOODGRP dialog;
+  HEDITFOODGRP dialog(m_group);
   if (dialog.DoModal() == IDOK) ReloadKeepGroup();
 }
 
 void HFoodDataBase::OnDeleteGroup() {
   if (!Chosen(m_groups) || !AskYesNo(*this, kStrAskDeleteGroup)) return;
-  if (!theDataManager.FoodDatabase.DeleteFoodGroup(static_cast<short>(CurrentFoodGroup.FoodGroupID))) {
+  if (!theDataManager.FoodDatabase.DeleteFoodGroup(static_cast<short>(m_group.FoodGroupID))) {
     ShowDataLayerSentence(*this);
   }
   ReloadKeepGroup();
@@ -209,13 +209,13 @@ void HFoodDataBase::OnInsertSubGroup() {
   HINSERTFOODGRP dialog;
   if (dialog.DoModal() != IDOK) return;
   FoodSubGroupRec sub{};
-  sub.FoodGroupID = CurrentFoodGroup.FoodGroupID;
-  CopyText(sub.FoodSubGroupName, NewFoodGroupName);
+  sub.FoodGroupID = m_group.FoodGroupID;
+  CopyText(sub.FoodSubGroupName, dialog.Name());
   if (theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) {
-    CurrentFoodSubGroup = sub;
-    CurrentFood = FoodRec{};
-    CurrentFood.FoodGroupID = sub.FoodGroupID;
-    CurrentFood.FoodSubGroupID = sub.FoodSubGroupID;
+    m_sub = sub;
+    m_food = FoodRec{};
+    m_food.FoodGroupID = sub.FoodGroupID;
+    m_food.FoodSubGroupID = sub.FoodSubGroupID;
   } else {
     ShowErrorString(*this, kStrInsertFailed);
   }
@@ -224,34 +224,36 @@ void HFoodDataBase::OnInsertSubGroup() {
 
 void HFoodDataBase::OnEditSubGroup() {
   if (!Chosen(m_subs)) return;
-  HEDITFOODSUNGRP dialog;
+  HEDITFOODSUNGRP dialog(m_sub);
   if (dialog.DoModal() == IDOK) ReloadKeepSubGroup();
 }
 
 void HFoodDataBase::OnDeleteSubGroup() {
   if (!Chosen(m_subs) || !AskYesNo(*this, kStrAskDeleteSubGroup)) return;
-  if (!theDataManager.FoodDatabase.DeleteFoodSubGroup(static_cast<short>(CurrentFoodSubGroup.FoodGroupID),
-                                                      static_cast<short>(CurrentFoodSubGroup.FoodSubGroupID))) {
+  if (!theDataManager.FoodDatabase.DeleteFoodSubGroup(static_cast<short>(m_sub.FoodGroupID),
+                                                      static_cast<short>(m_sub.FoodSubGroupID))) {
     ShowDataLayerSentence(*this);
   }
   ReloadKeepGroup();
 }
 
 void HFoodDataBase::OnInsertFood() {
-  HINSERTFOODNAME dialog;
-  if (dialog.DoModal() == IDOK) ReloadToCurrentFood();
+  HINSERTFOODNAME dialog(m_group.FoodGroupID, m_sub.FoodSubGroupID);
+  if (dialog.DoModal() != IDOK) return;
+  m_food = dialog.Inserted();
+  ReloadToCurrentFood();
 }
 
 void HFoodDataBase::OnEditFood() {
   if (!FoodChosen()) return;
-  HEDITFOODNAME dialog;
+  HEDITFOODNAME dialog(m_food);
   if (dialog.DoModal() == IDOK) ReloadToCurrentFood();
 }
 
 void HFoodDataBase::OnDeleteFood() {
   if (!FoodChosen() || !AskYesNo(*this, kStrAskDeleteFood)) return;
-  if (!theDataManager.FoodDatabase.DeleteFood(static_cast<short>(CurrentFood.FoodGroupID),
-                                              static_cast<short>(CurrentFood.FoodSubGroupID), CurrentFood.FoodName)) {
+  if (!theDataManager.FoodDatabase.DeleteFood(static_cast<short>(m_food.FoodGroupID),
+                                              static_cast<short>(m_food.FoodSubGroupID), m_food.FoodName)) {
     ShowDataLayerSentence(*this);
   }
   ReloadKeepGroup();

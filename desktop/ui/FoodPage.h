@@ -3,9 +3,9 @@
 // to inserting, renaming and deleting groups and subgroups and to inserting, editing and deleting
 // foods. It also fills the in-program food clipboard (Copy, Cut) that the food dialogs paste from.
 //
-// The chosen rows live in CurrentFoodGroup, CurrentFoodSubGroup and CurrentFood (SharedState.h);
-// CurrentFood holds the food as shown, in the user's units. Every handler reads the catalogue
-// again rather than trusting the lists, so a change made elsewhere is picked up.
+// The page keeps the chosen rows and hands its dialogs what they need; the food is kept as shown,
+// in the user's units. Every handler reads the catalogue again rather than trusting the lists, so
+// a change made elsewhere is picked up.
 //
 // The page is a modeless child of the main window, owned through the page slots.
 #pragma once
@@ -51,6 +51,10 @@ class HFoodDataBase : public CPageFrameDlg {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // The chosen group and food (the food in the user's units; zeros when none is shown).
+  const FoodGroupRec& group() const { return m_group; }
+  const FoodRec& food() const { return m_food; }
+
  protected:
   afx_msg void OnSelchangeGroup();
   afx_msg void OnSelchangeSubGroup();
@@ -83,7 +87,7 @@ class HFoodDataBase : public CPageFrameDlg {
   void ReloadToCurrentFood();
   // False, with the "select one item first" message, when the list has no chosen entry.
   bool Chosen(const CComboBox& box);
-  // Whether a food is chosen and CurrentFood names it; the message when not.
+  // Whether a food is chosen and m_food names it; the message when not.
   bool FoodChosen();
   // Copy and Cut: the shown food into the clipboard.
   bool FillClipboard(bool copied);
@@ -93,6 +97,9 @@ class HFoodDataBase : public CPageFrameDlg {
   CComboBox m_foods;
   CComboBox m_units;
   FoodPicker m_picker{m_groups, m_subs, m_foods};
+  FoodGroupRec m_group{};
+  FoodSubGroupRec m_sub{};
+  FoodRec m_food{};
   CToolTipCtrl m_toolTip;
   CIconButton m_buttons[11];
 

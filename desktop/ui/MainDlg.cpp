@@ -19,8 +19,6 @@
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/WinApp.h"
 
-int EditorMode = 0;
-
 namespace {
 
 constexpr COLORREF kButtonBkColor = 0xF8F8F4;
@@ -217,12 +215,11 @@ bool CMainDlg::SetUpUserAndPlan(HKEY key) {
 }
 
 INT_PTR CMainDlg::RunEditor(UINT templateId) {
-  EditorMode = 1;
   if (templateId == kUserEditorTemplate) {
-    HUSEREDIT editor;
+    HUSEREDIT editor(1);
     return editor.DoModal();
   }
-  HUSEREDITPORGRAM editor;
+  HUSEREDITPORGRAM editor(1);
   return editor.DoModal();
 }
 

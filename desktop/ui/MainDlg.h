@@ -78,6 +78,3 @@ class CMainDlg : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 };
-
-// The editors' insert (1) or edit (0) mode, set by their opener just before it runs one.
-extern int EditorMode;

@@ -76,10 +76,11 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item) {
   }
 }
 
-HMEALITEMEDIT::HMEALITEMEDIT(int mode)
+HMEALITEMEDIT::HMEALITEMEDIT(int mode, const MealRec& meal)
     : CDialog(IDD_MEAL_ITEM_EDIT, nullptr),
       m_choice(*this, m_groups, m_subs, m_foods, m_units, kFoodFields),
-      m_mode(mode) {}
+      m_mode(mode),
+      m_meal(meal) {}
 
 BEGIN_MESSAGE_MAP(HMEALITEMEDIT, CDialog)
   ON_CBN_SELCHANGE(IDC_MEAL_EDIT_GROUP, &HMEALITEMEDIT::OnSelchangeGroup)
@@ -133,7 +134,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   }
 
   Enable(*this, IDC_MEAL_EDIT_INSERT, false);
-  SetDlgItemText(IDC_MEAL_EDIT_NAME, CurrentMeal.MealName);
+  SetDlgItemText(IDC_MEAL_EDIT_NAME, m_meal.MealName);
   if (TypedName().empty()) {
     ShowErrorString(*this, kStrNameEmpty);
     return TRUE;
@@ -141,7 +142,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   (void)m_choice.Fill();
 
   std::vector<MealItemRec> items;
-  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(m_meal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return TRUE;
   }
@@ -174,7 +175,7 @@ void HMEALITEMEDIT::OnAddFood() {
   }
   const FoodRec& food = m_choice.Food();
   int same = 0;
-  if (!datalayer::CountMealItems(CurrentMeal.MealID, food.FoodName, same)) {
+  if (!datalayer::CountMealItems(m_meal.MealID, food.FoodName, same)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -190,7 +191,7 @@ void HMEALITEMEDIT::OnAddFood() {
   }
   MealItemRec item{};
   if (!TakeFoodPortion(*this, item, food, unit, amount, AmountSign::kPositive)) return;
-  item.MealID = CurrentMeal.MealID;
+  item.MealID = m_meal.MealID;
   if (!theDataManager.FoodDatabase.InsertMealItem(item)) {
     ShowDataLayerSentence(*this);
     return;
@@ -215,7 +216,7 @@ void HMEALITEMEDIT::OnRemoveFood() {
   }
   if (!AskYesNo(*this, kStrAskDelete)) return;
   std::vector<MealItemRec> items;
-  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(m_meal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return;
   }
@@ -246,31 +247,31 @@ void HMEALITEMEDIT::OnInsertMeal() {
     ShowDataLayerSentence(*this);
     return;
   }
-  CurrentMeal = meal;
+  m_meal = meal;
   EndDialog(IDOK);
 }
 
 void HMEALITEMEDIT::OnRenameMeal() {
   const std::string name = TypedName();
-  if (name.empty() || name == CurrentMeal.MealName) {
+  if (name.empty() || name == m_meal.MealName) {
     ShowErrorString(*this, kStrNameUnchanged);
     return;
   }
-  MealRec renamed = CurrentMeal;
+  MealRec renamed = m_meal;
   std::memset(renamed.MealName, 0, sizeof renamed.MealName);
   CopyText(renamed.MealName, name);
-  if (!theDataManager.FoodDatabase.UpdateMealName(renamed, CurrentMeal)) {
+  if (!theDataManager.FoodDatabase.UpdateMealName(renamed, m_meal)) {
     ShowDataLayerSentence(*this);
     EndDialog(IDCANCEL);
     return;
   }
-  CurrentMeal = renamed;
+  m_meal = renamed;
   EndDialog(IDOK);
 }
 
 void HMEALITEMEDIT::OnOK() {
   // The items are stored as they are added; a name typed in edit mode is stored by Rename only.
-  if (m_mode != 1 || TypedName() == CurrentMeal.MealName) {
+  if (m_mode != 1 || TypedName() == m_meal.MealName) {
     EndDialog(IDOK);
     return;
   }

@@ -55,13 +55,17 @@ void InsertMealItemRow(CListCtrl& list, int index, const MealItemRec& item);
 
 class HMEALITEMEDIT : public CDialog {
  public:
-  // Mode 1: a new meal; 0: the current meal (CurrentMeal).
-  explicit HMEALITEMEDIT(int mode);
+  // Mode 1: a new meal; 0: `meal` edited. In both modes `meal` is the meal the page shows: a new
+  // meal of its name is not inserted.
+  HMEALITEMEDIT(int mode, const MealRec& meal);
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
+
+  // The meal edited, renamed when the rename was stored; after a new meal was inserted, that meal.
+  const MealRec& Meal() const { return m_meal; }
 
  protected:
   afx_msg void OnSelchangeGroup();
@@ -91,6 +95,7 @@ class HMEALITEMEDIT : public CDialog {
   CIconButton m_buttons[6];
   FoodChoice m_choice;
   int m_mode;
+  MealRec m_meal;
   int m_row = -1;
   std::string m_rowName;
 

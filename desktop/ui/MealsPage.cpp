@@ -74,24 +74,24 @@ bool HMEAL::ShowMeal(int k, bool descending) {
     return false;
   }
   if (k < 0 || static_cast<std::size_t>(k) >= meals.size()) return false;
-  CurrentMeal = meals[static_cast<std::size_t>(k)];
+  m_meal = meals[static_cast<std::size_t>(k)];
   for (const MealRec& meal : meals) m_meals.AddString(meal.MealName);
   m_meals.SetCurSel(k);
 
   std::vector<MealItemRec> items;
-  if (!datalayer::ReadMealItems(CurrentMeal.MealID, items)) {
+  if (!datalayer::ReadMealItems(m_meal.MealID, items)) {
     ShowDataLayerSentence(*this);
     return true;
   }
   if (items.empty()) return true;
   for (const MealItemRec& item : items) InsertMealItemRow(m_items, descending ? 0 : m_items.GetItemCount(), item);
   MealItemRec totals{};
-  if (!theDataManager.FoodDatabase.GetMealTotals(totals, static_cast<short>(CurrentMeal.MealID))) {
+  if (!theDataManager.FoodDatabase.GetMealTotals(totals, static_cast<short>(m_meal.MealID))) {
     ShowDataLayerSentence(*this);
   } else {
     // The editor opened next shows and compares the name as the totals row shows it.
-    theDataManager.Calculator.CapitalizeName(CurrentMeal.MealName, sizeof CurrentMeal.MealName);
-    const int row = m_totals.InsertItem(0, CurrentMeal.MealName);
+    theDataManager.Calculator.CapitalizeName(m_meal.MealName, sizeof m_meal.MealName);
+    const int row = m_totals.InsertItem(0, m_meal.MealName);
     int column = 1;
     for (float MealItemRec::*member : NutrientMembers<MealItemRec>::kList) {
       m_totals.SetItemText(row, column++, NumberAsText(totals.*member, 2).c_str());
@@ -110,8 +110,9 @@ void HMEAL::ReloadMeals() {
 void HMEAL::OnSelchangeMeal() { (void)ShowMeal(m_meals.GetCurSel(), true); }
 
 void HMEAL::RunEditor(int mode) {
-  HMEALITEMEDIT editor(mode);
+  HMEALITEMEDIT editor(mode, m_meal);
   editor.DoModal();
+  m_meal = editor.Meal();
   ReloadMeals();
 }
 
@@ -124,7 +125,7 @@ void HMEAL::OnDeleteMeal() {
     return;
   }
   if (!AskYesNo(*this, kStrAskDelete)) return;
-  if (!theDataManager.FoodDatabase.DeleteMeal(static_cast<short>(CurrentMeal.MealID))) {
+  if (!theDataManager.FoodDatabase.DeleteMeal(static_cast<short>(m_meal.MealID))) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -2,11 +2,12 @@
 // nutrients and one row of the meal's totals, and the doors to the meal item editor (a new meal,
 // or the chosen one edited) and to deleting a meal with its items.
 //
-// CurrentMeal always names the meal whose items are shown; after the editor closes and after a
-// delete the page returns to the first meal by name. The page is a modeless child of the main
+// The page keeps the meal whose items are shown and hands it to the editor; after the editor
+// closes and after a delete the page returns to the first meal by name. The page is a modeless child of the main
 // window, owned through the page slots, and re-reads everything each time it opens.
 #pragma once
 
+#include "desktop/data/FoodDB.h"
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/Pages.h"
 #include "platform/mfc/Controls.h"
@@ -27,6 +28,9 @@ class HMEAL : public CPageFrameDlg {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // The meal whose items are shown (the last one shown while there is none).
+  const MealRec& meal() const { return m_meal; }
+
  protected:
   afx_msg void OnSelchangeMeal();
   afx_msg void OnInsertMeal();
@@ -45,6 +49,7 @@ class HMEAL : public CPageFrameDlg {
   void RunEditor(int mode);
 
   CComboBox m_meals;
+  MealRec m_meal{};
   CListCtrl m_items;
   CListCtrl m_totals;
   CToolTipCtrl m_toolTip;

@@ -9,7 +9,6 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/TemplateParts.h"
 
@@ -54,7 +53,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
   SetDlgItemText(IDC_PLAN_START_UNIT, unit);
   SetDlgItemText(IDC_PLAN_TARGET_UNIT, unit);
 
-  if (EditorMode == 1) {
+  if (m_mode == 1) {
     for (int id : {IDC_PLAN_NAME, IDC_PLAN_START_WEIGHT, IDC_PLAN_TARGET_WEIGHT}) SetDlgItemText(id, "");
     const SYSTEMTIME today = SystemTimeOfDate(LocalDateNumber());
     m_startDate.SetTime(&today);
@@ -153,7 +152,7 @@ void HUSEREDITPORGRAM::OnOK() {
     return;
   }
 
-  if (EditorMode == 1) {
+  if (m_mode == 1) {
     // A lookup that fails is no answer: storing then could make a second plan of the same name.
     bool taken = false;
     if (!datalayer::PlanNameTaken(plan.ProgramName, taken)) {

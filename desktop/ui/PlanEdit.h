@@ -1,5 +1,5 @@
-// The plan editor: the modal dialog in which a plan of the current user is created (EditorMode 1)
-// or the current plan is changed (EditorMode 0), showing the body mass index of both weights as
+// The plan editor: the modal dialog in which a plan of the current user is created (mode 1)
+// or the current plan is changed (mode 0), showing the body mass index of both weights as
 // they are typed. A new plan gets its own daily database, emptied and filled with one summary row
 // per day; the stored plan becomes the current plan of theDataManager.
 //
@@ -25,7 +25,8 @@ inline constexpr int IDC_PLAN_TARGET_UNIT = 1180;
 
 class HUSEREDITPORGRAM : public CDialog {
  public:
-  HUSEREDITPORGRAM() : CDialog(IDD_PLAN_EDIT, nullptr) {}
+  // Mode 1: a new plan of the current user; 0: the current plan edited.
+  explicit HUSEREDITPORGRAM(int mode) : CDialog(IDD_PLAN_EDIT, nullptr), m_mode(mode) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -39,6 +40,7 @@ class HUSEREDITPORGRAM : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
 
  private:
+  int m_mode;
   void ShowBmi(int weightId, int bmiId, UINT invalidStringId);
   void RefuseDateBeforeToday(CDateTimeCtrl& picker);
 

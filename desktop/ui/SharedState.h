@@ -1,7 +1,7 @@
 // The program-wide values that the catalogue pages, the search dialog and the daily tracking
-// dialogs hand each other: the in-program food and exercise clipboards, the catalogue rows last
-// chosen, the search request and its result. They live in memory only, for the whole run, and
-// ResetSharedState empties them when the main window starts.
+// dialogs hand each other: the in-program food and exercise clipboards, and the search result.
+// They live in memory only, for the whole run, and ResetSharedState empties them when the main
+// window starts. What a dialog needs from its opener alone goes to its constructor instead.
 //
 // Each value is set by the dialog that owns it (named below) and read by the dialogs that open
 // after; everything lives on the user-interface thread.
@@ -25,31 +25,10 @@ struct ExerciseClipboardState {
 extern FoodClipboardState FoodClipboard;
 extern ExerciseClipboardState ExerciseClipboard;
 
-// The catalogue rows last read for the group, subgroup and item lists of the dialog shown.
-extern FoodGroupRec CurrentFoodGroup;
-extern FoodSubGroupRec CurrentFoodSubGroup;
-extern FoodRec CurrentFood;
-extern MealRec CurrentMeal;
-extern ExerciseGroupRec CurrentExerciseGroup;
-extern ExerciseSubGroupRec CurrentExerciseSubGroup;
-extern ExerciseRec CurrentExercise;
-extern ExerciseSuitRec CurrentExerciseSet;
-
 // The search dialog's answer on OK: the catalogue row as stored. The food result is zeroed each
 // time the dialog opens; the exercise result keeps the last answer.
 extern FoodRec SearchResultFood;
 extern ExerciseRec SearchResultExercise;
-
-// The name typed in the food group and subgroup name dialog, read by the food page after OK.
-inline constexpr int kNewFoodGroupNameChars = 29;
-extern char NewFoodGroupName[kNewFoodGroupNameChars + 1];
-// The exercise group or subgroup name typed in the name-entry dialog, read by the exercise page
-// after OK, and what that dialog asks for: 1 insert a group, 2 rename a group, 3 insert a
-// subgroup, 4 rename a subgroup.
-inline constexpr int kNameEntryChars = 29;
-extern char NameEntryBuffer[kNameEntryChars + 1];
-extern int NameEntryMode;
-
 
 // Everything above back to zero: called as the main window starts.
 void ResetSharedState();

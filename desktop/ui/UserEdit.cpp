@@ -8,7 +8,6 @@
 #include "desktop/data/ProfileRules.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
-#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/TemplateParts.h"
 #include "platform/mfc/Resource.h"
@@ -66,7 +65,7 @@ BOOL HUSEREDIT::OnInitDialog() {
   m_gender.AddString(mfc::LoadResourceString(kStrFemale + 1).c_str());
   m_gender.SetCurSel(0);
 
-  if (EditorMode == 1) {
+  if (m_mode == 1) {
     for (int id : {IDC_USER_NAME, IDC_USER_AGE, IDC_USER_HEIGHT, IDC_USER_INCHES}) SetDlgItemText(id, "");
     return TRUE;
   }
@@ -92,7 +91,7 @@ void HUSEREDIT::OnSelchangeUnits() {
   double cm = theDataManager.CurrentUser.Height;
   if (k != 0) {
     if (!heightEmpty) {
-      if (EditorMode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
+      if (m_mode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
         ShowErrorString(*this, kStrInvalidHeight);
         return;
       }
@@ -105,7 +104,7 @@ void HUSEREDIT::OnSelchangeUnits() {
     }
     // While a new user is entered the typed centimetres are that user's height, so they are what
     // the feet and inches show; an edit shows the stored height again.
-    if (EditorMode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
+    if (m_mode == 1 && !ReadNumberField(*this, IDC_USER_HEIGHT, kNumberChars, cm, nullptr)) {
       ShowErrorString(*this, kStrInvalidHeight);
       return;
     }
@@ -153,7 +152,7 @@ bool HUSEREDIT::CheckHeight(float height) {
 }
 
 void HUSEREDIT::OnOK() {
-  const bool insert = EditorMode == 1;
+  const bool insert = m_mode == 1;
   const std::string name = FieldText(*this, IDC_USER_NAME, kNameChars);
   if (!IsPersonName(name.c_str())) {
     ShowErrorString(*this, kStrNameEmpty);

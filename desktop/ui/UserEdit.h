@@ -1,6 +1,6 @@
-// The user editor: the modal dialog in which a user profile is entered (EditorMode 1) or the
-// current user's profile is changed (EditorMode 0). It stores through the user database and makes
-// the stored profile the current user of theDataManager.
+// The user editor: the modal dialog in which a user profile is entered (mode 1) or the current
+// user's profile is changed (mode 0), as its opener says when it makes it. It stores through the
+// user database and makes the stored profile the current user of theDataManager.
 //
 // It ends with IDOK only after the profile was stored; a refused store keeps it open with the data
 // layer's sentence, so an opener never goes on with a user that does not exist. Cancel changes
@@ -22,7 +22,8 @@ inline constexpr int IDC_USER_INCHES_LABEL = 1139;
 
 class HUSEREDIT : public CDialog {
  public:
-  HUSEREDIT() : CDialog(IDD_USER_EDIT, nullptr) {}
+  // Mode 1: a new user; 0: the current user edited.
+  explicit HUSEREDIT(int mode) : CDialog(IDD_USER_EDIT, nullptr), m_mode(mode) {}
   static DialogTemplate Template();
 
   BOOL OnInitDialog() override;
@@ -34,6 +35,7 @@ class HUSEREDIT : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
 
  private:
+  int m_mode;
   // Shows the height fields of a unit system: 0 feet and inches, otherwise centimetres.
   void ShowHeightUnit(int units);
   // The height of the fields in centimetres; false after the message when a field is no number

@@ -248,8 +248,7 @@ void HUSERDATABASE::ChooseFirstUser() {
 }
 
 void HUSERDATABASE::OnInsertUser() {
-  EditorMode = 1;
-  HUSEREDIT editor;
+  HUSEREDIT editor(1);
   editor.DoModal();
   ChooseFirstUser();
 }
@@ -259,8 +258,7 @@ void HUSERDATABASE::OnEditUser() {
     ShowErrorString(*this, 40431);
     return;
   }
-  EditorMode = 0;
-  HUSEREDIT editor;
+  HUSEREDIT editor(0);
   editor.DoModal();
   ChooseFirstUser();
 }
@@ -286,8 +284,7 @@ void HUSERDATABASE::RelistPlans(int selectIndex) {
 }
 
 void HUSERDATABASE::OnInsertPlan() {
-  EditorMode = 1;
-  HUSEREDITPORGRAM editor;
+  HUSEREDITPORGRAM editor(1);
   editor.DoModal();
   RelistPlans(-1);
 }
@@ -297,8 +294,7 @@ void HUSERDATABASE::OnEditPlan() {
     ShowErrorString(*this, 40424);
     return;
   }
-  EditorMode = 0;
-  HUSEREDITPORGRAM editor;
+  HUSEREDITPORGRAM editor(0);
   editor.DoModal();
   RelistPlans(-1);
 }

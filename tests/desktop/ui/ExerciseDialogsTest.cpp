@@ -1,5 +1,5 @@
 // The exercise name, insert and edit dialogs through the test driver: the field checks in their
-// order, what they hand the page in CurrentExercise and NameEntryBuffer (they store nothing),
+// order, what they hand the page (they store nothing),
 // calories per kilogram from a weight in either unit, a no-change edit keeping the stored rate,
 // the paste's free name, and pictures.
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
@@ -51,15 +53,15 @@ class ExerciseDialogsTest : public ShellTest {
     sub.ExerciseGroupID = group.ExerciseGroupID;
     std::strcpy(sub.ExerciseSubGroupName, "RACKET");
     EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSubGroup(sub)) << theDataManager.ErrorText;
-    CurrentExerciseGroup = group;
-    CurrentExerciseSubGroup = sub;
+    group_ = group;
+    sub_ = sub;
     squash_ = AddExercise("ZZ SQUASH DOUBLES", 30, 0.1234567f);
   }
 
   ExerciseRec AddExercise(const char* name, WORD minutes, float perKg) {
     ExerciseRec rec{};
-    rec.ExerciseGroupID = CurrentExerciseGroup.ExerciseGroupID;
-    rec.ExerciseSubGroupID = CurrentExerciseSubGroup.ExerciseSubGroupID;
+    rec.ExerciseGroupID = group_.ExerciseGroupID;
+    rec.ExerciseSubGroupID = sub_.ExerciseSubGroupID;
     std::strcpy(rec.ExerciseName, name);
     rec.TimeUnit = minutes;
     rec.Calories = perKg;
@@ -82,17 +84,41 @@ class ExerciseDialogsTest : public ShellTest {
     return texts;
   }
 
+  // Each dialog made as the page makes it: the name dialog in nameMode_, the insert dialog under
+  // the group and subgroup shown, the edit dialog with edited_.
+  template <typename Dialog>
+  std::unique_ptr<Dialog> Make() const {
+    if constexpr (std::is_same_v<Dialog, HEXEREDIT>) {
+      return std::make_unique<Dialog>(nameMode_);
+    } else if constexpr (std::is_same_v<Dialog, HEXERINSERT>) {
+      return std::make_unique<Dialog>(group_, sub_);
+    } else {
+      return std::make_unique<Dialog>(edited_);
+    }
+  }
+
+  // Runs the dialog, which stays readable through Last until the next run.
   template <typename Dialog>
   INT_PTR Run(const mfc::test::DialogScript& script) {
-    Dialog dlg;
-    const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
+    auto dlg = Make<Dialog>();
+    const INT_PTR result = driver_.RunModal(*dlg, [&](DialogRobot& r) {
       script(r);
       if (!Ended(r)) r.Click(IDCANCEL);
     });
     EXPECT_NE(result, IDABORT);
+    last_ = std::move(dlg);
     return result;
   }
+  template <typename Dialog>
+  const Dialog& Last() const {
+    return dynamic_cast<const Dialog&>(*last_);
+  }
 
+  ExerciseGroupRec group_{};
+  ExerciseSubGroupRec sub_{};
+  int nameMode_ = kNameInsertGroup;
+  ExerciseRec edited_{};
+  std::unique_ptr<CDialog> last_;
   ExerciseRec squash_{};
 };
 
@@ -102,7 +128,7 @@ constexpr const char* kBadCalories = "Invalid Calories value!";
 constexpr const char* kBadTime = "Invalid TimeUnit Value!";
 
 // Each row sets one field on top of good values; OK must stay refused with the row's message and
-// leave CurrentExercise alone.
+// hand nothing new back.
 struct FieldCase {
   int id;
   const char* text;
@@ -129,7 +155,7 @@ TEST_F(ExerciseDialogsTest, InsertAndEditRefuseEachBadFieldWithItsMessage) {
   for (bool edit : {false, true}) {
     for (const FieldCase& c : kFieldCases) {
       SCOPED_TRACE(testing::Message() << (edit ? "edit " : "insert ") << c.id << " '" << c.text << "'");
-      CurrentExercise = before;
+      edited_ = before;
       const auto script = [&](DialogRobot& r) {
         TypeGood(r);
         r.Dialog().SetDlgItemText(c.id, c.text);
@@ -139,7 +165,9 @@ TEST_F(ExerciseDialogsTest, InsertAndEditRefuseEachBadFieldWithItsMessage) {
       };
       EXPECT_EQ(edit ? Run<HEXERITEMEDIT>(script) : Run<HEXERINSERT>(script), IDCANCEL);
       EXPECT_EQ(Boxes(), Texts{c.message});
-      EXPECT_EQ(std::memcmp(&CurrentExercise, &before, sizeof before), 0);
+      const ExerciseRec handed = edit ? Last<HEXERITEMEDIT>().Exercise() : Last<HEXERINSERT>().Exercise();
+      const ExerciseRec expected = edit ? before : ExerciseRec{};
+      EXPECT_EQ(std::memcmp(&handed, &expected, sizeof expected), 0);
     }
   }
   // Several bad fields: the first in the dialog's order is reported.
@@ -166,7 +194,6 @@ TEST_F(ExerciseDialogsTest, InsertStoresCaloriesPerKilogramOfTheTypedWeight) {
                         Case{1, "1,000", "5,000", "12", 5.0, 12}}) {
     SCOPED_TRACE(c.weight);
     SetUnits(c.units);
-    CurrentExercise = squash_;
     const INT_PTR result = Run<HEXERINSERT>([&](DialogRobot& r) {
       EXPECT_EQ(Text(r, IDC_EXEREDIT_INSERT_UNIT), c.units == 0 ? "Lb" : "Kg");
       EXPECT_EQ(Text(r, IDC_EXEREDIT_WEIGHT), "1.00");
@@ -178,11 +205,12 @@ TEST_F(ExerciseDialogsTest, InsertStoresCaloriesPerKilogramOfTheTypedWeight) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(Boxes(), Texts{});
-    EXPECT_FLOAT_EQ(CurrentExercise.Calories, static_cast<float>(c.perKg));
-    EXPECT_EQ(CurrentExercise.TimeUnit, c.minutes);
-    EXPECT_STREQ(CurrentExercise.ExerciseName, "Badminton Singles Match Play!");
-    EXPECT_EQ(CurrentExercise.ExerciseGroupID, CurrentExerciseGroup.ExerciseGroupID);
-    EXPECT_EQ(CurrentExercise.ExerciseSubGroupID, CurrentExerciseSubGroup.ExerciseSubGroupID);
+    const ExerciseRec& handed = Last<HEXERINSERT>().Exercise();
+    EXPECT_FLOAT_EQ(handed.Calories, static_cast<float>(c.perKg));
+    EXPECT_EQ(handed.TimeUnit, c.minutes);
+    EXPECT_STREQ(handed.ExerciseName, "Badminton Singles Match Play!");
+    EXPECT_EQ(handed.ExerciseGroupID, group_.ExerciseGroupID);
+    EXPECT_EQ(handed.ExerciseSubGroupID, sub_.ExerciseSubGroupID);
   }
 }
 
@@ -190,7 +218,7 @@ TEST_F(ExerciseDialogsTest, EditShowsTheRateInTheUsersUnitAndKeepsItExactlyWhenL
   for (WORD units : {WORD{0}, WORD{1}}) {
     SCOPED_TRACE(units);
     SetUnits(units);
-    CurrentExercise = squash_;
+    edited_ = squash_;
     // Renamed and retimed, the calories and weight untouched: the stored rate keeps every bit.
     EXPECT_EQ(Run<HEXERITEMEDIT>([&](DialogRobot& r) {
                 EXPECT_EQ(Text(r, IDC_EXEREDIT_NAME), "Zz Squash Doubles");
@@ -201,17 +229,19 @@ TEST_F(ExerciseDialogsTest, EditShowsTheRateInTheUsersUnitAndKeepsItExactlyWhenL
                 r.Click(IDOK);
               }),
               IDOK);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(CurrentExercise.Calories), std::bit_cast<std::uint32_t>(squash_.Calories));
-    EXPECT_EQ(CurrentExercise.TimeUnit, 40);
-    EXPECT_STREQ(CurrentExercise.ExerciseName, "Zz Squash Doubles");
-    EXPECT_EQ(CurrentExercise.ExerciseGroupID, squash_.ExerciseGroupID);
+    const ExerciseRec& handed = Last<HEXERITEMEDIT>().Exercise();
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(handed.Calories), std::bit_cast<std::uint32_t>(squash_.Calories));
+    EXPECT_EQ(handed.TimeUnit, 40);
+    EXPECT_STREQ(handed.ExerciseName, "Zz Squash Doubles");
+    EXPECT_EQ(handed.ExerciseGroupID, squash_.ExerciseGroupID);
+    edited_ = handed;
     // A new rate is per kilogram of the weight it was typed for.
     Run<HEXERITEMEDIT>([&](DialogRobot& r) {
       r.TypeText(IDC_EXEREDIT_CALORIES, "9.072");
       r.TypeText(IDC_EXEREDIT_WEIGHT, "2");
       r.Click(IDOK);
     });
-    EXPECT_FLOAT_EQ(CurrentExercise.Calories, units == 0 ? 10.0f : 4.536f);
+    EXPECT_FLOAT_EQ(Last<HEXERITEMEDIT>().Exercise().Calories, units == 0 ? 10.0f : 4.536f);
   }
   EXPECT_EQ(Boxes(), Texts{});
 }
@@ -228,7 +258,6 @@ TEST_F(ExerciseDialogsTest, NamesLongerThanTheirRecordAreCutAsTheyAreTyped) {
       r.Click(IDCANCEL);
     };
   };
-  NameEntryMode = 1;
   Run<HEXEREDIT>(type(IDC_EXERNAME_NAME));
   Run<HEXERINSERT>(type(IDC_EXEREDIT_NAME));
   Run<HEXERITEMEDIT>(type(IDC_EXEREDIT_NAME));
@@ -244,8 +273,7 @@ TEST_F(ExerciseDialogsTest, NameDialogPromptsByModeStartsEmptyAndHandsTheNameBac
                         Case{3, "Insert Exercise Subgroup:"}, Case{4, "Rename Exercise Subgroup Name:"},
                         Case{7, "Input New Exercise Name:"}}) {
     SCOPED_TRACE(c.mode);
-    NameEntryMode = c.mode;
-    std::strcpy(NameEntryBuffer, "OLD NAME");
+    nameMode_ = c.mode;
     const INT_PTR result = Run<HEXEREDIT>([&](DialogRobot& r) {
       EXPECT_EQ(Text(r, IDC_EXERNAME_PROMPT), c.prompt);
       EXPECT_EQ(Text(r, IDC_EXERNAME_NAME), "");
@@ -256,7 +284,7 @@ TEST_F(ExerciseDialogsTest, NameDialogPromptsByModeStartsEmptyAndHandsTheNameBac
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(Boxes(), Texts{"Exercise Name cannot be empty, please try again."});
-    EXPECT_STREQ(NameEntryBuffer, "Water Sports And Swimming Poo");
+    EXPECT_EQ(Last<HEXEREDIT>().Name(), "Water Sports And Swimming Poo");
   }
 }
 
@@ -277,10 +305,11 @@ TEST_F(ExerciseDialogsTest, PasteFillsTheClipboardsExerciseUnderAFreeName) {
       EXPECT_EQ(Text(r, IDC_EXEREDIT_CALORIES), "4.54");
       r.Click(IDOK);
     });
-    EXPECT_EQ(CurrentExercise.TimeUnit, 30);
-    EXPECT_STREQ(CurrentExercise.ExerciseName, expected);
+    const ExerciseRec handed = Last<HEXERINSERT>().Exercise();
+    EXPECT_EQ(handed.TimeUnit, 30);
+    EXPECT_STREQ(handed.ExerciseName, expected);
     // What the page does with the dialog's result.
-    ASSERT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(CurrentExercise)) << theDataManager.ErrorText;
+    ASSERT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(handed)) << theDataManager.ErrorText;
   }
   EXPECT_EQ(Boxes(), Texts{});
   EXPECT_STREQ(ExerciseClipboard.Exercise.ExerciseName, "ZZ SQUASH DOUBLES");
@@ -303,7 +332,7 @@ TEST_F(ExerciseDialogsTest, PicturesOfTheThreeDialogsWithLongNamesAndNumbers) {
     EXPECT_EQ(Driver::ClippedTexts(r.Dialog()), Texts{}) << name;
   };
   SetUnits(0);
-  NameEntryMode = 4;
+  nameMode_ = kNameRenameSubGroup;
   Run<HEXEREDIT>([&](DialogRobot& r) {
     r.TypeText(IDC_EXERNAME_NAME, "Water Sports And Swimming Poo");
     picture(r, "exercise_name.png");
@@ -314,7 +343,7 @@ TEST_F(ExerciseDialogsTest, PicturesOfTheThreeDialogsWithLongNamesAndNumbers) {
     r.TypeText(IDC_EXEREDIT_WEIGHT, "12,345.67");
     picture(r, "exercise_insert.png");
   });
-  CurrentExercise = ExerciseClipboard.Exercise;
+  edited_ = ExerciseClipboard.Exercise;
   Run<HEXERITEMEDIT>([&](DialogRobot& r) {
     r.TypeText(IDC_EXEREDIT_WEIGHT, "12,345.67");
     picture(r, "exercise_edit.png");

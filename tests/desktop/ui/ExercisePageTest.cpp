@@ -128,6 +128,11 @@ class ExercisePageTest : public ShellTest {
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
   }
 
+  // The exercise page open now, as the program keeps it.
+  static const HEXERCISEDATABASE& Page() {
+    return static_cast<const HEXERCISEDATABASE&>(*PageSlot(PageKind::kExerciseDatabase));
+  }
+
   static std::string Text(DialogRobot& r, int id) {
     std::string text;
     r.Dialog().GetDlgItemText(id, text);
@@ -166,7 +171,7 @@ TEST_F(ExercisePageTest, ShowsCaloriesPerKilogramOrPerPound) {
     theDataManager.CurrentUser.Units = 0;
     page.ChooseComboText(IDC_EXERDB_EXERCISE, "Jogging");
     EXPECT_EQ(Text(page, IDC_EXERDB_CALORIES), "2.00") << "per pound";
-    EXPECT_FLOAT_EQ(CurrentExercise.Calories, 4.40917f) << "the record stays per kilogram";
+    EXPECT_FLOAT_EQ(Page().exercise().Calories, 4.40917f) << "the record stays per kilogram";
 
     // A subgroup without exercises: empty fields and nothing to copy, cut, edit or delete.
     page.ChooseComboText(IDC_EXERDB_SUBGROUP, "Swimming");
@@ -245,23 +250,23 @@ TEST_F(ExercisePageTest, RefusedCutLeavesThePageAsItWas) {
 TEST_F(ExercisePageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnce) {
   OnPage([&](DialogRobot& page) {
     // Each name dialog is told what it asks for, with no name left over from before.
-    std::vector<int> modes;
+    std::vector<std::string> prompts;
     for (int id : {IDC_EXERDB_INSERT_GROUP, IDC_EXERDB_EDIT_GROUP, IDC_EXERDB_INSERT_SUBGROUP,
                    IDC_EXERDB_EDIT_SUBGROUP}) {
-      std::strcpy(NameEntryBuffer, "LEFT OVER");
       driver_.QueueDialog([&](DialogRobot& d) {
-        modes.push_back(NameEntryMode);
-        EXPECT_EQ(std::string(NameEntryBuffer), "");
+        prompts.push_back(Text(d, IDC_EXERNAME_PROMPT));
+        EXPECT_EQ(Text(d, IDC_EXERNAME_NAME), "");
         d.Click(IDCANCEL);
       });
       page.Click(id);
     }
-    EXPECT_EQ(modes, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Insert Exercise Group:", "Rename Exercise Group Name:",
+                                                 "Insert Exercise Subgroup:", "Rename Exercise Subgroup Name:"}));
 
     QueueName("aa mum's 100% moves");
     page.Click(IDC_EXERDB_INSERT_GROUP);
     EXPECT_EQ(Text(page, IDC_EXERDB_GROUP), "Aa Mum's 100% Moves");
-    const WORD moves = CurrentExerciseGroup.ExerciseGroupID;
+    const WORD moves = Page().group().ExerciseGroupID;
     ASSERT_NE(moves, group_);
     EXPECT_EQ(Count(page, IDC_EXERDB_SUBGROUP), 0);
 

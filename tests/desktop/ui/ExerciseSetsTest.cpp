@@ -112,9 +112,7 @@ class ExerciseSetsTest : public ShellTest {
   }
 
   INT_PTR RunEditor(int mode, const ExerciseSuitRec& set, const std::function<void(DialogRobot&)>& script) {
-    EditorMode = mode;
-    CurrentExerciseSet = set;
-    HEXERSUITEDIT dlg;
+    HEXERSUITEDIT dlg(mode, set);
     return driver_.RunModal(dlg, [&](DialogRobot& r) {
       script(r);
       if (!static_cast<CDialog&>(r.Dialog()).IsEnded()) r.Click(IDCANCEL);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -62,7 +63,7 @@ class FoodDialogsTest : public ShellTest {
     berries_ = AddSub(group_, "BERRIES");
     AddFood(fruit_, "APPLE", 1, kOunces, 50);
     AddFood(fruit_, "OAT MILK", 1, kCups, 120);
-    // The page as it leaves the program-wide records: the fruit subgroup chosen.
+    // What the page hands its dialogs: the fruit subgroup chosen.
     SelectGroup(group_, fruit_);
   }
 
@@ -93,15 +94,15 @@ class FoodDialogsTest : public ShellTest {
     EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
   }
 
-  static void SelectGroup(WORD group, WORD sub) {
+  void SelectGroup(WORD group, WORD sub) {
     CNoxRecordset groups;
     ASSERT_TRUE(theDataManager.FoodDatabase.SelectFoodGroup(groups, static_cast<short>(group)));
-    ASSERT_TRUE(theDataManager.FoodDatabase.RsToVar(groups, CurrentFoodGroup));
-    CurrentFoodSubGroup = FoodSubGroupRec{};
+    ASSERT_TRUE(theDataManager.FoodDatabase.RsToVar(groups, chosenGroup_));
+    chosenSub_ = FoodSubGroupRec{};
     if (sub == 0) return;
     CNoxRecordset subs;
     ASSERT_TRUE(theDataManager.FoodDatabase.SelectFoodSubGroup(subs, static_cast<short>(group), static_cast<short>(sub)));
-    ASSERT_TRUE(theDataManager.FoodDatabase.RsToVar(subs, CurrentFoodSubGroup));
+    ASSERT_TRUE(theDataManager.FoodDatabase.RsToVar(subs, chosenSub_));
   }
 
   // The food as the page shows it: read, then restated in the user's units.
@@ -154,17 +155,44 @@ class FoodDialogsTest : public ShellTest {
     return texts;
   }
 
+  // Each dialog made as the page makes it, from the chosen group, subgroup and shown food.
+  template <typename Dialog>
+  std::unique_ptr<Dialog> Make() const {
+    if constexpr (std::is_same_v<Dialog, HEDITFOODGRP>) {
+      return std::make_unique<Dialog>(chosenGroup_);
+    } else if constexpr (std::is_same_v<Dialog, HEDITFOODSUNGRP>) {
+      return std::make_unique<Dialog>(chosenSub_);
+    } else if constexpr (std::is_same_v<Dialog, HINSERTFOODNAME>) {
+      return std::make_unique<Dialog>(chosenGroup_.FoodGroupID, chosenSub_.FoodSubGroupID);
+    } else if constexpr (std::is_same_v<Dialog, HEDITFOODNAME>) {
+      return std::make_unique<Dialog>(shownFood_);
+    } else {
+      return std::make_unique<Dialog>();
+    }
+  }
+
+  // Runs the dialog, which stays readable through Last until the next run.
   template <typename Dialog>
   INT_PTR Run(const mfc::test::DialogScript& script) {
-    Dialog dlg;
+    auto dlg = Make<Dialog>();
     const int cancel = std::is_same_v<Dialog, HINSERTFOODNAME> ? IDC_FOODEDIT_CANCEL : IDCANCEL;
-    const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
+    const INT_PTR result = driver_.RunModal(*dlg, [&](DialogRobot& r) {
       script(r);
       if (!Ended(r)) r.Click(cancel);
     });
     EXPECT_NE(result, IDABORT);
+    last_ = std::move(dlg);
     return result;
   }
+  template <typename Dialog>
+  const Dialog& Last() const {
+    return dynamic_cast<const Dialog&>(*last_);
+  }
+
+  FoodGroupRec chosenGroup_{};
+  FoodSubGroupRec chosenSub_{};
+  FoodRec shownFood_{};
+  std::unique_ptr<CDialog> last_;
 
   WORD group_ = 0;
   WORD fruit_ = 0;
@@ -296,9 +324,10 @@ TEST_F(FoodDialogsTest, InsertStoresTheFoodAsTypedInTheChosenUnitAndHandsItToThe
   EXPECT_FLOAT_EQ(plums.Fat, 1);
   EXPECT_FLOAT_EQ(plums.Sodium, 3.46f);
   EXPECT_FLOAT_EQ(plums.Protein, 0);
-  EXPECT_EQ(CurrentFood.FoodGroupID, group_);
-  EXPECT_EQ(CurrentFood.FoodSubGroupID, fruit_);
-  EXPECT_STREQ(CurrentFood.FoodName, "o'neil's plums");
+  const FoodRec& handed = Last<HINSERTFOODNAME>().Inserted();
+  EXPECT_EQ(handed.FoodGroupID, group_);
+  EXPECT_EQ(handed.FoodSubGroupID, fruit_);
+  EXPECT_STREQ(handed.FoodName, "o'neil's plums");
 
   // Only a name: one item, with no nutrients. The same name again is refused by the catalogue
   // and the dialog stays open to correct it.
@@ -393,7 +422,7 @@ TEST_F(FoodDialogsTest, PasteProposesTheClipboardsFoodUnderTheSubgroupShownWithA
 }
 
 TEST_F(FoodDialogsTest, EditStoresTheFoodInItsOwnUnitsAndARefusalKeepsTheDialogOpen) {
-  CurrentFood = Shown(fruit_, "APPLE");
+  shownFood_ = Shown(fruit_, "APPLE");
   INT_PTR result = Run<HEDITFOODNAME>([&](DialogRobot& r) {
     EXPECT_EQ(Selected(r, IDC_FOODEDIT_FOOD), "Apple");
     // Shown as stored, in ounces, although the user works in grams.
@@ -447,20 +476,18 @@ TEST_F(FoodDialogsTest, EditStoresTheFoodInItsOwnUnitsAndARefusalKeepsTheDialogO
   EXPECT_EQ(Boxes(), Texts{});
   EXPECT_EQ(Names(fruit_), (Texts{"GREEN APPLE", "OAT MILK"}));
   EXPECT_FLOAT_EQ(Stored(fruit_, "GREEN APPLE").Calories, 55.5f);
-  EXPECT_STREQ(CurrentFood.FoodName, "APPLE");
 }
 
 TEST_F(FoodDialogsTest, NameDialogsRefuseAnEmptyNameAndStoreOrHandOnTheFirst29Characters) {
-  std::strcpy(NewFoodGroupName, "LEFT OVER");
   INT_PTR result = Run<HINSERTFOODGRP>([&](DialogRobot& r) {
-    EXPECT_EQ(NewFoodGroupName, std::string());
     r.Click(IDOK);
+    EXPECT_EQ(static_cast<HINSERTFOODGRP&>(r.Dialog()).Name(), "");
     r.TypeText(IDC_FOODNAME_NEW, "Nuts, seeds & 100% kernels of every kind");
     r.Click(IDOK);
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(Boxes(), Texts{"Please enter Food Group name!"});
-  EXPECT_EQ(std::string(NewFoodGroupName), "Nuts, seeds & 100% kernels of");
+  EXPECT_EQ(Last<HINSERTFOODGRP>().Name(), "Nuts, seeds & 100% kernels of");
 
   result = Run<HEDITFOODGRP>([&](DialogRobot& r) {
     EXPECT_EQ(Text(r, IDC_FOODNAME_OLD), "Zz Test Foods");
@@ -508,7 +535,7 @@ TEST_F(FoodDialogsTest, PicturesOfTheFiveDialogsWithLongNamesAndNumbers) {
   food.Cholesterol = 9876.54f;
   ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
   SelectGroup(group, sub);
-  CurrentFood = food;
+  shownFood_ = food;
   const auto picture = [](DialogRobot& r, const char* name) {
     const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
     EXPECT_TRUE(Driver::SaveWindowPng(r.Dialog(), png.string()));

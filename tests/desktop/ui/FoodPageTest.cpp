@@ -140,6 +140,9 @@ class FoodPageTest : public ShellTest {
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
   }
 
+  // The food page open now, as the program keeps it.
+  static const HFoodDataBase& Page() { return static_cast<const HFoodDataBase&>(*PageSlot(PageKind::kFoodDatabase)); }
+
   static std::string Text(DialogRobot& r, int id) {
     std::string text;
     r.Dialog().GetDlgItemText(id, text);
@@ -180,14 +183,14 @@ TEST_F(FoodPageTest, OpensOnTheFirstFoodInTheUsersUnits) {
     EXPECT_EQ(Text(page, IDC_FOODDB_AMOUNT), "2.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "300.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_UNIT), "item");
-    EXPECT_EQ(std::string(CurrentFood.FoodName), "RICE");
+    EXPECT_EQ(std::string(Page().food().FoodName), "RICE");
 
     // A subgroup without foods: zeros, an empty food list, and nothing to copy, cut, edit or delete.
     page.ChooseComboText(IDC_FOODDB_SUBGROUP, "Spices");
     EXPECT_EQ(Count(page, IDC_FOODDB_FOOD), 0);
     EXPECT_EQ(Text(page, IDC_FOODDB_AMOUNT), "0.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "0.00");
-    EXPECT_EQ(CurrentFood.FoodGroupID, 0);
+    EXPECT_EQ(Page().food().FoodGroupID, 0);
     for (int id : {IDC_FOODDB_COPY, IDC_FOODDB_CUT, IDC_FOODDB_EDIT_FOOD, IDC_FOODDB_DELETE_FOOD}) page.Click(id);
     EXPECT_EQ(Boxes(), std::vector<Box>(4, kSelectFirst));
     EXPECT_EQ(FoodClipboard.Food.FoodGroupID, 0);
@@ -313,9 +316,9 @@ TEST_F(FoodPageTest, InsertsAndRenamesShowAtOnce) {
     driver_.QueueDialog(typeName("aa mum's 100% mix"));
     page.Click(IDC_FOODDB_INSERT_GROUP);
     EXPECT_EQ(Text(page, IDC_FOODDB_GROUP), "Aa Mum's 100% Mix");
-    const WORD mix = CurrentFoodGroup.FoodGroupID;
+    const WORD mix = Page().group().FoodGroupID;
     ASSERT_NE(mix, group_);
-    EXPECT_EQ(std::string(CurrentFoodGroup.FoodGroupName), "AA MUM'S 100% MIX");
+    EXPECT_EQ(std::string(Page().group().FoodGroupName), "AA MUM'S 100% MIX");
     EXPECT_EQ(Count(page, IDC_FOODDB_SUBGROUP), 0);
 
     // A subgroup of it, shown chosen with no food.
@@ -417,7 +420,7 @@ TEST_F(FoodPageTest, PasteIntoTheInsertDialogFilesTheFoodUnderTheSubgroupShown) 
 
 TEST_F(FoodPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
   OnPage([&](DialogRobot&) {
-    ASSERT_EQ(CurrentFoodGroup.FoodGroupID, group_);
+    ASSERT_EQ(Page().group().FoodGroupID, group_);
     // The catalogue is emptied elsewhere; the page opened again finds nothing.
     ASSERT_TRUE(theDataManager.FoodDatabase.DeleteFoodGroup(0)) << theDataManager.ErrorText;
     main_->Click(IDC_BTN_FOOD_DATABASE);

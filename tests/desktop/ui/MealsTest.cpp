@@ -150,14 +150,17 @@ class MealsTest : public ShellTest {
 
   // Runs the editor on `meal` (edit mode) or for a new meal (insert mode); the script closes it
   // or Cancel does. Answers DoModal's result.
+  // The meal the editor hands back is kept in handed_.
   INT_PTR RunEditor(int mode, const MealRec& meal, const std::function<void(DialogRobot&)>& script) {
-    CurrentMeal = meal;
-    HMEALITEMEDIT dlg(mode);
-    return driver_.RunModal(dlg, [&](DialogRobot& r) {
+    HMEALITEMEDIT dlg(mode, meal);
+    const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
       script(r);
       if (!static_cast<CDialog&>(r.Dialog()).IsEnded()) r.Click(IDCANCEL);
     });
+    handed_ = dlg.Meal();
+    return result;
   }
+  MealRec handed_{};
 
   static void Pick(DialogRobot& r, const char* group, const char* sub, const char* food) {
     r.ChooseComboText(IDC_MEAL_EDIT_GROUP, group);
@@ -292,7 +295,7 @@ TEST_F(MealsTest, InsertModeCreatesAMealEditModeRenamesItAndRemovesAnItem) {
   std::vector<MealRec> meals = Meals();
   ASSERT_EQ(meals.size(), 2u);
   EXPECT_STREQ(meals[0].MealName, "Ann's 'big' lunch");
-  EXPECT_EQ(CurrentMeal.MealID, meals[0].MealID);
+  EXPECT_EQ(handed_.MealID, meals[0].MealID);
 
   EXPECT_EQ(RunEditor(0, lunch, [&](DialogRobot& r) {
               EXPECT_FALSE(r.Item(IDC_MEAL_EDIT_INSERT)->IsWindowEnabled());
@@ -375,7 +378,7 @@ TEST_F(MealsTest, PageListsMealsWithTheirItemsAndTotalsAndDeletesAMealWithItsIte
     EXPECT_EQ(Row(page, IDC_MEALS_TOTALS, 0),
               (std::vector<std::string>{"Supper At Ann's", "525.25", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00",
                                         "0.00", "7.50"}));
-    EXPECT_STREQ(CurrentMeal.MealName, "Supper At Ann's");
+    EXPECT_STREQ(static_cast<const HMEAL&>(*PageSlot(PageKind::kMeals)).meal().MealName, "Supper At Ann's");
 
     // The editor shows the capitalised name; whatever it returns, the page is back on the first meal.
     driver_.QueueDialog([&](DialogRobot& e) {

@@ -62,8 +62,7 @@ class PlanEditTest : public ShellTest {
   // Runs the editor, fills it in, presses OK (then Cancel when it stays open); `boxes` receives
   // the messages that OK showed.
   INT_PTR Run(int mode, const PlanInput& in, std::vector<std::string>* boxes = nullptr) {
-    EditorMode = mode;
-    HUSEREDITPORGRAM dlg;
+    HUSEREDITPORGRAM dlg(mode);
     return driver_.RunModal(dlg, [&](DialogRobot& r) {
       for (auto [id, text] : {std::pair{IDC_PLAN_NAME, in.name}, std::pair{IDC_PLAN_START_WEIGHT, in.start},
                               std::pair{IDC_PLAN_TARGET_WEIGHT, in.target}}) {
@@ -89,8 +88,7 @@ class PlanEditTest : public ShellTest {
 };
 
 TEST_F(PlanEditTest, ANameLongerThanItsRecordIsCutAsItIsTyped) {
-  EditorMode = 1;
-  HUSEREDITPORGRAM dlg;
+  HUSEREDITPORGRAM dlg(1);
   std::string shown;
   driver_.RunModal(dlg, [&](DialogRobot& r) {
     r.TypeText(IDC_PLAN_NAME, "Summer Holiday Weight Loss Programme");
@@ -130,8 +128,7 @@ TEST_F(PlanEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
 }
 
 TEST_F(PlanEditTest, WeightsThatAreNoNumberAndDatesBeforeTodayAreRefusedAsTheyAreEntered) {
-  EditorMode = 1;
-  HUSEREDITPORGRAM dlg;
+  HUSEREDITPORGRAM dlg(1);
   driver_.RunModal(dlg, [&](DialogRobot& r) {
     r.TypeText(IDC_PLAN_START_WEIGHT, "x");
     r.Focus(IDC_PLAN_TARGET_WEIGHT);
@@ -196,8 +193,7 @@ TEST_F(PlanEditTest, PoundsBecomeKilogramsAndALongNameIsCutToItsField) {
 }
 
 TEST_F(PlanEditTest, EditShowsThePlanAndStoresTheChange) {
-  EditorMode = 0;
-  HUSEREDITPORGRAM dlg;
+  HUSEREDITPORGRAM dlg(0);
   const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
     EXPECT_EQ(Text(r, IDC_PLAN_NAME), "Spring");
     EXPECT_EQ(Text(r, IDC_PLAN_START_WEIGHT), "80.00");
@@ -234,8 +230,7 @@ TEST_F(PlanEditTest, APlansDayRowsGoToItsOwnDailyDatabaseWhicheverIsOpen) {
   const WORD summer = theDataManager.CurrentPlan.ProgramID;
   ASSERT_NE(summer, spring.ProgramID);
   theDataManager.CurrentPlan = spring;
-  EditorMode = 0;
-  HUSEREDITPORGRAM dlg;
+  HUSEREDITPORGRAM dlg(0);
   ASSERT_EQ(driver_.RunModal(dlg,
                              [&](DialogRobot& r) {
                                r.PickDate(IDC_PLAN_END_DATE, Day(2026, 8, 11));
@@ -251,8 +246,7 @@ TEST_F(PlanEditTest, RefusedInsertKeepsTheDialogOpenWithTheSentence) {
   // Thirty quotes do not fit the name column once escaped, so the data layer refuses the insert.
   const std::string quotes(30, '\'');
   const ProgramRec before = theDataManager.CurrentPlan;
-  EditorMode = 1;
-  HUSEREDITPORGRAM dlg;
+  HUSEREDITPORGRAM dlg(1);
   const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
     r.Dialog().SetDlgItemText(IDC_PLAN_NAME, quotes.c_str());
     r.TypeText(IDC_PLAN_START_WEIGHT, "80");

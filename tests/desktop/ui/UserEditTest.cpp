@@ -38,8 +38,7 @@ class UserEditTest : public ShellTest {
 
   // Runs the editor in `mode`, types the input, presses OK and then Cancel when still open.
   INT_PTR Run(int mode, const UserInput& in) {
-    EditorMode = mode;
-    HUSEREDIT dlg;
+    HUSEREDIT dlg(mode);
     return driver_.RunModal(dlg, [&](DialogRobot& r) {
       if (in.units >= 0) r.ChooseComboItem(IDC_USER_UNITS, in.units);
       for (auto [id, text] : {std::pair{IDC_USER_NAME, in.name}, std::pair{IDC_USER_AGE, in.age},
@@ -59,8 +58,7 @@ class UserEditTest : public ShellTest {
 };
 
 TEST_F(UserEditTest, ANameLongerThanItsRecordIsCutAsItIsTyped) {
-  EditorMode = 1;
-  HUSEREDIT dlg;
+  HUSEREDIT dlg(1);
   std::string shown;
   driver_.RunModal(dlg, [&](DialogRobot& r) {
     r.TypeText(IDC_USER_NAME, "Bartholomew Maximilian Worthington");
@@ -217,8 +215,7 @@ TEST_F(UserEditTest, EditShowsTheStoredProfileAndTheUnitSwitchShowsTheStoredHeig
   theDataManager.CurrentUser.Units = 0;
   theDataManager.CurrentUser.Height = 175.26f;
   theDataManager.CurrentUser.Age = 35.5f;
-  EditorMode = 0;
-  HUSEREDIT dlg;
+  HUSEREDIT dlg(0);
   driver_.RunModal(dlg, [&](DialogRobot& r) {
     std::string text;
     r.Dialog().GetDlgItemText(IDC_USER_AGE, text);
@@ -254,8 +251,7 @@ TEST_F(UserEditTest, RefusedStoreKeepsTheDialogOpenWithTheSentence) {
 }
 
 TEST_F(UserEditTest, InsertUnitSwitchConvertsTheTypedHeight) {
-  EditorMode = 1;
-  HUSEREDIT dlg;
+  HUSEREDIT dlg(1);
   driver_.RunModal(dlg, [&](DialogRobot& r) {
     std::string text;
     // A new user gets the current user's unit system preselected.
