@@ -394,8 +394,17 @@ void Run::WriteBack() {
     const bool send = oldStamp == 0 || hh.changed || dt.changed || countBefore != countAfter;
     DWORD newStamp = oldStamp;
     if (send) {
+      DWORD desktopStamp = 0;
+      if (!EngineCall(__LINE__, desktopDb.GetStamp(&desktopStamp),
+                      "The desktop database '" + name + "' has no stamp", desktopDb)) {
+        mirror.Close();
+        continue;
+      }
       // A stamp that did not move would make the next run take the changed copies for equal.
-      newStamp = NextSyncStamp(oldStamp);
+      // It also passes the desktop's: another handheld synced within the same second (or
+      // before the clock was set back) left its own stamp there, and a mirror of this one
+      // that had that stamp would pair its rows with the desktop's by place.
+      newStamp = NextSyncStamp(std::max(oldStamp, desktopStamp));
       if (!SendMirror(name, oldStamp, newStamp)) {
         // The desktop keeps its change flags: the next run merges them into the mirror again.
         mirror.Close();
@@ -453,9 +462,14 @@ void Run::DesktopOverwritesHandheld() {
       desktopDb.Close();
       continue;
     }
-    const DWORD newStamp = std::max(stamp, oldStamp + 1);
     mirror.Close();
     desktopDb.Close();
+    DWORD desktopStamp = 0;
+    if (!EngineCall(__LINE__, desktopDb.GetStamp(&desktopStamp), "The desktop database '" + base + "' has no stamp",
+                    desktopDb))
+      continue;
+    // Past the desktop's stamp too, for the reason the write-back of a synchronisation gives.
+    const DWORD newStamp = std::max(stamp, NextSyncStamp(std::max(oldStamp, desktopStamp)));
     std::unique_ptr<RecordMap> map = BuildRecordMap(mirror);
     mirror.Close();
     if (!map) {
