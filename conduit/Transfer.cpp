@@ -400,6 +400,15 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   // The records are copied raw into a mirror opened without its row-id map: a close with the map
   // would write the engine's idea of the header over the header record the handheld sent.
   if (map && mirror.Open() == NOX_OK) {
+    // From here on the mirror moves away from the state its map describes, and the merge moves
+    // it further; the write-back writes the map of the state it leaves. A run that ends before
+    // (the host killed, the machine off) leaves no map, so that the next run downloads whole:
+    // the handheld's change marks are cleared by then, and an incremental download would clear
+    // the marks the mirror still holds and pair its new rows with the desktop's as unchanged.
+    if (!DeleteIfPresent(mapPath)) {
+      report.Failure(kTransferUnit, __LINE__, "Cannot delete the record map '" + mapPath + "'");
+      return fail();
+    }
     if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();

@@ -220,6 +220,38 @@ TEST_F(BothSyncProgramsTest, TwoHandheldsSyncedWithinOneSecondKeepEachOthersNewR
   EXPECT_EQ(HandheldOwnFoods("Bob"), all);
 }
 
+// A HotSync whose host ends at the nth use of a Sync Manager call, as when it is killed there.
+struct CutAt {
+  const char* call;
+  unsigned nth;
+};
+void PrintTo(const CutAt& cut, std::ostream* out) { *out << cut.call << " " << cut.nth; }
+
+class CutHotSyncTest : public BothSyncProgramsTest, public testing::WithParamInterface<CutAt> {};
+
+TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
+  HandheldStatement("Ann", AddFood("ANN OWN"));
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << "the run did not reach that call\n" << cut.out << cut.err;
+
+  HotSync("Ann");
+  const std::vector<std::string> both = {"ANN OWN", "DESK OWN"};
+  EXPECT_EQ(OwnFoods(Desktop()), both);
+  EXPECT_EQ(HandheldOwnFoods("Ann"), both);
+  HotSync("Bob");
+  EXPECT_EQ(HandheldOwnFoods("Bob"), both);
+}
+
+// After the handheld's food database reached its mirror; after the merge, as the write-back
+// begins.
+INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest, testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}),
+                         [](const testing::TestParamInfo<CutAt>& info) {
+                           return std::string(info.param.call) + std::to_string(info.param.nth);
+                         });
+
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };
 
