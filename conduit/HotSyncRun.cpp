@@ -159,20 +159,34 @@ struct Run {
   void HandheldOverwritesDesktop();
 };
 
+void EraseEntry(SyncDbList& list, int at) {
+  if (at < kSyncFirstDailySlot) {
+    list.entries[static_cast<std::size_t>(at)] = SyncDbEntry{};
+    return;
+  }
+  // Daily entries stay in plan order without gaps: the merge stops at the first empty pair.
+  std::move(list.entries.begin() + at + 1, list.entries.end(), list.entries.begin() + at);
+  list.entries.back() = SyncDbEntry{};
+  list.count = 0;
+  for (int i = 0; i < kSyncDbSlots; ++i)
+    if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
+}
+
+// True when the handheld RAM database `name` holds no record at all. Every database of the
+// product holds the engine's header record, so an empty one is what a write-back cut off between
+// creating the database and closing it leaves: it holds nothing to lose.
+bool HandheldDatabaseIsEmpty(const std::string& name) {
+  BYTE handle = 0;
+  if (SyncOpenDB(name.c_str(), 0, &handle, SYNC_MODE_READ | SYNC_MODE_SECRET) != SYNCERR_NONE) return false;
+  WORD count = 0;
+  const bool empty = SyncGetDBRecordCount(handle, &count) == SYNCERR_NONE && count == 0;
+  (void)SyncCloseDB(handle);
+  return empty;
+}
+
 void Run::SetAsideAfterFailedDownload(int slot) {
   const std::string name = handheld.entries[static_cast<std::size_t>(slot)].name;
-  auto erase = [](SyncDbList& list, int at) {
-    if (at < kSyncFirstDailySlot) {
-      list.entries[static_cast<std::size_t>(at)] = SyncDbEntry{};
-      return;
-    }
-    // Daily entries stay in plan order without gaps: the merge stops at the first empty pair.
-    std::move(list.entries.begin() + at + 1, list.entries.end(), list.entries.begin() + at);
-    list.entries.back() = SyncDbEntry{};
-    list.count = 0;
-    for (int i = 0; i < kSyncDbSlots; ++i)
-      if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
-  };
+  const auto erase = EraseEntry;
   const std::string desktopName = name + kDatabaseExtension;
   for (int i = 0; i < kSyncDbSlots; ++i) {
     if (desktop.entries[static_cast<std::size_t>(i)].name == desktopName) {
@@ -222,6 +236,12 @@ void Run::Synchronise() {
     }
     position = std::min(position + 5, 35);
     Step(Quoted("Downloading Palm database '%s'...", entry.name), position);
+    if (entry.kind == ZPO_KIND_HANDHELD && HandheldDatabaseIsEmpty(entry.name)) {
+      // Taken for missing: the desktop's copy goes to the handheld in its place.
+      EraseEntry(handheld, slot);
+      if (slot < kSyncFirstDailySlot) ++slot;
+      continue;
+    }
     bool setAside = false;
     Download(entry, slot, &setAside);
     // A daily pair set aside moved the next entry into this slot.

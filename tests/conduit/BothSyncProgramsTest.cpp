@@ -246,8 +246,9 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
 }
 
 // After the handheld's food database reached its mirror; after the merge, as the write-back
-// begins.
-INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest, testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}),
+// begins; in the middle of writing it back.
+INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
+                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3}),
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);
                          });
