@@ -172,18 +172,6 @@ void EraseEntry(SyncDbList& list, int at) {
     if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
 }
 
-// True when the handheld RAM database `name` holds no record at all. Every database of the
-// product holds the engine's header record, so an empty one is what a write-back cut off between
-// creating the database and closing it leaves: it holds nothing to lose.
-bool HandheldDatabaseIsEmpty(const std::string& name) {
-  BYTE handle = 0;
-  if (SyncOpenDB(name.c_str(), 0, &handle, SYNC_MODE_READ | SYNC_MODE_SECRET) != SYNCERR_NONE) return false;
-  WORD count = 0;
-  const bool empty = SyncGetDBRecordCount(handle, &count) == SYNCERR_NONE && count == 0;
-  (void)SyncCloseDB(handle);
-  return empty;
-}
-
 void Run::SetAsideAfterFailedDownload(int slot) {
   const std::string name = handheld.entries[static_cast<std::size_t>(slot)].name;
   const auto erase = EraseEntry;
@@ -236,14 +224,14 @@ void Run::Synchronise() {
     }
     position = std::min(position + 5, 35);
     Step(Quoted("Downloading Palm database '%s'...", entry.name), position);
-    if (entry.kind == ZPO_KIND_HANDHELD && HandheldDatabaseIsEmpty(entry.name)) {
-      // Taken for missing: the desktop's copy goes to the handheld in its place.
+    bool setAside = false;
+    Download(entry, slot, &setAside);
+    if (!entry.Used()) {
+      // An empty handheld database is taken for missing: the desktop's copy goes in its place.
       EraseEntry(handheld, slot);
       if (slot < kSyncFirstDailySlot) ++slot;
       continue;
     }
-    bool setAside = false;
-    Download(entry, slot, &setAside);
     // A daily pair set aside moved the next entry into this slot.
     if (!setAside || slot < kSyncFirstDailySlot) ++slot;
   }

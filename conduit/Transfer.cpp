@@ -344,6 +344,14 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
       report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
       return nullptr;
     }
+    // Every database of the product holds the engine's header record: an empty one is what a
+    // write-back cut off between creating the database and closing it leaves, and it holds
+    // nothing to lose. Its entry is cleared, and the run takes it for missing.
+    if (WORD records = 0; SyncGetDBRecordCount(opened, &records) == SYNCERR_NONE && records == 0) {
+      (void)SyncCloseDB(opened);
+      entry = SyncDbEntry{};
+      return nullptr;
+    }
     SyncRecordInfo info;
     info.fileHandle = opened;
     info.recordIndex = 0;
