@@ -347,7 +347,13 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     // Every database of the product holds the engine's header record: an empty one is what a
     // write-back cut off between creating the database and closing it leaves, and it holds
     // nothing to lose. Its entry is cleared, and the run takes it for missing.
-    if (WORD records = 0; SyncGetDBRecordCount(opened, &records) == SYNCERR_NONE && records == 0) {
+    WORD records = 0;
+    if (const SyncErr err = SyncGetDBRecordCount(opened, &records); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", entry.name, err));
+      (void)SyncCloseDB(opened);
+      return nullptr;
+    }
+    if (records == 0) {
       (void)SyncCloseDB(opened);
       entry = SyncDbEntry{};
       return nullptr;
