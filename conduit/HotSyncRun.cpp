@@ -159,20 +159,22 @@ struct Run {
   void HandheldOverwritesDesktop();
 };
 
+void EraseEntry(SyncDbList& list, int at) {
+  if (at < kSyncFirstDailySlot) {
+    list.entries[static_cast<std::size_t>(at)] = SyncDbEntry{};
+    return;
+  }
+  // Daily entries stay in plan order without gaps: the merge stops at the first empty pair.
+  std::move(list.entries.begin() + at + 1, list.entries.end(), list.entries.begin() + at);
+  list.entries.back() = SyncDbEntry{};
+  list.count = 0;
+  for (int i = 0; i < kSyncDbSlots; ++i)
+    if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
+}
+
 void Run::SetAsideAfterFailedDownload(int slot) {
   const std::string name = handheld.entries[static_cast<std::size_t>(slot)].name;
-  auto erase = [](SyncDbList& list, int at) {
-    if (at < kSyncFirstDailySlot) {
-      list.entries[static_cast<std::size_t>(at)] = SyncDbEntry{};
-      return;
-    }
-    // Daily entries stay in plan order without gaps: the merge stops at the first empty pair.
-    std::move(list.entries.begin() + at + 1, list.entries.end(), list.entries.begin() + at);
-    list.entries.back() = SyncDbEntry{};
-    list.count = 0;
-    for (int i = 0; i < kSyncDbSlots; ++i)
-      if (list.entries[static_cast<std::size_t>(i)].Used()) list.count = i + 1;
-  };
+  const auto erase = EraseEntry;
   const std::string desktopName = name + kDatabaseExtension;
   for (int i = 0; i < kSyncDbSlots; ++i) {
     if (desktop.entries[static_cast<std::size_t>(i)].name == desktopName) {
@@ -224,6 +226,12 @@ void Run::Synchronise() {
     Step(Quoted("Downloading Palm database '%s'...", entry.name), position);
     bool setAside = false;
     Download(entry, slot, &setAside);
+    if (!entry.Used()) {
+      // An empty handheld database is taken for missing: the desktop's copy goes in its place.
+      EraseEntry(handheld, slot);
+      if (slot < kSyncFirstDailySlot) ++slot;
+      continue;
+    }
     // A daily pair set aside moved the next entry into this slot.
     if (!setAside || slot < kSyncFirstDailySlot) ++slot;
   }
@@ -394,8 +402,17 @@ void Run::WriteBack() {
     const bool send = oldStamp == 0 || hh.changed || dt.changed || countBefore != countAfter;
     DWORD newStamp = oldStamp;
     if (send) {
+      DWORD desktopStamp = 0;
+      if (!EngineCall(__LINE__, desktopDb.GetStamp(&desktopStamp),
+                      "The desktop database '" + name + "' has no stamp", desktopDb)) {
+        mirror.Close();
+        continue;
+      }
       // A stamp that did not move would make the next run take the changed copies for equal.
-      newStamp = NextSyncStamp(oldStamp);
+      // It also passes the desktop's: another handheld synced within the same second (or
+      // before the clock was set back) left its own stamp there, and a mirror of this one
+      // that had that stamp would pair its rows with the desktop's by place.
+      newStamp = NextSyncStamp(std::max(oldStamp, desktopStamp));
       if (!SendMirror(name, oldStamp, newStamp)) {
         // The desktop keeps its change flags: the next run merges them into the mirror again.
         mirror.Close();
@@ -453,9 +470,14 @@ void Run::DesktopOverwritesHandheld() {
       desktopDb.Close();
       continue;
     }
-    const DWORD newStamp = std::max(stamp, oldStamp + 1);
     mirror.Close();
     desktopDb.Close();
+    DWORD desktopStamp = 0;
+    if (!EngineCall(__LINE__, desktopDb.GetStamp(&desktopStamp), "The desktop database '" + base + "' has no stamp",
+                    desktopDb))
+      continue;
+    // Past the desktop's stamp too, for the reason the write-back of a synchronisation gives.
+    const DWORD newStamp = std::max(stamp, NextSyncStamp(std::max(oldStamp, desktopStamp)));
     std::unique_ptr<RecordMap> map = BuildRecordMap(mirror);
     mirror.Close();
     if (!map) {

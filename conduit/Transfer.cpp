@@ -344,6 +344,20 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
       report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
       return nullptr;
     }
+    // Every database of the product holds the engine's header record: an empty one is what a
+    // write-back cut off between creating the database and closing it leaves, and it holds
+    // nothing to lose. Its entry is cleared, and the run takes it for missing.
+    WORD records = 0;
+    if (const SyncErr err = SyncGetDBRecordCount(opened, &records); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", entry.name, err));
+      (void)SyncCloseDB(opened);
+      return nullptr;
+    }
+    if (records == 0) {
+      (void)SyncCloseDB(opened);
+      entry = SyncDbEntry{};
+      return nullptr;
+    }
     SyncRecordInfo info;
     info.fileHandle = opened;
     info.recordIndex = 0;
@@ -400,6 +414,15 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   // The records are copied raw into a mirror opened without its row-id map: a close with the map
   // would write the engine's idea of the header over the header record the handheld sent.
   if (map && mirror.Open() == NOX_OK) {
+    // From here on the mirror moves away from the state its map describes, and the merge moves
+    // it further; the write-back writes the map of the state it leaves. A run that ends before
+    // (the host killed, the machine off) leaves no map, so that the next run downloads whole:
+    // the handheld's change marks are cleared by then, and an incremental download would clear
+    // the marks the mirror still holds and pair its new rows with the desktop's as unchanged.
+    if (!DeleteIfPresent(mapPath)) {
+      report.Failure(kTransferUnit, __LINE__, "Cannot delete the record map '" + mapPath + "'");
+      return fail();
+    }
     if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
       return fail();

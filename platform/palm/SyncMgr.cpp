@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,7 @@ struct Found {
 struct Fault {
   unsigned nth = 0;
   unsigned count = 0;
+  bool ends = false;  // the process ends there instead
 };
 
 struct State {
@@ -74,6 +76,8 @@ bool Injected(State& s, const char* call) {
   auto it = s.faults.find(call);
   if (it == s.faults.end()) return false;
   if (++it->second.count < it->second.nth) return false;
+  // As the host killed at this call: nothing more is written, nothing still open is saved.
+  if (it->second.ends) std::_Exit(palm::sync::kEndedByFault);
   s.faults.erase(it);
   return true;
 }
@@ -618,7 +622,13 @@ void ArmFault(const std::string& call, unsigned nth) {
     s.faults.erase(call);
     return;
   }
-  s.faults[call] = Fault{nth, 0};
+  s.faults[call] = Fault{nth, 0, false};
+}
+
+void ArmProcessEnd(const std::string& call, unsigned nth) {
+  State& s = TheState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.faults[call] = Fault{nth, 0, true};
 }
 
 void DisarmFaults() {

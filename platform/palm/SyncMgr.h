@@ -164,6 +164,10 @@ void EndSession();
 // Test switch: the `nth` call (1-based, counted from arming) of the named Sync Manager function
 // ("SyncWriteRec", ...) answers SYNCERR_INJECTED and does nothing.
 void ArmFault(const std::string& call, unsigned nth);
+// Test switch: the `nth` call of the named function ends the process at once with exit status
+// kEndedByFault, as a host killed there would end.
+inline constexpr int kEndedByFault = 137;
+void ArmProcessEnd(const std::string& call, unsigned nth);
 void DisarmFaults();
 
 }  // namespace palm::sync

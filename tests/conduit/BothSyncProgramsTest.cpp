@@ -76,7 +76,10 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses};
+    std::vector<std::pair<std::string, std::string>> set = {
+        {"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses};
+    if (!now_.empty()) set.emplace_back("TRIMVANTAGE_NOW", now_);
+    return set;
   }
   ProgramRun HotSyncHost(const std::vector<std::string>& args) const {
     return RunProgram(TV_HOTSYNC_HOST, args, Environment(), machine_.prefix().path());
@@ -106,13 +109,18 @@ class BothSyncProgramsTest : public testing::Test {
   // Food group 2's name as each program would change it.
   void EditDesktop(const std::string& name) { Tool(TV_NOXSQL_PATH, {Desktop()}, Update(name)); }
   void EditDevice(const std::string& name) { Tool(TV_NOXSQL_PATH, {Device()}, Update(name)); }
-  void EditHandheld(const std::string& user, const std::string& name) {
+  void EditHandheld(const std::string& user, const std::string& name) { HandheldStatement(user, Update(name)); }
+  // One statement on a handheld's food database, as the handheld application would run it.
+  void HandheldStatement(const std::string& user, const std::string& statement) {
     const std::string file = machine_.prefix().file("edit.hh");
     Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
-    Tool(TV_NOXSQL_PATH, {"--handheld", file}, Update(name));
+    Tool(TV_NOXSQL_PATH, {"--handheld", file}, statement);
     Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, "FoodDB")});
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
+  }
+  static std::string AddFood(const std::string& name) {
+    return "insert into Food values (1, 104, '" + name + "', 1.5, 100, 80, 5, 1, 6, 0.5, 0, 0.2, 180, 70)";
   }
   static std::string Update(const std::string& name) {
     return "update FoodGroup set FoodGroupName = '" + name + "' where FoodGroupID = 2";
@@ -128,6 +136,32 @@ class BothSyncProgramsTest : public testing::Test {
     if (rs.Open("FoodGroup", "FoodGroupID = 2") != NOX_OK || rs.GetRecordCount() != 1) return "<no group 2>";
     const char* text = rs.GetTextByName("FoodGroupName");
     return text ? text : "<null>";
+  }
+  // The names of the foods of subgroup 104 that the test added (ending in " OWN"), in key order.
+  static std::vector<std::string> OwnFoods(const std::string& file, bool handheldOrder = false) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheldOrder ? 1 : 0);
+    if (db.Open() != NOX_OK) return {"<" + file + " does not open>"};
+    CNoxRecordset rs(db);
+    if (rs.Open("Food", "FoodSubGroupID = 104") != NOX_OK) return {"<no foods>"};
+    std::vector<std::string> names;
+    for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+      if (i > 0 && rs.Move(1) != NOX_OK) return {"<unreadable>"};
+      const char* text = rs.GetTextByName("FoodName");
+      const std::string name = text ? text : "<null>";
+      if (name.ends_with(" OWN")) names.push_back(name);
+    }
+    return names;
+  }
+  std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
+    const std::string file = machine_.prefix().file("look.hh");
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    std::vector<std::string> names = OwnFoods(file, true);
+    fs::remove(file);
+    fs::remove(file + ".pdbinfo");
+    return names;
   }
   std::string HandheldGroup2(const std::string& user) const {
     const std::string file = machine_.prefix().file("look.hh");
@@ -147,6 +181,8 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   InstallFolder machine_;
+  // The clock of the programs the test starts ("YYYY-MM-DD HH:MM:SS"); the system's when empty.
+  std::string now_;
 };
 
 TEST_F(BothSyncProgramsTest, TwoHandheldsSyncAgainstOneDesktopWithoutErasingEachOther) {
@@ -167,6 +203,55 @@ TEST_F(BothSyncProgramsTest, TwoHandheldsSyncAgainstOneDesktopWithoutErasingEach
   EXPECT_NE(stranger.err.find("Carol is not a HotSync user"), std::string::npos) << stranger.err;
   EXPECT_FALSE(fs::exists(palm::sync::RamFolder("Carol")));
 }
+
+TEST_F(BothSyncProgramsTest, TwoHandheldsSyncedWithinOneSecondKeepEachOthersNewRows) {
+  // Every run of this test reads one clock: the two handhelds' syncs share their second, as
+  // they may on a fast machine or after the clock was set back.
+  now_ = "2031-06-01 12:00:00";
+  HandheldStatement("Ann", AddFood("ANN OWN"));
+  HandheldStatement("Bob", AddFood("BOB OWN"));
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  HotSync("Ann");
+  HotSync("Bob");
+  HotSync("Ann");
+  const std::vector<std::string> all = {"ANN OWN", "BOB OWN", "DESK OWN"};
+  EXPECT_EQ(OwnFoods(Desktop()), all);
+  EXPECT_EQ(HandheldOwnFoods("Ann"), all);
+  EXPECT_EQ(HandheldOwnFoods("Bob"), all);
+}
+
+// A HotSync whose host ends at the nth use of a Sync Manager call, as when it is killed there.
+struct CutAt {
+  const char* call;
+  unsigned nth;
+};
+void PrintTo(const CutAt& cut, std::ostream* out) { *out << cut.call << " " << cut.nth; }
+
+class CutHotSyncTest : public BothSyncProgramsTest, public testing::WithParamInterface<CutAt> {};
+
+TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
+  HandheldStatement("Ann", AddFood("ANN OWN"));
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << "the run did not reach that call\n" << cut.out << cut.err;
+
+  HotSync("Ann");
+  const std::vector<std::string> both = {"ANN OWN", "DESK OWN"};
+  EXPECT_EQ(OwnFoods(Desktop()), both);
+  EXPECT_EQ(HandheldOwnFoods("Ann"), both);
+  HotSync("Bob");
+  EXPECT_EQ(HandheldOwnFoods("Bob"), both);
+}
+
+// After the handheld's food database reached its mirror; after the merge, as the write-back
+// begins; in the middle of writing it back.
+INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
+                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3}),
+                         [](const testing::TestParamInfo<CutAt>& info) {
+                           return std::string(info.param.call) + std::to_string(info.param.nth);
+                         });
 
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };

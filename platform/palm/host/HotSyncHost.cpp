@@ -47,6 +47,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -461,6 +462,21 @@ int ResultCode(const char* call, long result) {
   return result == 0 ? 0 : 1;
 }
 
+// Test switch: TRIMVANTAGE_END_AT="CALL N" ends the host at the Nth use of that Sync Manager
+// call, as a host killed there, so that a test can cut a HotSync at a known step.
+void ArmProcessEndFromEnvironment() {
+  const char* env = std::getenv("TRIMVANTAGE_END_AT");
+  if (!env || !*env) return;
+  std::istringstream words(env);
+  std::string call;
+  unsigned nth = 0;
+  if (!(words >> call >> nth) || nth == 0) {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not \"CALL N\"; ignored\n", env);
+    return;
+  }
+  palm::sync::ArmProcessEnd(call, nth);
+}
+
 int RunConduit(const Options& options) {
   std::string error;
   if (!palm::host::MayHotSync(options.user, &error)) return Fail(error);
@@ -538,6 +554,7 @@ int RunConduit(const Options& options) {
     Session session;
     if (!palm::sync::BeginSession(options.user)) return Fail("the handheld of " + options.user + " cannot be reached");
     if (palm::vfs::MountCard(options.user) == 0) return Fail("the card of " + options.user + " cannot be mounted");
+    ArmProcessEndFromEnvironment();
     result = entry.openConduit(&Progress, &properties);
   }
   return ResultCode("OpenConduit", result);
