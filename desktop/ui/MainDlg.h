@@ -81,3 +81,8 @@ class CMainDlg : public CDialog {
 
 // The editors' insert (1) or edit (0) mode, set by their opener just before it runs one.
 extern int EditorMode;
+
+// A database the start cannot open or read, said with its path (caption "Error!"); then the
+// process ends with exit code 1. Going on would take the file for empty: a first start's editors
+// would offer to begin again over it.
+[[noreturn]] void EndOnUnreadableDatabase(const std::string& path);
