@@ -55,7 +55,7 @@ BOOL CTrackerApp::InitInstance() {
   }
 
   // A database that does not open is said at once: the program could only show it as empty.
-  if (theDataManager.OpenDatabases() != NOX_OK) {
+  if (theDataManager.OpenDatabases() != 0) {  // an engine code; 0 is success
     CoUninitialize();
     EndOnUnreadableDatabase(theDataManager.FailedDatabase);
   }
