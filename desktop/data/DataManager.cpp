@@ -354,20 +354,26 @@ NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
 
 NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
+  FailedDatabase.clear();
+  const auto failed = [&](NOX_ERR err) {
+    FailedDatabase = path;
+    return err;
+  };
   // The plans' daily database files, which go with their plans, are in the data folder.
   UserDatabase.DataFolder = DataFolder;
   if (!BuildPath(path, sizeof path, kUserDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = UserDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
-    return err;
+    return failed(err);
   }
-  if (const NOX_ERR err = OpenDailyDatabase(DailyDatabaseName(CurrentPlan.ProgramID).c_str())) return err;
+  if (!BuildPath(path, sizeof path, DailyDatabaseName(CurrentPlan.ProgramID).c_str())) path[0] = '\0';
+  if (const NOX_ERR err = OpenDailyDatabase(DailyDatabaseName(CurrentPlan.ProgramID).c_str())) return failed(err);
   if (!BuildPath(path, sizeof path, kFoodDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = FoodDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
-    return err;
+    return failed(err);
   }
   if (!BuildPath(path, sizeof path, kExerciseDatabaseName)) path[0] = '\0';
   if (const NOX_ERR err = ExerciseDatabase.OpenDatabase(kDataCreator, path, kDataType, &Environment, ErrorText)) {
-    return err;
+    return failed(err);
   }
   DailyDatabase.UserDatabase = &UserDatabase;
   DailyDatabase.ExerciseDatabase = &ExerciseDatabase;

@@ -232,7 +232,8 @@ class CDataManager {
 
   // Opens the user database, the daily database of CurrentPlan, the food and the exercise
   // catalogues, in this order, creating the first two when missing; stops at the first failure
-  // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText.
+  // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText
+  // and the path of the file that did not open in FailedDatabase.
   // Then lends the objects each other and the calculator.
   [[nodiscard]] NOX_ERR OpenDatabases();
   // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
@@ -262,6 +263,7 @@ class CDataManager {
   ProgramRec CurrentPlan{};
   char ErrorText[kErrorTextSize] = {};
   char DataFolder[kDataFolderSize] = {};
+  std::string FailedDatabase;
 
  private:
   // "<DataFolder>\<name>.wde" into `path`; false when it would not fit.

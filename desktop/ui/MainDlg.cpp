@@ -18,6 +18,7 @@
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/WinMessageBox.h"
 
 namespace {
 
@@ -55,16 +56,26 @@ bool FirstRecord(bool (*read)(WORD, std::vector<Record>&), WORD id, Record& reco
   return true;
 }
 
-// The number of rows of a whole table; an id of 0 becomes the first row's id.
+// The number of rows of a whole table; an id of 0 becomes the first row's id. A failed read ends
+// the program: it is no empty table.
 template <typename Record>
 int CountRowsTakingFirst(bool (*read)(WORD, std::vector<Record>&), WORD Record::*idField, DWORD& id) {
   std::vector<Record> rows;
-  if (!read(0, rows)) return 0;
+  if (!read(0, rows)) EndOnUnreadableDatabase(DatabaseFilePath(theDataManager.DataFolder, kUserDatabaseName));
   if (id == 0 && !rows.empty()) id = rows.front().*idField;
   return static_cast<int>(rows.size());
 }
 
 }  // namespace
+
+void EndOnUnreadableDatabase(const std::string& path) {
+  const std::string text = "The database file \"" + path +
+                           "\" cannot be read: it is damaged or is not a Trimvantage database. Trimvantage ends "
+                           "here, so that nothing is written over it. Put back a copy of the file from a backup, "
+                           "then start Trimvantage again.";
+  MessageBoxA(nullptr, text.c_str(), kErrorCaption, kSetupBox);
+  ExitProcess(1);
+}
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_WM_SYSCOMMAND()
@@ -139,8 +150,10 @@ BOOL CMainDlg::OnInitDialog() {
   }
   const bool showUsersPage = SetUpUserAndPlan(key);
 
-  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str())) {
-    MessageBox(mfc::LoadResourceString(40121).c_str(), kErrorCaption, kSetupBox);
+  // The plan's days would show as none, and a day shown could be written again over its row.
+  const std::string daily = DailyDatabaseName(theDataManager.CurrentPlan.ProgramID);
+  if (!theDataManager.ChangeDailyDatabase(daily.c_str())) {
+    EndOnUnreadableDatabase(DatabaseFilePath(theDataManager.DataFolder, daily));
   }
 
   if (showUsersPage) {

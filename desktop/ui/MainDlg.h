@@ -1,8 +1,8 @@
 // The desktop program's main window: a modal dialog with the menu bar, ten icon buttons and the
 // pane in which one page is shown at a time (see PageFrame.h). Its set-up checks the product
 // registry key, the current user and plan and the daily database before the first page shows;
-// without the key it ends the process with exit code 1. Closing it (close box, File/Quit) goes
-// through the backup offer.
+// without the key, or with a database that does not open or read, it says so and ends the process
+// with exit code 1. Closing it (close box, File/Quit) goes through the backup offer.
 //
 // The main window owns the open page through the page slots and closes it when it is destroyed.
 #pragma once
@@ -78,3 +78,8 @@ class CMainDlg : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 };
+
+// A database the start cannot open or read, said with its path (caption "Error!"); then the
+// process ends with exit code 1. Going on would take the file for empty: a first start's editors
+// would offer to begin again over it.
+[[noreturn]] void EndOnUnreadableDatabase(const std::string& path);

@@ -54,8 +54,11 @@ BOOL CTrackerApp::InitInstance() {
     RegCloseKey(key);
   }
 
-  // Failures are logged by the data layer and reported by the pages that meet them.
-  static_cast<void>(theDataManager.OpenDatabases());
+  // A database that does not open is said at once: the program could only show it as empty.
+  if (theDataManager.OpenDatabases() != 0) {  // an engine code; 0 is success
+    CoUninitialize();
+    EndOnUnreadableDatabase(theDataManager.FailedDatabase);
+  }
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);
   m_pMainWnd = mainWindow.get();

@@ -307,6 +307,7 @@ QWidget* MakeDatePicker(const ControlTemplate&, QWidget* parent) {
   picker->setStyle(DatePickerStyle());
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(ShortDateFormat());
+  picker->setWrapping(true);  // a field stepped past its end starts again and leaves the others
   picker->setDate(QDate::currentDate());
   // A date being typed changes with each key; it is reported once Enter is pressed or the focus
   // leaves the picker. Steps (Up, Down) and the calendar report at once.

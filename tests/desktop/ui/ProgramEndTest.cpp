@@ -172,5 +172,76 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
   EXPECT_EQ(tv::test::FolderSnapshot(prefix_.path()), before);
 }
 
+// A database file cut off, overwritten in part or replaced by other bytes: the start names the
+// file and ends, every database as it was. Taking it for an empty file would open a first start's
+// user editor, or show a user's plans as none.
+TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
+  struct Damage {
+    const char* file;
+    const char* how;  // "cut": its first 4096 bytes kept; "zero": its last 2048 bytes zeroed; "garbage"
+  };
+  const Damage damages[] = {{"UserDB.wde", "cut"},    {"UserDB.wde", "zero"},    {"UserDB.wde", "garbage"},
+                            {"FoodDB.wde", "cut"},    {"ExerDB.wde", "garbage"}, {"DailyDB1.wde", "cut"}};
+  CreateProductKey();
+  SeedUserAndPlan();
+  SetDword("CurrentUserID", 1);
+  SetDword("CurrentProgramID", 1);
+  CloseDatabases();
+  // A run that makes the plan's daily database, as the first start does.
+  driver_.AnswerMessageBoxes({IDNO});
+  ASSERT_EQ(RunProgram([](DialogRobot& r) { r.ChooseMenuItem(ID_FILE_QUIT); }), std::nullopt);
+  CloseDatabases();
+  ASSERT_TRUE(std::filesystem::exists(DataFile("DailyDB1.wde")));
+  const std::string folder = DataFile("");
+  const std::string kept = prefix_.file("kept");
+  std::filesystem::copy(folder, kept);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(std::string(d.file) + " " + d.how);
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+      std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::string path = DataFile(d.file);
+    const std::string how = d.how;
+    if (how == "cut") {
+      std::filesystem::resize_file(path, 4096);
+    } else {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      const std::string bytes = how == "zero" ? std::string(2048, '\0') : std::string(20000, 'x');
+      file.seekp(how == "zero" ? static_cast<std::streamoff>(std::filesystem::file_size(path) - bytes.size()) : 0);
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::map<std::string, std::string> before = tv::test::FolderSnapshot(folder);
+    driver_.ClearMessageBoxes();
+    bool mainWindowShown = false;
+    const std::optional<int> code = RunProgram([&](DialogRobot& r) {
+      mainWindowShown = true;
+      r.ChooseMenuItem(ID_FILE_QUIT);
+    });
+    CloseDatabases();
+    EXPECT_EQ(code, std::optional<int>(1));
+    EXPECT_FALSE(mainWindowShown);
+    std::string boxes;
+    for (const auto& box : driver_.MessageBoxes()) boxes += box.caption + ": " + box.text + "\n";
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u) << boxes;
+    EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Error!");
+    EXPECT_THAT(driver_.MessageBoxes()[0].text, HasSubstr(std::string("\\") + d.file + "\" cannot be read"));
+    // Compared whole, only the names of the files that differ printed: the files are binary.
+    const std::map<std::string, std::string> after = tv::test::FolderSnapshot(folder);
+    std::string changed;
+    for (const auto& [name, bytes] : after) {
+      // The engine's failed read of a damaged record leaves that record's attribute byte changed
+      // (an engine matter, left for it); every other file must stay as it was.
+      if (how == "zero" && name == d.file) continue;
+      const auto was = before.find(name);
+      if (was == before.end() || was->second != bytes) changed += name + " ";
+    }
+    for (const auto& [name, bytes] : before) {
+      if (!after.count(name)) changed += name + " (gone) ";
+    }
+    EXPECT_EQ(changed, "");
+  }
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -100,6 +100,39 @@ TEST_F(NotificationTest, TheUsersDateAndComboChoiceAreWhatTheProgramReadsAfterwa
   EXPECT_EQ(order, (std::vector<std::string>{"DTN_DATETIMECHANGE", "DTN_CLOSEUP"}));
 }
 
+// A step past the end of a field starts the field again and leaves the others, as the system's date
+// picker does: Up on the month of a December date is January of the same year, and Down on the
+// day of the first is the month's last day.
+TEST_F(NotificationTest, AStepPastTheEndOfADateFieldWrapsWithinTheField) {
+  struct Step {
+    WORD month, day;
+    UINT key;
+    int rights;  // where the cursor goes: at 0 it is in the month, past the month's slash in the day
+    WORD wantMonth, wantDay;
+  };
+  const Step steps[] = {{12, 16, VK_UP, 0, 1, 16}, {1, 16, VK_DOWN, 0, 12, 16}, {12, 31, VK_UP, 3, 12, 1},
+                        {2, 1, VK_DOWN, 2, 2, 28}};
+  for (const Step& s : steps) {
+    RecordingDialog dialog;
+    SYSTEMTIME read{};
+    driver.RunModal(dialog, [&](DialogRobot& r) {
+      SYSTEMTIME day{};
+      day.wYear = 2026;
+      day.wMonth = s.month;
+      day.wDay = s.day;
+      static_cast<CDateTimeCtrl*>(r.Item(kIdDate))->SetTime(&day);
+      r.PressKey(VK_HOME, kIdDate);
+      for (int i = 0; i < s.rights; ++i) r.PressKey(VK_RIGHT, kIdDate);
+      r.PressKey(s.key, kIdDate);
+      static_cast<CDateTimeCtrl*>(r.Item(kIdDate))->GetTime(&read);
+      r.Click(IDOK);
+    });
+    EXPECT_EQ(read.wYear, 2026) << s.month << "/" << s.day;
+    EXPECT_EQ(read.wMonth, s.wantMonth) << s.month << "/" << s.day;
+    EXPECT_EQ(read.wDay, s.wantDay) << s.month << "/" << s.day;
+  }
+}
+
 TEST_F(NotificationTest, ListViewItemChangesComeOldStateFirstInWindowsOrder) {
   RecordingDialog dialog;
   std::vector<RecordingDialog::Event> afterInsert, afterFirstClick, afterSecondClick, afterSetState;
