@@ -482,17 +482,19 @@ TEST_F(ZpoContainerTest, AShortReadAtOpenDoesNotCutTheFile) {
   }
 }
 
-// An open desktop file answers reads from the bytes it held at open and has taken since (a file
-// too short for its used blocks already fails at open, above); a file cut behind the open file's
-// back therefore still reads whole.
-TEST_F(ZpoContainerTest, ReadsComeFromTheBytesTheOpenFileHolds) {
-  const ZPO_DBSIZES sizes{4, 4, 16};
+// An open desktop file is mapped: a file another program cuts shorter behind its back ends the
+// process at the next read of bytes it lost (a file too short for its used blocks already fails
+// at open, above). The README says so.
+TEST_F(ZpoContainerTest, AFileCutBehindTheOpenFilesBackEndsTheProcessAtItsNextReadThere) {
+  const ZPO_DBSIZES sizes{4, 128, 128};
   ZPO_DBREF ref = CreateAndOpen(&sizes);
-  NewWith(ref, std::string(20, 'r'));
-  std::filesystem::resize_file(DiskPath(), Image().dataArea + 18);
+  NewWith(ref, std::string(12000, 'r'));
   char bytes[20];
-  ASSERT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 11000, 20), ZPO_ERR_NONE);
   EXPECT_EQ(std::string(bytes, 20), std::string(20, 'r'));
+  const std::uint64_t cut = Image().dataArea + 18;
+  std::filesystem::resize_file(DiskPath(), cut);
+  EXPECT_DEATH((void)ctx.zpoReadRecord(ref, 1, bytes, 11000, 20), "");
 }
 
 }  // namespace
