@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win/MappingFault.h"
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/ProcessWindow.h"
 #include "platform/win/Prefix.h"
@@ -700,6 +701,20 @@ HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maxi
   return handle;
 }
 
+namespace {
+
+struct MappingFault {
+  unsigned nth = 0;
+  unsigned count = 0;
+};
+
+MappingFault& MappingFaults() {
+  static MappingFault fault;
+  return fault;
+}
+
+}  // namespace
+
 void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, std::size_t bytesToMap) {
   std::shared_ptr<MappingObject> object;
   {
@@ -724,6 +739,12 @@ void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD
   }
   if (offset >= object->size || bytesToMap > object->size - offset) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  MappingFault& fault = MappingFaults();
+  if (fault.nth != 0 && ++fault.count == fault.nth) {
+    fault = MappingFault{};
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   const std::size_t length = bytesToMap ? bytesToMap : static_cast<std::size_t>(object->size - offset);
@@ -756,6 +777,9 @@ BOOL UnmapViewOfFile(const void* baseAddress) {
 }
 
 namespace win {
+
+void ArmMappingFault(unsigned nth) { MappingFaults() = MappingFault{nth, 0}; }
+void DisarmMappingFault() { MappingFaults() = MappingFault{}; }
 
 BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
   if (done) *done = 0;

@@ -13,6 +13,7 @@
 
 #include "base/Bytes.h"
 #include "engine/storage/ZpoContext.h"
+#include "platform/win/MappingFault.h"
 #include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
 
@@ -480,6 +481,24 @@ TEST_F(ZpoContainerTest, AShortReadAtOpenDoesNotCutTheFile) {
     ASSERT_EQ(ctx.zpoRemoveRecord(ref, added), ZPO_ERR_NONE);
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
   }
+}
+
+// A map that cannot be made is the storage's own error, with its sentence, and leaves the file
+// free to be opened again.
+TEST_F(ZpoContainerTest, AFileThatCannotBeMappedIsAnErrorWithItsSentence) {
+  const ZPO_DBSIZES sizes{4, 16, 64};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  NewWith(ref, "kept");
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  std::uint16_t count = 0;
+  win::ArmMappingFault(1);
+  const ZPO_ERR opened = ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref);
+  win::DisarmMappingFault();
+  EXPECT_EQ(opened, ZPO_ERR_NO_MEMORY);
+  EXPECT_STREQ(CZpoContext::zpoGetErrorText(opened), "cannot allocate the memory required for the operation");
+  ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_NONE);
+  EXPECT_EQ(ReadAll(ref, 1), "kept");
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
 }
 
 // An open desktop file is mapped: a file another program cuts shorter behind its back ends the
