@@ -649,6 +649,12 @@ ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
   return WriteEntry(record, *entry);
 }
 
+ZPO_ERR ZpoContainer::KeepTableBytes(std::uint16_t firstBlock, std::uint16_t blocks, std::uint16_t record) {
+  if (ZPO_ERR err = KeepOldBytes(0, kHeaderSize)) return err;
+  if (ZPO_ERR err = KeepOldBytes(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), kOwnerSize * blocks)) return err;
+  return KeepOldBytes(RecordTableOffset() + kEntrySize * (record - 1u), kEntrySize);
+}
+
 ZPO_ERR ZpoContainer::Extend(std::uint16_t blocks) {
   return SetLength(BlockOffset(UsedBlocks() + 1u) +
                    static_cast<std::uint64_t>(blocks) * BlockSize());
@@ -679,6 +685,7 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   }
   if (start == firstFree_) firstFree_ = taken ? taken : RecordCapacity() + 1u;
   if (taken == 0) return ZPO_ERR_FAILED;
+  if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
   if (ZPO_ERR err = Extend(needed)) return err;
   if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
   SetCounts(static_cast<std::uint16_t>(RecordCount() + 1), static_cast<std::uint16_t>(used + needed));
@@ -921,6 +928,7 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
     const std::uint16_t used = UsedBlocks();
     if (static_cast<std::uint32_t>(used) + more > BlockCapacity()) return ZPO_ERR_NO_SPACE;
+    if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     if (ZPO_ERR err = Extend(more)) return err;
     if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));

@@ -162,6 +162,9 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep);
   // Frees the record's blocks, leaves a deletion marker and compacts.
   [[nodiscard]] ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
+  // Keeps the old bytes of the header, the owners of `blocks` blocks from `firstBlock` and the
+  // record's entry, which a growth changes, so that they reach the journal in one write.
+  [[nodiscard]] ZPO_ERR KeepTableBytes(std::uint16_t firstBlock, std::uint16_t blocks, std::uint16_t record);
   [[nodiscard]] ZPO_ERR Extend(std::uint16_t blocks);
   // The owners of the used blocks to change (desktop: the memory copy itself, card: read into
   // scratch), and a mark per used block for owners changed but not yet written (all clear).
