@@ -107,10 +107,10 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
   std::unique_ptr<ZpoContainer> container;
   if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
   if (ZPO_ERR err = container->CheckHeader()) return err;
-  if (ZPO_ERR err = container->CheckTables()) return err;
   if (kind == ZPO_KIND_DESKTOP) {
-    if (ZPO_ERR err = container->LoadMirror()) return err;
+    if (ZPO_ERR err = container->MapFile()) return err;
   }
+  if (ZPO_ERR err = container->CheckTables()) return err;
   // The header and both tables name the file in each statement's journal.
   if (ZPO_ERR err = ZpoJournal::Make(kind, volume, path, container->file_, container->DataOffset(), &container->journal_)) {
     return err;
@@ -125,6 +125,7 @@ ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path
 ZpoContainer::~ZpoContainer() {
   while (journal_ && journal_->InStatement()) (void)EndStatement();
   journal_.reset();
+  zpoFileUnmap(&map_);
   (void)zpoFileClose(kind_, file_);
 }
 
@@ -261,31 +262,31 @@ ZPO_ERR ZpoContainer::MoveAt(std::uint64_t offset, std::uint32_t length, void* i
   return err == ZPO_ERR_NONE && done == length ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
-// A read the mirror holds is answered from it; one reaching past the end of the file fails, as
-// the short read from the file would.
+// A read past the end of a mapped file fails, as the short read from the file would.
 ZPO_ERR ZpoContainer::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
-  if (!mirrored_) return MoveAt(offset, length, buffer, nullptr);
-  if (offset + length > mirror_.size()) return ZPO_ERR_FAILED;
-  if (length) std::memcpy(buffer, mirror_.data() + offset, length);
+  if (!Mapped()) return MoveAt(offset, length, buffer, nullptr);
+  if (offset + length > length_) return ZPO_ERR_FAILED;
+  if (length) std::memcpy(buffer, map_.view + offset, length);
   return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoContainer::PutAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
+  if (!Mapped()) return MoveAt(offset, length, nullptr, buffer);
+  if (offset + length > length_) return ZPO_ERR_FAILED;
+  std::uint32_t done = 0;
+  return zpoFileWriteMapped(map_, offset, length, buffer, &done) == ZPO_ERR_NONE && done == length ? ZPO_ERR_NONE
+                                                                                                   : ZPO_ERR_FAILED;
 }
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
-  if (Deferring() && offset + length > mirror_.size()) {
-    if (ZPO_ERR err = ResizeDeferred(offset + length)) return err;
-  }
-  if (Deferring()) {
-    if (length == 0) return ZPO_ERR_NONE;
-    std::memcpy(mirror_.data() + offset, buffer, length);
-    dirty_.emplace_back(offset, offset + length);
-    return ZPO_ERR_NONE;
+  // A mapped file is lengthened first, as writing to a file does.
+  if (Mapped() && offset + length > length_) {
+    if (ZPO_ERR err = SetLength(offset + length)) return err;
   }
   if (ZPO_ERR err = FlushJournal()) return err;
   NoteFileChange();
-  const ZPO_ERR result = MoveAt(offset, length, nullptr, buffer);
-  MirrorWrite(result, offset, buffer, length);
-  return result;
+  return PutAt(offset, buffer, length);
 }
 
 ZPO_ERR ZpoContainer::WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length) {
@@ -298,27 +299,24 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   if (length > kLargestOffset) return ZPO_ERR_FAILED;
   // Whatever a cut takes off below the statement's starting length is kept (the journal clamps).
   if (ZPO_ERR err = KeepOldBytes(length, kLargestOffset + 1 - length)) return err;
-  if (Deferring()) {
-    if (ZPO_ERR err = ResizeDeferred(length)) return err;
-    if (Deferring()) return ZPO_ERR_NONE;
-  }
   if (ZPO_ERR err = FlushJournal(true)) return err;
   NoteFileChange();
-  const ZPO_ERR result =
+  ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
-  MirrorLength(result, length);
+  if (result == ZPO_ERR_NONE && Mapped()) {
+    length_ = length;
+    if (length > map_.size) result = MapFile(length);
+  }
   if (result != ZPO_ERR_NONE) broken_ = true;
   return result;
 }
 
-std::uint64_t ZpoContainer::FileLength() const {
-  return mirrored_ ? mirror_.size() : BlockOffset(UsedBlocks() + 1u);
-}
+std::uint64_t ZpoContainer::FileLength() const { return Mapped() ? length_ : BlockOffset(UsedBlocks() + 1u); }
 
 void ZpoContainer::BeginStatement() {
   if (!journal_) return;
   if (!journal_->InStatement()) startHash_ = wholeHash_;
-  journal_->Begin(FileLength(), hashed_ ? &wholeHash_ : nullptr);
+  journal_->Begin(FileLength());
 }
 
 // The whole file's checksum after a statement, from the units it changed: each kept unit and
@@ -328,7 +326,7 @@ void ZpoContainer::UpdateWholeHash() {
   if (!hashed_) return;
   constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
   const std::uint64_t start = journal_->StartLength();
-  const std::uint64_t now = mirror_.size();
+  const std::uint64_t now = length_;
   const auto unitLength = [](std::uint64_t unit, std::uint64_t length) -> std::uint32_t {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
@@ -336,7 +334,7 @@ void ZpoContainer::UpdateWholeHash() {
   std::uint64_t hash = startHash_;
   const auto enter = [&](std::uint64_t unit) {
     if (const std::uint32_t length = unitLength(unit, now)) {
-      hash += ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+      hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
   };
   (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* old, std::uint32_t length) {
@@ -351,7 +349,7 @@ void ZpoContainer::UpdateWholeHash() {
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
     if (journal_->Kept(unit)) continue;
     if (const std::uint32_t length = unitLength(unit, start)) {
-      hash -= ZpoJournal::UnitHash(unit, mirror_.data() + unit * kUnit, length);
+      hash -= ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
     enter(unit);
   }
@@ -359,65 +357,14 @@ void ZpoContainer::UpdateWholeHash() {
   // Checked builds compare the sum with a fresh one, for files small enough to do it at every
   // statement.
 #ifndef NDEBUG
-  if (now <= (1u << 20) && hash != ZpoJournal::WholeHash(mirror_.data(), now)) std::abort();
+  if (now <= (1u << 20) && hash != ZpoJournal::WholeHash(map_.view, now)) std::abort();
 #endif
-}
-
-ZPO_ERR ZpoContainer::ResizeDeferred(std::uint64_t length) {
-  if (length <= kMirrorLimit) {
-    try {
-      mirror_.resize(length);
-      lengthChanged_ = true;
-      return ZPO_ERR_NONE;
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  // The copy cannot follow the file any further: what the statement changed so far goes to the
-  // file, and its other writes go there at once, read back from the file.
-  if (ZPO_ERR err = WriteDeferred()) {
-    broken_ = true;
-    return err;
-  }
-  MirrorLength(ZPO_ERR_FAILED, 0);
-  return ZPO_ERR_NONE;
-}
-
-ZPO_ERR ZpoContainer::WriteDeferred() {
-  if (dirty_.empty() && !lengthChanged_) return ZPO_ERR_NONE;
-  const std::uint64_t size = mirror_.size();
-  std::sort(dirty_.begin(), dirty_.end());
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
-  for (auto [start, end] : dirty_) {
-    end = std::min(end, size);  // a later cut took the rest
-    if (start >= end) continue;
-    if (!runs.empty() && start <= runs.back().second + kGatherGap) {
-      runs.back().second = std::max(runs.back().second, end);
-    } else {
-      runs.emplace_back(start, end);
-    }
-  }
-  dirty_.clear();
-  // The old bytes reach the journal before any byte of the file changes; a file only growing
-  // still needs the journal's header, which holds the length to go back to.
-  if (ZPO_ERR err = FlushJournal(true)) return err;
-  NoteFileChange();
-  for (const auto& [start, end] : runs) {
-    if (MoveAt(start, static_cast<std::uint32_t>(end - start), nullptr, mirror_.data() + start) != ZPO_ERR_NONE) {
-      return ZPO_ERR_FAILED;
-    }
-  }
-  if (lengthChanged_ && zpoFileResize(kind_, file_, static_cast<std::uint32_t>(size)) != ZPO_ERR_NONE) {
-    return ZPO_ERR_FAILED;
-  }
-  lengthChanged_ = false;
-  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
   if (undone) *undone = false;
   if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
   if (!journal_->Outermost()) return journal_->End();
-  if (!broken_ && !undo && WriteDeferred() != ZPO_ERR_NONE) broken_ = true;
   if (!broken_ && !undo) {
     UpdateWholeHash();
     if (journal_->End() == ZPO_ERR_NONE) {
@@ -436,32 +383,30 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
 
 ZPO_ERR ZpoContainer::UndoStatement() {
   const std::uint64_t start = journal_->StartLength();
-  const auto apply = [this](bool toFile) {
-    return journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
-      if (toFile) return MoveAt(offset, length, nullptr, bytes);
-      std::memcpy(mirror_.data() + offset, bytes, length);
-      return ZPO_ERR_NONE;
-    });
-  };
   // The file took only what followed the journal's writes of the old bytes: if it cannot take
-  // them back, the side file keeps them for the next open, and nothing may follow meanwhile.
-  if (fileChanged_ &&
-      (apply(true) != ZPO_ERR_NONE || zpoFileResize(kind_, file_, static_cast<std::uint32_t>(start)) != ZPO_ERR_NONE)) {
-    journal_->Hold();
-    broken_ = true;
-    return ZPO_ERR_FAILED;
-  }
-  fileChanged_ = false;
-  dirty_.clear();
-  lengthChanged_ = false;
-  if (mirrored_) {
-    try {
-      mirror_.resize(start);
-      (void)apply(false);
-    } catch (const std::bad_alloc&) {
-      MirrorLength(ZPO_ERR_FAILED, 0);  // read again from the file below
+  // them back, the side file keeps them for the next open, and nothing may follow meanwhile. Its
+  // length comes back first, so that the old bytes of a cut land inside the file.
+  if (fileChanged_) {
+    ZPO_ERR err = zpoFileResize(kind_, file_, static_cast<std::uint32_t>(start)) == ZPO_ERR_NONE ? ZPO_ERR_NONE
+                                                                                               : ZPO_ERR_FAILED;
+    if (err == ZPO_ERR_NONE && Mapped()) {
+      length_ = start;
+      if (start > map_.size) err = MapFile(start);
+    }
+    if (err == ZPO_ERR_NONE) {
+      err = journal_->EachKept([this](std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
+        return PutAt(offset, bytes, length);
+      });
+    }
+    if (err != ZPO_ERR_NONE) {
+      journal_->Hold();
+      broken_ = true;
+      hashed_ = false;  // the file is neither as before nor as after the statement
+      return ZPO_ERR_FAILED;
     }
   }
+  fileChanged_ = false;
+  wholeHash_ = startHash_;
   if (journal_->EndUndone() != ZPO_ERR_NONE) {
     journal_->Hold();
     broken_ = true;
@@ -479,8 +424,12 @@ ZPO_ERR ZpoContainer::Reload() {
   for (BlockCache& slot : blockCache_) slot = BlockCache{};
   nextCacheSlot_ = 0;
   NoteChangeOfAll();
-  if (kind_ == ZPO_KIND_DESKTOP && !mirrored_) {
-    if (ZPO_ERR err = LoadMirror()) return err;
+  if (kind_ == ZPO_KIND_DESKTOP) {
+    // A map that could not follow the file's length is made again.
+    if (ZPO_ERR err = Mapped() ? zpoFileLength(kind_, file_, &length_) : MapFile()) {
+      zpoFileUnmap(&map_);
+      return err == ZPO_ERR_NO_MEMORY ? err : ZPO_ERR_FAILED;
+    }
   }
   if (ZPO_ERR err = ReadAt(0, header_, kHeaderSize)) return err;
   if (ZPO_ERR err = CheckHeader()) return err;
@@ -491,6 +440,14 @@ ZPO_ERR ZpoContainer::Reload() {
 
 ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
   if (!journal_) return ZPO_ERR_NONE;
+  if (Mapped() && journal_->InStatement() && !journal_->Identified()) {
+    if (!hashed_) {
+      wholeHash_ = ZpoJournal::WholeHash(map_.view, length_);
+      hashed_ = true;
+    }
+    startHash_ = wholeHash_;
+    journal_->Identify(wholeHash_);
+  }
   const ZPO_ERR err =
       journal_->Keep(offset, length, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); });
   if (err != ZPO_ERR_NONE) broken_ = true;
@@ -504,63 +461,14 @@ ZPO_ERR ZpoContainer::FlushJournal(bool always) {
   return err;
 }
 
-ZPO_ERR ZpoContainer::LoadMirror() {
-  constexpr std::uint32_t kChunk = 1u << 20;
-  std::vector<std::uint8_t> bytes;
-  if (zpoFileSeek(kind_, file_, 0) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-  for (;;) {
-    if (bytes.size() + kChunk > kMirrorLimit + static_cast<std::size_t>(kChunk)) return ZPO_ERR_NONE;  // too large
-    const std::size_t had = bytes.size();
-    try {
-      bytes.resize(had + kChunk);
-    } catch (const std::bad_alloc&) {
-      return ZPO_ERR_NONE;  // reads simply keep going to the file
-    }
-    // A read that comes back short has more to give; only one that moves nothing is the end of
-    // the file. Taking a short read for the end would leave the mirror without the file's tail,
-    // whose bytes would read as zeros once a write lengthened the mirror.
-    std::uint32_t filled = 0;
-    while (filled < kChunk) {
-      std::uint32_t done = 0;
-      if (zpoFileRead(kind_, file_, kChunk - filled, bytes.data() + had + filled, &done) != ZPO_ERR_NONE) {
-        return ZPO_ERR_FAILED;
-      }
-      if (done == 0) break;
-      filled += done;
-    }
-    bytes.resize(had + filled);
-    if (filled < kChunk) break;
-  }
-  if (bytes.size() > kMirrorLimit) return ZPO_ERR_NONE;
-  mirror_ = std::move(bytes);
-  mirrored_ = true;
-  wholeHash_ = ZpoJournal::WholeHash(mirror_.data(), mirror_.size());
-  hashed_ = true;
-  return ZPO_ERR_NONE;
-}
-
-// Writing past the end of a file fills the gap with zeros, and so does lengthening it.
-void ZpoContainer::MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length) {
-  hashed_ = false;  // only a statement's end brings the checksum up to date
-  if (!mirrored_) return;
-  if (result != ZPO_ERR_NONE) return MirrorLength(result, 0);
-  MirrorLength(ZPO_ERR_NONE, std::max<std::uint64_t>(mirror_.size(), offset + length));
-  if (mirrored_ && length) std::memcpy(mirror_.data() + offset, buffer, length);
-}
-
-void ZpoContainer::MirrorLength(ZPO_ERR result, std::uint64_t length) {
+ZPO_ERR ZpoContainer::MapFile(std::uint64_t atLeast) {
+  zpoFileUnmap(&map_);
   hashed_ = false;
-  if (!mirrored_) return;
-  if (result == ZPO_ERR_NONE && length <= kMirrorLimit) {
-    try {
-      mirror_.resize(length);
-      return;
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  // The file's bytes are no longer known for sure: reads go back to the file.
-  mirrored_ = false;
-  std::vector<std::uint8_t>().swap(mirror_);
+  if (zpoFileLength(kind_, file_, &length_) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+  const std::uint64_t capacityEnd = BlockOffset(BlockCapacity() + 1u);
+  const std::uint64_t size = std::min(std::max({length_, capacityEnd, atLeast}), kLargestOffset + 1);
+  if (ZPO_ERR err = zpoFileMap(kind_, file_, size, &map_)) return err == ZPO_ERR_NO_MEMORY ? err : ZPO_ERR_FAILED;
+  return ZPO_ERR_NONE;
 }
 
 // ---- tables ----
@@ -710,30 +618,41 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
     return ZPO_ERR_NONE;
   }
   const std::uint32_t blockSize = BlockSize();
-  std::uint32_t at = offset;
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
-  // Pieces of a mirrored file's write reach only the mirror until the statement ends (see
-  // WriteDeferred), so one call per piece costs no system call.
-  while (at < end) {
-    const std::uint32_t within = at % blockSize;
-    // Blocks that follow each other in the file move in one transfer.
-    std::uint32_t last = at / blockSize;
-    while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
-    const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
-    const std::uint64_t fileOffset = BlockOffset(blocks[at / blockSize]) + within;
-    const std::uint32_t done = at - offset;
-    if (ZPO_ERR err = into ? ReadAt(fileOffset, into + done, piece) : WriteAt(fileOffset, from + done, piece)) {
-      return err;
+  // Calls `move` with each piece: the file offset, the offset in the caller's bytes, the length.
+  const auto eachPiece = [&](const auto& move) -> ZPO_ERR {
+    std::uint32_t at = offset;
+    while (at < end) {
+      // Blocks that follow each other in the file move in one transfer.
+      std::uint32_t last = at / blockSize;
+      while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
+      const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
+      if (ZPO_ERR err = move(BlockOffset(blocks[at / blockSize]) + at % blockSize, at - offset, piece)) return err;
+      at += piece;
     }
-    at += piece;
+    return ZPO_ERR_NONE;
+  };
+  if (into) {
+    return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return ReadAt(at, into + done, piece); });
   }
-  return ZPO_ERR_NONE;
+  // The old bytes of every piece go to the journal in one write before the first piece changes
+  // (a record spread over the file, such as a row list, changes hundreds of pieces at once).
+  if (ZPO_ERR err = eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) { return KeepOldBytes(at, piece); })) {
+    return err;
+  }
+  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteAt(at, from + done, piece); });
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {
   if (entry->attr & ZPO_ATTR_MODIFIED) return ZPO_ERR_NONE;  // the file says so already
   entry->attr |= ZPO_ATTR_MODIFIED;
   return WriteEntry(record, *entry);
+}
+
+ZPO_ERR ZpoContainer::KeepTableBytes(std::uint16_t firstBlock, std::uint16_t blocks, std::uint16_t record) {
+  if (ZPO_ERR err = KeepOldBytes(0, kHeaderSize)) return err;
+  if (ZPO_ERR err = KeepOldBytes(BlockTableOffset() + kOwnerSize * (firstBlock - 1u), kOwnerSize * blocks)) return err;
+  return KeepOldBytes(RecordTableOffset() + kEntrySize * (record - 1u), kEntrySize);
 }
 
 ZPO_ERR ZpoContainer::Extend(std::uint16_t blocks) {
@@ -766,6 +685,7 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   }
   if (start == firstFree_) firstFree_ = taken ? taken : RecordCapacity() + 1u;
   if (taken == 0) return ZPO_ERR_FAILED;
+  if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
   if (ZPO_ERR err = Extend(needed)) return err;
   if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
   SetCounts(static_cast<std::uint16_t>(RecordCount() + 1), static_cast<std::uint16_t>(used + needed));
@@ -1008,6 +928,7 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
     const std::uint16_t used = UsedBlocks();
     if (static_cast<std::uint32_t>(used) + more > BlockCapacity()) return ZPO_ERR_NO_SPACE;
+    if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     if (ZPO_ERR err = Extend(more)) return err;
     if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     SetCounts(RecordCount(), static_cast<std::uint16_t>(used + more));

@@ -4,8 +4,7 @@
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
 // never carries free blocks. Every change's old bytes first go into the rollback journal
-// (ZpoJournal), whose statements the open undoes when a process stopped inside one; a card file
-// takes each change at once, a desktop file at the statement's end (see Deferring). A statement
+// (ZpoJournal), whose statements the open undoes when a process stopped inside one. A statement
 // that fails is undone at its end (see EndStatement). The writes of each
 // step are still ordered so that a file written without a journal and stopped halfway opens
 // wherever the format allows, with every record as it was or as the step made it; the open checks
@@ -13,9 +12,9 @@
 // the header or the journal the container answers every record call with ZPO_ERR_FAILED until its
 // statement ends and is undone.
 //
-// A desktop file keeps both tables, and (up to 64 MiB) a copy of its bytes that serves every
-// read, in memory while it is open; a card file reads and writes each entry in the file when it
-// is needed. Any file failure, short transfer or damaged structure
+// A desktop file keeps both tables in memory while it is open, and its bytes mapped (shared):
+// reads and writes are the map's, and a write changes only the bytes it changes. A card file
+// reads and writes each entry in the file when it is needed. Any file failure, short transfer or damaged structure
 // (counts, block numbers or offsets that do not fit the capacities or the file) answers
 // ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed.
 #pragma once
@@ -116,32 +115,33 @@ class ZpoContainer final : public ZpoStore {
   std::uint64_t BlockOffset(std::uint32_t block) const;
   std::uint16_t BlocksFor(std::uint16_t size) const;
 
-  // Reads into `into`, or writes `from` when `into` is null.
+  // Reads into `into`, or writes `from` when `into` is null, through the file calls.
   [[nodiscard]] ZPO_ERR MoveAt(std::uint64_t offset, std::uint32_t length, void* into, const void* from);
+  // Writes into the map when there is one, else through the file calls; nothing is kept first.
+  [[nodiscard]] ZPO_ERR PutAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   // A write of the header or a table: its failure leaves the container broken.
   [[nodiscard]] ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR SetLength(std::uint64_t length);
-  // The file's length as far as the container knows it: every byte for a desktop file, the used
+  // The file's length as far as the container knows it: every byte for a mapped file, the used
   // blocks' end for a card file (bytes past it belong to no record).
   std::uint64_t FileLength() const;
   // Puts the old bytes of [offset, offset + length) into the journal before they change; a
   // failure leaves the container broken, as a change that cannot be undone must not be made.
+  // The statement's first call names the file in the journal (see hashed_).
   [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
   [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
-  // Writes the outermost statement's old bytes back into the file (when it took any) and the
-  // memory copy, ends the statement and reloads.
+  // Writes the outermost statement's old bytes back into the file (when it took any), ends the
+  // statement and reloads.
   [[nodiscard]] ZPO_ERR UndoStatement();
   [[nodiscard]] ZPO_ERR Reload();
   void NoteFileChange() {
     if (journal_ && journal_->InStatement()) fileChanged_ = true;
   }
-  // Desktop files: reads the whole file into mirror_ (left off for a file above kMirrorLimit).
-  [[nodiscard]] ZPO_ERR LoadMirror();
-  // Brings mirror_ in line with a write or a length change the file took; drops it on failure.
-  void MirrorWrite(ZPO_ERR result, std::uint64_t offset, const void* buffer, std::uint32_t length);
-  void MirrorLength(ZPO_ERR result, std::uint64_t length);
+  // Desktop files: maps the file (again), over its length or the capacity's end if longer, so
+  // that growing within the capacity needs no new map. A map that cannot be made is an error.
+  [[nodiscard]] ZPO_ERR MapFile(std::uint64_t atLeast = 0);
 
   static Entry DecodeEntry(const std::uint8_t* raw);
   // Entries and owners, from the memory copies (desktop) or the file (card).
@@ -162,6 +162,9 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR ShedBlocks(std::uint16_t record, Entry entry, std::uint16_t keep);
   // Frees the record's blocks, leaves a deletion marker and compacts.
   [[nodiscard]] ZPO_ERR MakeMarker(std::uint16_t record, Entry entry);
+  // Keeps the old bytes of the header, the owners of `blocks` blocks from `firstBlock` and the
+  // record's entry, which a growth changes, so that they reach the journal in one write.
+  [[nodiscard]] ZPO_ERR KeepTableBytes(std::uint16_t firstBlock, std::uint16_t blocks, std::uint16_t record);
   [[nodiscard]] ZPO_ERR Extend(std::uint16_t blocks);
   // The owners of the used blocks to change (desktop: the memory copy itself, card: read into
   // scratch), and a mark per used block for owners changed but not yet written (all clear).
@@ -187,31 +190,17 @@ class ZpoContainer final : public ZpoStore {
   std::uint32_t firstFree_ = 1;       // no entry below this record number is free
   std::vector<Entry> entries_;        // entry i is record i + 1
   std::vector<std::uint16_t> owners_; // entry i is block i + 1
-  // Desktop files: every byte of the file while it is open, so that reads never go to the file.
-  // Outside a statement a write reaches the mirror once the file took it; a failed write drops
-  // the mirror, so that reads go back to the file.
-  static constexpr std::uint32_t kMirrorLimit = 64u << 20;
-  // Changed pieces no further apart than this go to the file in one call: a system call costs
-  // about what copying this many bytes does.
-  static constexpr std::uint32_t kGatherGap = 64u << 10;
-  bool mirrored_ = false;
-  std::vector<std::uint8_t> mirror_;
-  // Inside a statement a mirrored file's writes and length changes reach the mirror only; the
-  // statement's end writes its old bytes to the journal in one call, then the changed ranges
-  // (neighbours closer than kGatherGap in one call, the bytes between taken from the mirror),
-  // then the length. A statement thus costs a few system calls however many pieces it changes,
-  // and a process stopped before its end has changed nothing in the file.
-  bool Deferring() const { return mirrored_ && journal_ && journal_->InStatement(); }
-  [[nodiscard]] ZPO_ERR WriteDeferred();
-  // Gives the mirror a statement's new length; one that would pass kMirrorLimit (or cannot be
-  // had) ends the deferral for the rest of the statement, its changes so far written first.
-  [[nodiscard]] ZPO_ERR ResizeDeferred(std::uint64_t length);
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> dirty_;  // [start, end) the file lacks
-  bool lengthChanged_ = false;
+  // Desktop files: the file's bytes, mapped while it is open, and its length (the map may reach
+  // past it, see zpoFileMap). Every write to the map goes through PutAt, after the journal holds
+  // the old bytes it changes: a process killed anywhere leaves the journal ahead of the file.
+  ZpoFileMap map_;
+  std::uint64_t length_ = 0;
+  bool Mapped() const { return map_.view != nullptr; }
   bool fileChanged_ = false;  // the running statement has written to the file
-  // Mirrored files: the checksum of every byte (ZpoJournal::WholeHash), which names the file in
-  // each statement's journal; kept up to date by each statement's end, dropped (and the first
-  // bytes name the file instead) when the mirror is.
+  // Mapped files: the checksum of every byte (ZpoJournal::WholeHash), which names the file in
+  // each statement's journal. The first statement that changes the file takes it (one pass over
+  // the file per open, none for an open that only reads); each statement's end brings it up to
+  // date from the units it changed.
   bool hashed_ = false;
   std::uint64_t wholeHash_ = 0;
   std::uint64_t startHash_ = 0;  // as the running statement began

@@ -191,3 +191,47 @@ ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to) {
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? ZPO_ERR_NONE : WindowsFailure();
 }
+
+ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMap* map) {
+  *map = ZpoFileMap{};
+  if (kind != ZPO_KIND_DESKTOP || size == 0) return ZPO_ERR_NOT_SUPPORTED;
+  HANDLE mapping = CreateFileMappingA(file.handle, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+                                      static_cast<DWORD>(size & 0xFFFFFFFFu), nullptr);
+  if (!mapping) return WindowsFailure();
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+  if (!view) {
+    const ZPO_ERR err = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ZPO_ERR_NO_MEMORY : ZPO_ERR_NOT_SUPPORTED;
+    FormatLastError();
+    CloseHandle(mapping);
+    return err;
+  }
+  *map = ZpoFileMap{mapping, static_cast<std::uint8_t*>(view), size};
+  return ZPO_ERR_NONE;
+}
+
+void zpoFileUnmap(ZpoFileMap* map) {
+  if (map->view) UnmapViewOfFile(map->view);
+  if (map->mapping) CloseHandle(map->mapping);
+  *map = ZpoFileMap{};
+}
+
+ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uint32_t length, const void* buffer,
+                           std::uint32_t* done) {
+  *done = 0;
+  if (!map.view || offset > map.size || length > map.size - offset) return ZPO_ERR_NOT_SUPPORTED;
+  DWORD moved = 0;
+  const BOOL ok = win::WriteView(map.view + offset, buffer, length, &moved);
+  *done = moved;
+  return ok ? ZPO_ERR_NONE : WindowsFailure();
+}
+
+ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length) {
+  *length = 0;
+  if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
+  DWORD high = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low = GetFileSize(file.handle, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return WindowsFailure();
+  *length = (static_cast<std::uint64_t>(high) << 32) | low;
+  return ZPO_ERR_NONE;
+}

@@ -38,6 +38,26 @@ struct ZpoFileRef {
 // name unless someone holds it open. The card's file calls have no rename: 1.
 [[nodiscard]] ZPO_ERR zpoFileRename(ZPO_KIND kind, const char* from, const char* to);
 
+// Desktop files only: the file's bytes mapped shared, so that reads and writes are the file's
+// without a system call. The view reaches `size` bytes, which may pass the file's end (see
+// CreateFileMappingA): bytes past it must not be touched until zpoFileResize lengthens the file
+// over them. The card's file calls have no mapping: 1. A view for which memory or address space
+// lacks: ZPO_ERR_NO_MEMORY (8).
+struct ZpoFileMap {
+  HANDLE mapping = nullptr;
+  std::uint8_t* view = nullptr;
+  std::uint64_t size = 0;
+};
+[[nodiscard]] ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMap* map);
+// Gives a view and its mapping back; nothing to do for an empty map.
+void zpoFileUnmap(ZpoFileMap* map);
+// Every write to a mapped file goes through here (the file fault switch reaches it); *done tells
+// what really moved.
+[[nodiscard]] ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uint32_t length,
+                                         const void* buffer, std::uint32_t* done);
+// The file's length now.
+[[nodiscard]] ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length);
+
 // Puts the system's message for GetLastError() into the shared buffer and returns that buffer.
 const char* FormatLastError();
 // The shared buffer as the last FormatLastError left it ("" before the first failure).

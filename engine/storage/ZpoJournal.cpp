@@ -234,12 +234,18 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   return zpoFileDelete(kind, volume, path.c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
-void ZpoJournal::Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash) {
+void ZpoJournal::Begin(std::uint64_t fileLength) {
   if (depth_++ > 0) return;
   startLength_ = std::min(fileLength, kLargestOffset);
-  identityWhole_ = wholeHash != nullptr;
-  identified_ = identityWhole_;
-  identity_ = identityWhole_ ? *wholeHash : 0;
+  identityWhole_ = false;
+  identified_ = false;
+  identity_ = 0;
+}
+
+void ZpoJournal::Identify(std::uint64_t wholeHash) {
+  identityWhole_ = true;
+  identified_ = true;
+  identity_ = wholeHash;
 }
 
 ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {

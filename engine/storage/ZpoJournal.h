@@ -13,9 +13,10 @@
 //
 // The journal names the file it belongs to: the identity of the database file (desktop files: its
 // volume and index, which a file renamed or moved over the name does not share) and a checksum of
-// its bytes as the statement began: of every byte for a file the container keeps a copy of in
-// memory (a sum over 64-byte units, which each statement brings up to date from the units it
-// changed), else of its first bytes (the header and the tables, up to 64 KiB). An open that
+// its bytes as the statement began: of every byte for a file the container maps (a sum over
+// 64-byte units, taken by the first statement that changes the file and brought up to date by
+// each statement from the units it changed), else of its first bytes (the header and the
+// tables, up to 64 KiB). An open that
 // finds a journal of another file under the name (the file was replaced whole, by a sync, an
 // import or another program) deletes it without writing anything back: nothing of the file
 // there is lost, as the statement the journal guarded changed a file that is gone. The
@@ -85,9 +86,12 @@ class ZpoJournal {
   [[nodiscard]] static ZPO_ERR Follow(ZPO_KIND kind, const char* from, const char* to);
 
   // Statements nest; only the outermost one's end clears the journal. `fileLength` is the
-  // database's length when the outermost one begins, `wholeHash` (when known) the checksum of
-  // all its bytes then.
-  void Begin(std::uint64_t fileLength, const std::uint64_t* wholeHash = nullptr);
+  // database's length when the outermost one begins.
+  void Begin(std::uint64_t fileLength);
+  // Names the file by the checksum of all its bytes (WholeHash) as the running statement began,
+  // in place of its first bytes; given before the statement's first Keep, or not at all.
+  void Identify(std::uint64_t wholeHash);
+  bool Identified() const { return identified_; }
   // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
   bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
   bool InStatement() const { return depth_ > 0; }

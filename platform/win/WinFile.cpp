@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win/MappingFault.h"
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/ProcessWindow.h"
 #include "platform/win/Prefix.h"
@@ -54,9 +56,24 @@ struct FileObject {
 // ERROR_INVALID_HANDLE instead of being dereferenced; shared ownership keeps an object alive
 // while a call on another thread is still using it. Files are still written and closed while the
 // process exits, so the table is never destroyed.
+// A file mapping object: its file stays open while the object lives.
+struct MappingObject {
+  std::shared_ptr<FileObject> file;
+  std::uint64_t size = 0;
+  bool writable = false;
+};
+
+// A view: what UnmapViewOfFile gives back to the system.
+struct View {
+  std::size_t length = 0;
+  std::shared_ptr<FileObject> file;  // the descriptor must outlive the view's pages
+};
+
 struct HandleTable {
   std::mutex mutex;
   std::map<HANDLE, std::shared_ptr<FileObject>> handles;
+  std::map<HANDLE, std::shared_ptr<MappingObject>> mappings;
+  std::map<const void*, View> views;
 };
 
 HandleTable& Handles() {
@@ -201,6 +218,8 @@ constexpr Sentence kSentences[] = {
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
     {ERROR_DIRECTORY, "The name is not a folder."},
+    {ERROR_FILE_INVALID, "The file is empty and cannot be mapped."},
+    {ERROR_MAPPED_ALIGNMENT, "A view of a file must start at a multiple of the page size."},
     {ERROR_INVALID_WINDOW_HANDLE, "The window is gone."},
     {ERROR_CLASS_ALREADY_EXISTS, "A window of that class is there already."},
 };
@@ -498,7 +517,10 @@ BOOL CloseHandle(HANDLE handle) {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.handles.find(handle);
-    if (it == table.handles.end()) return win::CloseProcessHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
+    if (it == table.handles.end()) {
+      if (table.mappings.erase(handle) == 1) return TRUE;
+      return win::CloseProcessHandle(handle) ? TRUE : Fail(ERROR_INVALID_HANDLE);
+    }
     object = std::move(it->second);
     table.handles.erase(it);
   }
@@ -638,6 +660,136 @@ std::string ErrorSentence(DWORD code) {
                                 sizeof text, nullptr);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
   return std::string(text, length);
+}
+
+}  // namespace win
+
+HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                          const char* name) {
+  if (security || name || (protect != PAGE_READONLY && protect != PAGE_READWRITE)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return nullptr;
+  if (!object->canRead || (protect == PAGE_READWRITE && !object->canWrite)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  std::uint64_t size = (static_cast<std::uint64_t>(maximumSizeHigh) << 32) | maximumSizeLow;
+  if (size == 0) {
+    struct stat st;
+    if (fstat(object->fd, &st) != 0) {
+      SetLastError(win::ErrorFromErrno(errno));
+      return nullptr;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    if (size == 0) {
+      SetLastError(ERROR_FILE_INVALID);
+      return nullptr;
+    }
+  }
+  auto mapping = std::make_shared<MappingObject>();
+  mapping->file = std::move(object);
+  mapping->size = size;
+  mapping->writable = protect == PAGE_READWRITE;
+  HANDLE handle = mapping.get();
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.mappings.emplace(handle, std::move(mapping));
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+namespace {
+
+struct MappingFault {
+  unsigned nth = 0;
+  unsigned count = 0;
+};
+
+MappingFault& MappingFaults() {
+  static MappingFault fault;
+  return fault;
+}
+
+}  // namespace
+
+void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, std::size_t bytesToMap) {
+  std::shared_ptr<MappingObject> object;
+  {
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.mappings.find(mapping);
+    if (it != table.mappings.end()) object = it->second;
+  }
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const bool writing = (desiredAccess & FILE_MAP_WRITE) != 0;
+  if (writing && !object->writable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const std::uint64_t offset = (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow;
+  if (offset % static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) != 0) {
+    SetLastError(ERROR_MAPPED_ALIGNMENT);
+    return nullptr;
+  }
+  if (offset >= object->size || bytesToMap > object->size - offset) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  MappingFault& fault = MappingFaults();
+  if (fault.nth != 0 && ++fault.count == fault.nth) {
+    fault = MappingFault{};
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const std::size_t length = bytesToMap ? bytesToMap : static_cast<std::size_t>(object->size - offset);
+  void* base = mmap(nullptr, length, PROT_READ | (writing ? PROT_WRITE : 0), MAP_SHARED, object->file->fd,
+                    static_cast<off_t>(offset));
+  if (base == MAP_FAILED) {
+    SetLastError(win::ErrorFromErrno(errno, ERROR_NOT_ENOUGH_MEMORY));
+    return nullptr;
+  }
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.views[base] = View{length, object->file};
+  SetLastError(ERROR_SUCCESS);
+  return base;
+}
+
+BOOL UnmapViewOfFile(const void* baseAddress) {
+  View view;
+  {
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.views.find(baseAddress);
+    if (it == table.views.end()) return Fail(ERROR_INVALID_PARAMETER);
+    view = std::move(it->second);
+    table.views.erase(it);
+  }
+  // The pages' changes are the file's already: nothing is lost by dropping them.
+  munmap(const_cast<void*>(baseAddress), view.length);
+  return TRUE;
+}
+
+namespace win {
+
+void ArmMappingFault(unsigned nth) { MappingFaults() = MappingFault{nth, 0}; }
+void DisarmMappingFault() { MappingFaults() = MappingFault{}; }
+
+BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
+  if (done) *done = 0;
+  if (!at || (!bytes && count > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  const FileFault injected = DesktopFaults().Take(true);
+  if (injected == FileFault::kFail) return Fail(ERROR_WRITE_FAULT);
+  if (injected == FileFault::kShort) count /= 2;
+  if (count) std::memcpy(at, bytes, count);
+  if (done) *done = count;
+  return TRUE;
 }
 
 }  // namespace win

@@ -12,6 +12,7 @@
 // Windows error code; FormatMessageA turns such a code into this layer's own sentence.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win/WinTypes.h"
@@ -108,6 +109,30 @@ inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 // Both paths on one drive.
 BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags);
 
+// File mappings over mmap, shared: what a view's bytes become is the file's at once (in the page
+// cache, as WriteFile's writes are), and a read of a view sees the file as it is.
+// Unlike Windows, a mapping object never changes its file: a maximum size above the file's
+// length does not lengthen the file, and the file's length may change under a view. A view may
+// thus reach past the file's end; the bytes there are not the file's, and touching them ends the
+// process (SIGBUS) until SetEndOfFile lengthens the file over them. The same holds for a view
+// whose file another program cuts shorter.
+inline constexpr DWORD PAGE_READONLY = 0x02;
+inline constexpr DWORD PAGE_READWRITE = 0x04;
+inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
+inline constexpr DWORD FILE_MAP_READ = 0x0004;
+inline constexpr DWORD ERROR_FILE_INVALID = 1006;
+inline constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
+
+// A mapping object of an open file, of the given maximum size (0: the file's length now, which
+// must not be 0: ERROR_FILE_INVALID); nullptr on failure. PAGE_READWRITE needs a file opened for
+// writing. The object keeps the file open for its views; CloseHandle closes it.
+HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                          const char* name);
+// A view of `bytesToMap` bytes from the offset (a multiple of the page size, else
+// ERROR_MAPPED_ALIGNMENT; 0 bytes: up to the object's maximum size); nullptr on failure.
+void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, std::size_t bytesToMap);
+BOOL UnmapViewOfFile(const void* baseAddress);
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
@@ -162,5 +187,10 @@ bool FileFaultGiven();
 // the device's file calls (platform/ce) go through these handles but stand for another machine's
 // transfers, armed and counted on their own.
 BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults);
+
+// Writes `count` bytes into a view of a file (MapViewOfFile, FILE_MAP_WRITE) at `at`: every write
+// to a mapped file goes through here, so that the desktop's switch counts and faults it as it
+// does WriteFile's (a fault moves nothing, or half the bytes when short).
+BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done);
 
 }  // namespace win

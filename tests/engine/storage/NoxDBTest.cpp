@@ -13,6 +13,7 @@
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxFunctions.h"
 #include "engine/storage/ByteOrder.h"
+#include "platform/win/MappingFault.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/engine/storage/NoxTestHandle.h"
@@ -170,6 +171,22 @@ TEST_P(NoxDBTest, CloseReportsAFailedHeaderWriteBack) {
   EXPECT_EQ(closed, NOX_ERR_STORAGE);
   EXPECT_EQ(db.openDatabase, 0);
   // The file is no longer held, and still opens.
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
+}
+
+// A desktop file that cannot be mapped (no address space left) is refused at open as any file
+// the storage cannot open, gives up the file, and opens once the map can be made.
+TEST_P(NoxDBTest, AFileThatCannotBeMappedIsRefusedWithItsReason) {
+  NOX_DB db{};
+  Bind(&db, dir_.file("Daily.wde"));
+  ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK);
+  win::ArmMappingFault(1);
+  const NOX_ERR opened = NoxUseDatabase(&db, false);
+  win::DisarmMappingFault();
+  EXPECT_EQ(opened, NOX_ERR_OPEN_DB);
+  EXPECT_EQ(db.openDatabase, 0);
+  EXPECT_STREQ(db.errorText, "Function:NoxUseDatabase,Open Database Error On the Palm Device!");
   ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
   EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
 }

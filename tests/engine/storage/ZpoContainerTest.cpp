@@ -13,6 +13,7 @@
 
 #include "base/Bytes.h"
 #include "engine/storage/ZpoContext.h"
+#include "platform/win/MappingFault.h"
 #include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
 
@@ -482,17 +483,37 @@ TEST_F(ZpoContainerTest, AShortReadAtOpenDoesNotCutTheFile) {
   }
 }
 
-// An open desktop file answers reads from the bytes it held at open and has taken since (a file
-// too short for its used blocks already fails at open, above); a file cut behind the open file's
-// back therefore still reads whole.
-TEST_F(ZpoContainerTest, ReadsComeFromTheBytesTheOpenFileHolds) {
-  const ZPO_DBSIZES sizes{4, 4, 16};
+// A map that cannot be made is the storage's own error, with its sentence, and leaves the file
+// free to be opened again.
+TEST_F(ZpoContainerTest, AFileThatCannotBeMappedIsAnErrorWithItsSentence) {
+  const ZPO_DBSIZES sizes{4, 16, 64};
   ZPO_DBREF ref = CreateAndOpen(&sizes);
-  NewWith(ref, std::string(20, 'r'));
-  std::filesystem::resize_file(DiskPath(), Image().dataArea + 18);
+  NewWith(ref, "kept");
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  std::uint16_t count = 0;
+  win::ArmMappingFault(1);
+  const ZPO_ERR opened = ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref);
+  win::DisarmMappingFault();
+  EXPECT_EQ(opened, ZPO_ERR_NO_MEMORY);
+  EXPECT_STREQ(CZpoContext::zpoGetErrorText(opened), "cannot allocate the memory required for the operation");
+  ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_NONE);
+  EXPECT_EQ(ReadAll(ref, 1), "kept");
+  ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+}
+
+// An open desktop file is mapped: a file another program cuts shorter behind its back ends the
+// process at the next read of bytes it lost (a file too short for its used blocks already fails
+// at open, above). The README says so.
+TEST_F(ZpoContainerTest, AFileCutBehindTheOpenFilesBackEndsTheProcessAtItsNextReadThere) {
+  const ZPO_DBSIZES sizes{4, 128, 128};
+  ZPO_DBREF ref = CreateAndOpen(&sizes);
+  NewWith(ref, std::string(12000, 'r'));
   char bytes[20];
-  ASSERT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 0, 20), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoReadRecord(ref, 1, bytes, 11000, 20), ZPO_ERR_NONE);
   EXPECT_EQ(std::string(bytes, 20), std::string(20, 'r'));
+  const std::uint64_t cut = Image().dataArea + 18;
+  std::filesystem::resize_file(DiskPath(), cut);
+  EXPECT_DEATH((void)ctx.zpoReadRecord(ref, 1, bytes, 11000, 20), "");
 }
 
 }  // namespace

@@ -231,6 +231,78 @@ TEST_F(WinFileTest, HandleDoesOnlyWhatItWasOpenedFor) {
   CloseHandle(h);
 }
 
+// A view and the file calls see one set of bytes, both ways; a view reaching past the file's end
+// gains bytes as the file is lengthened, and every write to a view meets the fault switch.
+TEST_F(WinFileTest, AViewIsTheFilesBytes) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  WriteText(h, "0123456789");
+  HANDLE mapping = CreateFileMappingA(h, nullptr, PAGE_READWRITE, 0, 8192, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 10), "0123456789");
+
+  DWORD done = 0;
+  ASSERT_TRUE(win::WriteView(view + 2, "ab", 2, &done));
+  EXPECT_EQ(done, 2u);
+  EXPECT_EQ(ReadAll(h), "01ab456789");
+  ASSERT_EQ(SetFilePointer(h, 8, nullptr, FILE_BEGIN), 8u);
+  WriteText(h, "XY");
+  EXPECT_EQ(std::string(view, 10), "01ab4567XY");
+  // The file is not lengthened by its mapping; SetEndOfFile brings the view's next bytes in.
+  EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+  ASSERT_EQ(SetFilePointer(h, 20, nullptr, FILE_BEGIN), 20u);
+  ASSERT_TRUE(SetEndOfFile(h));
+  ASSERT_TRUE(win::WriteView(view + 15, "z", 1, &done));
+  EXPECT_EQ(ReadAll(h), std::string("01ab4567XY\0\0\0\0\0z\0\0\0\0", 20));
+
+  win::ArmFileFault(true, 1, win::FileFault::kFail);
+  EXPECT_FALSE(win::WriteView(view, "--", 2, &done));
+  EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+  EXPECT_EQ(done, 0u);
+  win::ArmFileFault(true, 1, win::FileFault::kShort);
+  EXPECT_TRUE(win::WriteView(view, "--", 2, &done));
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(win::FileFaultCount(), 1u);
+  win::DisarmFileFault();
+  EXPECT_EQ(std::string(view, 2), "-1");
+
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_FALSE(UnmapViewOfFile(view));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(CloseHandle(mapping));
+  EXPECT_FALSE(CloseHandle(mapping));
+  CloseHandle(h);
+}
+
+TEST_F(WinFileTest, MappingsThatCannotBeMadeSayWhy) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  EXPECT_EQ(CreateFileMappingA(h, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);  // an empty file
+  EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
+  WriteText(h, "0123456789");
+  CloseHandle(h);
+  h = Open(kPath, 0, OPEN_EXISTING, GENERIC_READ);
+  EXPECT_EQ(CreateFileMappingA(h, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  HANDLE mapping = CreateFileMappingA(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 1, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MAPPED_ALIGNMENT);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 11), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MapViewOfFile(reinterpret_cast<HANDLE>(0x1234), FILE_MAP_READ, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  // The mapping keeps the file's bytes reachable after the handle that made it is closed.
+  CloseHandle(h);
+  auto* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 10), "0123456789");
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_TRUE(CloseHandle(mapping));
+}
+
 TEST_F(WinFileTest, PositionsAndEndOfFile) {
   HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
   WriteText(h, "0123456789");
@@ -324,7 +396,8 @@ TEST(WinFormatMessage, EveryKnownCodeHasItsOwnSentence) {
                          ERROR_NOT_ENOUGH_MEMORY,   ERROR_WRITE_FAULT,   ERROR_READ_FAULT,
                          ERROR_SHARING_VIOLATION,   ERROR_HANDLE_EOF,    ERROR_FILE_EXISTS,
                          ERROR_INVALID_PARAMETER,   ERROR_DISK_FULL,     ERROR_NEGATIVE_SEEK,
-                         ERROR_DIR_NOT_EMPTY,       ERROR_ALREADY_EXISTS, ERROR_FILENAME_EXCED_RANGE};
+                         ERROR_DIR_NOT_EMPTY,       ERROR_ALREADY_EXISTS, ERROR_FILENAME_EXCED_RANGE,
+                         ERROR_FILE_INVALID,        ERROR_MAPPED_ALIGNMENT};
   const std::string generic = Format(9999);
   EXPECT_NE(generic.find("9999"), std::string::npos);
   std::set<std::string> seen;

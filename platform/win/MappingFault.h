@@ -1,0 +1,10 @@
+// Test-only: the `nth` MapViewOfFile (1-based) after arming fails as if the address space had run
+// out (ERROR_NOT_ENOUGH_MEMORY). One fault per arming.
+#pragma once
+
+namespace win {
+
+void ArmMappingFault(unsigned nth);
+void DisarmMappingFault();
+
+}  // namespace win
