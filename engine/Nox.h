@@ -40,6 +40,11 @@ struct NOX_DB {
   char errorText[256] = {};
   std::uint16_t lastRowID = 0;
   std::uint32_t changeStamp = 0;
+  // The map's size and the stamp as the open found them: a close writes the header back only when
+  // a statement of this open changed either, so that opening and closing a damaged file, whose
+  // header disagrees with the records found, leaves it as it was.
+  std::uint16_t mapSizeAtOpen = 0;
+  std::uint32_t stampAtOpen = 0;
   // The entries (row id, flags) of the record-id lists and change logs read last, each kept for
   // as long as its record's storage stamp (new at every change of the record) is the one it was
   // read or written under.

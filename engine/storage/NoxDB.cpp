@@ -76,6 +76,8 @@ void ResetMap(NOX_DB* db) {
   db->rowIDMap.clear();
   db->rowIDMap.shrink_to_fit();
   db->mapCapacity = 0;
+  db->mapSizeAtOpen = 0;
+  db->stampAtOpen = 0;
 }
 
 bool GrowMapOrTell(NOX_DB* db, std::uint32_t newCapacity) {
@@ -357,6 +359,8 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
     db->highestRowID = header.u16(NOX_DBHEADER::kRowIDMapSize);
     db->changeStamp = header.u32(NOX_DBHEADER::kChangeStamp);
     result = BuildRowIDMap(db, zpo, storageCount);
+    db->mapSizeAtOpen = HighestMappedRecord(db);
+    db->stampAtOpen = db->changeStamp;
   }
   if (result != NOX_OK) {
     (void)zpo->zpoCloseDatabase(ref);  // the failed open is the error reported
@@ -374,9 +378,9 @@ NOX_ERR NoxCloseDatabase(NOX_DB* db) {
   CZpoContext* zpo = NoxGetContext(db);
   NOX_ERR result = NOX_OK;
   if (zpo && db->openDatabase != 0) {
-    if (!db->rowIDMap.empty()) {
+    const std::uint16_t mapSize = HighestMappedRecord(db);
+    if (!db->rowIDMap.empty() && (mapSize != db->mapSizeAtOpen || db->changeStamp != db->stampAtOpen)) {
       NOX_DBHEADER header;
-      const std::uint16_t mapSize = HighestMappedRecord(db);
       // A header that cannot be read cannot be brought up to date either: the close fails.
       if (NoxReadDBHeader(db, 1, &header) != ZPO_ERR_NONE) {
         result = NOX_ERR_STORAGE;

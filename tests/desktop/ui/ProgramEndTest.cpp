@@ -230,9 +230,6 @@ TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
     const std::map<std::string, std::string> after = tv::test::FolderSnapshot(folder);
     std::string changed;
     for (const auto& [name, bytes] : after) {
-      // The engine's failed read of a damaged record leaves that record's attribute byte changed
-      // (an engine matter, left for it); every other file must stay as it was.
-      if (how == "zero" && name == d.file) continue;
       const auto was = before.find(name);
       if (was == before.end() || was->second != bytes) changed += name + " ";
     }

@@ -107,6 +107,36 @@ TEST_P(NoxDBTest, OpenAndCloseWithoutChangeKeepsEveryByte) {
   EXPECT_EQ(ReadFileBytes(dir_.file("Food.wde")), before);
 }
 
+// A header whose map size disagrees with the records found, as damage leaves it: opening and
+// closing without a statement leaves it so, where the close used to write the map it found.
+TEST_P(NoxDBTest, OpenAndCloseOfAFileWhoseHeaderDisagreesKeepsEveryByte) {
+  NOX_DB db{};
+  Bind(&db, dir_.file("Food.wde"));
+  ASSERT_EQ(NoxCreateDatabase(&db, nullptr), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db, true), NOX_OK);
+  NOX_DBHEADER header;
+  ASSERT_EQ(NoxReadDBHeader(&db, 1, &header), ZPO_ERR_NONE);
+  header.setU16(NOX_DBHEADER::kRowIDMapSize, 17);
+  ASSERT_EQ(NoxWriteDBHeader(&db, 1, header), ZPO_ERR_NONE);
+  ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+  const Bytes before = ReadFileBytes(dir_.file("Food.wde"));
+
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
+  EXPECT_EQ(NoxRowIDToRecord(&db, 1), 1);
+  ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+  EXPECT_EQ(ReadFileBytes(dir_.file("Food.wde")), before);
+
+  // A statement's change is still written back, with the map as found.
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
+  db.changeStamp = 777;
+  ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db, true), NOX_OK);
+  ASSERT_EQ(NoxReadDBHeader(&db, 1, &header), ZPO_ERR_NONE);
+  EXPECT_EQ(header.u16(NOX_DBHEADER::kRowIDMapSize), 1);
+  EXPECT_EQ(header.u32(NOX_DBHEADER::kChangeStamp), 777u);
+  EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK);
+}
+
 TEST_P(NoxDBTest, HeaderInfoStampsAndCloseWriteBack) {
   NOX_DB db{};
   ASSERT_EQ(mkdir(dir_.file("sub").c_str(), 0700), 0);
