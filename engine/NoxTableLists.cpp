@@ -63,6 +63,17 @@ class RowIDSet {
     if (bits_.empty()) return std::find(few_.begin(), few_.end(), id) != few_.end();
     return (bits_[id / 64u] >> (id % 64u)) & 1u;
   }
+  // The first entry from `from` on, of the `count` entries of `list` (row id and flags in turn),
+  // whose row id is in the set; `count` when none is.
+  std::size_t Next(const std::uint16_t* list, std::size_t from, std::size_t count) const {
+    if (bits_.empty() && few_.size() == 1) {
+      const std::uint16_t only = few_[0];
+      while (from < count && list[2 * from] != only) ++from;
+      return from;
+    }
+    while (from < count && !Contains(list[2 * from])) ++from;
+    return from;
+  }
   // Adds a row id to a set made empty; false when it was in already.
   bool Add(std::uint16_t id) {
     const bool had = Contains(id);
@@ -531,23 +542,24 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
   // The kept entries in front of the first one taken out stay where they are stored; only the
-  // entries from there on are written, each moved down over the ones taken out.
+  // entries from there on are written, each moved down over the ones taken out. The kept runs
+  // between entries taken out are copied whole: a list is long and a statement takes out few.
   std::size_t firstMoved = count;
   std::vector<std::uint16_t> moved;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t runStart = 0;
+  for (std::size_t i = named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
     const std::uint16_t id = list[2 * i];
-    if (named.Contains(id)) {
-      if (gone.empty()) {
-        firstMoved = i;
-        moved.reserve(2 * (count - i));
-      }
-      gone.push_back(id);
-    } else if (!gone.empty()) {
-      moved.push_back(id);
-      moved.push_back(list[2 * i + 1]);
+    if (gone.empty()) {
+      firstMoved = i;
+      moved.reserve(2 * (count - i));
+    } else {
+      moved.insert(moved.end(), list + 2 * runStart, list + 2 * i);
     }
+    gone.push_back(id);
+    runStart = i + 1;
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
+  moved.insert(moved.end(), list + 2 * runStart, list + 2 * count);
   const std::size_t keptCount = count - gone.size();
   NOX_ERR result = NOX_OK;
   // Until the list itself is rewritten the table keeps its old list and count, so that a failed
