@@ -2,6 +2,7 @@
 #include "engine/storage/ZpoJournal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <random>
@@ -12,13 +13,87 @@ using namespace base::bytes;
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', 'J'};
+constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', '2'};
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
-// FNV-1a: enough to tell a record cut short or left from another statement from a whole one.
-std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
+// The journal's layout: "TVR2" for what this build writes; "TVRJ" for the layout of the builds
+// before it, which an open still writes back (a journal a killed process of one of them left).
+// The two differ only in their checksums: the earlier one summed a record byte by byte (FNV-1a)
+// and named the file by UnitHashBefore; the present one reads eight bytes a step in four
+// independent lanes, so that a statement's old bytes (a shifted row list, tens of KB) cost a
+// fraction of the copy that keeps them.
+enum class Layout { kBefore, kLanes };
+constexpr std::uint8_t kMagicBefore[4] = {'T', 'V', 'R', 'J'};
+
+std::uint32_t ChecksumBefore(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
   return hash;
+}
+
+std::uint64_t UnitHashBefore(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
+  std::uint8_t padded[ZpoJournal::kHashUnit] = {};
+  std::memcpy(padded, bytes, std::min(length, ZpoJournal::kHashUnit));
+  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t at = 0; at < ZpoJournal::kHashUnit; at += 8) {
+    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  return hash;
+}
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+
+std::uint64_t Round(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * kPrime2, 31) * kPrime1; }
+
+// Four lanes of eight bytes, each a chain of its own, then the rest eight bytes and one byte a
+// step; the end mixes every bit into every other, as the sums of units need.
+std::uint64_t LaneHash(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed) {
+  std::uint64_t a = seed + kPrime1 + kPrime2;
+  std::uint64_t b = seed + kPrime2;
+  std::uint64_t c = seed;
+  std::uint64_t d = seed - kPrime1;
+  std::size_t at = 0;
+  for (; at + 32 <= length; at += 32) {
+    a = Round(a, GetU64LE(bytes + at));
+    b = Round(b, GetU64LE(bytes + at + 8));
+    c = Round(c, GetU64LE(bytes + at + 16));
+    d = Round(d, GetU64LE(bytes + at + 24));
+  }
+  std::uint64_t hash = std::rotl(a, 1) + std::rotl(b, 7) + std::rotl(c, 12) + std::rotl(d, 18) + length;
+  for (; at + 8 <= length; at += 8) hash = std::rotl(hash ^ Round(0, GetU64LE(bytes + at)), 27) * kPrime1 + kPrime3;
+  for (; at < length; ++at) hash = std::rotl(hash ^ (bytes[at] * kPrime3), 11) * kPrime1;
+  hash ^= hash >> 33;
+  hash *= kPrime2;
+  hash ^= hash >> 29;
+  hash *= kPrime3;
+  hash ^= hash >> 32;
+  return hash;
+}
+
+// Enough to tell a record cut short or left from another statement from a whole one.
+std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed = 0) {
+  return static_cast<std::uint32_t>(LaneHash(bytes, length, seed));
+}
+
+std::uint32_t RecordChecksum(Layout layout, const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length) {
+  if (layout == Layout::kBefore) return ChecksumBefore(old, length, ChecksumBefore(head, 12));
+  return Checksum(old, length, LaneHash(head, 12, 0));
+}
+
+std::uint32_t HeaderChecksum(Layout layout, const std::uint8_t* header) {
+  return layout == Layout::kBefore ? ChecksumBefore(header, 40) : Checksum(header, 40);
+}
+
+std::uint64_t WholeHashOf(Layout layout, const std::uint8_t* bytes, std::uint64_t length) {
+  if (layout == Layout::kLanes) return ZpoJournal::WholeHash(bytes, length);
+  std::uint64_t sum = 0;
+  for (std::uint64_t at = 0; at < length; at += ZpoJournal::kHashUnit) {
+    sum += UnitHashBefore(at / ZpoJournal::kHashUnit, bytes + at,
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(ZpoJournal::kHashUnit, length - at)));
+  }
+  return sum;
 }
 
 ZPO_ERR WriteFileAt(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset, const void* bytes, std::uint32_t length) {
@@ -52,7 +127,7 @@ void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offse
   PutU32LE(head, number);
   PutU32LE(head + 4, offset);
   PutU32LE(head + 8, length);
-  PutU32LE(head + 12, Checksum(old, length, Checksum(head, 12)));
+  PutU32LE(head + 12, RecordChecksum(Layout::kLanes, head, old, length));
 }
 
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
@@ -86,19 +161,25 @@ struct Record {
   const std::uint8_t* old;
 };
 
-// The records of the statement a journal's valid header names; none for a cleared header.
-bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* records) {
-  if (bytes.size() < ZpoJournal::kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
-      GetU32LE(bytes.data() + 40) != Checksum(bytes.data(), 40)) {
+// The records of the statement a journal's valid header names, in either layout; none for a
+// cleared header.
+bool ReadStatement(const std::vector<std::uint8_t>& bytes, Layout* layout, std::vector<Record>* records) {
+  if (bytes.size() < ZpoJournal::kHeaderSize) return false;
+  if (std::memcmp(bytes.data(), kMagic, 4) == 0) {
+    *layout = Layout::kLanes;
+  } else if (std::memcmp(bytes.data(), kMagicBefore, 4) == 0) {
+    *layout = Layout::kBefore;
+  } else {
     return false;
   }
+  if (GetU32LE(bytes.data() + 40) != HeaderChecksum(*layout, bytes.data())) return false;
   const std::uint32_t number = GetU32LE(bytes.data() + 4);
   std::size_t at = ZpoJournal::kHeaderSize;
   while (bytes.size() - at >= ZpoJournal::kRecordHead) {
     const std::uint8_t* head = bytes.data() + at;
     const std::uint32_t size = GetU32LE(head + 8);
     if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
-        GetU32LE(head + 12) != Checksum(head + ZpoJournal::kRecordHead, size, Checksum(head, 12))) {
+        GetU32LE(head + 12) != RecordChecksum(*layout, head, head + ZpoJournal::kRecordHead, size)) {
       break;
     }
     records->push_back({GetU32LE(head + 4), size, head + ZpoJournal::kRecordHead});
@@ -109,8 +190,8 @@ bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* 
 
 // Whether the journal's header names the open database file: its identity, and the checksum of
 // its first bytes once the old bytes are laid over them.
-ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header, const std::vector<Record>& records,
-                  bool* belongs) {
+ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::uint8_t* header,
+                  const std::vector<Record>& records, bool* belongs) {
   *belongs = false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -134,7 +215,7 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header
     if (record.offset >= length) continue;
     std::memcpy(bytes.data() + record.offset, record.old, std::min(record.size, length - record.offset));
   }
-  const std::uint64_t identity = whole ? ZpoJournal::WholeHash(bytes.data(), length) : IdentityOf(bytes.data(), length);
+  const std::uint64_t identity = whole ? WholeHashOf(layout, bytes.data(), length) : IdentityOf(bytes.data(), length);
   *belongs = identity == GetU64LE(header + 16);
   return ZPO_ERR_NONE;
 }
@@ -145,14 +226,10 @@ ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* database
     : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}
 
 std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
-  std::uint8_t padded[kHashUnit] = {};
-  std::memcpy(padded, bytes, std::min(length, kHashUnit));
-  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
-  for (std::uint32_t at = 0; at < kHashUnit; at += 8) {
-    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-  }
-  return hash;
+  if (length >= kHashUnit) return LaneHash(bytes, kHashUnit, unit);
+  std::uint8_t padded[kHashUnit] = {};  // the file's last unit
+  std::memcpy(padded, bytes, length);
+  return LaneHash(padded, kHashUnit, unit);
 }
 
 std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
@@ -211,8 +288,9 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   std::vector<Record> records;
   ZPO_ERR err = ReadWhole(kind, file, &bytes);
   bool belongs = false;
-  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &records)) {
-    err = BelongsTo(kind, database, bytes.data(), records, &belongs);
+  Layout layout = Layout::kLanes;
+  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &layout, &records)) {
+    err = BelongsTo(kind, database, layout, bytes.data(), records, &belongs);
   }
   if (err == ZPO_ERR_NONE && belongs) {
     for (const Record& record : records) {
@@ -334,7 +412,7 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
     PutU64LE(header + 16, identity_);
     PutU64LE(header + 24, fileVolume_);
     PutU64LE(header + 32, fileIndex_);
-    PutU32LE(header + 40, Checksum(header, 40));
+    PutU32LE(header + 40, HeaderChecksum(Layout::kLanes, header));
   }
   const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
                               static_cast<std::uint32_t>(records_.size() - from));

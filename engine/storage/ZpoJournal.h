@@ -27,7 +27,7 @@
 // the journal keeps in memory until the statement ends.
 //
 // Layout, every number little-endian at its offset:
-//   header (44 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//   header (44 bytes): "TVR2", the statement's number (4), the database file's length before the
 //     statement (4), the count of first bytes the file's checksum covers (4, all ones: every
 //     byte), that checksum (8), the file's volume (8) and index (8) (zeros on the card), a
 //     checksum of the 40 bytes before it (4); all zeros once the statement ended.
@@ -35,16 +35,38 @@
 //     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal or fails its checksum: a record cut short was never followed by the database write
-// it guards, and records beyond it are an earlier statement's.
+// it guards, and records beyond it are an earlier statement's. Every checksum reads eight bytes a
+// step in four independent lanes (UnitHash, and the same over any length). The builds before
+// this layout wrote "TVRJ" with the same fields, FNV-1a for the header's and the records'
+// checksums and another sum of units for the file's; an open writes back a journal of either.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZpoFile.h"
+
+// Grows a vector of bytes without zeroing them first: the journal writes every byte it adds
+// (old bytes of the file, tens of KB a statement) straight after.
+template <class T>
+struct ZpoUnzeroedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ZpoUnzeroedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 class ZpoJournal {
  public:
@@ -143,6 +165,7 @@ class ZpoJournal {
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
   // The header's room and then every record of the statement, kept until its end so that a
   // failed statement can be written back; the side file holds the first `flushed_` bytes.
-  std::vector<std::uint8_t> records_ = std::vector<std::uint8_t>(kHeaderSize);
+  std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>> records_ =
+      std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>>(kHeaderSize);
   std::size_t flushed_ = 0;
 };
