@@ -280,6 +280,10 @@ ZPO_ERR ZpoContainer::PutAt(std::uint64_t offset, const void* buffer, std::uint3
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  return WriteKept(offset, buffer, length);
+}
+
+ZPO_ERR ZpoContainer::WriteKept(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   // A mapped file is lengthened first, as writing to a file does.
   if (Mapped() && offset + length > length_) {
     if (ZPO_ERR err = SetLength(offset + length)) return err;
@@ -640,7 +644,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   if (ZPO_ERR err = eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) { return KeepOldBytes(at, piece); })) {
     return err;
   }
-  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteAt(at, from + done, piece); });
+  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteKept(at, from + done, piece); });
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {

@@ -2,7 +2,6 @@
 #include "engine/storage/ZpoJournal.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <random>
@@ -20,8 +19,8 @@ constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 // before it, which an open still writes back (a journal a killed process of one of them left).
 // The two differ only in their checksums: the earlier one summed a record byte by byte (FNV-1a)
 // and named the file by UnitHashBefore; the present one reads eight bytes a step in four
-// independent lanes, so that a statement's old bytes (a shifted row list, tens of KB) cost a
-// fraction of the copy that keeps them.
+// independent lanes with one full product per sixteen bytes, so that a statement's old bytes (a
+// shifted row list, tens of KB) cost a fraction of the copy that keeps them.
 enum class Layout { kBefore, kLanes };
 constexpr std::uint8_t kMagicBefore[4] = {'T', 'V', 'R', 'J'};
 
@@ -44,32 +43,37 @@ std::uint64_t UnitHashBefore(std::uint64_t unit, const std::uint8_t* bytes, std:
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+// Fixed words (the fraction of pi) that the file's words are mixed with before they multiply.
+constexpr std::uint64_t kKey[8] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                   0x082EFA98EC4E6C89ull, 0x452821E638D01377ull, 0xBE5466CF34E90C6Cull,
+                                   0xC0AC29B7C97C50DDull, 0x3F84D5B5B5470917ull};
 
-std::uint64_t Round(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * kPrime2, 31) * kPrime1; }
+// The two halves of the full product, folded together: every bit of either factor reaches the
+// result, which a plain 64-bit product does not give its low bits.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
 
-// Four lanes of eight bytes, each a chain of its own, then the rest eight bytes and one byte a
-// step; the end mixes every bit into every other, as the sums of units need.
-std::uint64_t LaneHash(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed) {
-  std::uint64_t a = seed + kPrime1 + kPrime2;
-  std::uint64_t b = seed + kPrime2;
-  std::uint64_t c = seed;
-  std::uint64_t d = seed - kPrime1;
+// Two lanes of sixteen bytes a step, each a chain of its own (one product per step), then eight
+// bytes and the last few; the end mixes both lanes and the length into every bit, as the sums of
+// units need.
+// Inlined, so that a unit's fixed 64 bytes take no loop.
+[[gnu::always_inline]] inline std::uint64_t LaneHash(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed) {
+  std::uint64_t a = seed ^ kKey[4];
+  std::uint64_t b = (seed * kPrime1) ^ kKey[5];
   std::size_t at = 0;
   for (; at + 32 <= length; at += 32) {
-    a = Round(a, GetU64LE(bytes + at));
-    b = Round(b, GetU64LE(bytes + at + 8));
-    c = Round(c, GetU64LE(bytes + at + 16));
-    d = Round(d, GetU64LE(bytes + at + 24));
+    a += Fold(GetU64LE(bytes + at) ^ kKey[0] ^ a, GetU64LE(bytes + at + 8) ^ kKey[1]);
+    b += Fold(GetU64LE(bytes + at + 16) ^ kKey[2] ^ b, GetU64LE(bytes + at + 24) ^ kKey[3]);
   }
-  std::uint64_t hash = std::rotl(a, 1) + std::rotl(b, 7) + std::rotl(c, 12) + std::rotl(d, 18) + length;
-  for (; at + 8 <= length; at += 8) hash = std::rotl(hash ^ Round(0, GetU64LE(bytes + at)), 27) * kPrime1 + kPrime3;
-  for (; at < length; ++at) hash = std::rotl(hash ^ (bytes[at] * kPrime3), 11) * kPrime1;
-  hash ^= hash >> 33;
-  hash *= kPrime2;
-  hash ^= hash >> 29;
-  hash *= kPrime3;
-  hash ^= hash >> 32;
-  return hash;
+  for (; at + 8 <= length; at += 8) a += Fold(GetU64LE(bytes + at) ^ kKey[6] ^ a, kKey[7]);
+  if (at < length) {
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; at + i < length; ++i) last |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+    b += Fold(last ^ kKey[6] ^ b, kKey[7]);
+  }
+  return Fold(a ^ kPrime1, kPrime2) ^ Fold(b ^ length ^ kPrime3, kPrime1);
 }
 
 // Enough to tell a record cut short or left from another statement from a whole one.

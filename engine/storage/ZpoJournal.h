@@ -35,8 +35,9 @@
 //     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal or fails its checksum: a record cut short was never followed by the database write
-// it guards, and records beyond it are an earlier statement's. Every checksum reads eight bytes a
-// step in four independent lanes (UnitHash, and the same over any length). The builds before
+// it guards, and records beyond it are an earlier statement's. Every checksum reads sixteen bytes
+// a step in two independent lanes, one full product a step (UnitHash, and the same over any
+// length). The builds before
 // this layout wrote "TVRJ" with the same fields, FNV-1a for the header's and the records'
 // checksums and another sum of units for the file's; an open writes back a journal of either.
 #pragma once
