@@ -335,17 +335,15 @@ void ZpoContainer::UpdateWholeHash() {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
   };
-  std::uint64_t hash = startHash_;
+  // The kept units' old bytes were summed as the journal kept them.
+  std::uint64_t hash = startHash_ - journal_->KeptHash();
   const auto enter = [&](std::uint64_t unit) {
     if (const std::uint32_t length = unitLength(unit, now)) {
       hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
   };
-  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* old, std::uint32_t length) {
-    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
-      hash -= ZpoJournal::UnitHash(unit, old + (unit * kUnit - offset), unitLength(unit, start));
-      enter(unit);
-    }
+  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) enter(unit);
     return ZPO_ERR_NONE;
   });
   // The units the length change reaches that no write changed below the old length.

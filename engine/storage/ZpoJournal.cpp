@@ -322,6 +322,7 @@ void ZpoJournal::Begin(std::uint64_t fileLength) {
   identityWhole_ = false;
   identified_ = false;
   identity_ = 0;
+  keptHash_ = 0;
 }
 
 void ZpoJournal::Identify(std::uint64_t wholeHash) {
@@ -380,6 +381,13 @@ ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reade
     }
     PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), records_.data() + at + kRecordHead,
                   size);
+    if (identityWhole_) {
+      for (std::uint64_t u = unit; u <= runEnd; ++u) {
+        const std::uint64_t unitAt = u * kUnit;
+        keptHash_ += UnitHash(u, records_.data() + at + kRecordHead + (unitAt - from),
+                              static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, startLength_ - unitAt)));
+      }
+    }
     for (std::uint64_t u = unit; u <= runEnd; ++u) kept_[u / 64] |= std::uint64_t{1} << (u % 64);
     unit = runEnd + 1;
   }
@@ -431,6 +439,7 @@ void ZpoJournal::Reset() {
   flushed_ = 0;
   written_ = false;
   identified_ = false;
+  keptHash_ = 0;
   std::fill(kept_.begin(), kept_.end(), 0);
   ++number_;
   depth_ = 0;

@@ -82,6 +82,7 @@ class ZpoJournal {
   static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
   static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
   static constexpr std::uint32_t kHashUnit = 64;
+  static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 
   // Reads `length` bytes of the database file at `offset` as it is now.
   using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
@@ -115,6 +116,10 @@ class ZpoJournal {
   // in place of its first bytes; given before the statement's first Keep, or not at all.
   void Identify(std::uint64_t wholeHash);
   bool Identified() const { return identified_; }
+  // For a file named by all its bytes: the sum of UnitHash over the old bytes of every unit the
+  // running statement keeps, taken as Keep copies them (while they are at hand), so that the
+  // statement's end needs only the units' new bytes.
+  std::uint64_t KeptHash() const { return keptHash_; }
   // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
   bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
   bool InStatement() const { return depth_ > 0; }
@@ -161,6 +166,7 @@ class ZpoJournal {
   bool identified_ = false;        // the statement's identity checksum is taken
   bool identityWhole_ = false;     // ... and covers every byte
   std::uint64_t identity_ = 0;
+  std::uint64_t keptHash_ = 0;     // see KeptHash
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
