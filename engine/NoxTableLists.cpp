@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ class RowIDSet {
   std::size_t Next(const std::uint16_t* list, std::size_t from, std::size_t count) const {
     if (bits_.empty() && few_.size() == 1) {
       const std::uint16_t only = few_[0];
+      // Sixteen entries a step with no branch between them, which the compiler compares as one
+      // vector: the whole list is looked through at every delete.
+      for (; from + 16 <= count; from += 16) {
+        unsigned found = 0;
+        for (std::size_t k = 0; k < 16; ++k) found |= list[2 * (from + k)] == only ? 1u : 0u;
+        if (found) break;
+      }
       while (from < count && list[2 * from] != only) ++from;
       return from;
     }
@@ -255,12 +263,13 @@ ZPO_ERR WriteEntryWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   if (NoxListRecordSize(static_cast<std::uint32_t>(total)) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  // One byte more than the span, so that a span of no entries still hands storage a buffer.
-  std::vector<std::uint8_t> bytes(kEntrySize * count + 1);
+  // One byte more than the span, so that a span of no entries still hands storage a buffer; not
+  // zeroed, as every byte of the span is put below.
+  const std::unique_ptr<std::uint8_t[]> bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kEntrySize * count + 1);
   const bool handheld = Handheld(db);
   for (std::size_t i = 0; i < 2 * count; ++i) nox::bytes::PutU16(&bytes[2 * i], words[i], handheld);
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(),
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.get(),
                                           static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
                                           static_cast<std::uint16_t>(kEntrySize * count));
   FollowWrite(db, zpo, kept, err, first, words, count);

@@ -280,6 +280,10 @@ ZPO_ERR ZpoContainer::PutAt(std::uint64_t offset, const void* buffer, std::uint3
 
 ZPO_ERR ZpoContainer::WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   if (ZPO_ERR err = KeepOldBytes(offset, length)) return err;
+  return WriteKept(offset, buffer, length);
+}
+
+ZPO_ERR ZpoContainer::WriteKept(std::uint64_t offset, const void* buffer, std::uint32_t length) {
   // A mapped file is lengthened first, as writing to a file does.
   if (Mapped() && offset + length > length_) {
     if (ZPO_ERR err = SetLength(offset + length)) return err;
@@ -331,17 +335,15 @@ void ZpoContainer::UpdateWholeHash() {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
   };
-  std::uint64_t hash = startHash_;
+  // The kept units' old bytes were summed as the journal kept them.
+  std::uint64_t hash = startHash_ - journal_->KeptHash();
   const auto enter = [&](std::uint64_t unit) {
     if (const std::uint32_t length = unitLength(unit, now)) {
       hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
   };
-  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t* old, std::uint32_t length) {
-    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
-      hash -= ZpoJournal::UnitHash(unit, old + (unit * kUnit - offset), unitLength(unit, start));
-      enter(unit);
-    }
+  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) enter(unit);
     return ZPO_ERR_NONE;
   });
   // The units the length change reaches that no write changed below the old length.
@@ -640,7 +642,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   if (ZPO_ERR err = eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) { return KeepOldBytes(at, piece); })) {
     return err;
   }
-  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteAt(at, from + done, piece); });
+  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteKept(at, from + done, piece); });
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {

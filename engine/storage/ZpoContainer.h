@@ -121,6 +121,8 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR PutAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR WriteAt(std::uint64_t offset, const void* buffer, std::uint32_t length);
+  // WriteAt of bytes whose old bytes KeepOldBytes has already given the journal.
+  [[nodiscard]] ZPO_ERR WriteKept(std::uint64_t offset, const void* buffer, std::uint32_t length);
   // A write of the header or a table: its failure leaves the container broken.
   [[nodiscard]] ZPO_ERR WriteTable(std::uint64_t offset, const void* buffer, std::uint32_t length);
   [[nodiscard]] ZPO_ERR SetLength(std::uint64_t length);

@@ -12,13 +12,92 @@ using namespace base::bytes;
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', 'J'};
+constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', '2'};
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
-// FNV-1a: enough to tell a record cut short or left from another statement from a whole one.
-std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
+// The journal's layout: "TVR2" for what this build writes; "TVRJ" for the layout of the builds
+// before it, which an open still writes back (a journal a killed process of one of them left).
+// The two differ only in their checksums: the earlier one summed a record byte by byte (FNV-1a)
+// and named the file by UnitHashBefore; the present one reads eight bytes a step in four
+// independent lanes with one full product per sixteen bytes, so that a statement's old bytes (a
+// shifted row list, tens of KB) cost a fraction of the copy that keeps them.
+enum class Layout { kBefore, kLanes };
+constexpr std::uint8_t kMagicBefore[4] = {'T', 'V', 'R', 'J'};
+
+std::uint32_t ChecksumBefore(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
   return hash;
+}
+
+std::uint64_t UnitHashBefore(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
+  std::uint8_t padded[ZpoJournal::kHashUnit] = {};
+  std::memcpy(padded, bytes, std::min(length, ZpoJournal::kHashUnit));
+  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t at = 0; at < ZpoJournal::kHashUnit; at += 8) {
+    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  return hash;
+}
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+// Fixed words (the fraction of pi) that the file's words are mixed with before they multiply.
+constexpr std::uint64_t kKey[8] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                   0x082EFA98EC4E6C89ull, 0x452821E638D01377ull, 0xBE5466CF34E90C6Cull,
+                                   0xC0AC29B7C97C50DDull, 0x3F84D5B5B5470917ull};
+
+// The two halves of the full product, folded together: every bit of either factor reaches the
+// result, which a plain 64-bit product does not give its low bits.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// Two lanes of sixteen bytes a step, each a chain of its own (one product per step), then eight
+// bytes and the last few; the end mixes both lanes and the length into every bit, as the sums of
+// units need.
+// Inlined, so that a unit's fixed 64 bytes take no loop.
+[[gnu::always_inline]] inline std::uint64_t LaneHash(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed) {
+  std::uint64_t a = seed ^ kKey[4];
+  std::uint64_t b = (seed * kPrime1) ^ kKey[5];
+  std::size_t at = 0;
+  for (; at + 32 <= length; at += 32) {
+    a += Fold(GetU64LE(bytes + at) ^ kKey[0] ^ a, GetU64LE(bytes + at + 8) ^ kKey[1]);
+    b += Fold(GetU64LE(bytes + at + 16) ^ kKey[2] ^ b, GetU64LE(bytes + at + 24) ^ kKey[3]);
+  }
+  for (; at + 8 <= length; at += 8) a += Fold(GetU64LE(bytes + at) ^ kKey[6] ^ a, kKey[7]);
+  if (at < length) {
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; at + i < length; ++i) last |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+    b += Fold(last ^ kKey[6] ^ b, kKey[7]);
+  }
+  return Fold(a ^ kPrime1, kPrime2) ^ Fold(b ^ length ^ kPrime3, kPrime1);
+}
+
+// Enough to tell a record cut short or left from another statement from a whole one.
+std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed = 0) {
+  return static_cast<std::uint32_t>(LaneHash(bytes, length, seed));
+}
+
+std::uint32_t RecordChecksum(Layout layout, const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length) {
+  if (layout == Layout::kBefore) return ChecksumBefore(old, length, ChecksumBefore(head, 12));
+  return Checksum(old, length, LaneHash(head, 12, 0));
+}
+
+std::uint32_t HeaderChecksum(Layout layout, const std::uint8_t* header) {
+  return layout == Layout::kBefore ? ChecksumBefore(header, 40) : Checksum(header, 40);
+}
+
+std::uint64_t WholeHashOf(Layout layout, const std::uint8_t* bytes, std::uint64_t length) {
+  if (layout == Layout::kLanes) return ZpoJournal::WholeHash(bytes, length);
+  std::uint64_t sum = 0;
+  for (std::uint64_t at = 0; at < length; at += ZpoJournal::kHashUnit) {
+    sum += UnitHashBefore(at / ZpoJournal::kHashUnit, bytes + at,
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(ZpoJournal::kHashUnit, length - at)));
+  }
+  return sum;
 }
 
 ZPO_ERR WriteFileAt(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset, const void* bytes, std::uint32_t length) {
@@ -52,7 +131,7 @@ void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offse
   PutU32LE(head, number);
   PutU32LE(head + 4, offset);
   PutU32LE(head + 8, length);
-  PutU32LE(head + 12, Checksum(old, length, Checksum(head, 12)));
+  PutU32LE(head + 12, RecordChecksum(Layout::kLanes, head, old, length));
 }
 
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
@@ -86,19 +165,25 @@ struct Record {
   const std::uint8_t* old;
 };
 
-// The records of the statement a journal's valid header names; none for a cleared header.
-bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* records) {
-  if (bytes.size() < ZpoJournal::kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
-      GetU32LE(bytes.data() + 40) != Checksum(bytes.data(), 40)) {
+// The records of the statement a journal's valid header names, in either layout; none for a
+// cleared header.
+bool ReadStatement(const std::vector<std::uint8_t>& bytes, Layout* layout, std::vector<Record>* records) {
+  if (bytes.size() < ZpoJournal::kHeaderSize) return false;
+  if (std::memcmp(bytes.data(), kMagic, 4) == 0) {
+    *layout = Layout::kLanes;
+  } else if (std::memcmp(bytes.data(), kMagicBefore, 4) == 0) {
+    *layout = Layout::kBefore;
+  } else {
     return false;
   }
+  if (GetU32LE(bytes.data() + 40) != HeaderChecksum(*layout, bytes.data())) return false;
   const std::uint32_t number = GetU32LE(bytes.data() + 4);
   std::size_t at = ZpoJournal::kHeaderSize;
   while (bytes.size() - at >= ZpoJournal::kRecordHead) {
     const std::uint8_t* head = bytes.data() + at;
     const std::uint32_t size = GetU32LE(head + 8);
     if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
-        GetU32LE(head + 12) != Checksum(head + ZpoJournal::kRecordHead, size, Checksum(head, 12))) {
+        GetU32LE(head + 12) != RecordChecksum(*layout, head, head + ZpoJournal::kRecordHead, size)) {
       break;
     }
     records->push_back({GetU32LE(head + 4), size, head + ZpoJournal::kRecordHead});
@@ -109,8 +194,8 @@ bool ReadStatement(const std::vector<std::uint8_t>& bytes, std::vector<Record>* 
 
 // Whether the journal's header names the open database file: its identity, and the checksum of
 // its first bytes once the old bytes are laid over them.
-ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header, const std::vector<Record>& records,
-                  bool* belongs) {
+ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::uint8_t* header,
+                  const std::vector<Record>& records, bool* belongs) {
   *belongs = false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -134,7 +219,7 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, const std::uint8_t* header
     if (record.offset >= length) continue;
     std::memcpy(bytes.data() + record.offset, record.old, std::min(record.size, length - record.offset));
   }
-  const std::uint64_t identity = whole ? ZpoJournal::WholeHash(bytes.data(), length) : IdentityOf(bytes.data(), length);
+  const std::uint64_t identity = whole ? WholeHashOf(layout, bytes.data(), length) : IdentityOf(bytes.data(), length);
   *belongs = identity == GetU64LE(header + 16);
   return ZPO_ERR_NONE;
 }
@@ -145,14 +230,10 @@ ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* database
     : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}
 
 std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length) {
-  std::uint8_t padded[kHashUnit] = {};
-  std::memcpy(padded, bytes, std::min(length, kHashUnit));
-  std::uint64_t hash = (unit + 1) * 0x9E3779B97F4A7C15ull;
-  for (std::uint32_t at = 0; at < kHashUnit; at += 8) {
-    hash = (hash ^ GetU64LE(padded + at)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-  }
-  return hash;
+  if (length >= kHashUnit) return LaneHash(bytes, kHashUnit, unit);
+  std::uint8_t padded[kHashUnit] = {};  // the file's last unit
+  std::memcpy(padded, bytes, length);
+  return LaneHash(padded, kHashUnit, unit);
 }
 
 std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
@@ -211,8 +292,9 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   std::vector<Record> records;
   ZPO_ERR err = ReadWhole(kind, file, &bytes);
   bool belongs = false;
-  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &records)) {
-    err = BelongsTo(kind, database, bytes.data(), records, &belongs);
+  Layout layout = Layout::kLanes;
+  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &layout, &records)) {
+    err = BelongsTo(kind, database, layout, bytes.data(), records, &belongs);
   }
   if (err == ZPO_ERR_NONE && belongs) {
     for (const Record& record : records) {
@@ -240,6 +322,7 @@ void ZpoJournal::Begin(std::uint64_t fileLength) {
   identityWhole_ = false;
   identified_ = false;
   identity_ = 0;
+  keptHash_ = 0;
 }
 
 void ZpoJournal::Identify(std::uint64_t wholeHash) {
@@ -298,6 +381,13 @@ ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reade
     }
     PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), records_.data() + at + kRecordHead,
                   size);
+    if (identityWhole_) {
+      for (std::uint64_t u = unit; u <= runEnd; ++u) {
+        const std::uint64_t unitAt = u * kUnit;
+        keptHash_ += UnitHash(u, records_.data() + at + kRecordHead + (unitAt - from),
+                              static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, startLength_ - unitAt)));
+      }
+    }
     for (std::uint64_t u = unit; u <= runEnd; ++u) kept_[u / 64] |= std::uint64_t{1} << (u % 64);
     unit = runEnd + 1;
   }
@@ -334,7 +424,7 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
     PutU64LE(header + 16, identity_);
     PutU64LE(header + 24, fileVolume_);
     PutU64LE(header + 32, fileIndex_);
-    PutU32LE(header + 40, Checksum(header, 40));
+    PutU32LE(header + 40, HeaderChecksum(Layout::kLanes, header));
   }
   const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
                               static_cast<std::uint32_t>(records_.size() - from));
@@ -349,6 +439,7 @@ void ZpoJournal::Reset() {
   flushed_ = 0;
   written_ = false;
   identified_ = false;
+  keptHash_ = 0;
   std::fill(kept_.begin(), kept_.end(), 0);
   ++number_;
   depth_ = 0;

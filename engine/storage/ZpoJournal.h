@@ -27,7 +27,7 @@
 // the journal keeps in memory until the statement ends.
 //
 // Layout, every number little-endian at its offset:
-//   header (44 bytes): "TVRJ", the statement's number (4), the database file's length before the
+//   header (44 bytes): "TVR2", the statement's number (4), the database file's length before the
 //     statement (4), the count of first bytes the file's checksum covers (4, all ones: every
 //     byte), that checksum (8), the file's volume (8) and index (8) (zeros on the card), a
 //     checksum of the 40 bytes before it (4); all zeros once the statement ended.
@@ -35,16 +35,39 @@
 //     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal or fails its checksum: a record cut short was never followed by the database write
-// it guards, and records beyond it are an earlier statement's.
+// it guards, and records beyond it are an earlier statement's. Every checksum reads sixteen bytes
+// a step in two independent lanes, one full product a step (UnitHash, and the same over any
+// length). The builds before
+// this layout wrote "TVRJ" with the same fields, FNV-1a for the header's and the records'
+// checksums and another sum of units for the file's; an open writes back a journal of either.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZpoFile.h"
+
+// Grows a vector of bytes without zeroing them first: the journal writes every byte it adds
+// (old bytes of the file, tens of KB a statement) straight after.
+template <class T>
+struct ZpoUnzeroedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ZpoUnzeroedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 class ZpoJournal {
  public:
@@ -59,6 +82,7 @@ class ZpoJournal {
   static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
   static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
   static constexpr std::uint32_t kHashUnit = 64;
+  static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 
   // Reads `length` bytes of the database file at `offset` as it is now.
   using Reader = std::function<ZPO_ERR(std::uint64_t offset, void* buffer, std::uint32_t length)>;
@@ -92,6 +116,10 @@ class ZpoJournal {
   // in place of its first bytes; given before the statement's first Keep, or not at all.
   void Identify(std::uint64_t wholeHash);
   bool Identified() const { return identified_; }
+  // For a file named by all its bytes: the sum of UnitHash over the old bytes of every unit the
+  // running statement keeps, taken as Keep copies them (while they are at hand), so that the
+  // statement's end needs only the units' new bytes.
+  std::uint64_t KeptHash() const { return keptHash_; }
   // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
   bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
   bool InStatement() const { return depth_ > 0; }
@@ -138,11 +166,13 @@ class ZpoJournal {
   bool identified_ = false;        // the statement's identity checksum is taken
   bool identityWhole_ = false;     // ... and covers every byte
   std::uint64_t identity_ = 0;
+  std::uint64_t keptHash_ = 0;     // see KeptHash
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
   // The header's room and then every record of the statement, kept until its end so that a
   // failed statement can be written back; the side file holds the first `flushed_` bytes.
-  std::vector<std::uint8_t> records_ = std::vector<std::uint8_t>(kHeaderSize);
+  std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>> records_ =
+      std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>>(kHeaderSize);
   std::size_t flushed_ = 0;
 };

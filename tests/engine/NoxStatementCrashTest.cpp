@@ -7,6 +7,79 @@ namespace {
 
 class NoxStatementCrashTest : public StatementCrashFixture {};
 
+// The journal as the builds before its present layout wrote it, made here byte for byte from the
+// file before and after a statement: "TVRJ", every number little-endian, the header's and each
+// record's checksum FNV-1a, the file named by a sum over its 64-byte units.
+void PutLE(FileBytes* bytes, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint32_t Fnv1a(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
+  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash;
+}
+
+std::uint64_t EarlierWholeHash(const FileBytes& file) {
+  std::uint64_t sum = 0;
+  for (std::size_t at = 0; at < file.size(); at += 64) {
+    std::uint8_t unit[64] = {};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), std::min<std::size_t>(64, file.size() - at), unit);
+    std::uint64_t hash = (at / 64 + 1) * 0x9E3779B97F4A7C15ull;
+    for (int word = 0; word < 8; ++word) {
+      std::uint64_t value = 0;
+      for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(unit[8 * word + i]) << (8 * i);
+      hash = (hash ^ value) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    sum += hash;
+  }
+  return sum;
+}
+
+void PutEarlierRecord(FileBytes* journal, std::uint32_t number, std::uint32_t offset, const std::uint8_t* old,
+                      std::uint32_t length) {
+  const std::size_t head = journal->size();
+  PutLE(journal, number, 4);
+  PutLE(journal, offset, 4);
+  PutLE(journal, length, 4);
+  PutLE(journal, Fnv1a(old, length, Fnv1a(journal->data() + head, 12)), 4);
+  journal->insert(journal->end(), old, old + length);
+}
+
+FileBytes EarlierJournal(const FileBytes& before, const FileBytes& after, std::uint64_t volume, std::uint64_t index) {
+  constexpr std::uint32_t kNumber = 0x5EED0001;
+  FileBytes journal;
+  journal.insert(journal.end(), {'T', 'V', 'R', 'J'});
+  PutLE(&journal, kNumber, 4);
+  PutLE(&journal, before.size(), 4);
+  PutLE(&journal, 0xFFFFFFFFu, 4);  // the checksum covers every byte
+  PutLE(&journal, EarlierWholeHash(before), 8);
+  PutLE(&journal, volume, 8);
+  PutLE(&journal, index, 8);
+  PutLE(&journal, Fnv1a(journal.data(), 40), 4);
+  // Each run of 64-byte units the statement changed, below the file's length before it.
+  const auto changed = [&](std::size_t unit) {
+    for (std::size_t at = unit * 64; at < std::min(before.size(), unit * 64 + 64); ++at) {
+      if (at >= after.size() || before[at] != after[at]) return true;
+    }
+    return false;
+  };
+  const std::size_t units = (before.size() + 63) / 64;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    if (!changed(unit)) continue;
+    std::size_t end = unit + 1;
+    while (end < units && changed(end)) ++end;
+    const std::size_t to = std::min(before.size(), end * 64);
+    PutEarlierRecord(&journal, kNumber, static_cast<std::uint32_t>(unit * 64), before.data() + unit * 64,
+                     static_cast<std::uint32_t>(to - unit * 64));
+    unit = end;
+  }
+  // An earlier statement's record left behind them, which must not be laid over the file.
+  const FileBytes stale(64, 0xEE);
+  PutEarlierRecord(&journal, kNumber - 1, 0, stale.data(), 64);
+  return journal;
+}
+
 TEST_P(NoxStatementCrashTest, WhereverItStopsTheNextOpenFindsTheDatabaseAsBefore) { StopAtEveryWrite(); }
 
 TEST_P(NoxStatementCrashTest, FailedAtAnyWriteItIsUndoneAndTheOpenDatabaseTakesTheNextStatement) { FailAtEveryWrite(); }
@@ -81,6 +154,25 @@ TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatRepl
       EXPECT_FALSE(FileExists(ZpoJournal::PathOf(aside.c_str())));
     }
   }
+}
+
+// A process of an earlier build killed in a statement left its journal in that build's layout:
+// the next open writes it back as that build's own open would.
+TEST_P(NoxStatementCrashTest, AJournalInTheEarlierLayoutIsStillWrittenBack) {
+  unsigned writes = 0;
+  ASSERT_EQ(RunStopped(0, &writes), NOX_OK);
+  const FileBytes after = ReadFileBytes(path_);
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  ZpoFileRef file{};
+  ASSERT_EQ(zpoFileOpen(ZPO_KIND_DESKTOP, 0, path_.c_str(), &file), ZPO_ERR_NONE);
+  EXPECT_EQ(zpoFileIdentity(ZPO_KIND_DESKTOP, file, &volume, &index), ZPO_ERR_NONE);
+  ASSERT_EQ(zpoFileClose(ZPO_KIND_DESKTOP, file), ZPO_ERR_NONE);
+  const std::string journal = ZpoJournal::PathOf(path_.c_str());
+  WriteFileBytes(journal, EarlierJournal(before_, after, volume, index));
+  Reopen("with the earlier journal beside it");
+  EXPECT_EQ(ReadFileBytes(path_) == before_, true) << "the file is not as before the statement";
+  EXPECT_FALSE(FileExists(journal));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxStatementCrashTest,
