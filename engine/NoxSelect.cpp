@@ -38,13 +38,20 @@ class Rows {
   // Entries [from, to) of these.
   Rows Slice(std::size_t from, std::size_t to) const {
     if (!run_) {
-      return Rows(Entries(picked_.begin() + static_cast<std::ptrdiff_t>(from), picked_.begin() + static_cast<std::ptrdiff_t>(to)));
+      Rows slice(Entries(picked_.begin() + static_cast<std::ptrdiff_t>(from), picked_.begin() + static_cast<std::ptrdiff_t>(to)));
+      slice.fixedLevels_ = fixedLevels_;
+      return slice;
     }
     Rows slice(list_);
     slice.from_ = from_ + from;
     slice.to_ = from_ + to;
+    slice.fixedLevels_ = fixedLevels_;
     return slice;
   }
+  // How many leading key levels are known to hold the same values in every entry: a run found
+  // equal to a constant on each of them in turn.
+  int FixedLevels() const { return fixedLevels_; }
+  void SetFixedLevels(int levels) { fixedLevels_ = levels; }
   Entries Take() && {
     if (!run_) return std::move(picked_);
     Entries taken(size());
@@ -58,6 +65,7 @@ class Rows {
   std::size_t to_ = 0;
   Entries picked_;
   bool run_ = false;
+  int fixedLevels_ = 0;
 };
 
 // The entries of `base` whose record satisfies operation `op`.
@@ -278,7 +286,14 @@ class KeyRangeSearch {
       default: return Filter(db_, desc_, where_, base, op);
     }
     if (from >= to) return Rows(Entries{});
-    return base.Slice(from, to);
+    Rows found = base.Slice(from, to);
+    // Entries equal to one constant hold one stored value, so the next key level is in key order
+    // along them without reading a row; booleans are equal by truth, whatever value they store.
+    const NOX_FLDDESC& key = desc_->fields[field];
+    if (code == NOX_OP_EQ && key.Type() != NOX_BOOLEAN && base.FixedLevels() >= key.KeyLevel() - 1) {
+      found.SetFixedLevels(key.KeyLevel());
+    }
+    return found;
   }
 
   // True when along `base` the list's key order is the order of key field `field` alone: it is the
@@ -290,11 +305,14 @@ class KeyRangeSearch {
     const int level = key.KeyLevel();
     if (level == 0 || ReadType(key) != key.Type()) return false;
     if (level == 1) return true;
-    const std::vector<int> keys = NoxKeyFieldsInLevelOrder(desc_);
+    // The key fields are looked up once per search: every later key field's comparison asks.
+    if (!keyFields_) keyFields_ = NoxKeyFieldsInLevelOrder(desc_);
+    const std::vector<int>& keys = *keyFields_;
     if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty() ||
         level > NOX_MAX_KEYS) {
       return false;
     }
+    if (base.FixedLevels() >= level - 1) return true;
     std::optional<NoxFldRead> above[NOX_MAX_KEYS];
     NOX_KEYVALUE lastKey[NOX_MAX_KEYS];
     for (int k = 0; k < level - 1; ++k) {
@@ -307,6 +325,7 @@ class KeyRangeSearch {
   NOX_DB* db_;
   NOX_TBLDESC* desc_;
   const NOX_WHERE* where_;
+  mutable std::optional<std::vector<int>> keyFields_;
 };
 
 // The entries of the table's records that `where` selects, in record-id list order, into *found.

@@ -168,6 +168,27 @@ TEST_P(NoxSelectTest, RunsOfEveryLengthAndAtEitherEndAreFoundAsAScanFindsThem) {
   EXPECT_EQ(Column(*Select("R", longest.get()), 1), Range(80, 89));
 }
 
+TEST_P(NoxSelectTest, KeysEqualOnlyByTruthLeaveTheNextLevelToBeCheckedAlongTheRun) {
+  // B(F boolean, C int32: the key): F stores 0, 1 and 2, and 1 and 2 are both true, so the rows
+  // equal to true hold two runs of C, not one key order.
+  Create("B", {{"F", NOX_BOOLEAN, 0, 1}, {"C", NOX_INT32, 0, 2}});
+  for (int c = 29; c >= 0; --c) {
+    for (int f = 0; f <= 2; ++f) {
+      ASSERT_EQ(Insert("B", {FldNumber(0, NOX_BOOLEAN, f), Fld32(1, c)}), NOX_OK) << db_.errorText;
+    }
+  }
+  for (const char* text : {"F = true and C < 5", "F = 1 and C >= 25", "F = 2 and C = 7", "F = false and C > 27"}) {
+    WherePtr where = Where("B", text);
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    const auto planned = RowIDs(*Select("B", where.get()));
+    where->mode = NOX_WHERE_EVALUATE;
+    EXPECT_EQ(planned, RowIDs(*Select("B", where.get()))) << text;
+  }
+  WherePtr truth = Where("B", "F = true and C < 5");
+  EXPECT_EQ(Select("B", truth.get())->records.size(), 10u);
+}
+
 TEST_P(NoxSelectTest, ModesAnswerEveryRecordNoneOrThoseTheClauseSelects) {
   ResultSetPtr all = Select("K", nullptr);
   ASSERT_EQ(all->RecordCount(), 100);
