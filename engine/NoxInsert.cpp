@@ -319,25 +319,29 @@ int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX
   int result = 0;
   for (int k = 0; k < keyCount && result == 0; ++k) {
     if (!keys[k].value || keys[k].field < 0 || keys[k].field >= table->FieldCount()) continue;
-    NOX_VALUE stored{};
-    GetRcdFldValue(db, rowID, table, keys[k].field, &stored);
-    result = CompareKeyValues(table->fields[keys[k].field].Type(), stored, *keys[k].value);
-    FreeValueText(&stored);
+    const NoxFldRead stored(db, rowID, table, keys[k].field);
+    result = CompareKeyValues(table->fields[keys[k].field].Type(), stored.value(), *keys[k].value);
   }
   return result;
 }
 
 // --- Insert ----------------------------------------------------------------------------------------
 
-static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {
+// `described`, when given, is the table's descriptor as NoxDescribeTable loaded it in this
+// statement; the insert works on it instead of loading its own.
+static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count,
+                                    std::unique_ptr<NOX_TBLDESC> described = nullptr) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || !values || count <= 0) {
     NoxSetError(db, "%s", kInsertNullParams);
     return NOX_ERR_PARAM;
   }
-  NOX_TBLDESC* loaded = nullptr;
-  if (const NOX_ERR err = NoxDescribeTable(db, tableName, &loaded); err != NOX_OK) return err;
-  std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  std::unique_ptr<NOX_TBLDESC> desc = std::move(described);
+  if (!desc) {
+    NOX_TBLDESC* loaded = nullptr;
+    if (const NOX_ERR err = NoxDescribeTable(db, tableName, &loaded); err != NOX_OK) return err;
+    desc.reset(loaded);
+  }
   desc->note.clear();
   if (!desc->HasFieldArray()) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
   if (desc->RecordCount() >= NOX_MAX_TABLE_RECORDS) {
@@ -511,6 +515,11 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
   desc->SetAutoCounter(counter);
   if (const NOX_ERR written = NoxStampAndWriteHeader(db, desc.get()); result == NOX_OK) result = written;
   return result;
+}
+
+NOX_ERR NoxInsertDescribed(NOX_DB* db, std::unique_ptr<NOX_TBLDESC> desc, const char* tableName, NOX_FLDVALUE* values,
+                           int count) {
+  return NoxInsertInStatement(db, tableName, values, count, std::move(desc));
 }
 
 NOX_ERR NoxInsert(NOX_DB* db, const char* tableName, NOX_FLDVALUE* values, int count) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/Nox.h"
@@ -30,6 +31,11 @@ struct NOX_KEYVALUE {
 // stored key is greater, -1 when smaller, 0 when every key field is equal. A null sorts below any
 // value. A record that cannot be read answers 0 after writing "Palm Open record operation failure!".
 int CompareRcdKey(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const NOX_KEYVALUE* keys, int keyCount);
+
+// NoxInsert's work inside a statement already begun (the insert statement's text), over `desc`:
+// the table's descriptor as NoxDescribeTable loaded it in this statement, which the insert takes.
+[[nodiscard]] NOX_ERR NoxInsertDescribed(NOX_DB* db, std::unique_ptr<NOX_TBLDESC> desc, const char* tableName,
+                                         NOX_FLDVALUE* values, int count);
 
 // Finds where a key goes in a key-ordered record-id list by bisection (first entry, last entry,
 // then the middle of a shrinking range). False when a listed record has an equal key.

@@ -429,6 +429,56 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
   ReadFldOf(db, StoredRecord(db, rowID), rowID, table, field, value);
 }
 
+bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
+                     NoxFldScratch* scratch) {
+  const NOX_FLDDESC* desc = FieldOf(table, field);
+  if (!desc || !value || !scratch) return false;
+  const NOX_TYPE type = desc->Type();
+  const bool text = IsTextField(type);
+  const std::uint32_t width = NoxFieldWidth(*desc);
+  if (type == NOX_JOIN || type == NOX_VARCHAR || IsLargeField(type) || type == NOX_CONDITION ||
+      type == NOX_CALCULATE || (!text && width > 8)) {
+    return false;
+  }
+  // The bitmap and the field in one read: a record too short for either reads as null either way.
+  const std::uint32_t at = 2u + desc->RecordOffset();
+  const std::uint32_t end = std::max<std::uint32_t>(2u + NoxBitmapSize(table->FieldCount()), at + width);
+  if (end - 2u >= sizeof scratch->bytes) return false;
+  *value = NOX_VALUE{};
+  const NOX_TYPE valueType = ReadValueType(*desc);
+  CZpoContext* zpo = NoxGetContext(db);
+  const std::uint16_t record = zpo ? NoxRowIDToRecord(db, rowID) : 0;
+  std::uint8_t* bytes = scratch->bytes;
+  if (record == 0 ||
+      zpo->zpoReadRecord(db->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end - 2u)) != ZPO_ERR_NONE ||
+      IsFldNull(bytes, static_cast<std::uint16_t>(field))) {
+    SetNull(value, valueType);
+    return true;
+  }
+  std::uint8_t* p = bytes + (at - 2u);
+  value->type = valueType;
+  if (text) {
+    // As a read copy: at most the declared length, terminated whatever the record holds.
+    value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<char*>(p), width));
+    p[value->length] = '\0';
+    value->v.text = reinterpret_cast<char*>(p);
+  } else if (DecodeNumber(p, type, Handheld(db), value)) {
+    value->length = static_cast<std::uint16_t>(width);
+  } else {
+    SetNull(value, valueType);
+  }
+  return true;
+}
+
+NoxFldRead::NoxFldRead(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field) {
+  viewed_ = NoxViewFixedFld(db, rowID, table, field, &value_, &scratch_);
+  if (!viewed_) GetRcdFldValue(db, rowID, table, field, &value_);
+}
+
+NoxFldRead::~NoxFldRead() {
+  if (!viewed_) FreeValueText(&value_);
+}
+
 bool NoxRcdImage::Load(NOX_DB* db, std::uint16_t rowID) {
   db_ = db;
   rowID_ = rowID;

@@ -44,6 +44,33 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
 void GetRcdFldValueRecalc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value);
 // ReadRcdFld as the record holds it.
 void GetRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value);
+// Room for the bitmap and the fixed area of a row up to a field, for NoxViewFixedFld.
+struct NoxFldScratch {
+  std::uint8_t bytes[512];
+};
+// Reads a field of the fixed area (a number, date, time, boolean, char or list field) of the
+// stored record `rowID` as GetRcdFldValue does, but in one storage read into `scratch` and
+// without a copy: a text points into it and lives until its next use; nothing is to be freed.
+// False, with the value untouched, for every other field and for a row too wide for the scratch:
+// the caller reads those with GetRcdFldValue. A bisection over a key field reads one field of
+// many rows, and this is its cost.
+bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
+                     NoxFldScratch* scratch);
+// A field of a stored record read for a comparison: through NoxViewFixedFld where it can be,
+// else by GetRcdFldValue into a copy this frees. Answers what GetRcdFldValue answers.
+class NoxFldRead {
+ public:
+  NoxFldRead(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field);
+  ~NoxFldRead();
+  NoxFldRead(const NoxFldRead&) = delete;
+  NoxFldRead& operator=(const NoxFldRead&) = delete;
+  const NOX_VALUE& value() const { return value_; }
+
+ private:
+  NOX_VALUE value_{};
+  bool viewed_ = false;
+  NoxFldScratch scratch_;
+};
 // One stored record read whole, so that a scan reads the fields it needs of a row from one copy
 // instead of going to storage for each. A field read from it answers exactly what GetRcdFldValue
 // answers (joins are still followed through storage). It keeps nothing beyond the row it was

@@ -33,14 +33,6 @@ bool IsStorableName(const std::uint8_t* slot) {
   return NoxIsLegalName(std::string(name).c_str());
 }
 
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (CharToUpper(a[i]) != CharToUpper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string PrepareName(const char* name) {
   std::string text(name ? name : "");
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

@@ -48,7 +48,13 @@ void PutName(std::uint8_t* slot, std::string_view name);
 // True when the slot holds a name of at most 47 characters that NoxIsLegalName accepts.
 bool IsStorableName(const std::uint8_t* slot);
 // ASCII names compared without regard to case.
-bool NamesEqual(std::string_view a, std::string_view b);
+inline bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (CharToUpper(a[i]) != CharToUpper(b[i])) return false;
+  }
+  return true;
+}
 // Trims blanks, tabs, CR and LF; a name that then begins with "[" loses its first and last
 // character.
 std::string PrepareName(const char* name);

@@ -19,7 +19,7 @@ namespace {
 using Entries = std::vector<NOX_RCDENTRY>;
 
 // Below this many entries a key comparison is evaluated record by record instead of bisected.
-constexpr std::size_t kBisectFrom = 32;
+constexpr std::size_t kBisectFrom = 8;
 
 // Entries of the table's record-id list that a search works on, each with its position (its index
 // in the list) in its second word: a run of the list read in the copy the handle keeps, so that a
@@ -38,13 +38,20 @@ class Rows {
   // Entries [from, to) of these.
   Rows Slice(std::size_t from, std::size_t to) const {
     if (!run_) {
-      return Rows(Entries(picked_.begin() + static_cast<std::ptrdiff_t>(from), picked_.begin() + static_cast<std::ptrdiff_t>(to)));
+      Rows slice(Entries(picked_.begin() + static_cast<std::ptrdiff_t>(from), picked_.begin() + static_cast<std::ptrdiff_t>(to)));
+      slice.fixedLevels_ = fixedLevels_;
+      return slice;
     }
     Rows slice(list_);
     slice.from_ = from_ + from;
     slice.to_ = from_ + to;
+    slice.fixedLevels_ = fixedLevels_;
     return slice;
   }
+  // How many leading key levels are known to hold the same values in every entry: a run found
+  // equal to a constant on each of them in turn.
+  int FixedLevels() const { return fixedLevels_; }
+  void SetFixedLevels(int levels) { fixedLevels_ = levels; }
   Entries Take() && {
     if (!run_) return std::move(picked_);
     Entries taken(size());
@@ -58,6 +65,7 @@ class Rows {
   std::size_t to_ = 0;
   Entries picked_;
   bool run_ = false;
+  int fixedLevels_ = 0;
 };
 
 // The entries of `base` whose record satisfies operation `op`.
@@ -131,22 +139,43 @@ bool BisectionMatchesScan(const NOX_FLDDESC& field, const NOX_VALUE& constant) {
 // The stored field against the constant: -1 less (or not comparable), 0 equal, 1 greater.
 int CompareRcdFldWithConst(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, std::uint16_t field,
                            const NOX_VALUE& constant) {
-  NOX_VALUE stored{};
-  GetRcdFldValue(db, rowID, desc, field, &stored);
-  const int order = NoxCompareValue(&stored, &constant);
-  FreeValueText(&stored);
+  const NoxFldRead stored(db, rowID, desc, field);
+  const int order = NoxCompareValue(&stored.value(), &constant);
   return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
 }
 
-// First index of `base` whose record compares above `floor` with the constant (the comparisons
-// grow along the list).
+// First index of `base` at or after `from` whose record compares above `floor` with the constant
+// (the comparisons grow along the list). A search for the start of a run (`nearEnd` false) looks
+// at `from` first, one for its end at the last entry first, so that a constant every record
+// matches, as a file's one program id, costs a look each; the end of a run is then sought from
+// `from` in steps that double before the bisection narrows them, as runs of equal keys are short.
 std::size_t FirstAbove(NOX_DB* db, NOX_TBLDESC* desc, const Rows& base, std::uint16_t field,
-                       const NOX_VALUE& constant, int floor) {
-  std::size_t low = 0;
+                       const NOX_VALUE& constant, int floor, std::size_t from, bool nearEnd) {
+  const auto above = [&](std::size_t i) {
+    return CompareRcdFldWithConst(db, base.RowID(i), desc, field, constant) > floor;
+  };
+  std::size_t low = from;
   std::size_t high = base.size();
+  if (low >= high) return high;
+  if (!nearEnd) {
+    if (above(low)) return low;
+    ++low;
+  } else {
+    if (!above(high - 1)) return high;
+    --high;
+    // Every entry before `low` is not above, and the one at `high` is.
+    for (std::size_t step = 1; low < high; step *= 2) {
+      const std::size_t probe = low + std::min(step, high - low) - 1;
+      if (above(probe)) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+    }
+  }
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CompareRcdFldWithConst(db, base.RowID(middle), desc, field, constant) > floor) {
+    if (above(middle)) {
       high = middle;
     } else {
       low = middle + 1;
@@ -244,8 +273,8 @@ class KeyRangeSearch {
       else if (code == NOX_OP_GE) code = NOX_OP_LE;
       else if (code == NOX_OP_LE) code = NOX_OP_GE;
     }
-    const std::size_t notLess = FirstAbove(db_, desc_, base, field, constant, -1);
-    const std::size_t greater = FirstAbove(db_, desc_, base, field, constant, 0);
+    const std::size_t notLess = FirstAbove(db_, desc_, base, field, constant, -1, 0, false);
+    const std::size_t greater = FirstAbove(db_, desc_, base, field, constant, 0, notLess, true);
     std::size_t from = 0;
     std::size_t to = base.size();
     switch (code) {
@@ -257,7 +286,14 @@ class KeyRangeSearch {
       default: return Filter(db_, desc_, where_, base, op);
     }
     if (from >= to) return Rows(Entries{});
-    return base.Slice(from, to);
+    Rows found = base.Slice(from, to);
+    // Entries equal to one constant hold one stored value, so the next key level is in key order
+    // along them without reading a row; booleans are equal by truth, whatever value they store.
+    const NOX_FLDDESC& key = desc_->fields[field];
+    if (code == NOX_OP_EQ && key.Type() != NOX_BOOLEAN && base.FixedLevels() >= key.KeyLevel() - 1) {
+      found.SetFixedLevels(key.KeyLevel());
+    }
+    return found;
   }
 
   // True when along `base` the list's key order is the order of key field `field` alone: it is the
@@ -269,22 +305,27 @@ class KeyRangeSearch {
     const int level = key.KeyLevel();
     if (level == 0 || ReadType(key) != key.Type()) return false;
     if (level == 1) return true;
-    const std::vector<int> keys = NoxKeyFieldsInLevelOrder(desc_);
-    if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty()) return false;
-    std::vector<NOX_VALUE> above(static_cast<std::size_t>(level - 1));
-    std::vector<NOX_KEYVALUE> lastKey;
-    for (int k = 0; k < level - 1; ++k) {
-      GetRcdFldValue(db_, base.RowID(base.size() - 1), desc_, keys[k], &above[k]);
-      lastKey.push_back({keys[k], &above[k]});
+    // The key fields are looked up once per search: every later key field's comparison asks.
+    if (!keyFields_) keyFields_ = NoxKeyFieldsInLevelOrder(desc_);
+    const std::vector<int>& keys = *keyFields_;
+    if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty() ||
+        level > NOX_MAX_KEYS) {
+      return false;
     }
-    const bool fixed = CompareRcdKey(db_, base.RowID(0), desc_, lastKey.data(), level - 1) == 0;
-    for (NOX_VALUE& value : above) FreeValueText(&value);
-    return fixed;
+    if (base.FixedLevels() >= level - 1) return true;
+    std::optional<NoxFldRead> above[NOX_MAX_KEYS];
+    NOX_KEYVALUE lastKey[NOX_MAX_KEYS];
+    for (int k = 0; k < level - 1; ++k) {
+      above[k].emplace(db_, base.RowID(base.size() - 1), desc_, keys[k]);
+      lastKey[k] = {keys[k], &above[k]->value()};
+    }
+    return CompareRcdKey(db_, base.RowID(0), desc_, lastKey, level - 1) == 0;
   }
 
   NOX_DB* db_;
   NOX_TBLDESC* desc_;
   const NOX_WHERE* where_;
+  mutable std::optional<std::vector<int>> keyFields_;
 };
 
 // The entries of the table's records that `where` selects, in record-id list order, into *found.

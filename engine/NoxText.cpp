@@ -97,8 +97,6 @@ void TrimSpaces(char* text) {
   text[len - start] = '\0';
 }
 
-char CharToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 int StrToUpper(char* out, const char* in) {
   int i = 0;
   for (; in[i]; ++i) out[i] = CharToUpper(in[i]);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/NoxCompare.h"
@@ -31,12 +32,16 @@ NOX_ERR PalmFailure(NOX_DB* db, NOX_ERR code, ZPO_ERR err) {
   return code;
 }
 
+// A loaded descriptor a statement can work on: one without its field array cannot be.
+NOX_ERR CheckWorking(NOX_DB* db, const NOX_TBLDESC& desc) {
+  return desc.HasFieldArray() ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
+}
+
 NOX_ERR LoadWorking(NOX_DB* db, const char* tableName, DescPtr* desc) {
   NOX_TBLDESC* loaded = nullptr;
   const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded);
   desc->reset(loaded);
-  if (err == NOX_OK && !(*desc)->HasFieldArray()) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_FAILED);
-  return err;
+  return err == NOX_OK ? CheckWorking(db, **desc) : err;
 }
 
 bool IsEmptyTable(const NOX_TBLDESC& desc) { return desc.IndexRowID() == 0 || desc.RecordCount() == 0; }
@@ -249,14 +254,17 @@ NOX_ERR UpdateRcdFields(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t rowID, cons
   return result;
 }
 
-static NOX_ERR NoxUpdateInStatement(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count) {
+// `loaded`, when given, is the table's descriptor as NoxLoadTableDesc loaded it in this statement;
+// the update works on it instead of loading its own.
+static NOX_ERR NoxUpdateInStatement(NOX_DB* db, const char* tableName, NOX_WHERE* where, NOX_FLDVALUE* values, int count,
+                                    DescPtr loaded = nullptr) {
   if (!db) return NOX_ERR_PARAM;
   if (!tableName || !values || count <= 0) {
     NoxSetError(db, "Function:NoxUpdate,One of parameters is  NULL/0!");
     return NOX_ERR_PARAM;
   }
-  DescPtr desc;
-  if (const NOX_ERR err = LoadWorking(db, tableName, &desc); err != NOX_OK) return err;
+  DescPtr desc = std::move(loaded);
+  if (const NOX_ERR err = desc ? CheckWorking(db, *desc) : LoadWorking(db, tableName, &desc); err != NOX_OK) return err;
   if (IsEmptyTable(*desc)) return NOX_OK;
   bool keyChange = false;
   for (int i = 0; i < count; ++i) {
@@ -485,10 +493,12 @@ static NOX_ERR NoxExecInsertSQLInStatement(NOX_DB* db, const char* text) {
   char tableName[NOX_NAME_SIZE] = {};
   NOX_FLDVALUE* values = nullptr;
   std::uint16_t count = 0;
-  if (const NOX_ERR err = NoxParseInsertValue(db, statement.data(), tableName, &values, &count); err != NOX_OK) {
+  NOX_TBLDESC* described = nullptr;
+  if (const NOX_ERR err = NoxParseInsertValue(db, statement.data(), tableName, &values, &count, &described);
+      err != NOX_OK) {
     return err;
   }
-  const NOX_ERR result = NoxInsert(db, tableName, values, count);
+  const NOX_ERR result = NoxInsertDescribed(db, DescPtr(described), tableName, values, count);
   NoxFreeFldValues(values, count);
   return result;
 }
@@ -505,10 +515,14 @@ struct ParsedUpdate {
   NOX_FLDVALUE* values = nullptr;
   std::uint16_t count = 0;
   NOX_WHERE* where = nullptr;
+  DescPtr desc;  // the table as the statement was read over it
 
   NOX_ERR Parse(NOX_DB* db, const char* text) {
     std::vector<char> statement(text, text + std::strlen(text) + 1);
-    return ParserUpdate(db, statement.data(), tableName, &values, &count, &where);
+    NOX_TBLDESC* loaded = nullptr;
+    const NOX_ERR err = ParserUpdate(db, statement.data(), tableName, &values, &count, &where, &loaded);
+    desc.reset(loaded);
+    return err;
   }
   ~ParsedUpdate() {
     NoxFreeWhereClause(where);
@@ -522,7 +536,7 @@ static NOX_ERR NoxExecUpdateSQLInStatement(NOX_DB* db, const char* text) {
   if (!db || !text) return NOX_ERR_PARAM;
   ParsedUpdate update;
   if (const NOX_ERR err = update.Parse(db, text); err != NOX_OK) return err;
-  return NoxUpdate(db, update.tableName, update.where, update.values, update.count);
+  return NoxUpdateInStatement(db, update.tableName, update.where, update.values, update.count, std::move(update.desc));
 }
 
 NOX_ERR NoxExecUpdateSQL(NOX_DB* db, const char* text) {

@@ -97,7 +97,7 @@ void TrimSpaces(char* text);
 // Copy `in` to `out` (which may be `in`; it must hold strlen(in) + 1 bytes), changing the case of
 // a to z / A to Z only. Answer the length.
 int StrToUpper(char* out, const char* in);
-char CharToUpper(char c);
+inline char CharToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 int StrToLower(char* out, const char* in);
 
 // Trims the text; when it begins with "(" closed by its last character, removes the pair and

@@ -124,10 +124,11 @@ WhereFound FindWhereKeyword(std::string_view text, std::size_t* at) {
 }  // namespace
 
 NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** values,
-                            std::uint16_t* count) {
+                            std::uint16_t* count, NOX_TBLDESC** table) {
   if (!db) return NOX_ERR_PARAM;
   if (values) *values = nullptr;
   if (count) *count = 0;
+  if (table) *table = nullptr;
   if (!text || !tableName || !values || !count) {
     NoxSetError(db, "Function:NoxParseInsertValue,One of parameters is  NULL!");
     return NOX_ERR_PARAM;
@@ -172,7 +173,7 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
 
   NOX_TBLDESC* loaded = nullptr;
   if (NoxDescribeTable(db, name, &loaded) != NOX_OK) return NOX_ERR_INSERT_SYNTAX;
-  const std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  std::unique_ptr<NOX_TBLDESC> desc(loaded);
   std::memcpy(tableName, name, std::strlen(name) + 1);
 
   const std::uint16_t fieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(desc->FieldCount(), desc->fields.size()));
@@ -216,15 +217,17 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
     }
   }
   list.HandOut(values, count);
+  if (table) *table = desc.release();
   return NOX_OK;
 }
 
 NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** values,
-                     std::uint16_t* count, NOX_WHERE** where) {
+                     std::uint16_t* count, NOX_WHERE** where, NOX_TBLDESC** table) {
   if (!db) return NOX_ERR_PARAM;
   if (values) *values = nullptr;
   if (count) *count = 0;
   if (where) *where = nullptr;
+  if (table) *table = nullptr;
   if (!text || !tableName || !values || !count || !where) {
     NoxSetError(db, "Function:ParserUpdate,One of parameters is  NULL!");
     return NOX_ERR_PARAM;
@@ -280,18 +283,29 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
     return NOX_ERR_PARAM;
   }
 
+  // The where clause is read over the descriptor loaded here, which the update then works on,
+  // instead of each loading its own; only a name the where parser would read otherwise (an empty
+  // or bracketed one) has the clause load its table itself, as it always did.
   std::unique_ptr<NOX_WHERE, WhereDeleter> clause;
-  if (condition) {
+  const bool sameName = tableName[0] != '\0' && nox::schema::PrepareName(tableName) == tableName;
+  if (condition && !sameName) {
     NOX_WHERE* parsed = nullptr;
     if (const NOX_ERR err = NoxParseWhereClause(db, tableName, condition, &parsed); err != NOX_OK) return err;
     clause.reset(parsed);
   }
   NOX_TBLDESC* loaded = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, tableName, &loaded); err != NOX_OK) {
+    // The where parser's load came first and answered with its own message.
+    if (condition && sameName) return err;
     NoxSetError(db, "Function:ParserUpdate,Error:Table Name is not existed or table is cannot open now!");
     return err;
   }
-  const std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  std::unique_ptr<NOX_TBLDESC> desc(loaded);
+  if (condition && sameName) {
+    NOX_WHERE* parsed = nullptr;
+    if (const NOX_ERR err = ParseWhereText(db, desc.get(), condition, &parsed); err != NOX_OK) return err;
+    clause.reset(parsed);
+  }
 
   // The scan for "where" already refused an open literal, so the commas can be counted.
   const std::uint16_t commas = CountTopLevelCommas(assignments);
@@ -334,6 +348,7 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
   }
   list.HandOut(values, count);
   *where = clause.release();
+  if (table) *table = desc.release();
   return NOX_OK;
 }
 

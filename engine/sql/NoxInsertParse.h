@@ -17,19 +17,23 @@
 #include "engine/Nox.h"
 #include "engine/NoxValue.h"
 
+struct NOX_TBLDESC;
 struct NOX_WHERE;
 
 // "insert into table [ ( field , ... ) ] values ( value , ... )". Without a field list the values
 // go to the fields in their order. NULL values are left out of the list (the field counts as not
-// given).
+// given). When `table` is given, a parse that succeeds hands out there the table's descriptor it
+// read the values by (as NoxDescribeTable loads it; free it with NoxFreeTableDesc).
 NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** values,
-                            std::uint16_t* count);
+                            std::uint16_t* count, NOX_TBLDESC** table = nullptr);
 
 // "update table set field = value , ... [ where condition ]". The table name has at most 46
 // characters. NULL values stay in the list, typed by their field and flagged null, so that the
-// update stores a null.
+// update stores a null. When `table` is given, a parse that succeeds hands out there the table's
+// descriptor it read the statement over (as NoxLoadTableDesc loads it; free it with
+// NoxFreeTableDesc), so that the update need not load it again.
 NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** values,
-                     std::uint16_t* count, NOX_WHERE** where);
+                     std::uint16_t* count, NOX_WHERE** where, NOX_TBLDESC** table = nullptr);
 
 // Commas of `text` that stand outside quoted literals (a backslash inside one makes the next
 // character ordinary) and at parenthesis depth 0; 0xFFFF when a literal is never closed. Counts

@@ -10,16 +10,6 @@
 
 namespace nox::sqltext {
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-bool IsSpace(char c) { return IsBlankOrTab(c) || c == '\r' || c == '\n'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
-}
-
 std::string Trim(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
@@ -53,19 +43,6 @@ int ReadWord(const char* text, std::string* word) {
   if (ReadIdentifier(text, buffer.data(), buffer.size(), &consumed) == 0) return 0;
   word->assign(buffer.data());
   return consumed;
-}
-
-bool IsKeyword(std::string_view word, std::string_view keyword) {
-  return nox::schema::NamesEqual(word, keyword);
-}
-
-bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view keyword) {
-  return at <= text.size() && text.size() - at >= keyword.size() && IsKeyword(text.substr(at, keyword.size()), keyword);
-}
-
-bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword) {
-  return KeywordStartsAt(text, at, keyword) && at + keyword.size() < text.size() &&
-         IsBlankOrTab(text[at + keyword.size()]);
 }
 
 NOX_ERR ReadHeadWords(NOX_DB* db, char** cursor, std::initializer_list<HeadWord> words,
@@ -107,6 +84,7 @@ std::size_t SkipQuotedLiteral(std::string_view text, std::size_t quote) {
 
 TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool brackets) {
   TopLevelScan scan;
+  const std::string_view wanted(separators);
   std::ptrdiff_t depth = 0;
   bool inBrackets = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -129,7 +107,7 @@ TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool br
       ++depth;
     } else if (c == ')') {
       if (--depth < 0) scan.parenMismatch = true;
-    } else if (depth == 0 && c != '\0' && std::strchr(separators, c)) {
+    } else if (depth == 0 && c != '\0' && wanted.find(c) != std::string_view::npos) {
       scan.at = i;
       return scan;
     }

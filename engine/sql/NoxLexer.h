@@ -16,15 +16,20 @@
 #include <string_view>
 
 #include "engine/Nox.h"
+#include "engine/NoxSchema.h"
 
 namespace nox::sqltext {
 
-bool IsBlankOrTab(char c);
+// The character tests and keyword comparisons below run for nearly every character a statement
+// parser reads, so they are defined here, where every parser can have them inline.
+inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // A blank, a tab, a carriage return or a line feed.
-bool IsSpace(char c);
-bool IsDigit(char c);
+inline bool IsSpace(char c) { return IsBlankOrTab(c) || c == '\r' || c == '\n'; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A character of an unbracketed name: a letter, a digit, "." or "_".
-bool IsNameChar(char c);
+inline bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
+}
 
 // The text without the white space at either end.
 std::string Trim(std::string_view text);
@@ -45,15 +50,20 @@ std::size_t NameRunEnd(std::string_view text, std::size_t pos);
 int ReadWord(const char* text, std::string* word);
 
 // True when `word` is `keyword`, case ignored.
-bool IsKeyword(std::string_view word, std::string_view keyword);
+inline bool IsKeyword(std::string_view word, std::string_view keyword) { return nox::schema::NamesEqual(word, keyword); }
 
 // True when the letters of `keyword` stand at `at`, case ignored; what follows them is not looked
 // at.
-bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view keyword);
+inline bool KeywordStartsAt(std::string_view text, std::size_t at, std::string_view keyword) {
+  return at <= text.size() && text.size() - at >= keyword.size() && IsKeyword(text.substr(at, keyword.size()), keyword);
+}
 
 // True when the letters of `keyword` stand at `at`, case ignored, and a blank or a tab follows
 // them: the keyword ends there.
-bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword);
+inline bool KeywordThenBlank(std::string_view text, std::size_t at, std::string_view keyword) {
+  return KeywordStartsAt(text, at, keyword) && at + keyword.size() < text.size() &&
+         IsBlankOrTab(text[at + keyword.size()]);
+}
 
 // A leading keyword of a statement and the message when another word stands in its place.
 struct HeadWord {

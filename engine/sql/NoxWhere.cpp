@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,18 +50,31 @@ constexpr const char* kValueDescriber = "Unrecognized Value Describer [%s]!";
 constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 
 
+// "<", "=" or ">": a character of a comparison.
+bool IsComparisonChar(char c) { return c == '<' || c == '=' || c == '>'; }
+
 // A word counts when the start, a blank, a tab or a quote precedes it.
-bool WordStartsAt(const std::string& text, std::size_t at) {
+bool WordStartsAt(std::string_view text, std::size_t at) {
   return at == 0 || IsBlankOrTab(text[at - 1]) || text[at - 1] == '\'';
 }
 
 // `word` at `at` as a word of its own, followed by a blank or a tab.
-bool KeywordAt(const std::string& text, std::size_t at, const char* word) {
-  return WordStartsAt(text, at) && KeywordThenBlank(text, at, word);
+bool KeywordAt(std::string_view text, std::size_t at, std::string_view word) {
+  // Most characters begin no keyword: their first letter decides before anything else is read.
+  return at < text.size() && CharToUpper(text[at]) == CharToUpper(word[0]) && WordStartsAt(text, at) &&
+         KeywordThenBlank(text, at, word);
+}
+
+// True when the text holds nothing but white space.
+bool AllSpace(std::string_view text) {
+  for (const char c : text) {
+    if (!nox::sqltext::IsSpace(c)) return false;
+  }
+  return true;
 }
 
 // Index of the ")" that closes the "(" at `at`, quotes skipped; npos when there is none.
-std::size_t MatchParen(const std::string& text, std::size_t at) {
+std::size_t MatchParen(std::string_view text, std::size_t at) {
   int depth = 0;
   for (std::size_t i = at; i < text.size(); ++i) {
     if (text[i] == '\'') {
@@ -125,7 +139,8 @@ bool NestsTooDeep(const std::string& text) {
   std::vector<int> notsOnLevel{0};  // per open parenthesis level, the nots read on it so far
   int depth = 0;                    // open parentheses plus every open level's nots
   const auto wordStart = [&](std::size_t at) {
-    return at == 0 || IsBlankOrTab(text[at - 1]) || std::strchr("'(,", text[at - 1]);
+    const char before = at == 0 ? ' ' : text[at - 1];
+    return IsBlankOrTab(before) || before == '\'' || before == '(' || before == ',';
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -141,10 +156,10 @@ bool NestsTooDeep(const std::string& text) {
         depth -= 1 + notsOnLevel.back();
         notsOnLevel.pop_back();
       }
-    } else if (wordStart(i) && KeywordThenBlank(text, i, "is")) {
+    } else if (CharToUpper(c) == 'I' && wordStart(i) && KeywordThenBlank(text, i, "is")) {
       const std::size_t next = SkipBlanks(text, i + 2);
       i = KeywordThenBlank(text, next, "not") ? next + 2 : i + 1;
-    } else if (wordStart(i) && KeywordThenBlank(text, i, "not")) {
+    } else if (CharToUpper(c) == 'N' && wordStart(i) && KeywordThenBlank(text, i, "not")) {
       ++notsOnLevel.back();
       ++depth;
       i += 2;
@@ -190,18 +205,20 @@ class Parser {
     if (cls < 0) return Fail(kSyntaxError);
     if (cls == 0 && KeywordAt(text, 0, "not")) return ParseNot(text.substr(3));
 
+    // The rest is read as a view of the text's tail, which each operand and operator read cut
+    // off at its head.
     std::string operand;
-    std::string rest;
-    if (!SplitOperand(text, cls, &operand, &rest)) return nullptr;
+    std::string_view rest = text;
+    if (!SplitOperand(&rest, cls, &operand)) return nullptr;
     NoxExprPtr root = ParseSub(operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trim(rest).empty()) {
-      const std::string before = Trim(rest);
-      const std::uint16_t code = ReadOperator(&rest);
+    while (!AllSpace(rest)) {
+      std::size_t end = 0;
+      const std::uint16_t code = PeekOperator(rest, &end);
       if (code == NOX_OP_ISNULL || code == NOX_OP_ISNOTNULL) {
         // A postfix test ends the text and takes the operand before it.
-        if (!Trim(rest).empty()) return Fail(kSyntaxError);
+        if (!AllSpace(rest.substr(end))) return Fail(kSyntaxError);
         NoxExprPtr node = NewOperator(code);
         if (!node) return nullptr;
         if (last == root.get()) {
@@ -216,12 +233,11 @@ class Parser {
         break;
       }
       if (!IsTwoOperandOperator(code)) {
-        NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
+        NoxSetError(db_, kNeedOperator, operand.c_str(), Trim(rest).c_str());
         return nullptr;
       }
-      std::string next;
-      if (!SplitOperand(rest, cls, &operand, &next)) return nullptr;
-      rest = std::move(next);
+      rest.remove_prefix(end);
+      if (!SplitOperand(&rest, cls, &operand)) return nullptr;
       NoxExprPtr right = ParseSub(operand);
       if (!right) return nullptr;
       NOX_EXPRNODE* added = right.get();
@@ -235,18 +251,19 @@ class Parser {
   NoxExprPtr ParseOperandChain(const std::string& text) {
     Descent descent(this, text);
     if (!descent.ok) return nullptr;
-    std::string rest = text;
+    std::string_view rest = text;
     Operand operand;
     NoxExprPtr root = ReadAndMakeOperand(&rest, &operand);
     if (!root) return nullptr;
     NOX_EXPRNODE* last = root.get();
-    while (!Trim(rest).empty()) {
-      const std::string before = Trim(rest);
-      const std::uint16_t code = ReadOperator(&rest);
+    while (!AllSpace(rest)) {
+      std::size_t end = 0;
+      const std::uint16_t code = PeekOperator(rest, &end);
       if (!IsTwoOperandOperator(code)) {
-        NoxSetError(db_, kNeedOperator, operand.text.c_str(), before.c_str());
+        NoxSetError(db_, kNeedOperator, operand.text.c_str(), Trim(rest).c_str());
         return nullptr;
       }
+      rest.remove_prefix(end);
       NoxExprPtr right = ReadAndMakeOperand(&rest, &operand);
       if (!right) return nullptr;
       NOX_EXPRNODE* added = right.get();
@@ -310,21 +327,21 @@ class Parser {
   // not a = 1 and b = 2 or d = 3 groups as (not (a = 1)) and ((b = 2) or (d = 3)).
   NoxExprPtr ParseNot(const std::string& text) {
     std::string operand;
-    std::string rest;
-    if (!SplitOperand(text, 0, &operand, &rest)) return nullptr;
+    std::string_view rest = text;
+    if (!SplitOperand(&rest, 0, &operand)) return nullptr;
     NoxExprPtr child = ParseSub(operand);
     if (!child) return nullptr;
     NoxExprPtr node = NewOperator(NOX_OP_NOT);
     if (!node) return nullptr;
     Attach(node.get(), &node->left, std::move(child));
-    if (Trim(rest).empty()) return node;
-    const std::string before = Trim(rest);
-    const std::uint16_t code = ReadOperator(&rest);
+    if (AllSpace(rest)) return node;
+    std::size_t end = 0;
+    const std::uint16_t code = PeekOperator(rest, &end);
     if (!IsTwoOperandOperator(code)) {
-      NoxSetError(db_, kNeedOperator, operand.c_str(), before.c_str());
+      NoxSetError(db_, kNeedOperator, operand.c_str(), Trim(rest).c_str());
       return nullptr;
     }
-    NoxExprPtr right = ParseSub(rest);
+    NoxExprPtr right = ParseSub(std::string(rest.substr(end)));
     if (!right) return nullptr;
     NoxExprPtr top = NewOperator(code);
     if (!top) return nullptr;
@@ -333,9 +350,11 @@ class Parser {
     return top;
   }
 
-  // Cuts the first operand off `text` (class 0: before and / or; class 1: before a comparison,
-  // is or like); the rest keeps the operator at its head.
-  bool SplitOperand(const std::string& text, int cls, std::string* operand, std::string* rest) {
+  // Cuts the first operand off *rest (class 0: before and / or; class 1: before a comparison,
+  // is or like), which keeps the operator at its head. *rest views the tail of a text, so what
+  // follows it ends that text too.
+  bool SplitOperand(std::string_view* rest, int cls, std::string* operand) {
+    const std::string_view text = *rest;
     int depth = 0;
     std::size_t cut = text.size();
     for (std::size_t i = 0; i < text.size() && cut == text.size(); ++i) {
@@ -343,7 +362,7 @@ class Parser {
       if (c == '\'') {
         const std::size_t next = SkipQuotedLiteral(text, i);
         if (next == std::string::npos) {
-          NoxSetError(db_, "Unrecognized KeyWords [%s]!", text.c_str() + i);
+          NoxSetError(db_, "Unrecognized KeyWords [%s]!", std::string(text.substr(i)).c_str());
           return false;
         }
         i = next - 1;
@@ -358,24 +377,26 @@ class Parser {
         continue;
       }
       if (depth != 0) continue;
+      const char letter = CharToUpper(c);
       if (cls == 0) {
-        if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or")) cut = i;
-      } else if (std::strchr("<>=", c) || KeywordAt(text, i, "is") || KeywordAt(text, i, "like")) {
+        if ((letter == 'A' && KeywordAt(text, i, "and")) || (letter == 'O' && KeywordAt(text, i, "or"))) cut = i;
+      } else if (IsComparisonChar(c) || (letter == 'I' && KeywordAt(text, i, "is")) ||
+                 (letter == 'L' && KeywordAt(text, i, "like"))) {
         cut = i;
       }
     }
     if (depth != 0) {
-      NoxSetError(db_, "'(' and ')' mismatch of [%s]", text.c_str());
+      NoxSetError(db_, "'(' and ')' mismatch of [%s]", std::string(text).c_str());
       return false;
     }
     *operand = Trim(text.substr(0, cut));
-    *rest = text.substr(cut);
+    rest->remove_prefix(cut);
     return true;
   }
 
-  // Removes the operator at the head of `text` (after blanks) and answers its code; 0 for none.
-  static std::uint16_t ReadOperator(std::string* text) {
-    const std::string& t = *text;
+  // The operator at the head of `t` (after blanks): its code, 0 for none, and in *end where it
+  // ends (the head when there is none).
+  static std::uint16_t PeekOperator(std::string_view t, std::size_t* end) {
     const std::size_t at = SkipBlanks(t, 0);
     const auto wordThenBlank = [&](std::size_t from, const char* word) { return KeywordThenBlank(t, from, word); };
     // "null" followed by a blank, a tab or the end.
@@ -383,7 +404,7 @@ class Parser {
       return KeywordStartsAt(t, from, "null") && (from + 4 == t.size() || IsBlankOrTab(t[from + 4]));
     };
     std::uint16_t code = 0;
-    std::size_t end = at;
+    *end = at;
     struct Word {
       const char* word;
       std::uint16_t code;
@@ -392,7 +413,7 @@ class Parser {
     for (const Word& w : kWords) {
       if (wordThenBlank(at, w.word)) {
         code = w.code;
-        end = at + std::strlen(w.word);
+        *end = at + std::strlen(w.word);
         break;
       }
     }
@@ -400,12 +421,12 @@ class Parser {
       const std::size_t next = SkipBlanks(t, at + 2);
       if (nullAt(next)) {
         code = NOX_OP_ISNULL;
-        end = next + 4;
+        *end = next + 4;
       } else if (wordThenBlank(next, "not")) {
         const std::size_t after = SkipBlanks(t, next + 3);
         if (nullAt(after)) {
           code = NOX_OP_ISNOTNULL;
-          end = after + 4;
+          *end = after + 4;
         }
       }
     }
@@ -418,61 +439,65 @@ class Parser {
                                             {"<", NOX_OP_LT},  {"=", NOX_OP_EQ},  {"+", NOX_OP_ADD}, {"-", NOX_OP_SUB},
                                             {"*", NOX_OP_MUL}, {"/", NOX_OP_DIV}, {"%", NOX_OP_MOD}};
       for (const Symbol& s : kSymbols) {
-        if (t.compare(at, std::strlen(s.text), s.text) == 0) {
+        if (t.substr(at).starts_with(s.text)) {
           code = s.code;
-          end = at + std::strlen(s.text);
+          *end = at + std::strlen(s.text);
           break;
         }
       }
     }
-    if (code != 0) text->erase(0, end);
+    if (code == 0) *end = 0;
     return code;
   }
 
   // Removes the operand at the head of `text` and says what it is. False for an operand that
   // does not read (its text is still given, for the message).
-  static bool ReadOperand(std::string* text, Operand* operand) {
-    std::string& t = *text;
-    t.erase(0, SkipBlanks(t, 0));
+  static bool ReadOperand(std::string_view* text, Operand* operand) {
+    std::string_view& t = *text;
+    t.remove_prefix(SkipBlanks(t, 0));
     operand->form = Form::kNone;
-    operand->text = Trim(t);
-    if (t.empty()) return false;
-    std::size_t end = std::string::npos;
+    // An operand that does not read is named by the whole rest in the message.
+    const auto unread = [&] {
+      operand->text = Trim(t);
+      return false;
+    };
+    if (t.empty()) return unread();
+    std::size_t end = std::string_view::npos;
     switch (t[0]) {
       case '(':
-        if ((end = MatchParen(t, 0)) == std::string::npos) return false;
+        if ((end = MatchParen(t, 0)) == std::string_view::npos) return unread();
         operand->form = Form::kParen;
         operand->text = t.substr(0, end + 1);
-        t.erase(0, end + 1);
+        t.remove_prefix(end + 1);
         return true;
       case '\'':
-        if ((end = SkipQuotedLiteral(t, 0)) == std::string::npos) return false;
+        if ((end = SkipQuotedLiteral(t, 0)) == std::string_view::npos) return unread();
         operand->form = Form::kText;
         operand->text = t.substr(0, end);
-        t.erase(0, end);
+        t.remove_prefix(end);
         return true;
       case '[':
-        if ((end = t.find(']')) == std::string::npos) return false;
+        if ((end = t.find(']')) == std::string_view::npos) return unread();
         operand->form = Form::kField;
         operand->text = Trim(t.substr(1, end - 1));
-        t.erase(0, end + 1);
+        t.remove_prefix(end + 1);
         return true;
       default: break;
     }
     const std::size_t run = nox::sqltext::NameRunEnd(t, 0);
-    if (run == 0) return false;
-    const std::string word = t.substr(0, run);
+    if (run == 0) return unread();
+    const std::string_view word = t.substr(0, run);
     const std::size_t next = SkipBlanks(t, run);
     if (next < t.size() && t[next] == '(') {
-      if ((end = MatchParen(t, next)) == std::string::npos) return false;
+      if ((end = MatchParen(t, next)) == std::string_view::npos) return unread();
       operand->form = IsKeyword(word, "dt") ? Form::kDateTime : Form::kFunction;
       operand->text = t.substr(0, end + 1);
-      t.erase(0, end + 1);
+      t.remove_prefix(end + 1);
       return true;
     }
     operand->text = word;
     if (IsKeyword(word, "is") || IsKeyword(word, "like")) return true;  // no operand: kNone
-    t.erase(0, run);
+    t.remove_prefix(run);
     if (IsDigit(word[0]) || word[0] == '.') {
       operand->form = Form::kNumber;
     } else if (IsKeyword(word, "true") || IsKeyword(word, "false")) {
@@ -483,7 +508,7 @@ class Parser {
     return true;
   }
 
-  NoxExprPtr ReadAndMakeOperand(std::string* rest, Operand* operand) {
+  NoxExprPtr ReadAndMakeOperand(std::string_view* rest, Operand* operand) {
     NoxExprPtr node;
     if (ReadOperand(rest, operand)) node = MakeOperandNode(*operand);
     if (!node && db_->errorText[0] == '\0') NoxSetError(db_, kValueDescriber, operand->text.c_str());
@@ -524,9 +549,9 @@ class Parser {
   NoxExprPtr MakeArgument(const std::string& argument) {
     {
       // The copies read here are gone before an expression argument is parsed a level down.
-      std::string rest = argument;
+      std::string_view rest = argument;
       Operand operand;
-      if (ReadOperand(&rest, &operand) && Trim(rest).empty()) {
+      if (ReadOperand(&rest, &operand) && AllSpace(rest)) {
         if (operand.form == Form::kText || operand.form == Form::kNumber) return MakeOperandNode(operand);
         if (operand.form == Form::kDateTime && IsDateTimeLiteral(operand.text)) {
           return NewLeaf(NOX_LEAF_DATETIME, operand.text);
@@ -798,6 +823,7 @@ int NoxOpPrecedence(std::uint16_t code) {
 
 bool RewriteUnaryMinus(const std::string& text, std::string* out) {
   out->clear();
+  out->reserve(text.size() + 16);
   int depth = 0;
   std::vector<int> owedAt;  // depths whose closing parenthesis owes one more ")"
   for (std::size_t i = 0; i < text.size();) {
@@ -866,16 +892,16 @@ int ClassifyCondition(const std::string& text) {
       i = next - 1;
       continue;
     }
-    if (std::strchr("%*+-/", c)) {
+    if (c == '%' || c == '*' || c == '+' || c == '-' || c == '/') {
       cls = 2;
       continue;
     }
-    if (std::strchr("<=>", c)) {
+    if (IsComparisonChar(c)) {
       cls = 1;
       continue;
     }
     const char letter = CharToUpper(c);
-    if (!std::strchr("AONLI", letter)) continue;
+    if (letter != 'A' && letter != 'O' && letter != 'N' && letter != 'L' && letter != 'I') continue;
     const std::size_t left = n - i;
     const std::size_t shortRest = (letter == 'A' || letter == 'N') ? 3 : (letter == 'O' ? 2 : 5);
     if (left <= shortRest) return cls;

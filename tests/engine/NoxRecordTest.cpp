@@ -186,6 +186,67 @@ TEST_P(NoxRecordTest, EveryFieldTypeRoundTripsThroughEncodeAndDecode) {
   }
 }
 
+// A key search reads one field of many rows through a view of the fixed area; it must answer what
+// the owned read answers, for values, nulls, a char field filled to its end and a record too short.
+TEST_P(NoxRecordTest, ViewedFieldsAnswerWhatTheOwnedReadAnswers) {
+  DescPtr desc = MakeDesc("Viewed", EveryType());
+  ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK) << db_.errorText;
+  NOX_VALUE dt{};
+  dt.type = NOX_DATETIME;
+  dt.v.dt = {20261214, 93015};
+  const std::uint16_t full = NewDataRow(*desc, 4);
+  Put(full, desc.get(), NOX_PUT_BUILD,
+      {{0, Num(NOX_INT16, 0xFFF6)}, {1, Num(NOX_UINT16, 65535)}, {2, Num(NOX_INT32, 0x80000001u)},
+       {3, Num(NOX_UINT32, 4000000000u)}, {4, Num(NOX_CURRENCY, 77)}, {5, Real(NOX_FLOAT, -2.5)},
+       {6, Real(NOX_DOUBLE, 0.1)}, {7, dt}, {8, Num(NOX_DATE, 20050307)}, {9, Num(NOX_TIME, 140509)},
+       {10, Text(NOX_CHAR, "1234567")}, {11, Text(NOX_VARCHAR, "ab")}, {12, Num(NOX_BOOLEAN, 1)},
+       {15, Num(NOX_ICON, 77)}, {19, Text(NOX_LIST, "")}});
+  const std::uint16_t nulls = NewDataRow(*desc, 0);
+  // A char field whose bytes fill it with no terminator reads as the whole field.
+  const std::uint16_t unterminated = NewDataRow(*desc, 0);
+  Put(unterminated, desc.get(), NOX_PUT_BUILD, {{10, Text(NOX_CHAR, "x")}});
+  WriteRow(unterminated, 2u + desc->fields[10].RecordOffset(), Bytes(8, 'z'));
+  // A record cut inside the fixed area: the fields behind the cut cannot be read.
+  const std::uint16_t cut = NewDataRow(*desc, 0);
+  Put(cut, desc.get(), NOX_PUT_BUILD, {{3, Num(NOX_UINT32, 9)}, {10, Text(NOX_CHAR, "c")}});
+  ASSERT_EQ(zpo()->zpoResizeRecord(db_.openDatabase, NoxRowIDToRecord(&db_, cut),
+                                   static_cast<std::uint16_t>(2u + desc->fields[4].RecordOffset())),
+            ZPO_ERR_NONE);
+
+  for (std::uint16_t row : {full, nulls, unterminated, cut}) {
+    for (int field = 0; field < desc->FieldCount(); ++field) {
+      const NOX_TYPE type = desc->fields[field].Type();
+      SCOPED_TRACE("row " + std::to_string(row) + " field " + std::string(desc->fields[field].Name()));
+      const bool fixed = type != NOX_VARCHAR && type != NOX_IMAGE && type != NOX_BLOB && type != NOX_JOIN &&
+                         type != NOX_CONDITION && type != NOX_CALCULATE;
+      NOX_VALUE viewed{};
+      NoxFldScratch scratch;
+      std::memset(scratch.bytes, 'q', sizeof scratch.bytes);  // no terminator but the view's own
+      ASSERT_EQ(NoxViewFixedFld(&db_, row, desc.get(), field, &viewed, &scratch), fixed);
+      ReadValue read;
+      GetRcdFldValue(&db_, row, desc.get(), field, &read.v);
+      const NoxFldRead through(&db_, row, desc.get(), field);
+      for (const NOX_VALUE* got : {&through.value(), fixed ? &viewed : &through.value()}) {
+        EXPECT_EQ(got->isNull, read.v.isNull);
+        EXPECT_EQ(got->type, read.v.type);
+        if (read.v.isNull) continue;
+        EXPECT_EQ(got->length, read.v.length);
+        if (type == NOX_CHAR || type == NOX_LIST || type == NOX_VARCHAR) {
+          EXPECT_STREQ(got->v.text, read.v.v.text);
+        } else if (type != NOX_IMAGE && type != NOX_BLOB && type != NOX_JOIN) {
+          EXPECT_EQ(std::memcmp(got->v.bytes, read.v.v.bytes, sizeof got->v.bytes), 0);
+        }
+      }
+    }
+  }
+  ReadValue whole;
+  GetRcdFldValue(&db_, unterminated, desc.get(), 10, &whole.v);
+  EXPECT_STREQ(whole.v.v.text, "zzzzzzzz");
+  ReadValue behind;
+  GetRcdFldValue(&db_, cut, desc.get(), 10, &behind.v);
+  EXPECT_EQ(behind.v.isNull, 1);
+}
+
 TEST_P(NoxRecordTest, StoredBytesFollowTheByteOrder) {
   DescPtr desc = MakeDesc("Order", {{"N", NOX_INT32, 0, 1}, {"T", NOX_VARCHAR}, {"W", NOX_DATETIME}, {"C", NOX_CHAR, 3}});
   ASSERT_EQ(NoxCreateTable(&db_, desc.get()), NOX_OK);

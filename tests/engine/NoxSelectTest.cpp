@@ -132,6 +132,63 @@ TEST_P(NoxSelectTest, LaterKeyFieldsNarrowAsAForcedScanDoes) {
   EXPECT_EQ(Column(*Select("M", day.get()), 2), Range(31, 39));
 }
 
+TEST_P(NoxSelectTest, RunsOfEveryLengthAndAtEitherEndAreFoundAsAScanFindsThem) {
+  // R(A int16, B int32: the key, V int32): A = a holds a run of kRuns[a - 1] rows, B 0 up; the
+  // search looks at a run's ends first and seeks its end in doubling steps, so the runs are as short
+  // as one row, as long as most of the table, around the lengths below which it stops bisecting,
+  // and at the very start and end of the list.
+  constexpr int kRuns[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 90, 1};
+  Create("R", {{"A", NOX_INT16, 0, 1}, {"B", NOX_INT32, 0, 2}, {"V", NOX_INT32}});
+  for (int a = 12; a >= 1; --a) {
+    for (int b = kRuns[a - 1] - 1; b >= 0; --b) {
+      ASSERT_EQ(Insert("R", {FldNumber(0, NOX_INT16, a), Fld32(1, b), Fld32(2, b % 4)}), NOX_OK) << db_.errorText;
+    }
+  }
+  std::vector<std::string> clauses;
+  for (int a = 0; a <= 13; ++a) {
+    for (const char* op : {"=", "<", "<=", ">", ">="}) clauses.push_back("A " + std::string(op) + " " + std::to_string(a));
+    const int run = a >= 1 && a <= 12 ? kRuns[a - 1] : 1;
+    for (int b : {-1, 0, 1, run / 2, run - 1, run}) {
+      for (const char* op : {"=", "<", ">="}) {
+        clauses.push_back("A = " + std::to_string(a) + " and B " + op + " " + std::to_string(b));
+      }
+    }
+  }
+  clauses.push_back("A = 11 and B >= 40 and V = 1");
+  for (const std::string& text : clauses) {
+    WherePtr where = Where("R", text.c_str());
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    ResultSetPtr planned = Select("R", where.get());
+    where->mode = NOX_WHERE_EVALUATE;
+    ResultSetPtr scanned = Select("R", where.get());
+    EXPECT_EQ(RowIDs(*planned), RowIDs(*scanned)) << text;
+  }
+  WherePtr longest = Where("R", "A = 11 and B >= 80");
+  EXPECT_EQ(Column(*Select("R", longest.get()), 1), Range(80, 89));
+}
+
+TEST_P(NoxSelectTest, KeysEqualOnlyByTruthLeaveTheNextLevelToBeCheckedAlongTheRun) {
+  // B(F boolean, C int32: the key): F stores 0, 1 and 2, and 1 and 2 are both true, so the rows
+  // equal to true hold two runs of C, not one key order.
+  Create("B", {{"F", NOX_BOOLEAN, 0, 1}, {"C", NOX_INT32, 0, 2}});
+  for (int c = 29; c >= 0; --c) {
+    for (int f = 0; f <= 2; ++f) {
+      ASSERT_EQ(Insert("B", {FldNumber(0, NOX_BOOLEAN, f), Fld32(1, c)}), NOX_OK) << db_.errorText;
+    }
+  }
+  for (const char* text : {"F = true and C < 5", "F = 1 and C >= 25", "F = 2 and C = 7", "F = false and C > 27"}) {
+    WherePtr where = Where("B", text);
+    ASSERT_TRUE(where) << text;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << text;
+    const auto planned = RowIDs(*Select("B", where.get()));
+    where->mode = NOX_WHERE_EVALUATE;
+    EXPECT_EQ(planned, RowIDs(*Select("B", where.get()))) << text;
+  }
+  WherePtr truth = Where("B", "F = true and C < 5");
+  EXPECT_EQ(Select("B", truth.get())->records.size(), 10u);
+}
+
 TEST_P(NoxSelectTest, ModesAnswerEveryRecordNoneOrThoseTheClauseSelects) {
   ResultSetPtr all = Select("K", nullptr);
   ASSERT_EQ(all->RecordCount(), 100);

@@ -223,12 +223,60 @@ TEST_P(StatementParse, UpdateRefusesWithTheGrammarsCodesAndMessages) {
       {"update Food set Kind=1,,Name='a'", 1100, "Function:ParserUpdate,Content Error!"},
       {"update Nope set a=1", 1110,
        "Function:ParserUpdate,Error:Table Name is not existed or table is cannot open now!"},
+      // With a where clause, the table is missed by the load the clause is read over, and that
+      // load's message stands; the clause is read before the set list.
+      {"update Nope set a=1 where a = 1", 1110,
+       "Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!"},
+      {"update Food set Nope=1 where Gone = 1", 4000, "Unrecognized Key words [Gone]!"},
       {"update Food set Nope=1", 1110, "Field [Nope] is not in table [Food]!"},
       {"update Food set Kind='abc'", 4130, "Unrecognized Value Describer ['abc']!"},
       // The where letters inside a word cut the set list there.
       {"update Food set Kind = 1 somewhere ID = 1", 4130, "Unrecognized Value Describer [1 some]!"},
   };
   ExpectRefusals(&StatementParse::Update, cases);
+}
+
+TEST_P(StatementParse, ParsersHandOutTheDescriptorTheyReadTheStatementBy) {
+  const struct {
+    bool update;
+    const char* sql;
+    const char* table;  // null: refused, nothing handed out
+  } cases[] = {
+      {false, "insert into Food values (1, 2, 'x')", "Food"},
+      {false, "insert into [Auto] (Name) values ('a')", "Auto"},
+      {false, "insert into Food values (1, 'x')", nullptr},
+      {false, "insert into Nope values (1)", nullptr},
+      {true, "update Food set Kind = 3 where ID = 1", "Food"},
+      {true, "update Link set Ok = 1", "Link"},
+      {true, "update [Food] set Kind = 3 where ID = 1", "Food"},
+      {true, "update [ Food ] set Kind = 3 where ID = 1", "Food"},  // the where parser trims this name
+      {true, "update Food set Kind = 3 where Gone = 1", nullptr},
+      {true, "update Nope set Kind = 3 where ID = 1", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.sql;
+    Parsed parsed;
+    NOX_TBLDESC unset;
+    NOX_TBLDESC* table = &unset;  // must be cleared on refusal
+    const NOX_ERR err = c.update ? ParserUpdate(&db_, text.data(), parsed.table, &parsed.list, &parsed.count,
+                                                &parsed.where, &table)
+                                 : NoxParseInsertValue(&db_, text.data(), parsed.table, &parsed.list, &parsed.count,
+                                                       &table);
+    const std::unique_ptr<NOX_TBLDESC> held(err == NOX_OK ? table : nullptr);
+    if (!c.table) {
+      EXPECT_NE(err, NOX_OK) << c.sql;
+      EXPECT_EQ(table, nullptr) << c.sql;
+      continue;
+    }
+    ASSERT_EQ(err, NOX_OK) << c.sql << ": " << db_.errorText;
+    ASSERT_NE(table, nullptr) << c.sql;
+    EXPECT_EQ(std::string(table->Name()), c.table) << c.sql;
+    NOX_TBLDESC* loaded = nullptr;
+    ASSERT_EQ(NoxLoadTableDesc(&db_, c.table, &loaded), NOX_OK);
+    const std::unique_ptr<NOX_TBLDESC> fresh(loaded);
+    EXPECT_EQ(table->header, fresh->header) << c.sql;
+    EXPECT_EQ(table->fields.size(), fresh->fields.size()) << c.sql;
+  }
 }
 
 TEST_P(StatementParse, UpdateTableNamesHoldAtMost46Characters) {
