@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "desktop/data/DataManager.h"
@@ -18,6 +19,7 @@ constexpr DWORD kLastDailyID = 7999;
 
 constexpr char kInitPrefix[] = "Fatal Error:Init Daily Database failure! The details is: ";
 constexpr char kInitSentence[] = "Initialize daily database error, please try again!";
+constexpr char kUnreadableSentence[] = "The daily database is damaged: put back a copy of it from a backup.";
 
 }  // namespace
 
@@ -118,7 +120,15 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
     return err;
   }
   openPath_ = path ? path : "";
-  if (!created) return NOX_OK;
+  if (!created) {
+    if (EveryRowReads()) return NOX_OK;
+    // Taken for open, the file would fail at every read of the pages that show its days, each
+    // with a box that names no file.
+    const std::string technical = "Daily database " + openPath_ + " has a table or row that cannot be read: ";
+    datalayer::ReportFailure(ErrorText, technical.c_str(), Database.GetErrorText(), kUnreadableSentence);
+    CloseDatabase();
+    return NOX_ERR_STORAGE;
+  }
 
   if (const NOX_ERR err = ReopenDatabase(); err != NOX_OK) {
     datalayer::ReportFailure(ErrorText, "Fatal Error:Create Daily Database failure! The details is: ",
@@ -134,6 +144,27 @@ NOX_ERR CDailyDB::OpenDatabase(std::uint32_t creator, const char* path, const ch
        "Create daily Summary table failure, please try again!"},
   };
   return datalayer::CreateTables(*this, kTables);
+}
+
+bool CDailyDB::EveryRowReads() {
+  const auto everyRow = [&](const char* table, const auto& read) {
+    CNoxRecordset rs(Database);
+    return rs.Open(table) == NOX_OK && datalayer::ForEachRow(rs, [&] { return read(rs); });
+  };
+  return everyRow("DailyDiet",
+                  [&](CNoxRecordset& rs) {
+                    DailyDietRec row{};
+                    return RsToVar(rs, row);
+                  }) &&
+         everyRow("DailyExer",
+                  [&](CNoxRecordset& rs) {
+                    DailyExerRec row{};
+                    return RsToVar(rs, row);
+                  }) &&
+         everyRow("DailySummary", [&](CNoxRecordset& rs) {
+           DailySummaryRec row;
+           return RsToVar(rs, row, false);
+         });
 }
 
 NOX_ERR CDailyDB::ReopenDatabase() {

@@ -160,7 +160,8 @@ class CDailyDB {
   CDailyDB& operator=(const CDailyDB&) = delete;
 
   // Opens the file at `path`, creating it with its three tables when it does not exist; 0 or the
-  // failing step's engine code. An existing file that does not open is left as it is.
+  // failing step's engine code. An existing file that does not open, or one with a table or row
+  // that cannot be read (NOX_ERR_STORAGE, and the database is closed), is left as it is.
   [[nodiscard]] NOX_ERR OpenDatabase(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment,
                        char* errorText);
   [[nodiscard]] NOX_ERR ReopenDatabase();
@@ -268,6 +269,8 @@ class CDailyDB {
 
  private:
   std::string openPath_;
+  // Every row of the three tables opens and reads, the journals of the days included.
+  [[nodiscard]] bool EveryRowReads();
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
   // SumyCalorieBalance and SumyFoodBudget renewed from the record's sums, BMR and weight and the
   // plan's target and end date; false (reported) when the plan cannot be read.

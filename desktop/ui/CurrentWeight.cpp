@@ -8,6 +8,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
+#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/TemplateParts.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kWeightChars = 47;
-constexpr UINT kStrNoDailyDatabase = 40121;
 constexpr int kPounds = 0;
 constexpr int kKilograms = 1;
 
@@ -117,9 +117,7 @@ void HINPUTCURWEI::OnOK() {
   TrackingDayWeight = kg;
   theDataManager.CurrentPlan = m_plan;
   theDataManager.CurrentUser = m_user;
-  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(m_plan.ProgramID).c_str())) {
-    ShowErrorString(*this, kStrNoDailyDatabase);
-  }
+  (void)OpenDailyDatabaseOf(*this, m_plan.ProgramID);
   if (HKEY key = OpenProductKey()) {
     RecordCurrentUserAndPlan(key, m_user.UserID, m_plan.ProgramID, IdRecording::kLargeAsZero);
     RegCloseKey(key);

@@ -14,6 +14,7 @@
 #include "desktop/ui/DailySummary.h"
 #include "desktop/ui/DailyValues.h"
 #include "desktop/ui/DialogParts.h"
+#include "desktop/ui/MainDlg.h"
 #include "desktop/ui/DietTracking.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/ExerciseTracking.h"
@@ -32,7 +33,6 @@ constexpr float kWeightStep = 0.1f;
 // The weight of a day whose weight is not known yet.
 constexpr float kUnknownWeight = 1.0f;
 
-constexpr UINT kStrNoDailyDatabase = 40121;
 constexpr UINT kStrNoUser = 40154;
 constexpr UINT kStrNoPlan = 40155;
 constexpr UINT kStrDayOutsidePlan = 40156;
@@ -228,9 +228,8 @@ BOOL HDailyTracking::OnInitDialog() {
   SizeListColumns(m_exerList);
   for (int id : kFigureBoxes) SetDlgItemText(id, "0.00");
 
-  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str())) {
-    ShowErrorString(*this, kStrNoDailyDatabase);
-  }
+  // A daily database that does not open is said once; every read of the day would fail after it.
+  const bool dailyOpen = OpenDailyDatabaseOf(*this, theDataManager.CurrentPlan.ProgramID);
   m_userAtOpening = theDataManager.CurrentUser;
   if (!ListUsersChoosing(*this, m_users, theDataManager.CurrentUser.UserID, m_user)) {
     ShowErrorString(*this, kStrNoUser);
@@ -239,6 +238,11 @@ BOOL HDailyTracking::OnInitDialog() {
   }
   if (!ListPlansChoosing(*this, m_plans, m_user.UserID, theDataManager.CurrentPlan.ProgramID, m_plan)) {
     ShowErrorString(*this, kStrNoPlan);
+    DisableDayControls();
+    return FALSE;
+  }
+  if (!dailyOpen) {
+    PutDateInPicker(TrackingDay);
     DisableDayControls();
     return FALSE;
   }

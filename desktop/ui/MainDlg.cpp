@@ -5,6 +5,8 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/RecordLists.h"
+#include "desktop/ui/DialogParts.h"
+#include "desktop/ui/EditorFields.h"
 #include "desktop/ui/Pages.h"
 #include "desktop/ui/PlanEdit.h"
 #include "desktop/ui/PrintWindow.h"
@@ -46,6 +48,7 @@ constexpr char kPrintDocumentName[] = "Trimvantage Window";
 
 constexpr UINT kSetupBox = MB_OK | MB_ICONEXCLAMATION;
 constexpr char kErrorCaption[] = "Error!";
+constexpr UINT kStrNoDailyDatabase = 40121;
 
 // The first record `read` gives for `id` (0: of the whole table), when it gives one.
 template <typename Record>
@@ -68,11 +71,26 @@ int CountRowsTakingFirst(bool (*read)(WORD, std::vector<Record>&), WORD Record::
 
 }  // namespace
 
+std::string UnreadableDatabaseText(const std::string& path) {
+  return "The database file \"" + path + "\" cannot be read: it is damaged or is not a Trimvantage database.";
+}
+
+bool OpenDailyDatabaseOf(CWnd& wnd, WORD programId) {
+  const std::string name = DailyDatabaseName(programId);
+  if (theDataManager.ChangeDailyDatabase(name.c_str())) return true;
+  const std::string path = DatabaseFilePath(theDataManager.DataFolder, name);
+  if (FileExists(path)) {
+    ShowErrorText(wnd, (UnreadableDatabaseText(path) + " Put back a copy of the file from a backup.").c_str());
+  } else {
+    ShowErrorString(wnd, kStrNoDailyDatabase);
+  }
+  return false;
+}
+
 void EndOnUnreadableDatabase(const std::string& path) {
-  const std::string text = "The database file \"" + path +
-                           "\" cannot be read: it is damaged or is not a Trimvantage database. Trimvantage ends "
-                           "here, so that nothing is written over it. Put back a copy of the file from a backup, "
-                           "then start Trimvantage again.";
+  const std::string text = UnreadableDatabaseText(path) +
+                           " Trimvantage ends here, so that nothing is written over it. Put back a copy of the file "
+                           "from a backup, then start Trimvantage again.";
   MessageBoxA(nullptr, text.c_str(), kErrorCaption, kSetupBox);
   ExitProcess(1);
 }

@@ -79,6 +79,14 @@ class CMainDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// What a user is told of a database file that does not open or read: its path, and that it is
+// damaged or not one of the program's.
+std::string UnreadableDatabaseText(const std::string& path);
+
+// Makes the plan's daily database the open one; false, with one box on `wnd`, when it does not
+// open: a file that is there is named as damaged, a missing one that cannot be made is said so.
+[[nodiscard]] bool OpenDailyDatabaseOf(CWnd& wnd, WORD programId);
+
 // A database the start cannot open or read, said with its path (caption "Error!"); then the
 // process ends with exit code 1. Going on would take the file for empty: a first start's editors
 // would offer to begin again over it.

@@ -339,7 +339,7 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
   }
   const ProgramRec plan = plans[static_cast<std::size_t>(b)];
   theDataManager.CurrentPlan = plan;
-  if (!theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan.ProgramID).c_str())) ShowErrorString(*this, 40121);
+  (void)OpenDailyDatabaseOf(*this, plan.ProgramID);
   if (HKEY key = OpenProductKey()) {
     RecordCurrentUserAndPlan(key, user.UserID, plan.ProgramID, IdRecording::kLargeAsZero);
     RegCloseKey(key);

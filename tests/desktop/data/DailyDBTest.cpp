@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,42 @@ TEST_F(DailyDBTest, MissingFileIsCreatedWithThreeKeyedTablesAndFoundAgain) {
   EXPECT_EQ(Tables(db()).size(), 3u);
   EXPECT_EQ(daily_.ReopenDatabase(), NOX_OK);
   EXPECT_TRUE(db().IsOpen());
+}
+
+// A file that opens but whose table list, a table's description or a row cannot be read is refused
+// at its open, closed, and left byte for byte: taken for open, every read of a day failed on its
+// own, with a box naming no file. The damage is found by the names it lies beside.
+TEST_F(DailyDBTest, FileWithATableOrRowThatCannotBeReadIsRefusedAtOpenAndLeftAsItIs) {
+  InsertDiet(42, "QQFOODNAME");
+  Exec(db(), "INSERT INTO DailyExer VALUES(7, 'QQEXERNAME', 20260105, 5, 6, 45.00, 310.50, 77)");
+  Exec(db(), "INSERT INTO DailySummary VALUES(7, 20260105, 1, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'NOTE')");
+  daily_.CloseDatabase();
+  const std::string good = Bytes("DailyDB7.wde");
+  struct Damage {
+    const char* what;
+    const char* near;  // the first place of these bytes
+    std::size_t before;
+    std::size_t zeros;
+  };
+  const Damage damages[] = {{"the table list's entry", "DailySummary", 0, 16},
+                            {"a table's description", "DailyExer", 0, 64},
+                            {"a food row", "QQFOODNAME", 16, 16},
+                            {"an exercise row", "QQEXERNAME", 8, 4}};
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    const std::size_t at = good.find(d.near);
+    ASSERT_NE(at, std::string::npos);
+    std::string bad = good;
+    bad.replace(at - d.before, d.zeros, std::string(d.zeros, '\0'));
+    { std::ofstream(DataFile("DailyDB7.wde"), std::ios::binary | std::ios::trunc) << bad; }
+    EXPECT_EQ(Open("DailyDB7.wde"), NOX_ERR_STORAGE);
+    EXPECT_FALSE(db().IsOpen());
+    EXPECT_EQ(daily_.OpenPath(), "");
+    EXPECT_EQ(std::string(errorText_), "The daily database is damaged: put back a copy of it from a backup.");
+    EXPECT_TRUE(Bytes("DailyDB7.wde") == bad) << "nothing written";
+  }
+  { std::ofstream(DataFile("DailyDB7.wde"), std::ios::binary | std::ios::trunc) << good; }
+  ASSERT_EQ(Open("DailyDB7.wde"), NOX_OK) << errorText_;
 }
 
 TEST_F(DailyDBTest, CreateTableOnClosedDatabaseAnswersNotOpen) {

@@ -165,14 +165,24 @@ TEST_F(ChartPageTest, StoredZoomOutsideTheEntriesLeavesTheZoomBoxWithoutSelectio
 }
 
 TEST_F(ChartPageTest, FailedReadShowsTheDataManagersSentenceAndLeavesTheChartWithoutValues) {
-  ASSERT_EQ(NoxDropTable(theDataManager.DailyDatabase.Database.GetHandle(), "DailySummary"), NOX_OK);
-  OnPage([&](DialogRobot& page) {
+  CloseDatabases();
+  bool ran = false;
+  RunProgram([&](DialogRobot& main) {
+    // The table goes once the program runs: a start that finds it gone names the file and ends.
+    ASSERT_EQ(NoxDropTable(theDataManager.DailyDatabase.Database.GetHandle(), "DailySummary"), NOX_OK);
+    main.Click(IDC_BTN_CHARTS);
+    CDialog* chart = PageSlot(PageKind::kChart);
+    ASSERT_NE(chart, nullptr);
+    DialogRobot page(*chart);
     ASSERT_NE(SourceOf(page), nullptr);
     EXPECT_EQ(SourceOf(page)->GetValueCount(), 0);
     page.ChooseComboText(IDC_CHART_KIND, "Body Measurements");
     EXPECT_EQ(SourceOf(page)->GetValueCount(), 0);
     EXPECT_EQ(SourceOf(page)->GetSeriesName(0), "Waist");
+    ran = true;
+    main.ChooseMenuItem(ID_FILE_QUIT);
   });
+  EXPECT_TRUE(ran);
   const std::string sentence = "Look for daily summary record error! Please try again!";
   ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
   for (const auto& box : driver_.MessageBoxes()) {

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,42 @@ TEST_F(DailyTrackingPageTest, DayOutsideThePlanDisablesTheDaysControlsWithTheMes
       EXPECT_EQ(Day(kToday).SumyDate, 0u) << "nothing is stored for a day outside the plan";
     });
   }
+}
+
+// The plan's daily database damaged while the program runs (a table's description zeroed in place):
+// the page says once which file cannot be read and shows no day, where each of its reads used to
+// fail with a box of its own that named no file. The file stays as it was.
+TEST_F(DailyTrackingPageTest, DamagedDailyDatabaseIsNamedOnceAndNoDayIsShown) {
+  Seed(1);
+  AddDay(kToday, 80);
+  const std::string file = DataFile(DailyDatabaseName(plan_.ProgramID) + ".wde");
+  std::string damaged;
+  OnPage(
+      [&](DialogRobot&, DialogRobot& page) {
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The database file \"C:\\Program Files\\Trimvantage\\" +
+                                                       DailyDatabaseName(plan_.ProgramID) +
+                                                       ".wde\" cannot be read: it is damaged or is not a Trimvantage "
+                                                       "database. Put back a copy of the file from a backup."});
+        for (int id : {IDC_DAY_SUMMARY, IDC_DAY_JOURNAL, IDC_DAY_DIET, IDC_DAY_EXERCISE, IDC_DAY_VALUES, IDC_DAY_NEXT,
+                       IDC_DAY_LAST, IDC_DAY_WEIGHT, IDC_DAY_DATE}) {
+          EXPECT_FALSE(page.Item(id)->IsWindowEnabled()) << id;
+        }
+        EXPECT_EQ(static_cast<CListCtrl*>(page.Item(IDC_DAY_DIET_LIST))->GetItemCount(), 0);
+      },
+      [&] {
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+        const std::size_t at = all.find("DailyExer");
+        ASSERT_NE(at, std::string::npos);
+        bytes.seekp(static_cast<std::streamoff>(at));
+        bytes.write(std::string(64, '\0').data(), 64);
+        bytes.close();
+        damaged = all;
+        damaged.replace(at, 64, std::string(64, '\0'));
+      });
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()) == damaged)
+      << "nothing written over the damaged file";
 }
 
 TEST_F(DailyTrackingPageTest, DayWhoseWeightIsNotKnownAsksForItOrIsSavedAsNotKnown) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -178,10 +179,13 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
 TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
   struct Damage {
     const char* file;
-    const char* how;  // "cut": its first 4096 bytes kept; "zero": its last 2048 bytes zeroed; "garbage"
+    // "cut": its first 4096 bytes kept; "zero": its last 2048 bytes zeroed; "garbage"; "table": the
+    // description of its exercise table zeroed, which leaves the file opening
+    const char* how;
   };
-  const Damage damages[] = {{"UserDB.wde", "cut"},    {"UserDB.wde", "zero"},    {"UserDB.wde", "garbage"},
-                            {"FoodDB.wde", "cut"},    {"ExerDB.wde", "garbage"}, {"DailyDB1.wde", "cut"}};
+  const Damage damages[] = {{"UserDB.wde", "cut"},     {"UserDB.wde", "zero"},    {"UserDB.wde", "garbage"},
+                            {"FoodDB.wde", "cut"},     {"ExerDB.wde", "garbage"}, {"DailyDB1.wde", "cut"},
+                            {"DailyDB1.wde", "table"}};
   CreateProductKey();
   SeedUserAndPlan();
   SetDword("CurrentUserID", 1);
@@ -205,6 +209,13 @@ TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
     const std::string how = d.how;
     if (how == "cut") {
       std::filesystem::resize_file(path, 4096);
+    } else if (how == "table") {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const std::size_t at = all.find("DailyExer");
+      ASSERT_NE(at, std::string::npos);
+      file.seekp(static_cast<std::streamoff>(at));
+      file.write(std::string(64, '\0').data(), 64);
     } else {
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
       const std::string bytes = how == "zero" ? std::string(2048, '\0') : std::string(20000, 'x');
