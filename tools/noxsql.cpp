@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--handheld") == 0 && !path) {
       handheld = true;
-    } else if (!path && argv[i][0] != '\0') {
+    } else if (!path && argv[i][0] != '\0' && argv[i][0] != '-') {
+      // A word that looks like an option (--help) is not taken for a file to create; a file
+      // whose name begins with "-" is named as ./-name.
       path = argv[i];
     } else {
       path = nullptr;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -259,6 +260,11 @@ TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {
   EXPECT_EQ(Run("", "").status, 2);
   EXPECT_EQ(Run("--handheld", "").status, 2);
   EXPECT_EQ(Run("'" + dir_.file("a.db") + "' '" + dir_.file("b.db") + "'", "").status, 2);
+  // An option it does not know is not a database to create.
+  EXPECT_EQ(Run("--help", "").status, 2);
+  EXPECT_EQ(Run("--handheld -x", "").status, 2);
+  EXPECT_FALSE(std::filesystem::exists("--help"));
+  EXPECT_FALSE(std::filesystem::exists("-x"));
 }
 
 }  // namespace
