@@ -37,6 +37,9 @@ constexpr char kBusyText[] =
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
+constexpr char kStoppedChangeText[] =
+    " on the device was left in the middle of a change. Start Trimvantage on the device once, close it and "
+    "synchronize again.";
 constexpr char kDatabaseType[] = "DATA";
 constexpr char kTemporaryExtension[] = ".tmp";
 constexpr DWORD kChunk = 4096;
@@ -57,6 +60,14 @@ bool ProductFileName(const CE_FIND_DATA& entry, std::string* name) {
 }
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+bool DeviceFileExists(const std::wstring& path) {
+  CE_FIND_DATA found{};
+  HANDLE search = CeFindFirstFile(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  CeFindClose(search);
+  return true;
+}
 
 // The listing of the device folder's database files, freed when it goes.
 class DeviceListing {
@@ -274,6 +285,13 @@ bool SyncRun::DownloadChangedFiles() {
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
     if (!ProductFileName(entry, &name)) continue;
+    // A journal beside a device database holds a statement the device's program was stopped in:
+    // the file alone is half of it, and only that program's next open of the database puts it
+    // back whole. Merged as it is, half a statement would reach every side for good.
+    if (DeviceFileExists(DevicePath(NoxJournalPath(name.c_str())))) {
+      Failure("ERROR: " + name + kStoppedChangeText, name);
+      continue;
+    }
     std::vector<std::uint8_t> stored;
     const bool unchanged = TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &stored) &&
                            stored == TimeBytes(entry.ftLastWriteTime);
@@ -315,11 +333,7 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
 void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs) {
   for (const DatabasePair& pair : pairs) {
     if (failedFiles_.count(pair.name) || !FileExists(pair.copy.path)) continue;
-    CE_FIND_DATA found{};
-    HANDLE search = CeFindFirstFile(DevicePath(pair.name).c_str(), &found);
-    const bool onDevice = search != INVALID_HANDLE_VALUE;
-    if (onDevice) CeFindClose(search);
-    if (pair.copy.changed || !onDevice) UploadFile(pair.name);
+    if (pair.copy.changed || !DeviceFileExists(DevicePath(pair.name))) UploadFile(pair.name);
   }
 }
 
