@@ -246,6 +246,27 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   EXPECT_EQ(HandheldOwnFoods("Bob"), both);
 }
 
+TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNothingOnTheDesktop) {
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", "SyncWriteRec 1");
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << cut.out << cut.err;
+  palm::PdbDatabase emptied;
+  std::string error;
+  ASSERT_TRUE(palm::LoadPdbFile(Handheld("Ann", "FoodDB"), &emptied, &error)) << error;
+  ASSERT_TRUE(emptied.records.empty()) << "the cut left the handheld's food database without its records";
+
+  // The handheld's copy replaces the desktop's: it has none to give for the food database.
+  const ProgramRun overwrite = HotSyncHost({"--user", "Ann", "--sync", "handheld-overwrites-desktop"});
+  EXPECT_EQ(overwrite.exitCode, 0) << overwrite.out << overwrite.err;
+  EXPECT_EQ(OwnFoods(Desktop()), std::vector<std::string>{"DESK OWN"});
+  EXPECT_NE(Group2(Desktop()), "<" + Desktop() + " does not open>");
+  HotSync("Ann");
+  EXPECT_EQ(HandheldOwnFoods("Ann"), std::vector<std::string>{"DESK OWN"});
+  EXPECT_EQ(HandheldGroup2("Ann"), Group2(Desktop()));
+}
+
 // After the handheld's food database reached its mirror; after the merge, as the write-back
 // begins; in the middle of writing it back; and at writes to the desktop's files spread over the
 // run (a HotSync of these databases writes some 6,000 times), in the middle of a mirror's or a
