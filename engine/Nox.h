@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -164,10 +163,6 @@ struct NOX_DBINFO {
 // with ERROR_FILE_NOT_FOUND but still deletes a journal left beside its name.
 [[nodiscard]] bool NoxReplaceDatabaseFile(const char* from, const char* to);
 [[nodiscard]] bool NoxDeleteDatabaseFile(const char* path);
-// The name of the rollback journal beside the database file `path`. A program that handles
-// database files it cannot open through this engine (another machine's) tells by it that a
-// statement there may have been stopped, and that the file alone is not the database.
-std::string NoxJournalPath(const char* path);
 
 // Runs `body` (answering a NOX_ERR) as one statement of the handle's open database: a process
 // stopped anywhere in it leaves the database, at the next open, as it was before the statement or

@@ -19,6 +19,7 @@
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxJournal.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -67,6 +68,22 @@ bool DeviceFileExists(const std::wstring& path) {
   if (search == INVALID_HANDLE_VALUE) return false;
   CeFindClose(search);
   return true;
+}
+
+// Whether the device database beside the journal at `journalPath` is half of a change: its
+// journal holds a statement that did not end, or is there and cannot be read.
+bool StoppedInAChange(const std::wstring& journalPath) {
+  if (!DeviceFileExists(journalPath)) return false;
+  HANDLE file = CeCreateFile(journalPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[kChunk];
+  bool read = true;
+  for (DWORD got = 0; (read = CeReadFile(file, chunk, kChunk, &got, nullptr)) && got > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  CeCloseHandle(file);
+  return !read || NoxJournalHoldsStatement(bytes);
 }
 
 // The listing of the device folder's database files, freed when it goes.
@@ -285,10 +302,10 @@ bool SyncRun::DownloadChangedFiles() {
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
     if (!ProductFileName(entry, &name)) continue;
-    // A journal beside a device database holds a statement the device's program was stopped in:
-    // the file alone is half of it, and only that program's next open of the database puts it
-    // back whole. Merged as it is, half a statement would reach every side for good.
-    if (DeviceFileExists(DevicePath(NoxJournalPath(name.c_str())))) {
+    // The device's program was stopped in the middle of a statement on the file: the file alone
+    // is half of it, and only that program's next open of the database puts it back whole.
+    // Merged as it is, half a statement would reach every side for good.
+    if (StoppedInAChange(DevicePath(NoxJournalPath(name.c_str())))) {
       Failure("ERROR: " + name + kStoppedChangeText, name);
       continue;
     }

@@ -217,8 +217,6 @@ bool NoxReplaceDatabaseFile(const char* from, const char* to) {
   return true;
 }
 
-std::string NoxJournalPath(const char* path) { return ZpoJournal::PathOf(path); }
-
 bool NoxDeleteDatabaseFile(const char* path) {
   if (!DeleteFileA(path)) {
     const DWORD code = GetLastError();

@@ -382,5 +382,32 @@ INSTANTIATE_TEST_SUITE_P(AtAWrite, DeviceSyncStoppedTest, testing::Values(2u, 5u
                            return "Write" + std::to_string(info.param);
                          });
 
+TEST_F(DeviceSyncTest, AJournalLeftBetweenStatementsHoldsNothingBack) {
+  MakeSynced();
+  // The device's program ended its statement and was then stopped with the database open: its
+  // journal stays beside the file, cleared.
+  std::string cleared;
+  {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK);
+    Exec(db, "update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2");
+    std::ifstream in(Device("FoodDB.wde-journal"), std::ios::binary);
+    cleared.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GE(cleared.size(), 4u);
+  EXPECT_EQ(cleared.substr(0, 4), std::string(4, '\0')) << "a journal whose statement ended";
+  std::ofstream(Device("FoodDB.wde-journal"), std::ios::binary) << cleared;
+  struct stat st {};
+  ASSERT_EQ(stat(Device("FoodDB.wde").c_str(), &st), 0);
+  const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Device("FoodDB.wde").c_str(), times, 0), 0);
+
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  ExpectAllSidesEqual();
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
 }  // namespace
 }  // namespace tv::test
