@@ -511,6 +511,9 @@ void Run::DesktopOverwritesHandheld() {
 
 void Run::HandheldOverwritesDesktop() {
   int position = 0;
+  // Handheld databases found empty, as a HotSync cut off while writing one back leaves it: the
+  // handheld had the database and lost its records to the cut, so the desktop's stays.
+  std::vector<std::string> emptied;
   for (SyncDbEntry& entry : handheld.entries) {
     if (!entry.Used()) continue;
     const std::string name = entry.name;
@@ -520,6 +523,7 @@ void Run::HandheldOverwritesDesktop() {
     const std::size_t failuresBefore = report.Failures().size();
     std::unique_ptr<RecordMap> map =
         DownloadHandheldDatabase(mirrorFolder, entry, &handle, creatorHH, mirror, card, &environment, report);
+    if (!entry.Used()) emptied.push_back(name);
     bool done = map && report.Failures().size() == failuresBefore;
     if (done) {
       if (handle != 0) {
@@ -571,7 +575,10 @@ void Run::HandheldOverwritesDesktop() {
     const bool onHandheld = std::any_of(handheld.entries.begin(), handheld.entries.end(), [&](const SyncDbEntry& h) {
       return h.Used() && h.name + kDatabaseExtension == entry.name;
     });
-    if (onHandheld) continue;
+    const bool emptiedThere = std::any_of(emptied.begin(), emptied.end(), [&](const std::string& name) {
+      return name + kDatabaseExtension == entry.name;
+    });
+    if (onHandheld || emptiedThere) continue;
     if (!SetUpDesktop(RunFilePath(folder, entry.name), entry.name)) continue;
     (void)EngineCall(__LINE__, desktopDb.Drop(), "The desktop database '" + entry.name + "' cannot be deleted",
                      desktopDb);

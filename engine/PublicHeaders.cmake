@@ -15,6 +15,9 @@
 #   NoxRawRecords.h  records below the tables: the storage records the conduit mirrors and
 #                    pdbtool read and write, engine files on the expansion card, and the record-id
 #                    lists, change logs, record images and value order of the sync merge
+#   NoxJournal.h     the rollback journal's name beside a database file and whether its bytes
+#                    hold a statement that did not end, for the device sync, which reaches the
+#                    device's database files only file by file
 # Paths are relative to the repository root, as the includes spell them.
 set(TV_ENGINE_PUBLIC_HEADERS
   engine/NoxClasses.h
@@ -22,4 +25,5 @@ set(TV_ENGINE_PUBLIC_HEADERS
   engine/NoxEnvironment.h
   engine/NoxValue.h
   engine/NoxTypes.h
-  engine/NoxRawRecords.h)
+  engine/NoxRawRecords.h
+  engine/NoxJournal.h)

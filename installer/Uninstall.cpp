@@ -298,6 +298,9 @@ struct RunState {
   // Folders that were not empty when their line was undone, innermost first: the target folder
   // holds the log itself until the very end.
   std::vector<std::string> foldersLeft;
+  // Libraries unregistered so far. An installation made again over itself logs the registration
+  // again, and a library answers a second unregistration with a failure: its keys are gone.
+  std::set<std::string> unregistered;
 };
 
 Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
@@ -321,6 +324,8 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
     if (!scope.HoldsFile(value) || !scope.Installed(value) || win::PassesThroughLink(value, true)) {
       return Undo::kLeftAlone;
     }
+    const std::optional<PathParts> parts = Split(value);
+    if (parts && !state->unregistered.insert(Key(*parts)).second) return Undo::kDone;
     return !PathExists(value) || UnregisterServer(value) ? Undo::kDone : Undo::kNotDone;
   }
   return Undo::kFailed;

@@ -19,6 +19,7 @@
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxJournal.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -37,6 +38,9 @@ constexpr char kBusyText[] =
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
+constexpr char kStoppedChangeText[] =
+    " on the device was left in the middle of a change. Start Trimvantage on the device once, close it and "
+    "synchronize again.";
 constexpr char kDatabaseType[] = "DATA";
 constexpr char kTemporaryExtension[] = ".tmp";
 constexpr DWORD kChunk = 4096;
@@ -57,6 +61,30 @@ bool ProductFileName(const CE_FIND_DATA& entry, std::string* name) {
 }
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+bool DeviceFileExists(const std::wstring& path) {
+  CE_FIND_DATA found{};
+  HANDLE search = CeFindFirstFile(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  CeFindClose(search);
+  return true;
+}
+
+// Whether the device database beside the journal at `journalPath` is half of a change: its
+// journal holds a statement that did not end, or is there and cannot be read.
+bool StoppedInAChange(const std::wstring& journalPath) {
+  if (!DeviceFileExists(journalPath)) return false;
+  HANDLE file = CeCreateFile(journalPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[kChunk];
+  bool read = true;
+  for (DWORD got = 0; (read = CeReadFile(file, chunk, kChunk, &got, nullptr)) && got > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  CeCloseHandle(file);
+  return !read || NoxJournalHoldsStatement(bytes);
+}
 
 // The listing of the device folder's database files, freed when it goes.
 class DeviceListing {
@@ -274,6 +302,13 @@ bool SyncRun::DownloadChangedFiles() {
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
     if (!ProductFileName(entry, &name)) continue;
+    // The device's program was stopped in the middle of a statement on the file: the file alone
+    // is half of it, and only that program's next open of the database puts it back whole.
+    // Merged as it is, half a statement would reach every side for good.
+    if (StoppedInAChange(DevicePath(NoxJournalPath(name.c_str())))) {
+      Failure("ERROR: " + name + kStoppedChangeText, name);
+      continue;
+    }
     std::vector<std::uint8_t> stored;
     const bool unchanged = TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &stored) &&
                            stored == TimeBytes(entry.ftLastWriteTime);
@@ -315,11 +350,7 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
 void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs) {
   for (const DatabasePair& pair : pairs) {
     if (failedFiles_.count(pair.name) || !FileExists(pair.copy.path)) continue;
-    CE_FIND_DATA found{};
-    HANDLE search = CeFindFirstFile(DevicePath(pair.name).c_str(), &found);
-    const bool onDevice = search != INVALID_HANDLE_VALUE;
-    if (onDevice) CeFindClose(search);
-    if (pair.copy.changed || !onDevice) UploadFile(pair.name);
+    if (pair.copy.changed || !DeviceFileExists(DevicePath(pair.name))) UploadFile(pair.name);
   }
 }
 

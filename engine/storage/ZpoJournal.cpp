@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/Bytes.h"
+#include "engine/NoxJournal.h"
 
 using namespace base::bytes;
 
@@ -225,6 +226,13 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::
 }
 
 }  // namespace
+
+std::string NoxJournalPath(const char* databasePath) { return ZpoJournal::PathOf(databasePath); }
+
+bool NoxJournalHoldsStatement(const std::vector<std::uint8_t>& journal) {
+  std::vector<Record> records;
+  return ReadStatement(journal, &records);
+}
 
 ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
     : kind_(kind), volume_(volume), path_(PathOf(databasePath)), number_(FirstNumber()) {}

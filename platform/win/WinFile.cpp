@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -409,6 +410,7 @@ FileFault FaultSwitch::Take(bool writing) {
   if (fault_ == FileFault::kNone || writes_ != writing || (given_ && fault_ != FileFault::kStop)) return FileFault::kNone;
   if (++count_ < nth_ || nth_ == 0 || (count_ > nth_ && fault_ != FileFault::kStop)) return FileFault::kNone;
   given_ = true;
+  if (fault_ == FileFault::kEnd) std::_Exit(kEndedAtFault);
   return fault_ == FileFault::kStop ? FileFault::kFail : fault_;
 }
 

@@ -156,8 +156,11 @@ DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 // having moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE
 // with half of the bytes moved). One fault per arming; arming again restarts the count. A call
 // refused before it moves anything (a bad handle, no access) is not counted. kStop fails the nth
-// and every later transfer, as a process killed at that point leaves its file.
-enum class FileFault { kNone, kFail, kShort, kStop };
+// and every later transfer, as a process killed at that point leaves its file. kEnd ends the
+// process at the nth transfer, before it moves anything, with exit status kEndedAtFault: what a
+// process killed there leaves, seen by the next program that starts.
+enum class FileFault { kNone, kFail, kShort, kStop, kEnd };
+inline constexpr int kEndedAtFault = 137;
 
 class FaultSwitch {
  public:

@@ -220,7 +220,8 @@ TEST_F(BothSyncProgramsTest, TwoHandheldsSyncedWithinOneSecondKeepEachOthersNewR
   EXPECT_EQ(HandheldOwnFoods("Bob"), all);
 }
 
-// A HotSync whose host ends at the nth use of a Sync Manager call, as when it is killed there.
+// A HotSync whose host ends at the nth use of a Sync Manager call, or at its nth write to the
+// desktop's files, as when it is killed there.
 struct CutAt {
   const char* call;
   unsigned nth;
@@ -245,10 +246,62 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   EXPECT_EQ(HandheldOwnFoods("Bob"), both);
 }
 
+TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNothingOnTheDesktop) {
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", "SyncWriteRec 1");
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << cut.out << cut.err;
+  palm::PdbDatabase emptied;
+  std::string error;
+  ASSERT_TRUE(palm::LoadPdbFile(Handheld("Ann", "FoodDB"), &emptied, &error)) << error;
+  ASSERT_TRUE(emptied.records.empty()) << "the cut left the handheld's food database without its records";
+
+  // The handheld's copy replaces the desktop's: it has none to give for the food database.
+  const ProgramRun overwrite = HotSyncHost({"--user", "Ann", "--sync", "handheld-overwrites-desktop"});
+  EXPECT_EQ(overwrite.exitCode, 0) << overwrite.out << overwrite.err;
+  EXPECT_EQ(OwnFoods(Desktop()), std::vector<std::string>{"DESK OWN"});
+  EXPECT_NE(Group2(Desktop()), "<" + Desktop() + " does not open>");
+  HotSync("Ann");
+  EXPECT_EQ(HandheldOwnFoods("Ann"), std::vector<std::string>{"DESK OWN"});
+  EXPECT_EQ(HandheldGroup2("Ann"), Group2(Desktop()));
+}
+
 // After the handheld's food database reached its mirror; after the merge, as the write-back
-// begins; in the middle of writing it back.
+// begins; in the middle of writing it back; and at writes to the desktop's files spread over the
+// run (a HotSync of these databases writes some 6,000 times), in the middle of a mirror's or a
+// desktop database's change.
 INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
-                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3}),
+                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3},
+                                         CutAt{"WriteFile", 100}, CutAt{"WriteFile", 1500}, CutAt{"WriteFile", 4000}),
+                         [](const testing::TestParamInfo<CutAt>& info) {
+                           return std::string(info.param.call) + std::to_string(info.param.nth);
+                         });
+
+// A device sync whose host ends at its nth write to the desktop's files or to the device's.
+class CutDeviceSyncTest : public BothSyncProgramsTest, public testing::WithParamInterface<CutAt> {};
+
+TEST_P(CutDeviceSyncTest, TheNextDeviceSyncLosesNothingAndDoublesNothing) {
+  Tool(TV_NOXSQL_PATH, {Device()}, AddFood("DEV OWN"));
+  Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
+  const ProgramRun cut = RunProgram(TV_ACTIVESYNC_HOST, {"--sync"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << "the run did not reach that write\n" << cut.out << cut.err;
+
+  DeviceSync();
+  const std::vector<std::string> both = {"DESK OWN", "DEV OWN"};
+  EXPECT_EQ(OwnFoods(Desktop()), both);
+  EXPECT_EQ(OwnFoods(Device()), both);
+  HotSync("Ann");
+  EXPECT_EQ(HandheldOwnFoods("Ann"), both);
+  EXPECT_EQ(OwnFoods(Desktop()), both);
+}
+
+// While a device copy comes over, while the pairs merge (a device sync of these databases writes
+// some 200 times to the desktop), and while the device's copy goes back (some 40 writes).
+INSTANTIATE_TEST_SUITE_P(AtEachStep, CutDeviceSyncTest,
+                         testing::Values(CutAt{"WriteFile", 20}, CutAt{"WriteFile", 150}, CutAt{"CeWriteFile", 30}),
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);
                          });

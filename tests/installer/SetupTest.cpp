@@ -271,6 +271,26 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
 }
 
+// Installing again over an installation logs its steps again; one uninstall run still takes it
+// all back, each library unregistered once.
+TEST_F(SetupTest, AnInstallationMadeTwiceIsUninstalledInOneRun) {
+  const std::string registered = prefix_.file("registered");
+  setenv("TV_FAKE_SERVER_STATE", registered.c_str(), 1);
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
+  const std::optional<std::string> command = Text(HKEY_LOCAL_MACHINE, entry, "UninstallString");
+  ASSERT_TRUE(command);
+  const int uninstalled = Uninstall(*command);
+  unsetenv("TV_FAKE_SERVER_STATE");
+  EXPECT_EQ(uninstalled, 0) << said;
+  EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(registered));
+  EXPECT_FALSE(Exists(kTarget + "\\install.log"));
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str()));
+}
+
 // Only the answers run and the uninstall do without a display; the wizard's run says so before it
 // changes anything.
 TEST_F(SetupTest, WithoutADisplayTheWizardsRunEndsWithItsReason) {

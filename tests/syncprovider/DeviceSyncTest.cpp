@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,105 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndWrites, DeviceSyncTransferTest,
                            return std::string(info.param.writes ? "Write" : "Read") + std::to_string(info.param.nth) +
                                   (info.param.fault == win::FileFault::kShort ? "Short" : "Failed");
                          });
+
+// The device's program stopped (killed, its battery out) at its nth write of a statement that
+// renames every food group: the device file holds part of it, the journal beside it the rest.
+class DeviceSyncStoppedTest : public DeviceSyncTest, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(DeviceSyncStoppedTest, ADeviceDatabaseLeftInTheMiddleOfAChangeSitsOutUntilItsProgramOpensIt) {
+  MakeSynced();
+  Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'DSK' where FoodGroupID = 3"});
+  EditDevice("UserDB.wde", {"update UserProfile set UserName = 'DEV' where UserID = 1"});
+  const std::vector<std::string> deviceBefore = Content(Device("FoodDB.wde"));
+  {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK);
+    win::ArmFileFault(true, GetParam(), win::FileFault::kStop);
+    EXPECT_NE(CNoxTable(db.GetHandle()).ExecuteUpdate("update FoodGroup set FoodGroupName = 'HALF' where FoodGroupID >= 1"),
+              NOX_OK);
+    (void)db.Close();
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    ASSERT_TRUE(given);
+  }
+  const std::string journal = Device("FoodDB.wde-journal");
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  const std::map<std::string, std::string> stopped = Snapshot();
+  auto bytes = [&](const std::string& path) {
+    return stopped.at(std::filesystem::relative(path, prefix_.path()).string());
+  };
+  const std::string deskCopy = bytes(DataFile("FoodDB.wde.dev"));
+
+  Run();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
+  EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde on the device was left in the middle of a change"), std::string::npos)
+      << boxes_.boxes[0].text;
+  // Nothing of the half statement came over, and the device keeps both of its files for its
+  // program's next open; the other databases synced.
+  const std::map<std::string, std::string> after = Snapshot();
+  for (const std::string& kept : {Device("FoodDB.wde"), journal, DataFile("FoodDB.wde.dev")}) {
+    const std::string key = std::filesystem::relative(kept, prefix_.path()).string();
+    ASSERT_TRUE(after.count(key)) << kept;
+    EXPECT_EQ(after.at(key), stopped.at(key)) << kept;
+  }
+  EXPECT_EQ(bytes(DataFile("FoodDB.wde.dev")), deskCopy);
+  EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+  ExpectAllSidesEqual({"UserDB.wde", "ExerDB.wde", "DailyDB1.wde", "DailyDB2.wde"});
+  const std::vector<std::string> users = Content(WinPath("UserDB.wde"));
+  EXPECT_TRUE(std::any_of(users.begin(), users.end(), [](const std::string& row) {
+    return row.find("DEV") != std::string::npos;
+  })) << "the device's change of another database came over";
+  boxes_.boxes.clear();
+
+  // The device's program opens the database: its journal puts back the file the statement began on.
+  EXPECT_EQ(Content(Device("FoodDB.wde")), deviceBefore);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  ExpectAllSidesEqual();
+  for (const std::string& path : {WinPath("FoodDB.wde"), Device("FoodDB.wde")}) {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << path;
+    EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupName = 'HALF'"), std::vector<std::string>{}) << path;
+    EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"DSK"}) << path;
+  }
+}
+
+// Before the file changed, with one group renamed and with two of the three.
+INSTANTIATE_TEST_SUITE_P(AtAWrite, DeviceSyncStoppedTest, testing::Values(2u, 5u, 8u),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                           return "Write" + std::to_string(info.param);
+                         });
+
+TEST_F(DeviceSyncTest, AJournalLeftBetweenStatementsHoldsNothingBack) {
+  MakeSynced();
+  // The device's program ended its statement and was then stopped with the database open: its
+  // journal stays beside the file, cleared.
+  std::string cleared;
+  {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK);
+    Exec(db, "update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2");
+    std::ifstream in(Device("FoodDB.wde-journal"), std::ios::binary);
+    cleared.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GE(cleared.size(), 4u);
+  EXPECT_EQ(cleared.substr(0, 4), std::string(4, '\0')) << "a journal whose statement ended";
+  std::ofstream(Device("FoodDB.wde-journal"), std::ios::binary) << cleared;
+  struct stat st {};
+  ASSERT_EQ(stat(Device("FoodDB.wde").c_str(), &st), 0);
+  const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Device("FoodDB.wde").c_str(), times, 0), 0);
+
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  ExpectAllSidesEqual();
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
 
 }  // namespace
 }  // namespace tv::test

@@ -19,16 +19,20 @@
 // this program's copies (it exports them), so they see the same prefix, registry handles and
 // windows.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ce/Rapi.h"
 #include "platform/ce/Repl.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowProc.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
@@ -201,7 +205,28 @@ bool SyncObjectType(const std::string& objectType, const std::string& progId) {
   return ok;
 }
 
+// Test switch: TRIMVANTAGE_END_AT="WriteFile N" ends the host at its Nth write to a file of the
+// desktop, "CeWriteFile N" at its Nth write to the device, as a host killed there, so that a test
+// can cut a device sync in the middle of what it writes.
+void ArmProcessEndFromEnvironment() {
+  const char* env = std::getenv("TRIMVANTAGE_END_AT");
+  if (!env || !*env) return;
+  std::istringstream words(env);
+  std::string call;
+  unsigned nth = 0;
+  if (!(words >> call >> nth) || nth == 0 || (call != "WriteFile" && call != "CeWriteFile")) {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not \"WriteFile N\" or \"CeWriteFile N\"; ignored\n", env);
+    return;
+  }
+  if (call == "WriteFile") {
+    win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else {
+    ce::TransferFaults().Arm(true, nth, win::FileFault::kEnd);
+  }
+}
+
 int Sync() {
+  ArmProcessEndFromEnvironment();
   HKEY objects = nullptr;
   const LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSyncObjectsKey, 0, KEY_READ, &objects);
   if (error != ERROR_SUCCESS) {

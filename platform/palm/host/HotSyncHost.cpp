@@ -65,6 +65,7 @@
 #include "platform/palm/Vfs.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 
@@ -463,7 +464,8 @@ int ResultCode(const char* call, long result) {
 }
 
 // Test switch: TRIMVANTAGE_END_AT="CALL N" ends the host at the Nth use of that Sync Manager
-// call, as a host killed there, so that a test can cut a HotSync at a known step.
+// call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
+// ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing.
 void ArmProcessEndFromEnvironment() {
   const char* env = std::getenv("TRIMVANTAGE_END_AT");
   if (!env || !*env) return;
@@ -474,7 +476,12 @@ void ArmProcessEndFromEnvironment() {
     std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not \"CALL N\"; ignored\n", env);
     return;
   }
-  palm::sync::ArmProcessEnd(call, nth);
+  static_assert(palm::sync::kEndedByFault == win::kEndedAtFault, "both switches end the host alike");
+  if (call == "WriteFile") {
+    win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else {
+    palm::sync::ArmProcessEnd(call, nth);
+  }
 }
 
 int RunConduit(const Options& options) {

@@ -1,6 +1,9 @@
 // A library with the registration entry points of an in-process server, for the installer's
 // tests: each call appends its name to the file named by TV_FAKE_SERVER_TRACE and answers the
-// number in TV_FAKE_SERVER_RESULT (0 when unset). It uses nothing of the platform layer.
+// number in TV_FAKE_SERVER_RESULT (0 when unset). With TV_FAKE_SERVER_STATE it keeps its
+// registration in that file, as a server keeps its keys: registering makes the file, and
+// unregistering deletes it or, with no file there, fails as a server whose keys are gone does.
+// It uses nothing of the platform layer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,5 +23,17 @@ std::int32_t Record(const char* call) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer() { return Record("register"); }
-extern "C" __attribute__((visibility("default"))) std::int32_t DllUnregisterServer() { return Record("unregister"); }
+extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer() {
+  if (const char* state = std::getenv("TV_FAKE_SERVER_STATE")) {
+    if (std::FILE* file = std::fopen(state, "w")) std::fclose(file);
+  }
+  return Record("register");
+}
+extern "C" __attribute__((visibility("default"))) std::int32_t DllUnregisterServer() {
+  constexpr std::int32_t kKeyNotFound = static_cast<std::int32_t>(0x80070002u);
+  if (const char* state = std::getenv("TV_FAKE_SERVER_STATE"); state && std::remove(state) != 0) {
+    Record("unregister");
+    return kKeyNotFound;
+  }
+  return Record("unregister");
+}
