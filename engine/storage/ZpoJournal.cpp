@@ -230,8 +230,9 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::
 std::string NoxJournalPath(const char* databasePath) { return ZpoJournal::PathOf(databasePath); }
 
 bool NoxJournalHoldsStatement(const std::vector<std::uint8_t>& journal) {
+  Layout layout;
   std::vector<Record> records;
-  return ReadStatement(journal, &records);
+  return ReadStatement(journal, &layout, &records);
 }
 
 ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
