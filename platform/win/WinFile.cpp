@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "platform/win/MappingFault.h"
@@ -416,6 +417,18 @@ FileFault FaultSwitch::Take(bool writing) {
 
 void ArmFileFault(bool writes, unsigned nth, FileFault fault) { DesktopFaults().Arm(writes, nth, fault); }
 void DisarmFileFault() { DesktopFaults().Disarm(); }
+
+bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth) {
+  const char* env = std::getenv("TRIMVANTAGE_END_AT");
+  if (!env || !*env) return false;
+  std::istringstream words(env);
+  *nth = 0;
+  if (!(words >> *call >> *nth) || *nth == 0) {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not %s; ignored\n", env, form);
+    return false;
+  }
+  return true;
+}
 unsigned FileFaultCount() { return DesktopFaults().Count(); }
 bool FileFaultGiven() { return DesktopFaults().Given(); }
 

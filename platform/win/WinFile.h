@@ -182,6 +182,10 @@ class FaultSwitch {
 
 // The desktop's switch: ReadFile and WriteFile.
 void ArmFileFault(bool writes, unsigned nth, FileFault fault);
+// The sync hosts' test switch TRIMVANTAGE_END_AT="CALL N" as its two words (N from 1); false
+// when it is not set, and, with a line on standard error that it is not `form` and is ignored,
+// when it is not two such words.
+bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth);
 void DisarmFileFault();
 unsigned FileFaultCount();
 bool FileFaultGiven();

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,13 +208,12 @@ bool SyncObjectType(const std::string& objectType, const std::string& progId) {
 // desktop, "CeWriteFile N" at its Nth write to the device, as a host killed there, so that a test
 // can cut a device sync in the middle of what it writes.
 void ArmProcessEndFromEnvironment() {
-  const char* env = std::getenv("TRIMVANTAGE_END_AT");
-  if (!env || !*env) return;
-  std::istringstream words(env);
+  constexpr char kForm[] = "\"WriteFile N\" or \"CeWriteFile N\"";
   std::string call;
   unsigned nth = 0;
-  if (!(words >> call >> nth) || nth == 0 || (call != "WriteFile" && call != "CeWriteFile")) {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not \"WriteFile N\" or \"CeWriteFile N\"; ignored\n", env);
+  if (!win::EndAtFromEnvironment(kForm, &call, &nth)) return;
+  if (call != "WriteFile" && call != "CeWriteFile") {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not %s; ignored\n", call.c_str(), kForm);
     return;
   }
   if (call == "WriteFile") {

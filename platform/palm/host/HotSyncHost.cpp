@@ -47,7 +47,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -467,15 +466,9 @@ int ResultCode(const char* call, long result) {
 // call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
 // ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing.
 void ArmProcessEndFromEnvironment() {
-  const char* env = std::getenv("TRIMVANTAGE_END_AT");
-  if (!env || !*env) return;
-  std::istringstream words(env);
   std::string call;
   unsigned nth = 0;
-  if (!(words >> call >> nth) || nth == 0) {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not \"CALL N\"; ignored\n", env);
-    return;
-  }
+  if (!win::EndAtFromEnvironment("\"CALL N\"", &call, &nth)) return;
   static_assert(palm::sync::kEndedByFault == win::kEndedAtFault, "both switches end the host alike");
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
