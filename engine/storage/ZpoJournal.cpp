@@ -19,9 +19,9 @@ constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 // The journal's layout: "TVR2" for what this build writes; "TVRJ" for the layout of the builds
 // before it, which an open still writes back (a journal a killed process of one of them left).
 // The two differ only in their checksums: the earlier one summed a record byte by byte (FNV-1a)
-// and named the file by UnitHashBefore; the present one reads eight bytes a step in four
-// independent lanes with one full product per sixteen bytes, so that a statement's old bytes (a
-// shifted row list, tens of KB) cost a fraction of the copy that keeps them.
+// and named the file by UnitHashBefore; the present one reads sixteen bytes a step in each of two
+// independent lanes, one full product per step, so that a statement's old bytes (a shifted row
+// list, tens of KB) cost a fraction of the copy that keeps them.
 enum class Layout { kBefore, kLanes };
 constexpr std::uint8_t kMagicBefore[4] = {'T', 'V', 'R', 'J'};
 
@@ -91,14 +91,19 @@ std::uint32_t HeaderChecksum(Layout layout, const std::uint8_t* header) {
   return layout == Layout::kBefore ? ChecksumBefore(header, 40) : Checksum(header, 40);
 }
 
-std::uint64_t WholeHashOf(Layout layout, const std::uint8_t* bytes, std::uint64_t length) {
-  if (layout == Layout::kLanes) return ZpoJournal::WholeHash(bytes, length);
+// The sum of `unitHash` over every unit of the file, the last one as long as it is.
+template <typename UnitHashOf>
+std::uint64_t SumOfUnits(const std::uint8_t* bytes, std::uint64_t length, UnitHashOf unitHash) {
+  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
   std::uint64_t sum = 0;
-  for (std::uint64_t at = 0; at < length; at += ZpoJournal::kHashUnit) {
-    sum += UnitHashBefore(at / ZpoJournal::kHashUnit, bytes + at,
-                          static_cast<std::uint32_t>(std::min<std::uint64_t>(ZpoJournal::kHashUnit, length - at)));
+  for (std::uint64_t at = 0; at < length; at += kUnit) {
+    sum += unitHash(at / kUnit, bytes + at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at)));
   }
   return sum;
+}
+
+std::uint64_t WholeHashOf(Layout layout, const std::uint8_t* bytes, std::uint64_t length) {
+  return layout == Layout::kLanes ? ZpoJournal::WholeHash(bytes, length) : SumOfUnits(bytes, length, UnitHashBefore);
 }
 
 ZPO_ERR WriteFileAt(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset, const void* bytes, std::uint32_t length) {
@@ -246,11 +251,7 @@ std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes
 }
 
 std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
-  std::uint64_t sum = 0;
-  for (std::uint64_t at = 0; at < length; at += kHashUnit) {
-    sum += UnitHash(at / kHashUnit, bytes + at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kHashUnit, length - at)));
-  }
-  return sum;
+  return SumOfUnits(bytes, length, UnitHash);
 }
 
 ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
