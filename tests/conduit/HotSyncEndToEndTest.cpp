@@ -296,21 +296,35 @@ TEST_F(HotSyncEndToEndTest, FirstRunBuildsTheDesktopAndASecondRunChangesNothing)
   }
 }
 
+// The second round follows a conduit of another version, which throws the last-synced state away:
+// its edits must still cross, once.
 TEST_F(HotSyncEndToEndTest, EditsAndNewRowsOfEitherSideReachTheOther) {
   ExpectSuccess(Run(kSyncFast));
-  EditHandheld("FoodDB",
-               "update FoodGroup set FoodGroupName = 'FRUITS FROM THE HANDHELD' where FoodGroupID = 2\n"
-               "insert into FoodGroup values(900,'HANDHELD GROUP')");
-  EditDesktop("FoodDB",
-              "update FoodGroup set FoodGroupName = 'DAIRY FROM THE DESKTOP' where FoodGroupID = 1\n"
-              "insert into FoodGroup values(901,'DESKTOP GROUP')");
-  ExpectSuccess(Run(kSyncFast));
-  for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
-    for (const char* row : {"2|FRUITS FROM THE HANDHELD", "1|DAIRY FROM THE DESKTOP", "900|HANDHELD GROUP",
-                            "901|DESKTOP GROUP"})
-      EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << rows;
+  for (const bool otherVersion : {false, true}) {
+    SCOPED_TRACE(otherVersion ? "after a conduit of another version" : "same conduit");
+    const std::string round = otherVersion ? " 2" : "";
+    const std::string handheldID = otherVersion ? "902" : "900", desktopID = otherVersion ? "903" : "901";
+    EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'FRUITS FROM THE HANDHELD" + round +
+                               "' where FoodGroupID = 2\n"
+                               "insert into FoodGroup values(" + handheldID + ",'HANDHELD GROUP')");
+    EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'DAIRY FROM THE DESKTOP" + round +
+                              "' where FoodGroupID = 1\n"
+                              "insert into FoodGroup values(" + desktopID + ",'DESKTOP GROUP')");
+    if (otherVersion) {
+      EditHandheld("DailyDB1", "update DailySummary set SumyWaterIntake = 8.5 where SumyDate = 20050302");
+      SetSetting(kConduitVersionKey, "256");
+    }
+    ExpectSuccess(Run(kSyncFast));
+    for (const std::string& rows : {HandheldRows("FoodDB"), DesktopRows("FoodDB")}) {
+      for (const std::string& row : {"2|FRUITS FROM THE HANDHELD" + round + "\n", "1|DAIRY FROM THE DESKTOP" + round + "\n",
+                                     handheldID + "|HANDHELD GROUP", desktopID + "|DESKTOP GROUP"})
+        EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << rows;
+    }
+    if (otherVersion) {
+      EXPECT_NE(DesktopRows("DailyDB1").find("|8.5"), std::string::npos);
+    }
+    ExpectBothSidesEqual();
   }
-  ExpectBothSidesEqual();
 }
 
 TEST_F(HotSyncEndToEndTest, AFoodGroupDeletedOnTheHandheldTakesItsSubgroupsAndFoodsOnTheDesktop) {
