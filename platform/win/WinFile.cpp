@@ -486,9 +486,22 @@ BOOL SetEndOfFile(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  const auto length = static_cast<off_t>(object->position);
+  struct stat st;
+  if (fstat(object->fd, &st) != 0) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
   int rc;
+  if (length > st.st_size) {
+    // The new bytes take their disk space now, as on Windows: a file lengthened over a hole would
+    // let a full disk surface as a write through a view, which ends the process (SIGBUS), where
+    // here it is an error the caller sees. A file system that cannot reserve space gets the hole.
+    do {
+      rc = fallocate(object->fd, 0, st.st_size, length - st.st_size);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return TRUE;
+    if (errno != EOPNOTSUPP) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+  }
   do {
-    rc = ftruncate(object->fd, static_cast<off_t>(object->position));
+    rc = ftruncate(object->fd, length);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
   return TRUE;

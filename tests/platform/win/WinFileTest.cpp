@@ -233,6 +233,24 @@ TEST_F(WinFileTest, HandleDoesOnlyWhatItWasOpenedFor) {
 
 // A view and the file calls see one set of bytes, both ways; a view reaching past the file's end
 // gains bytes as the file is lengthened, and every write to a view meets the fault switch.
+// A lengthened file holds its disk space, so that a full disk fails SetEndOfFile instead of a
+// later write through a view (which would end the process); shortening still cuts it.
+TEST_F(WinFileTest, ALengthenedFileHoldsTheSpaceOfItsNewBytes) {
+  HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
+  WriteText(h, "0123456789");
+  constexpr DWORD kLength = 1u << 20;
+  ASSERT_EQ(SetFilePointer(h, kLength, nullptr, FILE_BEGIN), kLength);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), kLength);
+  struct stat st;
+  ASSERT_EQ(stat(prefix_.file("drive_c/held.dat").c_str(), &st), 0);
+  EXPECT_GE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(kLength));
+  ASSERT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(ReadAll(h), "0123");
+  CloseHandle(h);
+}
+
 TEST_F(WinFileTest, AViewIsTheFilesBytes) {
   HANDLE h = Open(kPath, 0, CREATE_ALWAYS);
   WriteText(h, "0123456789");
