@@ -10,11 +10,13 @@
 
 namespace nox::sqltext {
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
   while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;

@@ -33,6 +33,8 @@ inline bool IsNameChar(char c) {
 
 // The text without the white space at either end.
 std::string Trim(std::string_view text);
+// The same as a view of `text`, for readers that copy nothing.
+std::string_view TrimView(std::string_view text);
 
 // Index of the first character at or after `pos` that is not a blank or a tab.
 std::size_t SkipBlanks(std::string_view text, std::size_t pos);
