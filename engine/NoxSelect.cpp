@@ -369,14 +369,19 @@ class KeyRangeSearch {
     const int level = key.KeyLevel();
     if (level == 0 || ReadType(key) != key.Type()) return false;
     if (level == 1) return true;
+    if (level > NOX_MAX_KEYS || base.empty()) return false;
+    // The field must stand at its level's place in the key fields listed in level order: as many
+    // key fields below its level as the levels below it, and none of its level before it.
+    int place = 0;
+    for (int i = 0; i < desc_->FieldCount(); ++i) {
+      const int other = desc_->fields[i].KeyLevel();
+      if ((other >= 1 && other < level) || (other == level && i < field)) ++place;
+    }
+    if (place != level - 1) return false;
+    if (base.FixedLevels() >= level - 1) return true;
     // The key fields are looked up once per search: every later key field's comparison asks.
     if (!keyFields_) keyFields_ = NoxKeyFieldsInLevelOrder(desc_);
     const std::vector<int>& keys = *keyFields_;
-    if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty() ||
-        level > NOX_MAX_KEYS) {
-      return false;
-    }
-    if (base.FixedLevels() >= level - 1) return true;
     std::optional<NoxFldRead> above[NOX_MAX_KEYS];
     NOX_KEYVALUE lastKey[NOX_MAX_KEYS];
     for (int k = 0; k < level - 1; ++k) {

@@ -54,6 +54,35 @@ constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 // "<", "=" or ">": a character of a comparison.
 bool IsComparisonChar(char c) { return c == '<' || c == '=' || c == '>'; }
 
+// What the scans of a condition text stop at, by character: most characters are none of these,
+// and a scan passes them with one look-up.
+constexpr std::uint8_t kQuoteChar = 1;      // '
+constexpr std::uint8_t kParenChar = 2;      // ( )
+constexpr std::uint8_t kArithChar = 4;      // % * + - /
+constexpr std::uint8_t kCompareChar = 8;    // < = >
+constexpr std::uint8_t kAndOrLetter = 16;   // a o, either case: and, or
+constexpr std::uint8_t kIsLikeLetter = 32;  // i l: is, like
+constexpr std::uint8_t kNotLetter = 64;     // n: not
+
+struct CharKinds {
+  std::uint8_t of[256] = {};
+  constexpr CharKinds() {
+    const auto mark = [this](const char* chars, std::uint8_t kind) {
+      for (const char* c = chars; *c; ++c) of[static_cast<unsigned char>(*c)] |= kind;
+    };
+    mark("'", kQuoteChar);
+    mark("()", kParenChar);
+    mark("%*+-/", kArithChar);
+    mark("<=>", kCompareChar);
+    mark("aoAO", kAndOrLetter);
+    mark("ilIL", kIsLikeLetter);
+    mark("nN", kNotLetter);
+  }
+};
+constexpr CharKinds kCharKinds;
+
+std::uint8_t KindOf(char c) { return kCharKinds.of[static_cast<unsigned char>(c)]; }
+
 // A word counts when the start, a blank, a tab or a quote precedes it.
 bool WordStartsAt(std::string_view text, std::size_t at) {
   return at == 0 || IsBlankOrTab(text[at - 1]) || text[at - 1] == '\'';
@@ -145,6 +174,7 @@ bool NestsTooDeep(std::string_view text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if ((KindOf(c) & (kQuoteChar | kParenChar | kIsLikeLetter | kNotLetter)) == 0) continue;
     if (c == '\'') {
       const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return false;  // the grammar reports the open quote
@@ -369,8 +399,10 @@ class Parser {
     const std::string_view text = *rest;
     int depth = 0;
     std::size_t cut = text.size();
+    const std::uint8_t stops = kQuoteChar | kParenChar | (cls == 0 ? kAndOrLetter : kCompareChar | kIsLikeLetter);
     for (std::size_t i = 0; i < text.size() && cut == text.size(); ++i) {
       const char c = text[i];
+      if ((KindOf(c) & stops) == 0) continue;
       if (c == '\'') {
         const std::size_t next = SkipQuotedLiteral(text, i);
         if (next == std::string::npos) {
@@ -900,6 +932,8 @@ int ClassifyCondition(std::string_view text) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
+    const std::uint8_t kind = KindOf(c);
+    if (kind == 0 || kind == kParenChar) continue;
     if (c == '\'') {
       const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return -1;
