@@ -10,14 +10,6 @@
 
 namespace nox::sqltext {
 
-std::string_view TrimView(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
-
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
   while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
   return pos;

@@ -362,7 +362,24 @@ class Parser {
   NoxExprPtr ParseSub(std::string_view operand) {
     std::string held;
     const std::string_view text = StripOperand(operand, &held);
+    if (IsOneToken(text)) {
+      // A name, a number or a quoted text alone classifies as an operand chain of one operand:
+      // it is read as that chain reads it, through the same two levels, without the scans.
+      const Descent expression(this, text);
+      if (!expression.ok) return nullptr;
+      const Descent chain(this, text);
+      if (!chain.ok) return nullptr;
+      std::string_view rest = text;
+      Operand only;
+      return ReadAndMakeOperand(&rest, &only);
+    }
     return ParseExpr(text, ClassifyCondition(text));
+  }
+
+  static bool IsOneToken(std::string_view text) {
+    if (text.empty()) return false;
+    if (text[0] == '\'') return SkipQuotedLiteral(text, 0) == text.size();
+    return nox::sqltext::NameRunEnd(text, 0) == text.size();
   }
 
   // "not" followed by its operand, then optionally an operator and the rest as its right side:
