@@ -429,44 +429,59 @@ void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, 
   ReadFldOf(db, StoredRecord(db, rowID), rowID, table, field, value);
 }
 
-bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
-                     NoxFldScratch* scratch) {
+NoxFixedFldView::NoxFixedFldView(NOX_DB* db, NOX_TBLDESC* table, int field) : db_(db) {
   const NOX_FLDDESC* desc = FieldOf(table, field);
-  if (!desc || !value || !scratch) return false;
-  const NOX_TYPE type = desc->Type();
-  const bool text = IsTextField(type);
-  const std::uint32_t width = NoxFieldWidth(*desc);
-  if (type == NOX_JOIN || type == NOX_VARCHAR || IsLargeField(type) || type == NOX_CONDITION ||
-      type == NOX_CALCULATE || (!text && width > 8)) {
-    return false;
+  if (!desc) return;
+  type_ = desc->Type();
+  text_ = IsTextField(type_);
+  width_ = NoxFieldWidth(*desc);
+  if (type_ == NOX_JOIN || type_ == NOX_VARCHAR || IsLargeField(type_) || type_ == NOX_CONDITION ||
+      type_ == NOX_CALCULATE || (!text_ && width_ > 8)) {
+    return;
   }
   // The bitmap and the field in one read: a record too short for either reads as null either way.
   const std::uint32_t at = 2u + desc->RecordOffset();
-  const std::uint32_t end = std::max<std::uint32_t>(2u + NoxBitmapSize(table->FieldCount()), at + width);
-  if (end - 2u >= sizeof scratch->bytes) return false;
+  const std::uint32_t end = std::max<std::uint32_t>(2u + NoxBitmapSize(table->FieldCount()), at + width_);
+  if (end - 2u >= sizeof NoxFldScratch::bytes) return;
+  at_ = at - 2u;
+  end_ = end - 2u;
+  field_ = static_cast<std::uint16_t>(field);
+  valueType_ = ReadValueType(*desc);
+  zpo_ = NoxGetContext(db);
+  handheld_ = Handheld(db);
+  usable_ = true;
+}
+
+void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const {
   *value = NOX_VALUE{};
-  const NOX_TYPE valueType = ReadValueType(*desc);
-  CZpoContext* zpo = NoxGetContext(db);
-  const std::uint16_t record = zpo ? NoxRowIDToRecord(db, rowID) : 0;
+  const std::uint16_t record = zpo_ ? NoxRowIDToRecord(db_, rowID) : 0;
   std::uint8_t* bytes = scratch->bytes;
   if (record == 0 ||
-      zpo->zpoReadRecord(db->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end - 2u)) != ZPO_ERR_NONE ||
-      IsFldNull(bytes, static_cast<std::uint16_t>(field))) {
-    SetNull(value, valueType);
-    return true;
+      zpo_->zpoReadRecord(db_->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end_)) != ZPO_ERR_NONE ||
+      IsFldNull(bytes, field_)) {
+    SetNull(value, valueType_);
+    return;
   }
-  std::uint8_t* p = bytes + (at - 2u);
-  value->type = valueType;
-  if (text) {
+  std::uint8_t* p = bytes + at_;
+  value->type = valueType_;
+  if (text_) {
     // As a read copy: at most the declared length, terminated whatever the record holds.
-    value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<char*>(p), width));
+    value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<char*>(p), width_));
     p[value->length] = '\0';
     value->v.text = reinterpret_cast<char*>(p);
-  } else if (DecodeNumber(p, type, Handheld(db), value)) {
-    value->length = static_cast<std::uint16_t>(width);
+  } else if (DecodeNumber(p, type_, handheld_, value)) {
+    value->length = static_cast<std::uint16_t>(width_);
   } else {
-    SetNull(value, valueType);
+    SetNull(value, valueType_);
   }
+}
+
+bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
+                     NoxFldScratch* scratch) {
+  if (!value || !scratch) return false;
+  const NoxFixedFldView view(db, table, field);
+  if (!view.Usable()) return false;
+  view.Read(rowID, value, scratch);
   return true;
 }
 

@@ -21,6 +21,8 @@
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
 
+class CZpoContext;
+
 // Bytes of the null bitmap of a table of `fieldCount` fields: whole 16-bit words.
 std::uint16_t NoxBitmapSize(std::uint16_t fieldCount);
 // Bytes a varchar text of `length` characters takes in the variable part, its terminator and
@@ -56,6 +58,29 @@ struct NoxFldScratch {
 // many rows, and this is its cost.
 bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
                      NoxFldScratch* scratch);
+// NoxViewFixedFld's reading of one field, with what the field's description gives worked out
+// once for the many rows a search reads it of. The handle and the descriptor must outlive it.
+class NoxFixedFldView {
+ public:
+  NoxFixedFldView(NOX_DB* db, NOX_TBLDESC* table, int field);
+  // False where NoxViewFixedFld answers false; Read is then not to be called.
+  bool Usable() const { return usable_; }
+  // NoxViewFixedFld of row `rowID`.
+  void Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const;
+
+ private:
+  NOX_DB* db_;
+  CZpoContext* zpo_ = nullptr;
+  std::uint16_t field_ = 0;
+  NOX_TYPE type_ = 0;
+  NOX_TYPE valueType_ = 0;
+  bool text_ = false;
+  bool handheld_ = false;
+  bool usable_ = false;
+  std::uint32_t width_ = 0;
+  std::uint32_t at_ = 0;   // the field's offset in the bytes read, which start behind the row id
+  std::uint32_t end_ = 0;  // how many bytes a read takes
+};
 // A field of a stored record read for a comparison: through NoxViewFixedFld where it can be,
 // else by GetRcdFldValue into a copy this frees. Answers what GetRcdFldValue answers.
 class NoxFldRead {

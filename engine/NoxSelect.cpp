@@ -18,7 +18,7 @@ namespace {
 
 using Entries = std::vector<NOX_RCDENTRY>;
 
-// Below this many entries a key comparison is evaluated record by record instead of bisected.
+// Below this many entries a key comparison is made record by record instead of bisected.
 constexpr std::size_t kBisectFrom = 8;
 
 // Entries of the table's record-id list that a search works on, each with its position (its index
@@ -136,52 +136,100 @@ bool BisectionMatchesScan(const NOX_FLDDESC& field, const NOX_VALUE& constant) {
   }
 }
 
-// The stored field against the constant: -1 less (or not comparable), 0 equal, 1 greater.
-int CompareRcdFldWithConst(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, std::uint16_t field,
-                           const NOX_VALUE& constant) {
-  const NoxFldRead stored(db, rowID, desc, field);
-  const int order = NoxCompareValue(&stored.value(), &constant);
-  return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
-}
+// One key field of many records compared with a constant: -1 less (or not comparable), 0 equal,
+// 1 greater. A probe reads the field's bytes alone, into a buffer of its own, and compares them as
+// a value viewed there; a field the view cannot read is read whole.
+class KeyProbe {
+ public:
+  KeyProbe(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t field, const NOX_VALUE& constant)
+      : db_(db), desc_(desc), field_(field), constant_(constant), view_(db, desc, field) {}
+  KeyProbe(const KeyProbe&) = delete;
+  KeyProbe& operator=(const KeyProbe&) = delete;
 
-// First index of `base` at or after `from` whose record compares above `floor` with the constant
-// (the comparisons grow along the list). A search for the start of a run (`nearEnd` false) looks
-// at `from` first, one for its end at the last entry first, so that a constant every record
-// matches, as a file's one program id, costs a look each; the end of a run is then sought from
-// `from` in steps that double before the bisection narrows them, as runs of equal keys are short.
-std::size_t FirstAbove(NOX_DB* db, NOX_TBLDESC* desc, const Rows& base, std::uint16_t field,
-                       const NOX_VALUE& constant, int floor, std::size_t from, bool nearEnd) {
-  const auto above = [&](std::size_t i) {
-    return CompareRcdFldWithConst(db, base.RowID(i), desc, field, constant) > floor;
+  int Compare(std::uint16_t rowID) {
+    if (!view_.Usable()) {
+      const NoxFldRead stored(db_, rowID, desc_, field_);
+      return Order(stored.value());
+    }
+    NOX_VALUE stored;
+    view_.Read(rowID, &stored, &scratch_);
+    return Order(stored);
+  }
+
+ private:
+  int Order(const NOX_VALUE& stored) const {
+    const int order = NoxCompareValue(&stored, &constant_);
+    return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
+  }
+
+  NOX_DB* db_;
+  NOX_TBLDESC* desc_;
+  std::uint16_t field_;
+  const NOX_VALUE& constant_;
+  NoxFixedFldView view_;
+  NoxFldScratch scratch_;
+};
+
+// The run of `base` whose records compare equal to the probe's constant, as [notLess, greater):
+// the first index comparing at or above it and the first comparing above it (the comparisons
+// grow along the list). The start of the run is sought looking at the first entry first, so that
+// a constant every record matches, as a file's one program id, costs a look. Every probe of that
+// search bounds the end as well: an entry found above it caps the run, one found equal to it is
+// inside. The end is then bisected between those bounds, or, when no entry above was met, looked
+// for at the last entry first and from the start in steps that double, as runs of equal keys are
+// short.
+std::pair<std::size_t, std::size_t> EqualRange(KeyProbe* probe, const Rows& base) {
+  const std::size_t size = base.size();
+  std::size_t firstAbove = size;  // the lowest index seen comparing above
+  std::size_t inside = 0;         // an index past one seen comparing equal
+  const auto compare = [&](std::size_t i) {
+    const int order = probe->Compare(base.RowID(i));
+    if (order > 0) firstAbove = std::min(firstAbove, i);
+    if (order == 0) inside = std::max(inside, i + 1);
+    return order;
   };
-  std::size_t low = from;
-  std::size_t high = base.size();
-  if (low >= high) return high;
-  if (!nearEnd) {
-    if (above(low)) return low;
-    ++low;
-  } else {
-    if (!above(high - 1)) return high;
+  const auto bisect = [&](std::size_t low, std::size_t high, int floor) {
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (compare(middle) > floor) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return low;
+  };
+  if (size == 0) return {0, 0};
+  const std::size_t notLess = compare(0) >= 0 ? 0 : bisect(1, size, -1);
+  std::size_t low = std::max(notLess, inside);
+  std::size_t high = firstAbove;
+  if (low >= high) return {notLess, high};
+  if (high == size) {
+    if (compare(size - 1) <= 0) return {notLess, size};
     --high;
     // Every entry before `low` is not above, and the one at `high` is.
     for (std::size_t step = 1; low < high; step *= 2) {
-      const std::size_t probe = low + std::min(step, high - low) - 1;
-      if (above(probe)) {
-        high = probe;
+      const std::size_t probeAt = low + std::min(step, high - low) - 1;
+      if (compare(probeAt) > 0) {
+        high = probeAt;
         break;
       }
-      low = probe + 1;
+      low = probeAt + 1;
     }
   }
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (above(middle)) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
+  return {notLess, bisect(low, high, 0)};
+}
+
+// Whether a comparison of a stored value with a constant, in the order -1, 0, 1, satisfies `code`.
+bool Satisfies(std::uint16_t code, int order) {
+  switch (code) {
+    case NOX_OP_EQ: return order == 0;
+    case NOX_OP_GT: return order > 0;
+    case NOX_OP_GE: return order >= 0;
+    case NOX_OP_LT: return order < 0;
+    case NOX_OP_LE: return order <= 0;
+    default: return false;
   }
-  return low;
 }
 
 class KeyRangeSearch {
@@ -262,10 +310,25 @@ class KeyRangeSearch {
     std::uint16_t code = o.code;
     const bool keyComparison =
         code == NOX_OP_EQ || code == NOX_OP_GT || code == NOX_OP_GE || code == NOX_OP_LT || code == NOX_OP_LE;
-    if (!keyComparison || base.size() < kBisectFrom || !BisectionMatchesScan(desc_->fields[field], constant) ||
-        !IsKeyOrderAlong(base, field)) {
+    if (!keyComparison || !BisectionMatchesScan(desc_->fields[field], constant)) {
       return Filter(db_, desc_, where_, base, op);
     }
+    const NOX_FLDDESC& key = desc_->fields[field];
+    if (base.size() < kBisectFrom) {
+      // A few records are compared one by one, through the probe rather than the evaluator,
+      // which reads each record whole: the same comparison the evaluation makes of a key field
+      // standing first.
+      if (!fieldLeft || field >= desc_->FieldCount() || key.KeyLevel() == 0) return Filter(db_, desc_, where_, base, op);
+      KeyProbe probe(db_, desc_, field, constant);
+      Entries kept;
+      for (std::size_t i = 0; i < base.size(); ++i) {
+        if (Satisfies(code, probe.Compare(base.RowID(i)))) kept.push_back(base.Entry(i));
+      }
+      Rows found{std::move(kept)};
+      if (code == NOX_OP_EQ) KeepFixedLevels(base, key, &found);
+      return found;
+    }
+    if (!IsKeyOrderAlong(base, field)) return Filter(db_, desc_, where_, base, op);
     // A constant standing first reads mirrored: 5 < ID is ID > 5.
     if (fieldRight) {
       if (code == NOX_OP_GT) code = NOX_OP_LT;
@@ -273,8 +336,8 @@ class KeyRangeSearch {
       else if (code == NOX_OP_GE) code = NOX_OP_LE;
       else if (code == NOX_OP_LE) code = NOX_OP_GE;
     }
-    const std::size_t notLess = FirstAbove(db_, desc_, base, field, constant, -1, 0, false);
-    const std::size_t greater = FirstAbove(db_, desc_, base, field, constant, 0, notLess, true);
+    KeyProbe probe(db_, desc_, field, constant);
+    const auto [notLess, greater] = EqualRange(&probe, base);
     std::size_t from = 0;
     std::size_t to = base.size();
     switch (code) {
@@ -287,13 +350,14 @@ class KeyRangeSearch {
     }
     if (from >= to) return Rows(Entries{});
     Rows found = base.Slice(from, to);
-    // Entries equal to one constant hold one stored value, so the next key level is in key order
-    // along them without reading a row; booleans are equal by truth, whatever value they store.
-    const NOX_FLDDESC& key = desc_->fields[field];
-    if (code == NOX_OP_EQ && key.Type() != NOX_BOOLEAN && base.FixedLevels() >= key.KeyLevel() - 1) {
-      found.SetFixedLevels(key.KeyLevel());
-    }
+    if (code == NOX_OP_EQ) KeepFixedLevels(base, key, &found);
     return found;
+  }
+
+  // Entries equal to one constant hold one stored value, so the next key level is in key order
+  // along them without reading a row; booleans are equal by truth, whatever value they store.
+  static void KeepFixedLevels(const Rows& base, const NOX_FLDDESC& key, Rows* found) {
+    if (key.Type() != NOX_BOOLEAN && base.FixedLevels() >= key.KeyLevel() - 1) found->SetFixedLevels(key.KeyLevel());
   }
 
   // True when along `base` the list's key order is the order of key field `field` alone: it is the
@@ -305,14 +369,19 @@ class KeyRangeSearch {
     const int level = key.KeyLevel();
     if (level == 0 || ReadType(key) != key.Type()) return false;
     if (level == 1) return true;
+    if (level > NOX_MAX_KEYS || base.empty()) return false;
+    // The field must stand at its level's place in the key fields listed in level order: as many
+    // key fields below its level as the levels below it, and none of its level before it.
+    int place = 0;
+    for (int i = 0; i < desc_->FieldCount(); ++i) {
+      const int other = desc_->fields[i].KeyLevel();
+      if ((other >= 1 && other < level) || (other == level && i < field)) ++place;
+    }
+    if (place != level - 1) return false;
+    if (base.FixedLevels() >= level - 1) return true;
     // The key fields are looked up once per search: every later key field's comparison asks.
     if (!keyFields_) keyFields_ = NoxKeyFieldsInLevelOrder(desc_);
     const std::vector<int>& keys = *keyFields_;
-    if (keys.size() < static_cast<std::size_t>(level) || keys[level - 1] != field || base.empty() ||
-        level > NOX_MAX_KEYS) {
-      return false;
-    }
-    if (base.FixedLevels() >= level - 1) return true;
     std::optional<NoxFldRead> above[NOX_MAX_KEYS];
     NOX_KEYVALUE lastKey[NOX_MAX_KEYS];
     for (int k = 0; k < level - 1; ++k) {

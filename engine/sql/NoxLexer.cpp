@@ -10,12 +10,6 @@
 
 namespace nox::sqltext {
 
-std::string Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
   while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
   return pos;
@@ -37,11 +31,20 @@ int ReadWord(const char* text, std::string* word) {
   word->clear();
   if (!text) return 0;
   // A buffer as long as the text holds any name the text can carry, so that a long name is
-  // refused by its own rule rather than read as missing.
-  std::vector<char> buffer(std::strlen(text) + 1);
+  // refused by its own rule rather than read as missing; a short text's fits on the stack.
+  const std::size_t length = std::strlen(text);
+  char small[256];
+  std::vector<char> large;
+  char* buffer = small;
+  std::size_t capacity = sizeof small;
+  if (length >= capacity) {
+    large.resize(length + 1);
+    buffer = large.data();
+    capacity = large.size();
+  }
   int consumed = 0;
-  if (ReadIdentifier(text, buffer.data(), buffer.size(), &consumed) == 0) return 0;
-  word->assign(buffer.data());
+  if (ReadIdentifier(text, buffer, capacity, &consumed) == 0) return 0;
+  word->assign(buffer);
   return consumed;
 }
 

@@ -31,8 +31,15 @@ inline bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
 }
 
-// The text without the white space at either end.
-std::string Trim(std::string_view text);
+// The text without the white space at either end, as a view of `text`, for readers that copy
+// nothing.
+inline std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+// The same as a copy.
+inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 // Index of the first character at or after `pos` that is not a blank or a tab.
 std::size_t SkipBlanks(std::string_view text, std::size_t pos);

@@ -30,6 +30,7 @@ using nox::sqltext::SkipBlanks;
 using nox::sqltext::IsKeyword;
 using nox::sqltext::SkipQuotedLiteral;
 using nox::sqltext::Trim;
+using nox::sqltext::TrimView;
 
 // Bounds of what a condition may be: levels of descent (two per parenthesis level), the reading
 // those levels do, nodes of the tree before folding, and entries of each where-clause array (their
@@ -52,6 +53,35 @@ constexpr const char* kNeedOperator = "Need Operator between [%s] and [%s]!";
 
 // "<", "=" or ">": a character of a comparison.
 bool IsComparisonChar(char c) { return c == '<' || c == '=' || c == '>'; }
+
+// What the scans of a condition text stop at, by character: most characters are none of these,
+// and a scan passes them with one look-up.
+constexpr std::uint8_t kQuoteChar = 1;      // '
+constexpr std::uint8_t kParenChar = 2;      // ( )
+constexpr std::uint8_t kArithChar = 4;      // % * + - /
+constexpr std::uint8_t kCompareChar = 8;    // < = >
+constexpr std::uint8_t kAndOrLetter = 16;   // a o, either case: and, or
+constexpr std::uint8_t kIsLikeLetter = 32;  // i l: is, like
+constexpr std::uint8_t kNotLetter = 64;     // n: not
+
+struct CharKinds {
+  std::uint8_t of[256] = {};
+  constexpr CharKinds() {
+    const auto mark = [this](const char* chars, std::uint8_t kind) {
+      for (const char* c = chars; *c; ++c) of[static_cast<unsigned char>(*c)] |= kind;
+    };
+    mark("'", kQuoteChar);
+    mark("()", kParenChar);
+    mark("%*+-/", kArithChar);
+    mark("<=>", kCompareChar);
+    mark("aoAO", kAndOrLetter);
+    mark("ilIL", kIsLikeLetter);
+    mark("nN", kNotLetter);
+  }
+};
+constexpr CharKinds kCharKinds;
+
+std::uint8_t KindOf(char c) { return kCharKinds.of[static_cast<unsigned char>(c)]; }
 
 // A word counts when the start, a blank, a tab or a quote precedes it.
 bool WordStartsAt(std::string_view text, std::size_t at) {
@@ -91,13 +121,13 @@ std::size_t MatchParen(std::string_view text, std::size_t at) {
 }
 
 // Index of the first comma outside quotes and parentheses; npos when there is none.
-std::size_t TopLevelComma(const std::string& text) {
+std::size_t TopLevelComma(std::string_view text) {
   const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(text, ",", false);
   return scan.at == text.size() ? std::string::npos : scan.at;
 }
 
 // Outside quotes: as many "(" as ")", as many "[" as "]", and every quote closed.
-bool BracketsBalance(const std::string& text) {
+bool BracketsBalance(std::string_view text) {
   int parens = 0;
   int brackets = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -135,7 +165,7 @@ bool MinusIsUnary(const std::string& out) {
 // of its level as its operand, so every later point of that level lies inside it; the not of
 // "is not null" negates nothing. One pass, no copy: a text too deep for the parser, which copies
 // each operand on its way down, is refused before that can cost memory per level.
-bool NestsTooDeep(const std::string& text) {
+bool NestsTooDeep(std::string_view text) {
   std::vector<int> notsOnLevel{0};  // per open parenthesis level, the nots read on it so far
   int depth = 0;                    // open parentheses plus every open level's nots
   const auto wordStart = [&](std::size_t at) {
@@ -144,6 +174,7 @@ bool NestsTooDeep(const std::string& text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if ((KindOf(c) & (kQuoteChar | kParenChar | kIsLikeLetter | kNotLetter)) == 0) continue;
     if (c == '\'') {
       const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return false;  // the grammar reports the open quote
@@ -185,10 +216,22 @@ void FreeKeyPlan(NOX_KEYPLAN* plan) {
 
 enum class Form { kParen, kText, kField, kNumber, kBoolean, kFunction, kDateTime, kNone };
 
+// An operand's text is a view of the condition text it was read from.
 struct Operand {
-  std::string text;
+  std::string_view text;
   Form form = Form::kNone;
 };
+
+// An operand text without its white space and the parentheses that enclose all of it. Most
+// operands have none, and are only viewed; the rest are stripped as the create parser strips.
+std::string_view StripOperand(std::string_view operand, std::string* held) {
+  const std::string_view text = TrimView(operand);
+  if (text.empty() || text[0] != '(') return text;
+  held->assign(text);
+  StripParens(held->data());
+  held->resize(std::strlen(held->c_str()));
+  return *held;
+}
 
 class Parser {
  public:
@@ -198,7 +241,7 @@ class Parser {
         functions_(db->environment ? db->environment->GetFunctionTable() : nullptr),
         reading_(kReadingPerByte * length + kReadingSlack) {}
 
-  NoxExprPtr ParseExpr(const std::string& text, int cls) {
+  NoxExprPtr ParseExpr(std::string_view text, int cls) {
     Descent descent(this, text);
     if (!descent.ok) return nullptr;
     if (cls == 2) return ParseOperandChain(text);
@@ -207,7 +250,7 @@ class Parser {
 
     // The rest is read as a view of the text's tail, which each operand and operator read cut
     // off at its head.
-    std::string operand;
+    std::string_view operand;
     std::string_view rest = text;
     if (!SplitOperand(&rest, cls, &operand)) return nullptr;
     NoxExprPtr root = ParseSub(operand);
@@ -233,7 +276,7 @@ class Parser {
         break;
       }
       if (!IsTwoOperandOperator(code)) {
-        NoxSetError(db_, kNeedOperator, operand.c_str(), Trim(rest).c_str());
+        NoxSetError(db_, kNeedOperator, std::string(operand).c_str(), Trim(rest).c_str());
         return nullptr;
       }
       rest.remove_prefix(end);
@@ -248,7 +291,7 @@ class Parser {
   }
 
   // The level of operands and operators without splitting, by precedence.
-  NoxExprPtr ParseOperandChain(const std::string& text) {
+  NoxExprPtr ParseOperandChain(std::string_view text) {
     Descent descent(this, text);
     if (!descent.ok) return nullptr;
     std::string_view rest = text;
@@ -260,7 +303,7 @@ class Parser {
       std::size_t end = 0;
       const std::uint16_t code = PeekOperator(rest, &end);
       if (!IsTwoOperandOperator(code)) {
-        NoxSetError(db_, kNeedOperator, operand.text.c_str(), Trim(rest).c_str());
+        NoxSetError(db_, kNeedOperator, std::string(operand.text).c_str(), Trim(rest).c_str());
         return nullptr;
       }
       rest.remove_prefix(end);
@@ -275,9 +318,9 @@ class Parser {
 
  private:
   // Counts one level of descent for as long as it lives, and the reading of its text, which
-  // each level copies and scans a few times over.
+  // each level scans a few times over.
   struct Descent {
-    Descent(Parser* p, const std::string& text) : parser(p) {
+    Descent(Parser* p, std::string_view text) : parser(p) {
       ok = ++parser->depth_ <= kMaxDescent && text.size() <= parser->reading_;
       if (ok) parser->reading_ -= text.size();
       if (!ok) NoxSetError(parser->db_, "%s", kSyntaxError);
@@ -301,12 +344,12 @@ class Parser {
     if (node) node->code = code;
     return node;
   }
-  NoxExprPtr NewLeaf(std::uint16_t kind, std::string text) {
+  NoxExprPtr NewLeaf(std::uint16_t kind, std::string_view text) {
     NoxExprPtr node = NewNode();
     if (!node) return nullptr;
     node->leaf = 1;
     node->code = kind;
-    node->text = std::move(text);
+    node->text = text;
     return node;
   }
 
@@ -316,17 +359,33 @@ class Parser {
   }
 
   // Strips enclosing parentheses, classifies and parses one operand text.
-  NoxExprPtr ParseSub(const std::string& operand) {
-    std::string text = operand;
-    StripParens(text.data());
-    text.resize(std::strlen(text.c_str()));
+  NoxExprPtr ParseSub(std::string_view operand) {
+    std::string held;
+    const std::string_view text = StripOperand(operand, &held);
+    if (IsOneToken(text)) {
+      // A name, a number or a quoted text alone classifies as an operand chain of one operand:
+      // it is read as that chain reads it, through the same two levels, without the scans.
+      const Descent expression(this, text);
+      if (!expression.ok) return nullptr;
+      const Descent chain(this, text);
+      if (!chain.ok) return nullptr;
+      std::string_view rest = text;
+      Operand only;
+      return ReadAndMakeOperand(&rest, &only);
+    }
     return ParseExpr(text, ClassifyCondition(text));
+  }
+
+  static bool IsOneToken(std::string_view text) {
+    if (text.empty()) return false;
+    if (text[0] == '\'') return SkipQuotedLiteral(text, 0) == text.size();
+    return nox::sqltext::NameRunEnd(text, 0) == text.size();
   }
 
   // "not" followed by its operand, then optionally an operator and the rest as its right side:
   // not a = 1 and b = 2 or d = 3 groups as (not (a = 1)) and ((b = 2) or (d = 3)).
-  NoxExprPtr ParseNot(const std::string& text) {
-    std::string operand;
+  NoxExprPtr ParseNot(std::string_view text) {
+    std::string_view operand;
     std::string_view rest = text;
     if (!SplitOperand(&rest, 0, &operand)) return nullptr;
     NoxExprPtr child = ParseSub(operand);
@@ -338,10 +397,10 @@ class Parser {
     std::size_t end = 0;
     const std::uint16_t code = PeekOperator(rest, &end);
     if (!IsTwoOperandOperator(code)) {
-      NoxSetError(db_, kNeedOperator, operand.c_str(), Trim(rest).c_str());
+      NoxSetError(db_, kNeedOperator, std::string(operand).c_str(), Trim(rest).c_str());
       return nullptr;
     }
-    NoxExprPtr right = ParseSub(std::string(rest.substr(end)));
+    NoxExprPtr right = ParseSub(rest.substr(end));
     if (!right) return nullptr;
     NoxExprPtr top = NewOperator(code);
     if (!top) return nullptr;
@@ -353,12 +412,14 @@ class Parser {
   // Cuts the first operand off *rest (class 0: before and / or; class 1: before a comparison,
   // is or like), which keeps the operator at its head. *rest views the tail of a text, so what
   // follows it ends that text too.
-  bool SplitOperand(std::string_view* rest, int cls, std::string* operand) {
+  bool SplitOperand(std::string_view* rest, int cls, std::string_view* operand) {
     const std::string_view text = *rest;
     int depth = 0;
     std::size_t cut = text.size();
+    const std::uint8_t stops = kQuoteChar | kParenChar | (cls == 0 ? kAndOrLetter : kCompareChar | kIsLikeLetter);
     for (std::size_t i = 0; i < text.size() && cut == text.size(); ++i) {
       const char c = text[i];
+      if ((KindOf(c) & stops) == 0) continue;
       if (c == '\'') {
         const std::size_t next = SkipQuotedLiteral(text, i);
         if (next == std::string::npos) {
@@ -389,7 +450,7 @@ class Parser {
       NoxSetError(db_, "'(' and ')' mismatch of [%s]", std::string(text).c_str());
       return false;
     }
-    *operand = Trim(text.substr(0, cut));
+    *operand = TrimView(text.substr(0, cut));
     rest->remove_prefix(cut);
     return true;
   }
@@ -410,14 +471,16 @@ class Parser {
       std::uint16_t code;
     };
     static constexpr Word kWords[] = {{"like", NOX_OP_LIKE}, {"and", NOX_OP_AND}, {"not", NOX_OP_NOT}, {"or", NOX_OP_OR}};
+    // Only a word the head's letter begins can stand there.
+    const char first = at < t.size() ? CharToUpper(t[at]) : '\0';
     for (const Word& w : kWords) {
-      if (wordThenBlank(at, w.word)) {
+      if (CharToUpper(w.word[0]) == first && wordThenBlank(at, w.word)) {
         code = w.code;
         *end = at + std::strlen(w.word);
         break;
       }
     }
-    if (code == 0 && wordThenBlank(at, "is")) {
+    if (code == 0 && first == 'I' && wordThenBlank(at, "is")) {
       const std::size_t next = SkipBlanks(t, at + 2);
       if (nullAt(next)) {
         code = NOX_OP_ISNULL;
@@ -458,7 +521,7 @@ class Parser {
     operand->form = Form::kNone;
     // An operand that does not read is named by the whole rest in the message.
     const auto unread = [&] {
-      operand->text = Trim(t);
+      operand->text = TrimView(t);
       return false;
     };
     if (t.empty()) return unread();
@@ -479,7 +542,7 @@ class Parser {
       case '[':
         if ((end = t.find(']')) == std::string_view::npos) return unread();
         operand->form = Form::kField;
-        operand->text = Trim(t.substr(1, end - 1));
+        operand->text = TrimView(t.substr(1, end - 1));
         t.remove_prefix(end + 1);
         return true;
       default: break;
@@ -511,12 +574,12 @@ class Parser {
   NoxExprPtr ReadAndMakeOperand(std::string_view* rest, Operand* operand) {
     NoxExprPtr node;
     if (ReadOperand(rest, operand)) node = MakeOperandNode(*operand);
-    if (!node && db_->errorText[0] == '\0') NoxSetError(db_, kValueDescriber, operand->text.c_str());
+    if (!node && db_->errorText[0] == '\0') NoxSetError(db_, kValueDescriber, std::string(operand->text).c_str());
     return node;
   }
 
-  NoxExprPtr MakeNumber(const std::string& text) {
-    return NewLeaf(text.find('.') == std::string::npos ? NOX_LEAF_INTEGER : NOX_LEAF_REAL, text);
+  NoxExprPtr MakeNumber(std::string_view text) {
+    return NewLeaf(text.find('.') == std::string_view::npos ? NOX_LEAF_INTEGER : NOX_LEAF_REAL, text);
   }
 
   NoxExprPtr MakeOperandNode(const Operand& operand) {
@@ -538,17 +601,16 @@ class Parser {
   }
 
   // Splits "name(arguments)" into the trimmed name and the trimmed argument text.
-  static void SplitCall(const std::string& text, std::string* name, std::string* arguments) {
+  static void SplitCall(std::string_view text, std::string_view* name, std::string_view* arguments) {
     const std::size_t open = text.find('(');
-    *name = Trim(text.substr(0, open));
-    *arguments = Trim(text.substr(open + 1, text.size() - open - 2));
+    *name = TrimView(text.substr(0, open));
+    *arguments = TrimView(text.substr(open + 1, text.size() - open - 2));
   }
 
   // A call's argument: a quoted text, a number or a DT literal of two integers is a constant
   // leaf; anything else an expression.
-  NoxExprPtr MakeArgument(const std::string& argument) {
+  NoxExprPtr MakeArgument(std::string_view argument) {
     {
-      // The copies read here are gone before an expression argument is parsed a level down.
       std::string_view rest = argument;
       Operand operand;
       if (ReadOperand(&rest, &operand) && AllSpace(rest)) {
@@ -561,12 +623,12 @@ class Parser {
     return ParseOperandChain(argument);
   }
 
-  static bool IsDateTimeLiteral(const std::string& text) {
-    std::string name;
-    std::string arguments;
+  static bool IsDateTimeLiteral(std::string_view text) {
+    std::string_view name;
+    std::string_view arguments;
     SplitCall(text, &name, &arguments);
     const std::size_t comma = TopLevelComma(arguments);
-    if (comma == std::string::npos) return false;
+    if (comma == std::string_view::npos) return false;
     bool dateError = false;
     bool timeError = false;
     StrToInt32(Trim(arguments.substr(0, comma)).c_str(), &dateError);
@@ -574,14 +636,15 @@ class Parser {
     return !dateError && !timeError;
   }
 
-  NoxExprPtr MakeFunctionCall(const std::string& text) {
-    std::string name;
-    std::string arguments;
-    SplitCall(text, &name, &arguments);
+  NoxExprPtr MakeFunctionCall(std::string_view text) {
+    std::string_view nameView;
+    std::string_view arguments;
+    SplitCall(text, &nameView, &arguments);
+    const std::string name(nameView);
     const std::uint16_t id = FindFunctionID(functions_, name.c_str());
     if (id == 0 || id == NOX_FUNCTION_NONE) return nullptr;
     const std::size_t comma = TopLevelComma(arguments);
-    const int count = arguments.empty() ? 0 : (comma == std::string::npos ? 1 : 2);
+    const int count = arguments.empty() ? 0 : (comma == std::string_view::npos ? 1 : 2);
     const std::uint16_t needed = GetFunctionParamCount(functions_, id);
     if (count != needed) {
       NoxSetError(db_, "Function [%s], Need %d parameters ", name.c_str(), static_cast<int>(needed));
@@ -596,22 +659,22 @@ class Parser {
       Attach(node.get(), &node->left, std::move(only));
     }
     if (count == 2) {
-      NoxExprPtr first = MakeArgument(Trim(arguments.substr(0, comma)));
+      NoxExprPtr first = MakeArgument(TrimView(arguments.substr(0, comma)));
       if (!first) return nullptr;
       Attach(node.get(), &node->left, std::move(first));
-      NoxExprPtr second = MakeArgument(Trim(arguments.substr(comma + 1)));
+      NoxExprPtr second = MakeArgument(TrimView(arguments.substr(comma + 1)));
       if (!second) return nullptr;
       Attach(node.get(), &node->right, std::move(second));
     }
     return node;
   }
 
-  NoxExprPtr MakeDateTime(const std::string& text) {
-    std::string name;
-    std::string arguments;
+  NoxExprPtr MakeDateTime(std::string_view text) {
+    std::string_view name;
+    std::string_view arguments;
     SplitCall(text, &name, &arguments);
     const std::size_t comma = TopLevelComma(arguments);
-    if (comma == std::string::npos) return nullptr;
+    if (comma == std::string_view::npos) return nullptr;
     NoxExprPtr node = NewOperator(NOX_OP_DT);
     if (!node) return nullptr;
     const std::string parts[2] = {Trim(arguments.substr(0, comma)), Trim(arguments.substr(comma + 1))};
@@ -881,11 +944,13 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out) {
   return owedAt.empty();
 }
 
-int ClassifyCondition(const std::string& text) {
+int ClassifyCondition(std::string_view text) {
   int cls = 2;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
+    const std::uint8_t kind = KindOf(c);
+    if (kind == 0 || kind == kParenChar) continue;
     if (c == '\'') {
       const std::size_t next = SkipQuotedLiteral(text, i);
       if (next == std::string::npos) return -1;
@@ -905,26 +970,33 @@ int ClassifyCondition(const std::string& text) {
     const std::size_t left = n - i;
     const std::size_t shortRest = (letter == 'A' || letter == 'N') ? 3 : (letter == 'O' ? 2 : 5);
     if (left <= shortRest) return cls;
-    if (KeywordAt(text, i, "like")) {
-      cls = 1;
-      i += 4;
-      if (n - i <= 5) return cls;
-    } else if (KeywordAt(text, i, "is")) {
-      cls = 1;
-      i += 2;
-      const std::size_t next = SkipBlanks(text, i);
-      if (KeywordThenBlank(text, next, "not")) i = next + 3;
-    } else if (KeywordAt(text, i, "and") || KeywordAt(text, i, "or") || KeywordAt(text, i, "not")) {
+    // Only the keyword the letter begins can stand here.
+    if (letter == 'L') {
+      if (KeywordAt(text, i, "like")) {
+        cls = 1;
+        i += 4;
+        if (n - i <= 5) return cls;
+      }
+    } else if (letter == 'I') {
+      if (KeywordAt(text, i, "is")) {
+        cls = 1;
+        i += 2;
+        const std::size_t next = SkipBlanks(text, i);
+        if (KeywordThenBlank(text, next, "not")) i = next + 3;
+      }
+    } else if (KeywordAt(text, i, letter == 'A' ? "and" : letter == 'O' ? "or" : "not")) {
       return 0;
     }
   }
   return cls;
 }
 
-NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
-  if (!db || !root) return NOX_ERR_PARAM;
+namespace {
+
+// NoxParseExprTree over a view of the text.
+NOX_ERR ParseTree(NOX_DB* db, std::string_view text, NoxExprPtr* root) {
   root->reset();
-  const std::string condition = Trim(text ? text : "");
+  const std::string_view condition = TrimView(text);
   if (condition.empty()) return NOX_OK;
   if (NestsTooDeep(condition)) {
     NoxSetError(db, "%s", kSyntaxError);
@@ -935,6 +1007,13 @@ NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
   if (*root) return NOX_OK;
   if (db->errorText[0] == '\0') NoxSetError(db, "%s", kSyntaxError);
   return NOX_ERR_CONDITION_SYNTAX;
+}
+
+}  // namespace
+
+NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
+  if (!db || !root) return NOX_ERR_PARAM;
+  return ParseTree(db, text ? text : "", root);
 }
 
 NOX_ERR NoxFreeWhereClause(NOX_WHERE* where) {
@@ -954,30 +1033,34 @@ NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHE
   if (!db || !where) return NOX_ERR_PARAM;
   *where = nullptr;
   if (!text) return NOX_OK;
-  std::string condition = text;
-  if (!BracketsBalance(condition)) {
+  std::string_view view = text;
+  if (!BracketsBalance(view)) {
     NoxSetError(db, "%s", kSyntaxError);
     return NOX_ERR_PARAM;
   }
-  condition = Trim(condition);
-  if (!condition.empty() && condition.back() == ';') condition = Trim(condition.substr(0, condition.size() - 1));
+  view = TrimView(view);
+  if (!view.empty() && view.back() == ';') view = TrimView(view.substr(0, view.size() - 1));
+  // The name reader wants a terminated text.
+  std::string condition(view);
+  view = condition;
   char word[kWhereWordSize] = {};
   int consumed = 0;
   if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && IsKeyword(word, "where")) {
-    condition = Trim(condition.substr(static_cast<std::size_t>(consumed)));
+    view = TrimView(view.substr(static_cast<std::size_t>(consumed)));
   }
-  if (!condition.empty()) {
-    std::string rewritten;
-    if (!RewriteUnaryMinus(condition, &rewritten)) {
+  // A text without a minus sign reads the same rewritten.
+  std::string rewritten;
+  if (view.find('-') != std::string_view::npos) {
+    if (!RewriteUnaryMinus(std::string(view), &rewritten)) {
       NoxSetError(db, "%s", kSyntaxError);
       return NOX_ERR_CONDITION_SYNTAX;
     }
-    condition = std::move(rewritten);
+    view = rewritten;
   }
 
   db->errorText[0] = '\0';
   NoxExprPtr root;
-  if (const NOX_ERR err = NoxParseExprTree(db, condition.c_str(), &root); err != NOX_OK) return err;
+  if (const NOX_ERR err = ParseTree(db, view, &root); err != NOX_OK) return err;
 
   std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> result(new NOX_WHERE, NoxFreeWhereClause);
   if (!root) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/Nox.h"
 #include "engine/NoxValue.h"
@@ -101,7 +102,7 @@ bool RewriteUnaryMinus(const std::string& text, std::string* out);
 
 // Class of a text's top level: 0 split at and / or (or a leading not), 1 split at comparisons,
 // is and like, 2 an operand chain, -1 an unclosed quote.
-int ClassifyCondition(const std::string& text);
+int ClassifyCondition(std::string_view text);
 
 // --- Constant folding (NoxFold.cpp) ------------------------------------------------------------
 

@@ -149,12 +149,13 @@ TEST_P(NoxSelectTest, RunsOfEveryLengthAndAtEitherEndAreFoundAsAScanFindsThem) {
     for (const char* op : {"=", "<", "<=", ">", ">="}) clauses.push_back("A " + std::string(op) + " " + std::to_string(a));
     const int run = a >= 1 && a <= 12 ? kRuns[a - 1] : 1;
     for (int b : {-1, 0, 1, run / 2, run - 1, run}) {
-      for (const char* op : {"=", "<", ">="}) {
+      for (const char* op : {"=", "<", "<=", ">", ">="}) {
         clauses.push_back("A = " + std::to_string(a) + " and B " + op + " " + std::to_string(b));
       }
     }
   }
   clauses.push_back("A = 11 and B >= 40 and V = 1");
+  clauses.push_back("A = 4 and 2 >= B");  // a constant standing first, on a run too short to bisect
   for (const std::string& text : clauses) {
     WherePtr where = Where("R", text.c_str());
     ASSERT_TRUE(where) << text;

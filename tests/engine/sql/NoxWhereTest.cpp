@@ -299,7 +299,11 @@ TEST(WhereGrammar, ClassifyAndRewrite) {
     int cls;
   } classes[] = {{"a = 1 and b = 2", 0}, {"not a", 0},          {"a = b + 1", 2},      {"a + 1 = b", 1},
                  {"Name like 'x'", 1},   {"a is not null", 1},  {"'and or' = a", 1},   {"Brand = 1", 1},
-                 {"a", 2},               {"'abc", -1},          {"(a or b)", 0}};
+                 {"a", 2},               {"'abc", -1},          {"(a or b)", 0},
+                 // keywords in every case, and the operators, wherever they stand
+                 {"A = 1 AND B = 2", 0}, {"a = 1 Or b", 0},     {"NOT a", 0},          {"x LIKE 'y'", 1},
+                 {"a IS NULL", 1},       {"a <> b", 1},         {"a / b", 2},          {"a % 2 > b", 1},
+                 {"Oil = 1 and b", 0},   {"'it\\'s' = n", 1}};
   for (const auto& c : classes) EXPECT_EQ(ClassifyCondition(c.text), c.cls) << c.text;
 
   const Case rewrites[] = {{"x > -5", "x > (0-5)"},
