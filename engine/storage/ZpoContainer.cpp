@@ -335,17 +335,19 @@ void ZpoContainer::UpdateWholeHash() {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
   };
-  // The kept units' old bytes were summed as the journal kept them.
+  // The kept units' old bytes were summed as the journal kept them; their new bytes are summed
+  // here, a kept run at a time (a unit at or past the new length holds none).
   std::uint64_t hash = startHash_ - journal_->KeptHash();
+  (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
+    const std::uint64_t end = std::min((offset + length + kUnit - 1) / kUnit * kUnit, now);
+    if (end > offset) hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset);
+    return ZPO_ERR_NONE;
+  });
   const auto enter = [&](std::uint64_t unit) {
     if (const std::uint32_t length = unitLength(unit, now)) {
       hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
   };
-  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
-    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) enter(unit);
-    return ZPO_ERR_NONE;
-  });
   // The units the length change reaches that no write changed below the old length.
   const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
