@@ -550,6 +550,7 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const std::uint16_t* list = copy->words->data();
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
+  std::vector<std::size_t> goneAt;  // where each entry taken out stood
   // The kept entries in front of the first one taken out stay where they are stored; only the
   // entries from there on are written, each moved down over the ones taken out. The kept runs
   // between entries taken out are copied whole: a list is long and a statement takes out few.
@@ -565,6 +566,7 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
       moved.insert(moved.end(), list + 2 * runStart, list + 2 * i);
     }
     gone.push_back(id);
+    goneAt.push_back(i);
     runStart = i + 1;
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
@@ -580,9 +582,29 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     desc->SetIndexRowID(0);
   }
   // The entries as they were, put back when the list or the header cannot be rewritten: a list
-  // left shifted under its old count would name a row twice, and such a list is refused.
-  const std::vector<std::uint16_t> original(list + 2 * firstMoved, list + 2 * count);
+  // left shifted under its old count would name a row twice, and such a list is refused. They are
+  // made again from the moved ones and those taken out only then, as the kept copy follows the
+  // write.
+  const std::vector<std::uint16_t> goneFlags = [&] {
+    std::vector<std::uint16_t> flags;
+    flags.reserve(goneAt.size());
+    for (std::size_t at : goneAt) flags.push_back(list[2 * at + 1]);
+    return flags;
+  }();
   const auto restore = [&] {
+    std::vector<std::uint16_t> original;
+    original.reserve(2 * (count - firstMoved));
+    std::size_t next = 0;  // the next entry taken out
+    std::size_t from = 0;  // the next moved word
+    for (std::size_t i = firstMoved; i < count; ++i) {
+      if (next < goneAt.size() && goneAt[next] == i) {
+        original.insert(original.end(), {gone[next], goneFlags[next]});
+        ++next;
+      } else {
+        original.insert(original.end(), {moved[from], moved[from + 1]});
+        from += 2;
+      }
+    }
     (void)WriteEntryWords(db, zpo, desc->IndexRowID(), count, original.data(), firstMoved, count - firstMoved);
   };
   if (keptCount > 0) {

@@ -374,55 +374,57 @@ void ZpoJournal::Identify(std::uint64_t wholeHash) {
   identity_ = wholeHash;
 }
 
-ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
+ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& read) {
   // A change outside every statement, or after one left to be undone, could not be undone.
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (!identified_) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
+    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
     std::vector<std::uint8_t> first;
     try {
-      first.resize(count);
+      first.resize(length);
     } catch (const std::bad_alloc&) {
       return ZPO_ERR_NO_MEMORY;
     }
-    if (ZPO_ERR err = read(0, first.data(), count)) return err;
-    identity_ = IdentityOf(first.data(), count);
+    if (ZPO_ERR err = read(0, first.data(), length)) return err;
+    identity_ = IdentityOf(first.data(), length);
     identified_ = true;
   }
-  const std::uint64_t end = std::min(offset + length, startLength_);
-  if (length == 0 || offset >= end) return ZPO_ERR_NONE;
   const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
-  const std::uint64_t stop = (end - 1) / kUnit + 1;  // one past the last unit
-  std::uint64_t unit = offset / kUnit;
-  while ((unit = NextUnit(unit, stop, false)) < stop) {
-    // A run of units not kept yet becomes one record.
-    const std::uint64_t runEnd = NextUnit(unit, stop, true);
-    const std::uint64_t from = unit * kUnit;
-    const std::uint64_t to = std::min(runEnd * kUnit, startLength_);
-    const auto size = static_cast<std::uint32_t>(to - from);
-    const std::size_t at = records_.size();
-    try {
-      records_.resize(at + kRecordHead + size);
-    } catch (const std::bad_alloc&) {
-      records_.resize(at);
-      return ZPO_ERR_NO_MEMORY;
+  for (const Range* range = ranges; range != ranges + count; ++range) {
+    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
+    if (range->length == 0 || range->offset >= end) continue;
+    const std::uint64_t stop = (end - 1) / kUnit + 1;  // one past the last unit
+    std::uint64_t unit = range->offset / kUnit;
+    while ((unit = NextUnit(unit, stop, false)) < stop) {
+      // A run of units not kept yet becomes one record.
+      const std::uint64_t runEnd = NextUnit(unit, stop, true);
+      const std::uint64_t from = unit * kUnit;
+      const std::uint64_t to = std::min(runEnd * kUnit, startLength_);
+      const auto size = static_cast<std::uint32_t>(to - from);
+      const std::size_t at = records_.size();
+      try {
+        records_.resize(at + kRecordHead + size);
+      } catch (const std::bad_alloc&) {
+        records_.resize(at);
+        return ZPO_ERR_NO_MEMORY;
+      }
+      std::uint8_t* old = records_.data() + at + kRecordHead;
+      if (ZPO_ERR err = read(from, old, size)) {
+        records_.resize(at);
+        return err;
+      }
+      // One pass over the old bytes serves the record's checksum and the file's.
+      const std::uint64_t unitSum = SumUnits(unit, old, size);
+      PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
+      if (identityWhole_) keptHash_ += unitSum;
+      MarkKept(unit, runEnd);
+      unit = runEnd;
     }
-    std::uint8_t* old = records_.data() + at + kRecordHead;
-    if (ZPO_ERR err = read(from, old, size)) {
-      records_.resize(at);
-      return err;
-    }
-    // One pass over the old bytes serves the record's checksum and the file's.
-    const std::uint64_t unitSum = SumUnits(unit, old, size);
-    PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
-    if (identityWhole_) keptHash_ += unitSum;
-    MarkKept(unit, runEnd);
-    unit = runEnd;
   }
   return ZPO_ERR_NONE;
 }

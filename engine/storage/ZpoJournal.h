@@ -133,7 +133,15 @@ class ZpoJournal {
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush. The statement's
   // first call also takes the file's identity checksum, so it must come before any change.
-  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read);
+  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
+    const Range range{offset, length};
+    return Keep(&range, 1, read);
+  }
   // Writes what Keep gathered. Every database write or length change waits for it; a length
   // change with nothing to keep (a file growing) still needs the header, which holds the length
   // to go back to: `always` writes it.
