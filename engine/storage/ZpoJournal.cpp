@@ -441,6 +441,8 @@ std::uint64_t ZpoJournal::NextUnit(std::uint64_t unit, std::uint64_t stop, bool 
 }
 
 void ZpoJournal::MarkKept(std::uint64_t from, std::uint64_t to) {
+  keptFrom_ = std::min<std::size_t>(keptFrom_, from / 64);
+  keptTo_ = std::max<std::size_t>(keptTo_, (to + 63) / 64);
   while (from < to) {
     const std::uint64_t wordEnd = std::min(to, (from / 64 + 1) * 64);
     const std::uint64_t bits = wordEnd - from;
@@ -496,7 +498,11 @@ void ZpoJournal::Reset() {
   written_ = false;
   identified_ = false;
   keptHash_ = 0;
-  std::fill(kept_.begin(), kept_.end(), 0);
+  // Only the words a statement marked: a statement of a few units leaves the rest of a large
+  // file's marks alone.
+  if (keptFrom_ < keptTo_) std::fill(kept_.data() + keptFrom_, kept_.data() + keptTo_, 0);
+  keptFrom_ = SIZE_MAX;
+  keptTo_ = 0;
   ++number_;
   depth_ = 0;
 }

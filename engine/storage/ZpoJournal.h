@@ -200,6 +200,8 @@ class ZpoJournal {
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
+  std::size_t keptFrom_ = SIZE_MAX;  // the words of kept_ the statement marked: [keptFrom_, keptTo_)
+  std::size_t keptTo_ = 0;
   // The header's room and then every record of the statement, kept until its end so that a
   // failed statement can be written back; the side file holds the first `flushed_` bytes.
   std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>> records_ =
