@@ -562,9 +562,18 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
 }
 
 void ZpoContainer::RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks) {
-  BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
-  slot.record = record;
-  slot.blocks.assign(blocks.begin(), blocks.end());
+  // The record's own slot or an empty one before the oldest: a statement that changes a list's
+  // size remembers it again at once, and must not push out the other lists it works on.
+  BlockCache* slot = nullptr;
+  for (BlockCache& candidate : blockCache_) {
+    if (candidate.record == record) slot = &candidate;
+  }
+  for (BlockCache& candidate : blockCache_) {
+    if (!slot && candidate.record == 0) slot = &candidate;
+  }
+  if (!slot) slot = &blockCache_[nextCacheSlot_++ % blockCache_.size()];
+  slot->record = record;
+  slot->blocks.assign(blocks.begin(), blocks.end());
 }
 
 void ZpoContainer::ForgetBlocks(std::uint16_t record) {
