@@ -670,6 +670,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
+  // A write of no bytes keeps nothing and changes nothing.
+  if (pieces.empty()) return ZPO_ERR_NONE;
   if (ZPO_ERR err = KeepOldRanges(pieces.data(), pieces.size())) return err;
   if (Mapped() && piecesEnd <= length_) {
     // Every piece lies in the map: the journal's write goes first, then the pieces.
