@@ -301,6 +301,7 @@ ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databa
 
 ZpoJournal::~ZpoJournal() {
   if (!open_) return;
+  zpoFileUnmap(&map_);
   (void)zpoFileClose(kind_, file_);
   // A statement whose header is still there is undone by the next open.
   if (!written_) (void)zpoFileDelete(kind_, volume_, path_.c_str());
@@ -458,11 +459,36 @@ ZPO_ERR ZpoJournal::OpenFile() {
   if (zpoFileCreate(kind_, volume_, path_.c_str()) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   if (zpoFileOpen(kind_, volume_, path_.c_str(), &file_) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   open_ = true;
+  fileLength_ = 0;
+  if (kind_ == ZPO_KIND_DESKTOP && zpoFileLength(kind_, file_, &fileLength_) != ZPO_ERR_NONE) unmappable_ = true;
   return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length) {
-  return WriteFileAt(kind_, file_, offset, bytes, length);
+  if (kind_ != ZPO_KIND_DESKTOP || unmappable_) return WriteFileAt(kind_, file_, offset, bytes, length);
+  // A desktop journal is written through a map of its own, as the database is: a statement's few
+  // writes to it cost no system call each. The side file grows ahead of the writes in steps (its
+  // bytes past the records are an earlier statement's or zeros, which a read stops at) and the
+  // map reaches past its end, so that neither changes at most statements.
+  constexpr std::uint64_t kGrowth = 64u << 10;
+  constexpr std::uint64_t kLeastMap = 1u << 20;
+  const std::uint64_t end = static_cast<std::uint64_t>(offset) + length;
+  if (end > fileLength_) {
+    const std::uint64_t grown = std::min((end + kGrowth - 1) / kGrowth * kGrowth, kLargestOffset);
+    if (zpoFileResize(kind_, file_, static_cast<std::uint32_t>(grown)) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    fileLength_ = grown;
+  }
+  if (end > map_.size) {
+    zpoFileUnmap(&map_);
+    if (zpoFileMap(kind_, file_, std::max(fileLength_ * 2, kLeastMap), &map_) != ZPO_ERR_NONE) {
+      // Without a map the file calls do the same.
+      unmappable_ = true;
+      return WriteFileAt(kind_, file_, offset, bytes, length);
+    }
+  }
+  std::uint32_t done = 0;
+  if (zpoFileWriteMapped(map_, offset, length, bytes, &done) != ZPO_ERR_NONE || done != length) return ZPO_ERR_FAILED;
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoJournal::Flush(bool always) {
@@ -536,6 +562,7 @@ ZPO_ERR ZpoJournal::EndUndone() {
   }
   if (open_) {
     open_ = false;
+    zpoFileUnmap(&map_);
     // Once cleared the side file undoes nothing: a close or delete that fails loses nothing.
     (void)zpoFileClose(kind_, file_);
     (void)zpoFileDelete(kind_, volume_, path_.c_str());

@@ -8,7 +8,9 @@
 //
 // Nothing is synced: a killed process's writes are in the page cache, and each database write is
 // preceded by the journal write that keeps its old bytes, so the order survives a kill as it is
-// made. Every transfer goes through the storage layer's file primitives, so the file fault switch
+// made. A desktop journal is written through a shared map of the side file, as the database is
+// (a write to either map is in the page cache once it is made), so that its writes cost no system
+// call. Every transfer goes through the storage layer's file primitives, so the file fault switch
 // cuts the journal's writes as it cuts the database's.
 //
 // The journal names the file it belongs to: the identity of the database file (desktop files: its
@@ -187,6 +189,10 @@ class ZpoJournal {
   std::string path_;
   ZpoFileRef file_{};
   bool open_ = false;
+  // Desktop journals: the side file mapped (see WriteAt), its length, and whether a map failed.
+  ZpoFileMap map_;
+  std::uint64_t fileLength_ = 0;
+  bool unmappable_ = false;
   int depth_ = 0;
   std::uint32_t number_;           // the running statement's number
   std::uint64_t startLength_ = 0;  // the database's length when the statement began
