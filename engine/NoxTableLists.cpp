@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -69,12 +70,21 @@ class RowIDSet {
   std::size_t Next(const std::uint16_t* list, std::size_t from, std::size_t count) const {
     if (bits_.empty() && few_.size() == 1) {
       const std::uint16_t only = few_[0];
-      // Sixteen entries a step with no branch between them, which the compiler compares as one
-      // vector: the whole list is looked through at every delete.
+      // Sixteen entries a step in four vector compares of eight words each (row ids and flags in
+      // turn, the flags masked out), with no branch between them: the whole list is looked
+      // through at every delete.
+      using Words = std::uint16_t __attribute__((vector_size(16)));
+      using Hits = std::int16_t __attribute__((vector_size(16)));
+      const Words wanted = {only, 0, only, 0, only, 0, only, 0};
+      const Hits rowIDs = {-1, 0, -1, 0, -1, 0, -1, 0};
       for (; from + 16 <= count; from += 16) {
-        unsigned found = 0;
-        for (std::size_t k = 0; k < 16; ++k) found |= list[2 * (from + k)] == only ? 1u : 0u;
-        if (found) break;
+        Words step[4];
+        std::memcpy(step, list + 2 * from, sizeof step);
+        const Hits hits =
+            ((step[0] == wanted) | (step[1] == wanted) | (step[2] == wanted) | (step[3] == wanted)) & rowIDs;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) break;
       }
       while (from < count && list[2 * from] != only) ++from;
       return from;
@@ -165,7 +175,8 @@ void FollowWrite(NOX_DB* db, CZpoContext* zpo, NOX_DB::ListCopy* kept, ZPO_ERR w
   std::vector<std::uint16_t>& held = OwnWords(kept);
   if (!kept->positions.empty()) FollowPositions(kept, held, first, words, count);
   if (held.size() < 2 * (first + count)) held.resize(2 * (first + count));
-  std::copy_n(words, 2 * count, held.begin() + static_cast<std::ptrdiff_t>(2 * first));
+  // A statement may have moved the entries in the copy itself.
+  if (words != held.data() + 2 * first) std::copy_n(words, 2 * count, held.begin() + static_cast<std::ptrdiff_t>(2 * first));
   // The engine writes only row ids it took from a checked list or has just given out.
   if (kept->checkedRows >= first) kept->checkedRows = std::max(kept->checkedRows, first + count);
   kept->stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept->record);
@@ -256,20 +267,26 @@ ZPO_ERR KeepList(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::uint16_
   return ZPO_ERR_NONE;
 }
 
-// Writes `count` entries (row id and flags of each in turn in `words`, which must not lie in a
-// kept copy) at entry `first` of the list or log record of `rowID`, which holds `total` entries.
+// Writes `count` entries (row id and flags of each in turn in `words`, which lie in no kept copy
+// or in the one of this record at their own place) at entry `first` of the list or log record of `rowID`, which holds `total` entries.
 ZPO_ERR WriteEntryWords(NOX_DB* db, CZpoContext* zpo, std::uint16_t rowID, std::size_t total,
                         const std::uint16_t* words, std::size_t first, std::size_t count) {
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   if (record == 0) return ZPO_ERR_NOT_FOUND;
   if (NoxListRecordSize(static_cast<std::uint32_t>(total)) > kMaxRecordSize) return ZPO_ERR_PARAM_RANGE;
-  // One byte more than the span, so that a span of no entries still hands storage a buffer; not
-  // zeroed, as every byte of the span is put below.
-  const std::unique_ptr<std::uint8_t[]> bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kEntrySize * count + 1);
+  // A desktop file's entries are the words as this little-endian host holds them; the handheld
+  // order is converted into a buffer of one byte more than the span, so that a span of no entries
+  // still hands storage a buffer (not zeroed, as every byte of the span is put below).
   const bool handheld = Handheld(db);
-  for (std::size_t i = 0; i < 2 * count; ++i) nox::bytes::PutU16(&bytes[2 * i], words[i], handheld);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(words);
+  std::unique_ptr<std::uint8_t[]> converted;
+  if (handheld || std::endian::native != std::endian::little || count == 0) {
+    converted = std::make_unique_for_overwrite<std::uint8_t[]>(kEntrySize * count + 1);
+    for (std::size_t i = 0; i < 2 * count; ++i) nox::bytes::PutU16(&converted[2 * i], words[i], handheld);
+    bytes = converted.get();
+  }
   NOX_DB::ListCopy* kept = KeptList(db, zpo, record);
-  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.get(),
+  const ZPO_ERR err = zpo->zpoWriteRecord(db->openDatabase, record, bytes,
                                           static_cast<std::uint16_t>(NoxListRecordSize(static_cast<std::uint32_t>(first))),
                                           static_cast<std::uint16_t>(kEntrySize * count));
   FollowWrite(db, zpo, kept, err, first, words, count);
@@ -550,26 +567,36 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const std::uint16_t* list = copy->words->data();
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
-  // The kept entries in front of the first one taken out stay where they are stored; only the
-  // entries from there on are written, each moved down over the ones taken out. The kept runs
-  // between entries taken out are copied whole: a list is long and a statement takes out few.
-  std::size_t firstMoved = count;
-  std::vector<std::uint16_t> moved;
-  std::size_t runStart = 0;
+  std::vector<std::size_t> goneAt;  // where each entry taken out stood
   for (std::size_t i = named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
-    const std::uint16_t id = list[2 * i];
-    if (gone.empty()) {
-      firstMoved = i;
-      moved.reserve(2 * (count - i));
-    } else {
-      moved.insert(moved.end(), list + 2 * runStart, list + 2 * i);
-    }
-    gone.push_back(id);
-    runStart = i + 1;
+    gone.push_back(list[2 * i]);
+    goneAt.push_back(i);
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
-  moved.insert(moved.end(), list + 2 * runStart, list + 2 * count);
   const std::size_t keptCount = count - gone.size();
+  // The kept entries in front of the first one taken out stay where they are stored; only the
+  // entries from there on are written, each moved down over the ones taken out. The kept runs
+  // between entries taken out are moved whole: a list is long and a statement takes out few. They
+  // move in the kept copy itself when no reader holds it (the write then follows it in place),
+  // else into a vector of their own.
+  const std::size_t firstMoved = goneAt.front();
+  std::vector<std::uint16_t> goneFlags;
+  goneFlags.reserve(goneAt.size());
+  for (std::size_t at : goneAt) goneFlags.push_back(list[2 * at + 1]);
+  const bool inPlace = copy->words.use_count() == 1 && copy->positions.empty();
+  std::vector<std::uint16_t> ownMoved;
+  if (!inPlace) ownMoved.resize(2 * (keptCount - firstMoved));
+  std::uint16_t* const moved = inPlace ? copy->words->data() + 2 * firstMoved : ownMoved.data();
+  const std::size_t movedWords = 2 * (keptCount - firstMoved);
+  for (std::size_t k = 0, out = 0; k < goneAt.size(); ++k) {
+    const std::size_t from = goneAt[k] + 1;
+    const std::size_t to = k + 1 < goneAt.size() ? goneAt[k + 1] : count;
+    if (to > from) std::memmove(moved + out, list + 2 * from, sizeof(std::uint16_t) * 2 * (to - from));
+    out += 2 * (to - from);
+  }
+  // Keeps the moved entries while the statement may still need them to put the list back (a
+  // later list operation may give the copy's slot to another record).
+  std::shared_ptr<std::vector<std::uint16_t>> movedHolder;
   NOX_ERR result = NOX_OK;
   // Until the list itself is rewritten the table keeps its old list and count, so that a failed
   // write loses no row the list still names.
@@ -580,13 +607,27 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     desc->SetIndexRowID(0);
   }
   // The entries as they were, put back when the list or the header cannot be rewritten: a list
-  // left shifted under its old count would name a row twice, and such a list is refused.
-  const std::vector<std::uint16_t> original(list + 2 * firstMoved, list + 2 * count);
+  // left shifted under its old count would name a row twice, and such a list is refused. They are
+  // made again from the moved ones and those taken out only then.
   const auto restore = [&] {
+    std::vector<std::uint16_t> original;
+    original.reserve(2 * (count - firstMoved));
+    std::size_t next = 0;  // the next entry taken out
+    std::size_t from = 0;  // the next moved word
+    for (std::size_t i = firstMoved; i < count; ++i) {
+      if (next < goneAt.size() && goneAt[next] == i) {
+        original.insert(original.end(), {gone[next], goneFlags[next]});
+        ++next;
+      } else {
+        original.insert(original.end(), {moved[from], moved[from + 1]});
+        from += 2;
+      }
+    }
     (void)WriteEntryWords(db, zpo, desc->IndexRowID(), count, original.data(), firstMoved, count - firstMoved);
   };
   if (keptCount > 0) {
-    err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved.data(), firstMoved, moved.size() / 2);
+    err = WriteEntryWords(db, zpo, desc->IndexRowID(), keptCount, moved, firstMoved, movedWords / 2);
+    if (inPlace) movedHolder = copy->words;
     if (err != ZPO_ERR_NONE) {
       restore();  // best effort: the failed write is the error reported
       return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
@@ -605,7 +646,9 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
     restore();  // best effort, as above
     desc->SetRecordCount(static_cast<std::uint16_t>(count));
   }
-  // The list record shrinks only once the header no longer counts the entries cut off.
+  // The list record shrinks only once the header no longer counts the entries cut off; the kept
+  // copy follows it without a copy of its own once nothing else holds it.
+  movedHolder.reset();
   if (written == NOX_OK && keptCount > 0) {
     err = NoxResizeListRecord(db, desc->IndexRowID(), NoxListRecordSize(static_cast<std::uint32_t>(keptCount)));
     if (err != ZPO_ERR_NONE && result == NOX_OK) result = PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);

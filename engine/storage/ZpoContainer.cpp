@@ -335,17 +335,19 @@ void ZpoContainer::UpdateWholeHash() {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
   };
-  // The kept units' old bytes were summed as the journal kept them.
+  // The kept units' old bytes were summed as the journal kept them; their new bytes are summed
+  // here, a kept run at a time (a unit at or past the new length holds none).
   std::uint64_t hash = startHash_ - journal_->KeptHash();
+  (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
+    const std::uint64_t end = std::min((offset + length + kUnit - 1) / kUnit * kUnit, now);
+    if (end > offset) hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset);
+    return ZPO_ERR_NONE;
+  });
   const auto enter = [&](std::uint64_t unit) {
     if (const std::uint32_t length = unitLength(unit, now)) {
       hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
     }
   };
-  (void)journal_->EachKept([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
-    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) enter(unit);
-    return ZPO_ERR_NONE;
-  });
   // The units the length change reaches that no write changed below the old length.
   const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
@@ -441,6 +443,11 @@ ZPO_ERR ZpoContainer::Reload() {
 }
 
 ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
+  const ZpoJournal::Range range{offset, length};
+  return KeepOldRanges(&range, 1);
+}
+
+ZPO_ERR ZpoContainer::KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t count) {
   if (!journal_) return ZPO_ERR_NONE;
   if (Mapped() && journal_->InStatement() && !journal_->Identified()) {
     if (!hashed_) {
@@ -450,8 +457,9 @@ ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
     startHash_ = wholeHash_;
     journal_->Identify(wholeHash_);
   }
-  const ZPO_ERR err =
-      journal_->Keep(offset, length, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); });
+  const ZPO_ERR err = journal_->Keep(ranges, count, [this](std::uint64_t at, void* into, std::uint32_t size) {
+    return ReadAt(at, into, size);
+  });
   if (err != ZPO_ERR_NONE) broken_ = true;
   return err;
 }
@@ -554,9 +562,18 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
 }
 
 void ZpoContainer::RememberBlocks(std::uint16_t record, const std::vector<std::uint16_t>& blocks) {
-  BlockCache& slot = blockCache_[nextCacheSlot_++ % blockCache_.size()];
-  slot.record = record;
-  slot.blocks.assign(blocks.begin(), blocks.end());
+  // The record's own slot or an empty one before the oldest: a statement that changes a list's
+  // size remembers it again at once, and must not push out the other lists it works on.
+  BlockCache* slot = nullptr;
+  for (BlockCache& candidate : blockCache_) {
+    if (candidate.record == record) slot = &candidate;
+  }
+  for (BlockCache& candidate : blockCache_) {
+    if (!slot && candidate.record == 0) slot = &candidate;
+  }
+  if (!slot) slot = &blockCache_[nextCacheSlot_++ % blockCache_.size()];
+  slot->record = record;
+  slot->blocks.assign(blocks.begin(), blocks.end());
 }
 
 void ZpoContainer::ForgetBlocks(std::uint16_t record) {
@@ -620,6 +637,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
     return ZPO_ERR_NONE;
   }
   const std::uint32_t blockSize = BlockSize();
+  const std::uint64_t data = DataOffset();
   const std::uint32_t end = static_cast<std::uint32_t>(offset) + length;
   // Calls `move` with each piece: the file offset, the offset in the caller's bytes, the length.
   const auto eachPiece = [&](const auto& move) -> ZPO_ERR {
@@ -629,7 +647,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
       std::uint32_t last = at / blockSize;
       while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
       const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
-      if (ZPO_ERR err = move(BlockOffset(blocks[at / blockSize]) + at % blockSize, at - offset, piece)) return err;
+      const std::uint64_t fileAt = data + static_cast<std::uint64_t>(blocks[at / blockSize] - 1u) * blockSize + at % blockSize;
+      if (ZPO_ERR err = move(fileAt, at - offset, piece)) return err;
       at += piece;
     }
     return ZPO_ERR_NONE;
@@ -639,10 +658,40 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   }
   // The old bytes of every piece go to the journal in one write before the first piece changes
   // (a record spread over the file, such as a row list, changes hundreds of pieces at once).
-  if (ZPO_ERR err = eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) { return KeepOldBytes(at, piece); })) {
-    return err;
+  std::vector<ZpoJournal::Range>& pieces = pieceScratch_;
+  pieces.clear();
+  std::uint64_t piecesEnd = 0;
+  try {
+    (void)eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) {
+      pieces.push_back({at, piece});
+      piecesEnd = std::max(piecesEnd, at + piece);
+      return ZPO_ERR_NONE;
+    });
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
   }
-  return eachPiece([&](std::uint64_t at, std::uint32_t done, std::uint32_t piece) { return WriteKept(at, from + done, piece); });
+  // A write of no bytes keeps nothing and changes nothing.
+  if (pieces.empty()) return ZPO_ERR_NONE;
+  if (ZPO_ERR err = KeepOldRanges(pieces.data(), pieces.size())) return err;
+  if (Mapped() && piecesEnd <= length_) {
+    // Every piece lies in the map: the journal's write goes first, then the pieces.
+    if (ZPO_ERR err = FlushJournal()) return err;
+    NoteFileChange();
+    std::uint32_t done = 0;
+    for (const ZpoJournal::Range& piece : pieces) {
+      const auto size = static_cast<std::uint32_t>(piece.length);
+      if (ZPO_ERR err = PutAt(piece.offset, from + done, size)) return err;
+      done += size;
+    }
+    return ZPO_ERR_NONE;
+  }
+  std::uint32_t done = 0;
+  for (const ZpoJournal::Range& piece : pieces) {
+    const auto size = static_cast<std::uint32_t>(piece.length);
+    if (ZPO_ERR err = WriteKept(piece.offset, from + done, size)) return err;
+    done += size;
+  }
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoContainer::MarkModified(std::uint16_t record, Entry* entry) {

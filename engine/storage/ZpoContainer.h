@@ -133,6 +133,7 @@ class ZpoContainer final : public ZpoStore {
   // failure leaves the container broken, as a change that cannot be undone must not be made.
   // The statement's first call names the file in the journal (see hashed_).
   [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
+  [[nodiscard]] ZPO_ERR KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t count);
   [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
   // Writes the outermost statement's old bytes back into the file (when it took any), ends the
   // statement and reloads.
@@ -229,4 +230,5 @@ class ZpoContainer final : public ZpoStore {
   // Reused by every transfer so that reading a record allocates nothing.
   std::vector<std::uint16_t> blockScratch_;
   std::vector<std::uint16_t> ownerScratch_;
+  std::vector<ZpoJournal::Range> pieceScratch_;  // the pieces of a write
 };

@@ -2,6 +2,7 @@
 #include "engine/storage/ZpoJournal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <random>
@@ -13,17 +14,20 @@ using namespace base::bytes;
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', '2'};
+constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', '3'};
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
-// The journal's layout: "TVR2" for what this build writes; "TVRJ" for the layout of the builds
-// before it, which an open still writes back (a journal a killed process of one of them left).
-// The two differ only in their checksums: the earlier one summed a record byte by byte (FNV-1a)
-// and named the file by UnitHashBefore; the present one reads sixteen bytes a step in each of two
-// independent lanes, one full product per step, so that a statement's old bytes (a shifted row
-// list, tens of KB) cost a fraction of the copy that keeps them.
-enum class Layout { kBefore, kLanes };
+// The journal's layout: "TVR3" for what this build writes; "TVR2" and "TVRJ" for the layouts of
+// the builds before it, which an open still writes back (a journal a killed process of one of
+// them left). They differ only in their checksums. "TVRJ" summed a record byte by byte (FNV-1a)
+// and named the file by UnitHashBefore. "TVR2" reads sixteen bytes a step in each of two
+// independent lanes, one full product per step, for the file's units and for each record over
+// all its old bytes. "TVR3" sums a record from its units' hashes, the ones the file's checksum
+// takes anyway, so that a statement's old bytes (a shifted row list, tens of KB) are read and
+// summed once: its records start on a unit.
+enum class Layout { kBefore, kLanes, kUnits };
 constexpr std::uint8_t kMagicBefore[4] = {'T', 'V', 'R', 'J'};
+constexpr std::uint8_t kMagicLanes[4] = {'T', 'V', 'R', '2'};
 
 std::uint32_t ChecksumBefore(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
@@ -82,9 +86,33 @@ std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint6
   return static_cast<std::uint32_t>(LaneHash(bytes, length, seed));
 }
 
+// The sum of UnitHash over the units from `firstUnit` that `length` bytes fill, the last one as
+// long as it is: a fixed 64 bytes a step, without a call per unit.
+std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length) {
+  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
+  std::uint64_t sum = 0;
+  std::uint64_t unit = firstUnit;
+  std::uint64_t at = 0;
+  for (; at + kUnit <= length; at += kUnit) sum += LaneHash(bytes + at, kUnit, unit++);
+  if (at < length) sum += ZpoJournal::UnitHash(unit, bytes + at, static_cast<std::uint32_t>(length - at));
+  return sum;
+}
+
+// A record's checksum from the sum of its units' hashes (see SumUnits) and its first 12 bytes.
+std::uint32_t UnitsChecksum(const std::uint8_t* head, std::uint64_t unitSum) {
+  return static_cast<std::uint32_t>(LaneHash(head, 12, unitSum));
+}
+
 std::uint32_t RecordChecksum(Layout layout, const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length) {
-  if (layout == Layout::kBefore) return ChecksumBefore(old, length, ChecksumBefore(head, 12));
-  return Checksum(old, length, LaneHash(head, 12, 0));
+  switch (layout) {
+    case Layout::kBefore:
+      return ChecksumBefore(old, length, ChecksumBefore(head, 12));
+    case Layout::kLanes:
+      return Checksum(old, length, LaneHash(head, 12, 0));
+    case Layout::kUnits:
+      break;
+  }
+  return UnitsChecksum(head, SumUnits(GetU32LE(head + 4) / ZpoJournal::kHashUnit, old, length));
 }
 
 std::uint32_t HeaderChecksum(Layout layout, const std::uint8_t* header) {
@@ -103,7 +131,7 @@ std::uint64_t SumOfUnits(const std::uint8_t* bytes, std::uint64_t length, UnitHa
 }
 
 std::uint64_t WholeHashOf(Layout layout, const std::uint8_t* bytes, std::uint64_t length) {
-  return layout == Layout::kLanes ? ZpoJournal::WholeHash(bytes, length) : SumOfUnits(bytes, length, UnitHashBefore);
+  return layout == Layout::kBefore ? SumOfUnits(bytes, length, UnitHashBefore) : ZpoJournal::WholeHash(bytes, length);
 }
 
 ZPO_ERR WriteFileAt(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset, const void* bytes, std::uint32_t length) {
@@ -132,12 +160,12 @@ ZPO_ERR ReadWhole(ZPO_KIND kind, ZpoFileRef file, std::vector<std::uint8_t>* byt
   }
 }
 
-void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offset, const std::uint8_t* old,
-                   std::uint32_t length) {
+void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offset, std::uint32_t length,
+                   std::uint64_t unitSum) {
   PutU32LE(head, number);
   PutU32LE(head + 4, offset);
   PutU32LE(head + 8, length);
-  PutU32LE(head + 12, RecordChecksum(Layout::kLanes, head, old, length));
+  PutU32LE(head + 12, UnitsChecksum(head, unitSum));
 }
 
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
@@ -176,6 +204,8 @@ struct Record {
 bool ReadStatement(const std::vector<std::uint8_t>& bytes, Layout* layout, std::vector<Record>* records) {
   if (bytes.size() < ZpoJournal::kHeaderSize) return false;
   if (std::memcmp(bytes.data(), kMagic, 4) == 0) {
+    *layout = Layout::kUnits;
+  } else if (std::memcmp(bytes.data(), kMagicLanes, 4) == 0) {
     *layout = Layout::kLanes;
   } else if (std::memcmp(bytes.data(), kMagicBefore, 4) == 0) {
     *layout = Layout::kBefore;
@@ -189,6 +219,7 @@ bool ReadStatement(const std::vector<std::uint8_t>& bytes, Layout* layout, std::
     const std::uint8_t* head = bytes.data() + at;
     const std::uint32_t size = GetU32LE(head + 8);
     if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
+        (*layout == Layout::kUnits && GetU32LE(head + 4) % ZpoJournal::kHashUnit != 0) ||
         GetU32LE(head + 12) != RecordChecksum(*layout, head, head + ZpoJournal::kRecordHead, size)) {
       break;
     }
@@ -250,8 +281,10 @@ std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes
   return LaneHash(padded, kHashUnit, unit);
 }
 
-std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) {
-  return SumOfUnits(bytes, length, UnitHash);
+std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) { return SumUnits(0, bytes, length); }
+
+std::uint64_t ZpoJournal::UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length) {
+  return SumUnits(firstUnit, bytes, length);
 }
 
 ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
@@ -268,6 +301,7 @@ ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databa
 
 ZpoJournal::~ZpoJournal() {
   if (!open_) return;
+  zpoFileUnmap(&map_);
   (void)zpoFileClose(kind_, file_);
   // A statement whose header is still there is undone by the next open.
   if (!written_) (void)zpoFileDelete(kind_, volume_, path_.c_str());
@@ -341,67 +375,82 @@ void ZpoJournal::Identify(std::uint64_t wholeHash) {
   identity_ = wholeHash;
 }
 
-ZPO_ERR ZpoJournal::Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
+ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& read) {
   // A change outside every statement, or after one left to be undone, could not be undone.
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (!identified_) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
+    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(identityLength_, startLength_));
     std::vector<std::uint8_t> first;
     try {
-      first.resize(count);
+      first.resize(length);
     } catch (const std::bad_alloc&) {
       return ZPO_ERR_NO_MEMORY;
     }
-    if (ZPO_ERR err = read(0, first.data(), count)) return err;
-    identity_ = IdentityOf(first.data(), count);
+    if (ZPO_ERR err = read(0, first.data(), length)) return err;
+    identity_ = IdentityOf(first.data(), length);
     identified_ = true;
   }
-  const std::uint64_t end = std::min(offset + length, startLength_);
-  if (length == 0 || offset >= end) return ZPO_ERR_NONE;
   const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
-  const auto isKept = [&](std::uint64_t unit) { return (kept_[unit / 64] >> (unit % 64)) & 1u; };
-  std::uint64_t unit = offset / kUnit;
-  const std::uint64_t lastUnit = (end - 1) / kUnit;
-  while (unit <= lastUnit) {
-    if (isKept(unit)) {
-      ++unit;
-      continue;
-    }
-    // A run of units not kept yet becomes one record.
-    std::uint64_t runEnd = unit;
-    while (runEnd + 1 <= lastUnit && !isKept(runEnd + 1)) ++runEnd;
-    const std::uint64_t from = unit * kUnit;
-    const std::uint64_t to = std::min((runEnd + 1) * kUnit, startLength_);
-    const auto size = static_cast<std::uint32_t>(to - from);
-    const std::size_t at = records_.size();
-    try {
-      records_.resize(at + kRecordHead + size);
-    } catch (const std::bad_alloc&) {
-      records_.resize(at);
-      return ZPO_ERR_NO_MEMORY;
-    }
-    if (ZPO_ERR err = read(from, records_.data() + at + kRecordHead, size)) {
-      records_.resize(at);
-      return err;
-    }
-    PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), records_.data() + at + kRecordHead,
-                  size);
-    if (identityWhole_) {
-      for (std::uint64_t u = unit; u <= runEnd; ++u) {
-        const std::uint64_t unitAt = u * kUnit;
-        keptHash_ += UnitHash(u, records_.data() + at + kRecordHead + (unitAt - from),
-                              static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, startLength_ - unitAt)));
+  for (const Range* range = ranges; range != ranges + count; ++range) {
+    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
+    if (range->length == 0 || range->offset >= end) continue;
+    const std::uint64_t stop = (end - 1) / kUnit + 1;  // one past the last unit
+    std::uint64_t unit = range->offset / kUnit;
+    while ((unit = NextUnit(unit, stop, false)) < stop) {
+      // A run of units not kept yet becomes one record.
+      const std::uint64_t runEnd = NextUnit(unit, stop, true);
+      const std::uint64_t from = unit * kUnit;
+      const std::uint64_t to = std::min(runEnd * kUnit, startLength_);
+      const auto size = static_cast<std::uint32_t>(to - from);
+      const std::size_t at = records_.size();
+      try {
+        records_.resize(at + kRecordHead + size);
+      } catch (const std::bad_alloc&) {
+        records_.resize(at);
+        return ZPO_ERR_NO_MEMORY;
       }
+      std::uint8_t* old = records_.data() + at + kRecordHead;
+      if (ZPO_ERR err = read(from, old, size)) {
+        records_.resize(at);
+        return err;
+      }
+      // One pass over the old bytes serves the record's checksum and the file's.
+      const std::uint64_t unitSum = SumUnits(unit, old, size);
+      PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
+      if (identityWhole_) keptHash_ += unitSum;
+      MarkKept(unit, runEnd);
+      unit = runEnd;
     }
-    for (std::uint64_t u = unit; u <= runEnd; ++u) kept_[u / 64] |= std::uint64_t{1} << (u % 64);
-    unit = runEnd + 1;
   }
   return ZPO_ERR_NONE;
+}
+
+std::uint64_t ZpoJournal::NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const {
+  while (unit < stop) {
+    std::uint64_t word = kept_[unit / 64];
+    if (!kept) word = ~word;
+    word >>= unit % 64;
+    if (word != 0) return std::min(stop, unit + static_cast<std::uint64_t>(std::countr_zero(word)));
+    unit = (unit / 64 + 1) * 64;
+  }
+  return stop;
+}
+
+void ZpoJournal::MarkKept(std::uint64_t from, std::uint64_t to) {
+  keptFrom_ = std::min<std::size_t>(keptFrom_, from / 64);
+  keptTo_ = std::max<std::size_t>(keptTo_, (to + 63) / 64);
+  while (from < to) {
+    const std::uint64_t wordEnd = std::min(to, (from / 64 + 1) * 64);
+    const std::uint64_t bits = wordEnd - from;
+    const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << bits) - 1);
+    kept_[from / 64] |= mask << (from % 64);
+    from = wordEnd;
+  }
 }
 
 ZPO_ERR ZpoJournal::OpenFile() {
@@ -410,11 +459,36 @@ ZPO_ERR ZpoJournal::OpenFile() {
   if (zpoFileCreate(kind_, volume_, path_.c_str()) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   if (zpoFileOpen(kind_, volume_, path_.c_str(), &file_) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   open_ = true;
+  fileLength_ = 0;
+  if (kind_ == ZPO_KIND_DESKTOP && zpoFileLength(kind_, file_, &fileLength_) != ZPO_ERR_NONE) unmappable_ = true;
   return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length) {
-  return WriteFileAt(kind_, file_, offset, bytes, length);
+  if (kind_ != ZPO_KIND_DESKTOP || unmappable_) return WriteFileAt(kind_, file_, offset, bytes, length);
+  // A desktop journal is written through a map of its own, as the database is: a statement's few
+  // writes to it cost no system call each. The side file grows ahead of the writes in steps (its
+  // bytes past the records are an earlier statement's or zeros, which a read stops at) and the
+  // map reaches past its end, so that neither changes at most statements.
+  constexpr std::uint64_t kGrowth = 64u << 10;
+  constexpr std::uint64_t kLeastMap = 1u << 20;
+  const std::uint64_t end = static_cast<std::uint64_t>(offset) + length;
+  if (end > fileLength_) {
+    const std::uint64_t grown = std::min((end + kGrowth - 1) / kGrowth * kGrowth, kLargestOffset);
+    if (zpoFileResize(kind_, file_, static_cast<std::uint32_t>(grown)) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
+    fileLength_ = grown;
+  }
+  if (end > map_.size) {
+    zpoFileUnmap(&map_);
+    if (zpoFileMap(kind_, file_, std::max(fileLength_ * 2, kLeastMap), &map_) != ZPO_ERR_NONE) {
+      // Without a map the file calls do the same.
+      unmappable_ = true;
+      return WriteFileAt(kind_, file_, offset, bytes, length);
+    }
+  }
+  std::uint32_t done = 0;
+  if (zpoFileWriteMapped(map_, offset, length, bytes, &done) != ZPO_ERR_NONE || done != length) return ZPO_ERR_FAILED;
+  return ZPO_ERR_NONE;
 }
 
 ZPO_ERR ZpoJournal::Flush(bool always) {
@@ -450,7 +524,11 @@ void ZpoJournal::Reset() {
   written_ = false;
   identified_ = false;
   keptHash_ = 0;
-  std::fill(kept_.begin(), kept_.end(), 0);
+  // Only the words a statement marked: a statement of a few units leaves the rest of a large
+  // file's marks alone.
+  if (keptFrom_ < keptTo_) std::fill(kept_.data() + keptFrom_, kept_.data() + keptTo_, 0);
+  keptFrom_ = SIZE_MAX;
+  keptTo_ = 0;
   ++number_;
   depth_ = 0;
 }
@@ -471,14 +549,9 @@ ZPO_ERR ZpoJournal::End() {
 }
 
 ZPO_ERR ZpoJournal::EachKept(const OldBytes& apply) const {
-  std::size_t at = kHeaderSize;
-  while (at < records_.size()) {
-    const std::uint8_t* head = records_.data() + at;
-    const std::uint32_t size = GetU32LE(head + 8);
-    if (ZPO_ERR err = apply(GetU32LE(head + 4), head + kRecordHead, size)) return err;
-    at += kRecordHead + size;
-  }
-  return ZPO_ERR_NONE;
+  return EachRecord([&](std::uint32_t offset, const std::uint8_t* bytes, std::uint32_t length) {
+    return apply(offset, bytes, length);
+  });
 }
 
 ZPO_ERR ZpoJournal::EndUndone() {
@@ -489,6 +562,7 @@ ZPO_ERR ZpoJournal::EndUndone() {
   }
   if (open_) {
     open_ = false;
+    zpoFileUnmap(&map_);
     // Once cleared the side file undoes nothing: a close or delete that fails loses nothing.
     (void)zpoFileClose(kind_, file_);
     (void)zpoFileDelete(kind_, volume_, path_.c_str());

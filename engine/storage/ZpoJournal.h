@@ -8,7 +8,9 @@
 //
 // Nothing is synced: a killed process's writes are in the page cache, and each database write is
 // preceded by the journal write that keeps its old bytes, so the order survives a kill as it is
-// made. Every transfer goes through the storage layer's file primitives, so the file fault switch
+// made. A desktop journal is written through a shared map of the side file, as the database is
+// (a write to either map is in the page cache once it is made), so that its writes cost no system
+// call. Every transfer goes through the storage layer's file primitives, so the file fault switch
 // cuts the journal's writes as it cuts the database's.
 //
 // The journal names the file it belongs to: the identity of the database file (desktop files: its
@@ -27,19 +29,22 @@
 // the journal keeps in memory until the statement ends.
 //
 // Layout, every number little-endian at its offset:
-//   header (44 bytes): "TVR2", the statement's number (4), the database file's length before the
+//   header (44 bytes): "TVR3", the statement's number (4), the database file's length before the
 //     statement (4), the count of first bytes the file's checksum covers (4, all ones: every
 //     byte), that checksum (8), the file's volume (8) and index (8) (zeros on the card), a
 //     checksum of the 40 bytes before it (4); all zeros once the statement ended.
-//   records from offset 44, one after another: the statement's number (4), the file offset (4),
-//     the length (4), a checksum of these 12 bytes and the old bytes (4), then the old bytes.
+//   records from offset 44, one after another: the statement's number (4), the file offset (4, a
+//     multiple of 64), the length (4), a checksum of these 12 bytes and the old bytes (4: the
+//     12 bytes summed over the sum of the old bytes' UnitHash, the unit the file's checksum
+//     takes), then the old bytes.
 // The records are read up to the first that does not carry the header's number, does not fit in
-// the journal or fails its checksum: a record cut short was never followed by the database write
-// it guards, and records beyond it are an earlier statement's. Every checksum reads sixteen bytes
-// a step in two independent lanes, one full product a step (UnitHash, and the same over any
-// length). The builds before
-// this layout wrote "TVRJ" with the same fields, FNV-1a for the header's and the records'
-// checksums and another sum of units for the file's; an open writes back a journal of either.
+// the journal, does not start on a unit or fails its checksum: a record cut short was never
+// followed by the database write it guards, and records beyond it are an earlier statement's.
+// Every checksum reads sixteen bytes a step in two independent lanes, one full product a step
+// (UnitHash, and the same over any length). The builds before this layout wrote "TVR2", whose
+// record checksum summed the old bytes in one run of their own, and before it "TVRJ" with the
+// same fields, FNV-1a for the header's and the records' checksums and another sum of units for
+// the file's; an open writes back a journal of any of them.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "engine/storage/ZpoFile.h"
 
 // Grows a vector of bytes without zeroing them first: the journal writes every byte it adds
@@ -81,6 +87,8 @@ class ZpoJournal {
   // The checksum of a whole file: the sum of its units' checksums, each unit zero-padded.
   static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
   static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
+  // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill.
+  static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length);
   static constexpr std::uint32_t kHashUnit = 64;
   static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 
@@ -127,7 +135,15 @@ class ZpoJournal {
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush. The statement's
   // first call also takes the file's identity checksum, so it must come before any change.
-  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read);
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read);
+  [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
+    const Range range{offset, length};
+    return Keep(&range, 1, read);
+  }
   // Writes what Keep gathered. Every database write or length change waits for it; a length
   // change with nothing to keep (a file growing) still needs the header, which holds the length
   // to go back to: `always` writes it.
@@ -139,6 +155,18 @@ class ZpoJournal {
   // starting length: what writes the statement back in this process.
   using OldBytes = std::function<ZPO_ERR(std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length)>;
   [[nodiscard]] ZPO_ERR EachKept(const OldBytes& apply) const;
+  // The same without a call through a std::function per record, for the statement's own loops.
+  template <class Apply>
+  [[nodiscard]] ZPO_ERR EachRecord(const Apply& apply) const {
+    std::size_t at = kHeaderSize;
+    while (at < records_.size()) {
+      const std::uint8_t* head = records_.data() + at;
+      const std::uint32_t size = base::bytes::GetU32LE(head + 8);
+      if (ZPO_ERR err = apply(base::bytes::GetU32LE(head + 4), head + kRecordHead, size)) return err;
+      at += kRecordHead + size;
+    }
+    return ZPO_ERR_NONE;
+  }
   std::uint64_t StartLength() const { return startLength_; }
   // Ends the outermost statement once its old bytes are back in the database: clears the
   // header and deletes the side file. On failure the statement stays for the next open to undo.
@@ -151,12 +179,20 @@ class ZpoJournal {
   [[nodiscard]] ZPO_ERR OpenFile();
   void Reset();
   [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
+  // The first unit from `unit` (below `stop`, else `stop`) whose kept mark is `kept`.
+  std::uint64_t NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const;
+  // Marks the units [from, to) kept.
+  void MarkKept(std::uint64_t from, std::uint64_t to);
 
   ZPO_KIND kind_;
   std::uint16_t volume_;
   std::string path_;
   ZpoFileRef file_{};
   bool open_ = false;
+  // Desktop journals: the side file mapped (see WriteAt), its length, and whether a map failed.
+  ZpoFileMap map_;
+  std::uint64_t fileLength_ = 0;
+  bool unmappable_ = false;
   int depth_ = 0;
   std::uint32_t number_;           // the running statement's number
   std::uint64_t startLength_ = 0;  // the database's length when the statement began
@@ -170,6 +206,8 @@ class ZpoJournal {
   bool written_ = false;           // the statement's header is in the side file
   bool held_ = false;              // a statement was left for the next open to undo
   std::vector<std::uint64_t> kept_;  // a bit per unit below startLength_
+  std::size_t keptFrom_ = SIZE_MAX;  // the words of kept_ the statement marked: [keptFrom_, keptTo_)
+  std::size_t keptTo_ = 0;
   // The header's room and then every record of the statement, kept until its end so that a
   // failed statement can be written back; the side file holds the first `flushed_` bytes.
   std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>> records_ =

@@ -7,11 +7,19 @@ namespace {
 
 class NoxStatementCrashTest : public StatementCrashFixture {};
 
-// The journal as the builds before its present layout wrote it, made here byte for byte from the
-// file before and after a statement: "TVRJ", every number little-endian, the header's and each
-// record's checksum FNV-1a, the file named by a sum over its 64-byte units.
+// The journals as the builds before the present layout wrote them, made here byte for byte from
+// the file before and after a statement; every number little-endian. "TVRJ": the header's and each
+// record's checksum FNV-1a, the file named by a sum over its 64-byte units. "TVR2": the header's
+// and each record's checksum two lanes of sixteen bytes a step over all their bytes (the record's
+// seeded with its 12 head bytes), the file named by the sum the engine takes now.
 void PutLE(FileBytes* bytes, std::uint64_t value, int size) {
   for (int i = 0; i < size; ++i) bytes->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t GetLE(const std::uint8_t* bytes, int size) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return value;
 }
 
 std::uint32_t Fnv1a(const std::uint8_t* bytes, std::size_t length, std::uint32_t hash = 2166136261u) {
@@ -19,16 +27,14 @@ std::uint32_t Fnv1a(const std::uint8_t* bytes, std::size_t length, std::uint32_t
   return hash;
 }
 
-std::uint64_t EarlierWholeHash(const FileBytes& file) {
+std::uint64_t FnvWholeHash(const FileBytes& file) {
   std::uint64_t sum = 0;
   for (std::size_t at = 0; at < file.size(); at += 64) {
     std::uint8_t unit[64] = {};
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), std::min<std::size_t>(64, file.size() - at), unit);
     std::uint64_t hash = (at / 64 + 1) * 0x9E3779B97F4A7C15ull;
     for (int word = 0; word < 8; ++word) {
-      std::uint64_t value = 0;
-      for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(unit[8 * word + i]) << (8 * i);
-      hash = (hash ^ value) * 0xFF51AFD7ED558CCDull;
+      hash = (hash ^ GetLE(unit + 8 * word, 8)) * 0xFF51AFD7ED558CCDull;
       hash ^= hash >> 32;
     }
     sum += hash;
@@ -36,27 +42,70 @@ std::uint64_t EarlierWholeHash(const FileBytes& file) {
   return sum;
 }
 
-void PutEarlierRecord(FileBytes* journal, std::uint32_t number, std::uint32_t offset, const std::uint8_t* old,
-                      std::uint32_t length) {
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+std::uint64_t Lanes(const std::uint8_t* bytes, std::size_t length, std::uint64_t seed) {
+  constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+  constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+  constexpr std::uint64_t kKey[8] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                     0x082EFA98EC4E6C89ull, 0x452821E638D01377ull, 0xBE5466CF34E90C6Cull,
+                                     0xC0AC29B7C97C50DDull, 0x3F84D5B5B5470917ull};
+  std::uint64_t a = seed ^ kKey[4];
+  std::uint64_t b = (seed * kPrime1) ^ kKey[5];
+  std::size_t at = 0;
+  for (; at + 32 <= length; at += 32) {
+    a += Fold(GetLE(bytes + at, 8) ^ kKey[0] ^ a, GetLE(bytes + at + 8, 8) ^ kKey[1]);
+    b += Fold(GetLE(bytes + at + 16, 8) ^ kKey[2] ^ b, GetLE(bytes + at + 24, 8) ^ kKey[3]);
+  }
+  for (; at + 8 <= length; at += 8) a += Fold(GetLE(bytes + at, 8) ^ kKey[6] ^ a, kKey[7]);
+  if (at < length) b += Fold(GetLE(bytes + at, static_cast<int>(length - at)) ^ kKey[6] ^ b, kKey[7]);
+  return Fold(a ^ kPrime1, kPrime2) ^ Fold(b ^ length ^ kPrime3, kPrime1);
+}
+
+struct EarlierLayout {
+  const char* magic;
+  std::uint64_t (*wholeHash)(const FileBytes& file);
+  std::uint32_t (*headerChecksum)(const std::uint8_t* header);
+  std::uint32_t (*recordChecksum)(const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length);
+};
+
+const EarlierLayout kEarlierLayouts[] = {
+    {"TVRJ", FnvWholeHash, [](const std::uint8_t* header) { return Fnv1a(header, 40); },
+     [](const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length) {
+       return Fnv1a(old, length, Fnv1a(head, 12));
+     }},
+    {"TVR2", [](const FileBytes& file) { return ZpoJournal::WholeHash(file.data(), file.size()); },
+     [](const std::uint8_t* header) { return static_cast<std::uint32_t>(Lanes(header, 40, 0)); },
+     [](const std::uint8_t* head, const std::uint8_t* old, std::uint32_t length) {
+       return static_cast<std::uint32_t>(Lanes(old, length, Lanes(head, 12, 0)));
+     }},
+};
+
+void PutEarlierRecord(const EarlierLayout& layout, FileBytes* journal, std::uint32_t number, std::uint32_t offset,
+                      const std::uint8_t* old, std::uint32_t length) {
   const std::size_t head = journal->size();
   PutLE(journal, number, 4);
   PutLE(journal, offset, 4);
   PutLE(journal, length, 4);
-  PutLE(journal, Fnv1a(old, length, Fnv1a(journal->data() + head, 12)), 4);
+  PutLE(journal, layout.recordChecksum(journal->data() + head, old, length), 4);
   journal->insert(journal->end(), old, old + length);
 }
 
-FileBytes EarlierJournal(const FileBytes& before, const FileBytes& after, std::uint64_t volume, std::uint64_t index) {
+FileBytes EarlierJournal(const EarlierLayout& layout, const FileBytes& before, const FileBytes& after,
+                         std::uint64_t volume, std::uint64_t index) {
   constexpr std::uint32_t kNumber = 0x5EED0001;
-  FileBytes journal;
-  journal.insert(journal.end(), {'T', 'V', 'R', 'J'});
+  FileBytes journal(layout.magic, layout.magic + 4);
   PutLE(&journal, kNumber, 4);
   PutLE(&journal, before.size(), 4);
   PutLE(&journal, 0xFFFFFFFFu, 4);  // the checksum covers every byte
-  PutLE(&journal, EarlierWholeHash(before), 8);
+  PutLE(&journal, layout.wholeHash(before), 8);
   PutLE(&journal, volume, 8);
   PutLE(&journal, index, 8);
-  PutLE(&journal, Fnv1a(journal.data(), 40), 4);
+  PutLE(&journal, layout.headerChecksum(journal.data()), 4);
   // Each run of 64-byte units the statement changed, below the file's length before it.
   const auto changed = [&](std::size_t unit) {
     for (std::size_t at = unit * 64; at < std::min(before.size(), unit * 64 + 64); ++at) {
@@ -70,13 +119,13 @@ FileBytes EarlierJournal(const FileBytes& before, const FileBytes& after, std::u
     std::size_t end = unit + 1;
     while (end < units && changed(end)) ++end;
     const std::size_t to = std::min(before.size(), end * 64);
-    PutEarlierRecord(&journal, kNumber, static_cast<std::uint32_t>(unit * 64), before.data() + unit * 64,
+    PutEarlierRecord(layout, &journal, kNumber, static_cast<std::uint32_t>(unit * 64), before.data() + unit * 64,
                      static_cast<std::uint32_t>(to - unit * 64));
     unit = end;
   }
   // An earlier statement's record left behind them, which must not be laid over the file.
   const FileBytes stale(64, 0xEE);
-  PutEarlierRecord(&journal, kNumber - 1, 0, stale.data(), 64);
+  PutEarlierRecord(layout, &journal, kNumber - 1, 0, stale.data(), 64);
   return journal;
 }
 
@@ -158,21 +207,24 @@ TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatRepl
 
 // A process of an earlier build killed in a statement left its journal in that build's layout:
 // the next open writes it back as that build's own open would.
-TEST_P(NoxStatementCrashTest, AJournalInTheEarlierLayoutIsStillWrittenBack) {
-  unsigned writes = 0;
-  ASSERT_EQ(RunStopped(0, &writes), NOX_OK);
-  const FileBytes after = ReadFileBytes(path_);
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  ZpoFileRef file{};
-  ASSERT_EQ(zpoFileOpen(ZPO_KIND_DESKTOP, 0, path_.c_str(), &file), ZPO_ERR_NONE);
-  EXPECT_EQ(zpoFileIdentity(ZPO_KIND_DESKTOP, file, &volume, &index), ZPO_ERR_NONE);
-  ASSERT_EQ(zpoFileClose(ZPO_KIND_DESKTOP, file), ZPO_ERR_NONE);
-  const std::string journal = ZpoJournal::PathOf(path_.c_str());
-  WriteFileBytes(journal, EarlierJournal(before_, after, volume, index));
-  Reopen("with the earlier journal beside it");
-  EXPECT_EQ(ReadFileBytes(path_) == before_, true) << "the file is not as before the statement";
-  EXPECT_FALSE(FileExists(journal));
+TEST_P(NoxStatementCrashTest, AJournalInAnEarlierLayoutIsStillWrittenBack) {
+  for (const EarlierLayout& layout : kEarlierLayouts) {
+    SCOPED_TRACE(layout.magic);
+    unsigned writes = 0;
+    ASSERT_EQ(RunStopped(0, &writes), NOX_OK);
+    const FileBytes after = ReadFileBytes(path_);
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    ZpoFileRef file{};
+    ASSERT_EQ(zpoFileOpen(ZPO_KIND_DESKTOP, 0, path_.c_str(), &file), ZPO_ERR_NONE);
+    EXPECT_EQ(zpoFileIdentity(ZPO_KIND_DESKTOP, file, &volume, &index), ZPO_ERR_NONE);
+    ASSERT_EQ(zpoFileClose(ZPO_KIND_DESKTOP, file), ZPO_ERR_NONE);
+    const std::string journal = ZpoJournal::PathOf(path_.c_str());
+    WriteFileBytes(journal, EarlierJournal(layout, before_, after, volume, index));
+    Reopen("with the earlier journal beside it");
+    EXPECT_EQ(ReadFileBytes(path_) == before_, true) << "the file is not as before the statement";
+    EXPECT_FALSE(FileExists(journal));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxStatementCrashTest,
