@@ -453,6 +453,10 @@ ZPO_ERR ZpoContainer::KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t
     if (!hashed_) {
       wholeHash_ = ZpoJournal::WholeHash(map_.view, length_);
       hashed_ = true;
+      // A file that is being changed has its pages made writable in one call now: a page read
+      // before its first write would otherwise take a fault of its own at that write, and on a
+      // large file those faults cost more than the statements' own work.
+      zpoFilePrepareWrites(map_, length_);
     }
     startHash_ = wholeHash_;
     journal_->Identify(wholeHash_);

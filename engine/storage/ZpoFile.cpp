@@ -225,6 +225,11 @@ ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uin
   return ok ? ZPO_ERR_NONE : WindowsFailure();
 }
 
+void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length) {
+  if (!map.view) return;
+  win::PrepareViewForWrites(map.view, static_cast<std::size_t>(std::min(length, map.size)));
+}
+
 ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length) {
   *length = 0;
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;

@@ -55,6 +55,8 @@ void zpoFileUnmap(ZpoFileMap* map);
 // what really moved.
 [[nodiscard]] ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uint32_t length,
                                          const void* buffer, std::uint32_t* done);
+// Readies the map's first `length` bytes for writes (a hint: nothing fails when it cannot).
+void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length);
 // The file's length now.
 [[nodiscard]] ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length);
 

@@ -820,4 +820,13 @@ BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
   return TRUE;
 }
 
+void PrepareViewForWrites(void* view, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  if (view && length) (void)madvise(view, length, MADV_POPULATE_WRITE);
+#else
+  (void)view;
+  (void)length;
+#endif
+}
+
 }  // namespace win

@@ -200,4 +200,9 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 // does WriteFile's (a fault moves nothing, or half the bytes when short).
 BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done);
 
+// Makes the first `length` bytes of a writable view ready to be written in one call, instead of a
+// fault at the first write to each page. Only a hint: the bytes stay as they are, and where the
+// system cannot do it the writes fault as before.
+void PrepareViewForWrites(void* view, std::size_t length);
+
 }  // namespace win

@@ -273,6 +273,10 @@ TEST_F(WinFileTest, AViewIsTheFilesBytes) {
   ASSERT_TRUE(SetEndOfFile(h));
   ASSERT_TRUE(win::WriteView(view + 15, "z", 1, &done));
   EXPECT_EQ(ReadAll(h), std::string("01ab4567XY\0\0\0\0\0z\0\0\0\0", 20));
+  // Readying the view for writes, even past the file's end, changes neither its bytes nor its length.
+  win::PrepareViewForWrites(view, 8192);
+  EXPECT_EQ(GetFileSize(h, nullptr), 20u);
+  EXPECT_EQ(ReadAll(h), std::string("01ab4567XY\0\0\0\0\0z\0\0\0\0", 20));
 
   win::ArmFileFault(true, 1, win::FileFault::kFail);
   EXPECT_FALSE(win::WriteView(view, "--", 2, &done));
