@@ -634,6 +634,19 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
 ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset,
                                std::uint16_t length, std::uint8_t* into, const std::uint8_t* from) {
   if (!ZpoRangeFits(entry.size, offset, length)) return ZPO_ERR_PARAM_RANGE;
+  // A read of a mapped record that owns every block of its short range (a row, mostly: the key
+  // search reads a few bytes of many) is one copy, without listing its blocks.
+  if (into && Mapped() && loaded_ && entry.HoldsBlocks() && entry.last >= entry.first) {
+    const std::uint32_t span = entry.last - entry.first + 1u;
+    if (span < kCachedSpan && span == BlocksFor(entry.size)) {
+      const std::uint16_t* owners = owners_.data() + (entry.first - 1);
+      std::uint32_t owned = 0;
+      while (owned < span && owners[owned] == record) ++owned;
+      if (owned == span) {
+        return ReadAt(DataOffset() + static_cast<std::uint64_t>(entry.first - 1u) * BlockSize() + offset, into, length);
+      }
+    }
+  }
   std::vector<std::uint16_t>& blocks = blockScratch_;
   if (ZPO_ERR err = OwnedBlocks(record, entry, &blocks)) return err;
   if (blocks.empty()) {
