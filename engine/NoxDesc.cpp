@@ -288,10 +288,11 @@ NOX_ERR DecodeLoaded(NOX_DB* db, const std::uint8_t* bytes, std::uint32_t size, 
 
 // The descriptor records a handle loaded last, by table name as asked and form. A statement
 // loads its table's descriptor once or twice and the schema rarely changes between statements,
-// so the directory lookup and the record's copy are kept: an entry answers only while the
-// directory record and the descriptor record hold what they held when it was made (the storage
-// gives a record a new stamp at every change, from a count no other store repeats), and a
-// descriptor record that changed is read again whole. Every answer is decoded from the bytes.
+// so the directory lookup, the record's image and its decoding are kept: an entry answers only
+// while the directory record and the descriptor record hold what they held when it was made (the
+// storage gives a record a new stamp at every change, from a count no other store repeats). A
+// descriptor record that changed is read again whole, and decoded again unless only the header's
+// running numbers changed. Every answer is a copy of its own.
 struct NoxDescCache {
   struct Entry {
     ZPO_DBREF database = 0;
