@@ -65,6 +65,8 @@ struct NOX_DB {
   };
   std::array<ListCopy, 4> lists;
   std::size_t nextList = 0;
+  // The descriptor records loaded last (see NoxDesc.cpp), trusted on the same storage stamps.
+  std::shared_ptr<struct NoxDescCache> descriptors;
   // The way back of the statement running on the handle (see NoxStatement): the handle's numbers
   // as the outermost one began and the old value of every map entry it changed, oldest first.
   struct StatementStart {

@@ -1,8 +1,12 @@
 // Table descriptors in their stored form (the descriptor record) and their loaded forms: encoding,
 // decoding with every count and offset checked against the record, loading, copying, freeing.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
@@ -259,35 +263,15 @@ NoxValuePtr NoxCopyValue(const NOX_VALUE& value) {
 
 namespace {
 
-// The shared steps of the two loading forms.
-NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox::schema::DescForm form) {
-  if (!db) return NOX_ERR_PARAM;
-  if (!tableName || !out) {
-    NoxSetError(db, "Function:NoxDescribeTable,parameters cannot be NULL!");
-    return NOX_ERR_PARAM;
-  }
-  *out = nullptr;
-  const std::string name = nox::schema::PrepareName(tableName);
-  std::uint16_t rowID = 0;
-  const NOX_ERR found = GetRcdIDOfSchemaTbl(db, name.c_str(), &rowID);
-  if (found != NOX_OK) return form == nox::schema::DescForm::kFull ? NOX_ERR_NOT_FOUND : found;
-
+// Decodes a descriptor record into a new descriptor, with the loaders' messages.
+NOX_ERR DecodeLoaded(NOX_DB* db, const std::uint8_t* bytes, std::uint32_t size, nox::schema::DescForm form,
+                     NOX_TBLDESC** out) {
   std::unique_ptr<NOX_TBLDESC> desc(new (std::nothrow) NOX_TBLDESC);
   if (!desc) {
     NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
     return NOX_ERR_NO_MEMORY;
   }
-  CZpoContext* zpo = NoxGetContext(db);
-  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
-  std::uint16_t size = 0;
-  std::uint8_t* bytes = nullptr;
-  const ZPO_ERR zerr = zpo ? zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) : ZPO_ERR_INACTIVE_DB;
-  if (zerr != ZPO_ERR_NONE) {
-    NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(zerr));
-    return NOX_ERR_STORAGE;
-  }
   const NOX_ERR err = nox::schema::DecodeTableDesc(bytes, size, nox::schema::Handheld(db), form, desc.get());
-  zpoReleaseUnchanged(zpo, db->openDatabase, record);
   if (err == NOX_ERR_NO_MEMORY) {
     NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
     return err;
@@ -297,6 +281,206 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
     return err;
   }
   *out = desc.release();
+  return NOX_OK;
+}
+
+}  // namespace
+
+// The descriptor records a handle loaded last, by table name as asked and form. A statement
+// loads its table's descriptor once or twice and the schema rarely changes between statements,
+// so the directory lookup, the record's image and its decoding are kept: an entry answers only
+// while the directory record and the descriptor record hold what they held when it was made (the
+// storage gives a record a new stamp at every change, from a count no other store repeats). A
+// descriptor record that changed is read again whole, and decoded again unless only the header's
+// running numbers changed. Every answer is a copy of its own.
+struct NoxDescCache {
+  struct Entry {
+    ZPO_DBREF database = 0;
+    bool handheld = false;
+    nox::schema::DescForm form = nox::schema::DescForm::kFull;
+    std::string name;
+    std::uint16_t directoryRecord = 0;
+    std::uint64_t directoryStamp = 0;
+    std::uint16_t rowID = 0;
+    std::uint16_t record = 0;
+    std::uint64_t stamp = 0;
+    std::vector<std::uint8_t> bytes;  // the descriptor record as last read
+    std::unique_ptr<NOX_TBLDESC> decoded;  // as DecodeTableDesc made it from `bytes`
+  };
+  std::array<Entry, 4> entries;
+  std::size_t next = 0;
+  std::vector<std::uint8_t> scratch;  // a record read again, before it replaces an entry's image
+};
+
+namespace {
+
+// The stamp of the directory record (row id 1) and its record; 0 when it cannot be trusted.
+std::uint64_t DirectoryStamp(NOX_DB* db, CZpoContext* zpo, std::uint16_t* record) {
+  *record = NoxRowIDToRecord(db, 1);
+  return zpo && db->openDatabase != 0 && *record != 0 ? zpo->zpoGetRecordStamp(db->openDatabase, *record) : 0;
+}
+
+// The header words a statement changes as it adds, changes and removes rows (record count,
+// record-id list, change log, stamp, counter), as offsets into the header; no check of a decoding
+// and nothing it reads besides the header itself depends on them.
+constexpr std::pair<std::uint16_t, std::uint16_t> kRunningNumbers[] = {
+    {NOX_TBLDESC::kRecordCount, NOX_TBLDESC::kNoteSlot}, {NOX_TBLDESC::kStamp, NOX_TBLDESC::kSlot78}};
+
+// True when two images of a descriptor record differ at most in the header's running numbers.
+bool OnlyRunningNumbersDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.size() < nox::schema::kHeaderAt + NOX_TBLDESC::kSize) return false;
+  std::size_t from = 0;
+  for (const auto& [begin, end] : kRunningNumbers) {
+    const std::size_t to = nox::schema::kHeaderAt + begin;
+    if (std::memcmp(a.data() + from, b.data() + from, to - from) != 0) return false;
+    from = nox::schema::kHeaderAt + end;
+  }
+  return std::memcmp(a.data() + from, b.data() + from, a.size() - from) == 0;
+}
+
+// The header image as DecodeTableDesc makes it from a record.
+std::array<std::uint8_t, NOX_TBLDESC::kSize> DecodedHeader(const std::uint8_t* record, bool handheld) {
+  std::array<std::uint8_t, NOX_TBLDESC::kSize> header;
+  std::memcpy(header.data(), record + nox::schema::kHeaderAt, NOX_TBLDESC::kSize);
+  if (handheld) SwapTableHeader(header.data());
+  std::memset(&header[NOX_TBLDESC::kNoteSlot], 0, 4);
+  std::memset(&header[NOX_TBLDESC::kSlot78], 0, 8);
+  return header;
+}
+
+// A descriptor equal to the kept decoding: its header, field list and note copied, its value
+// blocks decoded again from the kept record as the decoding read them.
+NOX_ERR CopyDecoded(NOX_DB* db, const NoxDescCache::Entry& kept, NOX_TBLDESC** out) {
+  const NOX_TBLDESC& from = *kept.decoded;
+  std::unique_ptr<NOX_TBLDESC> desc(new (std::nothrow) NOX_TBLDESC);
+  NOX_ERR err = desc ? NOX_OK : NOX_ERR_NO_MEMORY;
+  try {
+    if (desc) {
+      desc->header = from.header;
+      desc->note = from.note;
+      desc->fields.resize(from.fields.size());
+    }
+  } catch (const std::bad_alloc&) {
+    err = NOX_ERR_NO_MEMORY;
+  }
+  const std::uint32_t listAt = nox::schema::kHeaderAt + from.FieldListOffset();
+  const bool handheld = nox::schema::Handheld(db);
+  for (std::size_t i = 0; err == NOX_OK && i < from.fields.size(); ++i) {
+    NOX_FLDDESC& field = desc->fields[i];
+    field.bytes = from.fields[i].bytes;
+    if (!from.fields[i].value) continue;
+    err = nox::schema::DecodeValueBlock(kept.bytes.data(), static_cast<std::uint32_t>(kept.bytes.size()),
+                                        listAt + field.ValueOffset(), handheld, &field);
+  }
+  if (err != NOX_OK) {
+    NoxSetError(db, "Function:NoxDescribeTable,Memory allocate error!");
+    return err;
+  }
+  *out = desc.release();
+  return NOX_OK;
+}
+
+// The entry whose directory lookup still holds for `name`, its descriptor record's bytes brought
+// up to date; null when there is none or the record cannot be read again.
+NoxDescCache::Entry* KeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::string& name, nox::schema::DescForm form) {
+  if (!db->descriptors) return nullptr;
+  std::uint16_t directoryRecord = 0;
+  const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
+  if (directoryStamp == 0) return nullptr;
+  const bool handheld = nox::schema::Handheld(db);
+  for (NoxDescCache::Entry& kept : db->descriptors->entries) {
+    if (kept.database != db->openDatabase || kept.directoryStamp != directoryStamp ||
+        kept.directoryRecord != directoryRecord || kept.form != form || kept.handheld != handheld || kept.name != name ||
+        NoxRowIDToRecord(db, kept.rowID) != kept.record) {
+      continue;
+    }
+    const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept.record);
+    if (stamp == 0) return nullptr;
+    if (stamp != kept.stamp) {
+      std::uint16_t size = 0;
+      // The image read last keeps its buffer for the next read: a record of the same size is not
+      // cleared or allocated again.
+      std::vector<std::uint8_t>& bytes = db->descriptors->scratch;
+      if (zpo->zpoGetRecordSize(db->openDatabase, kept.record, &size) != ZPO_ERR_NONE) return nullptr;
+      bytes.resize(size);
+      if (size > 0 && zpo->zpoReadRecord(db->openDatabase, kept.record, bytes.data(), 0, size) != ZPO_ERR_NONE) {
+        kept = NoxDescCache::Entry{};
+        return nullptr;
+      }
+      if (OnlyRunningNumbersDiffer(kept.bytes, bytes) && kept.decoded) {
+        // Nothing a decoding checks or reads changed: the header alone is taken again.
+        kept.decoded->header = DecodedHeader(bytes.data(), handheld);
+      } else {
+        kept.decoded.reset();
+      }
+      kept.bytes.swap(bytes);
+      kept.stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept.record);
+    }
+    return &kept;
+  }
+  return nullptr;
+}
+
+// Decodes the kept record once more for the entry; left without when that fails.
+void KeepDecoded(NOX_DB* db, NoxDescCache::Entry* kept, nox::schema::DescForm form) {
+  kept->decoded.reset(new (std::nothrow) NOX_TBLDESC);
+  if (kept->decoded && nox::schema::DecodeTableDesc(kept->bytes.data(), static_cast<std::uint32_t>(kept->bytes.size()),
+                                                    nox::schema::Handheld(db), form, kept->decoded.get()) != NOX_OK) {
+    kept->decoded.reset();
+  }
+}
+
+// The shared steps of the two loading forms.
+NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox::schema::DescForm form) {
+  if (!db) return NOX_ERR_PARAM;
+  if (!tableName || !out) {
+    NoxSetError(db, "Function:NoxDescribeTable,parameters cannot be NULL!");
+    return NOX_ERR_PARAM;
+  }
+  *out = nullptr;
+  const std::string name = nox::schema::PrepareName(tableName);
+  CZpoContext* zpo = NoxGetContext(db);
+  if (NoxDescCache::Entry* kept = KeptDescriptor(db, zpo, name, form)) {
+    if (kept->decoded) return CopyDecoded(db, *kept, out);
+    const NOX_ERR err = DecodeLoaded(db, kept->bytes.data(), static_cast<std::uint32_t>(kept->bytes.size()), form, out);
+    if (err == NOX_OK) KeepDecoded(db, kept, form);
+    return err;
+  }
+  std::uint16_t directoryRecord = 0;
+  const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
+  std::uint16_t rowID = 0;
+  const NOX_ERR found = GetRcdIDOfSchemaTbl(db, name.c_str(), &rowID);
+  if (found != NOX_OK) return form == nox::schema::DescForm::kFull ? NOX_ERR_NOT_FOUND : found;
+
+  const std::uint16_t record = NoxRowIDToRecord(db, rowID);
+  std::uint16_t size = 0;
+  std::uint8_t* bytes = nullptr;
+  const ZPO_ERR zerr = zpo ? zpo->zpoQueryRecord(db->openDatabase, record, &size, &bytes) : ZPO_ERR_INACTIVE_DB;
+  if (zerr != ZPO_ERR_NONE) {
+    NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(zerr));
+    return NOX_ERR_STORAGE;
+  }
+  std::vector<std::uint8_t> copy(bytes, bytes + size);
+  zpoReleaseUnchanged(zpo, db->openDatabase, record);
+  const NOX_ERR err = DecodeLoaded(db, copy.data(), size, form, out);
+  if (err != NOX_OK || directoryStamp == 0) return err;
+  const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  if (stamp == 0) return err;
+  if (!db->descriptors) db->descriptors = std::make_shared<NoxDescCache>();
+  NoxDescCache& cache = *db->descriptors;
+  NoxDescCache::Entry& entry = cache.entries[cache.next];
+  cache.next = (cache.next + 1) % cache.entries.size();
+  entry.database = db->openDatabase;
+  entry.handheld = nox::schema::Handheld(db);
+  entry.form = form;
+  entry.name = name;
+  entry.directoryRecord = directoryRecord;
+  entry.directoryStamp = directoryStamp;
+  entry.rowID = rowID;
+  entry.record = record;
+  entry.stamp = stamp;
+  entry.bytes = std::move(copy);
+  KeepDecoded(db, &entry, form);
   return NOX_OK;
 }
 

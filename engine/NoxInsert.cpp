@@ -165,8 +165,9 @@ std::uint32_t FreeGeneratedKey(NOX_DB* db, const NoxRowList& list, NOX_TBLDESC* 
 
 // --- Keys ------------------------------------------------------------------------------------------
 
-int NoxGeneratedKeyField(const NOX_TBLDESC* desc) {
-  for (int i : NoxKeyFieldsInLevelOrder(desc)) {
+// The generated key field among the key fields, given in their level order.
+static int GeneratedKeyFieldOf(const NOX_TBLDESC* desc, const std::vector<int>& keyFields) {
+  for (int i : keyFields) {
     const NOX_KEYOPT option = desc->fields[i].KeyOption();
     if ((option == NOX_KEYOPT_REUSE || option == NOX_KEYOPT_AUTOINC) && IsIntegerKeyType(desc->fields[i].Type())) {
       return i;
@@ -174,6 +175,8 @@ int NoxGeneratedKeyField(const NOX_TBLDESC* desc) {
   }
   return -1;
 }
+
+int NoxGeneratedKeyField(const NOX_TBLDESC* desc) { return GeneratedKeyFieldOf(desc, NoxKeyFieldsInLevelOrder(desc)); }
 
 std::uint32_t NoxCarriedAutoCounter(const NOX_TBLDESC* desc, int field, const NOX_VALUE& value, std::uint32_t counter) {
   if (field < 0 || field >= desc->FieldCount() || desc->fields[field].KeyOption() != NOX_KEYOPT_AUTOINC || value.isNull) {
@@ -217,11 +220,15 @@ bool NoxFindKeyPosition(NOX_DB* db, NOX_TBLDESC* table, const NoxRowList& list, 
 }
 
 std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc) {
+  // One pass over the fields: each key field goes behind those of its level and the levels below.
   std::vector<int> keys;
-  for (int level = 1; level <= NOX_MAX_KEYS; ++level) {
-    for (int i = 0; i < desc->FieldCount(); ++i) {
-      if (desc->fields[i].KeyLevel() == level) keys.push_back(i);
-    }
+  const int count = desc->FieldCount();
+  for (int i = 0; i < count; ++i) {
+    const int level = desc->fields[i].KeyLevel();
+    if (level < 1 || level > NOX_MAX_KEYS) continue;
+    auto at = keys.end();
+    while (at != keys.begin() && desc->fields[*(at - 1)].KeyLevel() > level) --at;
+    keys.insert(at, i);
   }
   return keys;
 }
@@ -409,7 +416,7 @@ static NOX_ERR NoxInsertInStatement(NOX_DB* db, const char* tableName, NOX_FLDVA
   NOX_VALUE generatedKey{};
 
   const std::vector<int> keyFields = NoxKeyFieldsInLevelOrder(desc.get());
-  const int genField = NoxGeneratedKeyField(desc.get());
+  const int genField = GeneratedKeyFieldOf(desc.get(), keyFields);
   const NOX_VALUE* givenKey = genField >= 0 && given[genField] && !given[genField]->isNull ? given[genField] : nullptr;
   std::uint32_t counter = desc->AutoCounter();
   const bool autoIncrease = genField >= 0 && desc->fields[genField].KeyOption() == NOX_KEYOPT_AUTOINC;

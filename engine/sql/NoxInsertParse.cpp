@@ -55,46 +55,51 @@ NOX_ERR InsertSyntax(NOX_DB* db, const char* message, const char* subject = "") 
   return NOX_ERR_INSERT_SYNTAX;
 }
 
-// The values of an insert statement, cut one by one at commas outside quotes and parentheses.
+// The values of an insert statement, cut one by one at commas outside quotes and parentheses,
+// in place: each value is the body's own text, ended where its comma stood.
 class ValueCutter {
  public:
-  explicit ValueCutter(std::string_view body) : rest_(body), more_(!body.empty()) {}
+  explicit ValueCutter(char* body) : rest_(body), size_(std::strlen(body)), more_(size_ > 0) {}
 
   bool More() const { return more_; }
 
-  // The next value, trimmed; 4140 with its message when its quotes or parentheses do not pair up.
-  NOX_ERR Next(NOX_DB* db, std::string* value) {
-    const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(rest_, ",", false);
-    const std::string text(rest_.substr(0, scan.at));
-    if (scan.openQuote) return InsertSyntax(db, "Unrecognized value describer Type [%s]!", text.c_str());
-    if (scan.parenMismatch) return InsertSyntax(db, "[%s]: mismatch the '(' and ')'!", text.c_str());
-    value->assign(text);
-    TrimSpaces(value->data());
-    value->resize(std::strlen(value->c_str()));
-    more_ = scan.at < rest_.size();
-    if (more_) rest_.remove_prefix(scan.at + 1);
+  // The next value, untrimmed (the literal reader trims it); 4140 with its message when its quotes
+  // or parentheses do not pair up.
+  NOX_ERR Next(NOX_DB* db, char** value) {
+    const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel({rest_, size_}, ",", false);
+    char* text = rest_;
+    more_ = scan.at < size_;
+    if (more_) {
+      text[scan.at] = '\0';
+      rest_ += scan.at + 1;
+      size_ -= scan.at + 1;
+    }
+    if (scan.openQuote) return InsertSyntax(db, "Unrecognized value describer Type [%s]!", text);
+    if (scan.parenMismatch) return InsertSyntax(db, "[%s]: mismatch the '(' and ')'!", text);
+    *value = text;
     return NOX_OK;
   }
 
  private:
-  std::string_view rest_;
+  char* rest_;
+  std::size_t size_;
   bool more_;
 };
 
 // Reads the value for the field of `order` and appends it, unless it is NULL. A field given twice
 // is refused: the list has room for one value per field.
-NOX_ERR AppendInsertValue(NOX_DB* db, const NOX_TBLDESC& desc, std::uint16_t order, std::string* text,
-                          std::vector<bool>* given, ValueList* values) {
+NOX_ERR AppendInsertValue(NOX_DB* db, const NOX_TBLDESC& desc, std::uint16_t order, char* text, bool* given,
+                          ValueList* values) {
   const NOX_FLDDESC* field = FieldOfOrder(desc, order);
-  if (!field || (*given)[order]) return InsertSyntax(db, "The Field List is mismatch with the Value List!");
+  if (!field || given[order]) return InsertSyntax(db, "The Field List is mismatch with the Value List!");
   NOX_VALUE value{};
-  const NOX_ERR err = ParseValueText(db, &value, text->data(), ValueTypeOf(*field));
+  const NOX_ERR err = ParseValueText(db, &value, text, ValueTypeOf(*field));
   if (err != NOX_OK) return err == NOX_ERR_NO_MEMORY ? err : NOX_ERR_INSERT_SYNTAX;
   if (value.isNull) return NOX_OK;
   values->list[values->count].FldOrder = order;
   values->list[values->count].value = value;
   ++values->count;
-  (*given)[order] = true;
+  given[order] = true;
   return NOX_OK;
 }
 
@@ -180,8 +185,8 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
   ValueList list;
   list.list = AllocFldValues(fieldCount > 0 ? fieldCount : 1);
   if (!list.list) return NOX_ERR_NO_MEMORY;
-  std::vector<bool> given(fieldCount, false);
-  std::string value;
+  bool given[UINT8_MAX + 1] = {};  // one flag for every field a table header can count
+  char* value = nullptr;
   if (fieldList) {
     const char* names = SkipNameSeparators(fieldList);
     while (*names != '\0' || cutter.More()) {
@@ -197,13 +202,13 @@ NOX_ERR NoxParseInsertValue(NOX_DB* db, char* text, char* tableName, NOX_FLDVALU
       if (const NOX_ERR err = cutter.Next(db, &value); err != NOX_OK) return err;
       std::uint16_t order = 0;
       if (const NOX_ERR err = NoxFindFldOrder(db, desc.get(), fieldName.c_str(), &order); err != NOX_OK) return err;
-      if (const NOX_ERR err = AppendInsertValue(db, *desc, order, &value, &given, &list); err != NOX_OK) return err;
+      if (const NOX_ERR err = AppendInsertValue(db, *desc, order, value, given, &list); err != NOX_OK) return err;
     }
   } else {
     for (std::uint16_t order = 0; cutter.More(); ++order) {
       if (order >= fieldCount) return InsertSyntax(db, "The Field List is mismatch with the Value List!");
       if (const NOX_ERR err = cutter.Next(db, &value); err != NOX_OK) return err;
-      if (const NOX_ERR err = AppendInsertValue(db, *desc, order, &value, &given, &list); err != NOX_OK) return err;
+      if (const NOX_ERR err = AppendInsertValue(db, *desc, order, value, given, &list); err != NOX_OK) return err;
     }
   }
   // Re-use and auto-increase keys get their values from the insert itself.

@@ -88,6 +88,8 @@ std::size_t SkipQuotedLiteral(std::string_view text, std::size_t quote) {
 TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool brackets) {
   TopLevelScan scan;
   const std::string_view wanted(separators);
+  // A single separator (the comma of every list) is compared directly.
+  const char only = wanted.size() == 1 ? wanted[0] : '\0';
   std::ptrdiff_t depth = 0;
   bool inBrackets = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -110,7 +112,7 @@ TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool br
       ++depth;
     } else if (c == ')') {
       if (--depth < 0) scan.parenMismatch = true;
-    } else if (depth == 0 && c != '\0' && wanted.find(c) != std::string_view::npos) {
+    } else if (depth == 0 && c != '\0' && (only != '\0' ? c == only : wanted.find(c) != std::string_view::npos)) {
       scan.at = i;
       return scan;
     }

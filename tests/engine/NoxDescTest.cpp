@@ -142,5 +142,70 @@ TEST_P(NoxDescTest, AKeyFieldOrderBeyondTheFieldListIsRefusedAtFirstUse) {
   EXPECT_EQ(NoxExecInsertSQL(&db_, "insert into Big values (41, 'n')"), NOX_ERR_INSERT_SYNTAX);
 }
 
+// A handle keeps the descriptors it loaded; every change of the schema between statements must
+// show in the next load and in the statements that load it, whichever form they load.
+TEST_P(NoxDescTest, EveryChangeOfTheSchemaShowsInTheNextStatement) {
+  auto fieldsOf = [&](const char* table, bool full) -> std::string {
+    NOX_TBLDESC* desc = nullptr;
+    const NOX_ERR err = full ? NoxDescribeTable(&db_, table, &desc) : NoxLoadTableDesc(&db_, table, &desc);
+    if (err != NOX_OK) return "ERR " + std::to_string(err);
+    std::string names;
+    for (int i = 0; i < desc->FieldCount(); ++i) names += (i ? "," : "") + std::string(desc->fields[i].Name());
+    NoxFreeTableDesc(desc);
+    return names;
+  };
+  struct Step {
+    const char* change;  // a statement, or ".drop T", ".rename T U", ".copy T U", ".field T A B"
+    const char* table;
+    const char* fields;  // as both forms load them
+    const char* insert;  // run after the change
+    NOX_ERR inserted;
+  };
+  const Step steps[] = {
+      {"create table Food (ID uint16 not null, Name char(8), primary key(ID))", "Food", "ID,Name",
+       "insert into Food values (1, 'a')", NOX_OK},
+      {"alter table Food add (Kcal int16)", "Food", "ID,Name,Kcal", "insert into Food values (2, 'b', 5)", NOX_OK},
+      {"alter table Food del Name", "Food", "ID,Kcal", "insert into Food values (3, 7)", NOX_OK},
+      {"alter table Food modify (Kcal Energy int16)", "Food", "ID,Energy", "insert into Food (ID, Energy) values (4, 9)",
+       NOX_OK},
+      {".field Food Energy Cal", "Food", "ID,Cal", "insert into Food (ID, Energy) values (5, 9)", NOX_ERR_NOT_FOUND},
+      {".rename Food Meal", "Food", "ERR 1110", "insert into Food values (6, 1)", NOX_ERR_INSERT_SYNTAX},
+      {"insert into Meal values (6, 1)", "Meal", "ID,Cal", "insert into Meal values (6, 1)", NOX_ERR_KEY_CONFLICT},
+      {"create table Food (ID uint16 not null, Note varchar, Day date, primary key(ID))", "Food", "ID,Note,Day",
+       "insert into Food values (1, 'long note', 20261214)", NOX_OK},
+      {".drop Food", "Food", "ERR 1110", "insert into Food values (2, 'n', 1)", NOX_ERR_INSERT_SYNTAX},
+      {".copy Meal Food", "Food", "ID,Cal", "insert into Food values (7, 2)", NOX_OK},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    const std::string change = step.change;
+    NOX_ERR changed = NOX_OK;
+    const auto word = [&](int n) {
+      std::size_t at = 0;
+      for (int i = 0; i < n; ++i) at = change.find(' ', at) + 1;
+      return change.substr(at, change.find(' ', at) - at);
+    };
+    if (change.rfind(".drop", 0) == 0) {
+      changed = NoxDropTable(&db_, word(1).c_str());
+    } else if (change.rfind(".rename", 0) == 0) {
+      changed = NoxRenameTable(&db_, word(1).c_str(), word(2).c_str());
+    } else if (change.rfind(".copy", 0) == 0) {
+      changed = NoxCopyTable(&db_, word(1).c_str(), word(2).c_str(), nullptr, true);
+    } else if (change.rfind(".field", 0) == 0) {
+      changed = NoxRenameField(&db_, word(1).c_str(), word(2).c_str(), word(3).c_str());
+    } else if (change.rfind("create", 0) == 0) {
+      changed = NoxExecCreateTableSQL(&db_, step.change);
+    } else if (change.rfind("alter", 0) == 0) {
+      changed = NoxExecAlterSQL(&db_, step.change);
+    } else {
+      changed = NoxExecInsertSQL(&db_, step.change);
+    }
+    ASSERT_EQ(changed, NOX_OK) << db_.errorText;
+    EXPECT_EQ(fieldsOf(step.table, true), step.fields);
+    EXPECT_EQ(fieldsOf(step.table, false), step.fields);
+    EXPECT_EQ(NoxExecInsertSQL(&db_, step.insert), step.inserted) << db_.errorText;
+  }
+}
+
 }  // namespace
 }  // namespace tv::test
