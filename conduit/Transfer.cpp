@@ -9,6 +9,7 @@
 #include "base/Bytes.h"
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
@@ -128,6 +129,22 @@ Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD
     return Step::kFailed;
   }
   return *index != 0 ? Step::kRecord : Step::kEnd;
+}
+
+// How many records the handheld holds changed or deleted since its last HotSync.
+unsigned CountChangedRecords(const HandheldSide& side, BYTE* buffer) {
+  unsigned changed = 0;
+  WORD last = 0;
+  WORD processed = 0;
+  for (;;) {
+    WORD index = 0;
+    BYTE attributes = 0;
+    WORD size = 0;
+    if (NextChanged(side, last, &processed, &index, &attributes, &size, buffer, nullptr) != Step::kRecord) break;
+    ++changed;
+    last = index;
+  }
+  return changed;
 }
 
 // The open mirror's records through the storage layer.
@@ -399,14 +416,20 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     return nullptr;
   };
 
-  if (handheldStamp < mirrorStamp) {
+  if (SyncStampLater(mirrorStamp, handheldStamp)) {
     // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
-    // write-back puts it on the handheld.
+    // write-back puts it on the handheld, over whatever was changed there since.
     entry.changed = true;
+    if (const unsigned changed = CountChangedRecords(side, buffer.data()); changed > 0) {
+      report.Note(kTransferUnit, __LINE__,
+                  "The handheld database '" + entry.name +
+                      "' is older than its copy from this handheld's last HotSync (a backup put back?): it gets "
+                      "that copy, and its " + std::to_string(changed) + " record(s) changed on the handheld are lost");
+    }
     *handle = opened;
     return nullptr;
   }
-  if (handheldStamp > mirrorStamp) {
+  if (handheldStamp != mirrorStamp) {
     if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
     map.reset();
   }
