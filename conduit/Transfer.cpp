@@ -131,19 +131,32 @@ Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD
   return *index != 0 ? Step::kRecord : Step::kEnd;
 }
 
-// How many records the handheld holds changed or deleted since its last HotSync.
-unsigned CountChangedRecords(const HandheldSide& side, BYTE* buffer) {
-  unsigned changed = 0;
+// Hands each record changed or deleted on the handheld since its last HotSync, in order, to
+// `visit(index, attributes, size)` (its bytes in `buffer`) until that answers false. kEnd when
+// every one was visited; kFailed when `visit` stopped or a record could not be read (recorded in
+// `report` when there is one).
+template <typename Visit>
+Step VisitChanged(const HandheldSide& side, BYTE* buffer, RunReport* report, Visit visit) {
   WORD last = 0;
   WORD processed = 0;
   for (;;) {
     WORD index = 0;
     BYTE attributes = 0;
     WORD size = 0;
-    if (NextChanged(side, last, &processed, &index, &attributes, &size, buffer, nullptr) != Step::kRecord) break;
-    ++changed;
+    const Step step = NextChanged(side, last, &processed, &index, &attributes, &size, buffer, report);
+    if (step != Step::kRecord) return step;
     last = index;
+    if (!visit(index, attributes, size)) return Step::kFailed;
   }
+}
+
+// How many records the handheld holds changed or deleted since its last HotSync.
+unsigned CountChangedRecords(const HandheldSide& side, BYTE* buffer) {
+  unsigned changed = 0;
+  (void)VisitChanged(side, buffer, nullptr, [&](WORD, BYTE, WORD) {
+    ++changed;
+    return true;
+  });
   return changed;
 }
 
@@ -269,23 +282,13 @@ bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& ma
 // Applies the records changed on the handheld since the map was written to the open mirror.
 bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& map, BYTE* buffer,
                          RunReport& report) {
-  WORD last = 0;
-  WORD processed = 0;
-  for (;;) {
-    WORD index = 0;
-    BYTE attributes = 0;
-    WORD size = 0;
-    const Step step = NextChanged(side, last, &processed, &index, &attributes, &size, buffer, &report);
-    if (step == Step::kEnd) return true;
-    if (step == Step::kFailed) return false;
-    last = index;
+  return VisitChanged(side, buffer, &report, [&](WORD index, BYTE attributes, WORD size) {
     RecordMapEntry& handheld = map.handheld[index - 1u];
-
     if (attributes & SYNC_REC_DELETED) {
       handheld.deleted = 1;
-      if (handheld.rowId == 0) continue;
+      if (handheld.rowId == 0) return true;
       RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
-      if (!entry) continue;
+      if (!entry) return true;
       const ZPO_ERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
       if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
         report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot delete a record of the mirror", mirror.path(), err));
@@ -293,20 +296,18 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       }
       entry->deleted = 1;
     } else if (attributes & SYNC_REC_DIRTY) {
-      if (handheld.rowId != 0) {
-        // A mirror record that is gone (its row taken out since) takes nothing.
-        RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
-        if (!entry) continue;
-        const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
-        if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
-          report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
-          return false;
-        }
-      } else if (!AppendToMirror(mirror, map, index, buffer, size, report)) {
+      if (handheld.rowId == 0) return AppendToMirror(mirror, map, index, buffer, size, report);
+      // A mirror record that is gone (its row taken out since) takes nothing.
+      RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
+      if (!entry) return true;
+      const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
+      if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
         return false;
       }
     }
-  }
+    return true;
+  }) == Step::kEnd;
 }
 
 }  // namespace
