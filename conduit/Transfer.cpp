@@ -150,12 +150,12 @@ Step VisitChanged(const HandheldSide& side, BYTE* buffer, RunReport* report, Vis
   }
 }
 
-// How many records the handheld holds changed or deleted since its last HotSync.
-unsigned CountChangedRecords(const HandheldSide& side, BYTE* buffer) {
-  unsigned changed = 0;
+// Whether the handheld holds a record changed or deleted since its last HotSync.
+bool HoldsChangedRecords(const HandheldSide& side, BYTE* buffer) {
+  bool changed = false;
   (void)VisitChanged(side, buffer, nullptr, [&](WORD, BYTE, WORD) {
-    ++changed;
-    return true;
+    changed = true;
+    return false;
   });
   return changed;
 }
@@ -421,11 +421,11 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
     // write-back puts it on the handheld, over whatever was changed there since.
     entry.changed = true;
-    if (const unsigned changed = CountChangedRecords(side, buffer.data()); changed > 0) {
+    if (HoldsChangedRecords(side, buffer.data())) {
       report.Note(kTransferUnit, __LINE__,
                   "The handheld database '" + entry.name +
                       "' is older than its copy from this handheld's last HotSync (a backup put back?): it gets "
-                      "that copy, and its " + std::to_string(changed) + " record(s) changed on the handheld are lost");
+                      "that copy, and what was changed in it on the handheld since is lost");
     }
     *handle = opened;
     return nullptr;

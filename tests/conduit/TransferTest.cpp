@@ -310,7 +310,7 @@ TEST_F(TransferTest, AnOlderHandheldCopyIsNotDownloaded) {
   EXPECT_NE(report_.Notes()[0].find("'FoodDB' is older than its copy from this handheld's last HotSync"),
             std::string::npos)
       << report_.Notes()[0];
-  EXPECT_NE(report_.Notes()[0].find("its 2 record(s) changed on the handheld are lost"), std::string::npos)
+  EXPECT_NE(report_.Notes()[0].find("what was changed in it on the handheld since is lost"), std::string::npos)
       << report_.Notes()[0];
   ASSERT_NE(handle, 0);
   EXPECT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
