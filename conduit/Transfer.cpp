@@ -150,14 +150,15 @@ Step VisitChanged(const HandheldSide& side, BYTE* buffer, RunReport* report, Vis
   }
 }
 
-// Whether the handheld holds a record changed or deleted since its last HotSync.
+// Whether the handheld may hold a record changed or deleted since its last HotSync: it holds
+// one, or its changes cannot be read.
 bool HoldsChangedRecords(const HandheldSide& side, BYTE* buffer) {
   bool changed = false;
-  (void)VisitChanged(side, buffer, nullptr, [&](WORD, BYTE, WORD) {
+  const Step walked = VisitChanged(side, buffer, nullptr, [&](WORD, BYTE, WORD) {
     changed = true;
     return false;
   });
-  return changed;
+  return changed || walked == Step::kFailed;
 }
 
 // The open mirror's records through the storage layer.
