@@ -14,6 +14,7 @@
 #include "conduit/Transfer.h"
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncStamp.h"
 #include "desktop/data/TableMerge.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
@@ -22,7 +23,6 @@
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinShell.h"
-#include "platform/win/WinTime.h"
 
 namespace {
 
@@ -64,8 +64,6 @@ std::string Quoted(const char* format, const std::string& name) {
   return text;
 }
 
-DWORD NowStamp() { return static_cast<DWORD>(win::Now()); }
-
 void UseEntry(SyncDbList* list, int slot, ZPO_KIND kind, const std::string& name) {
   SyncDbEntry& entry = list->entries[static_cast<std::size_t>(slot)];
   entry.kind = kind;
@@ -98,7 +96,6 @@ struct Run {
   CNoxEnvironment& environment;
   ProgressWindow& report;
   DWORD creatorHH = 0;
-  DWORD stamp = 0;
   SyncDbList desktop;
   SyncDbList handheld;
   CNoxDatabase mirror;
@@ -412,7 +409,7 @@ void Run::WriteBack() {
       // It also passes the desktop's: another handheld synced within the same second (or
       // before the clock was set back) left its own stamp there, and a mirror of this one
       // that had that stamp would pair its rows with the desktop's by place.
-      newStamp = NextSyncStamp(std::max(oldStamp, desktopStamp));
+      newStamp = NextSyncStamp(oldStamp, desktopStamp);
       if (!SendMirror(name, oldStamp, newStamp)) {
         // The desktop keeps its change flags: the next run merges them into the mirror again.
         mirror.Close();
@@ -441,7 +438,6 @@ void Run::WriteBack() {
     RebuildHandheldTable(map.get());
     map->stamp = mirrorStamp;
     WriteMap(name, map.get());
-    stamp = NowStamp();
   }
   mirror.Close();
   desktopDb.Close();
@@ -477,7 +473,7 @@ void Run::DesktopOverwritesHandheld() {
                     desktopDb))
       continue;
     // Past the desktop's stamp too, for the reason the write-back of a synchronisation gives.
-    const DWORD newStamp = std::max(stamp, NextSyncStamp(std::max(oldStamp, desktopStamp)));
+    const DWORD newStamp = NextSyncStamp(oldStamp, desktopStamp);
     std::unique_ptr<RecordMap> map = BuildRecordMap(mirror);
     mirror.Close();
     if (!map) {
@@ -565,7 +561,6 @@ void Run::HandheldOverwritesDesktop() {
     }
     mirror.Close();
     SyncYieldCycles(1);
-    stamp = NowStamp();
   }
   // What the handheld does not have leaves the desktop last, and only after a run without failure;
   // a database the handheld holds in an older copy stays as it is.
@@ -610,24 +605,27 @@ void DeleteMatchingFiles(const std::string& folder, const std::string& pattern, 
   }
 }
 
-void ShowFailures(const RunReport& report) {
-  std::string text = "The HotSync did not complete:";
-  const std::vector<std::string>& failures = report.Failures();
-  for (std::size_t i = 0; i < failures.size() && i < kErrorLinesShown; ++i) text += "\n" + failures[i];
-  if (failures.size() > kErrorLinesShown)
-    text += "\n... and " + std::to_string(failures.size() - kErrorLinesShown) + " more (see the error log)";
-  MessageBoxA(nullptr, text.c_str(), "Errors", MB_OK | MB_ICONERROR);
+// One box naming `items` under `header`, the first ones only when they are many.
+void ShowItems(const std::vector<std::string>& items, const char* header, const char* caption, UINT icon) {
+  std::string text = header;
+  for (std::size_t i = 0; i < items.size() && i < kErrorLinesShown; ++i) text += "\n" + items[i];
+  if (items.size() > kErrorLinesShown)
+    text += "\n... and " + std::to_string(items.size() - kErrorLinesShown) + " more (see the error log)";
+  MessageBoxA(nullptr, text.c_str(), caption, MB_OK | icon);
 }
 
-// Names what the run left alone on purpose; nothing when it left nothing.
-void ShowSkipped(const RunReport& report) {
-  const std::vector<std::string>& skipped = report.SkippedItems();
-  if (skipped.empty()) return;
-  std::string text = "The HotSync left these handheld databases alone:";
-  for (std::size_t i = 0; i < skipped.size() && i < kErrorLinesShown; ++i) text += "\n" + skipped[i];
-  if (skipped.size() > kErrorLinesShown)
-    text += "\n... and " + std::to_string(skipped.size() - kErrorLinesShown) + " more (see the error log)";
-  MessageBoxA(nullptr, text.c_str(), "Trimvantage", MB_OK | MB_ICONINFORMATION);
+void ShowFailures(const RunReport& report) {
+  ShowItems(report.Failures(), "The HotSync did not complete:", "Errors", MB_ICONERROR);
+}
+
+// Names what the run left alone on purpose, and what it replaced that the user may miss;
+// nothing when there is neither.
+void ShowSkippedAndNotes(const RunReport& report) {
+  if (!report.SkippedItems().empty())
+    ShowItems(report.SkippedItems(), "The HotSync left these handheld databases alone:", "Trimvantage",
+              MB_ICONINFORMATION);
+  if (!report.Notes().empty())
+    ShowItems(report.Notes(), "The HotSync replaced handheld data:", "Trimvantage", MB_ICONWARNING);
 }
 
 }  // namespace
@@ -810,11 +808,16 @@ void DropStaleMirrors(const std::string& dataFolder, const SyncDbList& handheld,
 
 long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   if (properties.syncType == kSyncDoNothing) return 0;
-  const DWORD runStamp = NowStamp();
   if (!progress) return kRunRefused;
 
   ProgressWindow window;
   window.Progress("Initialize Conduit Environment", 0);
+  // Stamps from such a clock would stop the stamps' growth or make older files look newer.
+  if (const std::optional<std::string> refusal = SyncClockRefusal()) {
+    window.Failure(kSourceUnit, __LINE__, *refusal);
+    ShowFailures(window);
+    return kRunFailed;
+  }
   CNoxEnvironment environment(kAppWord, SyncHostToHHDWord(properties.creator), true);
   auto fail = [&](int line, const std::string& text) {
     window.Failure(kSourceUnit, line, text);
@@ -830,7 +833,6 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
 
   Run run(properties, *installPath, environment, window);
   run.creatorHH = SyncHostToHHDWord(properties.creator);
-  run.stamp = runStamp;
   const bool desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
 
   if (TestFilesInUse(run.folder, run.desktop)) {
@@ -880,7 +882,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   run.mirror.Close();
   run.desktopDb.Close();
   run.card.Close();
-  ShowSkipped(window);
+  ShowSkippedAndNotes(window);
   if (window.Failed()) {
     ShowFailures(window);
     return unregistered != SYNCERR_NONE ? unregistered : kRunFailed;

@@ -11,3 +11,8 @@ void RunReport::Skipped(const char* sourceUnit, int line, const std::string& tex
   LogConduitError(sourceUnit, line, text.c_str());
   skipped_.push_back(text);
 }
+
+void RunReport::Note(const char* sourceUnit, int line, const std::string& text) {
+  LogConduitError(sourceUnit, line, text.c_str());
+  notes_.push_back(text);
+}

@@ -28,6 +28,12 @@ class RunReport {
   void Skipped(const char* sourceUnit, int line, const std::string& text);
   const std::vector<std::string>& SkippedItems() const { return skipped_; }
 
+  // Logs as Failure does and keeps the text of something the run did on purpose that cost data
+  // the user may miss (a handheld's changes replaced by a newer copy), which the user is told at
+  // the run's end; the run still succeeds.
+  void Note(const char* sourceUnit, int line, const std::string& text);
+  const std::vector<std::string>& Notes() const { return notes_; }
+
  protected:
   virtual void Show(const std::string& status, int position) = 0;
 
@@ -35,4 +41,5 @@ class RunReport {
   int position_ = 0;
   std::vector<std::string> failures_;
   std::vector<std::string> skipped_;
+  std::vector<std::string> notes_;
 };

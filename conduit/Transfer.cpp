@@ -9,6 +9,7 @@
 #include "base/Bytes.h"
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
@@ -128,6 +129,36 @@ Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD
     return Step::kFailed;
   }
   return *index != 0 ? Step::kRecord : Step::kEnd;
+}
+
+// Hands each record changed or deleted on the handheld since its last HotSync, in order, to
+// `visit(index, attributes, size)` (its bytes in `buffer`) until that answers false. kEnd when
+// every one was visited; kFailed when `visit` stopped or a record could not be read (recorded in
+// `report` when there is one).
+template <typename Visit>
+Step VisitChanged(const HandheldSide& side, BYTE* buffer, RunReport* report, Visit visit) {
+  WORD last = 0;
+  WORD processed = 0;
+  for (;;) {
+    WORD index = 0;
+    BYTE attributes = 0;
+    WORD size = 0;
+    const Step step = NextChanged(side, last, &processed, &index, &attributes, &size, buffer, report);
+    if (step != Step::kRecord) return step;
+    last = index;
+    if (!visit(index, attributes, size)) return Step::kFailed;
+  }
+}
+
+// Whether the handheld may hold a record changed or deleted since its last HotSync: it holds
+// one, or its changes cannot be read.
+bool HoldsChangedRecords(const HandheldSide& side, BYTE* buffer) {
+  bool changed = false;
+  const Step walked = VisitChanged(side, buffer, nullptr, [&](WORD, BYTE, WORD) {
+    changed = true;
+    return false;
+  });
+  return changed || walked == Step::kFailed;
 }
 
 // The open mirror's records through the storage layer.
@@ -252,23 +283,13 @@ bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& ma
 // Applies the records changed on the handheld since the map was written to the open mirror.
 bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& map, BYTE* buffer,
                          RunReport& report) {
-  WORD last = 0;
-  WORD processed = 0;
-  for (;;) {
-    WORD index = 0;
-    BYTE attributes = 0;
-    WORD size = 0;
-    const Step step = NextChanged(side, last, &processed, &index, &attributes, &size, buffer, &report);
-    if (step == Step::kEnd) return true;
-    if (step == Step::kFailed) return false;
-    last = index;
+  return VisitChanged(side, buffer, &report, [&](WORD index, BYTE attributes, WORD size) {
     RecordMapEntry& handheld = map.handheld[index - 1u];
-
     if (attributes & SYNC_REC_DELETED) {
       handheld.deleted = 1;
-      if (handheld.rowId == 0) continue;
+      if (handheld.rowId == 0) return true;
       RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
-      if (!entry) continue;
+      if (!entry) return true;
       const ZPO_ERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
       if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
         report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot delete a record of the mirror", mirror.path(), err));
@@ -276,20 +297,18 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       }
       entry->deleted = 1;
     } else if (attributes & SYNC_REC_DIRTY) {
-      if (handheld.rowId != 0) {
-        // A mirror record that is gone (its row taken out since) takes nothing.
-        RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
-        if (!entry) continue;
-        const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
-        if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
-          report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
-          return false;
-        }
-      } else if (!AppendToMirror(mirror, map, index, buffer, size, report)) {
+      if (handheld.rowId == 0) return AppendToMirror(mirror, map, index, buffer, size, report);
+      // A mirror record that is gone (its row taken out since) takes nothing.
+      RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
+      if (!entry) return true;
+      const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
+      if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
         return false;
       }
     }
-  }
+    return true;
+  }) == Step::kEnd;
 }
 
 }  // namespace
@@ -399,14 +418,20 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     return nullptr;
   };
 
-  if (handheldStamp < mirrorStamp) {
+  if (SyncStampLater(mirrorStamp, handheldStamp)) {
     // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
-    // write-back puts it on the handheld.
+    // write-back puts it on the handheld, over whatever was changed there since.
     entry.changed = true;
+    if (HoldsChangedRecords(side, buffer.data())) {
+      report.Note(kTransferUnit, __LINE__,
+                  "The handheld database '" + entry.name +
+                      "' is older than its copy from this handheld's last HotSync (a backup put back?): it gets "
+                      "that copy, and what was changed in it on the handheld since is lost");
+    }
     *handle = opened;
     return nullptr;
   }
-  if (handheldStamp > mirrorStamp) {
+  if (handheldStamp != mirrorStamp) {
     if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
     map.reset();
   }

@@ -2,10 +2,18 @@
 // found free; every device file is fetched before any pair is merged, so that the plans the
 // merged user database names are known before a daily database goes; the device is written
 // last, and the file times are recorded after that, from the device's own listing.
+//
+// A pair's new stamp goes first into the device copy, which then goes to the device, and only
+// once the device holds it into the desktop database, whose change flags go with it. A run cut
+// before the device holds the copy leaves the desktop with its old stamp and its flags: the next
+// run finds the device copy's stamp (or the device file's) unlike the desktop's, and sends the
+// desktop's rows again, or it merges a device file changed since by place with the desktop's
+// flags, so that a row both changed goes by the conflict rule.
 #include "syncprovider/DeviceSync.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -15,6 +23,7 @@
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncStamp.h"
 #include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
@@ -181,7 +190,7 @@ class SyncRun {
   bool UploadFile(const std::string& name);
   void Merge(DatabasePair& pair, CNoxEnvironment* environment, int conflictRule);
   void DeleteStaleDailies(const std::vector<WORD>& plans);
-  void UploadChangedFiles(std::vector<DatabasePair>& pairs);
+  void UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironment* environment);
   void SaveDeviceFileTimes();
 
   IReplNotify* notify_;
@@ -326,6 +335,7 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
   rules.peer = MergePeer::kDevice;
   rules.tables = pair.tables;
   rules.conflictRule = conflictRule;
+  rules.restamp = false;
   if (MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error) == PairOutcome::kFailed) {
     Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
   }
@@ -347,10 +357,23 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
   }
 }
 
-void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs) {
-  for (const DatabasePair& pair : pairs) {
+void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironment* environment) {
+  for (DatabasePair& pair : pairs) {
     if (failedFiles_.count(pair.name) || !FileExists(pair.copy.path)) continue;
-    if (pair.copy.changed || !DeviceFileExists(DevicePath(pair.name))) UploadFile(pair.name);
+    if (!pair.copy.changed && !pair.desktop.changed) {
+      if (!DeviceFileExists(DevicePath(pair.name))) UploadFile(pair.name);
+      continue;
+    }
+    const std::uint32_t stamp = NextSyncStamp(pair.desktop.stamp, pair.copy.stamp);
+    std::string error;
+    if (!StampPairFile(pair.copy, 0, stamp, environment, &error)) {
+      Failure("ERROR: the device copy of " + pair.name + " cannot take its stamp. " + error, pair.name);
+      continue;
+    }
+    if (!UploadFile(pair.name)) continue;
+    if (!StampPairFile(pair.desktop, 0, stamp, environment, &error)) {
+      Failure("ERROR: " + pair.desktop.path + " cannot take its stamp. " + error, pair.name);
+    }
   }
 }
 
@@ -379,6 +402,12 @@ bool SyncRun::Run() {
   if (folder_.empty()) {
     CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: the provider library's folder is unknown.");
     Show(kNoFolderText);
+    return false;
+  }
+  // Stamps from such a clock would stop the stamps' growth or make older files look newer.
+  if (const std::optional<std::string> refusal = SyncClockRefusal()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: %s", refusal->c_str());
+    Show("Error: " + *refusal);
     return false;
   }
   const SyncRunLock lock(folder_);
@@ -426,10 +455,9 @@ bool SyncRun::Run() {
       }
     }
   }
-  environment.Release();
-
   Status("Transfering databases to device...");
-  UploadChangedFiles(pairs);
+  UploadChangedFiles(pairs, &environment);
+  environment.Release();
   SaveDeviceFileTimes();
   if (!failures_.empty()) {
     std::string text = kFailuresText;

@@ -4,6 +4,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
@@ -90,13 +91,7 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
 
 bool PairStep::Restamp(std::uint32_t stamp) {
   for (PairFile* file : {&desktop_, &peer_}) {
-    CNoxDatabase db;
-    NOX_ERR err = Prepare(db, file->path, Order(*file), environment_);
-    if (err == NOX_OK) err = db.Open();
-    if (err == NOX_OK) err = db.SetStamp(stamp);
-    if (err == NOX_OK) err = db.HotSyncClearRec(false);
-    if (err != NOX_OK) return Fail("Cannot stamp and clear", *file, err, db);
-    file->changed = true;
+    if (!StampPairFile(*file, Order(*file), stamp, environment_, error_)) return false;
   }
   return true;
 }
@@ -110,17 +105,17 @@ PairOutcome PairStep::Run() {
   CNoxDatabase peer;
   if (desktopThere && !Open(desktop, desktop_)) return PairOutcome::kFailed;
   if (peerThere && !Open(peer, peer_)) return PairOutcome::kFailed;
-  std::uint32_t desktopStamp = 0;
-  std::uint32_t peerStamp = 0;
-  if ((desktopThere && !ReadStamp(desktop, desktop_, &desktopStamp)) ||
-      (peerThere && !ReadStamp(peer, peer_, &peerStamp))) {
+  desktop_.stamp = 0;
+  peer_.stamp = 0;
+  if ((desktopThere && !ReadStamp(desktop, desktop_, &desktop_.stamp)) ||
+      (peerThere && !ReadStamp(peer, peer_, &peer_.stamp))) {
     return PairOutcome::kFailed;
   }
 
   if (!desktopThere || !peerThere) {
     // Only the side that is missing is made.
     if (!(desktopThere ? Replace(desktop, peer_) : Replace(peer, desktop_))) return PairOutcome::kFailed;
-  } else if (desktopStamp == peerStamp) {
+  } else if (desktop_.stamp == peer_.stamp) {
     if (!MergeTables(desktop, peer, MergePairing::kByPlace)) return PairOutcome::kFailed;
   } else {
     if (!MergeTables(desktop, peer, MergePairing::kPeerChangesByKey)) return PairOutcome::kFailed;
@@ -130,7 +125,7 @@ PairOutcome PairStep::Run() {
   desktop.Close();
   peer.Close();
   if (rules_.restamp && (desktop_.changed || peer_.changed) &&
-      !Restamp(NextSyncStamp(std::max(desktopStamp, peerStamp)))) {
+      !Restamp(NextSyncStamp(desktop_.stamp, peer_.stamp))) {
     return PairOutcome::kFailed;
   }
   return PairOutcome::kMerged;
@@ -142,6 +137,21 @@ PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules
                               CNoxEnvironment* environment, std::string* error) {
   PairStep step(desktop, peer, rules, environment, error);
   return step.Run();
+}
+
+bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp, CNoxEnvironment* environment,
+                   std::string* error) {
+  CNoxDatabase db;
+  NOX_ERR err = Prepare(db, file.path, byteOrder, environment);
+  if (err == NOX_OK) err = db.Open();
+  if (err == NOX_OK) err = db.SetStamp(stamp);
+  if (err == NOX_OK) err = db.HotSyncClearRec(false);
+  if (err != NOX_OK) {
+    Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
+    return false;
+  }
+  file.changed = true;
+  return true;
 }
 
 bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,

@@ -30,8 +30,9 @@ class CNoxDatabase;
 class CNoxEnvironment;
 
 struct PairFile {
-  std::string path;      // the engine file, as a Windows path
-  bool changed = false;  // set when the pair step changed this file
+  std::string path;        // the engine file, as a Windows path
+  bool changed = false;    // set when the pair step changed this file
+  std::uint32_t stamp = 0;  // the sync stamp the pair step found on it (0 when it was not there)
 };
 
 // How a pair is merged: the peer's kind and byte order, the tables (parents first) and their
@@ -42,9 +43,9 @@ struct PairRules {
   MergeCascade cascade = MergeCascade::kNone;
   bool bulk = true;
   int conflictRule = kConflictNeither;
-  // True: a pair that changed gets a new stamp on both files and its change flags cleared here
-  // (the device copy goes to the device as it is). False: the caller does it once the peer's
-  // side holds the data (the conduit's write-back).
+  // True: a pair that changed gets a new stamp on both files and its change flags cleared here.
+  // False: the caller does it (StampPairFile) once the peer's side holds the data, so that a run
+  // cut before then leaves the desktop's change flags for the next run.
   bool restamp = true;
 };
 
@@ -59,6 +60,11 @@ enum class PairOutcome {
 
 [[nodiscard]] PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
                                             CNoxEnvironment* environment, std::string* error);
+
+// Writes `stamp` into the file and clears its change flags (the file in `byteOrder`); marks it
+// changed. False with a sentence in *error.
+[[nodiscard]] bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
+                                 CNoxEnvironment* environment, std::string* error);
 
 // Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
 // `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.

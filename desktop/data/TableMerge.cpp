@@ -18,7 +18,6 @@
 
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
-#include "platform/win/WinTime.h"
 
 namespace {
 
@@ -514,11 +513,6 @@ NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* ta
   TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing,
                      result ? result : &ignored, error);
   return merger.Run();
-}
-
-std::uint32_t NextSyncStamp(std::uint32_t previous) {
-  const auto now = static_cast<std::uint32_t>(win::Now());
-  return previous == UINT32_MAX ? previous : std::max(now, previous + 1);
 }
 
 NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint16_t rowId, const NOX_TBLDESC* source) {

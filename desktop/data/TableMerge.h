@@ -42,10 +42,6 @@ inline constexpr const char* kUserMergeTables[] = {"UserProfile",      "Program"
                                                    "DietSchdRS",       "ExerSchdRS"};
 inline constexpr const char* kDailyMergeTables[] = {"DailyDiet", "DailyExer", "DailySummary"};
 
-// The stamp a sync writes into the files it changed: now, but always past `previous` (the
-// highest stamp the files had), so that a clock set back never makes an older file look newer.
-std::uint32_t NextSyncStamp(std::uint32_t previous);
-
 // The child rows a deletion takes with it, by database.
 enum class MergeCascade { kNone, kFood, kExercise, kUser };
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,10 @@ class BothSyncProgramsTest : public testing::Test {
   std::vector<std::pair<std::string, std::string>> Environment() const {
     std::vector<std::pair<std::string, std::string>> set = {
         {"TRIMVANTAGE_PREFIX", machine_.prefix().path()}, {"QT_QPA_PLATFORM", "offscreen"}, tv::test::kNoReadingPauses};
-    if (!now_.empty()) set.emplace_back("TRIMVANTAGE_NOW", now_);
+    if (!now_.empty()) {
+      set.emplace_back("TRIMVANTAGE_NOW", now_);
+      set.emplace_back("TZ", "UTC");
+    }
     return set;
   }
   ProgramRun HotSyncHost(const std::vector<std::string>& args) const {
@@ -181,7 +186,7 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   InstallFolder machine_;
-  // The clock of the programs the test starts ("YYYY-MM-DD HH:MM:SS"); the system's when empty.
+  // The clock of the programs the test starts ("YYYY-MM-DD HH:MM:SS", UTC); the system's when empty.
   std::string now_;
 };
 
@@ -218,6 +223,67 @@ TEST_F(BothSyncProgramsTest, TwoHandheldsSyncedWithinOneSecondKeepEachOthersNewR
   EXPECT_EQ(OwnFoods(Desktop()), all);
   EXPECT_EQ(HandheldOwnFoods("Ann"), all);
   EXPECT_EQ(HandheldOwnFoods("Bob"), all);
+}
+
+TEST_F(BothSyncProgramsTest, AClockOutsideTheStampsRangeIsRefusedAndOneAtItsTopKeepsNoChangeFromTheOtherHandheld) {
+  EditHandheld("Ann", "BEFORE 1970");
+  for (const char* outside : {"1969-12-31 23:59:59", "2106-02-07 06:28:16"}) {
+    now_ = outside;
+    const ProgramRun refused = HotSyncHost({"--user", "Ann"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("The computer's clock says " + std::string(outside) +
+                               " UTC, outside the times a synchronization can record"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(Group2(Desktop()), "BEFORE 1970");
+  }
+
+  // Both handhelds synced with the clock at the top of the range, then with the clock put right:
+  // each handheld's change still reaches the other.
+  now_ = "2106-02-07 06:28:15";
+  HotSync("Ann");
+  HotSync("Bob");
+  EXPECT_EQ(HandheldGroup2("Bob"), "BEFORE 1970");
+  now_.clear();
+  for (const char* from : {"Ann", "Bob", "Ann"}) {
+    const std::string to = std::string(from) == "Ann" ? "Bob" : "Ann";
+    const std::string name = std::string("FROM ") + from;
+    EditHandheld(from, name);
+    HotSync(from);
+    HotSync(to);
+    EXPECT_EQ(HandheldGroup2(to), name);
+  }
+}
+
+// A handheld older than its user's last HotSync (a backup put back) gets the desktop's copy in
+// place of what changed on it, and the run says so; a user removed takes its last-synced state
+// along, so that a handheld synced later under that name keeps what was changed on it.
+TEST_F(BothSyncProgramsTest, AHandheldUnderARemovedUsersNameKeepsItsChangesAndAnOlderCopySaysItLosesThem) {
+  const auto olderHandheld = [&] {
+    fs::remove(Handheld("Ann", "FoodDB"));
+    Tool(TV_PDBTOOL_PATH, {"create", "--name", "FoodDB", Staging() + "/FoodDB.wde", Handheld("Ann", "FoodDB")});
+    HandheldStatement("Ann", AddFood("OLD OWN"));
+  };
+  olderHandheld();
+  const ProgramRun older = HotSyncHost({"--user", "Ann"});
+  EXPECT_EQ(older.exitCode, 0) << older.out << older.err;
+  const std::string said = "The handheld database 'FoodDB' is older than its copy from this handheld's last HotSync";
+  EXPECT_NE(older.err.find(said), std::string::npos) << older.err;
+  std::ifstream log(machine_.File("ConduitErrors.Log"));
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), {}).find(said), std::string::npos);
+  EXPECT_TRUE(OwnFoods(Desktop()).empty());
+
+  const ProgramRun removed = HotSyncHost({"--remove-user", "Ann"});
+  ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(machine_.prefix().file("palm/Ann")));
+  EXPECT_TRUE(fs::exists(machine_.prefix().file("palm/Bob/FoodDB.pde")));
+  ASSERT_EQ(HotSyncHost({"--add-user", "Ann"}).exitCode, 0);
+  olderHandheld();
+  HotSync("Ann");
+  EXPECT_EQ(OwnFoods(Desktop()), std::vector<std::string>{"OLD OWN"});
+  EXPECT_EQ(HandheldOwnFoods("Ann"), std::vector<std::string>{"OLD OWN"});
+  HotSync("Bob");
+  EXPECT_EQ(HandheldOwnFoods("Bob"), std::vector<std::string>{"OLD OWN"});
 }
 
 // A HotSync whose host ends at the nth use of a Sync Manager call, or at its nth write to the

@@ -292,10 +292,29 @@ TEST_F(TransferTest, AnOlderHandheldCopyIsNotDownloaded) {
   EXPECT_FALSE(Download(&handle));
   EXPECT_FALSE(report_.Failed());
   EXPECT_TRUE(entry_.changed);
+  // Nothing was changed on the handheld since: nothing is lost, and nothing is said.
+  EXPECT_TRUE(report_.Notes().empty());
   ASSERT_NE(handle, 0);
   EXPECT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
   EXPECT_EQ(FileBytes("drive_c/Run/FoodDB.pde"), mirrorFile);
   EXPECT_EQ(FileBytes("drive_c/Run/FoodDB.dat"), mapFile);
+
+  // Rows changed on the older handheld are replaced by the mirror: the run's report says so.
+  handle = OpenHandheld();
+  Write(handle, 0, Bytes{0x00, 0x07, 'n', 'e', 'w'}, SYNC_REC_DIRTY);
+  Write(handle, HandheldRecords(handle)[1].first, HandheldRecords(handle)[1].second, SYNC_REC_DIRTY);
+  ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
+  EXPECT_FALSE(Download(&handle));
+  EXPECT_FALSE(report_.Failed());
+  ASSERT_EQ(report_.Notes().size(), 1u);
+  EXPECT_NE(report_.Notes()[0].find("'FoodDB' is older than its copy from this handheld's last HotSync"),
+            std::string::npos)
+      << report_.Notes()[0];
+  EXPECT_NE(report_.Notes()[0].find("what was changed in it on the handheld since is lost"), std::string::npos)
+      << report_.Notes()[0];
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
+  EXPECT_EQ(FileBytes("drive_c/Run/FoodDB.pde"), mirrorFile);
 }
 
 // A failed handheld read stops the download: nothing half-done is handed on, the handheld keeps

@@ -5,6 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/data/SyncStamp.h"
+#include "platform/win/WinFile.h"
 
 #include "tests/syncprovider/DeviceSyncFixture.h"
 #include "tests/syncprovider/ProviderHost.h"
@@ -84,6 +89,87 @@ TEST_F(DeviceSyncHostTest, ARefusedRunAndAFailedDatabaseEndTheHostWithFailure) {
   std::filesystem::remove(DataFile("FoodDB.wde.dev.tmp"));
   Sync();
   EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
+// A run that ends at its nth write to the device, as one killed there, after its merge changed
+// both copies: one clean run then gives the device the desktop's rows, and later changes of each
+// side reach the other. The cut moves on write by write until a run ends before reaching it.
+TEST_F(DeviceSyncHostTest, ARunCutAtAnyWriteToTheDeviceIsFinishedByTheNextRun) {
+  MakeDesktop();
+  Sync();
+  bool reached = true;
+  for (unsigned nth = 1; reached && !HasFailure(); ++nth) {
+    SCOPED_TRACE("cut at CeWriteFile " + std::to_string(nth));
+    const std::string desk = "DESK" + std::to_string(nth);
+    Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = '" + desk + "' where FoodGroupID = 2",
+                                 "INSERT INTO FoodGroup VALUES(" + std::to_string(10 + nth) + ",'" + desk + "')"});
+    const ProgramRun cut =
+        RunActiveSyncHost(prefix_, {"--sync"}, {{"TRIMVANTAGE_END_AT", "CeWriteFile " + std::to_string(nth)}});
+    reached = cut.exitCode == win::kEndedAtFault;
+    if (!reached) {
+      EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+      EXPECT_GT(nth, 1u) << "no run reached the device";
+    }
+    Sync();
+    ExpectAllSidesEqual();
+    EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{desk});
+
+    // The device changes the row it just got, the desktop another one.
+    const std::string dev = "DEV" + std::to_string(nth);
+    EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = '" + dev + "' where FoodGroupID = 2"});
+    Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = '" + desk + "' where FoodGroupID = 3"});
+    Sync();
+    ExpectAllSidesEqual();
+    for (const std::string& path : {WinPath("FoodDB.wde"), Device("FoodDB.wde")}) {
+      CNoxDatabase db;
+      ASSERT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+      ASSERT_EQ(db.Open(), NOX_OK) << path;
+      EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 2 or FoodGroupID = 3"),
+                (std::vector<std::string>{dev, desk}))
+          << path;
+    }
+  }
+}
+
+// The clock as TRIMVANTAGE_NOW gives it, in UTC.
+std::vector<std::pair<std::string, std::string>> ClockAt(const std::string& now) {
+  return {{"TRIMVANTAGE_NOW", now}, {"TZ", "UTC"}};
+}
+
+TEST_F(DeviceSyncHostTest, AClockOutsideTheStampsRangeIsRefusedAndOneAtItsTopStopsNoLaterStamp) {
+  MakeDesktop();
+  Sync();
+  Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'WAITING' where FoodGroupID = 3"});
+  for (const char* outside : {"1969-12-31 23:59:59", "2106-02-07 06:28:16"}) {
+    SCOPED_TRACE(outside);
+    const auto before = Snapshot();
+    const ProgramRun refused = RunActiveSyncHost(prefix_, {"--sync"}, ClockAt(outside));
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("Error: The computer's clock says " + std::string(outside) +
+                               " UTC, outside the times a synchronization can record"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  // A sync with the clock at the top of the range, and later ones with the clock put right:
+  // every one stamps past the one before, and the device's changes keep coming over.
+  const struct {
+    const char* now;  // nullptr: the system's clock
+    const char* name;
+  } syncs[] = {{"2106-02-07 06:28:15", "AT THE TOP"}, {nullptr, "AFTER"}, {nullptr, "AGAIN"}};
+  for (const auto& sync : syncs) {
+    SCOPED_TRACE(sync.name);
+    const std::uint32_t was = Stamp(WinPath("FoodDB.wde"));
+    EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = '" + std::string(sync.name) +
+                                  "' where FoodGroupID = 2"});
+    const ProgramRun run = RunActiveSyncHost(prefix_, {"--sync"}, sync.now ? ClockAt(sync.now) : ClockAt(""));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ExpectAllSidesEqual();
+    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{sync.name});
+    EXPECT_TRUE(SyncStampLater(Stamp(WinPath("FoodDB.wde")), was)) << Stamp(WinPath("FoodDB.wde")) << " after " << was;
+    EXPECT_EQ(Stamp(Device("FoodDB.wde")), Stamp(WinPath("FoodDB.wde")));
+  }
 }
 
 }  // namespace

@@ -310,6 +310,31 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndWrites, DeviceSyncTransferTest,
                                   (info.param.fault == win::FileFault::kShort ? "Short" : "Failed");
                          });
 
+// A desktop change merged into the device copy that never reached the device is no value the
+// device's later edits were made against: a row both changed goes by the conflict rule, and a
+// row only the desktop changed still goes to the device.
+TEST_F(DeviceSyncTest, ADeviceEditOfARowWhoseDesktopChangeNeverArrivedGoesByTheConflictRule) {
+  MakeSynced();
+  Edit(WinPath("FoodDB.wde"), {"update FoodGroup set FoodGroupName = 'DSK' where FoodGroupID = 2",
+                               "update FoodGroup set FoodGroupName = 'DSK3' where FoodGroupID = 3"});
+  ce::TransferFaults().Arm(true, 1, win::FileFault::kFail);
+  Run();
+  ce::TransferFaults().Disarm();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  boxes_.boxes.clear();
+
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+  Run();
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  // The rule is "neither": each side keeps its own row.
+  EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DSK"});
+  EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"DEV"});
+  CNoxDatabase device;
+  ASSERT_EQ(device.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(device.Open(), NOX_OK);
+  EXPECT_EQ(Rows(device, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"DSK3"});
+}
+
 // The device's program stopped (killed, its battery out) at its nth write of a statement that
 // renames every food group: the device file holds part of it, the journal beside it the rest.
 class DeviceSyncStoppedTest : public DeviceSyncTest, public testing::WithParamInterface<unsigned> {};

@@ -13,9 +13,12 @@ void InstallProviderLibrary(const ScopedPrefix& machine) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-ProgramRun RunActiveSyncHost(const ScopedPrefix& machine, const std::vector<std::string>& args) {
-  return RunProgram(TV_ACTIVESYNC_HOST, args, {{"TRIMVANTAGE_PREFIX", machine.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-                    machine.path());
+ProgramRun RunActiveSyncHost(const ScopedPrefix& machine, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& more) {
+  std::vector<std::pair<std::string, std::string>> set = {{"TRIMVANTAGE_PREFIX", machine.path()},
+                                                          {"QT_QPA_PLATFORM", "offscreen"}};
+  set.insert(set.end(), more.begin(), more.end());
+  return RunProgram(TV_ACTIVESYNC_HOST, args, set, machine.path());
 }
 
 }  // namespace tv::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProgram.h"
@@ -21,7 +22,9 @@ inline constexpr char kProviderLibraryPath[] = "C:\\Program Files\\Trimvantage\\
 void InstallProviderLibrary(const ScopedPrefix& machine);
 
 // Runs activesync-host with these arguments on the machine, offscreen.
-ProgramRun RunActiveSyncHost(const ScopedPrefix& machine, const std::vector<std::string>& args);
+// `more`: variables set for this run besides the prefix and the offscreen platform.
+ProgramRun RunActiveSyncHost(const ScopedPrefix& machine, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& more = {});
 #endif
 
 }  // namespace tv::test

@@ -277,6 +277,29 @@ int AddDesktopUser(const std::string& name, bool card) {
   return 0;
 }
 
+std::string UserConduitFolder(const std::string& user) { return win::PrefixPath() + "/palm/" + user; }
+
+int RemoveDesktopUser(const std::string& name) {
+  Key core;
+  const std::optional<std::string> data =
+      OpenDesktopKey(kCoreKey, false, &core) ? DesktopText(core, "Path") : std::nullopt;
+  if (!data) return Fail(name + " is not a HotSync user: no Palm Desktop is installed");
+  const std::string usersDat = Join(*data, "users.dat");
+  std::vector<DesktopUser> users;
+  if (LoadDesktopUsers(usersDat, &users) != DesktopUsersRead::kOk) return Fail(usersDat + " cannot be read");
+  const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return IsNamed(u, name); });
+  if (found == users.end()) return Fail(name + " is not a HotSync user of this installation");
+  const std::string folder = UserConduitFolder(name);
+  std::error_code removed;
+  fs::remove_all(folder, removed);
+  if (removed) return Fail("the folder " + folder + " cannot be removed: " + removed.message());
+  users.erase(found);
+  std::string error;
+  if (!SaveDesktopUsers(usersDat, users, &error)) return Fail(error);
+  std::printf("Removed the HotSync user %s and the folder %s\n", name.c_str(), folder.c_str());
+  return 0;
+}
+
 bool MayHotSync(const std::string& name, std::string* error) {
   Key core;
   if (!OpenDesktopKey(kCoreKey, false, &core)) return true;

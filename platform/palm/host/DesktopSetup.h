@@ -20,6 +20,17 @@ namespace palm::host {
 // standard error), 2 for a name users.dat cannot keep.
 int AddDesktopUser(const std::string& name, bool card);
 
+// The folder the HotSync Manager gives the conduits for the handheld of `user` (a native path,
+// <prefix>/palm/<user>): what they keep of that handheld, such as its last-synced state.
+std::string UserConduitFolder(const std::string& user);
+
+// Takes `name` out of users.dat after removing its conduit folder (UserConduitFolder), so that a
+// handheld later synced under that name starts afresh instead of being measured against the old
+// handheld's last-synced state. The caller holds the HotSync busy probe: no HotSync runs. The
+// exit code: 0; 1 when the user is not listed or something could not be removed (said on standard
+// error; a folder that stays keeps the user listed).
+int RemoveDesktopUser(const std::string& name);
+
 // Whether a HotSync may run for `name`: a user users.dat lists, or any name while no Palm Desktop
 // is installed (a bare handheld). False with the reason in *error; a HotSync for a name the
 // installation does not know would start an empty handheld against the desktop's last-synced

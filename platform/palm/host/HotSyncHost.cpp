@@ -10,6 +10,7 @@
 //   hotsync-host --register LIBRARY --creator XXXX [--name NAME]          register a conduit
 //   hotsync-host --unregister --creator XXXX                              remove its registration
 //   hotsync-host --add-user NAME [--card]                                 a Palm Desktop user
+//   hotsync-host --remove-user NAME                                       and one taken out
 //
 // Before the conduit of a HotSync runs, the files the installer queued for the user's handheld are
 // moved onto it (DesktopSetup.h).
@@ -98,7 +99,7 @@ constexpr const char* kConduitValues[] = {"Conduit", "Creator", "Arguments", "Di
 constexpr DWORD kDefaultPriority = 2;
 constexpr int kExitUsage = 2;
 
-enum class Mode { kSync, kConfigure, kRegister, kUnregister, kAddUser };
+enum class Mode { kSync, kConfigure, kRegister, kUnregister, kAddUser, kRemoveUser };
 
 struct Options {
   Mode mode = Mode::kSync;
@@ -117,6 +118,7 @@ const char kUsage[] =
     "       hotsync-host --register LIBRARY --creator XXXX [--name NAME]\n"
     "       hotsync-host --unregister --creator XXXX\n"
     "       hotsync-host --add-user NAME [--card]\n"
+    "       hotsync-host --remove-user NAME\n"
     "TYPE: synchronize, handheld-overwrites-desktop, desktop-overwrites-handheld, nothing, or a number\n";
 
 std::string CreatorText(DWORD creator) {
@@ -143,7 +145,7 @@ std::optional<DWORD> ParseSyncType(const std::string& text) {
 // The options, or a sentence saying what is wrong with the command line.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
   Options options;
-  bool configure = false, reg = false, unreg = false, sawSync = false, addUser = false;
+  bool configure = false, reg = false, unreg = false, sawSync = false, addUser = false, removeUser = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -185,6 +187,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     } else if (arg == "--add-user") {
       if (!value(&options.user)) return std::nullopt;
       addUser = true;
+    } else if (arg == "--remove-user") {
+      if (!value(&options.user)) return std::nullopt;
+      removeUser = true;
     } else if (arg == "--card") {
       options.card = true;
     } else {
@@ -192,8 +197,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       return std::nullopt;
     }
   }
-  if (configure + reg + unreg + addUser > 1) {
-    *error = "--configure, --register, --unregister and --add-user exclude each other";
+  if (configure + reg + unreg + addUser + removeUser > 1) {
+    *error = "--configure, --register, --unregister, --add-user and --remove-user exclude each other";
     return std::nullopt;
   }
   if (options.card && !addUser) {
@@ -204,6 +209,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     options.mode = Mode::kAddUser;
     if (sawSync || options.creator || !options.name.empty()) {
       *error = "--add-user takes nothing but --card";
+      return std::nullopt;
+    }
+    return options;
+  }
+  if (removeUser) {
+    options.mode = Mode::kRemoveUser;
+    if (sawSync || options.creator || !options.name.empty() || !palm::ValidUserName(options.user)) {
+      *error = palm::ValidUserName(options.user) ? "--remove-user takes nothing else"
+                                                 : "\"" + options.user + "\" cannot be a HotSync user name";
       return std::nullopt;
     }
     return options;
@@ -521,7 +535,7 @@ int RunConduit(const Options& options) {
   std::printf("Conduit version: 0x%08X\n", static_cast<unsigned>(entry.getConduitVersion()));
   std::fflush(stdout);
 
-  const std::string localDirectory = win::PrefixPath() + "/palm/" + options.user;
+  const std::string localDirectory = palm::host::UserConduitFolder(options.user);
   if (localDirectory.size() >= sizeof CSyncProperties{}.localDirectory)
     return Fail("the user's folder " + localDirectory + " is too long for the conduit");
   std::error_code made;
@@ -593,6 +607,12 @@ int main(int argc, char** argv) {
   if (options->mode == Mode::kRegister) return Register(*options);
   if (options->mode == Mode::kUnregister) return Unregister(*options);
   if (options->mode == Mode::kAddUser) return palm::host::AddDesktopUser(options->user, options->card);
+  if (options->mode == Mode::kRemoveUser) {
+    // The user's folder goes while no HotSync can be using it.
+    const std::unique_ptr<win::ServedWindow> busy = hotsync::AnnounceHotSync(&error);
+    if (!busy) return Fail(error);
+    return palm::host::RemoveDesktopUser(options->user);
+  }
   // A HotSync shows the conduit's progress window, --configure its dialog; the commands above
   // show none and need no display.
   std::string why;

@@ -321,6 +321,45 @@ TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
   EXPECT_EQ(zoe.code, 0) << zoe.err;
 }
 
+// A user taken out goes with the folder the conduits kept of its handheld, so that a handheld
+// synced later under the name starts afresh; the other users and their folders stay.
+TEST_F(HotSyncHostTest, RemoveUserTakesTheUserOutWithItsConduitFolder) {
+  ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
+  ASSERT_EQ(Host({"--add-user", "Bob"}).code, 0);
+  Register(FAKE_CONDUIT, "Fake");
+  for (const char* user : {"Ann", "Bob"}) ASSERT_EQ(Host({"--user", user}).code, 0) << user;
+  for (const char* file : {"palm/Ann/FoodDB.pde", "palm/Ann/FoodDB.dat", "palm/Bob/FoodDB.pde"}) {
+    std::ofstream(prefix_.file(file)) << "last-synced state";
+  }
+
+  const HostRun removed = Host({"--remove-user", "Ann"});
+  EXPECT_EQ(removed.code, 0) << removed.err;
+  EXPECT_FALSE(fs::exists(prefix_.file("palm/Ann")));
+  EXPECT_TRUE(fs::exists(prefix_.file("palm/Bob/FoodDB.pde")));
+  std::vector<palm::DesktopUser> users;
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users, (std::vector<palm::DesktopUser>{{2, "Bob", "Bob"}}));
+  const HostRun stranger = Host({"--user", "Ann"});
+  EXPECT_EQ(stranger.code, 1);
+  EXPECT_NE(stranger.err.find("Ann is not a HotSync user"), std::string::npos) << stranger.err;
+
+  const HostRun again = Host({"--remove-user", "Ann"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("Ann is not a HotSync user of this installation"), std::string::npos) << again.err;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--remove-user", "Bob", "--card"}, {"--remove-user", "Bob", "--sync", "nothing"},
+                                             {"--remove-user", "a/b"}, {"--remove-user", "Bob", "--add-user", "Bob"}})
+    EXPECT_EQ(Host(args).code, 2) << args[0] << " " << args[1] << " (" << args.size() << " words)";
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users.size(), 1u);
+
+  // The name may be given again: a new user with a new id.
+  ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
+  ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
+  EXPECT_EQ(users.back().name, "Ann");
+  EXPECT_EQ(users.back().id, 3u);
+}
+
 TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
   HKEY core = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\Core").c_str(), 0, nullptr, 0,
