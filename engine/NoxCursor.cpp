@@ -53,16 +53,24 @@ NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* v
     return NOX_ERR_FIELD_ORDER;
   }
   const NOX_TYPE type = desc->fields[fldOrder].Type();
+  const NoxDamageWatch damage;
   // Joins are followed in their target table. Large-value descriptors are read from the record as
   // it is now: a blob written since the record was copied has a new descriptor, and one decoded
   // from an old copy would lead a later write astray.
   if (!resultSet->bufferLoaded || type == NOX_JOIN || IsLargeType(type)) {
     GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
-    return NOX_OK;
+  } else {
+    DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
+                 fldOrder, value, desc);
+    *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
   }
-  DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
-               fldOrder, value, desc);
-  *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
+  if (damage.Met()) {
+    // The null read in place of the damaged bytes is not the field's value.
+    if (!*borrowed) FreeValueText(value);
+    *value = NOX_VALUE{};
+    *borrowed = false;
+    return NoxDamageWatch::Fail(db);
+  }
   return NOX_OK;
 }
 

@@ -450,7 +450,9 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
   const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
   std::uint16_t rowID = 0;
   const NOX_ERR found = GetRcdIDOfSchemaTbl(db, name.c_str(), &rowID);
-  if (found != NOX_OK) return form == nox::schema::DescForm::kFull ? NOX_ERR_NOT_FOUND : found;
+  if (found != NOX_OK) {
+    return form == nox::schema::DescForm::kFull && found != NOX_ERR_STORAGE ? NOX_ERR_NOT_FOUND : found;
+  }
 
   const std::uint16_t record = NoxRowIDToRecord(db, rowID);
   std::uint16_t size = 0;
@@ -462,7 +464,14 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
   }
   std::vector<std::uint8_t> copy(bytes, bytes + size);
   zpoReleaseUnchanged(zpo, db->openDatabase, record);
-  const NOX_ERR err = DecodeLoaded(db, copy.data(), size, form, out);
+  NOX_ERR err = DecodeLoaded(db, copy.data(), size, form, out);
+  if (err == NOX_OK && !nox::schema::NamesEqual((*out)->Name(), name)) {
+    // The directory entry names another table's descriptor, or a record that is none.
+    NoxFreeTableDesc(*out);
+    *out = nullptr;
+    NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
+    return NOX_ERR_STORAGE;
+  }
   if (err != NOX_OK || directoryStamp == 0) return err;
   const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
   if (stamp == 0) return err;

@@ -175,6 +175,43 @@ void SetNull(NOX_VALUE* value, NOX_TYPE type) {
   value->isNull = 1;
 }
 
+// Reads on this thread that met damage since the innermost NoxDamageWatch began.
+thread_local bool damageMet = false;
+
+// A null in place of a field whose stored bytes cannot be its value.
+void SetDamaged(NOX_VALUE* value, NOX_TYPE type) {
+  damageMet = true;
+  SetNull(value, type);
+}
+
+struct VarSlot {
+  std::uint16_t length = 0;
+  std::uint16_t offset = 0;
+};
+
+// True when the bytes of a text of `length` characters are its characters and its terminator:
+// no zero before the end, a zero at it.
+bool IsWholeText(const char* text, std::uint32_t length) {
+  return text[length] == '\0' && std::memchr(text, 0, length) == nullptr;
+}
+
+// True when the text `own` of varchar `field` lies clear of the texts of the table's other
+// non-null varchar fields, whose slots `slotOf(i, &slot)` gives (false when a slot cannot be read):
+// two slots naming overlapping bytes cannot both be right.
+template <typename SlotOf>
+bool ClearOfOtherTexts(const NOX_TBLDESC* table, const std::uint8_t* bitmap, int field, VarSlot own, SlotOf slotOf) {
+  const std::uint32_t ownEnd = own.offset + own.length + 1u;
+  for (int i = 0; i < table->FieldCount(); ++i) {
+    if (i == field || table->fields[i].Type() != NOX_VARCHAR || IsFldNull(bitmap, static_cast<std::uint16_t>(i))) {
+      continue;
+    }
+    VarSlot other;
+    if (!slotOf(i, &other)) return false;
+    if (other.offset < ownEnd && own.offset < other.offset + other.length + 1u) return false;
+  }
+  return true;
+}
+
 // The value of a join field whose stored row id is `rowID`.
 void ReadJoinValue(NOX_DB* db, const NOX_FLDDESC& join, const JoinTarget& target, std::uint16_t rowID,
                    NOX_VALUE* value) {
@@ -206,7 +243,7 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
   const std::uint32_t at = 2u + desc->RecordOffset();
   const std::uint32_t width = NoxFieldWidth(*desc);
   // Joins keep their null bit as inserted; their row id decides.
-  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return SetNull(value, 0);
+  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return SetDamaged(value, 0);
   if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return SetNull(value, 0);
   std::uint8_t* p = image + at;
   const bool handheld = Handheld(db);
@@ -219,14 +256,23 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
   value->type = ReadValueType(*desc);
   if (IsTextField(type)) {
     const std::size_t length = strnlen(reinterpret_cast<char*>(p), width);
-    if (length == width) return SetNull(value, 0);  // no terminator: a damaged record
+    if (length == width) return SetDamaged(value, 0);  // no terminator
     value->v.text = reinterpret_cast<char*>(p);
     value->length = static_cast<std::uint16_t>(length);
   } else if (type == NOX_VARCHAR) {
-    const std::uint32_t length = nox::bytes::GetU16(p, handheld);
-    const std::uint32_t textAt = 2u + nox::bytes::GetU16(p + 2, handheld);
-    if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize || image[textAt + length] != 0) {
-      return SetNull(value, 0);
+    const VarSlot slot{nox::bytes::GetU16(p, handheld), nox::bytes::GetU16(p + 2, handheld)};
+    const std::uint32_t length = slot.length;
+    const std::uint32_t textAt = 2u + slot.offset;
+    const auto slotOf = [&](int i, VarSlot* other) {
+      const std::uint32_t otherAt = 2u + table->fields[i].RecordOffset();
+      if (otherAt + 4u > imageSize) return false;
+      *other = {nox::bytes::GetU16(image + otherAt, handheld), nox::bytes::GetU16(image + otherAt + 2, handheld)};
+      return true;
+    };
+    if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize ||
+        !IsWholeText(reinterpret_cast<const char*>(image + textAt), length) ||
+        !ClearOfOtherTexts(table, image + 2, field, slot, slotOf)) {
+      return SetDamaged(value, 0);
     }
     value->v.text = reinterpret_cast<char*>(image + textAt);
     value->length = static_cast<std::uint16_t>(length);
@@ -273,10 +319,12 @@ class StoredRecord {
   std::uint16_t size_ = 0;
 };
 
-// Reads the stored bytes of a field that is not a join; texts lie behind the fixed area of
-// `dataSize` bytes.
-void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& desc, std::uint16_t dataSize,
-                     NOX_VALUE* value) {
+// Reads the stored bytes of field `field` (not a join) of `table`, whose null bitmap `bitmap`
+// holds; texts lie behind the fixed area.
+void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_TBLDESC* table, int field,
+                     const std::uint8_t* bitmap, NOX_VALUE* value) {
+  const NOX_FLDDESC& desc = table->fields[field];
+  const std::uint16_t dataSize = DataSizeOf(table);
   const NOX_TYPE type = desc.Type();
   const std::uint32_t at = 2u + desc.RecordOffset();
   const std::uint32_t width = NoxFieldWidth(desc);
@@ -286,24 +334,35 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     // One byte over the declared length keeps the copy terminated whatever the record holds.
     char* text = static_cast<char*>(AllocValueData(value, valueType, width + 1u, 0));
     if (!text) return SetNull(value, valueType);
-    if (!stored.Read(text, at, width)) {
-      FreeValueText(value);
-      return SetNull(value, valueType);
-    }
+    const bool read = stored.Read(text, at, width);
     value->length = static_cast<std::uint16_t>(strnlen(text, width));
+    if (!read || value->length == width) {  // no terminator
+      FreeValueText(value);
+      return SetDamaged(value, valueType);
+    }
     return;
   }
   std::uint8_t bytes[8] = {};
   if (type == NOX_VARCHAR) {
-    if (!stored.Read(bytes, at, 4)) return SetNull(value, valueType);
-    const std::uint16_t length = nox::bytes::GetU16(bytes, handheld);
-    const std::uint32_t textAt = 2u + nox::bytes::GetU16(bytes + 2, handheld);
-    if (textAt < 2u + dataSize) return SetNull(value, valueType);
-    char* text = static_cast<char*>(AllocValueData(value, valueType, length + 1u, length));
+    if (!stored.Read(bytes, at, 4)) return SetDamaged(value, valueType);
+    const VarSlot slot{nox::bytes::GetU16(bytes, handheld), nox::bytes::GetU16(bytes + 2, handheld)};
+    const std::uint32_t textAt = 2u + slot.offset;
+    const auto slotOf = [&](int i, VarSlot* other) {
+      std::uint8_t b[4];
+      if (!stored.Read(b, 2u + table->fields[i].RecordOffset(), 4)) return false;
+      *other = {nox::bytes::GetU16(b, handheld), nox::bytes::GetU16(b + 2, handheld)};
+      return true;
+    };
+    if (textAt < 2u + dataSize || !ClearOfOtherTexts(table, bitmap, field, slot, slotOf)) {
+      return SetDamaged(value, valueType);
+    }
+    char* text = static_cast<char*>(AllocValueData(value, valueType, slot.length + 1u, slot.length));
     if (!text) return SetNull(value, valueType);
-    if (!stored.Read(text, textAt, length)) {
+    // The terminator is read with the text: a text whose bytes hold no terminator at its length,
+    // or one before it, is not the text the slot names.
+    if (!stored.Read(text, textAt, slot.length + 1u) || !IsWholeText(text, slot.length)) {
       FreeValueText(value);
-      return SetNull(value, valueType);
+      return SetDamaged(value, valueType);
     }
     return;
   }
@@ -312,16 +371,16 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     if (!blob) return SetNull(value, valueType);
     if (!stored.Read(blob, at, NOX_BLOBDESC::kSize)) {
       FreeValueText(value);
-      return SetNull(value, valueType);
+      return SetDamaged(value, valueType);
     }
     if (handheld) SwapBlobDesc(blob);
     // Lets the large-value functions write the descriptor back in place.
     base::bytes::PutU16LE(blob + NOX_BLOBDESC::kFieldOffset, desc.RecordOffset());
     return;
   }
-  if (width > sizeof bytes || !stored.Read(bytes, at, width) || !DecodeNumber(bytes, type, handheld, value)) {
-    return SetNull(value, valueType);
-  }
+  if (width > sizeof bytes) return SetNull(value, valueType);
+  if (!stored.Read(bytes, at, width)) return SetDamaged(value, valueType);
+  if (!DecodeNumber(bytes, type, handheld, value)) return SetNull(value, valueType);
   value->length = static_cast<std::uint16_t>(width);
 }
 
@@ -408,10 +467,10 @@ void ReadFldOf(NOX_DB* db, const StoredRecord& stored, std::uint16_t rowID, NOX_
     large.resize(bitmapSize);
     bitmap = large.data();
   }
-  if (!stored.Read(bitmap, 2, bitmapSize)) return SetNull(value, value->type);
+  if (!stored.Read(bitmap, 2, bitmapSize)) return SetDamaged(value, value->type);
   if (desc.Type() == NOX_JOIN) return ReadJoinField(db, rowID, table, field, value);
   if (IsFldNull(bitmap, static_cast<std::uint16_t>(field))) return SetNull(value, value->type);
-  ReadStoredField(db, stored, desc, DataSizeOf(table), value);
+  ReadStoredField(db, stored, table, field, bitmap, value);
 }
 
 }  // namespace
@@ -457,17 +516,22 @@ void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch*
   const std::uint16_t record = zpo_ ? NoxRowIDToRecord(db_, rowID) : 0;
   std::uint8_t* bytes = scratch->bytes;
   if (record == 0 ||
-      zpo_->zpoReadRecord(db_->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end_)) != ZPO_ERR_NONE ||
-      IsFldNull(bytes, field_)) {
+      zpo_->zpoReadRecord(db_->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end_)) != ZPO_ERR_NONE) {
+    SetDamaged(value, valueType_);
+    return;
+  }
+  if (IsFldNull(bytes, field_)) {
     SetNull(value, valueType_);
     return;
   }
   std::uint8_t* p = bytes + at_;
   value->type = valueType_;
   if (text_) {
-    // As a read copy: at most the declared length, terminated whatever the record holds.
     value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<char*>(p), width_));
-    p[value->length] = '\0';
+    if (value->length == width_) {  // no terminator
+      SetDamaged(value, valueType_);
+      return;
+    }
     value->v.text = reinterpret_cast<char*>(p);
   } else if (DecodeNumber(p, type_, handheld_, value)) {
     value->length = static_cast<std::uint16_t>(width_);
@@ -513,6 +577,17 @@ void NoxRcdImage::GetFldValue(NOX_TBLDESC* table, int field, NOX_VALUE* value) {
   *value = NOX_VALUE{};
   if (!FieldOf(table, field)) return SetNull(value, 0);
   ReadFldOf(db_, StoredRecord(bytes_.data(), static_cast<std::uint16_t>(bytes_.size())), rowID_, table, field, value);
+}
+
+NoxDamageWatch::NoxDamageWatch() : outer_(damageMet) { damageMet = false; }
+
+NoxDamageWatch::~NoxDamageWatch() { damageMet = damageMet || outer_; }
+
+bool NoxDamageWatch::Met() const { return damageMet; }
+
+NOX_ERR NoxDamageWatch::Fail(NOX_DB* db) {
+  NoxSetError(db, "Palm Operation failure of [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
+  return NOX_ERR_STORAGE;
 }
 
 void GetRcdFldValueRecalc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value) {
@@ -569,11 +644,6 @@ class RecordWriter {
   std::uint16_t imageSize_;
   std::uint16_t record_ = 0;
   std::uint16_t size_ = 0;
-};
-
-struct VarSlot {
-  std::uint16_t length = 0;
-  std::uint16_t offset = 0;
 };
 
 VarSlot SlotOf(const NOX_TBLDESC* table, const std::uint8_t* image, int field, bool handheld) {

@@ -39,6 +39,27 @@ bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder);
 void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
                   NOX_TBLDESC* table);
 
+// Watches the field reads of this thread for damage: a record shorter than its bitmap or its
+// fields, a storage read that failed, a char text without its terminator, a varchar slot whose
+// text lies outside the record, is not ended by its terminator, holds a zero or overlaps another
+// field's text. Such a read still answers a null, as the readers inside the engine expect; a
+// statement that hands values to its caller watches its reads and fails with 1390 instead of
+// handing out the null. Watches nest: an outer watch also sees what an inner one saw.
+class NoxDamageWatch {
+ public:
+  NoxDamageWatch();
+  ~NoxDamageWatch();
+  NoxDamageWatch(const NoxDamageWatch&) = delete;
+  NoxDamageWatch& operator=(const NoxDamageWatch&) = delete;
+  // True when a read since this watch began met damage.
+  bool Met() const;
+  // 1390, with the storage layer's sentence for a damaged structure in db's error text.
+  static NOX_ERR Fail(NOX_DB* db);
+
+ private:
+  bool outer_;
+};
+
 // Reads field `field` of the stored record `rowID`; a read failure gives a null value.
 void ReadRcdFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,
                 bool withoutRecalc);

@@ -115,6 +115,23 @@ int FindLiveEntry(const Directory& dir, std::string_view name) {
   return -1;
 }
 
+// True when the directory holds what no sound one does: a dropped entry that still names a
+// descriptor, or a live entry whose descriptor is missing or bears another name. A name damaged in
+// its entry is found nowhere, so a lookup that finds nothing asks this before it says so.
+bool DirectoryDamaged(NOX_DB* db, const Directory& dir) {
+  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
+    if (entry.IsDropped()) {
+      if (entry.RowID() != 0) return true;
+      continue;
+    }
+    NOX_TBLDESC header;
+    if (ReadTableHeader(db, entry.RowID(), &header) != ZPO_ERR_NONE || !NamesEqual(header.Name(), entry.Name())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::uint32_t NowStamp() {
   std::uint32_t date = 0;
   std::uint32_t time = 0;
@@ -501,6 +518,10 @@ NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* ro
   }
   const int index = FindLiveEntry(dir, tableName);
   if (index < 0) {
+    if (DirectoryDamaged(db, dir)) {
+      NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,ReadRecordFast Error at [%s]!", StorageText(ZPO_ERR_FAILED));
+      return NOX_ERR_STORAGE;
+    }
     NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!");
     return NOX_ERR_NOT_FOUND;
   }

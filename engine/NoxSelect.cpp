@@ -462,7 +462,9 @@ std::uint16_t NoxSelectFirstRow(NOX_DB* db, NOX_TBLDESC* target, const char* whe
 NOX_ERR NoxSelectRowIDs(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, std::vector<std::uint16_t>* rowIDs) {
   if (!db || !desc || !rowIDs) return NOX_ERR_PARAM;
   Entries found;
+  const NoxDamageWatch damage;
   if (const NOX_ERR err = BuildEntries(db, desc, where, &found); err != NOX_OK) return err;
+  if (damage.Met()) return NoxDamageWatch::Fail(db);
   for (const NOX_RCDENTRY& entry : found) rowIDs->push_back(entry.rowID);
   return NOX_OK;
 }
@@ -546,6 +548,8 @@ NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, con
   auto result = std::make_unique<NOX_RESULTSET>();
   result->db = db;
   result->desc.reset(loaded);
+  // A clause or an order that read damaged fields took nulls for them: its rows are not the answer.
+  const NoxDamageWatch damage;
   if (const NOX_ERR err = BuildEntries(db, result->desc.get(), where, &result->records); err != NOX_OK) return err;
   if (sort && sort->count > 0 && sort->keys) {
     if (IsKeyOrder(result->desc.get(), sort)) {
@@ -554,6 +558,7 @@ NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, con
       SortResultSet(result.get(), sort);
     }
   }
+  if (damage.Met()) return NoxDamageWatch::Fail(db);
   result->cursor = 0;
   FetchCurrRcd(result.get());
   *resultSet = result.release();

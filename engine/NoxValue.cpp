@@ -313,6 +313,33 @@ NOX_ERR ParseValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldT
   return result;
 }
 
+namespace {
+
+// True when a parsed value holds what a field of fieldType can store as it is.
+bool FitsField(const NOX_VALUE& value, NOX_TYPE fieldType) {
+  if (value.isNull) return true;
+  switch (fieldType) {
+    case NOX_INT32:
+      // The literal reader makes a number past the signed range an unsigned value.
+      return value.type != NOX_UINT32 || value.v.u32 <= 0x7FFFFFFFu;
+    case NOX_DATE: return IsCalendarDate(value.v.u32);
+    case NOX_TIME: return IsClockTime(value.v.u32);
+    case NOX_DATETIME: return IsCalendarDate(value.v.dt.date) && IsClockTime(value.v.dt.time);
+    default: return true;
+  }
+}
+
+}  // namespace
+
+NOX_ERR ParseStoredValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldType) {
+  if (const NOX_ERR err = ParseValueText(db, value, text, fieldType); err != NOX_OK) return err;
+  if (FitsField(*value, fieldType)) return NOX_OK;
+  NoxSetError(db, "Value [%s] is out of the range of its field!", text);
+  FreeValueText(value);
+  *value = NOX_VALUE{};
+  return NOX_ERR_LITERAL;
+}
+
 int CompareDouble(double a, double b) {
   if (a > 0 && b < 0) return 1;
   if (a < 0 && b > 0) return -1;

@@ -88,6 +88,12 @@ NOX_ERR NoxFreeFldValues(NOX_FLDVALUE* list, std::size_t count);
 // (it owns no text then). Errors: NOX_ERR_PARAM without a handle (no message), NOX_ERR_EMPTY_LITERAL
 // and NOX_ERR_LITERAL with their messages in db's error text.
 [[nodiscard]] NOX_ERR ParseValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldType);
+// ParseValueText of a literal that is to be stored in a field of fieldType (a value of an insert or
+// an update, a default value): beyond it, NOX_ERR_LITERAL with its message for a value the field
+// cannot hold as given, which a comparison in a where clause may still use: a number past the
+// int32 range for an int32 field, a date that is no day of the calendar, a time that is no time of
+// day (0 stands for "not given" in either). 16-bit fields keep the low 16 bits of their number.
+[[nodiscard]] NOX_ERR ParseStoredValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldType);
 
 // --- Text routines (zero-terminated single-byte text) ---------------------------------------
 
@@ -167,6 +173,11 @@ void ParseDTLiteral(const char* text, bool* error, std::uint32_t* date, std::uin
 // ((year - 2002) * 400 + month * 32 + day) * 100000 + hour * 3600 + minute * 60 + second,
 // in unsigned 32-bit arithmetic that wraps.
 std::uint32_t DateTimeToStamp(std::uint32_t date, std::uint32_t time);
+
+// True for 0 (not given) and for a day of the calendar written yyyymmdd, years 1 to 9999.
+bool IsCalendarDate(std::uint32_t date);
+// True for a time of day written hhmmss (0 is midnight, or not given).
+bool IsClockTime(std::uint32_t time);
 
 // The current local date (yyyymmdd) and time (hhmmss).
 void GetNowDateTime(std::uint32_t* date, std::uint32_t* time);

@@ -99,6 +99,21 @@ std::uint32_t DateTimeToStamp(std::uint32_t date, std::uint32_t time) {
   return ((year - 2002u) * 400u + month * 32u + day) * 100000u + hour * 3600u + minute * 60u + second;
 }
 
+bool IsCalendarDate(std::uint32_t date) {
+  if (date == 0) return true;
+  const std::uint32_t year = date / 10000;
+  const std::uint32_t month = date / 100 % 100;
+  const std::uint32_t day = date % 100;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr std::uint8_t kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] && (month != 2 || day < 29 || leap);
+}
+
+bool IsClockTime(std::uint32_t time) {
+  return time / 10000 < 24 && time / 100 % 100 < 60 && time % 100 < 60;
+}
+
 void GetNowDateTime(std::uint32_t* date, std::uint32_t* time) {
   SYSTEMTIME now;
   GetLocalTime(&now);

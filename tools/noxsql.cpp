@@ -21,8 +21,11 @@
 // An empty part means none; the where text is passed as written. Success prints the rows or "OK";
 // a failure prints "ERR <code>: <error text>" and the shell goes on. Blank lines and lines that
 // begin with "--" are skipped. Exit status 0 when every line succeeded, 1 otherwise, 2 for a bad
-// command line.
+// command line. An answer that cannot be written (standard output closed or full) ends the shell
+// at once with a message on standard error and status 1: the lines after it are not run, since
+// nobody would learn what they did.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -66,6 +69,22 @@ std::vector<std::string> SplitParts(std::string_view text) {
     text.remove_prefix(scan.at + 1);
   }
   return parts;
+}
+
+// True while `stream`'s descriptor is open. A descriptor left closed by the caller would be taken
+// by the database file, and the shell's answers or messages written into the database.
+bool StreamIsOpen(std::FILE* stream) {
+  errno = 0;
+  return std::ftell(stream) >= 0 || errno != EBADF;
+}
+
+// Flushes the answers written so far; false, with the reason on standard error, when they could
+// not all be written.
+bool AnswersWritten() {
+  if (std::cout.flush()) return true;
+  const int reason = errno;
+  std::fprintf(stderr, "noxsql: cannot write the answer to standard output: %s\n", std::strerror(reason));
+  return false;
 }
 
 const char* PartOrNone(const std::vector<std::string>& parts, std::size_t index) {
@@ -250,6 +269,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!StreamIsOpen(stdin) || !StreamIsOpen(stdout) || !StreamIsOpen(stderr)) {
+    if (StreamIsOpen(stderr)) std::fprintf(stderr, "noxsql: standard input, output and error must be open\n");
+    return 1;
+  }
+
   // The shell's environment registers the built-in functions like any program's.
   CNoxEnvironment environment(kAppName, kCreator, true);
   CNoxDatabase database;
@@ -258,7 +282,8 @@ int main(int argc, char** argv) {
   if (err == NOX_OK && !FileExists(path)) err = database.Create();
   if (err == NOX_OK) err = database.Open();
   if (err != NOX_OK) {
-    std::cout << "ERR " << err << ": " << database.GetErrorText() << std::endl;
+    std::cout << "ERR " << err << ": " << database.GetErrorText() << "\n";
+    (void)AnswersWritten();
     return 1;
   }
 
@@ -269,8 +294,11 @@ int main(int argc, char** argv) {
     const std::string command = Trim(line);
     if (command.empty() || command.rfind("--", 0) == 0) continue;
     allSucceeded = shell.Run(command) && allSucceeded;
+    if (!AnswersWritten()) {
+      (void)database.Close();
+      return 1;
+    }
   }
-  std::cout.flush();
   if (database.Close() != NOX_OK) allSucceeded = false;
   return allSucceeded ? 0 : 1;
 }

@@ -100,7 +100,7 @@ NOX_ERR ParseOptions(NOX_DB* db, const std::string& rest, NOX_FLDDESC* field, bo
       std::string text(tail.substr(0, scan.at));
       pos += scan.at;
       NOX_VALUE parsed{};
-      if (ParseValueText(db, &parsed, text.data(), type) != NOX_OK) return NOX_ERR_ALTER_SYNTAX;
+      if (ParseStoredValueText(db, &parsed, text.data(), type) != NOX_OK) return NOX_ERR_ALTER_SYNTAX;
       if (type == NOX_JOIN) {
         err = NoxResolveJoinField(db, field, parsed.isNull ? nullptr : parsed.v.text, NOX_ERR_ALTER_SYNTAX);
         FreeValueText(&parsed);

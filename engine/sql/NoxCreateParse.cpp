@@ -80,7 +80,7 @@ NOX_ERR ReadDefault(NOX_DB* db, NOX_TYPE type, std::string_view item, std::size_
   std::string text(rest.substr(0, scan.at));
   *pos += scan.at;
   NOX_VALUE parsed{};
-  const NOX_ERR err = ParseValueText(db, &parsed, text.data(), type);
+  const NOX_ERR err = ParseStoredValueText(db, &parsed, text.data(), type);
   if (err != NOX_OK) return err == NOX_ERR_NO_MEMORY ? err : NOX_ERR_LITERAL;
   value->reset(new NOX_VALUE(parsed));
   return NOX_OK;

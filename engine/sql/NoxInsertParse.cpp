@@ -93,7 +93,7 @@ NOX_ERR AppendInsertValue(NOX_DB* db, const NOX_TBLDESC& desc, std::uint16_t ord
   const NOX_FLDDESC* field = FieldOfOrder(desc, order);
   if (!field || given[order]) return InsertSyntax(db, "The Field List is mismatch with the Value List!");
   NOX_VALUE value{};
-  const NOX_ERR err = ParseValueText(db, &value, text, ValueTypeOf(*field));
+  const NOX_ERR err = ParseStoredValueText(db, &value, text, ValueTypeOf(*field));
   if (err != NOX_OK) return err == NOX_ERR_NO_MEMORY ? err : NOX_ERR_INSERT_SYNTAX;
   if (value.isNull) return NOX_OK;
   values->list[values->count].FldOrder = order;
@@ -339,7 +339,7 @@ NOX_ERR ParserUpdate(NOX_DB* db, char* text, char* tableName, NOX_FLDVALUE** val
     }
     const NOX_TYPE type = ValueTypeOf(*field);
     NOX_FLDVALUE& element = list.list[list.count];
-    if (const NOX_ERR err = ParseValueText(db, &element.value, equals + 1, type); err != NOX_OK) return err;
+    if (const NOX_ERR err = ParseStoredValueText(db, &element.value, equals + 1, type); err != NOX_OK) return err;
     element.FldOrder = order;
     // The literal NULL has no type of its own; it takes its field's, so that the update sees a
     // null of a type the field stores.

@@ -46,6 +46,68 @@ TEST(NoxClassesParamsTest, TableChecksNames) {
   EXPECT_EQ(CNoxTable::CheckTableName(std::string(48, 'x').c_str()), NOX_ERR_PARAM);
 }
 
+// A value that a field cannot hold as given is refused by insert and update with the literal's
+// error, and nothing is written; 16-bit fields keep the low 16 bits of their number, a key too.
+TEST_P(NoxClassesTest, ValuesOutOfTheirFieldsRangeAreRefusedAndNothingIsWritten) {
+  const struct {
+    const char* field;
+    const char* literal;
+    const char* stored;  // the field's text once stored; null: refused
+  } cases[] = {
+      {"K", "65537", "1"},          {"K", "70000", "4464"},
+      {"I16", "32767", "32767"},    {"I16", "-32768", "-32768"},     {"I16", "32768", "-32768"},
+      {"U16", "65535", "65535"},    {"U16", "-1", "65535"},          {"U16", "65537", "1"},
+      {"I32", "2147483647", "2147483647"}, {"I32", "-2147483648", "-2147483648"},
+      {"I32", "2147483648", nullptr}, {"I32", "4294967295", nullptr}, {"I32", "-2147483649", nullptr},
+      {"U32", "4294967295", "4294967295"}, {"U32", "4294967296", nullptr}, {"U32", "-1", nullptr},
+      {"D", "20240229", "20240229"}, {"D", "99991231", "99991231"},  {"D", "0", "00000000"},
+      {"D", "DT(20241231,250000)", "20241231"},
+      {"D", "20230229", nullptr},   {"D", "20241301", nullptr},      {"D", "20240100", nullptr},
+      {"D", "20240431", nullptr},   {"D", "19000229", nullptr},      {"D", "101", nullptr},
+      {"D", "-5", nullptr},         {"D", "DT(20240230,0)", nullptr},
+      {"T", "235959", "235959"},    {"T", "0", "000000"},            {"T", "240000", nullptr},
+      {"T", "126000", nullptr},     {"T", "125960", nullptr},        {"T", "-1", nullptr},
+      {"DT", "DT(20000229,235959)", "2000-02-29 23:59:59"},          {"DT", "DT(0,0)", "0000-00-00 00:00:00"},
+      {"DT", "DT(20240229,240000)", nullptr}, {"DT", "DT(20241301,0)", nullptr},
+  };
+  // Table R with one row, key 100; the text of `field` in the row of key `key`.
+  const auto fresh = [&] {
+    Exec("create table R (K uint16 not null, I16 int16, U16 uint16, I32 int32, U32 uint32, D date, T time, "
+         "DT datetime, primary key(K))");
+    Exec("insert into R values (100, 5, 5, 5, 5, 20240101, 120000, DT(20240101,120000))");
+  };
+  const auto textOf = [&](const std::string& field, const std::string& key) {
+    const std::vector<std::string> rows = Rows("R", ("K = " + key).c_str());
+    std::uint16_t order = 0;
+    EXPECT_EQ(NoxGetFldOrderByName(Describe("R").get(), field.c_str(), &order), NOX_OK);
+    if (rows.size() != 1) return "rows: " + std::to_string(rows.size());
+    std::string text = rows[0];
+    for (std::uint16_t i = 0; i < order; ++i) text.erase(0, text.find('|') + 1);
+    return text.substr(0, text.find('|'));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.literal);
+    const std::string field = c.field;
+    const bool isKey = field == "K";
+    const std::string insert = isKey ? std::string("insert into R (K) values (") + c.literal + ")"
+                                     : "insert into R (K, " + field + ") values (200, " + c.literal + ")";
+    const std::string update = "update R set " + field + " = " + c.literal + " where K = 100";
+    for (const std::string& statement : {insert, update}) {
+      fresh();
+      const std::vector<std::string> before = Rows("R");
+      if (c.stored) {
+        Exec(statement);
+        const std::string key = !isKey ? (statement == insert ? "200" : "100") : c.stored;
+        EXPECT_EQ(textOf(field, key), c.stored) << statement;
+      } else {
+        EXPECT_EQ(Run(statement), statement == insert ? NOX_ERR_INSERT_SYNTAX : NOX_ERR_LITERAL) << statement;
+        EXPECT_EQ(Rows("R"), before) << statement;
+      }
+      ASSERT_EQ(NoxDropTable(db(), "R"), NOX_OK);
+    }
+  }
+}
+
 TEST_P(NoxClassesTest, StampsAndInfoOfAClosedDatabaseLeaveItClosed) {
   ASSERT_EQ(database_->Close(), NOX_OK);
   EXPECT_EQ(database_->SetStamp(0x12345678), NOX_OK);

@@ -202,7 +202,7 @@ TEST_P(NoxRecordTest, ViewedFieldsAnswerWhatTheOwnedReadAnswers) {
        {10, Text(NOX_CHAR, "1234567")}, {11, Text(NOX_VARCHAR, "ab")}, {12, Num(NOX_BOOLEAN, 1)},
        {15, Num(NOX_ICON, 77)}, {19, Text(NOX_LIST, "")}});
   const std::uint16_t nulls = NewDataRow(*desc, 0);
-  // A char field whose bytes fill it with no terminator reads as the whole field.
+  // A char field whose bytes fill it with no terminator is damage.
   const std::uint16_t unterminated = NewDataRow(*desc, 0);
   Put(unterminated, desc.get(), NOX_PUT_BUILD, {{10, Text(NOX_CHAR, "x")}});
   WriteRow(unterminated, 2u + desc->fields[10].RecordOffset(), Bytes(8, 'z'));
@@ -239,12 +239,22 @@ TEST_P(NoxRecordTest, ViewedFieldsAnswerWhatTheOwnedReadAnswers) {
       }
     }
   }
-  ReadValue whole;
-  GetRcdFldValue(&db_, unterminated, desc.get(), 10, &whole.v);
-  EXPECT_STREQ(whole.v.v.text, "zzzzzzzz");
-  ReadValue behind;
-  GetRcdFldValue(&db_, cut, desc.get(), 10, &behind.v);
-  EXPECT_EQ(behind.v.isNull, 1);
+  // Damage reads as a null that a watch sees; sound fields and nulls are no damage.
+  for (std::uint16_t row : {full, nulls}) {
+    const NoxDamageWatch damage;
+    for (int field = 0; field < desc->FieldCount(); ++field) {
+      ReadValue read;
+      GetRcdFldValue(&db_, row, desc.get(), field, &read.v);
+    }
+    EXPECT_FALSE(damage.Met()) << row;
+  }
+  for (const auto& [row, field] : {std::pair{unterminated, 10}, std::pair{cut, 10}}) {
+    const NoxDamageWatch damage;
+    ReadValue read;
+    GetRcdFldValue(&db_, row, desc.get(), field, &read.v);
+    EXPECT_EQ(read.v.isNull, 1) << row;
+    EXPECT_TRUE(damage.Met()) << row;
+  }
 }
 
 TEST_P(NoxRecordTest, StoredBytesFollowTheByteOrder) {
@@ -363,20 +373,22 @@ TEST_P(NoxRecordTest, DamagedImagesReadAsNull) {
   Put16(&b, 2 + desc->fields[2].RecordOffset() + 2, 0xFFF0);       // text offset past the end
   WriteRow(row, 0, b);
   for (int field : {1, 2}) {
+    const NoxDamageWatch decodeDamage;
     NOX_VALUE decoded{};
     DecodeRcdFld(&db_, b.data(), static_cast<std::uint16_t>(b.size()), field, &decoded, desc.get());
     EXPECT_EQ(decoded.isNull, 1) << field;
+    EXPECT_TRUE(decodeDamage.Met()) << field;
+    const NoxDamageWatch readDamage;
     ReadValue read;
     GetRcdFldValue(&db_, row, desc.get(), field, &read.v);
-    if (field == 2) {
-      EXPECT_EQ(read.v.isNull, 1);
-    } else {
-      EXPECT_STREQ(read.v.v.text, "abcd");  // the owned copy is always terminated
-    }
+    EXPECT_EQ(read.v.isNull, 1) << field;
+    EXPECT_TRUE(readDamage.Met()) << field;
   }
+  const NoxDamageWatch damage;
   NOX_VALUE decoded{};
   DecodeRcdFld(&db_, b.data(), 3, 1, &decoded, desc.get());  // an image shorter than its bitmap
   EXPECT_EQ(decoded.isNull, 1);
+  EXPECT_TRUE(damage.Met());
 }
 
 TEST_P(NoxRecordTest, NullCheckBeforeAKeyFailsOnWhatItCannotRead) {

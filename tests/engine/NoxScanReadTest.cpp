@@ -114,20 +114,21 @@ TEST_P(NoxScanReadTest, ARecordReadWholeAnswersEveryFieldAsAFieldReadDoes) {
       ExpectSame(got.v, want.v, "row " + std::to_string(row) + " field " + std::to_string(field));
     }
   }
-  // The damage reads as it always did: the unterminated text whole, the misplaced ones null, the
-  // fields behind the cut null.
-  ReadValue name, note, memo, day;
-  image.Load(&db_, rows_[1]);
-  image.GetFldValue(desc_.get(), kName, &name.v);
-  image.GetFldValue(desc_.get(), kNote, &note.v);
-  EXPECT_STREQ(name.v.v.text, "ABCDEFGH");
-  EXPECT_EQ(note.v.isNull, 1);
-  image.Load(&db_, rows_[2]);
-  image.GetFldValue(desc_.get(), kMemo, &memo.v);
-  EXPECT_EQ(memo.v.isNull, 1);
-  image.Load(&db_, rows_[3]);
-  image.GetFldValue(desc_.get(), kDay, &day.v);
-  EXPECT_EQ(day.v.isNull, 1);
+  // Each damage reads as a null that a watch sees: the unterminated text, the misplaced text, the
+  // field behind the cut. The slot of a null field is not read: its damage is none.
+  const struct {
+    std::uint16_t row;
+    int field;
+    bool damage;
+  } damaged[] = {{rows_[1], kName, true}, {rows_[1], kNote, true}, {rows_[2], kMemo, false}, {rows_[3], kDay, true}};
+  for (const auto& d : damaged) {
+    const NoxDamageWatch damage;
+    ReadValue read;
+    image.Load(&db_, d.row);
+    image.GetFldValue(desc_.get(), d.field, &read.v);
+    EXPECT_EQ(read.v.isNull, 1) << d.row << " " << d.field;
+    EXPECT_EQ(damage.Met(), d.damage) << d.row << " " << d.field;
+  }
 }
 
 TEST_P(NoxScanReadTest, AScanKeptFromRowToRowAnswersEachRowAsAFreshEvaluation) {
@@ -146,6 +147,7 @@ TEST_P(NoxScanReadTest, AScanKeptFromRowToRowAnswersEachRowAsAFreshEvaluation) {
     ASSERT_TRUE(where) << text;
     NoxWhereScan scan(&db_, desc_.get(), where.get(), nullptr);
     int selected = 0;
+    bool damaged = false;
     for (std::uint16_t row : rows_) {
       // The same clause over slots each filled by its own field read.
       std::vector<ReadValue> slots(where->fieldCount);
@@ -157,23 +159,36 @@ TEST_P(NoxScanReadTest, AScanKeptFromRowToRowAnswersEachRowAsAFreshEvaluation) {
       NOX_VALUE fresh = EvalWhereOp(&db_, values.data(), where.get(), 0);
       const int expected = IsValueTrue(&fresh);
       FreeValueText(&fresh);
+      const NoxDamageWatch damage;
       EXPECT_EQ(scan.Test(row, 0), expected) << text << " row " << row;
+      damaged = damaged || damage.Met();
       selected += expected;
     }
-    // The select answers the rows the scan does.
+    // The select answers the rows the scan does, or fails when the scan read a damaged field.
     where->mode = NOX_WHERE_EVALUATE;
-    EXPECT_EQ(Select("S", where.get())->RecordCount(), selected) << text;
+    NOX_RESULTSET* rs = nullptr;
+    EXPECT_EQ(NoxSelect(&db_, "S", where.get(), nullptr, &rs), damaged ? NOX_ERR_STORAGE : NOX_OK) << text;
+    if (rs) {
+      EXPECT_EQ(rs->RecordCount(), selected) << text;
+    }
+    NoxFreeResultSet(rs);
   }
 }
 
 TEST_P(NoxScanReadTest, SortsOrderByKeysReadOncePerRecordWithTiesAndNulls) {
   const char* const orders[] = {"Name", "Name desc, Amount", "Memo, Note desc, K", "Amount desc, Day, Name"};
+  // The first four rows are damaged: a sort that reads their damaged fields fails, and the sorts
+  // are looked at over the others.
+  WherePtr sound = Where("S", "K > 4");
   for (const char* text : orders) {
     SortPtr sort = Sort("S", text);
     ASSERT_TRUE(sort) << text;
-    ResultSetPtr rs = Select("S", nullptr, sort.get());
+    NOX_RESULTSET* damaged = nullptr;
+    EXPECT_EQ(NoxSelect(&db_, "S", nullptr, sort.get(), &damaged), NOX_ERR_STORAGE) << text;
+    EXPECT_EQ(damaged, nullptr) << text;
+    ResultSetPtr rs = Select("S", sound.get(), sort.get());
     std::vector<std::uint16_t> got = RowIDs(*rs);
-    ASSERT_EQ(got.size(), rows_.size()) << text;
+    ASSERT_EQ(got.size(), rows_.size() - 4) << text;
     // Each neighbour pair in order by the engine's own comparison, key by key.
     for (std::size_t i = 1; i < got.size(); ++i) {
       for (std::uint16_t k = 0; k < sort->count; ++k) {
@@ -188,7 +203,7 @@ TEST_P(NoxScanReadTest, SortsOrderByKeysReadOncePerRecordWithTiesAndNulls) {
       }
     }
     std::sort(got.begin(), got.end());
-    std::vector<std::uint16_t> all = rows_;
+    std::vector<std::uint16_t> all(rows_.begin() + 4, rows_.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(got, all) << text;
   }
@@ -211,6 +226,118 @@ TEST_P(NoxScanReadTest, GetterTextsBorrowedFromTheRecordCopyNeverReachTheCaller)
   EXPECT_STREQ(name.v.text, "fig");
   EXPECT_EQ(name.length, 3);
   FreeValueText(&name);
+}
+
+// Every single-bit flip of the table directory's entries and of the text slots of a table's rows:
+// the table read whole, by a where clause over its texts and sorted by them, either answers its
+// true rows or fails with 1390. Damage is never read as a null or as another text.
+class NoxDamageSweepTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    Create("Other", {{"ID", NOX_INT16, 0, 1}});
+    Create("D", {{"K", NOX_INT32, 0, 1}, {"Name", NOX_CHAR, 8}, {"Note", NOX_VARCHAR}, {"Memo", NOX_VARCHAR}});
+    const char* notes[] = {"abc", "a longer note", "", "x"};
+    const char* memos[] = {"odd", "even", "tart", nullptr};
+    for (int k = 0; k < 4; ++k) {
+      Values row{Fld32(0, k + 1), FldText(1, NOX_CHAR, "pear")};
+      row.push_back(FldText(2, NOX_VARCHAR, notes[k]));
+      row.push_back(memos[k] ? FldText(3, NOX_VARCHAR, memos[k]) : FldNull(3));
+      ASSERT_EQ(Insert("D", row), NOX_OK) << db_.errorText;
+    }
+    truth_ = Read(nullptr, nullptr);
+    ASSERT_EQ(truth_.code, NOX_OK) << db_.errorText;
+    ASSERT_EQ(truth_.rows.size(), 4u);
+  }
+
+  struct Answer {
+    NOX_ERR code = NOX_OK;
+    std::vector<std::string> rows;  // value texts joined by "|"
+  };
+  // Table D read through a result set and its getters, as a statement reads it.
+  Answer Read(const char* where, const char* order) {
+    Answer answer;
+    NOX_WHERE* clause = nullptr;
+    NOX_SORTLIST* sort = nullptr;
+    NOX_RESULTSET* rs = nullptr;
+    answer.code = where ? NoxParseWhereClause(&db_, "D", where, &clause) : NOX_OK;
+    if (answer.code == NOX_OK && order) answer.code = NoxParseSortClause(&db_, "D", order, &sort);
+    if (answer.code == NOX_OK) answer.code = NoxSelect(&db_, "D", clause, sort, &rs);
+    for (std::uint16_t i = 0; answer.code == NOX_OK && i < rs->RecordCount(); ++i) {
+      if (i > 0) answer.code = NoxMoveCursor(rs, 1);
+      std::string row;
+      for (std::uint16_t f = 0; answer.code == NOX_OK && f < 4; ++f) {
+        NOX_VALUE value{};
+        answer.code = NoxGetValue(rs, f, &value);
+        const char* text = answer.code == NOX_OK ? NoxGetValueText(rs, f) : nullptr;
+        row += (f ? "|" : "") + std::string(text ? text : "");
+        FreeValueText(&value);
+      }
+      answer.rows.push_back(row);
+    }
+    NoxFreeResultSet(rs);
+    NoxFreeSortClause(sort);
+    NoxFreeWhereClause(clause);
+    return answer;
+  }
+
+  // Flips each bit of bytes [from, to) of the record of `rowID` in turn and reads the table each
+  // time; answers what was read wrongly.
+  std::vector<std::string> Sweep(std::uint16_t rowID, std::size_t from, std::size_t to, const std::string& what) {
+    std::vector<std::string> wrong;
+    const Bytes good = RowBytes(rowID);
+    const struct {
+      const char* where;
+      const char* order;
+    } reads[] = {{nullptr, nullptr}, {"Note like 'o' or Memo = 'odd'", nullptr}, {nullptr, "Memo desc, Note"}};
+    std::vector<Answer> expected;
+    for (const auto& r : reads) expected.push_back(Read(r.where, r.order));
+    for (std::size_t at = from; at < to && at < good.size(); ++at) {
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes damaged = good;
+        damaged[at] ^= static_cast<std::uint8_t>(1u << bit);
+        WriteRow(rowID, 0, damaged);
+        for (std::size_t r = 0; r < std::size(reads); ++r) {
+          const Answer got = Read(reads[r].where, reads[r].order);
+          if (got.code == NOX_ERR_STORAGE || (got.code == NOX_OK && got.rows == expected[r].rows)) continue;
+          wrong.push_back(what + " byte " + std::to_string(at) + " bit " + std::to_string(bit) +
+                          " read " + std::to_string(r) + ": code " + std::to_string(got.code) +
+                          (got.rows.empty() ? "" : ", first row " + got.rows[0]));
+        }
+        WriteRow(rowID, 0, good);
+      }
+    }
+    return wrong;
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+
+  Answer truth_;
+};
+TV_SCHEMA_TEST_SUITE(NoxDamageSweepTest);
+
+TEST_P(NoxDamageSweepTest, DamagedTextSlotsAreNeverReadAsValues) {
+  DescPtr desc = Describe("D");
+  std::vector<std::string> wrong;
+  for (std::uint16_t row : RowIDs(*Select("D", nullptr))) {
+    for (int field : {2, 3}) {
+      const std::size_t slot = 2 + desc->fields[field].RecordOffset();
+      const std::vector<std::string> found = Sweep(row, slot, slot + 4, "row " + std::to_string(row));
+      wrong.insert(wrong.end(), found.begin(), found.end());
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+TEST_P(NoxDamageSweepTest, DamagedDirectoryEntriesAreNeverReadAsTheTable) {
+  const Bytes record1 = RowBytes(1);
+  const std::size_t directory = 2 + U16(record1, 2 + NOX_DBHEADER::kDirectoryOffset);
+  const std::vector<std::string> wrong = Sweep(1, directory, record1.size(), "directory");
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
 }
 
 }  // namespace

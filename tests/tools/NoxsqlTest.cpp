@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/NoxClasses.h"
@@ -254,6 +256,46 @@ TEST_F(NoxsqlTest, EveryFailureCarriesItsSentence) {
             "ERR 4000: Condition too long: at most 255 operators, 255 field uses and 255 values (128 comparisons "
             "joined by 'and' or 'or')!\n");
   EXPECT_EQ(outcome.status, 1);
+}
+
+// An answer that cannot be written ends the shell with a message and status 1: after a full
+// output the statement whose answer was lost stays applied and no later line runs; with an output,
+// input or error stream closed nothing runs, and the database file never takes the stream's place.
+TEST_F(NoxsqlTest, AnAnswerThatCannotBeWrittenEndsTheShellWithAMessage) {
+  ASSERT_EQ(RunOn("w.db", false, "create table T (ID uint16 not null, primary key(ID))\n").output, "OK\n");
+  struct Case {
+    const char* what;
+    const char* redirections;
+    const char* message;
+    const char* rowsAfter;
+  };
+  const Case cases[] = {
+      {"full output", "> /dev/full", "noxsql: cannot write the answer to standard output: No space left on device\n",
+       "1\n"},
+      {"closed output", ">&-", "noxsql: standard input, output and error must be open\n", ""},
+      {"closed input", "<&- > /dev/null", "noxsql: standard input, output and error must be open\n", ""},
+      {"closed error", "> /dev/null 2>&-", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunOn("w.db", false, ".delete T\n").output, "OK\n");
+    const std::string input = dir_.file("lost.sql");
+    std::ofstream(input) << "insert into T values (1)\ninsert into T values (2)\n";
+    const std::string errors = dir_.file("errors.txt");
+    std::remove(errors.c_str());
+    // The error file is named first, so that closing standard error afterwards leaves it empty.
+    const std::string command = std::string("'") + TV_NOXSQL_PATH + "' '" + dir_.file("w.db") + "' < '" + input +
+                                "' 3> '" + errors + "' 2>&3 " + c.redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(errors);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, c.message);
+    const Outcome after = RunOn("w.db", false, ".select T\n");
+    EXPECT_EQ(after.output, c.rowsAfter);
+    EXPECT_EQ(after.status, 0);
+  }
 }
 
 TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {
