@@ -482,6 +482,17 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
   return static_cast<DWORD>(position & 0xFFFFFFFFu);
 }
 
+BOOL FlushFileBuffers(HANDLE file) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  int rc;
+  do {
+    rc = fsync(object->fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+}
+
 BOOL SetEndOfFile(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;

@@ -73,6 +73,9 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// Returns once the file's bytes written so far are on the disk (ERROR_WRITE_FAULT when they
+// cannot be put there); a file opened without write access is refused (ERROR_ACCESS_DENIED).
+BOOL FlushFileBuffers(HANDLE file);
 // What tells an open file from every other on the machine: its volume and its index there (the
 // same for every name the file has had, different for a file put in its place).
 struct BY_HANDLE_FILE_INFORMATION {
