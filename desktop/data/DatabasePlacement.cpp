@@ -13,7 +13,6 @@ constexpr char kHeader[] = "Trimvantage placement 1";
 constexpr char kEndLine[] = "end";
 constexpr char kAsideWord[] = "aside";
 constexpr char kNewWord[] = "new";
-constexpr char kTemporarySuffix[] = ".tmp";
 // Far more than any folder's databases take; a longer file is no record.
 constexpr DWORD kLargestRecord = 1 << 20;
 constexpr std::size_t kLongestName = 255;
@@ -103,7 +102,7 @@ std::string SystemText(const std::string& what) { return what + ": " + win::Erro
 // so that it is whole before the first database moves, or not there.
 bool WriteRecord(const std::string& folder, const std::vector<Entry>& entries, std::string* error) {
   const std::string path = RecordPath(folder);
-  const std::string temporary = path + kTemporarySuffix;
+  const std::string temporary = path + kPartialSuffix;
   const std::string text = RecordText(entries);
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -258,6 +257,7 @@ std::vector<std::string> FilesEndingIn(const std::string& folder, const std::str
 
 Placement PlaceBuiltDatabases(const std::string& folder, const std::vector<std::string>& names,
                               std::vector<std::string>* failures) {
+  if (names.empty()) return Placement::kPlaced;
   std::vector<Entry> entries;
   for (const std::string& name : names) {
     const std::string live = InFolder(folder, name);
@@ -302,9 +302,16 @@ bool RecoverPlacement(const std::string& folder, std::string* error) {
     // A run stopped before its placement began moved no database; what it built, and a record
     // it had not yet renamed into place, are only copies. Their removal failing leaves files that
     // the next import writes over.
-    (void)DeleteFileA((path + kTemporarySuffix).c_str());
+    (void)DeleteFileA((path + kPartialSuffix).c_str());
     for (const std::string& name : FilesEndingIn(folder, kBuildingSuffix)) {
       (void)NoxDeleteDatabaseFile(InFolder(folder, name).c_str());
+    }
+    // A build stopped as the engine renamed it into place leaves it under the engine's own
+    // temporary name beside the built one's.
+    for (const std::string& name : FilesEndingIn(folder, kPartialSuffix)) {
+      if (name.find(std::string(kBuildingSuffix) + ".") != std::string::npos) {
+        (void)DeleteFileA(InFolder(folder, name).c_str());
+      }
     }
     return true;
   }

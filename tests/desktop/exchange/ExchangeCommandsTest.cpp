@@ -126,11 +126,13 @@ class ExchangeCommandsTest : public ExchangeTest {
     ASSERT_EQ(db.SetStamp(stamp), NOX_OK) << db.GetErrorText();
     ASSERT_EQ(db.Close(), NOX_OK);
   }
-  // The files of the data folder that an import's placement makes and removes again.
+  // The files of the data folder that an import makes and removes again: its built databases
+  // (and the engine's temporary names of them), the live ones set aside, its record.
   static std::vector<std::string> PlacementLeftovers() {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(Native(kData))) {
       const std::string name = entry.path().filename().string();
+      if (name.find(".importing.") != std::string::npos) left.push_back(name);
       for (const std::string mark : {".importing", ".before-import", "Import.placement", "Import.placement.tmp"}) {
         if (name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0) {
           left.push_back(name);
