@@ -272,46 +272,114 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
 }
 
+// An import of the user database and two plans' daily databases, which replace live ones, and of
+// one the data folder lacks; the live ones carry a stamp the imported ones do not. Each run starts
+// from the same data folder.
+class StoppedImportTest : public ExchangeCommandsTest {
+ protected:
+  static constexpr std::uint32_t kOld = 1111;
+  static constexpr std::uint32_t kNew = 7777;
+  static constexpr const char* kReplaced[] = {"UserDB.wde", "DailyDB1.wde", "DailyDB2.wde"};
+
+  void SetUp() override {
+    ExchangeCommandsTest::SetUp();
+    SeedTwoPlans();
+    ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+    CloseAll();
+    for (const char* name : {"FoodDB.mdb", "ExerDB.mdb", "DailyDB0.mdb"}) {
+      std::filesystem::remove(Native(Win(kChosen, name)));
+    }
+    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "Extras.mdb")));
+    for (const char* name : kReplaced) SetStampOf(Win(kData, name), kOld);
+    std::filesystem::copy(Native(kData), Native("C:\\Saved"));
+  }
+  static ExchangeOutcome Import() { return ImportDatabases(theDataManager, kChosen, kNew, [](int) {}); }
+  // Whether the data folder holds the imported databases; a failure when it holds a mix, lacks a
+  // database, or keeps a file of the import.
+  bool ExpectAllOldOrAllNew() {
+    const bool imported = Exists(Win(kData, "Extras.wde"));
+    for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), imported ? kNew : kOld) << name;
+    for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) EXPECT_TRUE(Exists(Win(kData, name))) << name;
+    EXPECT_EQ(PlacementLeftovers(), std::vector<std::string>{});
+    return imported;
+  }
+  static void PutBack() {
+    std::filesystem::remove_all(Native(kData));
+    std::filesystem::copy(Native("C:\\Saved"), Native(kData));
+  }
+};
+
 // An import stopped at any of its renames, the placement's own among them, as a kill stops it:
 // the next open of the data layer finds the databases all as before or all as imported, none
 // missing, and none of the placement's files left.
-TEST_F(ExchangeCommandsTest, AnImportStoppedAtAnyRenameIsFinishedOrUndoneAtTheNextOpen) {
-  SeedTwoPlans();
-  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
-  CloseAll();
-  // The user database and two plans' daily databases, and one the data folder lacks; the live
-  // ones carry a stamp the imported ones do not.
-  for (const char* name : {"FoodDB.mdb", "ExerDB.mdb", "DailyDB0.mdb"}) std::filesystem::remove(Native(Win(kChosen, name)));
-  std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "Extras.mdb")));
-  const char* const replaced[] = {"UserDB.wde", "DailyDB1.wde", "DailyDB2.wde"};
-  constexpr std::uint32_t kOld = 1111;
-  constexpr std::uint32_t kNew = 7777;
-  for (const char* name : replaced) SetStampOf(Win(kData, name), kOld);
-  std::filesystem::copy(Native(kData), Native("C:\\Saved"));
-
+TEST_F(StoppedImportTest, AnImportKilledAtAnyRenameIsFinishedOrUndoneAtTheNextOpen) {
   bool sawOld = false;
   for (unsigned nth = 1;; ++nth) {
-    SCOPED_TRACE("stopped at rename " + std::to_string(nth));
-    const Cut cut = RunCutAtRename(nth, [] { (void)ImportDatabases(theDataManager, kChosen, kNew, [](int) {}); });
+    SCOPED_TRACE("killed at rename " + std::to_string(nth));
+    const Cut cut = RunCutAtRename(nth, [] { (void)Import(); });
     if (cut == Cut::kNotPossible) {
       GTEST_SKIP() << "this system cannot stop a process at its renames";
     }
     ASSERT_NE(cut, Cut::kCrashed);
     ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
     CloseAll();
-    const bool imported = Exists(Win(kData, "Extras.wde"));
-    for (const char* name : replaced) EXPECT_EQ(StampOf(Win(kData, name)), imported ? kNew : kOld) << name;
-    for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) EXPECT_TRUE(Exists(Win(kData, name))) << name;
-    EXPECT_EQ(PlacementLeftovers(), std::vector<std::string>{});
+    const bool imported = ExpectAllOldOrAllNew();
     if (HasFailure() || cut == Cut::kRanToEnd) {
       EXPECT_TRUE(imported);
       break;
     }
     sawOld = sawOld || !imported;
-    std::filesystem::remove_all(Native(kData));
-    std::filesystem::copy(Native("C:\\Saved"), Native(kData));
+    PutBack();
   }
   EXPECT_TRUE(sawOld);
+}
+
+// Each rename or removal of an import failing in turn, alone or with every later one (as a disk
+// that went away fails them), the placement's and its undoing's among them: an import that says
+// it succeeded got past the step with every database imported; one that failed says which step
+// and why, and it or the next open leaves the databases all as before or all as imported.
+// (The engine's own journal, which a failed removal leaves beside a name, is the engine's to
+// discard.)
+TEST_F(StoppedImportTest, EachFailedRenameOrRemovalIsReportedAndLosesNothing) {
+  const std::string denied = win::ErrorSentence(ERROR_ACCESS_DENIED);
+  for (const win::FileFault fault : {win::FileFault::kFail, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(fault == win::FileFault::kStop ? "failing from" : "failed at") + " step " +
+                   std::to_string(nth));
+      win::ArmFileStepFault(win::kRenameStep | win::kDeleteStep, nth, fault);
+      const ExchangeOutcome outcome = Import();
+      const bool faulted = win::FileFaultGiven();
+      win::DisarmFileFault();
+      for (const auto& entry : std::filesystem::directory_iterator(Native(kData))) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) std::filesystem::remove(entry.path());
+      }
+      if (!faulted || outcome.succeeded) {
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_TRUE(ExpectAllOldOrAllNew());
+        if (HasFailure()) break;
+        PutBack();
+        if (!faulted) break;
+        continue;
+      }
+      // The placement's own steps say the system's reason; the engine's creation says its own.
+      EXPECT_TRUE(outcome.message.find(denied) != std::string::npos ||
+                  outcome.message.find("the database could not be made") != std::string::npos)
+          << outcome.message;
+      const bool leftAsTheyWere = outcome.message.find("databases were left as they were") != std::string::npos;
+      const bool putBackAtStart = outcome.message.find("the next start of the program puts them back") != std::string::npos;
+      if (leftAsTheyWere) {
+        for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), kOld) << name;
+      }
+      ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
+      CloseAll();
+      const bool imported = ExpectAllOldOrAllNew();
+      EXPECT_NE(imported, leftAsTheyWere || putBackAtStart) << outcome.message;
+      if (HasFailure()) break;
+      PutBack();
+    }
+    if (HasFailure()) break;
+  }
 }
 
 // Two files that would be one database of the data folder: the second would be put in place over
