@@ -263,10 +263,10 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
   progress(5);
   // A placement an earlier run left half done is settled first: this one's would rest on it.
   std::string unsettled;
-  if (!RecoverPlacement(data.DataFolder, &unsettled)) return {false, unsettled};
+  if (!RecoverPlacement(data.DataFolder, &unsettled)) return {false, unsettled + "\n" + kRestartText};
   const std::vector<std::string> files = AccessFilesIn(folder);
   if (const std::vector<std::string> pairs = FilesOfOneDatabase(files); !pairs.empty()) {
-    return {false, Lines(kTwoFilesText, pairs, nullptr)};
+    return {false, Lines(kTwoFilesText, pairs, kRestartText)};
   }
 
   std::vector<std::string> failures;

@@ -382,6 +382,25 @@ TEST_F(StoppedImportTest, EachFailedRenameOrRemovalIsReportedAndLosesNothing) {
   }
 }
 
+// An import settles what an earlier stopped one left before it builds anything; a record it
+// cannot trust stops it, named, with nothing changed.
+TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne) {
+  std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
+  PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
+  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend");
+  const auto before = FolderSnapshot(Native(kData));
+  ExchangeOutcome outcome = Import();
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.message, StartsWith("The record of an interrupted import \"C:\\Data\\Import.placement\" cannot be "
+                                          "used: line 3 has no end."));
+  EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+
+  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  outcome = Import();
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  EXPECT_TRUE(ExpectAllOldOrAllNew());
+}
+
 // Two files that would be one database of the data folder: the second would be put in place over
 // the first, and the earlier database set aside by the first would be lost.
 TEST_F(ExchangeCommandsTest, FilesOfOneDatabaseInOtherLetterCaseAreRefusedBeforeAnythingIsBuilt) {
