@@ -220,7 +220,9 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
     if (CopyFileWhole(accessPath, target)) {
       copied.push_back(accessName);
     } else {
+      const bool inTheWay = GetLastError() == ERROR_FILE_EXISTS;
       failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText() +
+                         (inTheWay ? " (" + accessName + kPartialSuffix + " is in the way)" : "") +
                          (earlier ? " The earlier file of that name there was left as it was." : ""));
     }
   };

@@ -432,6 +432,8 @@ TEST_F(ExchangeCommandsTest, AnExportCopyThatFailsLeavesTheEarlierFileAndSaysWhi
     PutBytes(Win(kChosen, name), "an earlier export of " + name);
   }
   ASSERT_TRUE(exported.count("FoodDB.mdb"));
+  // A file of the user's under the name a copy is made beside its target: that copy fails.
+  PutBytes(Win(kChosen, "ExerDB.mdb.tmp"), "the user's own");
   // The disk fills after the food catalogue's copy, the first one.
   const unsigned foodWrites = static_cast<unsigned>((exported["FoodDB.mdb"].size() + 65535) / 65536);
   ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
@@ -459,7 +461,9 @@ TEST_F(ExchangeCommandsTest, AnExportCopyThatFailsLeavesTheEarlierFileAndSaysWhi
   EXPECT_TRUE(sawNew);
   EXPECT_TRUE(sawEarlier);
   EXPECT_THAT(outcome.message, HasSubstr("The earlier file of that name there was left as it was."));
-  EXPECT_EQ(FolderSnapshot(Native(kChosen)).size(), exported.size()) << "no partial copy stays";
+  EXPECT_THAT(outcome.message, HasSubstr("(ExerDB.mdb.tmp is in the way)"));
+  EXPECT_EQ(Bytes(Win(kChosen, "ExerDB.mdb.tmp")), "the user's own");
+  EXPECT_EQ(FolderSnapshot(Native(kChosen)).size(), exported.size() + 1) << "no partial copy stays";
 }
 
 // Each refused file names itself and its reason, and the data folder stays byte for byte as it
