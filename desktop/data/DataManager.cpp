@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
@@ -355,10 +356,19 @@ NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
 NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
   FailedDatabase.clear();
+  PlacementText.clear();
   const auto failed = [&](NOX_ERR err) {
     FailedDatabase = path;
     return err;
   };
+  // An import stopped while it put its databases in place left some old and some new, or one
+  // missing, which the opens below would take or create anew.
+  if (!RecoverPlacement(DataFolder, &PlacementText)) {
+    datalayer::LogText(PlacementText.c_str());
+    datalayer::SetErrorText(ErrorText, PlacementText.c_str());
+    FailedDatabase = std::string(DataFolder) + "\\" + kPlacementRecordName;
+    return NOX_ERR_OPEN_DB;
+  }
   // The plans' daily database files, which go with their plans, are in the data folder.
   UserDatabase.DataFolder = DataFolder;
   if (!BuildPath(path, sizeof path, kUserDatabaseName)) path[0] = '\0';

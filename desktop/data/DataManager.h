@@ -230,7 +230,10 @@ class CDataManager {
   CDataManager(const CDataManager&) = delete;
   CDataManager& operator=(const CDataManager&) = delete;
 
-  // Opens the user database, the daily database of CurrentPlan, the food and the exercise
+  // First finishes or undoes an import's placement of databases that a stopped run left in the
+  // data folder (desktop/data/DatabasePlacement.h); when that fails, answers 1320 with the whole
+  // sentence in PlacementText and the record's path in FailedDatabase, having opened nothing.
+  // Then opens the user database, the daily database of CurrentPlan, the food and the exercise
   // catalogues, in this order, creating the first two when missing; stops at the first failure
   // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText
   // and the path of the file that did not open in FailedDatabase.
@@ -264,6 +267,8 @@ class CDataManager {
   char ErrorText[kErrorTextSize] = {};
   char DataFolder[kDataFolderSize] = {};
   std::string FailedDatabase;
+  // Why OpenDatabases could not finish or undo an interrupted placement; empty otherwise.
+  std::string PlacementText;
 
  private:
   // "<DataFolder>\<name>.wde" into `path`; false when it would not fit.

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char kDatabaseType[] = "DATA";
-constexpr char kPartialExtension[] = ".tmp";
 
 [[nodiscard]] NOX_ERR Prepare(CNoxDatabase& db, const std::string& path, std::uint16_t byteOrder,
                               CNoxEnvironment* environment, std::uint32_t creator = kDataCreator) {
@@ -167,7 +166,7 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
     Note(error, EngineText("Cannot open", source.GetHandle() ? source.GetHandle()->path : "", err, source));
     return false;
   }
-  const std::string partial = targetPath + kPartialExtension;
+  const std::string partial = targetPath + kPartialSuffix;
   CNoxDatabase copy;
   err = Prepare(copy, partial, byteOrder, environment, creator);
   if (err == NOX_OK) err = source.CopyTo(&copy, true);

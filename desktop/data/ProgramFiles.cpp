@@ -129,6 +129,18 @@ bool FileExists(const std::string& path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+bool CopyFileWhole(const std::string& source, const std::string& target) {
+  const std::string partial = target + kPartialSuffix;
+  if (!CopyFileA(source.c_str(), partial.c_str(), TRUE)) return false;
+  if (MoveFileExA(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD code = GetLastError();
+  // The rename's error is the one the caller reports; a partial copy that stays is only a
+  // stray file beside the target, which the caller's next copy refuses to write over.
+  (void)DeleteFileA(partial.c_str());
+  SetLastError(code);
+  return false;
+}
+
 std::vector<std::string> DatabaseFileSet(const char* dataFolder) {
   std::vector<std::string> files;
   for (const char* name : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {

@@ -55,6 +55,13 @@ const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name);
 std::string DatabaseFilePath(const char* folder, const std::string& name);
 // Whether a file is at `path`, held by another open or not.
 bool FileExists(const std::string& path);
+// What a file written beside its target is named until it is renamed over it.
+inline constexpr char kPartialSuffix[] = ".tmp";
+// Copies the file at `source` to `target` whole or not at all: the copy is written as
+// "<target>.tmp" and renamed over the target once complete, so that a failure leaves a file of
+// the target's name as it was. A file already named "<target>.tmp" is never written over (the
+// copy then fails with ERROR_FILE_EXISTS). False with the system's error (GetLastError).
+[[nodiscard]] bool CopyFileWhole(const std::string& source, const std::string& target);
 // The names (with extension, without folder) of every database file in the data folder, in the
 // order a backup copies them: the food, exercise and user databases, then each daily database
 // file found there. The three named ones are listed whether or not they exist.

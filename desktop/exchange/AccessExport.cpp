@@ -266,6 +266,7 @@ bool ExportToAccess(CNoxDatabase& database, ExchangeFailures* failures) {
       continue;
     }
     const TableDescPtr desc(loaded);
+    // Both leave each failure in *failures, which decides the answer below.
     (void)CopyRowsToAccess(connection, rows, *desc, failures);
   }
   if (!ended) (void)DropUnmatchedTables(connection, accessTables.names, failures);

@@ -64,7 +64,7 @@ long StoredRows(CNoxDatabase& db, const std::string& table) {
   NOX_TBLDESC* desc = nullptr;
   if (NoxDescribeTable(db.GetHandle(), table.c_str(), &desc) != NOX_OK || !desc) return -1;
   const long count = desc->RecordCount();
-  (void)NoxFreeTableDesc(desc);
+  (void)NoxFreeTableDesc(desc);  // only gives memory back; the count is already read
   return count;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
@@ -26,17 +27,20 @@ constexpr char kExportFailedText[] =
 constexpr char kImportFailedText[] =
     "The import did not complete, and the program's databases were left as they were. These parts could not be "
     "imported:";
-constexpr char kReplaceFailedText[] =
-    "The Access files were imported, but these databases of the program could not be replaced by them:";
+constexpr char kPlacementLeftText[] =
+    "The import did not complete, and the program's databases could not all be put back yet; the next start of the "
+    "program puts them back as they were. These steps failed:";
 constexpr char kKeysFailedText[] =
-    "The Access files were imported, but these databases could not be finished (keys or sync stamp):";
+    "The Access files were imported and put in place, but these steps failed (keys, sync stamp, or the removal of "
+    "an earlier database):";
+constexpr char kTwoFilesText[] =
+    "The import did not start: these files of the chosen folder would be one database of the program. Keep one of "
+    "each, then import again:";
+constexpr char kExportedHereText[] = "These files in the chosen folder are from this export:";
+constexpr char kNoneExportedText[] = "No file in the chosen folder is from this export.";
 constexpr char kRestartText[] = "Please restart this program.";
 constexpr char kDatabaseType[] = "DATA";
 constexpr char kAccessExtension[] = ".mdb";
-// The name a database is built under during an import, beside the live one.
-constexpr char kImportingSuffix[] = ".importing";
-// The name a live database steps aside to while the imported ones are put in place.
-constexpr char kBeforeImportSuffix[] = ".before-import";
 
 struct KeyRule {
   const char* table;
@@ -122,12 +126,13 @@ std::vector<std::string> AccessFilesIn(const std::string& folder) {
   return names;
 }
 
-std::string LastErrorText() {
-  char text[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, text, sizeof text, nullptr);
-  std::string sentence = text;
-  while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
-  return sentence;
+std::string LastErrorText() { return win::ErrorSentence(GetLastError()); }
+
+// Removes a built database that will not be put in place; one that stays is a stray file, named in
+// the run's report, that the next import builds over.
+void RemoveBuilt(const std::string& path, std::vector<std::string>* failures) {
+  if (NoxDeleteDatabaseFile(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+  failures->push_back(path + ": it could not be removed: " + LastErrorText());
 }
 
 const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
@@ -147,29 +152,39 @@ const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
   return kDailyKeys;
 }
 
-// Sets the keys of the product tables of the database `name` (at `path`) and writes the stamp.
-bool FinishDatabase(CDataManager& data, const std::string& path, const std::string& name, std::uint32_t stamp,
+// Sets the keys of the product tables of the database `name` (at `path`) and writes the stamp;
+// each step that fails leaves its line in *failures.
+void FinishDatabase(CDataManager& data, const std::string& path, const std::string& name, std::uint32_t stamp,
                     std::vector<std::string>* failures) {
   CNoxDatabase db;
   if (db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK || db.Open() != NOX_OK) {
     failures->push_back(name + ": " + db.GetErrorText());
-    return false;
+    return;
   }
-  bool whole = true;
   std::size_t count = 0;
   const KeyRule* rules = KeyRulesOf(name, &count);
   for (std::size_t i = 0; i < count; ++i) {
     if (NoxSetTableKeyByNames(db.GetHandle(), rules[i].table, rules[i].keys) != NOX_OK) {
       failures->push_back(name + ", table " + rules[i].table + ": " + db.GetErrorText());
-      whole = false;
     }
   }
-  if (db.SetStamp(stamp) != NOX_OK) {
-    failures->push_back(name + ": " + db.GetErrorText());
-    whole = false;
+  if (db.SetStamp(stamp) != NOX_OK) failures->push_back(name + ": " + db.GetErrorText());
+  if (db.Close() != NOX_OK) failures->push_back(name + ": " + db.GetErrorText());
+}
+
+// The pairs of Access files that would become one database of the data folder, whose names
+// differ only in letter case there as they do on the system the files come from.
+std::vector<std::string> FilesOfOneDatabase(const std::vector<std::string>& files) {
+  std::vector<std::string> pairs;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = DatabaseNameOf(files[i].substr(0, files[i].size() - 4));
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (strcasecmp(name.c_str(), DatabaseNameOf(files[j].substr(0, files[j].size() - 4)).c_str()) == 0) {
+        pairs.push_back(files[i] + " and " + files[j]);
+      }
+    }
   }
-  db.Close();
-  return whole;
+  return pairs;
 }
 
 }  // namespace
@@ -188,8 +203,10 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
   progress(15);
   std::vector<std::string> failures;
   std::vector<std::string> written;  // the Access files this export wrote into the data folder
+  std::vector<std::string> copied;   // the files of the chosen folder that are from this export
 
-  // Exports one database and copies its Access file to the chosen folder.
+  // Exports one database and copies its Access file to the chosen folder, beside an earlier
+  // export of it there, which it replaces only once the copy is whole.
   auto exportOne = [&](CNoxDatabase& database, const std::string& name) {
     const std::string accessName = WithExtension(name, kAccessExtension);
     const std::string accessPath = InFolder(data.DataFolder, accessName);
@@ -198,8 +215,15 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
     if (!datalayer::FileIsMissing(accessPath.c_str())) written.push_back(accessPath);
     for (const std::string& line : exported) failures.push_back(name + ": " + line);
     if (!whole) return;
-    if (!CopyFileA(accessPath.c_str(), InFolder(folder, accessName).c_str(), FALSE)) {
-      failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText());
+    const std::string target = InFolder(folder, accessName);
+    const bool earlier = FileExists(target);
+    if (CopyFileWhole(accessPath, target)) {
+      copied.push_back(accessName);
+    } else {
+      const bool inTheWay = GetLastError() == ERROR_FILE_EXISTS;
+      failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText() +
+                         (inTheWay ? " (" + accessName + kPartialSuffix + " is in the way)" : "") +
+                         (earlier ? " The earlier file of that name there was left as it was." : ""));
     }
   };
 
@@ -230,26 +254,33 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
     }
   }
   if (failures.empty()) return {true, kExportDoneText};
-  return {false, Lines(kExportFailedText, failures, kRestartText)};
+  std::string message = Lines(kExportFailedText, failures, nullptr) + "\n";
+  message += copied.empty() ? kNoneExportedText : Lines(kExportedHereText, copied, nullptr);
+  return {false, message + "\n" + kRestartText};
 }
 
 ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, std::uint32_t stamp,
                                 const ExchangeProgress& progress) {
   CloseDatabases(data);
   progress(5);
+  // A placement an earlier run left half done is settled first: this one's would rest on it.
+  std::string unsettled;
+  if (!RecoverPlacement(data.DataFolder, &unsettled)) return {false, unsettled + "\n" + kRestartText};
+  const std::vector<std::string> files = AccessFilesIn(folder);
+  if (const std::vector<std::string> pairs = FilesOfOneDatabase(files); !pairs.empty()) {
+    return {false, Lines(kTwoFilesText, pairs, kRestartText)};
+  }
+
   std::vector<std::string> failures;
   struct Built {
     std::string name;      // the database's file name
     std::string building;  // where it was built
-    std::string live;      // the database it replaces
-    std::string before;    // where the live one waits while the new ones are put in place
   };
   std::vector<Built> built;
   int position = 5;
-  for (const std::string& file : AccessFilesIn(folder)) {
+  for (const std::string& file : files) {
     const std::string name = DatabaseNameOf(file.substr(0, file.size() - 4)) + kDatabaseExtension;
-    const std::string live = InFolder(data.DataFolder, name);
-    Built b{name, live + kImportingSuffix, live, live + kBeforeImportSuffix};
+    Built b{name, InFolder(data.DataFolder, name) + kBuildingSuffix};
     ExchangeFailures imported;
     if (!ImportFromAccess(InFolder(folder, file), b.building, DatabaseCreationSizes(name), &data.Environment,
                           &imported) &&
@@ -265,57 +296,30 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
   // product table or holding rows its keys refuse is refused before anything is replaced.
   if (failures.empty()) {
     for (const Built& b : built) {
-      if (IsProductDatabaseName(b.name)) (void)FinishDatabase(data, b.building, b.name, stamp, &failures);
+      if (IsProductDatabaseName(b.name)) FinishDatabase(data, b.building, b.name, stamp, &failures);
     }
   }
   if (!failures.empty()) {
-    for (const Built& b : built) (void)NoxDeleteDatabaseFile(b.building.c_str());
+    for (const Built& b : built) RemoveBuilt(b.building, &failures);
     return {false, Lines(kImportFailedText, failures, kRestartText)};
   }
 
-  // All or none: the live databases step aside first, and come back when any new one cannot go in.
-  std::size_t placed = 0;
-  std::vector<bool> setAside(built.size(), false);
-  for (; placed < built.size(); ++placed) {
-    const Built& b = built[placed];
-    if (FileExists(b.live)) {
-      if (!NoxReplaceDatabaseFile(b.live.c_str(), b.before.c_str())) {
-        failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
-        break;
-      }
-      setAside[placed] = true;
-    }
-    if (!NoxReplaceDatabaseFile(b.building.c_str(), b.live.c_str())) {
-      failures.push_back(b.live + ": it could not be replaced: " + LastErrorText());
-      if (setAside[placed]) (void)NoxReplaceDatabaseFile(b.before.c_str(), b.live.c_str());
+  std::vector<std::string> names;
+  for (const Built& b : built) names.push_back(b.name);
+  switch (PlaceBuiltDatabases(data.DataFolder, names, &failures)) {
+    case Placement::kPlaced:
       break;
-    }
-  }
-  if (!failures.empty()) {
-    bool restored = true;
-    for (std::size_t i = placed; i-- > 0;) {
-      const Built& b = built[i];
-      if (setAside[i]) {
-        if (!NoxReplaceDatabaseFile(b.before.c_str(), b.live.c_str())) {
-          failures.push_back(b.live + ": it could not be put back; the earlier database is " + b.before + ": " +
-                             LastErrorText());
-          restored = false;
-        }
-      } else {
-        (void)NoxDeleteDatabaseFile(b.live.c_str());
-      }
-    }
-    for (const Built& b : built) (void)NoxDeleteDatabaseFile(b.building.c_str());
-    return {false, Lines(restored ? kImportFailedText : kReplaceFailedText, failures, kRestartText)};
-  }
-  for (std::size_t i = 0; i < built.size(); ++i) {
-    if (setAside[i]) (void)NoxDeleteDatabaseFile(built[i].before.c_str());
+    case Placement::kUndone:
+      for (const Built& b : built) RemoveBuilt(b.building, &failures);
+      return {false, Lines(kImportFailedText, failures, kRestartText)};
+    case Placement::kLeft:
+      return {false, Lines(kPlacementLeftText, failures, kRestartText)};
   }
 
   for (const std::string& name : DatabaseFileSet(data.DataFolder)) {
     const bool imported =
         std::any_of(built.begin(), built.end(), [&name](const Built& b) { return b.name == name; });
-    if (!imported) (void)FinishDatabase(data, InFolder(data.DataFolder, name), name, stamp, &failures);
+    if (!imported) FinishDatabase(data, InFolder(data.DataFolder, name), name, stamp, &failures);
   }
   if (!failures.empty()) return {false, Lines(kKeysFailedText, failures, kRestartText)};
   return {true, kImportDoneText};

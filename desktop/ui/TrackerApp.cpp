@@ -57,6 +57,10 @@ BOOL CTrackerApp::InitInstance() {
   // A database that does not open is said at once: the program could only show it as empty.
   if (theDataManager.OpenDatabases() != 0) {  // an engine code; 0 is success
     CoUninitialize();
+    if (!theDataManager.PlacementText.empty()) {
+      MessageBoxA(nullptr, theDataManager.PlacementText.c_str(), "Error!", MB_OK | MB_ICONEXCLAMATION);
+      ExitProcess(1);
+    }
     EndOnUnreadableDatabase(theDataManager.FailedDatabase);
   }
 

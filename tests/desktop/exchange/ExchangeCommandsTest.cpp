@@ -13,7 +13,9 @@
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
+#include "platform/win/WinFile.h"
 #include "tests/platform/ado/jet/JetSpoil.h"
+#include "tests/support/CutAtRename.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {
@@ -108,6 +110,36 @@ class ExchangeCommandsTest : public ExchangeTest {
     std::map<std::string, std::size_t> counts;
     for (const std::string& table : Tables(path)) counts[table] = Rows(path, table).size() - 1;
     return counts;
+  }
+
+  std::uint32_t StampOf(const std::string& path) {
+    CNoxDatabase db;
+    std::uint32_t stamp = 0;
+    EXPECT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+    EXPECT_EQ(db.GetStamp(&stamp), NOX_OK) << path;
+    return stamp;
+  }
+  void SetStampOf(const std::string& path, std::uint32_t stamp) {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << db.GetErrorText();
+    ASSERT_EQ(db.SetStamp(stamp), NOX_OK) << db.GetErrorText();
+    ASSERT_EQ(db.Close(), NOX_OK);
+  }
+  // The files of the data folder that an import makes and removes again: its built databases
+  // (and the engine's temporary names of them), the live ones set aside, its record.
+  static std::vector<std::string> PlacementLeftovers() {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Native(kData))) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".importing.") != std::string::npos) left.push_back(name);
+      for (const std::string mark : {".importing", ".before-import", "Import.placement", "Import.placement.tmp"}) {
+        if (name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0) {
+          left.push_back(name);
+        }
+      }
+    }
+    return left;
   }
 
   static std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -238,6 +270,200 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
     EXPECT_EQ(stamp, 4242u) << name;
   }
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
+}
+
+// An import of the user database and two plans' daily databases, which replace live ones, and of
+// one the data folder lacks; the live ones carry a stamp the imported ones do not. Each run starts
+// from the same data folder.
+class StoppedImportTest : public ExchangeCommandsTest {
+ protected:
+  static constexpr std::uint32_t kOld = 1111;
+  static constexpr std::uint32_t kNew = 7777;
+  static constexpr const char* kReplaced[] = {"UserDB.wde", "DailyDB1.wde", "DailyDB2.wde"};
+
+  void SetUp() override {
+    ExchangeCommandsTest::SetUp();
+    SeedTwoPlans();
+    ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+    CloseAll();
+    for (const char* name : {"FoodDB.mdb", "ExerDB.mdb", "DailyDB0.mdb"}) {
+      std::filesystem::remove(Native(Win(kChosen, name)));
+    }
+    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "Extras.mdb")));
+    for (const char* name : kReplaced) SetStampOf(Win(kData, name), kOld);
+    std::filesystem::copy(Native(kData), Native("C:\\Saved"));
+  }
+  static ExchangeOutcome Import() { return ImportDatabases(theDataManager, kChosen, kNew, [](int) {}); }
+  // Whether the data folder holds the imported databases; a failure when it holds a mix, lacks a
+  // database, or keeps a file of the import.
+  bool ExpectAllOldOrAllNew() {
+    const bool imported = Exists(Win(kData, "Extras.wde"));
+    for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), imported ? kNew : kOld) << name;
+    for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) EXPECT_TRUE(Exists(Win(kData, name))) << name;
+    EXPECT_EQ(PlacementLeftovers(), std::vector<std::string>{});
+    return imported;
+  }
+  static void PutBack() {
+    std::filesystem::remove_all(Native(kData));
+    std::filesystem::copy(Native("C:\\Saved"), Native(kData));
+  }
+};
+
+// An import stopped at any of its renames, the placement's own among them, as a kill stops it:
+// the next open of the data layer finds the databases all as before or all as imported, none
+// missing, and none of the placement's files left.
+TEST_F(StoppedImportTest, AnImportKilledAtAnyRenameIsFinishedOrUndoneAtTheNextOpen) {
+  bool sawOld = false;
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE("killed at rename " + std::to_string(nth));
+    const Cut cut = RunCutAtRename(nth, [] { (void)Import(); });
+    if (cut == Cut::kNotPossible) {
+      GTEST_SKIP() << "this system cannot stop a process at its renames";
+    }
+    ASSERT_NE(cut, Cut::kCrashed);
+    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
+    CloseAll();
+    const bool imported = ExpectAllOldOrAllNew();
+    if (HasFailure() || cut == Cut::kRanToEnd) {
+      EXPECT_TRUE(imported);
+      break;
+    }
+    sawOld = sawOld || !imported;
+    PutBack();
+  }
+  EXPECT_TRUE(sawOld);
+}
+
+// Each rename or removal of an import failing in turn, alone or with every later one (as a disk
+// that went away fails them), the placement's and its undoing's among them: an import that says
+// it succeeded got past the step with every database imported; one that failed says which step
+// and why, and it or the next open leaves the databases all as before or all as imported.
+// (The engine's own journal, which a failed removal leaves beside a name, is the engine's to
+// discard.)
+TEST_F(StoppedImportTest, EachFailedRenameOrRemovalIsReportedAndLosesNothing) {
+  const std::string denied = win::ErrorSentence(ERROR_ACCESS_DENIED);
+  for (const win::FileFault fault : {win::FileFault::kFail, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(fault == win::FileFault::kStop ? "failing from" : "failed at") + " step " +
+                   std::to_string(nth));
+      win::ArmFileStepFault(win::kRenameStep | win::kDeleteStep, nth, fault);
+      const ExchangeOutcome outcome = Import();
+      const bool faulted = win::FileFaultGiven();
+      win::DisarmFileFault();
+      for (const auto& entry : std::filesystem::directory_iterator(Native(kData))) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) std::filesystem::remove(entry.path());
+      }
+      if (!faulted || outcome.succeeded) {
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_TRUE(ExpectAllOldOrAllNew());
+        if (HasFailure()) break;
+        PutBack();
+        if (!faulted) break;
+        continue;
+      }
+      // The placement's own steps say the system's reason; the engine's creation says its own.
+      EXPECT_TRUE(outcome.message.find(denied) != std::string::npos ||
+                  outcome.message.find("the database could not be made") != std::string::npos)
+          << outcome.message;
+      const bool leftAsTheyWere = outcome.message.find("databases were left as they were") != std::string::npos;
+      const bool putBackAtStart = outcome.message.find("the next start of the program puts them back") != std::string::npos;
+      if (leftAsTheyWere) {
+        for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), kOld) << name;
+      }
+      ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
+      CloseAll();
+      const bool imported = ExpectAllOldOrAllNew();
+      EXPECT_NE(imported, leftAsTheyWere || putBackAtStart) << outcome.message;
+      if (HasFailure()) break;
+      PutBack();
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// An import settles what an earlier stopped one left before it builds anything; a record it
+// cannot trust stops it, named, with nothing changed.
+TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne) {
+  std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
+  PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
+  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend");
+  const auto before = FolderSnapshot(Native(kData));
+  ExchangeOutcome outcome = Import();
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.message, StartsWith("The record of an interrupted import \"C:\\Data\\Import.placement\" cannot be "
+                                          "used: line 3 has no end."));
+  EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+
+  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  outcome = Import();
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  EXPECT_TRUE(ExpectAllOldOrAllNew());
+}
+
+// Two files that would be one database of the data folder: the second would be put in place over
+// the first, and the earlier database set aside by the first would be lost.
+TEST_F(ExchangeCommandsTest, FilesOfOneDatabaseInOtherLetterCaseAreRefusedBeforeAnythingIsBuilt) {
+  SeedTwoPlans();
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  CloseAll();
+  std::filesystem::copy_file(Native(Win(kChosen, "UserDB.mdb")), Native(Win(kChosen, "USERDB.MDB")));
+  std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "dailydb2.mdb")));
+  const auto before = FolderSnapshot(Native(kData));
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 99, record_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.message, StartsWith("The import did not start"));
+  for (const char* name : {"UserDB.mdb", "USERDB.MDB", "DailyDB2.mdb", "dailydb2.mdb"}) {
+    EXPECT_THAT(outcome.message, HasSubstr(name));
+  }
+  EXPECT_THAT(outcome.message, testing::Not(HasSubstr("DailyDB1")));
+  EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+}
+
+// A copy into the chosen folder that fails leaves the earlier file of its name there as it was,
+// and the message tells the files of this export from the earlier ones.
+TEST_F(ExchangeCommandsTest, AnExportCopyThatFailsLeavesTheEarlierFileAndSaysWhichFilesAreNew) {
+  SeedTwoPlans();
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  std::map<std::string, std::string> exported;
+  for (const auto& entry : std::filesystem::directory_iterator(Native(kChosen))) {
+    const std::string name = entry.path().filename().string();
+    exported[name] = Bytes(Win(kChosen, name));
+    PutBytes(Win(kChosen, name), "an earlier export of " + name);
+  }
+  ASSERT_TRUE(exported.count("FoodDB.mdb"));
+  // A file of the user's under the name a copy is made beside its target: that copy fails.
+  PutBytes(Win(kChosen, "ExerDB.mdb.tmp"), "the user's own");
+  // The disk fills after the food catalogue's copy, the first one.
+  const unsigned foodWrites = static_cast<unsigned>((exported["FoodDB.mdb"].size() + 65535) / 65536);
+  ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+  win::ArmFileFault(true, foodWrites + 1, win::FileFault::kStop);
+  const ExchangeOutcome outcome = ExportDatabases(theDataManager, kChosen, record_);
+  win::DisarmFileFault();
+  EXPECT_FALSE(outcome.succeeded);
+  const std::size_t at = outcome.message.find("are from this export:");
+  ASSERT_NE(at, std::string::npos) << outcome.message;
+  const std::string listing = outcome.message.substr(at);
+  bool sawNew = false;
+  bool sawEarlier = false;
+  for (const auto& [name, bytes] : exported) {
+    SCOPED_TRACE(name);
+    // An export's bytes differ from run to run; its length and its kind do not.
+    const std::string now = Bytes(Win(kChosen, name));
+    const bool fromThisExport = now != "an earlier export of " + name;
+    if (fromThisExport) {
+      EXPECT_EQ(now.size(), bytes.size());
+      EXPECT_EQ(now.substr(4, 15), "Standard Jet DB");
+    }
+    EXPECT_EQ(listing.find("\n" + name + "\n") != std::string::npos, fromThisExport);
+    (fromThisExport ? sawNew : sawEarlier) = true;
+  }
+  EXPECT_TRUE(sawNew);
+  EXPECT_TRUE(sawEarlier);
+  EXPECT_THAT(outcome.message, HasSubstr("The earlier file of that name there was left as it was."));
+  EXPECT_THAT(outcome.message, HasSubstr("(ExerDB.mdb.tmp is in the way)"));
+  EXPECT_EQ(Bytes(Win(kChosen, "ExerDB.mdb.tmp")), "the user's own");
+  EXPECT_EQ(FolderSnapshot(Native(kChosen)).size(), exported.size() + 1) << "no partial copy stays";
 }
 
 // Each refused file names itself and its reason, and the data folder stays byte for byte as it

@@ -1,0 +1,47 @@
+// Databases built beside the live ones of the data folder, put in their place all or none, across
+// a process stopped at any moment.
+//
+// A database "<name>" is built as "<name>.importing"; the live one, when there is one, steps
+// aside to "<name>.before-import" and the built one takes its name. Before the first rename a
+// record of the placement goes into the data folder (kPlacementRecordName, written under a
+// temporary name, flushed and renamed into place); it stays until every rename is done and every
+// set-aside file is gone, or until every rename is undone and every built file is gone. The next
+// open of the data folder reads it and finishes the placement when every built database already
+// has its name, else undoes it: every database is then all old or all new, and none is missing.
+//
+// The record is plain text, one item a line, each line ended by LF (0x0A):
+//   record = "Trimvantage placement 1" LF 1*entry "end" LF
+//   entry  = ("aside" / "new") " " name LF
+//   name   = the database's file name in the data folder: 1 to 255 bytes, no byte below 0x20,
+//            no 0x7F, no '\', '/' or ':', not "." or "..", no name twice in any letter case
+// "aside": a live database of that name steps aside; "new": there was none. Nothing may follow
+// the "end" line. A record that breaks this grammar is refused and nothing is changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The suffixes of a database being built and of a live one that stepped aside.
+inline constexpr char kBuildingSuffix[] = ".importing";
+inline constexpr char kSetAsideSuffix[] = ".before-import";
+inline constexpr char kPlacementRecordName[] = "Import.placement";
+
+enum class Placement {
+  kPlaced,  // every built database has its name (failures, if any, are about removing set-aside files)
+  kUndone,  // every database is as before and the built ones are gone, or nothing was moved
+  kLeft,    // the undoing failed too: the record stays and the next open finishes or undoes it
+};
+
+// Puts "<folder>\<name>.importing" in place of "<folder>\<name>" for every name (with extension,
+// without folder), all or none. A step that fails leaves a line in *failures. A set-aside file
+// already waiting under one of the names is refused before anything moves: it may be the only
+// copy of an earlier database.
+[[nodiscard]] Placement PlaceBuiltDatabases(const std::string& folder, const std::vector<std::string>& names,
+                                            std::vector<std::string>* failures);
+
+// Finishes or undoes a placement that a stopped process left in `folder`. True when none was
+// left or it is now finished or undone (the record and its set-aside or built files are then
+// gone). False with a sentence in *error that names the record: when it cannot be read or breaks
+// its grammar, or when the files of the folder are in no state a placement leaves (then nothing
+// is changed), or when a rename or removal fails (then the record stays for the next open).
+[[nodiscard]] bool RecoverPlacement(const std::string& folder, std::string* error);
