@@ -821,7 +821,12 @@ ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_
       freed.push_back(static_cast<std::uint16_t>(block));
     }
   }
-  if (!freed.empty()) NoteOwnerChange(freed.front(), freed.back());
+  if (!freed.empty()) {
+    if (ZPO_ERR err = NoteOwnerChange(freed.front(), freed.back())) {
+      broken_ = true;  // the memory copy has freed the blocks already
+      return err;
+    }
+  }
   if (keep == 0) entry.first = 0;
   entry.last = lastKept;
   if (ZPO_ERR err = WriteEntry(record, entry)) return err;
@@ -969,12 +974,16 @@ void ZpoContainer::MoveLink(std::uint16_t from, std::uint16_t to) {
   }
 }
 
-void ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
-  if (!DefersCompaction()) return;
+ZPO_ERR ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
+  if (!DefersCompaction()) return ZPO_ERR_NONE;
   if (movedLow_ == 0) {
     // The layout the blocks' bytes follow: the owners as they were before this change, which
     // only frees blocks or moves them.
-    placedOwners_ = owners_;
+    try {
+      placedOwners_.assign(owners_.begin(), owners_.end());
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
     movedLow_ = low;
     movedHigh_ = high;
   }
@@ -982,6 +991,7 @@ void ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
   movedHigh_ = std::max(movedHigh_, high);
   unwrittenLow_ = unwrittenLow_ == 0 ? low : std::min(unwrittenLow_, low);
   unwrittenHigh_ = std::max(unwrittenHigh_, high);
+  return ZPO_ERR_NONE;
 }
 
 // Each move copies the block into the hole first (nothing reads a hole), then writes the hole's
@@ -1014,7 +1024,9 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::
   const auto keep = static_cast<std::uint16_t>(used - holes->size());
   std::vector<std::uint8_t> moving;
   if (!holes->empty()) {
-    if (defer) NoteOwnerChange(holes->front(), holes->back());
+    if (defer) {
+      if (ZPO_ERR err = NoteOwnerChange(holes->front(), holes->back())) return err;
+    }
     if (ZPO_ERR err = LinkOwners(owners, *holes)) return err;
     if (!defer) moving.resize(BlockSize());
   }

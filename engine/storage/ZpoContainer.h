@@ -214,7 +214,7 @@ class ZpoContainer final : public ZpoStore {
   // nth block as the file laid them out: placing them needs only the owners as they were, and
   // the span of blocks whose owner changed since.
   bool DefersCompaction() const { return loaded_ && Mapped() && journal_ && journal_->InStatement(); }
-  void NoteOwnerChange(std::uint16_t low, std::uint16_t high);
+  [[nodiscard]] ZPO_ERR NoteOwnerChange(std::uint16_t low, std::uint16_t high);
   // Copies the moved blocks' bytes to where the compactions put them; needed before any record's
   // bytes are read or written.
   [[nodiscard]] ZPO_ERR PlaceMovedBlocks();
