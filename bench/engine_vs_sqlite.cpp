@@ -190,7 +190,8 @@ const char* const kWorkloadNames[kWorkloads] = {"1 insert by SQL text", "2 selec
                                                 "7 drop the table",     "8 delete all, purge"};
 // What one operation is, for the time per operation: a statement, a query, or a row walked,
 // dropped or purged.
-const char* const kOperationNames[kWorkloads] = {"row", "query", "row scanned", "update", "delete", "row", "row", "row"};
+const char* const kOperationNames[kWorkloads] = {"row",    "query", "row scanned", "update",
+                                                  "delete", "row",   "row",         "row"};
 
 // Workloads 2 and 4 run 1,000 times, or once per row below 1,000 rows (the smoke run); workload 5
 // deletes a tenth of the rows, so that the table keeps nine tenths of its size at every count.
@@ -836,7 +837,8 @@ int main(int argc, char** argv) {
                 "the inserts left it. File size after the inserts: engine %ju bytes, SQLite %ju bytes.\n",
                 sized[count]->plan.deleteRows.size(), sized[count]->plan.rows.size(), r.fileSize[kEngine],
                 r.fileSize[kSqliteMatched]);
-    std::printf("Peak memory of a run above its process's start, workloads 1 to 6 (largest of the repetitions): engine %ld KiB, "
+    std::printf("Peak memory of a run above its process's start, workloads 1 to 6 (largest of the repetitions): "
+                "engine %ld KiB, "
                 "SQLite journalled %ld KiB, SQLite journal off %ld KiB, SQLite sync=OFF %ld KiB.\n\n",
                 r.peakKiB[kEngine], r.peakKiB[kSqliteJournalled], r.peakKiB[kSqliteMatched], r.peakKiB[kSqliteOff]);
   }

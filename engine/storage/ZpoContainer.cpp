@@ -840,7 +840,8 @@ ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
 }
 
 // Writes the owners of `blocks` (ascending, each once) in runs of neighbours.
-ZPO_ERR ZpoContainer::WriteOwnerRuns(const std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& blocks) {
+ZPO_ERR ZpoContainer::WriteOwnerRuns(const std::vector<std::uint16_t>& owners,
+                                     const std::vector<std::uint16_t>& blocks) {
   for (std::size_t at = 0; at < blocks.size();) {
     std::size_t end = at + 1;
     while (end < blocks.size() && blocks[end] == blocks[end - 1] + 1) ++end;

@@ -176,7 +176,8 @@ class ZpoContainer final : public ZpoStore {
   // read into scratch.
   [[nodiscard]] ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners);
   // Writes the owners of `blocks` (ascending, each once) in runs of neighbours.
-  [[nodiscard]] ZPO_ERR WriteOwnerRuns(const std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& blocks);
+  [[nodiscard]] ZPO_ERR WriteOwnerRuns(const std::vector<std::uint16_t>& owners,
+                                       const std::vector<std::uint16_t>& blocks);
   [[nodiscard]] ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners);
   // Closes the holes among the used blocks (reclaiming blocks no range claims first, when the
   // open found some); owners holds at least the used blocks' owners, and `freed` the blocks (in

@@ -97,7 +97,9 @@ TEST_F(ZpoContainerTest, StepsInOneStatementWriteWhatTheyWriteOneByOneAndCutTheF
   }
   const Bytes start = ReadFileBytes(DiskPath());
   using Steps = std::function<void(ZPO_DBREF, std::string*)>;
-  const auto read = [&](ZPO_DBREF ref, std::uint16_t record, std::string* seen) { *seen += ReadAll(ref, record) + "|"; };
+  const auto read = [&](ZPO_DBREF ref, std::uint16_t record, std::string* seen) {
+    *seen += ReadAll(ref, record) + "|";
+  };
   const struct {
     const char* what;
     Steps steps;
@@ -105,7 +107,9 @@ TEST_F(ZpoContainerTest, StepsInOneStatementWriteWhatTheyWriteOneByOneAndCutTheF
   } cases[] = {
       {"deletions out of the blocks' order",
        [&](ZPO_DBREF ref, std::string*) {
-         for (std::uint16_t record : {7, 2, 19, 11, 5, 23, 14, 28, 1}) EXPECT_EQ(ctx.zpoDeleteRecord(ref, record), ZPO_ERR_NONE);
+         for (std::uint16_t record : {7, 2, 19, 11, 5, 23, 14, 28, 1}) {
+           EXPECT_EQ(ctx.zpoDeleteRecord(ref, record), ZPO_ERR_NONE);
+         }
        },
        1},
       {"removals and shrinks",
