@@ -1,4 +1,4 @@
-// Times the engine against SQLite on the daily diet table: six workloads, each at every row count
+// Times the engine against SQLite on the daily diet table: eight workloads, each at every row count
 // asked for, several repetitions each, the sides taking turns at running first. Prints the
 // medians, the ratio engine/SQLite set up as the engine works (no journal, the file held
 // exclusively, no sync), each side's file size and each side's peak memory.
@@ -10,6 +10,8 @@
 // selected, and the diet table after the inserts, the updates and the deletes (row count and a
 // sum of per-row hashes over every field); a side whose tallies differ from the engine's, or a
 // SQLite update or delete that did not change exactly one row, ends the run with exit status 1.
+// The drop and the purge run on copies of the file as the inserts left it, so that the file the
+// other workloads change stays as it was.
 //
 // SQLite with its defaults syncs every statement to the disk and takes minutes at 15,000 rows, so
 // it runs in the first repetition only; the prepared insert runs workload 1 only. --engine-only
@@ -180,13 +182,16 @@ std::string ExerInsert(int day) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The six workloads on each side.
+// The eight workloads on each side.
 
-enum Workload { kInsert, kSelectDay, kSelectWhere, kUpdate, kDelete, kWalk, kWorkloads };
+enum Workload { kInsert, kSelectDay, kSelectWhere, kUpdate, kDelete, kWalk, kDrop, kPurge, kWorkloads };
 const char* const kWorkloadNames[kWorkloads] = {"1 insert by SQL text", "2 select a day by key", "3 where+order non-key",
-                                                "4 update by key",      "5 delete by key",       "6 open, walk, close"};
-// What one operation is, for the time per operation: a statement, a query, or a row walked.
-const char* const kOperationNames[kWorkloads] = {"row", "query", "row scanned", "update", "delete", "row"};
+                                                "4 update by key",      "5 delete by key",       "6 open, walk, close",
+                                                "7 drop the table",     "8 delete all, purge"};
+// What one operation is, for the time per operation: a statement, a query, or a row walked,
+// dropped or purged.
+const char* const kOperationNames[kWorkloads] = {"row",    "query", "row scanned", "update",
+                                                  "delete", "row",   "row",         "row"};
 
 // Workloads 2 and 4 run 1,000 times, or once per row below 1,000 rows (the smoke run); workload 5
 // deletes a tenth of the rows, so that the table keeps nine tenths of its size at every count.
@@ -227,6 +232,8 @@ double Operations(const Plan& plan, Workload w) {
     case kUpdate: return static_cast<double>(plan.updateRows.size());
     case kDelete: return static_cast<double>(plan.deleteRows.size());
     case kWalk: return rows + SummaryRows(plan.days) + ExerRows(plan.days);
+    case kDrop:
+    case kPurge: return rows;
     default: return 1;
   }
 }
@@ -266,13 +273,25 @@ class RowHash {
 
 // What one run of a side measured: the times, the tallies (for the inserts, updates and deletes,
 // the diet table read afterwards, outside the time), the file size after the inserts, and the
-// peak memory of the run above what the process held when it began.
+// peak memory of the run above what the process held when it began, taken before the drop and
+// the purge (0 until then).
 struct Times {
   Seconds t[kWorkloads] = {};
   Tally tally[kWorkloads] = {};
   std::uintmax_t fileSize = 0;
   long peakKiB = 0;
 };
+
+// A number of kB from the line `key` of /proc/self/status; 0 when there is none.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);
+  }
+  return 0;
+}
 
 template <typename F>
 Seconds Time(F f) {
@@ -303,6 +322,8 @@ class EngineSide {
       db.Close();
     }
     times.fileSize = fs::file_size(path_);
+    const std::string inserted = path_ + ".inserted";
+    fs::copy_file(path_, inserted, fs::copy_options::overwrite_existing);
     times.t[kWalk] = Time([&] {
       CNoxDatabase db;
       Open(&db, false);
@@ -337,12 +358,38 @@ class EngineSide {
     });
     ReadAll(db, "DailyDiet", nullptr, nullptr, &times.tally[kDelete]);
     db.Close();
+    times.peakKiB = StatusKiB("VmHWM:");
+
+    // The drop of the diet table, and the deletion of all its rows with the purge after a HotSync
+    // that takes them out of the file, each on a copy of the file as the inserts left it.
+    const std::string copy = path_ + ".copy";
+    for (const Workload w : {kDrop, kPurge}) {
+      fs::copy_file(inserted, copy, fs::copy_options::overwrite_existing);
+      CNoxDatabase changed;
+      Open(&changed, false, copy);
+      CNoxTable rows(changed.GetHandle());
+      times.t[w] = Time([&] {
+        if (w == kDrop) {
+          Check(changed, NoxDropTable(changed.GetHandle(), "DailyDiet"), "drop");
+        } else {
+          Check(changed, rows.DeleteWhere("DailyDiet", "DietProgramID = 1"), "delete all");
+          Check(changed, changed.HotSyncClearRec(false), "purge");
+        }
+      });
+      std::vector<const char*> left{"DailyExer", "DailySummary"};
+      if (w == kPurge) left.push_back("DailyDiet");
+      for (const char* name : left) ReadAll(changed, name, nullptr, nullptr, &times.tally[w]);
+      changed.Close();
+    }
+    fs::remove(copy, ignored);
+    fs::remove(inserted, ignored);
     return times;
   }
 
  private:
-  void Open(CNoxDatabase* db, bool create) {
-    if (db->SetParams(ZpoFourCC("V318"), path_.c_str(), "MNGR", &env_) != NOX_OK) Fail("engine: set params");
+  void Open(CNoxDatabase* db, bool create, const std::string& path = std::string()) {
+    const std::string& file = path.empty() ? path_ : path;
+    if (db->SetParams(ZpoFourCC("V318"), file.c_str(), "MNGR", &env_) != NOX_OK) Fail("engine: set params");
     if (create) {
       const ZPO_DBSIZES sizes{0x4000, 0x4000, 160};
       Check(*db, db->Create(&sizes), "create");
@@ -460,6 +507,8 @@ class SqliteSide {
     for (int d = 0; d < ExerRows(plan.days); ++d) Exec(db, ExerInsert(d));
     Close(db);
     times.fileSize = fs::file_size(path_);
+    const std::string inserted = path_ + ".inserted";
+    fs::copy_file(path_, inserted, fs::copy_options::overwrite_existing);
     times.t[kWalk] = Time([&] {
       sqlite3* walk = Open();
       for (const char* name : {"DailyDiet", "DailyExer", "DailySummary"})
@@ -489,13 +538,37 @@ class SqliteSide {
     });
     ReadAll(db, "select * from DailyDiet", &times.tally[kDelete]);
     Close(db);
+    times.peakKiB = StatusKiB("VmHWM:");
+
+    // The same work as the engine's drop and purge: DROP TABLE, and DELETE with the VACUUM that
+    // gives the freed pages back, on copies of the file as the inserts left it.
+    const std::string copy = path_ + ".copy";
+    for (const Workload w : {kDrop, kPurge}) {
+      fs::copy_file(inserted, copy, fs::copy_options::overwrite_existing);
+      fs::remove(copy + "-journal", ignored);
+      sqlite3* changed = Open(copy);
+      times.t[w] = Time([&] {
+        if (w == kDrop) {
+          Exec(changed, "drop table DailyDiet");
+        } else {
+          Exec(changed, "delete from DailyDiet");
+          Exec(changed, "vacuum");
+        }
+      });
+      std::vector<std::string> left{"DailyExer", "DailySummary"};
+      if (w == kPurge) left.push_back("DailyDiet");
+      for (const std::string& name : left) ReadAll(changed, "select * from " + name, &times.tally[w]);
+      Close(changed);
+    }
+    for (const std::string& name : {copy, copy + "-journal", inserted}) fs::remove(name, ignored);
     return times;
   }
 
  private:
-  sqlite3* Open() {
+  sqlite3* Open(const std::string& path = std::string()) {
+    const std::string& file = path.empty() ? path_ : path;
     sqlite3* db = nullptr;
-    if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) Fail("sqlite: open " + path_);
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Fail("sqlite: open " + file);
     if (setup_ == kMatched || setup_ == kJournalled) {
       Exec(db, setup_ == kMatched ? "pragma journal_mode=OFF" : "pragma journal_mode=PERSIST");
       Exec(db, "pragma locking_mode=EXCLUSIVE");
@@ -572,17 +645,6 @@ enum Side { kEngine, kSqliteJournalled, kSqliteMatched, kSqliteOff, kSqliteDefau
 const char* const kSideNames[kSides] = {"engine", "SQLite journalled", "SQLite journal off", "SQLite sync=OFF",
                                         "SQLite defaults", "SQLite prepared"};
 
-// A number of kB from the line `key` of /proc/self/status; 0 when there is none.
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(key);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);
-  }
-  return 0;
-}
-
 // Runs one side in a child process and hands back what it measured. A child starts with its
 // parent's memory as its resident set and its peak, so its peak above its start is the side's own.
 Times RunInChild(const std::function<Times()>& run, const char* sideName) {
@@ -596,7 +658,7 @@ Times RunInChild(const std::function<Times()>& run, const char* sideName) {
     close(fds[0]);
     const long start = StatusKiB("VmRSS:");
     Times times = run();
-    times.peakKiB = StatusKiB("VmHWM:") - start;
+    times.peakKiB = (times.peakKiB != 0 ? times.peakKiB : StatusKiB("VmHWM:")) - start;
     const char* p = reinterpret_cast<const char*>(&times);
     for (std::size_t left = sizeof times; left > 0;) {
       const ssize_t n = write(fds[1], p, left);
@@ -619,11 +681,13 @@ Times RunInChild(const std::function<Times()>& run, const char* sideName) {
 }
 
 // Ends the run when a side's rows differ from what the first run at this count found, or when
-// the inserts, updates and deletes left the diet table with the wrong number of rows.
+// the inserts, updates and deletes left the diet table with the wrong number of rows, or the drop
+// and the purge left other rows than those of the two other tables.
 void CheckTallies(const Times& times, const Plan& plan, int side, const char* reference, Tally* expected,
                   bool* haveExpected) {
   const std::uint64_t rows = plan.rows.size();
-  const std::uint64_t wanted[kWorkloads] = {rows, 0, 0, rows, rows - plan.deleteRows.size(), 0};
+  const std::uint64_t others = static_cast<std::uint64_t>(SummaryRows(plan.days) + ExerRows(plan.days));
+  const std::uint64_t wanted[kWorkloads] = {rows, 0, 0, rows, rows - plan.deleteRows.size(), 0, others, others};
   const int last = side == kSqlitePrepared ? kInsert : kWorkloads - 1;
   for (int w = 0; w <= last; ++w) {
     if (wanted[w] && times.tally[w].rows != wanted[w]) {
@@ -769,9 +833,12 @@ int main(int argc, char** argv) {
                   Ratio(r.median[kEngine][w], r.median[kSqliteMatched][w]).c_str(), Ms(r.median[kSqliteOff][w]).c_str(),
                   Ms(r.median[kSqliteDefault][w]).c_str(), w == kInsert ? Ms(r.median[kSqlitePrepared][w]).c_str() : "-");
     }
-    std::printf("\nWorkload 5 deleted %zu rows. File size after the inserts: engine %ju bytes, SQLite %ju bytes.\n",
-                sized[count]->plan.deleteRows.size(), r.fileSize[kEngine], r.fileSize[kSqliteMatched]);
-    std::printf("Peak memory of a run above its process's start (largest of the repetitions): engine %ld KiB, "
+    std::printf("\nWorkload 5 deleted %zu rows. Workloads 7 and 8 took out all %zu diet rows of a copy of the file as "
+                "the inserts left it. File size after the inserts: engine %ju bytes, SQLite %ju bytes.\n",
+                sized[count]->plan.deleteRows.size(), sized[count]->plan.rows.size(), r.fileSize[kEngine],
+                r.fileSize[kSqliteMatched]);
+    std::printf("Peak memory of a run above its process's start, workloads 1 to 6 (largest of the repetitions): "
+                "engine %ld KiB, "
                 "SQLite journalled %ld KiB, SQLite journal off %ld KiB, SQLite sync=OFF %ld KiB.\n\n",
                 r.peakKiB[kEngine], r.peakKiB[kSqliteJournalled], r.peakKiB[kSqliteMatched], r.peakKiB[kSqliteOff]);
   }

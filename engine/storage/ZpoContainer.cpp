@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <queue>
 
 #include "base/Bytes.h"
 
@@ -194,9 +195,13 @@ ZPO_ERR ZpoContainer::CheckTables() {
     return ZPO_ERR_NO_MEMORY;
   }
   const std::uint16_t used = UsedBlocks();
+  bool holes = false;
   for (std::uint32_t block = 1; block <= used; ++block) {
     const std::uint16_t owner = readOwners[block - 1];
-    if (owner == 0) continue;  // a hole: the next compaction closes it
+    if (owner == 0) {
+      holes = true;  // the next compaction closes it
+      continue;
+    }
     const Entry& entry = readEntries[owner - 1];
     if (entry.HoldsBlocks() && entry.first <= block && block <= entry.last) {
       ++owned[owner];
@@ -217,6 +222,8 @@ ZPO_ERR ZpoContainer::CheckTables() {
   }
   if (inUse > RecordCount()) return ZPO_ERR_FAILED;
   SetCounts(static_cast<std::uint16_t>(inUse), used);
+  noHoles_ = !holes;
+  linked_ = false;
   if (kind_ == ZPO_KIND_DESKTOP) {
     entries_ = std::move(readEntries);
     owners_ = std::move(readOwners);
@@ -370,10 +377,12 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
   if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
   if (!journal_->Outermost()) return journal_->End();
   if (!broken_ && !undo) {
-    UpdateWholeHash();
-    if (journal_->End() == ZPO_ERR_NONE) {
-      fileChanged_ = false;
-      return ZPO_ERR_NONE;
+    if (SettleCompaction() == ZPO_ERR_NONE) {
+      UpdateWholeHash();
+      if (journal_->End() == ZPO_ERR_NONE) {
+        fileChanged_ = false;
+        return ZPO_ERR_NONE;
+      }
     }
     wholeHash_ = startHash_;  // the statement is undone below
   }
@@ -425,6 +434,7 @@ ZPO_ERR ZpoContainer::Reload() {
   reclaim_ = false;
   loaded_ = false;
   firstFree_ = 1;
+  DropDeferredCompaction();
   for (BlockCache& slot : blockCache_) slot = BlockCache{};
   nextCacheSlot_ = 0;
   NoteChangeOfAll();
@@ -558,6 +568,7 @@ ZPO_ERR ZpoContainer::WriteOwners(std::uint16_t firstBlock, const std::uint16_t*
       ForgetBlocks(held);
       ForgetBlocks(owners[i]);
       held = owners[i];
+      linked_ = false;
     }
   }
   std::vector<std::uint8_t> raw(kOwnerSize * count);
@@ -634,6 +645,7 @@ ZPO_ERR ZpoContainer::OwnedBlocks(std::uint16_t record, const Entry& entry, std:
 ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::uint16_t offset,
                                std::uint16_t length, std::uint8_t* into, const std::uint8_t* from) {
   if (!ZpoRangeFits(entry.size, offset, length)) return ZPO_ERR_PARAM_RANGE;
+  if (ZPO_ERR err = PlaceMovedBlocks()) return err;
   // A read of a mapped record that owns every block of its short range (a row, mostly: the key
   // search reads a few bytes of many) is one copy, without listing its blocks.
   if (into && Mapped() && loaded_ && entry.HoldsBlocks() && entry.last >= entry.first) {
@@ -753,6 +765,8 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   }
   if (start == firstFree_) firstFree_ = taken ? taken : RecordCapacity() + 1u;
   if (taken == 0) return ZPO_ERR_FAILED;
+  // The new blocks go where the compactions before them left the end.
+  if (ZPO_ERR err = SettleCompaction()) return err;
   if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
   if (ZPO_ERR err = Extend(needed)) return err;
   if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), needed, taken)) return err;
@@ -765,17 +779,11 @@ ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uin
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoContainer::UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
-                                 std::vector<std::uint8_t>* unwritten) {
+ZPO_ERR ZpoContainer::UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners) {
   if (!loaded_) {
     if (ZPO_ERR err = ReadOwners(1, UsedBlocks(), scratch)) return err;
   }
   *owners = loaded_ ? &owners_ : scratch;
-  try {
-    unwritten->assign(UsedBlocks(), 0);
-  } catch (const std::bad_alloc&) {
-    return ZPO_ERR_FAILED;
-  }
   return ZPO_ERR_NONE;
 }
 
@@ -787,8 +795,7 @@ ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_
   // Desktop files work on the memory copy itself; Compact writes what changed.
   std::vector<std::uint16_t> read;
   std::vector<std::uint16_t>* owners = nullptr;
-  std::vector<std::uint8_t> unwritten;
-  if (ZPO_ERR err = UsedOwners(&read, &owners, &unwritten)) return err;
+  if (ZPO_ERR err = UsedOwners(&read, &owners)) return err;
 
   std::uint16_t kept = 0;
   std::uint16_t lastKept = 0;
@@ -800,17 +807,30 @@ ZPO_ERR ZpoContainer::ShedBlocks(std::uint16_t record, Entry entry, std::uint16_
     }
   }
   if (kept < keep) return ZPO_ERR_FAILED;
+  std::vector<std::uint16_t>& freed = freedScratch_;
+  freed.clear();
   if (entry.HoldsBlocks()) {
+    try {
+      freed.reserve(entry.last - entry.first + 1u);
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
     for (std::uint32_t block = kept ? lastKept + 1u : entry.first; block <= entry.last; ++block) {
       if ((*owners)[block - 1] != record) continue;
       (*owners)[block - 1] = 0;
-      unwritten[block - 1] = 1;
+      freed.push_back(static_cast<std::uint16_t>(block));
+    }
+  }
+  if (!freed.empty()) {
+    if (ZPO_ERR err = NoteOwnerChange(freed.front(), freed.back())) {
+      broken_ = true;  // the memory copy has freed the blocks already
+      return err;
     }
   }
   if (keep == 0) entry.first = 0;
   entry.last = lastKept;
   if (ZPO_ERR err = WriteEntry(record, entry)) return err;
-  return Compact(*owners, unwritten);
+  return Compact(*owners, freed);
 }
 
 ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
@@ -819,19 +839,14 @@ ZPO_ERR ZpoContainer::MakeMarker(std::uint16_t record, Entry entry) {
   return ShedBlocks(record, entry, 0);
 }
 
-ZPO_ERR ZpoContainer::WriteChangedOwners(const std::vector<std::uint16_t>& owners,
-                                         std::vector<std::uint8_t>& unwritten) {
-  for (std::size_t at = 0; at < unwritten.size();) {
-    if (!unwritten[at]) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < unwritten.size() && unwritten[end]) unwritten[end++] = 0;
-    if (ZPO_ERR err = WriteOwners(static_cast<std::uint16_t>(at + 1), owners.data() + at,
-                                  static_cast<std::uint16_t>(end - at))) {
-      return err;
-    }
+// Writes the owners of `blocks` (ascending, each once) in runs of neighbours.
+ZPO_ERR ZpoContainer::WriteOwnerRuns(const std::vector<std::uint16_t>& owners,
+                                     const std::vector<std::uint16_t>& blocks) {
+  for (std::size_t at = 0; at < blocks.size();) {
+    std::size_t end = at + 1;
+    while (end < blocks.size() && blocks[end] == blocks[end - 1] + 1) ++end;
+    const std::uint16_t first = blocks[at];
+    if (ZPO_ERR err = WriteOwners(first, owners.data() + (first - 1), static_cast<std::uint16_t>(end - at))) return err;
     at = end;
   }
   return ZPO_ERR_NONE;
@@ -840,17 +855,27 @@ ZPO_ERR ZpoContainer::WriteChangedOwners(const std::vector<std::uint16_t>& owner
 // A used block that no record's range claims (left by an interrupted step, found at open) becomes
 // a hole, written as one at once, so that no range grows over it and no move treats it as a
 // record's block.
-ZPO_ERR ZpoContainer::ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
-  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
-    const std::uint16_t owner = owners[block - 1];
-    if (owner == 0) continue;
-    Entry entry;
-    if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
-    if (entry.HoldsBlocks() && entry.first <= block && block <= entry.last) continue;
-    owners[block - 1] = 0;
-    unwritten[block - 1] = 1;
+ZPO_ERR ZpoContainer::ReclaimOrphans(std::vector<std::uint16_t>& owners) {
+  std::vector<std::uint16_t> orphans;
+  try {
+    for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+      const std::uint16_t owner = owners[block - 1];
+      if (owner == 0) continue;
+      Entry entry;
+      if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
+      if (entry.HoldsBlocks() && entry.first <= block && block <= entry.last) continue;
+      orphans.push_back(static_cast<std::uint16_t>(block));
+    }
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_FAILED;
   }
-  if (ZPO_ERR err = WriteChangedOwners(owners, unwritten)) return err;
+  for (const std::uint16_t block : orphans) {
+    owners[block - 1] = 0;
+    // An orphan carries no record's bytes, so the blocks' layout must not count it either.
+    if (movedLow_ != 0) placedOwners_[block - 1] = 0;
+  }
+  linked_ = false;
+  if (ZPO_ERR err = WriteOwnerRuns(owners, orphans)) return err;
   reclaim_ = false;
   return ZPO_ERR_NONE;
 }
@@ -858,17 +883,116 @@ ZPO_ERR ZpoContainer::ReclaimOrphans(std::vector<std::uint16_t>& owners, std::ve
 ZPO_ERR ZpoContainer::CompactAll() {
   std::vector<std::uint16_t> read;
   std::vector<std::uint16_t>* owners = nullptr;
-  std::vector<std::uint8_t> unwritten;
-  if (ZPO_ERR err = UsedOwners(&read, &owners, &unwritten)) return err;
-  return Compact(*owners, unwritten);
+  if (ZPO_ERR err = UsedOwners(&read, &owners)) return err;
+  freedScratch_.clear();
+  return Compact(*owners, freedScratch_);
 }
 
 // The memory copy of the owners runs ahead of the file here: a compaction that stops leaves the
 // container answering failures until the file is opened again.
-ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
-  const ZPO_ERR err = CloseHoles(owners, unwritten);
+ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed) {
+  ZPO_ERR err;
+  try {
+    err = CloseHoles(owners, freed);
+  } catch (const std::bad_alloc&) {
+    err = ZPO_ERR_FAILED;
+  }
   if (err != ZPO_ERR_NONE) broken_ = true;
   return err;
+}
+
+void ZpoContainer::CountHighest(std::uint16_t block, int change) {
+  highest_[block] = change > 0;
+  for (std::uint32_t at = block; at < highestCount_.size(); at += at & (0u - at)) {
+    highestCount_[at] = static_cast<std::uint16_t>(highestCount_[at] + change);
+  }
+  ownersWithBlocks_ += change;
+}
+
+std::uint32_t ZpoContainer::OwnersAbove(std::uint16_t block) const {
+  std::uint32_t below = 0;
+  for (std::uint32_t at = block; at > 0; at -= at & (0u - at)) below += highestCount_[at];
+  return ownersWithBlocks_ - below;
+}
+
+ZPO_ERR ZpoContainer::LinkOwners(const std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& holes) {
+  if (linked_ && loaded_) {
+    for (const std::uint16_t hole : holes) {
+      const std::uint16_t below = ownerBelow_[hole];
+      const std::uint16_t above = ownerAbove_[hole];
+      if (highest_[hole]) {
+        CountHighest(hole, -1);
+        if (below) CountHighest(below, +1);
+      }
+      if (below) ownerAbove_[below] = above;
+      if (above) ownerBelow_[above] = below;
+      ownerBelow_[hole] = ownerAbove_[hole] = 0;
+    }
+    return ZPO_ERR_NONE;
+  }
+  std::vector<std::uint16_t> highest;  // by record: its highest block seen so far
+  const std::size_t blocks = BlockCapacity() + 1u;
+  ownerBelow_.assign(blocks, 0);
+  ownerAbove_.assign(blocks, 0);
+  highest_.assign(blocks, 0);
+  highestCount_.assign(blocks, 0);
+  highest.assign(RecordCapacity() + 1u, 0);
+  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+    const std::uint16_t owner = owners[block - 1];
+    if (owner == 0) continue;
+    ownerBelow_[block] = highest[owner];
+    if (highest[owner] != 0) ownerAbove_[highest[owner]] = static_cast<std::uint16_t>(block);
+    highest[owner] = static_cast<std::uint16_t>(block);
+  }
+  ownersWithBlocks_ = 0;
+  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+    if (owners[block - 1] != 0 && ownerAbove_[block] == 0) {
+      highest_[block] = 1;
+      highestCount_[block] = static_cast<std::uint16_t>(highestCount_[block] + 1);
+      ++ownersWithBlocks_;
+    }
+  }
+  // The tree's sums, built from the marks in one pass.
+  for (std::uint32_t at = 1; at < blocks; ++at) {
+    const std::uint32_t up = at + (at & (0u - at));
+    if (up < blocks) highestCount_[up] = static_cast<std::uint16_t>(highestCount_[up] + highestCount_[at]);
+  }
+  linked_ = loaded_;
+  return ZPO_ERR_NONE;
+}
+
+void ZpoContainer::MoveLink(std::uint16_t from, std::uint16_t to) {
+  const std::uint16_t below = ownerBelow_[from];
+  const std::uint16_t above = ownerAbove_[from];
+  ownerBelow_[to] = below;
+  ownerAbove_[to] = above;
+  if (below) ownerAbove_[below] = to;
+  if (above) ownerBelow_[above] = to;
+  ownerBelow_[from] = ownerAbove_[from] = 0;
+  if (highest_[from]) {
+    CountHighest(from, -1);
+    CountHighest(to, +1);
+  }
+}
+
+ZPO_ERR ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
+  if (!DefersCompaction()) return ZPO_ERR_NONE;
+  if (movedLow_ == 0) {
+    // The layout the blocks' bytes follow: the owners as they were before this change, which
+    // only frees blocks or moves them.
+    try {
+      placedOwners_.assign(owners_.begin(), owners_.end());
+    } catch (const std::bad_alloc&) {
+      return ZPO_ERR_NO_MEMORY;
+    }
+    movedLow_ = low;
+    movedHigh_ = high;
+  }
+  movedLow_ = std::min(movedLow_, low);
+  movedHigh_ = std::max(movedHigh_, high);
+  unwrittenLow_ = unwrittenLow_ == 0 ? low : std::min(unwrittenLow_, low);
+  unwrittenHigh_ = std::max(unwrittenHigh_, high);
+  return ZPO_ERR_NONE;
 }
 
 // Each move copies the block into the hole first (nothing reads a hole), then writes the hole's
@@ -878,72 +1002,324 @@ ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners, std::vector<st
 // and when it has no other block (the hole's owner first: a block below its range); otherwise
 // one window remains where the hole and the block both count as its own, which the open check
 // refuses. Owners that only became 0 are written together at the end, before the header stops
-// counting the blocks above the kept ones.
-ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten) {
+// counting the blocks above the kept ones. Inside a statement on a desktop file the moves are
+// made in memory only, and SettleCompaction writes them (see the top of ZpoContainer.h): where a
+// compaction puts each block depends on where the ones before it put theirs, so every
+// compaction takes its turn, but without a write, and each move costs a few steps.
+ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed) {
+  bool scan = !noHoles_;
   if (reclaim_) {
-    if (ZPO_ERR err = ReclaimOrphans(owners, unwritten)) return err;
+    if (ZPO_ERR err = ReclaimOrphans(owners)) return err;
+    scan = true;
   }
+  const bool defer = DefersCompaction();
   const std::uint16_t used = UsedBlocks();
-  const auto freeCount = static_cast<std::uint16_t>(std::count(owners.begin(), owners.begin() + used, 0));
-  const std::uint32_t keep = used - freeCount;
-  if (freeCount > 0) {
-    // A block j may fill the hole at i only when it is its owner's lowest block above i, so that
-    // every record's blocks keep their order; the highest such block is taken.
-    std::vector<std::uint32_t> seenAt;
-    std::vector<std::uint8_t> moving;
-    try {
-      seenAt.assign(RecordCapacity() + 1u, 0);
-      moving.resize(BlockSize());
-    } catch (const std::bad_alloc&) {
-      return ZPO_ERR_FAILED;
+  const std::vector<std::uint16_t>* holes = &freed;
+  if (scan) {
+    holeScratch_.clear();
+    for (std::uint32_t block = 1; block <= used; ++block) {
+      if (owners[block - 1] == 0) holeScratch_.push_back(static_cast<std::uint16_t>(block));
     }
-    std::uint32_t round = 0;
-    for (std::uint32_t i = 0; i < keep; ++i) {
-      if (owners[i] != 0) continue;
-      ++round;
-      std::uint32_t chosen = 0;
-      for (std::uint32_t j = i + 1; j < used; ++j) {
-        const std::uint16_t owner = owners[j];
-        if (owner != 0 && seenAt[owner] != round) {
-          seenAt[owner] = round;
-          chosen = j;
-        }
+    holes = &holeScratch_;
+  }
+  const auto keep = static_cast<std::uint16_t>(used - holes->size());
+  std::vector<std::uint8_t> moving;
+  if (!holes->empty()) {
+    if (defer) {
+      if (ZPO_ERR err = NoteOwnerChange(holes->front(), holes->back())) return err;
+    }
+    if (ZPO_ERR err = LinkOwners(owners, *holes)) return err;
+    if (!defer) moving.resize(BlockSize());
+  }
+  std::uint32_t top = used;
+  auto tail = holes->begin();
+  // A move empties a block above its hole: one below the kept end is a hole in its turn.
+  std::priority_queue<std::uint16_t, std::vector<std::uint16_t>, std::greater<>> emptiedBelow;
+  for (;;) {
+    const bool listed = tail != holes->end() && *tail <= keep;
+    if (!listed && emptiedBelow.empty()) break;
+    std::uint16_t to;
+    if (!emptiedBelow.empty() && (!listed || emptiedBelow.top() < *tail)) {
+      to = emptiedBelow.top();
+      emptiedBelow.pop();
+    } else {
+      to = *tail++;
+    }
+    // A block may fill the hole only when it is its owner's lowest above the hole, so that every
+    // record's blocks keep their order; the highest such block is taken. Walking down from the
+    // top, it is the first block whose owner has none between the hole and it; walking up from
+    // the hole, the last owner's first block. Both walks take a step in turn.
+    while (top > to && owners[top - 1] == 0) --top;
+    const std::uint32_t wanted = OwnersAbove(to);
+    std::uint32_t chosen = 0;
+    std::uint32_t met = 0;
+    for (std::uint32_t up = to + 1u, down = top; wanted != 0 && down > to;) {
+      if (owners[up - 1] != 0 && ownerBelow_[up] < to && ++met == wanted) {
+        chosen = up;
+        break;
       }
-      if (chosen == 0) return ZPO_ERR_FAILED;
-      const std::uint16_t from = static_cast<std::uint16_t>(chosen + 1);
-      const std::uint16_t to = static_cast<std::uint16_t>(i + 1);
+      ++up;
+      if (owners[down - 1] != 0 && ownerBelow_[down] < to) {
+        chosen = down;
+        break;
+      }
+      --down;
+    }
+#ifndef NDEBUG
+    // Checked builds also walk up from the hole to the top, as the rule reads, and stop on another
+    // answer.
+    std::vector<std::uint8_t> seen(RecordCapacity() + 1u, 0);
+    std::uint32_t walked = 0;
+    for (std::uint32_t block = to + 1u; block <= used; ++block) {
+      const std::uint16_t owner = owners[block - 1];
+      if (owner != 0 && !seen[owner]) {
+        seen[owner] = 1;
+        walked = block;
+      }
+    }
+    if (walked != chosen) std::abort();
+#endif
+    if (chosen == 0) return ZPO_ERR_FAILED;
+    const auto from = static_cast<std::uint16_t>(chosen);
+    const std::uint16_t owner = owners[from - 1];
+    if (!defer) {
       if (ZPO_ERR err = ReadAt(BlockOffset(from), moving.data(), BlockSize())) return err;
       if (ZPO_ERR err = WriteAt(BlockOffset(to), moving.data(), BlockSize())) return err;
-      const std::uint16_t owner = owners[chosen];
-      Entry entry;
-      if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
-      // The block is its owner's lowest above the hole, so the range stays the record's when it
-      // reaches down to the hole; a first block that is not the record's own (an earlier
-      // compaction stopped between its writes) may lie above the hole even when this block is
-      // not the first.
-      Entry moved = entry;
-      if (to < entry.first) moved.first = to;
-      if (entry.last == from) moved.last = to;
-      ForgetBlocks(owner);
-      owners[i] = owner;
-      owners[chosen] = 0;
-      unwritten[i] = 0;
-      unwritten[chosen] = 0;
-      const bool entryFirst = entry.first == from && entry.last != from;
-      if (entryFirst) {
-        if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+    }
+    Entry entry;
+    if (ZPO_ERR err = ReadRawEntry(owner, &entry)) return err;
+    // The block is its owner's lowest above the hole, so the range stays the record's when it
+    // reaches down to the hole; a first block that is not the record's own (an earlier
+    // compaction stopped between its writes) may lie above the hole even when this block is
+    // not the first.
+    Entry moved = entry;
+    if (to < entry.first) moved.first = to;
+    if (entry.last == from) moved.last = to;
+    ForgetBlocks(owner);
+    owners[to - 1] = owner;
+    owners[from - 1] = 0;
+    MoveLink(from, to);
+    if (defer) {
+      movedHigh_ = std::max(movedHigh_, from);
+      unwrittenHigh_ = std::max(unwrittenHigh_, from);
+      if (!(moved == entry)) {
+        entries_[owner - 1] = moved;
+        entriesToWrite_.push_back(owner);
       }
-      if (ZPO_ERR err = WriteOwners(to, &owners[i], 1)) return err;
-      if (!entryFirst && !(moved == entry)) {
-        if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+      // The emptied block is the only hole left: the moves that follow may all be the record's.
+      const bool alone = emptiedBelow.empty() && (tail == holes->end() || *tail > keep);
+      const std::uint16_t next = from > keep ? 0 : alone ? MoveRun(owners, owner, to, from, keep) : from;
+      if (next != 0) emptiedBelow.push(next);
+      continue;
+    }
+    if (from <= keep) emptiedBelow.push(from);
+    const bool entryFirst = entry.first == from && entry.last != from;
+    if (entryFirst) {
+      if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+    }
+    if (ZPO_ERR err = WriteOwners(to, &owners[to - 1], 1)) return err;
+    if (!entryFirst && !(moved == entry)) {
+      if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+    }
+    if (ZPO_ERR err = WriteOwners(from, &owners[from - 1], 1)) return err;
+  }
+#ifndef NDEBUG
+  // Checked builds stop on a compaction that left a hole below the kept end or a block above it.
+  for (std::uint32_t block = 1; block <= used; ++block) {
+    if ((owners[block - 1] == 0) != (block > keep)) std::abort();
+  }
+#endif
+  SetCounts(RecordCount(), keep);
+  noHoles_ = true;
+  if (defer) {
+    compacted_ = true;
+    return ZPO_ERR_NONE;
+  }
+  // The holes above the kept blocks stay holes, which the file may not say yet.
+  if (ZPO_ERR err = WriteOwnerRuns(owners, std::vector<std::uint16_t>(tail, holes->end()))) return err;
+  if (ZPO_ERR err = WriteHeader()) return err;
+  return SetLength(BlockOffset(keep + 1u));
+}
+
+// With a single hole left (the block just emptied by the record's move), the next move takes the
+// record's next block above it as long as every other owner of a block above the hole has one
+// below that block: the hole then walks up the record's blocks, each moving down to the one
+// below it. Only the ends of that run change the owners (the first emptied block is the record's
+// again, the last is empty) and the record's links, so it is made in one step once its length is
+// known; the walk looks only at the blocks between the record's. Answers the hole the compaction
+// goes on with (0: the run ended above the kept blocks).
+std::uint16_t ZpoContainer::MoveRun(std::vector<std::uint16_t>& owners, std::uint16_t owner, std::uint16_t placed,
+                                    std::uint16_t hole, std::uint16_t keep) {
+  std::uint32_t others = OwnersAbove(hole);  // the record among them, while it has blocks above
+  std::uint16_t at = hole;                   // the hole
+  std::uint16_t below = placed;              // the record's block below the hole
+  std::uint32_t steps = 0;
+  std::uint16_t last = 0;                    // the last block the run empties
+  for (std::uint16_t next = ownerAbove_[placed]; next != 0 && at <= keep; next = ownerAbove_[next]) {
+    std::uint32_t first = 0;   // other owners' lowest blocks above the hole, below `next`
+    std::uint32_t passed = 0;  // other owners' highest blocks among them
+    for (std::uint32_t block = at + 1u; block < next; ++block) {
+      if (owners[block - 1] == 0) continue;
+      if (ownerBelow_[block] < at) ++first;
+      if (highest_[block]) ++passed;
+    }
+    if (first + 1 != others) break;
+    // `next` moves down into the hole at `at`.
+    others -= passed + (ownerAbove_[next] == 0 ? 1 : 0);
+    below = at;
+    at = next;
+    last = next;
+    ++steps;
+  }
+  if (steps == 0) return hole;
+#ifndef NDEBUG
+  // Checked builds make the run's moves one by one on a copy, by the rule as it reads.
+  {
+    std::vector<std::uint16_t> check(owners.begin(), owners.begin() + UsedBlocks());
+    std::uint16_t walkedHole = hole;
+    std::uint16_t expected = ownerAbove_[placed];
+    for (std::uint32_t step = 0; step < steps; ++step, expected = ownerAbove_[expected]) {
+      std::vector<std::uint8_t> seen(RecordCapacity() + 1u, 0);
+      std::uint32_t walked = 0;
+      for (std::uint32_t block = walkedHole + 1u; block <= check.size(); ++block) {
+        if (check[block - 1] != 0 && !seen[check[block - 1]]) {
+          seen[check[block - 1]] = 1;
+          walked = block;
+        }
       }
-      if (ZPO_ERR err = WriteOwners(from, &owners[chosen], 1)) return err;
+      if (walked != expected) std::abort();
+      check[walkedHole - 1] = owner;
+      check[walked - 1] = 0;
+      walkedHole = static_cast<std::uint16_t>(walked);
     }
   }
-  if (ZPO_ERR err = WriteChangedOwners(owners, unwritten)) return err;
-  SetCounts(RecordCount(), static_cast<std::uint16_t>(keep));
-  if (ZPO_ERR err = WriteHeader()) return err;
-  return SetLength(BlockOffset(keep + 1));
+#endif
+  // The record's blocks from `hole` up, without `last`.
+  const std::uint16_t lowest = ownerAbove_[placed];
+  const std::uint16_t after = ownerAbove_[last];
+  owners[hole - 1] = owner;
+  owners[last - 1] = 0;
+  ownerAbove_[placed] = hole;
+  ownerBelow_[hole] = placed;
+  ownerAbove_[hole] = steps > 1 ? lowest : after;
+  if (steps > 1) ownerBelow_[lowest] = hole;
+  ownerAbove_[below] = after;
+  if (after != 0) ownerBelow_[after] = below;
+  ownerBelow_[last] = ownerAbove_[last] = 0;
+  if (highest_[last]) {
+    CountHighest(last, -1);
+    CountHighest(below, +1);
+  }
+  if (entries_[owner - 1].last == last) {
+    entries_[owner - 1].last = below;
+    entriesToWrite_.push_back(owner);
+  }
+  movedHigh_ = std::max(movedHigh_, last);
+  unwrittenHigh_ = std::max(unwrittenHigh_, last);
+  return last > keep ? 0 : last;
+}
+
+// Every record keeps its blocks in their order through the moves, so the nth block of a record
+// among the changed span takes the bytes of its nth block there in the layout placed last; as
+// blocks only move down, each takes them from a block at or above it, and placing them from the
+// lowest up never overwrites bytes still to be taken.
+ZPO_ERR ZpoContainer::PlaceMovedBlocks() {
+  if (movedLow_ == 0) return ZPO_ERR_NONE;
+  const std::uint16_t low = movedLow_;
+  const std::uint16_t high = movedHigh_;
+  ZPO_ERR err = ZPO_ERR_NONE;
+  try {
+    // Where each record's blocks in the span lay: a list per record, from the placed owners.
+    std::vector<std::uint32_t>& next = placeScratch_;
+    std::vector<std::uint16_t>& sources = sourceScratch_;
+    next.assign(RecordCapacity() + 2u, 0);
+    for (std::uint32_t block = low; block <= high; ++block) ++next[placedOwners_[block - 1] + 1u];
+    for (std::size_t record = 1; record < next.size(); ++record) next[record] += next[record - 1];
+    sources.resize(high - low + 1u);
+    for (std::uint32_t block = low; block <= high; ++block) {
+      sources[next[placedOwners_[block - 1]]++] = static_cast<std::uint16_t>(block);
+    }
+    // next[r] now points past record r's list, and next[r - 1] at its start.
+    std::vector<std::uint8_t> bytes;
+    const std::uint32_t blockSize = BlockSize();
+    const std::uint16_t top = std::min(high, UsedBlocks());
+    for (std::uint32_t block = low; block <= top && err == ZPO_ERR_NONE;) {
+      const std::uint16_t owner = owners_[block - 1];
+      const std::uint32_t from = owner == 0 ? block : sources[next[owner - 1u]++];
+      std::uint32_t run = 1;
+      if (from == block) {
+        ++block;
+        continue;
+      }
+      // Neighbours whose bytes lie next to each other move in one copy.
+      while (block + run <= top) {
+        const std::uint16_t neighbour = owners_[block + run - 1];
+        if (neighbour == 0 || sources[next[neighbour - 1u]] != from + run) break;
+        ++next[neighbour - 1u];
+        ++run;
+      }
+      bytes.resize(run * blockSize);
+      err = ReadAt(BlockOffset(from), bytes.data(), run * blockSize);
+      if (err == ZPO_ERR_NONE) err = WriteAt(BlockOffset(block), bytes.data(), run * blockSize);
+      block += run;
+    }
+  } catch (const std::bad_alloc&) {
+    err = ZPO_ERR_FAILED;
+  }
+  movedLow_ = movedHigh_ = 0;
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
+}
+
+ZPO_ERR ZpoContainer::SettleCompaction() {
+  if (!compacted_ && movedLow_ == 0 && unwrittenLow_ == 0 && entriesToWrite_.empty()) return ZPO_ERR_NONE;
+  ZPO_ERR err = PlaceMovedBlocks();
+  try {
+    // Entries between the listed ones are the file's own: short gaps are written over rather
+    // than costing a write of their own.
+    std::sort(entriesToWrite_.begin(), entriesToWrite_.end());
+    entriesToWrite_.erase(std::unique(entriesToWrite_.begin(), entriesToWrite_.end()), entriesToWrite_.end());
+    std::vector<std::uint8_t> raw;
+    for (std::size_t at = 0; err == ZPO_ERR_NONE && at < entriesToWrite_.size();) {
+      std::size_t end = at + 1;
+      while (end < entriesToWrite_.size() && entriesToWrite_[end] - entriesToWrite_[end - 1] <= 8) ++end;
+      const std::uint16_t first = entriesToWrite_[at];
+      const std::uint32_t count = entriesToWrite_[end - 1] - first + 1u;
+      raw.resize(kEntrySize * count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const Entry& entry = entries_[first - 1u + i];
+        std::uint8_t* to = raw.data() + kEntrySize * i;
+        PutU16LE(to, entry.size);
+        PutU16LE(to + 2, entry.first);
+        PutU16LE(to + 4, entry.last);
+        PutU16LE(to + 6, entry.attr);
+      }
+      err = WriteTable(RecordTableOffset() + kEntrySize * (first - 1u), raw.data(), kEntrySize * count);
+      at = end;
+    }
+  } catch (const std::bad_alloc&) {
+    err = ZPO_ERR_FAILED;
+  }
+  // The owners of the span, unchanged ones among them, in one write.
+  if (err == ZPO_ERR_NONE && unwrittenLow_ != 0) {
+    err = WriteOwners(unwrittenLow_, owners_.data() + (unwrittenLow_ - 1),
+                      static_cast<std::uint16_t>(unwrittenHigh_ - unwrittenLow_ + 1));
+  }
+  if (err == ZPO_ERR_NONE && compacted_) {
+    err = WriteHeader();
+    const std::uint64_t length = BlockOffset(UsedBlocks() + 1u);
+    if (err == ZPO_ERR_NONE && length_ != length) err = SetLength(length);
+  }
+  DropDeferredCompaction();
+  if (err != ZPO_ERR_NONE) broken_ = true;
+  return err;
+}
+
+void ZpoContainer::DropDeferredCompaction() {
+  movedLow_ = movedHigh_ = 0;
+  unwrittenLow_ = unwrittenHigh_ = 0;
+  entriesToWrite_.clear();
+  compacted_ = false;
 }
 
 ZPO_ERR ZpoContainer::DeleteRecord(std::uint16_t record) {
@@ -996,6 +1372,7 @@ ZPO_ERR ZpoContainer::Resize(std::uint16_t record, std::uint16_t size) {
     const std::uint16_t more = static_cast<std::uint16_t>(wants - had);
     const std::uint16_t used = UsedBlocks();
     if (static_cast<std::uint32_t>(used) + more > BlockCapacity()) return ZPO_ERR_NO_SPACE;
+    if (ZPO_ERR err = SettleCompaction()) return err;
     if (ZPO_ERR err = KeepTableBytes(static_cast<std::uint16_t>(used + 1), more, record)) return err;
     if (ZPO_ERR err = Extend(more)) return err;
     if (ZPO_ERR err = SetOwners(static_cast<std::uint16_t>(used + 1), more, record)) return err;

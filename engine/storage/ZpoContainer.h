@@ -3,8 +3,11 @@
 // a data area of equal-sized blocks. A record owns the blocks between its first and last block
 // whose owner entry holds its number; new blocks are always appended, and every deletion or shrink
 // closes the holes at once by moving the highest eligible blocks down (compaction), so the file
-// never carries free blocks. Every change's old bytes first go into the rollback journal
-// (ZpoJournal), whose statements the open undoes when a process stopped inside one. A statement
+// never carries free blocks once a statement ends. Inside a statement on a desktop file the
+// compactions are made in memory, and the file takes their block moves, table entries and its new
+// length together when the statement ends (the block moves earlier, at the next read or write of
+// a record, and all of it before the file grows). Every change's old bytes first go into the
+// rollback journal (ZpoJournal), whose statements the open undoes when a process stopped inside one. A statement
 // that fails is undone at its end (see EndStatement). The writes of each
 // step are still ordered so that a file written without a journal and stopped halfway opens
 // wherever the format allows, with every record as it was or as the step made it; the open checks
@@ -169,19 +172,65 @@ class ZpoContainer final : public ZpoStore {
   // record's entry, which a growth changes, so that they reach the journal in one write.
   [[nodiscard]] ZPO_ERR KeepTableBytes(std::uint16_t firstBlock, std::uint16_t blocks, std::uint16_t record);
   [[nodiscard]] ZPO_ERR Extend(std::uint16_t blocks);
-  // The owners of the used blocks to change (desktop: the memory copy itself, card: read into
-  // scratch), and a mark per used block for owners changed but not yet written (all clear).
-  [[nodiscard]] ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners,
-                                   std::vector<std::uint8_t>* unwritten);
-  // Writes the marked owners in runs of neighbours and clears the marks.
-  [[nodiscard]] ZPO_ERR WriteChangedOwners(const std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
-  [[nodiscard]] ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  // The owners of the used blocks to change: desktop files' memory copy itself, a card file's
+  // read into scratch.
+  [[nodiscard]] ZPO_ERR UsedOwners(std::vector<std::uint16_t>* scratch, std::vector<std::uint16_t>** owners);
+  // Writes the owners of `blocks` (ascending, each once) in runs of neighbours.
+  [[nodiscard]] ZPO_ERR WriteOwnerRuns(const std::vector<std::uint16_t>& owners,
+                                       const std::vector<std::uint16_t>& blocks);
+  [[nodiscard]] ZPO_ERR ReclaimOrphans(std::vector<std::uint16_t>& owners);
   // Closes the holes among the used blocks (reclaiming blocks no range claims first, when the
-  // open found some); owners holds at least the used blocks' owners, unwritten marks those the
-  // file does not hold yet.
-  [[nodiscard]] ZPO_ERR Compact(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
-  [[nodiscard]] ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, std::vector<std::uint8_t>& unwritten);
+  // open found some); owners holds at least the used blocks' owners, and `freed` the blocks (in
+  // ascending order) the caller has just made holes of, which the file may still name.
+  [[nodiscard]] ZPO_ERR Compact(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed);
+  [[nodiscard]] ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed);
   [[nodiscard]] ZPO_ERR CompactAll();
+  // For each used block, the blocks of the same owner just below and above it (0: none), and a
+  // count of the owners' highest blocks by position (a Fenwick tree), so that a compaction finds
+  // the block to move into a hole from both ends of the blocks above it at once, and stops as soon
+  // as either end finds it. Desktop files keep them from one compaction to the next while only
+  // compactions change the owners; card files make them afresh from the owners each compaction reads.
+  [[nodiscard]] ZPO_ERR LinkOwners(const std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& holes);
+  void MoveLink(std::uint16_t from, std::uint16_t to);
+  // A run of one record's moves made at once (see the definition).
+  [[nodiscard]] std::uint16_t MoveRun(std::vector<std::uint16_t>& owners, std::uint16_t owner, std::uint16_t placed,
+                                      std::uint16_t hole, std::uint16_t keep);
+  void CountHighest(std::uint16_t block, int change);
+  // The owners with a block above `block`.
+  std::uint32_t OwnersAbove(std::uint16_t block) const;
+  std::vector<std::uint16_t> ownerBelow_;
+  std::vector<std::uint16_t> ownerAbove_;
+  std::vector<std::uint16_t> highestCount_;
+  std::vector<std::uint8_t> highest_;  // by block: it is its owner's highest
+  std::uint32_t ownersWithBlocks_ = 0;
+  bool linked_ = false;
+  // No used block is a hole but those the running compaction was handed: holes are then looked up
+  // in that list instead of among all the used blocks.
+  bool noHoles_ = false;
+  std::vector<std::uint16_t> holeScratch_;
+  std::vector<std::uint16_t> freedScratch_;
+
+  // What a desktop file's compactions leave for later inside a statement (see the top). Moves keep
+  // every record's blocks in their order, so the bytes of a record's nth block are those of its
+  // nth block as the file laid them out: placing them needs only the owners as they were, and
+  // the span of blocks whose owner changed since.
+  bool DefersCompaction() const { return loaded_ && Mapped() && journal_ && journal_->InStatement(); }
+  [[nodiscard]] ZPO_ERR NoteOwnerChange(std::uint16_t low, std::uint16_t high);
+  // Copies the moved blocks' bytes to where the compactions put them; needed before any record's
+  // bytes are read or written.
+  [[nodiscard]] ZPO_ERR PlaceMovedBlocks();
+  // PlaceMovedBlocks, then the owners, the entries, the header and the new length.
+  [[nodiscard]] ZPO_ERR SettleCompaction();
+  void DropDeferredCompaction();
+  std::vector<std::uint16_t> placedOwners_;  // the owners the blocks' bytes are laid out by
+  std::uint16_t movedLow_ = 0;               // the span of owners changed since: 0 when none
+  std::uint16_t movedHigh_ = 0;
+  std::uint16_t unwrittenLow_ = 0;           // the span of owners the file does not hold: 0 when none
+  std::uint16_t unwrittenHigh_ = 0;
+  std::vector<std::uint16_t> entriesToWrite_;
+  bool compacted_ = false;
+  std::vector<std::uint32_t> placeScratch_;
+  std::vector<std::uint16_t> sourceScratch_;
 
   ZPO_KIND kind_;
   ZpoFileRef file_;

@@ -359,6 +359,19 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
 
 namespace {
 
+// The file whose length changes are counted (CountLengthChanges), by its device and inode.
+struct LengthChangeCount {
+  bool counting = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  unsigned count = 0;
+};
+
+LengthChangeCount& LengthChanges() {
+  static LengthChangeCount counted;
+  return counted;
+}
+
 win::FaultSwitch& DesktopFaults() {
   static win::FaultSwitch faults;
   return faults;
@@ -432,6 +445,14 @@ bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth) {
   return true;
 }
 unsigned FileFaultCount() { return DesktopFaults().Count(); }
+void CountLengthChanges(const char* path) {
+  struct stat st;
+  LengthChanges() = LengthChangeCount{};
+  if (path && stat(path, &st) == 0) LengthChanges() = LengthChangeCount{true, st.st_dev, st.st_ino, 0};
+}
+unsigned LengthChangesCounted() { return LengthChanges().count; }
+void StopCountingLengthChanges() { LengthChanges() = LengthChangeCount{}; }
+
 bool FileFaultGiven() { return DesktopFaults().Given(); }
 
 BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults) {
@@ -502,6 +523,10 @@ BOOL SetEndOfFile(HANDLE file) {
   const auto length = static_cast<off_t>(object->position);
   struct stat st;
   if (fstat(object->fd, &st) != 0) return Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+  if (LengthChangeCount& counted = LengthChanges();
+      counted.counting && counted.device == st.st_dev && counted.inode == st.st_ino) {
+    ++counted.count;
+  }
   int rc;
   if (length > st.st_size) {
     // The new bytes take their disk space now, as on Windows: a file lengthened over a hole would

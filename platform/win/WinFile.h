@@ -210,6 +210,12 @@ void DisarmFileFault();
 unsigned FileFaultCount();
 bool FileFaultGiven();
 
+// Test-only: counts the length changes (SetEndOfFile) of the file that `path` names now, through
+// any handle, from this call until StopCountingLengthChanges; LengthChangesCounted answers them.
+void CountLengthChanges(const char* path);
+unsigned LengthChangesCounted();
+void StopCountingLengthChanges();
+
 // ReadFile (writing false) or WriteFile, faulted from `faults` instead of the desktop's switch:
 // the device's file calls (platform/ce) go through these handles but stand for another machine's
 // transfers, armed and counted on their own.

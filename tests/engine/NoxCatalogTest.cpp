@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
+#include "platform/win/WinFile.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace {
@@ -266,6 +268,47 @@ TEST_P(NoxCatalogTest, HotSyncPurgeLeavesEverythingClean) {
   EXPECT_EQ(List(), (Names{"Food", "Meal"}));
   DescPtr desc = Describe("Food");
   EXPECT_EQ(desc->RecordCount(), 2);
+}
+
+// A drop and the purge free many records at once: each changes the file's length once, however
+// many records it takes out, and leaves the other table whole.
+TEST_P(NoxCatalogTest, DropAndPurgeChangeTheFilesLengthOnce) {
+  if (kind() == ZPO_KIND_MEMORY) GTEST_SKIP() << "a memory database has no file";
+  const struct {
+    const char* what;
+    std::function<NOX_ERR()> run;
+  } statements[] = {
+      {"drop", [&] { return NoxDropTable(&db_, "Food"); }},
+      {"purge", [&] { return NoxHotSyncClearRec(&db_, false); }},
+  };
+  for (const auto& statement : statements) {
+    SCOPED_TRACE(statement.what);
+    Create("Food");
+    Create("Meal");
+    // Rows of both tables interleave, so that the freed blocks lie all over the file.
+    for (std::uint16_t id = 1; id <= 60; ++id) {
+      Insert("Food", id);
+      if (id % 3 == 0) Insert("Meal", id);
+    }
+    DescPtr food = Describe("Food");
+    std::vector<std::uint16_t> rows;
+    for (const NOX_RCDENTRY& entry : Entries(food->IndexRowID(), food->RecordCount())) {
+      if (entry.rowID % 4 != 0) rows.push_back(entry.rowID);
+    }
+    ASSERT_EQ(NoxRemoveTableRows(&db_, food.get(), rows, nullptr, nullptr), NOX_OK) << db_.errorText;
+    const std::uint16_t recordsBefore = StorageCount();
+    win::CountLengthChanges(db_.path);
+    ASSERT_EQ(statement.run(), NOX_OK) << db_.errorText;
+    const unsigned changes = win::LengthChangesCounted();
+    win::StopCountingLengthChanges();
+    EXPECT_EQ(changes, 1u);
+    EXPECT_LT(StorageCount(), recordsBefore - 30);
+    ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
+    EXPECT_EQ(Describe("Meal")->RecordCount(), 20);
+    for (const std::string& table : List()) ASSERT_EQ(NoxDropTable(&db_, table.c_str()), NOX_OK);
+    ASSERT_EQ(NoxHotSyncClearRec(&db_, false), NOX_OK) << db_.errorText;
+  }
 }
 
 TEST_P(NoxCatalogTest, DirectoryOnlyPurgeLeavesTheRecordMarks) {

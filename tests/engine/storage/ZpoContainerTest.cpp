@@ -77,6 +77,98 @@ TEST_F(ZpoContainerTest, SmallFileAfterGrowAndInterleavedDeleteHasItsExactBytes)
   EXPECT_EQ(size, 5);  // a deletion marker keeps its size
 }
 
+// Steps that free blocks, run inside one statement, leave the file byte for byte as the same steps
+// each in a statement of its own, read the same bytes between them, and change the file's length
+// once (twice more around a step that grows the file).
+TEST_F(ZpoContainerTest, StepsInOneStatementWriteWhatTheyWriteOneByOneAndCutTheFileOnce) {
+  const ZPO_DBSIZES sizes{40, 240, 16};
+  {
+    // Records of one to four blocks, grown in turns so that their blocks interleave.
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    for (int i = 0; i < 30; ++i) NewWith(ref, std::string(1 + (i * 7) % 40, static_cast<char>('a' + i % 26)));
+    for (std::uint16_t record = 1; record <= 30; record += 3) {
+      const std::string more(20, static_cast<char>('A' + record % 26));
+      std::uint16_t size = 0;
+      ASSERT_EQ(ctx.zpoGetRecordSize(ref, record, &size), ZPO_ERR_NONE);
+      ASSERT_EQ(ctx.zpoResizeRecord(ref, record, static_cast<std::uint16_t>(size + 20)), ZPO_ERR_NONE);
+      ASSERT_EQ(ctx.zpoWriteRecord(ref, record, more.data(), size, 20), ZPO_ERR_NONE);
+    }
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  const Bytes start = ReadFileBytes(DiskPath());
+  using Steps = std::function<void(ZPO_DBREF, std::string*)>;
+  const auto read = [&](ZPO_DBREF ref, std::uint16_t record, std::string* seen) {
+    *seen += ReadAll(ref, record) + "|";
+  };
+  const struct {
+    const char* what;
+    Steps steps;
+    unsigned lengthChanges;
+  } cases[] = {
+      {"deletions out of the blocks' order",
+       [&](ZPO_DBREF ref, std::string*) {
+         for (std::uint16_t record : {7, 2, 19, 11, 5, 23, 14, 28, 1}) {
+           EXPECT_EQ(ctx.zpoDeleteRecord(ref, record), ZPO_ERR_NONE);
+         }
+       },
+       1},
+      {"removals and shrinks",
+       [&](ZPO_DBREF ref, std::string*) {
+         EXPECT_EQ(ctx.zpoRemoveRecord(ref, 4), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoResizeRecord(ref, 10, 3), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 13), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoRemoveRecord(ref, 13), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoResizeRecord(ref, 22, 0), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 9), ZPO_ERR_NONE);
+       },
+       1},
+      {"reads and writes between them",
+       [&](ZPO_DBREF ref, std::string* seen) {
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 1), ZPO_ERR_NONE);
+         read(ref, 25, seen);
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 16), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoResizeRecord(ref, 28, 2), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoWriteRecord(ref, 29, "written", 0, 7), ZPO_ERR_NONE);
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 3), ZPO_ERR_NONE);
+         for (std::uint16_t record : {25, 28, 29, 19}) read(ref, record, seen);
+       },
+       1},
+      {"a record made between them",
+       [&](ZPO_DBREF ref, std::string* seen) {
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 6), ZPO_ERR_NONE);
+         EXPECT_EQ(NewWith(ref, std::string(35, 'n'), 31), 31);
+         EXPECT_EQ(ctx.zpoDeleteRecord(ref, 12), ZPO_ERR_NONE);
+         for (std::uint16_t record : {31, 30, 2}) read(ref, record, seen);
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tv::test::WriteFileBytes(DiskPath(), start);
+    ZPO_DBREF ref = Open();
+    std::string seenOneByOne;
+    c.steps(ref, &seenOneByOne);
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    const Bytes oneByOne = ReadFileBytes(DiskPath());
+
+    tv::test::WriteFileBytes(DiskPath(), start);
+    ref = Open();
+    std::string seenTogether;
+    ASSERT_EQ(ctx.zpoBeginStatement(ref), ZPO_ERR_NONE);
+    win::CountLengthChanges(DiskPath().c_str());
+    c.steps(ref, &seenTogether);
+    bool undone = true;
+    ASSERT_EQ(ctx.zpoEndStatement(ref, false, &undone), ZPO_ERR_NONE);
+    EXPECT_FALSE(undone);
+    EXPECT_EQ(win::LengthChangesCounted(), c.lengthChanges);
+    win::StopCountingLengthChanges();
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    EXPECT_EQ(seenTogether, seenOneByOne);
+    EXPECT_EQ(ReadFileBytes(DiskPath()) == oneByOne, true);
+    EXPECT_TRUE(Image().Sound());
+  }
+}
+
 TEST_F(ZpoContainerTest, RandomRunKeepsTheInvariantsAndEveryRecordsBytes) {
   const ZPO_DBSIZES sizes{40, 64, 16};
   ZPO_DBREF ref = CreateAndOpen(&sizes);
