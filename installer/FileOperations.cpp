@@ -1,5 +1,6 @@
 #include "installer/FileOperations.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "installer/InstallLog.h"
@@ -82,6 +83,52 @@ std::vector<std::string> FolderLevels(std::string path) {
   return levels;
 }
 
+// How a target stands to the package it would be copied from.
+enum class Likeness {
+  kSame,      // the same bytes
+  kCutShort,  // the package's first bytes and no more: a copy that did not finish
+  kOther,     // bytes of its own
+  kUnknown,   // either cannot be read
+};
+
+Likeness Compare(const std::string& source, const std::string& target) {
+  HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return Likeness::kUnknown;
+  HANDLE to = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) {
+    CloseHandle(from);
+    return Likeness::kUnknown;
+  }
+  Likeness likeness = Likeness::kUnknown;
+  std::vector<char> a(65536);
+  std::vector<char> b(a.size());
+  for (;;) {
+    DWORD gotA = 0;
+    DWORD gotB = 0;
+    if (!ReadFile(from, a.data(), static_cast<DWORD>(a.size()), &gotA, nullptr) ||
+        !ReadFile(to, b.data(), static_cast<DWORD>(b.size()), &gotB, nullptr)) {
+      break;
+    }
+    if (gotB > gotA || !std::equal(b.begin(), b.begin() + gotB, a.begin())) {
+      likeness = Likeness::kOther;
+      break;
+    }
+    if (gotB < gotA) {
+      likeness = Likeness::kCutShort;
+      break;
+    }
+    if (gotA == 0) {
+      likeness = Likeness::kSame;
+      break;
+    }
+  }
+  CloseHandle(from);
+  CloseHandle(to);
+  return likeness;
+}
+
 bool CallServerEntry(const std::string& path, const char* entry) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (!library) return false;
@@ -98,14 +145,16 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
   const std::optional<std::uint64_t> sourceTime = FileTimeOf(source);
   // A missing package is a failed copy, whatever the target's age.
   if (!sourceTime) return false;
-  // A link on the way would take the copy wherever it points, off this machine too.
-  if (win::PassesThroughLink(target, true)) {
+  // A link would take the copy wherever it points, off this machine too, and a file with other
+  // names would change under all of them.
+  if (win::WritesThroughLink(target)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   const std::optional<std::uint64_t> targetTime = FileTimeOf(target);
   if (shared) PreCount(target);
   bool copy = false;
+  bool inPlace = false;  // the target already is the package's file
   switch (mode) {
     case 0:
       return true;
@@ -116,19 +165,38 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
     case 3:
       if (!targetTime || *sourceTime > *targetTime) {
         copy = true;
-      } else if (mode == 3 && *sourceTime < *targetTime && ask && ask(target)) {
-        copy = true;
+        break;
       }
+      // A copy that did not finish is no version of its own, whatever its time says; one of the
+      // package's own version must hold the package's bytes.
+      switch (Compare(source, target)) {
+        case Likeness::kCutShort:
+          copy = true;
+          break;
+        case Likeness::kSame:
+          inPlace = true;
+          break;
+        case Likeness::kOther:
+          copy = *sourceTime == *targetTime;
+          break;
+        case Likeness::kUnknown:
+          break;
+      }
+      if (!copy && !inPlace && mode == 3 && *sourceTime < *targetTime && ask && ask(target)) copy = true;
       break;
     default:
       return false;
   }
   if (!copy) {
+    // The file is the installation's all the same, whoever put it there: a run cut short before
+    // it logged its copy.
+    if (inPlace && log && !shared) LogLine(kLogCopyFile, target);
     if (shared) ChangeShared(target, +1, false, log);
     return true;
   }
+  // A read-only target is replaced all the same; a failure shows in the copy's.
   if (targetTime) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+  if (!win::CopyFileWhole(source.c_str(), target.c_str())) {
     return shared && ReplaceAtNextStart(source, target);
   }
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -265,10 +333,13 @@ void LogFolderChain(const std::string& path, int count) {
 }
 
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder) {
-  if (win::PassesThroughLink(folder, true)) return false;
   std::string link = folder;
   if (!link.empty() && link.back() != '\\') link += '\\';
   link += linkName;
+  if (win::PassesThroughLink(folder, true) || win::WritesThroughLink(link)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (!win::SaveShellLink(link.c_str(), win::ShellLink{target, target, 0})) return false;
   LogLine(kLogCreateShortcut, link);
   return true;

@@ -19,15 +19,21 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 
 // Copies `source` over `target` as `mode` says (0 never; 1 when the target is missing or older;
 // 2 always; 3 as 1, and when the target is newer only if `ask` agrees). A file's time is its
-// last-write time, else its last-access time, else its creation time. With `shared`, the
+// last-write time, else its last-access time, else its creation time. Whatever its time, a target
+// that holds the package's first bytes and no more (a copy that did not finish) is replaced, and
+// so is one of the package's time whose bytes differ from it; one that holds the package's bytes
+// is not copied again, and with `log` is logged as copied all the same (but for a shared file),
+// since it is this installation's too. A copy is made beside the target and renamed over it only
+// once whole (win::CopyFileWhole), so the target keeps its file until then. With `shared`, the
 // target's count under SharedDLLs is kept: an existing target without a count first counts 1, and
 // every installation, copying or not, adds 1 (logged as "ModifyShared: "). A copied file loses its
 // read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
 // replaced (in use) is copied beside it as "<short name without extension>.new" and scheduled to
 // replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
-// False when the source cannot be found, the target passes through a symbolic link (it would be
-// written wherever the link points), the mode is unknown, or the copy fails (for a shared
-// file: also its copy beside it or the schedule, after the message).
+// False when the source cannot be found, writing the target would reach more than its name (a
+// symbolic link on its way or there, or a file with other names: win::WritesThroughLink), the
+// mode is unknown, or the copy fails (for a shared file: also its copy beside it or the schedule,
+// after the message).
 [[nodiscard]] bool CopyFileByTime(const std::string& source, const std::string& target, int mode,
                                   const ReplaceQuestion& ask, bool shared, bool log);
 
@@ -65,7 +71,9 @@ std::string FolderChainProblem(const std::string& path);
 void LogFolderChain(const std::string& path, int count);
 
 // A shortcut `linkName` in `folder` to `target`, with the target's first icon, logged as
-// "CreateShortcut: " with the shortcut's path once saved. False leaves no shortcut and no line.
+// "CreateShortcut: " with the shortcut's path once saved. False, with the last error, leaves no
+// line and a shortcut that was there as it was; so does a folder or shortcut that is a link, or a
+// shortcut with other names (ERROR_ACCESS_DENIED).
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder);
 
 // Loads the library, calls its DllRegisterServer (DllUnregisterServer) and frees it. True when the
