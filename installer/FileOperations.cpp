@@ -197,7 +197,8 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
   // A read-only target is replaced all the same; a failure shows in the copy's.
   if (targetTime) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!win::CopyFileWhole(source.c_str(), target.c_str())) {
-    return shared && ReplaceAtNextStart(source, target);
+    // Only a file in use waits for the next start; any other failure is the copy's.
+    return shared && GetLastError() == ERROR_SHARING_VIOLATION && ReplaceAtNextStart(source, target);
   }
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (log) LogLine(kLogCopyFile, target);

@@ -28,7 +28,7 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 // target's count under SharedDLLs is kept: an existing target without a count first counts 1, and
 // every installation, copying or not, adds 1 (logged as "ModifyShared: "). A copied file loses its
 // read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
-// replaced (in use) is copied beside it as "<short name without extension>.new" and scheduled to
+// replaced because it is in use (ERROR_SHARING_VIOLATION) is copied beside it as "<short name without extension>.new" and scheduled to
 // replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
 // False when the source cannot be found, writing the target would reach more than its name (a
 // symbolic link on its way or there, or a file with other names: win::WritesThroughLink), the
