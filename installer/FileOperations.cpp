@@ -194,8 +194,17 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
     if (shared) ChangeShared(target, +1, false, log);
     return true;
   }
+  if (!targetTime) {
+    // A new file's lines go first: a run ended during its copy leaves lines for a file that may not
+    // be there, which the take-back and the uninstall pass over, and never a file no log names.
+    if (log) LogLine(kLogCopyFile, target);
+    if (shared) ChangeShared(target, +1, false, log);
+    if (!win::CopyFileWhole(source.c_str(), target.c_str())) return false;
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return true;
+  }
   // A read-only target is replaced all the same; a failure shows in the copy's.
-  if (targetTime) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!win::CopyFileWhole(source.c_str(), target.c_str())) {
     // Only a file in use waits for the next start; any other failure is the copy's.
     return shared && GetLastError() == ERROR_SHARING_VIOLATION && ReplaceAtNextStart(source, target);
@@ -225,8 +234,10 @@ bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool l
     const DWORD stored = count <= 0 ? 0 : static_cast<DWORD>(count);
     const BYTE bytes[4] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
                            static_cast<BYTE>(stored >> 24)};
+    // The line goes first: a run ended between the two leaves a line for a count that was not
+    // raised, which the uninstall lowers to 0 at most, and never a raised count no log names.
+    if (log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
     done = RegSetValueExA(key, path.c_str(), 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
-    if (done && log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
   }
   RegCloseKey(key);
   return done;
@@ -300,8 +311,14 @@ bool CreateFolderChain(const std::string& path, bool log, int* created) {
   if (IsFolder(folder)) return true;
   for (const std::string& level : FolderLevels(folder)) {
     if (IsFolder(level)) continue;
-    if (!CreateDirectoryA(level.c_str(), nullptr)) return false;
+    if (PathExists(level)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return false;
+    }
+    // The line goes first: a run ended between the two leaves a line for a folder that is not
+    // there, which the uninstall passes over, and never a folder that no log names.
     if (log) LogLine(kLogCreateFolder, level);
+    if (!CreateDirectoryA(level.c_str(), nullptr)) return false;
     if (created) ++*created;
   }
   return true;

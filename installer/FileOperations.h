@@ -27,7 +27,8 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 // once whole (win::CopyFileWhole), so the target keeps its file until then. With `shared`, the
 // target's count under SharedDLLs is kept: an existing target without a count first counts 1, and
 // every installation, copying or not, adds 1 (logged as "ModifyShared: "). A copied file loses its
-// read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
+// read-only attribute and is logged as "CopyFile: " with `log` (a new file, and its count, just
+// before it is copied). A shared file that cannot be
 // replaced because it is in use (ERROR_SHARING_VIOLATION) is copied beside it as "<short name without extension>.new" and scheduled to
 // replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
 // False when the source cannot be found, writing the target would reach more than its name (a
@@ -42,8 +43,8 @@ std::optional<std::uint32_t> SharedCount(const std::string& path);
 // An existing file without a count gets the count 1: an installation already there counts once.
 void PreCount(const std::string& path);
 // Adds `change` to the count (a missing count is 0). A result of 0 or less is deleted with
-// `deleteAtZero`, else stored as 0; a stored change is logged as "ModifyShared: path|change" with
-// `log`. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
+// `deleteAtZero`, else stored as 0; a change to be stored is logged as "ModifyShared: path|change"
+// with `log`, just before it is stored. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
 // be written or deleted.
 bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log);
 
@@ -58,7 +59,7 @@ bool RebootRequired();
 void ResetRebootRequired();
 
 // Creates the folder and every missing folder on its way, the outermost first, logging each one
-// created as "CreateFolder: " with `log`; *created (when given) counts them. An existing folder
+// as "CreateFolder: " with `log` just before it is created; *created (when given) counts them. An existing folder
 // succeeds at once. False when a level cannot be created, or the path passes through a symbolic
 // link (which would lead elsewhere); the levels made stay.
 [[nodiscard]] bool CreateFolderChain(const std::string& path, bool log, int* created = nullptr);

@@ -517,8 +517,12 @@ std::optional<std::string> TargetFolderProblem(const InstallProject& project, co
     return "it is longer than the " + std::to_string(room) + " characters a folder can have for this installation.";
   }
   if (win::PassesThroughLink(trimmed, true)) return "it leads through a symbolic link to another place.";
+  const std::string log = JoinPath(trimmed, kLogName);
+  if (const std::string link = LinkProblem(log); !link.empty()) {
+    return "its install log " + log + " cannot be written: " + link;
+  }
   if (HoldsAnotherProductsLog(project, trimmed)) {
-    return "it holds the install log of another product, " + JoinPath(trimmed, kLogName) + ".";
+    return "it holds the install log of another product, " + log + ".";
   }
   return std::nullopt;
 }
@@ -585,11 +589,9 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
     const std::string link = StemOf(target) + ".lnk";
     if (file.shortcut) {
       if (!shortcutFolderReady) {
-        int created = 0;
-        if (!CreateFolderChain(shortcutFolder, false, &created)) {
+        if (!CreateFolderChain(shortcutFolder, log)) {
           return fail("Making the folder " + shortcutFolder + ": " + FolderChainProblem(shortcutFolder) + ".");
         }
-        if (log) LogFolderChain(shortcutFolder, created);
         shortcutFolderReady = true;
       }
       if (!CreateShortcut(target, link, shortcutFolder)) return fail(ShortcutFailure(shortcutFolder, link));
