@@ -129,11 +129,15 @@ Likeness Compare(const std::string& source, const std::string& target) {
   return likeness;
 }
 
-bool CallServerEntry(const std::string& path, const char* entry) {
+// What a server's entry point answers when the keys it would remove are not there.
+constexpr HRESULT kKeysNotFound = static_cast<HRESULT>(0x80070002u);
+
+bool CallServerEntry(const std::string& path, const char* entry, bool goneIsDone) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (!library) return false;
   const auto call = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(library, entry));
-  const bool ran = call && call() >= 0;
+  const HRESULT result = call ? call() : kKeysNotFound;
+  const bool ran = call && (result >= 0 || (goneIsDone && result == kKeysNotFound));
   FreeLibrary(library);
   return ran;
 }
@@ -363,6 +367,6 @@ bool CreateShortcut(const std::string& target, const std::string& linkName, cons
   return true;
 }
 
-bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer"); }
+bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer", false); }
 
-bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer"); }
+bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer", true); }

@@ -78,7 +78,9 @@ void LogFolderChain(const std::string& path, int count);
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder);
 
 // Loads the library, calls its DllRegisterServer (DllUnregisterServer) and frees it. True when the
-// entry point exists and answers a result that is not negative; a library that does not load or
-// lacks the entry point is false.
+// entry point exists and answers a result that is not negative, and for an unregistration also
+// when it answers that its keys are not there (0x80070002): an uninstall run again after one that
+// was cut short finds the library unregistered already. A library that does not load (one cut
+// short among them) or lacks the entry point is false.
 bool RegisterServer(const std::string& path);
 bool UnregisterServer(const std::string& path);

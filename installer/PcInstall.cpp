@@ -110,7 +110,7 @@ bool AskReplace(const std::string& target) {
   return MessageById(kTextReplaceNewer, MB_YESNO | MB_ICONQUESTION, {target}) == IDYES;
 }
 
-void RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
+bool RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
                          bool log) {
   ConduitEntry entry = file.conduit;
   const std::string keyName = entry.name.empty() ? FirstFreeConduitKey() : "Application" + entry.name;
@@ -119,8 +119,9 @@ void RegisterConduitFile(const InstallProject& project, const GroupFileEntry& fi
   std::string client;
   if (ExpandPath(project, entry.comClient, &client, 256, nullptr, false)) entry.comClient = client;
   if (entry.comType == 3) entry.comClient = target;
-  // A registration that cannot be written leaves no log line; the installation goes on.
-  RegisterConduit(keyName, entry);
+  // A registration that cannot be written leaves no log line, and fails the installation.
+  SetLastError(ERROR_SUCCESS);
+  return RegisterConduit(keyName, entry);
 }
 
 bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top);
@@ -605,7 +606,10 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
-      RegisterConduitFile(project, file, targets[i], log);
+      if (!RegisterConduitFile(project, file, targets[i], log)) {
+        return fail("Registering the conduit " + file.name + " with the HotSync Manager: " +
+                    (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason()));
+      }
     } else if (file.kind == kFileComServer && file.registerServer && RegisterServer(targets[i]) && log) {
       LogLine(kLogRegister, targets[i]);
     }

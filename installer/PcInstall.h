@@ -71,7 +71,8 @@ std::string ShortcutFolder(const InstallProject& project);
 
 // Installs one group of the project's PC files below `root`: its folders, then each file by its
 // copy mode with its shortcuts (`withShortcuts`, into `shortcutFolder`) and startup shortcuts,
-// then the registrations of its conduits and COM servers. Lines are logged with `log`. False at the
+// then the registrations of its conduits (one that cannot be written fails the group) and COM
+// servers. Lines are logged with `log`. False at the
 // first failure, with its step and reason in run->failure. A file of copy mode kCopyUserData is
 // copied, unlogged, only when missing (listed in run->madeData) and else kept (run->keptData).
 // The wizard's preparatory copy of the program group into the setup folder is InstallGroup(setup

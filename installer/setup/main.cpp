@@ -34,18 +34,21 @@ class SetupApp : public CWinApp {
 
 }  // namespace
 
-// Test switch: TRIMVANTAGE_END_AT="WriteFile N" ends the program at its Nth write to a file, before
-// that write moves anything, as a program killed there, so that a test can cut an installation or
-// an uninstall at each of its writes and check what the next run makes of it.
+// Test switch: TRIMVANTAGE_END_AT="WriteFile N" ends the program at its Nth write to a file, and
+// "Change N" at its Nth change of what is stored (a write, a rename or a delete of a file, folder or
+// registry key), before that step changes anything, as a program killed there, so that a test can
+// cut an installation or an uninstall at each of its steps and check what the next run makes of it.
 static void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment("\"WriteFile N\"", &call, &nth)) return;
-  if (call != "WriteFile") {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not WriteFile; ignored\n", call.c_str());
-    return;
+  if (!win::EndAtFromEnvironment("\"WriteFile N\" or \"Change N\"", &call, &nth)) return;
+  if (call == "WriteFile") {
+    win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else if (call == "Change") {
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
+  } else {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not WriteFile or Change; ignored\n", call.c_str());
   }
-  win::ArmFileFault(true, nth, win::FileFault::kEnd);
 }
 
 int main(int argc, char** argv) {

@@ -523,10 +523,11 @@ TEST_F(PcInstallTest, TheFoldersInstallLogDecidesWhoseInstallationItIs) {
   }
 }
 
-// An upgrade that fails at any write leaves the earlier installation working: every file it
-// installed is there whole (of either release, never cut or gone), its log is as it was, and its
-// uninstall still takes the machine back. A take-back step that fails too is named in the report.
-TEST_F(PcInstallTest, AnUpgradeThatFailsAtAnyWriteLeavesTheEarlierInstallationWorking) {
+// An upgrade that fails at any change it makes (a write, rename or delete) leaves the earlier
+// installation working: every file it installed is there whole (of either release, never cut or
+// gone), its log is as it was, and its uninstall still takes the machine back. With every later
+// change failing too, what the take-back could not do is named in the report.
+TEST_F(PcInstallTest, AnUpgradeThatFailsAtAnyChangeLeavesTheEarlierInstallationWorking) {
   const auto release = [](const std::string& program, std::int64_t time) {
     Write("C:\\Setup\\00000010", program, time);
     Write("C:\\Setup\\00000015", program == "program" ? "conduit" : "conduit 2", time);
@@ -539,7 +540,7 @@ TEST_F(PcInstallTest, AnUpgradeThatFailsAtAnyWriteLeavesTheEarlierInstallationWo
       const std::optional<std::string> earlierLog = Read(kLog);
       release("program 2", 1800000000);
       boxes.clear();
-      win::ArmFileFault(true, nth, fault);
+      win::ArmFileStepFault(win::kChangeSteps, nth, fault);
       const InstallResult result = RunPcInstallation(project_, Choices());
       const bool given = win::FileFaultGiven();
       win::DisarmFileFault();
@@ -579,6 +580,47 @@ TEST_F(PcInstallTest, AnUpgradeThatFailsAtAnyWriteLeavesTheEarlierInstallationWo
       ExpectMachineAsBefore();
       if (HasFailure()) return;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An uninstall that fails at any change it makes never says the program was removed while
+// something of it stays: it names what it could not do and keeps its log and entry, and the next
+// run of it takes the machine back.
+TEST_F(PcInstallTest, AnUninstallThatFailsAtAnyChangeSaysSoAndItsRerunFinishes) {
+  const std::string command = "-u" + kLog + " -l" + kLanguage;
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "fail at change " << nth);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    boxes.clear();
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+    const UninstallReport report = Uninstall(command);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    const bool removedSaid = std::any_of(boxes.begin(), boxes.end(), [](const tv::test::ShownBox& box) {
+      return box.text.find("has been removed") != std::string::npos;
+    });
+    if (!given) {
+      EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+      EXPECT_GT(nth, 10u);
+      break;
+    }
+    // A step done on a second try may still end complete; then nothing may stay (checked below).
+    EXPECT_EQ(removedSaid, report.outcome == UninstallOutcome::kComplete);
+    ASSERT_FALSE(boxes.empty());
+    if (report.outcome != UninstallOutcome::kComplete) {
+      EXPECT_TRUE(Exists(kLog)) << "kept for the next run";
+      ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+      EXPECT_EQ(Uninstall(command).outcome, UninstallOutcome::kComplete);
+    }
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ForgetWhatStays();
+    ExpectMachineAsBefore();
+    if (HasFailure()) return;
   }
 }
 

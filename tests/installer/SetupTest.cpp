@@ -512,8 +512,9 @@ TEST_F(SetupTest, AnEmptyMachineSaysPalmDesktopWasNotFound) {
 
 namespace {
 
-// Setup and the uninstaller ended at each write they make, as by a kill there: the next run of the
-// same program ends with the product installed whole, or taken back to what the uninstall keeps.
+// Setup and the uninstaller ended at each change they make (a write, rename or delete), as by a kill
+// there: the next run of the same program ends with the product installed whole, or taken back to
+// what the uninstall keeps.
 TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
   const std::string registered = prefix_.file("registered");
   setenv("TV_FAKE_SERVER_STATE", registered.c_str(), 1);
@@ -542,7 +543,7 @@ TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
   unsigned nth = 1;
   for (bool setupEnded = true, uninstallEnded = true; setupEnded || uninstallEnded; ++nth) {
     SCOPED_TRACE(testing::Message() << "ended at write " << nth);
-    const std::string endAt = "TRIMVANTAGE_END_AT='WriteFile " + std::to_string(nth) + "'";
+    const std::string endAt = "TRIMVANTAGE_END_AT='Change " + std::to_string(nth) + "'";
     if (setupEnded) {
       const int ended = Run(kSetup, "-aC:\\answers.ini", endAt);
       setupEnded = ended == static_cast<signed char>(win::kEndedAtFault);
