@@ -261,6 +261,9 @@ Undo UndoCopyFile(const std::string& path, const Scope& scope) {
     if (*count > 0) return Undo::kDone;
     if (!ChangeShared(path, 0, true, false)) return Undo::kNotDone;
   }
+  // A copy that a killed run left beside the file goes with it.
+  const std::string beside = win::BesidePath(path);
+  if (!win::PassesThroughLink(beside, true) && DeleteIfThere(beside) != Undo::kDone) return Undo::kNotDone;
   return DeleteIfThere(path);
 }
 

@@ -261,6 +261,21 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
   ExpectMachineAsBefore();
 }
 
+// A copy that a killed run left beside an installed file is taken with it; one of another file is not.
+TEST_F(PcInstallTest, TheUninstallTakesTheCopiesAKilledRunLeftBesideItsFiles) {
+  ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+  Write(kTarget + "\\Trimvantage.exe.partial", "prog");
+  Write("C:\\Palm\\TrimvantageConduit.dll.partial", "cond");
+  Write("C:\\Palm\\Other.dll.partial", "other");
+  EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe.partial"));
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll.partial"));
+  EXPECT_EQ(Read("C:\\Palm\\Other.dll.partial"), "other");
+  fs::remove(Native("C:\\Palm\\Other.dll.partial"));
+  ForgetWhatStays();
+  ExpectMachineAsBefore();
+}
+
 TEST_F(PcInstallTest, ASecondInstallationIntoTheFolderAppendsItsBlockWithoutAnApplicationLine) {
   ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
   const std::size_t first = LogLines(kLog).size();
