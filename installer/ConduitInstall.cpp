@@ -85,7 +85,7 @@ HotSyncManagerWindow RunningHotSyncManager() {
 
 bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry) {
   if (entry.creator == 0) return true;
-  if (FindConduit(entry.creator)) RemoveConduit(entry.creator);
+  if (FindConduit(entry.creator) && !RemoveConduit(entry.creator)) return false;
   HKEY palm = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return true;
   HKEY key = nullptr;

@@ -17,7 +17,8 @@
 // Remote0, each only when the one before was written; a COM conduit (COM type 1 or 3) then gets
 // COMClient, and Conduit becomes the COM bridge "COMConduit.dll". Logs "InstallConduit: <creator>"
 // when every value was written. A creator of 0 registers nothing and succeeds; so does a missing
-// Palm Desktop key, without a registration.
+// Palm Desktop key, without a registration. False when the one with the same creator cannot be
+// removed, or a value cannot be written.
 bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry);
 // "Application" with the first number n = 0, 1, ... whose key cannot be opened.
 std::string FirstFreeConduitKey();

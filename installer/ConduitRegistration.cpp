@@ -8,10 +8,6 @@
 
 namespace {
 
-// The values a registration may hold, all removed with it.
-constexpr const char* kConduitValues[] = {"Conduit", "Creator",  "Arguments", "Directory", "File0",  "Information",
-                                          "Integrate", "Module", "Name",      "Priority",  "Remote0", "COMClient"};
-
 HotSyncBusyProbe& Probe() {
   static HotSyncBusyProbe probe = palm::HotSyncRunning;
   return probe;
@@ -65,14 +61,9 @@ bool RemoveConduit(std::uint32_t creator) {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return false;
   std::string name;
   bool removed = false;
-  if (FindIn(palm, creator, &name)) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(palm, name.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-      for (const char* value : kConduitValues) RegDeleteValueA(key, value);
-      RegCloseKey(key);
-    }
-    removed = RegDeleteKeyA(palm, name.c_str()) == ERROR_SUCCESS;
-  }
+  // The key goes with its values in one step: values removed one by one before it, their creator
+  // among them, would leave a key that no later run finds by its creator once a run ends between.
+  if (FindIn(palm, creator, &name)) removed = RegDeleteKeyA(palm, name.c_str()) == ERROR_SUCCESS;
   RegCloseKey(palm);
   return removed;
 }

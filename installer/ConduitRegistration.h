@@ -14,8 +14,8 @@
 // Whether a registration with this creator exists. The subkeys are looked at in index order; one
 // that cannot be opened ends the search without a match.
 bool FindConduit(std::uint32_t creator);
-// Removes the first registration with this creator: its values, then its key. False when there
-// is none or its key cannot be deleted.
+// Removes the first registration with this creator: its key with its values, in one step. False
+// when there is none or its key cannot be deleted.
 bool RemoveConduit(std::uint32_t creator);
 
 // Whether a HotSync is running now.

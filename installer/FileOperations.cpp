@@ -1,5 +1,6 @@
 #include "installer/FileOperations.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "installer/InstallLog.h"
@@ -82,11 +83,61 @@ std::vector<std::string> FolderLevels(std::string path) {
   return levels;
 }
 
-bool CallServerEntry(const std::string& path, const char* entry) {
+// How a target stands to the package it would be copied from.
+enum class Likeness {
+  kSame,      // the same bytes
+  kCutShort,  // the package's first bytes and no more: a copy that did not finish
+  kOther,     // bytes of its own
+  kUnknown,   // either cannot be read
+};
+
+Likeness Compare(const std::string& source, const std::string& target) {
+  HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return Likeness::kUnknown;
+  HANDLE to = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) {
+    CloseHandle(from);
+    return Likeness::kUnknown;
+  }
+  Likeness likeness = Likeness::kUnknown;
+  std::vector<char> a(65536);
+  std::vector<char> b(a.size());
+  for (;;) {
+    DWORD gotA = 0;
+    DWORD gotB = 0;
+    if (!ReadFile(from, a.data(), static_cast<DWORD>(a.size()), &gotA, nullptr) ||
+        !ReadFile(to, b.data(), static_cast<DWORD>(b.size()), &gotB, nullptr)) {
+      break;
+    }
+    if (gotB > gotA || !std::equal(b.begin(), b.begin() + gotB, a.begin())) {
+      likeness = Likeness::kOther;
+      break;
+    }
+    if (gotB < gotA) {
+      likeness = Likeness::kCutShort;
+      break;
+    }
+    if (gotA == 0) {
+      likeness = Likeness::kSame;
+      break;
+    }
+  }
+  CloseHandle(from);
+  CloseHandle(to);
+  return likeness;
+}
+
+// What a server's entry point answers when the keys it would remove are not there.
+constexpr HRESULT kKeysNotFound = static_cast<HRESULT>(0x80070002u);
+
+bool CallServerEntry(const std::string& path, const char* entry, bool goneIsDone) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (!library) return false;
   const auto call = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(library, entry));
-  const bool ran = call && call() >= 0;
+  const HRESULT result = call ? call() : kKeysNotFound;
+  const bool ran = call && (result >= 0 || (goneIsDone && result == kKeysNotFound));
   FreeLibrary(library);
   return ran;
 }
@@ -98,14 +149,16 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
   const std::optional<std::uint64_t> sourceTime = FileTimeOf(source);
   // A missing package is a failed copy, whatever the target's age.
   if (!sourceTime) return false;
-  // A link on the way would take the copy wherever it points, off this machine too.
-  if (win::PassesThroughLink(target, true)) {
+  // A link would take the copy wherever it points, off this machine too, and a file with other
+  // names would change under all of them.
+  if (win::WritesThroughLink(target)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   const std::optional<std::uint64_t> targetTime = FileTimeOf(target);
   if (shared) PreCount(target);
   bool copy = false;
+  bool inPlace = false;  // the target already is the package's file
   switch (mode) {
     case 0:
       return true;
@@ -116,20 +169,49 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
     case 3:
       if (!targetTime || *sourceTime > *targetTime) {
         copy = true;
-      } else if (mode == 3 && *sourceTime < *targetTime && ask && ask(target)) {
-        copy = true;
+        break;
       }
+      // A copy that did not finish is no version of its own, whatever its time says; one of the
+      // package's own version must hold the package's bytes.
+      switch (Compare(source, target)) {
+        case Likeness::kCutShort:
+          copy = true;
+          break;
+        case Likeness::kSame:
+          inPlace = true;
+          break;
+        case Likeness::kOther:
+          copy = *sourceTime == *targetTime;
+          break;
+        case Likeness::kUnknown:
+          break;
+      }
+      if (!copy && !inPlace && mode == 3 && *sourceTime < *targetTime && ask && ask(target)) copy = true;
       break;
     default:
       return false;
   }
   if (!copy) {
+    // The file is the installation's all the same, whoever put it there: a run cut short before
+    // it logged its copy.
+    if (inPlace && log && !shared) LogLine(kLogCopyFile, target);
     if (shared) ChangeShared(target, +1, false, log);
     return true;
   }
-  if (targetTime) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
-    return shared && ReplaceAtNextStart(source, target);
+  if (!targetTime) {
+    // A new file's lines go first: a run ended during its copy leaves lines for a file that may not
+    // be there, which the take-back and the uninstall pass over, and never a file no log names.
+    if (log) LogLine(kLogCopyFile, target);
+    if (shared) ChangeShared(target, +1, false, log);
+    if (!win::CopyFileWhole(source.c_str(), target.c_str())) return false;
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return true;
+  }
+  // A read-only target is replaced all the same; a failure shows in the copy's.
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!win::CopyFileWhole(source.c_str(), target.c_str())) {
+    // Only a file in use waits for the next start; any other failure is the copy's.
+    return shared && GetLastError() == ERROR_SHARING_VIOLATION && ReplaceAtNextStart(source, target);
   }
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (log) LogLine(kLogCopyFile, target);
@@ -156,8 +238,10 @@ bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool l
     const DWORD stored = count <= 0 ? 0 : static_cast<DWORD>(count);
     const BYTE bytes[4] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
                            static_cast<BYTE>(stored >> 24)};
+    // The line goes first: a run ended between the two leaves a line for a count that was not
+    // raised, which the uninstall lowers to 0 at most, and never a raised count no log names.
+    if (log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
     done = RegSetValueExA(key, path.c_str(), 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
-    if (done && log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
   }
   RegCloseKey(key);
   return done;
@@ -231,8 +315,14 @@ bool CreateFolderChain(const std::string& path, bool log, int* created) {
   if (IsFolder(folder)) return true;
   for (const std::string& level : FolderLevels(folder)) {
     if (IsFolder(level)) continue;
-    if (!CreateDirectoryA(level.c_str(), nullptr)) return false;
+    if (PathExists(level)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return false;
+    }
+    // The line goes first: a run ended between the two leaves a line for a folder that is not
+    // there, which the uninstall passes over, and never a folder that no log names.
     if (log) LogLine(kLogCreateFolder, level);
+    if (!CreateDirectoryA(level.c_str(), nullptr)) return false;
     if (created) ++*created;
   }
   return true;
@@ -265,15 +355,18 @@ void LogFolderChain(const std::string& path, int count) {
 }
 
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder) {
-  if (win::PassesThroughLink(folder, true)) return false;
   std::string link = folder;
   if (!link.empty() && link.back() != '\\') link += '\\';
   link += linkName;
+  if (win::PassesThroughLink(folder, true) || win::WritesThroughLink(link)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (!win::SaveShellLink(link.c_str(), win::ShellLink{target, target, 0})) return false;
   LogLine(kLogCreateShortcut, link);
   return true;
 }
 
-bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer"); }
+bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer", false); }
 
-bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer"); }
+bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer", true); }

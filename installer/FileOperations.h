@@ -19,15 +19,22 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 
 // Copies `source` over `target` as `mode` says (0 never; 1 when the target is missing or older;
 // 2 always; 3 as 1, and when the target is newer only if `ask` agrees). A file's time is its
-// last-write time, else its last-access time, else its creation time. With `shared`, the
+// last-write time, else its last-access time, else its creation time. Whatever its time, a target
+// that holds the package's first bytes and no more (a copy that did not finish) is replaced, and
+// so is one of the package's time whose bytes differ from it; one that holds the package's bytes
+// is not copied again, and with `log` is logged as copied all the same (but for a shared file),
+// since it is this installation's too. A copy is made beside the target and renamed over it only
+// once whole (win::CopyFileWhole), so the target keeps its file until then. With `shared`, the
 // target's count under SharedDLLs is kept: an existing target without a count first counts 1, and
 // every installation, copying or not, adds 1 (logged as "ModifyShared: "). A copied file loses its
-// read-only attribute and is logged as "CopyFile: " with `log`. A shared file that cannot be
-// replaced (in use) is copied beside it as "<short name without extension>.new" and scheduled to
+// read-only attribute and is logged as "CopyFile: " with `log` (a new file, and its count, just
+// before it is copied). A shared file that cannot be
+// replaced because it is in use (ERROR_SHARING_VIOLATION) is copied beside it as "<short name without extension>.new" and scheduled to
 // replace it at the next start of Windows (the reboot flag is set; no log line, no count change).
-// False when the source cannot be found, the target passes through a symbolic link (it would be
-// written wherever the link points), the mode is unknown, or the copy fails (for a shared
-// file: also its copy beside it or the schedule, after the message).
+// False when the source cannot be found, writing the target would reach more than its name (a
+// symbolic link on its way or there, or a file with other names: win::WritesThroughLink), the
+// mode is unknown, or the copy fails (for a shared file: also its copy beside it or the schedule,
+// after the message).
 [[nodiscard]] bool CopyFileByTime(const std::string& source, const std::string& target, int mode,
                                   const ReplaceQuestion& ask, bool shared, bool log);
 
@@ -36,8 +43,8 @@ std::optional<std::uint32_t> SharedCount(const std::string& path);
 // An existing file without a count gets the count 1: an installation already there counts once.
 void PreCount(const std::string& path);
 // Adds `change` to the count (a missing count is 0). A result of 0 or less is deleted with
-// `deleteAtZero`, else stored as 0; a stored change is logged as "ModifyShared: path|change" with
-// `log`. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
+// `deleteAtZero`, else stored as 0; a change to be stored is logged as "ModifyShared: path|change"
+// with `log`, just before it is stored. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
 // be written or deleted.
 bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log);
 
@@ -52,7 +59,7 @@ bool RebootRequired();
 void ResetRebootRequired();
 
 // Creates the folder and every missing folder on its way, the outermost first, logging each one
-// created as "CreateFolder: " with `log`; *created (when given) counts them. An existing folder
+// as "CreateFolder: " with `log` just before it is created; *created (when given) counts them. An existing folder
 // succeeds at once. False when a level cannot be created, or the path passes through a symbolic
 // link (which would lead elsewhere); the levels made stay.
 [[nodiscard]] bool CreateFolderChain(const std::string& path, bool log, int* created = nullptr);
@@ -65,11 +72,15 @@ std::string FolderChainProblem(const std::string& path);
 void LogFolderChain(const std::string& path, int count);
 
 // A shortcut `linkName` in `folder` to `target`, with the target's first icon, logged as
-// "CreateShortcut: " with the shortcut's path once saved. False leaves no shortcut and no line.
+// "CreateShortcut: " with the shortcut's path once saved. False, with the last error, leaves no
+// line and a shortcut that was there as it was; so does a folder or shortcut that is a link, or a
+// shortcut with other names (ERROR_ACCESS_DENIED).
 bool CreateShortcut(const std::string& target, const std::string& linkName, const std::string& folder);
 
 // Loads the library, calls its DllRegisterServer (DllUnregisterServer) and frees it. True when the
-// entry point exists and answers a result that is not negative; a library that does not load or
-// lacks the entry point is false.
+// entry point exists and answers a result that is not negative, and for an unregistration also
+// when it answers that its keys are not there (0x80070002): an uninstall run again after one that
+// was cut short finds the library unregistered already. A library that does not load (one cut
+// short among them) or lacks the entry point is false.
 bool RegisterServer(const std::string& path);
 bool UnregisterServer(const std::string& path);

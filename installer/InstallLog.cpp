@@ -1,5 +1,6 @@
 #include "installer/InstallLog.h"
 
+#include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 
@@ -13,6 +14,11 @@ std::string& CurrentLog() {
 bool& Dropped() {
   static bool dropped = false;
   return dropped;
+}
+
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> lines;
+  return lines;
 }
 
 // Writes all of `bytes` at the end of an open file.
@@ -29,6 +35,7 @@ bool WriteAtEnd(HANDLE file, const char* bytes, DWORD count) {
 bool SetLogFile(const std::string& path, bool create) {
   CurrentLog() = path.size() < MAX_PATH ? path : std::string();
   Dropped() = false;
+  Asked().clear();
   if (!create || CurrentLog().empty()) return true;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -40,11 +47,20 @@ const std::string& LogFile() { return CurrentLog(); }
 
 bool LogLinesDropped() { return Dropped(); }
 
+const std::vector<std::string>& LinesAsked() { return Asked(); }
+
 bool LogLine(const std::string& tag, const std::string& value) {
   if (CurrentLog().empty()) return false;
   std::string line = tag + value;
   if (line.size() > kLogLineLimit) line.resize(kLogLineLimit);
+  Asked().push_back(line);
   line += "\r\n";
+  // A log that is a link, or has other names, would carry the line elsewhere.
+  if (win::WritesThroughLink(CurrentLog())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    Dropped() = true;
+    return false;
+  }
   HANDLE file =
       CreateFileA(CurrentLog().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -83,6 +99,10 @@ bool AppendLog(const std::string& source, const std::string& target) {
   CloseHandle(from);
   CloseHandle(to);
   return ok;
+}
+
+bool WriteLogText(const std::string& path, const std::string& text) {
+  return win::ReplaceFileWithBytes(path, text.data(), text.size());
 }
 
 std::optional<std::string> ReadLogText(const std::string& path) {

@@ -29,12 +29,21 @@ const std::string& LogFile();
 
 // Appends one line: `tag` and `value`, cut to 510 characters, then CR LF. The log is opened
 // without sharing for each line (created when missing) and closed again. False when no log is
-// set, or it cannot be opened or written: the line is then dropped and the installation goes on.
+// set, or it cannot be opened or written, or writing it would reach more than its name (a link,
+// or a file with other names): the line is then dropped and the installation goes on.
 bool LogLine(const std::string& tag, const std::string& value);
+
+// Every line LogLine was given since the log was last set, written or dropped, without its line
+// end: what a run that fails has to take back, whatever reached its file.
+const std::vector<std::string>& LinesAsked();
 
 // Whether a line was dropped (not written) since the log was last set: the uninstall cannot take
 // back what its log lacks, so an installation that dropped one has failed.
 bool LogLinesDropped();
+
+// Replaces the log at `path` with `text` whole: written beside it and renamed over it, so that
+// the log holds its old text or the new one whatever ends the program. False with the last error.
+[[nodiscard]] bool WriteLogText(const std::string& path, const std::string& text);
 
 // The whole file, read without sharing; none when it cannot be opened or read.
 std::optional<std::string> ReadLogText(const std::string& path);

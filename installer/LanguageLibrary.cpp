@@ -39,6 +39,9 @@ constexpr OwnText kOwnTexts[] = {
      "These steps of the uninstall could not be done; the install log is kept, so the uninstall can be run "
      "again:%s"},
     {kTextLogOffMachine, "The install log %s is not on a drive of this computer. Uninstall failed."},
+    {kTextFoldersStayed,
+     "These folders of the installation could not be removed (the install log that names them, when it could be "
+     "written again, is last):%s"},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ inline constexpr unsigned kTextDataKept = 101;
 inline constexpr unsigned kTextFolderRefused = 102;
 inline constexpr unsigned kTextNotUndone = 103;
 inline constexpr unsigned kTextLogOffMachine = 104;
+inline constexpr unsigned kTextFoldersStayed = 105;
 
 // Texts of the language library the installer uses.
 inline constexpr unsigned kTextCaption = 15;

@@ -26,8 +26,6 @@ namespace {
 
 constexpr char kLogName[] = "install.log";
 constexpr char kUninstallerName[] = "tvnu.exe";
-// No temporary folder is known on this machine: the temporary log goes to the drive's root.
-constexpr char kTemporaryFolder[] = "C:\\";
 
 constexpr unsigned kTextFailed = 9;
 constexpr unsigned kTextReplaceNewer = 26;
@@ -45,6 +43,13 @@ struct Run {
 
 // The reason of the last failed system call, as the system says it.
 std::string Reason() { return win::ErrorSentence(GetLastError()); }
+
+// Why writing `path` would reach more than its name, as the end of a sentence; empty when it would not.
+std::string LinkProblem(const std::string& path) {
+  if (win::PassesThroughLink(path, true)) return "it leads through a symbolic link to another place.";
+  if (win::WritesThroughLink(path)) return "it is a file with other names (hard links), which would change with it.";
+  return "";
+}
 
 bool Fail(Run* run, const std::string& why) {
   if (run->group.failure.empty()) run->group.failure = why;
@@ -105,7 +110,7 @@ bool AskReplace(const std::string& target) {
   return MessageById(kTextReplaceNewer, MB_YESNO | MB_ICONQUESTION, {target}) == IDYES;
 }
 
-void RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
+bool RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
                          bool log) {
   ConduitEntry entry = file.conduit;
   const std::string keyName = entry.name.empty() ? FirstFreeConduitKey() : "Application" + entry.name;
@@ -114,8 +119,9 @@ void RegisterConduitFile(const InstallProject& project, const GroupFileEntry& fi
   std::string client;
   if (ExpandPath(project, entry.comClient, &client, 256, nullptr, false)) entry.comClient = client;
   if (entry.comType == 3) entry.comClient = target;
-  // A registration that cannot be written leaves no log line; the installation goes on.
-  RegisterConduit(keyName, entry);
+  // A registration that cannot be written leaves no log line, and fails the installation.
+  SetLastError(ERROR_SUCCESS);
+  return RegisterConduit(keyName, entry);
 }
 
 bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top);
@@ -164,8 +170,10 @@ bool CopyHandheldFilesToPc(const InstallProject& project, Run* run, bool useMast
     for (const PalmFileEntry& file : project.palmFiles) {
       const std::string source = PackagePath(run->choices, file.package);
       const std::string copy = JoinPath(target, file.name);
+      if (PathExists(copy)) run->group.existed.push_back(copy);
       if (!CopyFileByTime(source, copy, kCopyIfNewer, nullptr, false, true)) {
-        return Fail(run, "Copying " + source + " to " + copy + ": " + Reason());
+        const std::string link = LinkProblem(copy);
+        return Fail(run, "Copying " + source + " to " + copy + ": " + (link.empty() ? Reason() : link));
       }
     }
   }
@@ -241,7 +249,7 @@ void NoteSharedEntries(const std::string& log, const std::string& target, std::v
 // The uninstaller beside Windows and the uninstall entry that starts it on the target folder's
 // log, with what the installation put in shared folders. False, with the step and reason, when
 // any of it cannot be made: an installation that cannot be uninstalled has failed.
-bool PrepareUninstall(const InstallProject& project, Run* run, const std::string& temporaryLog, bool* entryMade) {
+bool PrepareUninstall(const InstallProject& project, Run* run, const std::string& log, bool* entryMade) {
   const std::optional<std::string> windows = WindowsFolder(GetWindowsDirectoryA);
   if (!windows) return Fail(run, "Finding the Windows folder for the uninstaller: it is not known.");
   const std::string uninstaller = JoinPath(*windows, kUninstallerName);
@@ -253,7 +261,7 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
       ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntrySharedFiles, kUninstallCommandSize * 16).value_or(""));
   std::vector<std::string> creators = SplitList(
       ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntryCreators, kUninstallCommandSize).value_or(""));
-  NoteSharedEntries(temporaryLog, run->masterTarget, &files, &creators);
+  NoteSharedEntries(log, run->masterTarget, &files, &creators);
   HKEY opened = nullptr;
   *entryMade = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS;
   if (!*entryMade) RegCloseKey(opened);
@@ -297,36 +305,118 @@ bool CreateProductKey(const InstallProject& project, Run* run, bool* made) {
   return true;
 }
 
-// Takes back what a failed run did, from the lines of its temporary log, the last first. What an
-// earlier installation into the same folder logged is that installation's and stays.
-void TakeBackRun(const std::string& temporaryLog, const std::string& targetLog, const GroupRun& group) {
-  const std::vector<std::string> earlier = LogTextLines(ReadLogText(targetLog).value_or(""));
+// Takes back what a failed run did, from the lines it logged, the last first, and gives the log
+// back as it was before the run (`earlierLog`; none: there was no log). What an earlier
+// installation into the same folder logged is that installation's and stays, and so does a file
+// that was there before the run copied over it: what it held cannot be given back. Answers what
+// could not be taken back, each with its reason.
+std::vector<std::string> TakeBackRun(const std::vector<std::string>& lines, const std::optional<std::string>& earlierLog,
+                                     const std::string& log, const GroupRun& group) {
+  std::vector<std::string> left;
+  // A call that failed without saying why is named without a reason of the system's.
+  auto note = [&](const std::string& what) {
+    left.push_back(GetLastError() == ERROR_SUCCESS ? what : what + ": " + Reason());
+  };
+  const std::vector<std::string> earlier = LogTextLines(earlierLog.value_or(""));
   auto earlierHas = [&](const std::string& line) {
     return std::find(earlier.begin(), earlier.end(), line) != earlier.end();
   };
-  const std::vector<std::string> lines = LogTextLines(ReadLogText(temporaryLog).value_or(""));
+  auto listed = [](const std::vector<std::string>& list, const std::string& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+  };
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     std::string value;
+    SetLastError(ERROR_SUCCESS);
     if (TaggedValue(*line, kLogModifyShared, &value)) {
       const std::string path = value.substr(0, value.find('|'));
-      if (SharedCount(path)) ChangeShared(path, -1, false, false);
+      if (SharedCount(path) && !ChangeShared(path, -1, false, false)) note("The shared count of " + path);
       continue;
     }
     if (earlierHas(*line)) continue;
     if (TaggedValue(*line, kLogInstallConduit, &value)) {
-      RemoveConduit(static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10)));
+      const auto creator = static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10));
+      if (FindConduit(creator) && !RemoveConduit(creator)) note("The conduit registration " + value);
     } else if (TaggedValue(*line, kLogRegister, &value)) {
-      if (PathExists(value)) UnregisterServer(value);
+      if (PathExists(value) && !UnregisterServer(value)) note("The registration of " + value);
     } else if (TaggedValue(*line, kLogCopyFile, &value) || TaggedValue(*line, kLogCreateShortcut, &value)) {
+      if (listed(group.existed, value)) continue;
       const std::optional<std::uint32_t> count = SharedCount(value);
       if (count && *count > 0) continue;
-      if (count) ChangeShared(value, 0, true, false);
-      if (!win::PassesThroughLink(value, false)) DeleteFileA(value.c_str());
-    } else if (TaggedValue(*line, kLogCreateFolder, &value)) {
-      if (!win::PassesThroughLink(value, false)) RemoveDirectoryA(value.c_str());
+      if (count && !ChangeShared(value, 0, true, false)) note("The shared count of " + value);
+      if (!win::PassesThroughLink(value, false) && PathExists(value) && !DeleteFileA(value.c_str())) {
+        note("The file " + value);
+      }
     }
   }
-  for (const std::string& made : group.madeData) DeleteFileA(made.c_str());
+  for (const std::string& made : group.madeData) {
+    SetLastError(ERROR_SUCCESS);
+    if (PathExists(made) && !DeleteFileA(made.c_str())) note("The file " + made);
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (earlierLog ? !WriteLogText(log, *earlierLog) : PathExists(log) && !DeleteFileA(log.c_str())) {
+    note("The install log " + log + " as it was before this installation");
+  }
+  // The folders last: the log was in one of them.
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    std::string value;
+    SetLastError(ERROR_SUCCESS);
+    if (TaggedValue(*line, kLogCreateFolder, &value) && !earlierHas(*line) && !win::PassesThroughLink(value, false) &&
+        IsFolder(value) && !RemoveDirectoryA(value.c_str())) {
+      note("The folder " + value);
+    }
+  }
+  return left;
+}
+
+// Whether the install log in `folder` is another product's: one with lines, none of them this
+// product's "Application: " line, that this product's uninstall entry does not undo either.
+// Appending to it would hand that product's files to this product's uninstall.
+bool HoldsAnotherProductsLog(const InstallProject& project, const std::string& folder) {
+  const std::string log = JoinPath(folder, kLogName);
+  if (!PathExists(log)) return false;
+  const std::string own = kLogApplication + EntryName(project);
+  if (const std::optional<std::string> text = ReadLogText(log)) {
+    const std::vector<std::string> lines = LogTextLines(*text);
+    if (lines.empty() || std::find(lines.begin(), lines.end(), own) != lines.end()) return false;
+  }
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
+  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+  return !(request && EqualNoCase(request->logPath, log));
+}
+
+// Makes the target folder's install.log the run's log: each line reaches it as its change is
+// made, so that a run cut short leaves them for the next run and for the uninstall. *earlier is
+// what the log held before (none: it was not there). A last line that a run cut short did not
+// finish is dropped, and a log without this product's "Application: " line (a new one, or one
+// whose run was cut short before that line) gets it first.
+bool OpenTargetLog(const InstallProject& project, Run* run, const std::string& log, std::optional<std::string>* earlier) {
+  int created = 0;
+  if (!CreateFolderChain(run->masterTarget, false, &created)) {
+    return Fail(run, "Making the folder " + run->masterTarget + ": " + FolderChainProblem(run->masterTarget) + ".");
+  }
+  if (const std::string link = LinkProblem(log); !link.empty()) {
+    return Fail(run, "Writing the install log " + log + ": " + link);
+  }
+  if (PathExists(log)) {
+    *earlier = ReadLogText(log);
+    if (!*earlier) return Fail(run, "Reading the install log " + log + ": " + Reason());
+    const std::size_t end = (*earlier)->find_last_of('\n');
+    std::string whole = end == std::string::npos ? std::string() : (*earlier)->substr(0, end + 1);
+    if (whole.size() != (*earlier)->size()) {
+      if (!WriteLogText(log, whole)) {
+        return Fail(run, "Dropping the unfinished last line of the install log " + log + ": " + Reason());
+      }
+      *earlier = std::move(whole);
+    }
+  }
+  if (!SetLogFile(log, false)) return Fail(run, "Writing the install log " + log + ": its path is too long.");
+  const std::vector<std::string> lines = LogTextLines(earlier->value_or(""));
+  if (std::find(lines.begin(), lines.end(), kLogApplication + EntryName(project)) == lines.end()) {
+    LogLine(kLogApplication, EntryName(project));
+  }
+  LogFolderChain(run->masterTarget, created);
+  return true;
 }
 
 std::string FailedText(const std::string& why) {
@@ -428,8 +518,25 @@ std::optional<std::string> TargetFolderProblem(const InstallProject& project, co
     return "it is longer than the " + std::to_string(room) + " characters a folder can have for this installation.";
   }
   if (win::PassesThroughLink(trimmed, true)) return "it leads through a symbolic link to another place.";
+  const std::string log = JoinPath(trimmed, kLogName);
+  if (const std::string link = LinkProblem(log); !link.empty()) {
+    return "its install log " + log + " cannot be written: " + link;
+  }
+  if (HoldsAnotherProductsLog(project, trimmed)) {
+    return "it holds the install log of another product, " + log + ".";
+  }
   return std::nullopt;
 }
+
+namespace {
+
+std::string ShortcutFailure(const std::string& folder, const std::string& name) {
+  const std::string shortcut = JoinPath(folder, name);
+  const std::string link = win::PassesThroughLink(folder, true) ? LinkProblem(folder) : LinkProblem(shortcut);
+  return "Making the shortcut " + shortcut + ": " + (link.empty() ? Reason() : link);
+}
+
+}  // namespace
 
 bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
                   bool withShortcuts, const std::string& shortcutFolder, int group, bool log, GroupRun* run) {
@@ -473,35 +580,36 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
       }
     } else {
       const bool shared = group == kGroupSystem || (group == kGroupConduit && IsSharedConduitFile(target));
+      if (PathExists(target)) run->existed.push_back(target);
       if (!CopyFileByTime(source, target, file.mode, AskReplace, shared, log)) {
-        const std::string why = win::PassesThroughLink(target, true) ? "it leads through a symbolic link to another place."
-                                                                     : Reason();
-        return fail("Copying " + source + " to " + target + ": " + why);
+        const std::string link = LinkProblem(target);
+        return fail("Copying " + source + " to " + target + ": " + (link.empty() ? Reason() : link));
       }
     }
     if (!withShortcuts) continue;
     const std::string link = StemOf(target) + ".lnk";
     if (file.shortcut) {
       if (!shortcutFolderReady) {
-        int created = 0;
-        if (!CreateFolderChain(shortcutFolder, false, &created)) {
+        if (!CreateFolderChain(shortcutFolder, log)) {
           return fail("Making the folder " + shortcutFolder + ": " + FolderChainProblem(shortcutFolder) + ".");
         }
-        if (log) LogFolderChain(shortcutFolder, created);
         shortcutFolderReady = true;
       }
-      CreateShortcut(target, link, shortcutFolder);
+      if (!CreateShortcut(target, link, shortcutFolder)) return fail(ShortcutFailure(shortcutFolder, link));
     }
     const std::string& startup = file.startup == 1   ? choices.userStartupFolder
                                  : file.startup == 2 ? choices.commonStartupFolder
                                                      : std::string();
-    if (!startup.empty()) CreateShortcut(target, link, startup);
+    if (!startup.empty() && !CreateShortcut(target, link, startup)) return fail(ShortcutFailure(startup, link));
   }
   if (!run->registrations) return true;
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
-      RegisterConduitFile(project, file, targets[i], log);
+      if (!RegisterConduitFile(project, file, targets[i], log)) {
+        return fail("Registering the conduit " + file.name + " with the HotSync Manager: " +
+                    (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason()));
+      }
     } else if (file.kind == kFileComServer && file.registerServer && RegisterServer(targets[i]) && log) {
       LogLine(kLogRegister, targets[i]);
     }
@@ -528,8 +636,9 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
   }
   QueuedRecord queued;
   Run run{choices, masterTarget, "", {}};
-  const std::string temporaryLog = JoinPath(kTemporaryFolder, kLogName);
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
+  std::optional<std::string> earlierLog;
+  bool logOpened = false;
   bool entryMade = false;
   bool productKeyMade = false;
   const bool ok = [&] {
@@ -539,34 +648,40 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
       }
     }
     if (progress) progress(100);
-    if (!SetLogFile(temporaryLog, true)) return Fail(&run, "Making the install log " + temporaryLog + ": " + Reason());
-    const bool upgrade = PathExists(targetLog);
-    if (!upgrade) LogLine(kLogApplication, EntryName(project));
+    if (!OpenTargetLog(project, &run, targetLog, &earlierLog)) return false;
+    logOpened = true;
     run.masterShortcuts = ShortcutFolder(project);
     if (!PcInstallProject(project, &run, true, true)) return false;
     result.launchCommand = LaunchCommand(project, run.masterTarget);
     if (!CopyHandheldFilesToPc(project, &run, true)) return false;
-    if (LogLinesDropped()) return Fail(&run, "Writing the install log " + temporaryLog + ": a line could not be written.");
-    if (!PrepareUninstall(project, &run, temporaryLog, &entryMade)) return false;
+    if (LogLinesDropped()) return Fail(&run, "Writing the install log " + targetLog + ": a line could not be written.");
+    if (!PrepareUninstall(project, &run, targetLog, &entryMade)) return false;
     if (!CreateProductKey(project, &run, &productKeyMade)) return false;
-    if (!AppendLog(temporaryLog, targetLog)) {
-      return Fail(&run, "Adding this installation to the install log " + targetLog + ": " + Reason());
-    }
     return true;
   }();
-  (void)SetLogFile("", false);
+  const std::vector<std::string> lines = LinesAsked();
+  (void)SetLogFile("", false);  // no path: nothing is made, nothing can fail
   result.keptData = run.group.keptData;
   if (!ok) {
     // An installation that did not finish leaves nothing the uninstall would have to find.
-    TakeBackRun(temporaryLog, targetLog, run.group);
-    if (entryMade) RegDeleteKeyA(HKEY_LOCAL_MACHINE, EntryKey(project).c_str());
-    if (productKeyMade) {
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("Software\\" + project.company + "\\" + project.title).c_str());
+    std::vector<std::string> left;
+    if (logOpened) left = TakeBackRun(lines, earlierLog, targetLog, run.group);
+    const std::string productKey = "Software\\" + project.company + "\\" + project.title;
+    for (const auto& [made, key] : {std::pair{entryMade, EntryKey(project)}, std::pair{productKeyMade, productKey}}) {
+      const LONG deleted = made ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;
+      if (deleted != ERROR_SUCCESS) left.push_back("The registry key " + key + ": " + win::ErrorSentence(deleted));
     }
-    (void)TakeBackQueued(&queued);
+    if (!TakeBackQueued(&queued)) {
+      for (const std::string& file : queued.files) left.push_back("The file queued for a handheld " + file);
+      for (const std::string& flag : queued.flags) left.push_back("The handheld flag " + flag);
+    }
     result.launchCommand.clear();
     result.keptData.clear();
     result.failure = run.group.failure.empty() ? "A step of the installation failed." : run.group.failure;
+    if (!left.empty()) {
+      result.failure += "\nThese could not be taken back:";
+      for (const std::string& what : left) result.failure += "\n" + what;
+    }
     MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
     return result;
   }

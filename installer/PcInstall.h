@@ -4,11 +4,14 @@
 // folder, the uninstall entry and the product's own registry key, and the install log that lets
 // the uninstall take all of it back.
 //
-// Each run writes its lines into a temporary log first and appends them to the target folder's
-// install.log at the end. A run that fails part way, or that could not make itself uninstallable
-// (its uninstaller, uninstall entry, product key or log), takes back what it did from its
-// temporary log, with the files it queued for handhelds and their flags, and says which step
-// failed and why.
+// Each run writes its lines into the target folder's install.log as it makes its changes, so that
+// a run that is cut short (the process killed) leaves them for the next run and the uninstall; the
+// next run drops a last line left unfinished, and writes the "Application: " line when the log
+// lacks it. A folder holding another product's install.log is refused, since its uninstall would
+// take that product's files. A run that fails part way, or that could not make itself
+// uninstallable (its uninstaller, uninstall entry, product key or log), takes back what it did
+// from the lines it logged, with the files it queued for handhelds and their flags, gives the log
+// back as it was, and says which step failed and why, and what could not be taken back.
 #pragma once
 
 #include <functional>
@@ -58,8 +61,9 @@ std::string TargetFolder(const InstallProject& project, const std::string& chose
 // Why `folder` cannot be the project's target folder, as a sentence; none when it can. A target
 // folder is a full path on one of this machine's drives, below the drive's root, outside the
 // Windows folder, without "." or ".." levels, characters a folder name cannot hold or a symbolic
-// link on its way, and short enough that every file the project puts there keeps its full path
-// within 259 characters.
+// link on its way, short enough that every file the project puts there keeps its full path
+// within 259 characters, and without another product's install.log (one with lines, none of them
+// this product's "Application: " line, that this product's uninstall entry does not name).
 std::optional<std::string> TargetFolderProblem(const InstallProject& project, const std::string& folder);
 
 // The folder of the project's shortcuts below the Programs menu.
@@ -67,7 +71,8 @@ std::string ShortcutFolder(const InstallProject& project);
 
 // Installs one group of the project's PC files below `root`: its folders, then each file by its
 // copy mode with its shortcuts (`withShortcuts`, into `shortcutFolder`) and startup shortcuts,
-// then the registrations of its conduits and COM servers. Lines are logged with `log`. False at the
+// then the registrations of its conduits (one that cannot be written fails the group) and COM
+// servers. Lines are logged with `log`. False at the
 // first failure, with its step and reason in run->failure. A file of copy mode kCopyUserData is
 // copied, unlogged, only when missing (listed in run->madeData) and else kept (run->keptData).
 // The wizard's preparatory copy of the program group into the setup folder is InstallGroup(setup
@@ -78,6 +83,7 @@ struct GroupRun {
   std::string failure;
   std::vector<std::string> keptData;
   std::vector<std::string> madeData;
+  std::vector<std::string> existed;  // targets that were there before their copy: a take-back keeps them
 };
 [[nodiscard]] bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
                                 bool withShortcuts, const std::string& shortcutFolder, int group, bool log,

@@ -259,8 +259,11 @@ Undo UndoCopyFile(const std::string& path, const Scope& scope) {
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   if (const std::optional<std::uint32_t> count = SharedCount(path)) {
     if (*count > 0) return Undo::kDone;
-    ChangeShared(path, 0, true, false);
+    if (!ChangeShared(path, 0, true, false)) return Undo::kNotDone;
   }
+  // A copy that a killed run left beside the file goes with it.
+  const std::string beside = win::BesidePath(path);
+  if (!win::PassesThroughLink(beside, true) && DeleteIfThere(beside) != Undo::kDone) return Undo::kNotDone;
   return DeleteIfThere(path);
 }
 
@@ -270,7 +273,7 @@ Undo UndoModifyShared(const std::string& value, const Scope& scope) {
   const std::string path = value.substr(0, bar);
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   // A count that is not there is not made up at 0; one that is goes down, but not below 0.
-  if (SharedCount(path)) ChangeShared(path, -1, false, false);
+  if (SharedCount(path) && !ChangeShared(path, -1, false, false)) return Undo::kNotDone;
   return Undo::kDone;
 }
 
@@ -309,7 +312,11 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   if (tagged(kLogCopyFile, &value)) return UndoCopyFile(value, scope);
   if (tagged(kLogCreateFolder, &value)) {
     if (!scope.HoldsFolder(value)) return Undo::kLeftAlone;
-    if (!RemoveDirectoryA(value.c_str()) && GetLastError() == ERROR_DIR_NOT_EMPTY) state->foldersLeft.push_back(value);
+    if (!IsFolder(value) || RemoveDirectoryA(value.c_str())) return Undo::kDone;
+    // A folder that still holds something may hold the log, or what the user keeps: it is tried
+    // again at the end. One that could not be removed for another reason stays, and is named.
+    if (GetLastError() != ERROR_DIR_NOT_EMPTY) return Undo::kNotDone;
+    state->foldersLeft.push_back(value);
     return Undo::kDone;
   }
   if (tagged(kLogCreateShortcut, &value)) {
@@ -336,7 +343,9 @@ bool DeleteLog(const std::string& path) {
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (DeleteFileA(path.c_str())) return true;
+  const DWORD error = GetLastError();
   if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  SetLastError(error);
   return false;
 }
 
@@ -441,6 +450,11 @@ UninstallReport Uninstall(const std::string& commandLine) {
   report.outcome = UninstallOutcome::kComplete;
   RunState state;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    // The entry stays while anything the log names stays, so that the uninstall can run again.
+    if (!report.notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
+      report.notUndone.push_back(*line);
+      continue;
+    }
     const Undo undo = UndoLine(*line, scope, &state);
     if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
     if (undo == Undo::kNotDone) report.notUndone.push_back(*line);
@@ -464,10 +478,43 @@ UninstallReport Uninstall(const std::string& commandLine) {
   } else {
     // With the log gone, the folders that held it (and only it) can go too. Only a file named as
     // the installation names its log is deleted: the command line may name any file.
-    if (EqualNoCase(FileNameOf(request->logPath), "install.log") && DeleteLog(request->logPath)) {
-      for (const std::string& folder : state.foldersLeft) RemoveDirectoryA(folder.c_str());
+    if (EqualNoCase(FileNameOf(request->logPath), "install.log")) {
+      if (!DeleteLog(request->logPath)) {
+        report.notUndone.push_back(request->logPath + ": " + win::ErrorSentence(GetLastError()));
+      } else {
+        std::string stayed;
+        for (const std::string& folder : state.foldersLeft) {
+          if (!RemoveDirectoryA(folder.c_str()) && GetLastError() != ERROR_DIR_NOT_EMPTY) {
+            report.notUndone.push_back(std::string(kLogCreateFolder) + folder);
+            stayed += "\n" + folder + ": " + win::ErrorSentence(GetLastError());
+          }
+        }
+        if (!stayed.empty()) {
+          // The log comes back with the folders that stay, where it can, so that a run of the same
+          // command can still remove them.
+          // Its own folder is made again for it when that one went: the run of the command removes
+          // it again.
+          const std::string logFolder = request->logPath.substr(0, request->logPath.find_last_of("\\/"));
+          if (CreateFolderChain(logFolder, false)) {
+            std::string rest;
+            for (auto folder = state.foldersLeft.rbegin(); folder != state.foldersLeft.rend(); ++folder) {
+              if (IsFolder(*folder)) rest += kLogCreateFolder + *folder + "\r\n";
+            }
+            if (WriteLogText(request->logPath, rest)) stayed += "\n" + request->logPath;
+          }
+          ShowUninstallBox(FormatText(*ProgramText(kTextFoldersStayed), {stayed}), MB_ICONSTOP);
+        }
+      }
     }
-    MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(), MB_OK);
+    if (report.notUndone.empty()) {
+      MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(),
+                  MB_OK);
+    } else {
+      report.outcome = UninstallOutcome::kIncomplete;
+      if (report.notUndone.front().rfind(kLogCreateFolder, 0) != 0) {
+        ShowUninstallBox(FormatText(*ProgramText(kTextNotUndone), {"\n" + report.notUndone.front()}), MB_ICONSTOP);
+      }
+    }
   }
   FreeLanguageLibrary();
   return report;

@@ -12,11 +12,14 @@
 // must name a creator that entry lists; a library is unregistered only when the log also
 // installed or counted it; and no path is followed through a symbolic link. Any other line is
 // left alone and listed to the user at the end; the run goes on. The log itself must lie on a
-// drive of this computer, and is deleted at the end only when it is named install.log.
+// drive of this computer, and is deleted at the end only when it is named install.log. A file's
+// line takes with the file the copy beside it (win::BesidePath) that a run killed part way left.
 //
-// A file, shortcut or conduit registration that cannot be removed, or a library whose
-// unregistration fails, does not stop the run: the steps are listed at the end with text 24, the
-// log is kept so that the uninstall can run again, and the run ends as incomplete.
+// A file, shortcut, folder, shared count or conduit registration that cannot be removed, or a
+// library whose unregistration fails, does not stop the run: the steps are listed at the end with
+// text 24, the log is kept so that the uninstall can run again, and the run ends as incomplete.
+// So it ends when the log itself cannot be deleted (it is named), or a folder that held it cannot
+// be removed after it (the folders are named, and the log is written again with their lines).
 //
 // Messages: "Couldn't find the language DLL. Uninstall failed." when the language library cannot
 // be loaded; text 23 when the log cannot be opened; text 24 when a line is unknown or its undo

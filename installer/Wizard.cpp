@@ -55,6 +55,7 @@ bool SetupWizard(WizardState* state) {
   GroupRun copy;
   copy.registrations = false;
   if (!InstallGroup(project, state->choices, state->choices.setupFolder, false, "", kGroupApplication, false, &copy)) {
+    MessageBoxA(nullptr, copy.failure.c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
     return false;
   }
   state->pages = BuildPageTable(project, state->choices.users, HasLicence(project, state->choices.setupFolder));

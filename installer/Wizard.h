@@ -66,7 +66,8 @@ class PageDriver {
 // Prepares the wizard before any window opens: reads the HotSync users when the project has
 // handheld or conduit files (text 3 when Palm Desktop is missing, text 4 for any other failure),
 // copies the program group into the setup folder without logging so that the readme can be
-// opened from there, and builds the page chain. False when the installer must end.
+// opened from there (a copy that fails shows its step and reason), and builds the page chain.
+// False when the installer must end.
 [[nodiscard]] bool SetupWizard(WizardState* state);
 
 // The page chain for the project and the users as they stand.

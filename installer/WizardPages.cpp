@@ -207,7 +207,7 @@ int PreselectFolder(HWND browser, UINT message, LPARAM, LPARAM data) {
 void BrowseFolder(HWND dialog) {
   const std::string current = ItemText(dialog, kIdFolder);
   std::string title;
-  (void)FormatById(kTextBrowseTitle, &title);
+  (void)FormatById(kTextBrowseTitle, &title);  // a browser without its title still browses
   char name[MAX_PATH] = {};
   BROWSEINFOA info{};
   info.hwndOwner = dialog;

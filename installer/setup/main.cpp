@@ -2,11 +2,13 @@
 // joined into the one command line the setup program reads. A run that shows the wizard needs a
 // display and the application's QApplication; an uninstall shows its boxes on a display when there is
 // one, and an answers run needs none.
+#include <cstdio>
 #include <string>
 
 #include "installer/Setup.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowProc.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 
 // Memory the system's display libraries keep until the process ends is not this program's to free.
@@ -32,7 +34,25 @@ class SetupApp : public CWinApp {
 
 }  // namespace
 
+// Test switch: TRIMVANTAGE_END_AT="WriteFile N" ends the program at its Nth write to a file, and
+// "Change N" at its Nth change of what is stored (a write, a rename or a delete of a file, folder or
+// registry key), before that step changes anything, as a program killed there, so that a test can
+// cut an installation or an uninstall at each of its steps and check what the next run makes of it.
+static void ArmProcessEndFromEnvironment() {
+  std::string call;
+  unsigned nth = 0;
+  if (!win::EndAtFromEnvironment("\"WriteFile N\" or \"Change N\"", &call, &nth)) return;
+  if (call == "WriteFile") {
+    win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else if (call == "Change") {
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
+  } else {
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not WriteFile or Change; ignored\n", call.c_str());
+  }
+}
+
 int main(int argc, char** argv) {
+  ArmProcessEndFromEnvironment();
   // One argument is the command line as it stands; several are joined as Windows quotes them, so
   // that the uninstall entry's "-u<log>" and "-l<library>" keep any blank or " -l" in their paths.
   std::string commandLine = argc == 2 ? argv[1] : "";

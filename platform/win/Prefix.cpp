@@ -131,8 +131,13 @@ bool PassesThroughLink(const std::string& windowsPath, bool last) {
   const std::string native = MapPath(windowsPath);
   const std::optional<std::string> onDrive = WindowsPathOf(native);
   if (!onDrive) return false;
-  // Level by level from the drive's folder, which is the prefix's own.
+  // Level by level from the drive's folder itself: a drive that is a link leads off the prefix.
   const std::size_t driveFolder = PrefixPath().size() + std::string("/drive_x").size();
+  const bool driveIsLast = native.find_first_not_of('/', driveFolder) == std::string::npos;
+  struct stat drive {};
+  if ((last || !driveIsLast) && ::lstat(native.substr(0, driveFolder).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode)) {
+    return true;
+  }
   std::size_t at = driveFolder;
   while (at < native.size()) {
     std::size_t next = native.find('/', at + 1);
@@ -148,6 +153,12 @@ bool PassesThroughLink(const std::string& windowsPath, bool last) {
     at = next;
   }
   return false;
+}
+
+bool WritesThroughLink(const std::string& windowsPath) {
+  if (PassesThroughLink(windowsPath, true)) return true;
+  struct stat status {};
+  return ::lstat(MapPath(windowsPath).c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1;
 }
 
 }  // namespace win

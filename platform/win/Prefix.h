@@ -27,9 +27,14 @@ std::string PrefixDrives();
 // ("<prefix>/drive_c/a/b" is "C:\a\b", the drive's folder itself "C:\"); none for any other.
 std::optional<std::string> WindowsPathOf(const std::string& nativePath);
 
-// Whether a drive path passes through a symbolic link below its drive's root: a folder on its way
-// that is a link, and with `last` the path itself. Such a path leads wherever the link points,
+// Whether a drive path passes through a symbolic link: the drive's own folder or a folder on its
+// way that is a link, and with `last` the path itself. Such a path leads wherever the link points,
 // off the machine too. False for a path that is not a drive path, or where nothing is there yet.
 bool PassesThroughLink(const std::string& windowsPath, bool last);
+
+// Whether writing the file at the path would change more than that name: the path passes through
+// a symbolic link (PassesThroughLink with `last`), or the file there has other names (hard links),
+// which share its bytes. False where nothing is there yet.
+bool WritesThroughLink(const std::string& windowsPath);
 
 }  // namespace win

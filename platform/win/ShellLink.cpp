@@ -87,17 +87,8 @@ BOOL SaveShellLink(const char* linkPath, const ShellLink& link) {
   }
   bytes.resize(bytes.size() + 4, 0);
 
-  HANDLE file = CreateFileA(linkPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  const DWORD error = wrote ? ERROR_WRITE_FAULT : GetLastError();
-  CloseHandle(file);
-  if (!wrote || written != bytes.size()) {
-    DeleteFileA(linkPath);
-    return Refuse(error);
-  }
-  return TRUE;
+  // Whole or not at all: a shortcut already there stays until the new one is complete.
+  return win::ReplaceFileWithBytes(linkPath, bytes.data(), bytes.size());
 }
 
 BOOL LoadShellLink(const char* linkPath, ShellLink* link) {

@@ -32,9 +32,10 @@ struct ShellLink {
   int iconIndex = 0;
 };
 
-// Writes the shortcut file, replacing one that is there. FALSE with the last error set when the
-// file cannot be written or a path does not fit the format (ERROR_INVALID_PARAMETER: an empty
-// target, or a path longer than MAX_PATH - 1); a partial file is removed.
+// Writes the shortcut file whole beside its place and renames it there (win::ReplaceFileWhole),
+// replacing one that is there. FALSE with the last error set when the file cannot be written or a
+// path does not fit the format (ERROR_INVALID_PARAMETER: an empty target, or a path longer than
+// MAX_PATH - 1); a shortcut that was there then stays as it was.
 [[nodiscard]] BOOL SaveShellLink(const char* linkPath, const ShellLink& link);
 
 // Reads a shortcut file. FALSE with ERROR_FILE_NOT_FOUND or another read error, or

@@ -455,6 +455,52 @@ void StopCountingLengthChanges() { LengthChanges() = LengthChangeCount{}; }
 
 bool FileFaultGiven() { return DesktopFaults().Given(); }
 
+std::string BesidePath(const std::string& path) { return path + ".partial"; }
+
+BOOL ReplaceFileWhole(const std::string& path, const FillFile& fill) {
+  const std::string beside = BesidePath(path);
+  const std::string besideNative = MapPath(beside);
+  if (::unlink(besideNative.c_str()) != 0 && errno != ENOENT) return Fail(PathError(errno, besideNative));
+  // CREATE_NEW never opens what is there, so a link put at the beside name meanwhile is not followed.
+  HANDLE file = CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD error = ERROR_SUCCESS;
+  if (!fill(file, beside)) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  if (error == ERROR_SUCCESS) {
+    const std::shared_ptr<FileObject> object = Lookup(file);
+    if (!object || ::fsync(object->fd) != 0) error = object ? ErrorFromErrno(errno, ERROR_WRITE_FAULT) : GetLastError();
+  }
+  CloseHandle(file);
+  if (error == ERROR_SUCCESS && !MoveFileExA(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = GetLastError();
+  }
+  if (error != ERROR_SUCCESS) {
+    ::unlink(besideNative.c_str());  // the beside file is ours alone; nothing else may be named so
+    return Fail(error);
+  }
+  // The rename itself reaches the disk with its folder.
+  const std::size_t slash = besideNative.find_last_of('/');
+  const int folder = OpenRetryingInterrupts(slash == std::string::npos ? "." : besideNative.substr(0, slash + 1),
+                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);  // the file is in place either way; a folder that cannot be flushed changes nothing of it
+    close(folder);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL ReplaceFileWithBytes(const std::string& path, const void* bytes, std::size_t size) {
+  if (size > 0xFFFFFFFFu) return Fail(ERROR_INVALID_PARAMETER);
+  return ReplaceFileWhole(path, [&](HANDLE file, const std::string&) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr)) return false;
+    if (written == size) return true;
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  });
+}
+
 BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults) {
   return Transfer(file, writing, static_cast<unsigned char*>(buffer), count, done, nullptr, faults);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/win/WinTypes.h"
@@ -224,6 +225,23 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 // device's CeDeleteFile and CeMoveFile).
 BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
 BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
+
+// The name beside `path` that ReplaceFileWhole writes before its rename: the same name with
+// ".partial" added, in the same folder (so on the same drive).
+std::string BesidePath(const std::string& path);
+
+// Makes the file at `path` anew so that no moment finds a part of it under that name: `fill` writes
+// the new bytes (and may set the times and attributes of `besidePath`) into a new file at
+// BesidePath(path), which is then flushed to the disk and renamed over `path` in one step. Until
+// then `path` keeps the file it had, whatever ends the program; a link there is replaced, never
+// written through. What a cut run left at the beside name is removed first (a link there too).
+// FALSE with the last error, and no beside file left, when it cannot be made, `fill` answers false
+// (its last error is kept), or the flush or the rename fails (ERROR_SHARING_VIOLATION while another
+// handle holds `path`).
+using FillFile = std::function<bool(HANDLE file, const std::string& besidePath)>;
+BOOL ReplaceFileWhole(const std::string& path, const FillFile& fill);
+// ReplaceFileWhole with these bytes as the new file.
+BOOL ReplaceFileWithBytes(const std::string& path, const void* bytes, std::size_t size);
 
 // Writes `count` bytes into a view of a file (MapViewOfFile, FILE_MAP_WRITE) at `at`: every write
 // to a mapped file goes through here, so that the desktop's switch counts and faults it as it

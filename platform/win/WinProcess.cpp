@@ -2,6 +2,7 @@
 #include "platform/win/WinProcess.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -251,6 +252,43 @@ BOOL TlsFree(DWORD index) {
   return TRUE;
 }
 
+namespace {
+
+// Whether the parts of a table of `count` entries of `size` bytes at `offset` lie within `length`.
+bool Within(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::uint64_t length) {
+  return offset <= length && (size == 0 || count <= (length - offset) / size);
+}
+
+// Why the library file cannot be mapped whole: the loader maps what its header names, and a part
+// that reaches past the file's end (a copy cut short) ends the process at its first touch. Empty
+// when every part lies within the file, and for a file that is no 64-bit library at all, which
+// the loader refuses by itself.
+std::string CutLibraryProblem(const std::string& native) {
+  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  struct stat status {};
+  Elf64_Ehdr header{};
+  std::string problem;
+  if (fstat(fd, &status) == 0 && pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64) {
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    bool whole = Within(header.e_phoff, header.e_phnum, header.e_phentsize, length) &&
+                 header.e_phentsize >= sizeof(Elf64_Phdr) &&
+                 (header.e_shoff == 0 || Within(header.e_shoff, header.e_shnum, header.e_shentsize, length));
+    for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
+      Elf64_Phdr part{};
+      const off_t at = static_cast<off_t>(header.e_phoff + std::uint64_t{i} * header.e_phentsize);
+      whole = pread(fd, &part, sizeof part, at) == static_cast<ssize_t>(sizeof part) &&
+              Within(part.p_offset, 1, part.p_filesz, length);
+    }
+    if (!whole) problem = "the library " + native + " is cut short: its parts reach past its " + std::to_string(length) + " bytes";
+  }
+  close(fd);
+  return problem;
+}
+
+}  // namespace
+
 HMODULE LoadLibraryA(const char* path) {
   if (!path || !*path) {
     t_libraryError = "no library path was given";
@@ -260,6 +298,11 @@ HMODULE LoadLibraryA(const char* path) {
   std::string native = win::MapPath(path);
   // A bare name would send the loader through the system's search path.
   if (native.find('/') == std::string::npos) native = "./" + native;
+  if (std::string cut = CutLibraryProblem(native); !cut.empty()) {
+    t_libraryError = std::move(cut);
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
   void* module = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     KeepLibraryError(ERROR_MOD_NOT_FOUND);

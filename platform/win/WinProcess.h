@@ -81,8 +81,10 @@ BOOL TlsFree(DWORD index);
 // is looked for in the current folder only (never on the system's library search path). Every
 // symbol is bound at load, so a library that needs something the process lacks fails to load
 // (ERROR_MOD_NOT_FOUND) instead of failing at its first call; its global symbols may bind to the
-// program's own exported copies. Each load needs its FreeLibrary; the last one unloads the
-// library and runs its unload work.
+// program's own exported copies. A library whose header names parts past its file's end (a copy
+// cut short) is refused before anything of it is mapped (ERROR_BAD_FORMAT), as touching such a
+// part would end the process. Each load needs its FreeLibrary; the last one unloads the library
+// and runs its unload work.
 HMODULE LoadLibraryA(const char* path);
 using FARPROC = void (*)();
 // The exported symbol `name` of a loaded library (cast to its real type by the caller), or nullptr

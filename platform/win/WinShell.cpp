@@ -72,13 +72,56 @@ BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level, void* 
   return TRUE;
 }
 
+namespace {
+
+// Copies what is left of `source` into `target`; false with the failing call's last error.
+bool CopyBytes(HANDLE source, HANDLE target) {
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(source, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (got == 0) return true;
+    DWORD written = 0;
+    if (!WriteFile(target, buffer, got, &written, nullptr)) return false;
+    if (written != got) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+  }
+}
+
+// A copy carries the source's times and read-only attribute, which installers compare and clear.
+bool CopyTimesAndMode(const char* existingPath, const std::string& toNative) {
+  struct stat st {};
+  if (stat(win::MapPath(existingPath).c_str(), &st) != 0) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return false;
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  // A copied program stays one: Windows runs any program file, here its execute bits carry that.
+  const bool readOnly = (st.st_mode & 0222) == 0;
+  const mode_t execute = st.st_mode & 0111;
+  if (utimensat(AT_FDCWD, toNative.c_str(), times, 0) != 0 ||
+      ((readOnly || execute) && chmod(toNative.c_str(), (readOnly ? 0444 : 0644) | execute) != 0)) {
+    SetLastError(win::ErrorFromErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+HANDLE OpenSource(const char* existingPath) {
+  return CreateFileA(existingPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+}  // namespace
+
 BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists) {
   if (!existingPath || !newPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  HANDLE source = CreateFileA(existingPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE source = OpenSource(existingPath);
   if (source == INVALID_HANDLE_VALUE) return FALSE;
   HANDLE target = CreateFileA(newPath, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -88,21 +131,7 @@ BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists)
     SetLastError(error);
     return FALSE;
   }
-  BOOL ok = TRUE;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(source, buffer, sizeof buffer, &got, nullptr)) {
-      ok = FALSE;
-      break;
-    }
-    if (got == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(target, buffer, got, &written, nullptr) || written != got) {
-      ok = FALSE;
-      break;
-    }
-  }
+  const bool ok = CopyBytes(source, target);
   const DWORD error = GetLastError();
   CloseHandle(source);
   CloseHandle(target);
@@ -111,27 +140,37 @@ BOOL CopyFileA(const char* existingPath, const char* newPath, BOOL failIfExists)
     SetLastError(error);
     return FALSE;
   }
-  // The copy carries the source's times and read-only attribute, which installers compare and
-  // clear; the bytes are already in place, so a failure here fails the call but keeps them.
-  struct stat st {};
-  const std::string from = win::MapPath(existingPath);
-  const std::string to = win::MapPath(newPath);
-  if (stat(from.c_str(), &st) != 0) {
-    SetLastError(win::ErrorFromErrno(errno));
-    return FALSE;
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  // A copied program stays one: Windows runs any program file, here its execute bits carry that.
-  const bool readOnly = (st.st_mode & 0222) == 0;
-  const mode_t execute = st.st_mode & 0111;
-  if (utimensat(AT_FDCWD, to.c_str(), times, 0) != 0 ||
-      ((readOnly || execute) && chmod(to.c_str(), (readOnly ? 0444 : 0644) | execute) != 0)) {
-    SetLastError(win::ErrorFromErrno(errno));
-    return FALSE;
-  }
+  // The bytes are already in place, so a failure here fails the call but keeps them.
+  if (!CopyTimesAndMode(existingPath, win::MapPath(newPath))) return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
+
+namespace win {
+
+BOOL CopyFileWhole(const char* existingPath, const char* newPath) {
+  if (!existingPath || !newPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Windows refuses to replace a read-only file, which a rename alone would not.
+  const DWORD attributes = GetFileAttributesA(newPath);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  HANDLE source = OpenSource(existingPath);
+  if (source == INVALID_HANDLE_VALUE) return FALSE;
+  const BOOL ok = ReplaceFileWhole(newPath, [&](HANDLE target, const std::string& beside) {
+    return CopyBytes(source, target) && CopyTimesAndMode(existingPath, MapPath(beside));
+  });
+  const DWORD error = GetLastError();
+  CloseHandle(source);
+  SetLastError(error);
+  return ok;
+}
+
+}  // namespace win
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   if (!pattern || !data) {

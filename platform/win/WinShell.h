@@ -30,6 +30,15 @@ inline BOOL CopyFile(const char* existingPath, const char* newPath, BOOL failIfE
   return CopyFileA(existingPath, newPath, failIfExists);
 }
 
+namespace win {
+// CopyFileA's copy, replacing: made beside `newPath` and renamed over it only once whole, with
+// its times and attributes (ReplaceFileWhole), so that `newPath` names its old file or the whole
+// copy whatever ends the program, and a failed copy leaves the old file as it was. A read-only
+// `newPath`, or one another handle holds, cannot be replaced (ERROR_ACCESS_DENIED,
+// ERROR_SHARING_VIOLATION).
+BOOL CopyFileWhole(const char* existingPath, const char* newPath);
+}  // namespace win
+
 // The times are those of the file system: the creation time is the file's birth time where the
 // file system keeps one, else the time its status last changed.
 struct WIN32_FIND_DATAA {

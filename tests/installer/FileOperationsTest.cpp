@@ -35,20 +35,29 @@ class FileOperationsTest : public tv::test::InstallerFixture {
 };
 
 TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
-  enum Target { kMissing, kOlder, kSame, kNewer };
+  // kSame and kNewer hold bytes of their own; kSameBytes the package's, at its time; kNewerSameBytes
+  // the package's with a later time; kCutShort the package's first bytes only, with a later time:
+  // what a copy cut short leaves.
+  enum Target { kMissing, kOlder, kSame, kNewer, kSameBytes, kNewerSameBytes, kCutShort };
   struct Case {
     int mode;
     Target target;
     std::optional<bool> answer;  // to the replace question; none: it must not be asked
     bool result;
     bool copied;
+    bool logged;
   };
   const Case cases[] = {
-      {0, kOlder, {}, true, false},   {1, kMissing, {}, true, true}, {1, kOlder, {}, true, true},
-      {1, kSame, {}, true, false},    {1, kNewer, {}, true, false},  {2, kNewer, {}, true, true},
-      {2, kSame, {}, true, true},     {3, kMissing, {}, true, true}, {3, kOlder, {}, true, true},
-      {3, kSame, {}, true, false},    {3, kNewer, true, true, true}, {3, kNewer, false, true, false},
-      {4, kOlder, {}, false, false},  {-1, kMissing, {}, false, false},
+      {0, kOlder, {}, true, false, false},   {1, kMissing, {}, true, true, true},
+      {1, kOlder, {}, true, true, true},     {1, kSame, {}, true, true, true},
+      {1, kNewer, {}, true, false, false},   {2, kNewer, {}, true, true, true},
+      {2, kSame, {}, true, true, true},      {3, kMissing, {}, true, true, true},
+      {3, kOlder, {}, true, true, true},     {3, kSame, {}, true, true, true},
+      {3, kNewer, true, true, true, true},   {3, kNewer, false, true, false, false},
+      {4, kOlder, {}, false, false, false},  {-1, kMissing, {}, false, false, false},
+      {1, kSameBytes, {}, true, false, true}, {3, kSameBytes, {}, true, false, true},
+      {1, kNewerSameBytes, {}, true, false, true}, {3, kNewerSameBytes, {}, true, false, true},
+      {1, kCutShort, {}, true, true, true},  {3, kCutShort, {}, true, true, true},
   };
   const std::string target = "C:\\Program Files\\T\\a.exe";
   for (const Case& c : cases) {
@@ -56,8 +65,9 @@ TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
     std::filesystem::remove_all(Native("C:\\Program Files"));
     std::filesystem::remove(Native(kLog));
     Write("C:\\Setup\\00000010", "new", kSourceTime);
-    const std::int64_t offsets[] = {0, -100, 0, 100};
-    if (c.target != kMissing) Write(target, "old", kSourceTime + offsets[c.target]);
+    const std::int64_t offsets[] = {0, -100, 0, 100, 0, 100, 100};
+    const char* bytes[] = {"", "old", "old", "old", "new", "new", "ne"};
+    if (c.target != kMissing) Write(target, bytes[c.target], kSourceTime + offsets[c.target]);
     std::filesystem::create_directories(Native("C:\\Program Files\\T"));
     std::vector<std::string> asked;
     const ReplaceQuestion ask = [&](const std::string& path) {
@@ -65,15 +75,38 @@ TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
       return c.answer.value_or(false);
     };
     EXPECT_EQ(CopyFileByTime("C:\\Setup\\00000010", target, c.mode, ask, false, true), c.result);
-    EXPECT_EQ(Read(target).value_or(""), c.copied ? "new" : (c.target == kMissing ? "" : "old"));
+    EXPECT_EQ(Read(target).value_or(""), c.copied ? "new" : bytes[c.target]);
     EXPECT_EQ(asked, c.answer ? std::vector<std::string>{target} : std::vector<std::string>{});
-    EXPECT_EQ(LogLines(kLog), c.copied ? std::vector<std::string>{"CopyFile: " + target} : std::vector<std::string>{});
+    EXPECT_EQ(LogLines(kLog), c.logged ? std::vector<std::string>{"CopyFile: " + target} : std::vector<std::string>{});
+    EXPECT_FALSE(Exists(target + ".partial"));
   }
-  // A package that is not there fails whatever the target, and copies keep the package's time.
+  // A package that is not there fails whatever the target, and copies keep the package's time: the
+  // next run finds the copy in place and logs it without asking.
+  std::filesystem::remove(Native(kLog));
   EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000099", target, 1, nullptr, false, true));
   ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000010", "C:\\Program Files\\T\\b.exe", 1, nullptr, false, false));
   EXPECT_TRUE(CopyFileByTime("C:\\Setup\\00000010", "C:\\Program Files\\T\\b.exe", 3, nullptr, false, true));
-  EXPECT_EQ(LogLines(kLog), std::vector<std::string>{});
+  EXPECT_EQ(LogLines(kLog), std::vector<std::string>{"CopyFile: C:\\Program Files\\T\\b.exe"});
+}
+
+// A copy that fails part way (a write refused, as on a full disk) leaves the file that was there
+// whole and no part of the new one anywhere.
+TEST_F(FileOperationsTest, AFailedCopyLeavesTheTargetAsItWas) {
+  Write("C:\\Setup\\00000010", std::string(200000, 'n'), kSourceTime);
+  const std::string target = "C:\\Program Files\\T\\a.exe";
+  for (const win::FileFault fault : {win::FileFault::kFail, win::FileFault::kShort}) {
+    for (unsigned nth : {1u, 2u, 4u}) {
+      SCOPED_TRACE(testing::Message() << "write " << nth);
+      Write(target, "installed program", kSourceTime - 100);
+      win::ArmFileFault(true, nth, fault);
+      EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000010", target, 1, nullptr, false, true));
+      EXPECT_TRUE(win::FileFaultGiven());
+      win::DisarmFileFault();
+      EXPECT_EQ(Read(target), "installed program");
+      EXPECT_FALSE(Exists(target + ".partial"));
+      EXPECT_EQ(LogLines(kLog), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(FileOperationsTest, ACopyReplacesAReadOnlyTargetAndIsNotReadOnlyItself) {
@@ -271,6 +304,12 @@ TEST_F(FileOperationsTest, NothingIsWrittenThroughASymbolicLink) {
   EXPECT_EQ(FolderChainProblem("C:\\Program Files\\Trim\\Data\\Sub"),
             "the folder C:\\Program Files\\Trim\\Data is a link to another place");
   EXPECT_FALSE(CreateShortcut("C:\\x.exe", "x.lnk", "C:\\Program Files\\Trim\\Data"));
+  // Nor into a file with other names, nor over a shortcut that is a link.
+  std::filesystem::create_hard_link(host.file("hosts"), Native("C:\\Program Files\\Trim\\Readme.txt"));
+  EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000010", "C:\\Program Files\\Trim\\Readme.txt", 2, nullptr, false, false));
+  std::filesystem::create_symlink(host.file("hosts"), Native("C:\\Program Files\\Trim\\T.lnk"));
+  EXPECT_FALSE(CreateShortcut("C:\\x.exe", "T.lnk", "C:\\Program Files\\Trim"));
+  std::filesystem::remove(Native("C:\\Program Files\\Trim\\Readme.txt"));
   std::ifstream in(host.file("hosts"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "host file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.path()), {}), 1);

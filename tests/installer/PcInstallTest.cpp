@@ -226,14 +226,14 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
             "\"C:\\Windows\\tvnu.exe\" \"-u" + kLog + "\" \"-l" + kLanguage + "\"");
   EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kEntryKey, "InstallPath"), kTarget);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
-  EXPECT_EQ(tv::test::InstallerFixture::Read(kLog), Read("C:\\install.log"));
+  EXPECT_FALSE(Exists("C:\\install.log")) << "the lines go to the program folder's log as they are made";
   EXPECT_EQ(LogLines(kLog), (std::vector<std::string>{
                                 "Application: " + kEntry,
-                                "CopyFile: " + kSystem + "\\TvShared.dll",
-                                "ModifyShared: " + kSystem + "\\TvShared.dll|1",
                                 "CreateFolder: C:\\Program Files",
                                 "CreateFolder: C:\\Program Files\\Zentrivex Technology",
                                 "CreateFolder: " + kTarget,
+                                "CopyFile: " + kSystem + "\\TvShared.dll",
+                                "ModifyShared: " + kSystem + "\\TvShared.dll|1",
                                 "CopyFile: " + kTarget + "\\Trimvantage.exe",
                                 "CreateFolder: " + kPrograms + "\\Zentrivex Technology",
                                 "CreateFolder: " + kMenu,
@@ -257,6 +257,21 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
   EXPECT_EQ(report.linesLeftAlone, std::vector<std::string>{});
   EXPECT_EQ(Read(trace_), "register\nunregister\n");
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey)) << "the program's own values stay";
+  ForgetWhatStays();
+  ExpectMachineAsBefore();
+}
+
+// A copy that a killed run left beside an installed file is taken with it; one of another file is not.
+TEST_F(PcInstallTest, TheUninstallTakesTheCopiesAKilledRunLeftBesideItsFiles) {
+  ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+  Write(kTarget + "\\Trimvantage.exe.partial", "prog");
+  Write("C:\\Palm\\TrimvantageConduit.dll.partial", "cond");
+  Write("C:\\Palm\\Other.dll.partial", "other");
+  EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe.partial"));
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll.partial"));
+  EXPECT_EQ(Read("C:\\Palm\\Other.dll.partial"), "other");
+  fs::remove(Native("C:\\Palm\\Other.dll.partial"));
   ForgetWhatStays();
   ExpectMachineAsBefore();
 }
@@ -466,6 +481,162 @@ TEST_F(PcInstallTest, ChosenComponentsInstallIntoTheMasterFolderOrTheirOwn) {
   EXPECT_EQ(Read("C:\\Palm\\AnnB\\Install\\FoodDB.pdb"), "food database");
   EXPECT_EQ(Read("C:\\Program Files\\Zentrivex Technology\\Extras\\Data\\FoodDB.wde"), "catalogue");
   EXPECT_FALSE(Exists(kTarget + "\\Sample.wde"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a folder's install.log says about whose it is: another product's is refused before anything
+// changes; one that this product's own runs left, whole, empty or with a last line cut, is taken
+// on, given its "Application: " line when it lacks it, and uninstalled whole.
+TEST_F(PcInstallTest, TheFoldersInstallLogDecidesWhoseInstallationItIs) {
+  const std::string command = UninstallCommand("C:\\Windows\\tvnu.exe", {kLog, kLanguage});
+  struct Case {
+    const char* what;
+    std::string log;
+    bool ownEntry;  // this product's uninstall entry names the log
+    bool refused;
+  };
+  const Case cases[] = {
+      {"another product's log", "Application: Other Product\r\nCopyFile: " + kTarget + "\\other.exe\r\n", false, true},
+      {"another product's log without its application line", "CopyFile: " + kTarget + "\\other.exe\r\n", false, true},
+      {"an empty log of a run cut short", "", true, false},
+      {"a log whose last line was cut", "Application: " + kEntry + "\r\nCopyFile: " + kTarget + "\\Trimv", false, false},
+      {"this product's log whose entry went", "Application: " + kEntry + "\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(kTarget + "\\other.exe", "other program");
+    Write(kLog, c.log);
+    if (c.ownEntry) SetText(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), "UninstallString", command);
+    const auto planted = Machine();
+    boxes.clear();
+    const InstallResult result = RunPcInstallation(project_, Choices());
+    if (c.refused) {
+      EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find("The folder " + kTarget + " cannot be the installation folder: it holds the install "
+                                   "log of another product, " + kLog + "."),
+                std::string::npos)
+          << boxes[0].text;
+      EXPECT_EQ(Machine(), planted);
+    } else {
+      ASSERT_EQ(result.outcome, InstallOutcome::kInstalled) << (boxes.empty() ? "" : boxes[0].text);
+      const std::vector<std::string> lines = LogLines(kLog);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "Application: " + kEntry), 1);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "CopyFile: " + kTarget + "\\Trimv"), 0);
+      EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey.c_str()));
+      EXPECT_FALSE(Exists(kLog));
+      ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    }
+    EXPECT_EQ(Read(kTarget + "\\other.exe"), "other program");
+    fs::remove_all(Native("C:\\Program Files"));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
+  }
+}
+
+// An upgrade that fails at any change it makes (a write, rename or delete) leaves the earlier
+// installation working: every file it installed is there whole (of either release, never cut or
+// gone), its log is as it was, and its uninstall still takes the machine back. With every later
+// change failing too, what the take-back could not do is named in the report.
+TEST_F(PcInstallTest, AnUpgradeThatFailsAtAnyChangeLeavesTheEarlierInstallationWorking) {
+  const auto release = [](const std::string& program, std::int64_t time) {
+    Write("C:\\Setup\\00000010", program, time);
+    Write("C:\\Setup\\00000015", program == "program" ? "conduit" : "conduit 2", time);
+  };
+  for (const win::FileFault fault : {win::FileFault::kFail, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (fault == win::FileFault::kFail ? "fail" : "stop") << " at write " << nth);
+      release("program", 1700000000);
+      ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+      const std::optional<std::string> earlierLog = Read(kLog);
+      release("program 2", 1800000000);
+      boxes.clear();
+      win::ArmFileStepFault(win::kChangeSteps, nth, fault);
+      const InstallResult result = RunPcInstallation(project_, Choices());
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      if (!given) {
+        EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+        EXPECT_GT(nth, 5u);
+        break;
+      }
+      ASSERT_EQ(result.outcome, InstallOutcome::kFailed);
+      ASSERT_FALSE(boxes.empty());
+      const std::string& said = boxes.back().text;
+      EXPECT_EQ(said.rfind("The installation failed.\n", 0), 0u) << said;
+      const bool leftSomething = said.find("These could not be taken back:") != std::string::npos;
+      if (Read(kLog) != earlierLog) {
+        EXPECT_NE(said.find("The install log " + kLog), std::string::npos) << "a log not given back is named: " << said;
+      }
+      EXPECT_TRUE(fault == win::FileFault::kStop || !leftSomething) << said;
+      for (const auto& [file, bytes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+               {kTarget + "\\Trimvantage.exe", {"program", "program 2"}},
+               {"C:\\Palm\\TrimvantageConduit.dll", {"conduit", "conduit 2"}},
+               {kSystem + "\\TvShared.dll", {"shared library"}},
+               {kTarget + "\\FoodDB.wde", {"catalogue"}}}) {
+        const std::string there = Read(file).value_or("(gone)");
+        EXPECT_NE(std::find(bytes.begin(), bytes.end(), there), bytes.end()) << file << " holds " << there;
+      }
+      EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey.c_str()));
+      EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalm) + "\\ApplicationTrimvantage").c_str()));
+      if (fault == win::FileFault::kFail) {
+        EXPECT_EQ(Read(kLog), earlierLog);
+      }
+      // Whatever log stays, the uninstall takes all of it back.
+      ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+      EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+      ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+      release("program", 1700000000);
+      ForgetWhatStays();
+      ExpectMachineAsBefore();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An uninstall that fails at any change it makes never says the program was removed while
+// something of it stays: it names what it could not do and keeps its log and entry, and the next
+// run of it takes the machine back.
+TEST_F(PcInstallTest, AnUninstallThatFailsAtAnyChangeSaysSoAndItsRerunFinishes) {
+  const std::string command = "-u" + kLog + " -l" + kLanguage;
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "fail at change " << nth);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    boxes.clear();
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+    const UninstallReport report = Uninstall(command);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    const bool removedSaid = std::any_of(boxes.begin(), boxes.end(), [](const tv::test::ShownBox& box) {
+      return box.text.find("has been removed") != std::string::npos;
+    });
+    if (!given) {
+      EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+      EXPECT_GT(nth, 10u);
+      break;
+    }
+    // A step done on a second try may still end complete; then nothing may stay (checked below).
+    EXPECT_EQ(removedSaid, report.outcome == UninstallOutcome::kComplete);
+    ASSERT_FALSE(boxes.empty());
+    if (report.outcome != UninstallOutcome::kComplete) {
+      EXPECT_TRUE(Exists(kLog)) << "kept for the next run";
+      ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+      EXPECT_EQ(Uninstall(command).outcome, UninstallOutcome::kComplete);
+    }
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ForgetWhatStays();
+    ExpectMachineAsBefore();
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

@@ -509,3 +509,156 @@ TEST_F(SetupTest, AnEmptyMachineSaysPalmDesktopWasNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Setup and the uninstaller ended at each change they make (a write, rename or delete), as by a kill
+// there: the next run of the same program ends with the product installed whole, or taken back to
+// what the uninstall keeps.
+TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
+  const std::string registered = prefix_.file("registered");
+  setenv("TV_FAKE_SERVER_STATE", registered.c_str(), 1);
+  const std::string command =
+      "\"C:\\Windows\\tvnu.exe\" \"-u" + kTarget + "\\install.log\" \"-lC:\\Windows\\ResENU.DLL\"";
+  const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  // What an installation holds when it is whole: every package in its place, and its log naming
+  // each of them, its registrations and the uninstall entry.
+  const auto expectInstalledWhole = [&] {
+    const std::pair<std::string, std::string> placed[] = {
+        {kTarget + "\\Trimvantage.exe", "C:\\Setup\\00000010"},  {kTarget + "\\License.txt", "C:\\Setup\\00000011"},
+        {"C:\\Palm\\TrimvantageConduit.dll", "C:\\Setup\\00000012"}, {kTarget + "\\Provider.dll", "C:\\Setup\\00000013"},
+        {kTarget + "\\FoodDB.pdb", "C:\\Setup\\00000020"},        {"C:\\Windows\\ResENU.DLL", "C:\\Setup\\00000002"},
+    };
+    for (const auto& [file, package] : placed) {
+      EXPECT_EQ(Read(file), Read(package)) << file;
+    }
+    const std::vector<std::string> log = LogLines(kTarget + "\\install.log");
+    for (const std::string& line :
+         {"Application: " + kEntry, "CopyFile: " + kTarget + "\\Trimvantage.exe", "CopyFile: " + kTarget + "\\Provider.dll",
+          "Register: " + kTarget + "\\Provider.dll", std::string("CopyFile: C:\\Palm\\TrimvantageConduit.dll"),
+          std::string("InstallConduit: 1446130488"), "CopyFile: " + kTarget + "\\FoodDB.pdb"}) {
+      EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << "logged: " << line;
+    }
+  };
+  unsigned nth = 1;
+  for (bool setupEnded = true, uninstallEnded = true; setupEnded || uninstallEnded; ++nth) {
+    SCOPED_TRACE(testing::Message() << "ended at write " << nth);
+    const std::string endAt = "TRIMVANTAGE_END_AT='Change " + std::to_string(nth) + "'";
+    if (setupEnded) {
+      const int ended = Run(kSetup, "-aC:\\answers.ini", endAt);
+      setupEnded = ended == static_cast<signed char>(win::kEndedAtFault);
+      if (!setupEnded) {
+        EXPECT_EQ(ended, 0) << said;
+      }
+      ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+      expectInstalledWhole();
+    } else {
+      ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+    }
+    std::vector<std::string> arguments = win::SplitCommandLine(command);
+    arguments.erase(arguments.begin());
+    if (uninstallEnded) {
+      const int ended = RunArguments("C:\\Windows\\tvnu.exe", arguments, noDisplay + " " + endAt);
+      uninstallEnded = ended == static_cast<signed char>(win::kEndedAtFault);
+      if (!uninstallEnded) {
+        EXPECT_EQ(ended, 0) << said;
+      }
+    }
+    if (Exists(kTarget + "\\install.log")) {
+      EXPECT_EQ(RunArguments("C:\\Windows\\tvnu.exe", arguments, noDisplay), 0) << said;
+    }
+    EXPECT_FALSE(fs::exists(registered)) << "the provider is unregistered";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+    EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+    EXPECT_FALSE(Exists("C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology"));
+    std::vector<std::string> left;
+    for (const auto& file : fs::recursive_directory_iterator(Native(kTarget))) left.push_back(file.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"FoodDB.wde"}) << "only the user's data stays";
+    if (HasFailure()) break;
+  }
+  unsetenv("TV_FAKE_SERVER_STATE");
+  EXPECT_GT(nth, 10u) << "runs were ended at their writes";
+}
+
+// A library cut short where it lies (by a copy that was killed under an earlier installer) is
+// replaced by the next Setup, which never maps it; the uninstaller names one it cannot load.
+TEST_F(SetupTest, ALibraryCutShortIsReplacedAndNeverMapped) {
+  for (const std::string& cut : {std::string("C:\\Windows\\ResENU.DLL"), kTarget + "\\Provider.dll"}) {
+    SCOPED_TRACE(cut);
+    const std::string package = cut.ends_with("ResENU.DLL") ? "C:\\Setup\\00000002" : "C:\\Setup\\00000013";
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{5000}, Read(package)->size() / 2}) {
+      SCOPED_TRACE(kept);
+      Write(cut, Read(package)->substr(0, kept), 1900000000);
+      ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+      EXPECT_EQ(Read(cut), Read(package));
+    }
+  }
+  // Cut after the installation: the uninstall says which library it cannot load, keeps its log,
+  // and ends with 1 instead of being ended by the loader.
+  Write(kTarget + "\\Provider.dll", Read("C:\\Setup\\00000013")->substr(0, Read("C:\\Setup\\00000013")->size() / 2));
+  const std::string command =
+      "\"C:\\Windows\\tvnu.exe\" \"-u" + kTarget + "\\install.log\" \"-lC:\\Windows\\ResENU.DLL\"";
+  EXPECT_EQ(Uninstall(command), 1) << said;
+  EXPECT_NE(said.find("Register: " + kTarget + "\\Provider.dll"), std::string::npos) << said;
+  EXPECT_TRUE(Exists(kTarget + "\\install.log"));
+  // A language library cut short is reported as one that cannot be loaded.
+  Write("C:\\Windows\\ResENU.DLL", Read("C:\\Setup\\00000002")->substr(0, 5000));
+  EXPECT_EQ(Uninstall(command), 1) << said;
+  EXPECT_NE(said.find("Couldn't find the language DLL. Uninstall failed."), std::string::npos) << said;
+}
+
+const std::string kMenu = "C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology\\Trimvantage";
+
+// Links planted in the prefix: nothing is written through one or into a file with other names;
+// the run is refused with the path's name, and the file outside keeps its bytes.
+TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
+  const std::string host = prefix_.file("host");
+  fs::create_directories(host);
+  std::ofstream(host + "/victim") << "host file";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"the program folder's install.log is a link",
+       [&] {
+         fs::create_directories(Native(kTarget));
+         fs::create_symlink(host + "/victim", Native(kTarget + "\\install.log"));
+       },
+       "cannot be the installation folder: its install log " + kTarget +
+           "\\install.log cannot be written: it leads through a symbolic link to another place."},
+      {"the shortcut is a link",
+       [&] {
+         fs::create_directories(Native(kMenu));
+         fs::create_symlink(host + "/victim", Native(kMenu + "\\Trimvantage.lnk"));
+       },
+       "Making the shortcut " + kMenu + "\\Trimvantage.lnk: it leads through a symbolic link to another place."},
+      {"the licence copied into the setup folder is a hard link",
+       [&] { fs::create_hard_link(host + "/victim", Native("C:\\Setup\\License.txt")); },
+       "Copying C:\\Setup\\00000011 to C:\\Setup\\License.txt: it is a file with other names (hard links)"},
+      {"drive D: is a link",
+       [&] {
+         fs::create_directory_symlink(host, prefix_.file("drive_d"));
+         Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=D:\\Trim\r\n");
+       },
+       "cannot be the installation folder: it leads through a symbolic link to another place."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(ReadHost(host + "/victim"), "host file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(host), {}), 1) << "nothing made in the host folder";
+    EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
+    fs::remove(Native(kTarget + "\\install.log"));
+    fs::remove(Native(kMenu + "\\Trimvantage.lnk"));
+    fs::remove(Native("C:\\Setup\\License.txt"));
+    fs::remove(prefix_.file("drive_d"));
+    Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");
+  }
+}
+
+}  // namespace

@@ -276,3 +276,27 @@ TEST(WinProcess, StartedProgramRunsDetachedWithItsArgumentsAndFailuresSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library cut short (a copy that did not finish) is refused before the loader maps it: mapping
+// its parts past the file's end would end the process at their first touch.
+TEST(WinProcess, ALibraryCutShortIsRefusedBeforeItIsMapped) {
+  tv::test::ScopedPrefix prefix;
+  std::ifstream in(TV_TEST_MODULE_PROBE, std::ios::binary);
+  const std::string whole(std::istreambuf_iterator<char>(in), {});
+  std::filesystem::create_directories(prefix.file("drive_c/Cut"));
+  for (const std::size_t kept : {std::size_t{100}, std::size_t{5000}, whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(kept);
+    std::ofstream(prefix.file("drive_c/Cut/Probe.so"), std::ios::binary | std::ios::trunc) << whole.substr(0, kept);
+    EXPECT_EQ(LoadLibraryA("C:\\Cut\\Probe.so"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
+    EXPECT_NE(win::LastLibraryError().find("is cut short"), std::string::npos) << win::LastLibraryError();
+  }
+  std::ofstream(prefix.file("drive_c/Cut/Probe.so"), std::ios::binary | std::ios::trunc) << whole;
+  HMODULE library = LoadLibraryA("C:\\Cut\\Probe.so");
+  ASSERT_NE(library, nullptr) << win::LastLibraryError();
+  EXPECT_TRUE(FreeLibrary(library));
+}
+
+}  // namespace

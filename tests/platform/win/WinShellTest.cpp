@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,6 +97,106 @@ TEST(WinShell, OpenStartsAProgramWithItsParametersAndSaysWhyItCannot) {
   const int document = code(ShellExecuteA(nullptr, nullptr, "C:\\Tools\\Readme.txt", nullptr, nullptr, SW_SHOWNORMAL));
   ::setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(document, SE_ERR_NOASSOC);
+}
+
+}  // namespace
+
+namespace {
+
+std::string HostText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "(gone)";
+}
+
+// A whole copy replaces its target in one step: until then the target keeps its file, whatever
+// fails on the way, and nothing is written through a link at the target or beside it.
+TEST(WinShell, AWholeCopyReplacesItsTargetOnlyOnceComplete) {
+  tv::test::ScopedPrefix prefix;
+  const std::string folder = prefix.file("drive_c/App");
+  std::filesystem::create_directories(folder);
+  std::ofstream(prefix.file("host")) << "host file";
+  const std::string package(150000, 'p');
+  std::ofstream(folder + "/package", std::ios::binary) << package;
+  const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/package").c_str(), times, 0), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> fault;
+    DWORD error;  // ERROR_SUCCESS: the copy is made
+  };
+  const auto plain = [&] { std::ofstream(folder + "/target", std::ios::trunc) << "old"; };
+  const Case cases[] = {
+      {"over a file", plain, [] {}, ERROR_SUCCESS},
+      {"a write that fails", plain, [] { win::ArmFileFault(true, 2, win::FileFault::kFail); }, ERROR_WRITE_FAULT},
+      {"a write that falls short", plain, [] { win::ArmFileFault(true, 1, win::FileFault::kShort); }, ERROR_WRITE_FAULT},
+      {"a rename that fails", plain, [] { win::ArmFileStepFault(win::kRenameStep, 1, win::FileFault::kFail); },
+       ERROR_ACCESS_DENIED},
+      {"a read-only target",
+       [&] {
+         plain();
+         std::filesystem::permissions(folder + "/target", std::filesystem::perms::owner_read);
+       },
+       [] {}, ERROR_ACCESS_DENIED},
+      {"a target that is a link", [&] { std::filesystem::create_symlink(prefix.file("host"), folder + "/target"); },
+       [] {}, ERROR_SUCCESS},
+      {"a link left beside the target",
+       [&] {
+         plain();
+         std::filesystem::create_symlink(prefix.file("host"), folder + "/target.partial");
+       },
+       [] {}, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    const std::string before = HostText(folder + "/target");
+    c.fault();
+    const BOOL copied = win::CopyFileWhole("C:\\App\\package", "C:\\App\\target");
+    const DWORD error = GetLastError();
+    win::DisarmFileFault();
+    EXPECT_EQ(copied != FALSE, c.error == ERROR_SUCCESS);
+    if (c.error == ERROR_SUCCESS) {
+      EXPECT_EQ(HostText(folder + "/target"), package);
+      struct stat status {};
+      ASSERT_EQ(lstat((folder + "/target").c_str(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
+    } else {
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(HostText(folder + "/target"), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder + "/target.partial")));
+    EXPECT_EQ(HostText(prefix.file("host")), "host file");
+    std::filesystem::permissions(folder + "/target", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace | std::filesystem::perm_options::nofollow);
+    std::filesystem::remove(folder + "/target");
+  }
+  // A target another handle holds stays as it is.
+  std::ofstream(folder + "/target") << "old";
+  HANDLE held = CreateFileA("C:\\App\\target", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(win::CopyFileWhole("C:\\App\\package", "C:\\App\\target"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(held);
+  EXPECT_EQ(HostText(folder + "/target"), "old");
+}
+
+// A drive whose folder is a link leads off the prefix as a folder that is one does; a file with
+// other names would change under all of them.
+TEST(WinShell, LinksAreFoundFromTheDrivesOwnFolderAndFilesWithOtherNames) {
+  tv::test::ScopedPrefix prefix;
+  std::filesystem::create_directories(prefix.file("host/Apps"));
+  std::filesystem::create_directories(prefix.file("drive_c/Data"));
+  std::filesystem::create_directory_symlink(prefix.file("host"), prefix.file("drive_d"));
+  EXPECT_TRUE(win::PassesThroughLink("D:\\Apps", true));
+  EXPECT_TRUE(win::PassesThroughLink("D:\\Apps\\Trim", false));
+  EXPECT_FALSE(win::PassesThroughLink("C:\\Data", true));
+  std::ofstream(prefix.file("drive_c/Data/one")) << "x";
+  EXPECT_FALSE(win::WritesThroughLink("C:\\Data\\one"));
+  std::filesystem::create_hard_link(prefix.file("drive_c/Data/one"), prefix.file("host/two"));
+  EXPECT_TRUE(win::WritesThroughLink("C:\\Data\\one"));
+  EXPECT_FALSE(win::WritesThroughLink("C:\\Data\\missing"));
 }
 
 }  // namespace
