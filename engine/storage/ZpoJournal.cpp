@@ -430,8 +430,8 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
     (void)zpoFileClose(kind, file);
     if (refusal) {
       const char* why = found == Found::kDamaged           ? "is damaged"
-                        : SameFile(kind, database, header) ? "does not lead back to it (damaged)"
-                                                           : "was written for another file";
+                        : SameFile(kind, database, header) ? "does not lead back to it"
+                                                           : "was written beside another file and does not lead back to it";
       *refusal = std::string(databasePath) + " may be half changed: the rollback journal " + path + " " + why +
                  "; both are kept as they are";
     }
