@@ -186,7 +186,8 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
   };
   MakeCatalogs();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.why)));
+    constexpr const char* kWhy[] = {" held", " not a database", " beside a journal that cannot be verified"};
+    SCOPED_TRACE(c.file + std::string(kWhy[static_cast<int>(c.why)]));
     const std::string journal = DataFile(std::string(c.file) + "-journal");
     std::filesystem::remove(journal);
     std::filesystem::remove(DataFile("UserDB.wde"));
