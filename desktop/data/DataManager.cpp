@@ -355,8 +355,10 @@ NOX_ERR CDataManager::OpenDailyDatabase(const char* name) {
 NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
   FailedDatabase.clear();
+  FailedReason.clear();
   const auto failed = [&](NOX_ERR err) {
     FailedDatabase = path;
+    if (const CZpoContext* context = Environment.GetContext()) FailedReason = context->zpoGetOpenRefusal();
     return err;
   };
   // The plans' daily database files, which go with their plans, are in the data folder.

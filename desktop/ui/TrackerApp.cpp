@@ -57,7 +57,7 @@ BOOL CTrackerApp::InitInstance() {
   // A database that does not open is said at once: the program could only show it as empty.
   if (theDataManager.OpenDatabases() != 0) {  // an engine code; 0 is success
     CoUninitialize();
-    EndOnUnreadableDatabase(theDataManager.FailedDatabase);
+    EndOnUnreadableDatabase(theDataManager.FailedDatabase, theDataManager.FailedReason);
   }
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);

@@ -220,6 +220,9 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
     }
     EXPECT_TRUE(logged);
     EXPECT_EQ(named, c.why == Why::kJournal) << "the log names the journal";
+    EXPECT_EQ(manager.FailedDatabase, WinPath(c.file));
+    EXPECT_EQ(manager.FailedReason.find(std::string(c.file) + "-journal") != std::string::npos, c.why == Why::kJournal)
+        << manager.FailedReason;
     EXPECT_FALSE(manager.FoodDatabase.Database.IsOpen());
     hold.reset();
     EXPECT_EQ(Bytes(c.file), before);
