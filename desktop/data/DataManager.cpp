@@ -357,8 +357,10 @@ NOX_ERR CDataManager::OpenDatabases() {
   char path[kDataFolderSize + 64];
   FailedDatabase.clear();
   PlacementText.clear();
+  FailedReason.clear();
   const auto failed = [&](NOX_ERR err) {
     FailedDatabase = path;
+    if (const CZpoContext* context = Environment.GetContext()) FailedReason = context->zpoGetOpenRefusal();
     return err;
   };
   // An import stopped while it put its databases in place left some old and some new, or one

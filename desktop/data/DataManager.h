@@ -235,8 +235,9 @@ class CDataManager {
   // sentence in PlacementText and the record's path in FailedDatabase, having opened nothing.
   // Then opens the user database, the daily database of CurrentPlan, the food and the exercise
   // catalogues, in this order, creating the first two when missing; stops at the first failure
-  // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText
-  // and the path of the file that did not open in FailedDatabase.
+  // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText,
+  // the path of the file that did not open in FailedDatabase and, when the engine refused it for
+  // a rollback journal beside it that it cannot verify, the engine's words in FailedReason.
   // Then lends the objects each other and the calculator.
   [[nodiscard]] NOX_ERR OpenDatabases();
   // Closes the daily database and opens or creates "<DataFolder>\<name>.wde". False at once for no
@@ -269,6 +270,7 @@ class CDataManager {
   std::string FailedDatabase;
   // Why OpenDatabases could not finish or undo an interrupted placement; empty otherwise.
   std::string PlacementText;
+  std::string FailedReason;
 
  private:
   // "<DataFolder>\<name>.wde" into `path`; false when it would not fit.

@@ -87,10 +87,15 @@ bool OpenDailyDatabaseOf(CWnd& wnd, WORD programId) {
   return false;
 }
 
-void EndOnUnreadableDatabase(const std::string& path) {
-  const std::string text = UnreadableDatabaseText(path) +
+void EndOnUnreadableDatabase(const std::string& path, const std::string& reason) {
+  const std::string text =
+      reason.empty() ? UnreadableDatabaseText(path) +
                            " Trimvantage ends here, so that nothing is written over it. Put back a copy of the file "
-                           "from a backup, then start Trimvantage again.";
+                           "from a backup, then start Trimvantage again."
+                     : "The database file \"" + path + "\" is not opened: " + reason +
+                           ". Trimvantage ends here, so that nothing is written over it. Put back a copy of the file "
+                           "from a backup, or remove the journal to use the file as it is, then start Trimvantage "
+                           "again.";
   MessageBoxA(nullptr, text.c_str(), kErrorCaption, kSetupBox);
   ExitProcess(1);
 }

@@ -87,7 +87,8 @@ std::string UnreadableDatabaseText(const std::string& path);
 // open: a file that is there is named as damaged, a missing one that cannot be made is said so.
 [[nodiscard]] bool OpenDailyDatabaseOf(CWnd& wnd, WORD programId);
 
-// A database the start cannot open or read, said with its path (caption "Error!"); then the
-// process ends with exit code 1. Going on would take the file for empty: a first start's editors
-// would offer to begin again over it.
-[[noreturn]] void EndOnUnreadableDatabase(const std::string& path);
+// A database the start cannot open or read, said with its path (caption "Error!"), and with the
+// engine's `reason` when it refused the file for its journal; then the process ends with exit
+// code 1. Going on would take the file for empty: a first start's editors would offer to begin
+// again over it.
+[[noreturn]] void EndOnUnreadableDatabase(const std::string& path, const std::string& reason = {});

@@ -61,7 +61,7 @@ BOOL CTrackerApp::InitInstance() {
       MessageBoxA(nullptr, theDataManager.PlacementText.c_str(), "Error!", MB_OK | MB_ICONEXCLAMATION);
       ExitProcess(1);
     }
-    EndOnUnreadableDatabase(theDataManager.FailedDatabase);
+    EndOnUnreadableDatabase(theDataManager.FailedDatabase, theDataManager.FailedReason);
   }
 
   auto mainWindow = std::make_unique<CMainDlg>(nullptr);

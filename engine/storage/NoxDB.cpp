@@ -337,7 +337,9 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
   const ZPO_ERR openErr =
       zpo->zpoOpenDatabase(db->storageKind, db->creator, TypeCode(db), name.c_str(), CardVolume(db), &storageCount, &ref);
   if (openErr != ZPO_ERR_NONE) {
-    NoxSetError(db, "Function:NoxUseDatabase,Open Database Error On the Palm Device!");
+    // A file refused for its journal says so, naming both: nobody is to take it for missing.
+    NoxSetError(db, "Function:NoxUseDatabase,Open Database Error On the Palm Device!%s%s",
+                *zpo->zpoGetOpenRefusal() != '\0' ? " " : "", zpo->zpoGetOpenRefusal());
     return openErr == ZPO_ERR_NOT_FOUND ? NOX_ERR_NOT_FOUND : NOX_ERR_OPEN_DB;
   }
   db->openDatabase = ref;

@@ -78,11 +78,11 @@ ZPO_ERR ZpoContainer::Create(ZPO_KIND kind, std::uint16_t volume, const char* pa
 
 // Opens the file and reads its header, which must carry the one version this format has.
 ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                                 std::unique_ptr<ZpoContainer>* opened) {
+                                 std::unique_ptr<ZpoContainer>* opened, std::string* refusal) {
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path, &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   // A statement a stopped process left unfinished is undone before anything is read.
-  if (ZPO_ERR err = ZpoJournal::Recover(kind, volume, path, file)) {
+  if (ZPO_ERR err = ZpoJournal::Recover(kind, volume, path, file, refusal)) {
     (void)zpoFileClose(kind, file);  // the failed undo is the error reported
     return err;
   }
@@ -97,16 +97,17 @@ ZPO_ERR ZpoContainer::OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoContainer::ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes) {
+ZPO_ERR ZpoContainer::ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes,
+                                std::string* refusal) {
   std::unique_ptr<ZpoContainer> container;
-  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
+  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container, refusal)) return err;
   return container->GetSizes(sizes);
 }
 
 ZPO_ERR ZpoContainer::Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                           std::unique_ptr<ZpoContainer>* opened) {
+                           std::unique_ptr<ZpoContainer>* opened, std::string* refusal) {
   std::unique_ptr<ZpoContainer> container;
-  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container)) return err;
+  if (ZPO_ERR err = OpenHeader(kind, volume, path, &container, refusal)) return err;
   if (ZPO_ERR err = container->CheckHeader()) return err;
   if (kind == ZPO_KIND_DESKTOP) {
     if (ZPO_ERR err = container->MapFile()) return err;

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,10 +44,13 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] static ZPO_ERR Create(ZPO_KIND kind, std::uint16_t volume, const char* path, std::uint32_t creator,
                                       std::uint32_t type, const ZPO_DBSIZES& sizes);
   // The capacity triple of an existing file, which is closed again.
-  [[nodiscard]] static ZPO_ERR ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes);
-  // Opens the file without sharing; desktop files load both tables.
+  [[nodiscard]] static ZPO_ERR ReadSizes(ZPO_KIND kind, std::uint16_t volume, const char* path, ZPO_DBSIZES* sizes,
+                                         std::string* refusal = nullptr);
+  // Opens the file without sharing; desktop files load both tables. Both first undo a statement
+  // its journal holds; a file whose journal does not lead back to it is not opened, and
+  // *refusal (when given) says why (see ZpoJournal::Recover).
   [[nodiscard]] static ZPO_ERR Open(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                                    std::unique_ptr<ZpoContainer>* opened);
+                                    std::unique_ptr<ZpoContainer>* opened, std::string* refusal = nullptr);
 
   ~ZpoContainer() override;
   ZpoContainer(const ZpoContainer&) = delete;
@@ -96,7 +100,7 @@ class ZpoContainer final : public ZpoStore {
 
   ZpoContainer(ZPO_KIND kind, ZpoFileRef file) : kind_(kind), file_(file) {}
   [[nodiscard]] static ZPO_ERR OpenHeader(ZPO_KIND kind, std::uint16_t volume, const char* path,
-                                          std::unique_ptr<ZpoContainer>* opened);
+                                          std::unique_ptr<ZpoContainer>* opened, std::string* refusal);
 
   // Header fields, decoded from and encoded into header_.
   std::uint16_t RecordCapacity() const;

@@ -64,6 +64,7 @@ ZPO_ERR AsStatement(OpenSlot* slot, Change change) {
 struct CZpoContext::State {
   std::array<OpenSlot, ZPO_OPEN_SLOTS> open;
   std::array<ZpoMemoryDatabase, ZPO_MEMORY_SLOTS> memory;
+  std::string openRefusal;  // see zpoGetOpenRefusal
 
   void FreeAll() {
     for (OpenSlot& slot : open) slot.Free();
@@ -140,13 +141,15 @@ ZPO_ERR CZpoContext::zpoCreateDatabase(ZPO_KIND kind, std::uint32_t creator, std
 ZPO_ERR CZpoContext::zpoGetDatabaseSizes(ZPO_KIND kind, const char* name, std::uint16_t volume, ZPO_DBSIZES* sizes) {
   if (!IsFileKind(kind)) return ZPO_ERR_NOT_SUPPORTED;
   if (!name || !sizes) return ZPO_ERR_PARAM_RANGE;
-  return ZpoContainer::ReadSizes(kind, volume, name, sizes);
+  state_->openRefusal.clear();
+  return ZpoContainer::ReadSizes(kind, volume, name, sizes, &state_->openRefusal);
 }
 
 ZPO_ERR CZpoContext::zpoOpenDatabase(ZPO_KIND kind, std::uint32_t, std::uint32_t, const char* name,
                                      std::uint16_t volume, std::uint16_t* recordCount, ZPO_DBREF* ref) {
   if (!name || !recordCount || !ref) return ZPO_ERR_PARAM_RANGE;
   *ref = 0;
+  state_->openRefusal.clear();
   if (kind != ZPO_KIND_MEMORY && !IsFileKind(kind)) return ZPO_ERR_NOT_SUPPORTED;
   std::size_t index = 0;
   while (index < state_->open.size() && state_->open[index].inUse) ++index;
@@ -156,7 +159,7 @@ ZPO_ERR CZpoContext::zpoOpenDatabase(ZPO_KIND kind, std::uint32_t, std::uint32_t
   if (kind == ZPO_KIND_MEMORY) {
     slot.memory = state_->MemoryNamed(name);
     if (!slot.memory) return ZPO_ERR_NOT_FOUND;
-  } else if (ZPO_ERR err = ZpoContainer::Open(kind, volume, name, &slot.file)) {
+  } else if (ZPO_ERR err = ZpoContainer::Open(kind, volume, name, &slot.file, &state_->openRefusal)) {
     return err;
   }
   if (ZPO_ERR err = slot.Store()->GetRecordCount(recordCount)) {
@@ -169,6 +172,8 @@ ZPO_ERR CZpoContext::zpoOpenDatabase(ZPO_KIND kind, std::uint32_t, std::uint32_t
   *ref = static_cast<ZPO_DBREF>(index + 1);
   return ZPO_ERR_NONE;
 }
+
+const char* CZpoContext::zpoGetOpenRefusal() const { return state_->openRefusal.c_str(); }
 
 ZPO_ERR CZpoContext::zpoCloseDatabase(ZPO_DBREF ref) {
   OpenSlot* slot = state_->SlotOf(ref);

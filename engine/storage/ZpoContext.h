@@ -84,6 +84,10 @@ class CZpoContext {
   // belongs to, and one beside `from` follows its file.
   [[nodiscard]] ZPO_ERR zpoReplaceDatabase(ZPO_KIND kind, const char* from, const char* to);
   [[nodiscard]] ZPO_ERR zpoGetDatabaseInfo(ZPO_DBREF ref, ZPO_DBSIZES* sizes);
+  // Why the last zpoOpenDatabase or zpoGetDatabaseSizes of a file was refused for a rollback
+  // journal beside it that does not lead back to the file (naming both); "" after any other
+  // answer.
+  const char* zpoGetOpenRefusal() const;
 
   // A statement: the changes to an open file database between the outermost begin and its end
   // reach the file together or, for a process stopped in between, not at all (the next open

@@ -199,66 +199,147 @@ struct Record {
   const std::uint8_t* old;
 };
 
-// The records of the statement a journal's valid header names, in either layout; none for a
-// cleared header.
-bool ReadStatement(const std::vector<std::uint8_t>& bytes, Layout* layout, std::vector<Record>* records) {
-  if (bytes.size() < ZpoJournal::kHeaderSize) return false;
-  if (std::memcmp(bytes.data(), kMagic, 4) == 0) {
-    *layout = Layout::kUnits;
-  } else if (std::memcmp(bytes.data(), kMagicLanes, 4) == 0) {
-    *layout = Layout::kLanes;
-  } else if (std::memcmp(bytes.data(), kMagicBefore, 4) == 0) {
-    *layout = Layout::kBefore;
-  } else {
-    return false;
+// What the first bytes of a journal hold.
+enum class Found {
+  kNothing,    // no statement: none began, or the one that did ended
+  kStatement,  // a header that passes its checksum
+  kDamaged,    // a header that is neither cleared nor whole
+};
+
+// A statement's header: its layout and its 44 bytes. A statement writes its magic last, in a
+// write of its own, and its end clears the header in one write whose first bytes are the magic:
+// a zero magic is a statement that never began or one that ended, whatever follows it, and a
+// magic with a header that does not pass its checksum was written whole and damaged since.
+struct Header {
+  Layout layout = Layout::kUnits;
+  std::uint8_t bytes[ZpoJournal::kHeaderSize] = {};
+};
+
+struct Magic {
+  const std::uint8_t* bytes;
+  Layout layout;
+};
+constexpr Magic kMagics[] = {{kMagic, Layout::kUnits}, {kMagicLanes, Layout::kLanes}, {kMagicBefore, Layout::kBefore}};
+
+Found ReadHeader(const std::vector<std::uint8_t>& bytes, Header* header) {
+  const std::size_t word = std::min<std::size_t>(bytes.size(), 4);
+  if (std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(word),
+                  [](std::uint8_t byte) { return byte == 0; })) {
+    return Found::kNothing;
   }
-  if (GetU32LE(bytes.data() + 40) != HeaderChecksum(*layout, bytes.data())) return false;
-  const std::uint32_t number = GetU32LE(bytes.data() + 4);
-  std::size_t at = ZpoJournal::kHeaderSize;
-  while (bytes.size() - at >= ZpoJournal::kRecordHead) {
-    const std::uint8_t* head = bytes.data() + at;
-    const std::uint32_t size = GetU32LE(head + 8);
-    if (GetU32LE(head) != number || size > bytes.size() - at - ZpoJournal::kRecordHead ||
-        (*layout == Layout::kUnits && GetU32LE(head + 4) % ZpoJournal::kHashUnit != 0) ||
-        GetU32LE(head + 12) != RecordChecksum(*layout, head, head + ZpoJournal::kRecordHead, size)) {
-      break;
-    }
-    records->push_back({GetU32LE(head + 4), size, head + ZpoJournal::kRecordHead});
-    at += ZpoJournal::kRecordHead + size;
+  if (bytes.size() < ZpoJournal::kHeaderSize) return Found::kDamaged;
+  std::memcpy(header->bytes, bytes.data(), ZpoJournal::kHeaderSize);
+  for (const Magic& magic : kMagics) {
+    if (std::memcmp(header->bytes, magic.bytes, 4) != 0) continue;
+    header->layout = magic.layout;
+    return GetU32LE(header->bytes + 40) == HeaderChecksum(magic.layout, header->bytes) ? Found::kStatement
+                                                                                       : Found::kDamaged;
   }
-  return true;
+  return Found::kDamaged;
 }
 
-// Whether the journal's header names the open database file: its identity, and the checksum of
-// its first bytes once the old bytes are laid over them.
-ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::uint8_t* header,
-                  const std::vector<Record>& records, bool* belongs) {
-  *belongs = false;
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  if (zpoFileIdentity(kind, database, &volume, &index) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
-  if (GetU64LE(header + 24) != volume || GetU64LE(header + 32) != index) return ZPO_ERR_NONE;
-  const std::uint32_t startLength = GetU32LE(header + 8);
-  const std::uint32_t covered = GetU32LE(header + 12);
-  const bool whole = covered == kWholeFile;
-  if (!whole && (covered > ZpoJournal::kIdentityLimit || covered > startLength)) return ZPO_ERR_NONE;
-  const std::uint32_t length = whole ? startLength : covered;
-  // The file as the statement began: as it is now, cut or grown to its length then (a file the
-  // statement cut shorter has the rest in the journal), the old bytes laid over it.
-  std::vector<std::uint8_t> bytes;
-  if (ZPO_ERR err = ReadWhole(kind, database, &bytes)) return err;
+// Whether a whole record of the statement `number` starts at `at`, in the layout.
+bool RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t number, Layout layout) {
+  if (bytes.size() - at < ZpoJournal::kRecordHead) return false;
+  const std::uint8_t* head = bytes.data() + at;
+  const std::uint32_t size = GetU32LE(head + 8);
+  return GetU32LE(head) == number && size <= bytes.size() - at - ZpoJournal::kRecordHead &&
+         (layout != Layout::kUnits || GetU32LE(head + 4) % ZpoJournal::kHashUnit == 0) &&
+         GetU32LE(head + 12) == RecordChecksum(layout, head, head + ZpoJournal::kRecordHead, size);
+}
+
+// The records of the header's statement, up to the first that is not one of them; answers where
+// that one starts.
+std::size_t ReadRecords(const std::vector<std::uint8_t>& bytes, const Header& header, std::vector<Record>* records) {
+  const std::uint32_t number = GetU32LE(header.bytes + 4);
+  std::size_t at = ZpoJournal::kHeaderSize;
+  while (RecordAt(bytes, at, number, header.layout)) {
+    const std::uint8_t* head = bytes.data() + at;
+    records->push_back({GetU32LE(head + 4), GetU32LE(head + 8), head + ZpoJournal::kRecordHead});
+    at += ZpoJournal::kRecordHead + GetU32LE(head + 8);
+  }
+  return at;
+}
+
+// The file as the statement began: as it is now, cut or grown to `length` (a file the statement
+// cut shorter has the rest in the journal), the old bytes laid over it.
+ZPO_ERR FileBefore(ZPO_KIND kind, ZpoFileRef database, std::uint32_t length, const std::vector<Record>& records,
+                   std::vector<std::uint8_t>* bytes) {
+  if (ZPO_ERR err = ReadWhole(kind, database, bytes)) return err;
   try {
-    bytes.resize(length, 0);
+    bytes->resize(length, 0);
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
   for (const Record& record : records) {
     if (record.offset >= length) continue;
-    std::memcpy(bytes.data() + record.offset, record.old, std::min(record.size, length - record.offset));
+    std::memcpy(bytes->data() + record.offset, record.old, std::min(record.size, length - record.offset));
   }
-  const std::uint64_t identity = whole ? WholeHashOf(layout, bytes.data(), length) : IdentityOf(bytes.data(), length);
-  *belongs = identity == GetU64LE(header + 16);
   return ZPO_ERR_NONE;
+}
+
+// Whether the journal's statement leads back to the file the open holds: laid over it, its old
+// bytes give the checksum the header took as the statement began, which names that file's bytes
+// wherever it lies now (a copy, a move or a restored backup of the file together with its
+// journal). The checksum covers every byte of a file the container maps, and then settles it.
+// Of a card file it covers the header and the tables; there the record that ends the ones read
+// is damage when it is the statement's (it carries the number, or passes its checksum with it)
+// unless it holds the complement of the number that a write stopped before its first word
+// leaves (see Flush), and so is any record of the statement past the ones read whose old bytes
+// the file no longer holds (the file was changed where the records read do not reach).
+ZPO_ERR LeadsBack(ZPO_KIND kind, ZpoFileRef database, const std::vector<std::uint8_t>& journal, const Header& header,
+                  const std::vector<Record>& records, std::size_t stop, bool* leads) {
+  *leads = false;
+  const std::uint32_t startLength = GetU32LE(header.bytes + 8);
+  const std::uint32_t covered = GetU32LE(header.bytes + 12);
+  const bool whole = covered == kWholeFile;
+  if (!whole && (covered > ZpoJournal::kIdentityLimit || covered > startLength)) return ZPO_ERR_NONE;
+  std::vector<std::uint8_t> bytes;
+  if (ZPO_ERR err = FileBefore(kind, database, startLength, records, &bytes)) return err;
+  const std::uint64_t identity = whole ? WholeHashOf(header.layout, bytes.data(), startLength)
+                                       : IdentityOf(bytes.data(), covered);
+  if (identity != GetU64LE(header.bytes + 16)) return ZPO_ERR_NONE;
+  if (!whole) {
+    const std::uint32_t number = GetU32LE(header.bytes + 4);
+    if (header.layout == Layout::kUnits && journal.size() - stop >= ZpoJournal::kRecordHead &&
+        GetU32LE(journal.data() + stop) != ~number) {
+      // Not a write stopped before its word: the record there is the statement's, damaged, if
+      // it carries the number or passes its checksum once it does.
+      std::vector<std::uint8_t> renumbered(journal.begin() + static_cast<std::ptrdiff_t>(stop), journal.end());
+      PutU32LE(renumbered.data(), number);
+      if (GetU32LE(journal.data() + stop) == number || RecordAt(renumbered, 0, number, header.layout)) {
+        return ZPO_ERR_NONE;
+      }
+    }
+    std::vector<std::uint8_t> now;  // the file as it is, read at the first such record
+    for (std::size_t at = stop + 1; at + ZpoJournal::kRecordHead <= journal.size(); ++at) {
+      if (GetU32LE(journal.data() + at) != number || !RecordAt(journal, at, number, header.layout)) continue;
+      const std::uint32_t offset = GetU32LE(journal.data() + at + 4);
+      if (offset >= startLength) continue;
+      const std::uint32_t inFile = std::min(GetU32LE(journal.data() + at + 8), startLength - offset);
+      if (now.empty()) {
+        if (ZPO_ERR err = ReadWhole(kind, database, &now)) return err;
+        try {
+          now.resize(std::max<std::size_t>(now.size(), startLength), 0);
+        } catch (const std::bad_alloc&) {
+          return ZPO_ERR_NO_MEMORY;
+        }
+      }
+      if (std::memcmp(now.data() + offset, journal.data() + at + ZpoJournal::kRecordHead, inFile) != 0) {
+        return ZPO_ERR_NONE;
+      }
+    }
+  }
+  *leads = true;
+  return ZPO_ERR_NONE;
+}
+
+// Whether the journal's header names the open database file by its volume and index.
+bool SameFile(ZPO_KIND kind, ZpoFileRef database, const Header& header) {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  return zpoFileIdentity(kind, database, &volume, &index) == ZPO_ERR_NONE && GetU64LE(header.bytes + 24) == volume &&
+         GetU64LE(header.bytes + 32) == index;
 }
 
 }  // namespace
@@ -266,9 +347,8 @@ ZPO_ERR BelongsTo(ZPO_KIND kind, ZpoFileRef database, Layout layout, const std::
 std::string NoxJournalPath(const char* databasePath) { return ZpoJournal::PathOf(databasePath); }
 
 bool NoxJournalHoldsStatement(const std::vector<std::uint8_t>& journal) {
-  Layout layout;
-  std::vector<Record> records;
-  return ReadStatement(journal, &layout, &records);
+  Header header;
+  return ReadHeader(journal, &header) != Found::kNothing;
 }
 
 ZpoJournal::ZpoJournal(ZPO_KIND kind, std::uint16_t volume, const char* databasePath)
@@ -325,7 +405,8 @@ ZPO_ERR ZpoJournal::Follow(ZPO_KIND kind, const char* from, const char* to) {
   return zpoFileRename(kind, moving.c_str(), PathOf(to).c_str()) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
-ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database) {
+ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
+                            std::string* refusal) {
   const std::string path = PathOf(databasePath);
   bool exists = false;
   if (zpoFileExists(kind, volume, path.c_str(), &exists) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
@@ -333,19 +414,35 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   ZpoFileRef file;
   if (zpoFileOpen(kind, volume, path.c_str(), &file) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
   std::vector<std::uint8_t> bytes;
-  std::vector<Record> records;
   ZPO_ERR err = ReadWhole(kind, file, &bytes);
-  bool belongs = false;
-  Layout layout = Layout::kLanes;
-  if (err == ZPO_ERR_NONE && ReadStatement(bytes, &layout, &records)) {
-    err = BelongsTo(kind, database, layout, bytes.data(), records, &belongs);
+  Header header;
+  const Found found = err == ZPO_ERR_NONE ? ReadHeader(bytes, &header) : Found::kNothing;
+  bool leads = false;
+  std::vector<Record> records;
+  if (err == ZPO_ERR_NONE && found == Found::kStatement) {
+    const std::size_t stop = ReadRecords(bytes, header, &records);
+    err = LeadsBack(kind, database, bytes, header, records, stop, &leads);
   }
-  if (err == ZPO_ERR_NONE && belongs) {
+  if (err == ZPO_ERR_NONE && found != Found::kNothing && !leads) {
+    // Half a statement may be in the file, and nothing tells which half: the file is not read
+    // as whole, and both stay as they are for whoever can tell (a file replaced behind the
+    // engine's back under the name of one stopped in a statement comes here too).
+    (void)zpoFileClose(kind, file);
+    if (refusal) {
+      const char* why = found == Found::kDamaged           ? "is damaged"
+                        : SameFile(kind, database, header) ? "does not lead back to it"
+                                                           : "was written beside another file and does not lead back to it";
+      *refusal = std::string(databasePath) + " may be half changed: the rollback journal " + path + " " + why +
+                 "; both are kept as they are";
+    }
+    return ZPO_ERR_FAILED;
+  }
+  if (err == ZPO_ERR_NONE && leads) {
     for (const Record& record : records) {
       err = WriteFileAt(kind, database, record.offset, record.old, record.size);
       if (err != ZPO_ERR_NONE) break;
     }
-    if (err == ZPO_ERR_NONE && zpoFileResize(kind, database, GetU32LE(bytes.data() + 8)) != ZPO_ERR_NONE) {
+    if (err == ZPO_ERR_NONE && zpoFileResize(kind, database, GetU32LE(header.bytes + 8)) != ZPO_ERR_NONE) {
       err = ZPO_ERR_FAILED;
     }
     // Cleared only once the database holds the old bytes: stopped before, the next open does
@@ -498,7 +595,6 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
   if (ZPO_ERR err = OpenFile()) return err;
   if (records_.size() > kLargestOffset) return ZPO_ERR_FAILED;
   if (!written_) {
-    // The header goes with the statement's first records, in one write.
     std::uint8_t* header = records_.data();
     std::memcpy(header, kMagic, 4);
     PutU32LE(header + 4, number_);
@@ -510,12 +606,27 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
     PutU64LE(header + 32, fileIndex_);
     PutU32LE(header + 40, HeaderChecksum(Layout::kLanes, header));
   }
-  const ZPO_ERR err = WriteAt(static_cast<std::uint32_t>(from), records_.data() + from,
-                              static_cast<std::uint32_t>(records_.size() - from));
+  // The first word (the header's magic, else the first record's number) goes last, in a write
+  // of its own: the bytes go first with it zero (a number its complement), so that a stop
+  // anywhere before the word leaves the statement's records ending there, and a word that is
+  // there vouches for every byte written with it (see Recover).
+  const auto at = static_cast<std::uint32_t>(from);
+  std::uint8_t* first = records_.data() + from;
+  std::uint8_t word[4];
+  std::memcpy(word, first, 4);
+  PutU32LE(first, written_ ? ~number_ : 0);
+  ZPO_ERR err = WriteAt(at, first, static_cast<std::uint32_t>(records_.size() - from));
+  std::memcpy(first, word, 4);
+  if (err == ZPO_ERR_NONE) err = WriteAt(at, word, 4);
   if (err != ZPO_ERR_NONE) return err;
   written_ = true;
   flushed_ = records_.size();
   return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::ClearHeader() {
+  const std::uint8_t cleared[kHeaderSize] = {};
+  return WriteAt(0, cleared, kHeaderSize);
 }
 
 void ZpoJournal::Reset() {
@@ -541,8 +652,7 @@ ZPO_ERR ZpoJournal::End() {
   }
   if (held_) return ZPO_ERR_FAILED;
   if (written_) {
-    const std::uint8_t cleared[kHeaderSize] = {};
-    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
+    if (ZPO_ERR err = ClearHeader()) return err;
   }
   Reset();
   return ZPO_ERR_NONE;
@@ -557,8 +667,7 @@ ZPO_ERR ZpoJournal::EachKept(const OldBytes& apply) const {
 ZPO_ERR ZpoJournal::EndUndone() {
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (written_) {
-    const std::uint8_t cleared[kHeaderSize] = {};
-    if (ZPO_ERR err = WriteAt(0, cleared, kHeaderSize)) return err;
+    if (ZPO_ERR err = ClearHeader()) return err;
   }
   if (open_) {
     open_ = false;

@@ -13,17 +13,17 @@
 // call. Every transfer goes through the storage layer's file primitives, so the file fault switch
 // cuts the journal's writes as it cuts the database's.
 //
-// The journal names the file it belongs to: the identity of the database file (desktop files: its
-// volume and index, which a file renamed or moved over the name does not share) and a checksum of
-// its bytes as the statement began: of every byte for a file the container maps (a sum over
-// 64-byte units, taken by the first statement that changes the file and brought up to date by
-// each statement from the units it changed), else of its first bytes (the header and the
-// tables, up to 64 KiB). An open that
-// finds a journal of another file under the name (the file was replaced whole, by a sync, an
-// import or another program) deletes it without writing anything back: nothing of the file
-// there is lost, as the statement the journal guarded changed a file that is gone. The
-// checksum is taken after the journal's old bytes are laid over the file's, so the file the
-// statement was stopped in passes it.
+// The journal names the file it belongs to by a checksum of its bytes as the statement began: of
+// every byte for a file the container maps (a sum over 64-byte units, taken by the first
+// statement that changes the file and brought up to date by each statement from the units it
+// changed), else of its first bytes (the header and the tables, up to 64 KiB). The checksum is
+// taken after the journal's old bytes are laid over the file's, so the file the statement was
+// stopped in passes it wherever it lies now: copied, moved or restored together with its journal
+// (which takes its name from the file's), it is written back as in place. A journal whose
+// statement does not lead back to the file beside it, damaged or written for a file that another
+// one replaced behind the engine's back, is kept and the file is not opened: nothing tells
+// which half of a statement the file holds. The header also holds the identity of the database
+// file (desktop files: its volume and index), which only tells the two apart in the message.
 //
 // A statement that fails in this process is undone at once by the container, from the records
 // the journal keeps in memory until the statement ends.
@@ -40,6 +40,9 @@
 // The records are read up to the first that does not carry the header's number, does not fit in
 // the journal, does not start on a unit or fails its checksum: a record cut short was never
 // followed by the database write it guards, and records beyond it are an earlier statement's.
+// Each write to the journal puts its first word (the magic, or the number of its first record)
+// last and alone, so that a stop inside a write leaves the records before it and nothing of it,
+// and a header with its magic that does not pass its checksum is damage.
 // Every checksum reads sixteen bytes a step in two independent lanes, one full product a step
 // (UnitHash, and the same over any length). The builds before this layout wrote "TVR2", whose
 // record checksum summed the old bytes in one run of their own, and before it "TVRJ" with the
@@ -106,11 +109,13 @@ class ZpoJournal {
 
   static std::string PathOf(const char* databasePath);
   // Puts back into `database` (open for writing) the old bytes of a statement that did not end,
-  // cuts it to its length before that statement, and deletes the journal; nothing when there is
-  // no journal or it holds no statement, and only the delete when it is another file's. A
-  // journal that is there but cannot be read fails.
+  // cuts it to its length before that statement, and deletes the journal; only the delete when
+  // there is no statement in it. A journal that is there but cannot be read fails. One whose
+  // statement does not lead back to the file (damaged, or written for another file) is kept,
+  // the file is left as it is, and the answer is ZPO_ERR_FAILED with *refusal (when given)
+  // naming both.
   [[nodiscard]] static ZPO_ERR Recover(ZPO_KIND kind, std::uint16_t volume, const char* databasePath,
-                                       ZpoFileRef database);
+                                       ZpoFileRef database, std::string* refusal);
   // Deletes a journal left beside a database name that is about to name another file, or none.
   [[nodiscard]] static ZPO_ERR Discard(ZPO_KIND kind, std::uint16_t volume, const char* databasePath);
   // After the desktop database file `from` took the name `to`: a journal beside `from` follows
@@ -179,6 +184,7 @@ class ZpoJournal {
   [[nodiscard]] ZPO_ERR OpenFile();
   void Reset();
   [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
+  [[nodiscard]] ZPO_ERR ClearHeader();
   // The first unit from `unit` (below `stop`, else `stop`) whose kept mark is `kept`.
   std::uint64_t NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const;
   // Marks the units [from, to) kept.

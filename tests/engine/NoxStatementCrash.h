@@ -1,13 +1,15 @@
 // Every kind of statement stopped at each of its writes, every later write of the process lost as
 // a kill loses them (the file fault switch's stop): the stopped statement reports a failure, and
 // the next open finds the database file byte for byte as it was before the statement, with no
-// journal left beside it. Run to its end, the statement leaves a file that opens and closes
+// journal left beside it; so does the open of a copy of the file taken with its journal (a new
+// file, as a copied folder, a restored backup or a move to another volume makes). Run to its end, the statement leaves a file that opens and closes
 // without a byte changing. Failed at one of its writes with the process going on, the statement
 // is undone at once in the open database. Shared by the desktop file test and the card file test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -144,23 +146,36 @@ inline std::vector<Statement> Statements() {
 }
 
 // Parameters: the file's byte order (handheld or desktop) and the statement. A fixture for
-// another medium sets kind_, name_ (the handle's path) and path_ (the file on the host) before
-// this SetUp runs.
+// another medium sets kind_, name_ (the handle's path), path_ (the file on the host), copyName_
+// and copyPath_ (the same for a copy of the file) before this SetUp runs.
 class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, std::size_t>> {
  protected:
   void SetUp() override {
     handheld_ = std::get<0>(GetParam());
     statement_ = Statements()[std::get<1>(GetParam())];
     if (path_.empty()) path_ = name_ = dir_.file("Crash.wde");
+    if (copyPath_.empty()) {
+      std::filesystem::create_directory(dir_.file("copied"));
+      copyPath_ = copyName_ = dir_.file("copied/Crash.wde");
+    }
     NOX_DB db = Handle();
     BuildDatabase(&db);
     before_ = ReadFileBytes(path_);
   }
 
-  NOX_DB Handle() {
+  NOX_DB Handle(const std::string& name = {}) {
     NOX_DB db{};
-    BindNoxHandle(&db, &env_, name_, kind_, handheld_);
+    BindNoxHandle(&db, &env_, name.empty() ? name_ : name, kind_, handheld_);
     return db;
+  }
+
+  // Copies the file and its journal, when there is one, to new files under the copy's name.
+  void CopyWithJournal() {
+    for (const auto& [from, to] : {std::pair{path_, copyPath_},
+                                   std::pair{ZpoJournal::PathOf(path_.c_str()), ZpoJournal::PathOf(copyPath_.c_str())}}) {
+      std::filesystem::remove(to);
+      if (FileExists(from)) std::filesystem::copy_file(from, to);
+    }
   }
 
   // Runs the statement on the file as it was before, with writes counted from `stop` on failing
@@ -181,8 +196,8 @@ class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, s
   }
 
   // Opens and closes the file as the next program run would.
-  void Reopen(const std::string& when) {
-    NOX_DB db = Handle();
+  void Reopen(const std::string& when, const std::string& name = {}) {
+    NOX_DB db = Handle(name);
     ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << when << ": " << db.errorText;
     ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK) << when << ": " << db.errorText;
   }
@@ -195,6 +210,8 @@ class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, s
   Statement statement_;
   std::string name_;
   std::string path_;
+  std::string copyName_;
+  std::string copyPath_;
   FileBytes before_;
 
   // Stops the statement at each of its writes in turn; see the file's opening comment.
@@ -213,10 +230,79 @@ class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, s
       SCOPED_TRACE(where);
       unsigned writes = 0;
       EXPECT_NE(RunStopped(stop, &writes), NOX_OK) << where << " reported success";
+      CopyWithJournal();
       Reopen(where);
+      Reopen(where + ", the copy", copyName_);
       if (HasFatalFailure()) return;
       EXPECT_EQ(ReadFileBytes(path_) == before_, true) << where << ": the file is not as before the statement";
       EXPECT_FALSE(FileExists(ZpoJournal::PathOf(path_.c_str()))) << where;
+      EXPECT_EQ(ReadFileBytes(copyPath_) == before_, true) << where << ": the copy is not as before the statement";
+      EXPECT_FALSE(FileExists(ZpoJournal::PathOf(copyPath_.c_str()))) << where << ", the copy";
+    }
+  }
+
+  // The statement stopped at its last write before its end clears the journal, which then holds
+  // every old byte the changed file needs, and the journal damaged: in its header, which must
+  // refuse the open, or in its records, which must refuse it or lead back to the file as before.
+  // A refused open names the file and the journal, and leaves both as they were; once the
+  // journal is mended the file opens as before the statement.
+  void DamagedJournalIsNeverReadAsWhole() {
+    const std::string journal = ZpoJournal::PathOf(path_.c_str());
+    unsigned total = 0;
+    ASSERT_EQ(RunStopped(0, &total), NOX_OK) << statement_.name;
+    FileBytes crashed;
+    FileBytes hot;
+    for (unsigned stop = total; stop > 0 && hot.empty(); --stop) {
+      unsigned writes = 0;
+      (void)RunStopped(stop, &writes);
+      const FileBytes held = FileExists(journal) ? ReadFileBytes(journal) : FileBytes{};
+      if (held.size() > ZpoJournal::kHeaderSize && held[0] != 0 && ReadFileBytes(path_) != before_) {
+        crashed = ReadFileBytes(path_);
+        hot = held;
+      }
+    }
+    ASSERT_FALSE(hot.empty()) << "no write leaves a changed file beside its journal";
+    const std::uint32_t firstSize = static_cast<std::uint32_t>(hot[52]) | static_cast<std::uint32_t>(hot[53]) << 8;
+    const std::size_t firstOld = ZpoJournal::kHeaderSize + ZpoJournal::kRecordHead;
+    const auto flip = [](std::size_t at) { return [at](FileBytes* bytes) { (*bytes)[at] ^= 0x24; }; };
+    const struct {
+      const char* damage;
+      bool refused;  // else refused or written back whole
+      std::function<void(FileBytes*)> make;
+    } cases[] = {
+        {"its magic", true, flip(1)},
+        {"the statement's number", true, flip(5)},
+        {"the length before the statement", true, flip(9)},
+        {"the file's checksum", true, flip(19)},
+        {"the header's checksum", true, flip(42)},
+        {"its header cut short", true, [](FileBytes* bytes) { bytes->resize(20); }},
+        {"the first record's number", false, flip(ZpoJournal::kHeaderSize)},
+        {"the first record's old bytes", false, flip(firstOld + firstSize / 2)},
+        {"the last byte of the records", false, [](FileBytes* bytes) { bytes->back() ^= 0x24; }},
+        {"the records cut short", false, [&](FileBytes* bytes) { bytes->resize(firstOld + firstSize / 2); }},
+    };
+    const std::string file = std::filesystem::path(path_).filename().string();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.damage);
+      FileBytes damaged = hot;
+      c.make(&damaged);
+      WriteFileBytes(path_, crashed);
+      WriteFileBytes(journal, damaged);
+      NOX_DB db = Handle();
+      if (NoxUseDatabase(&db, false) == NOX_OK) {
+        EXPECT_FALSE(c.refused) << "the open was not refused";
+        EXPECT_EQ(NoxCloseDatabase(&db), NOX_OK) << db.errorText;
+        EXPECT_EQ(ReadFileBytes(path_) == before_, true) << "a damaged journal left the file half changed";
+        EXPECT_FALSE(FileExists(journal));
+        continue;
+      }
+      EXPECT_NE(std::string(db.errorText).find(file + "-journal"), std::string::npos) << db.errorText;
+      EXPECT_NE(std::string(db.errorText).find(file + " "), std::string::npos) << db.errorText;
+      EXPECT_EQ(ReadFileBytes(path_) == crashed, true) << "the refused open changed the file";
+      EXPECT_EQ(ReadFileBytes(journal) == damaged, true) << "the refused open changed the journal";
+      WriteFileBytes(journal, hot);
+      Reopen("with the journal mended");
+      EXPECT_EQ(ReadFileBytes(path_) == before_, true) << "the mended journal did not write the file back";
     }
   }
 

@@ -133,11 +133,16 @@ TEST_P(NoxStatementCrashTest, WhereverItStopsTheNextOpenFindsTheDatabaseAsBefore
 
 TEST_P(NoxStatementCrashTest, FailedAtAnyWriteItIsUndoneAndTheOpenDatabaseTakesTheNextStatement) { FailAtEveryWrite(); }
 
+TEST_P(NoxStatementCrashTest, AFileBesideADamagedJournalIsNeverReadAsWhole) { DamagedJournalIsNeverReadAsWhole(); }
+
 // A statement stopped after its journal was written leaves the journal beside the name; the file
 // is then replaced whole, by the engine's calls (a sync's replacement, an import's move with the
 // live file set aside) or behind the engine's back (another program renames a file over it, or
-// copies one over it in place). The next open finds the new file's bytes untouched and no
-// journal; a file set aside takes its journal along and is undone when it opens.
+// copies one over it in place). The engine's calls take the journal along with its file: the
+// next open finds the new file's bytes untouched and no journal, and a file set aside is undone
+// when it opens. Behind the engine's back, nothing tells the new file from the one stopped in
+// the statement with its journal damaged: the open is refused naming both and leaves them as they
+// are, and once the journal is gone the new file opens untouched.
 TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatReplacedItsOwn) {
   // Another database of the same kind, laid out for other capacities.
   FileBytes other;
@@ -159,25 +164,26 @@ TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatRepl
   const std::string incoming = dir_.file("Incoming.wde");
   const struct {
     const char* route;
+    bool behindTheBack;
     std::function<bool()> replace;
   } routes[] = {
-      {"sync replacement",
+      {"sync replacement", false,
        [&] {
          WriteFileBytes(incoming, other);
          return NoxReplaceDatabaseFile(incoming.c_str(), path_.c_str());
        }},
-      {"import move",
+      {"import move", false,
        [&] {
          WriteFileBytes(incoming, other);
          return NoxReplaceDatabaseFile(path_.c_str(), aside.c_str()) &&
                 NoxReplaceDatabaseFile(incoming.c_str(), path_.c_str());
        }},
-      {"another program renames over",
+      {"another program renames over", true,
        [&] {
          WriteFileBytes(incoming, other);
          return MoveFileExA(incoming.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
        }},
-      {"another program copies over in place",
+      {"another program copies over in place", true,
        [&] {
          WriteFileBytes(path_, other);
          return true;
@@ -185,10 +191,22 @@ TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatRepl
   };
   for (const auto& r : routes) {
     SCOPED_TRACE(r.route);
-    // Stopped at its second write, the statement has written its journal and nothing else.
-    EXPECT_NE(RunStopped(2, &writes), NOX_OK);
+    // Stopped at its third write, the statement has written its journal (its records, then its
+    // magic) and nothing else.
+    EXPECT_NE(RunStopped(3, &writes), NOX_OK);
     ASSERT_TRUE(FileExists(journal));
     ASSERT_TRUE(r.replace());
+    ASSERT_EQ(FileExists(journal), r.behindTheBack);
+    if (r.behindTheBack) {
+      const FileBytes left = ReadFileBytes(journal);
+      NOX_DB db = Handle();
+      EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_OPEN_DB) << "the open was not refused";
+      EXPECT_NE(std::string(db.errorText).find(path_ + " "), std::string::npos) << db.errorText;
+      EXPECT_NE(std::string(db.errorText).find(journal), std::string::npos) << db.errorText;
+      EXPECT_EQ(ReadFileBytes(journal) == left, true) << "the refused open changed the journal";
+      EXPECT_EQ(ReadFileBytes(path_) == other, true) << "the refused open changed the new file";
+      ASSERT_TRUE(std::filesystem::remove(journal));
+    }
     Reopen("after the replacement");
     EXPECT_EQ(ReadFileBytes(path_) == other, true) << "the new file was changed";
     EXPECT_FALSE(FileExists(journal));

@@ -402,10 +402,47 @@ TEST_P(DeviceSyncStoppedTest, ADeviceDatabaseLeftInTheMiddleOfAChangeSitsOutUnti
 }
 
 // Before the file changed, with one group renamed and with two of the three.
-INSTANTIATE_TEST_SUITE_P(AtAWrite, DeviceSyncStoppedTest, testing::Values(2u, 5u, 8u),
+INSTANTIATE_TEST_SUITE_P(AtAWrite, DeviceSyncStoppedTest, testing::Values(3u, 7u, 11u),
                          [](const testing::TestParamInfo<unsigned>& info) {
                            return "Write" + std::to_string(info.param);
                          });
+
+// The same with the journal's header damaged since: nothing tells what the statement changed, so
+// the file sits out as well, and keeps its journal.
+TEST_F(DeviceSyncTest, ADeviceDatabaseBesideADamagedJournalSitsOut) {
+  MakeSynced();
+  {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, Device("FoodDB.wde").c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK);
+    win::ArmFileFault(true, 7, win::FileFault::kStop);
+    EXPECT_NE(CNoxTable(db.GetHandle()).ExecuteUpdate("update FoodGroup set FoodGroupName = 'HALF' where FoodGroupID >= 1"),
+              NOX_OK);
+    (void)db.Close();
+    win::DisarmFileFault();
+  }
+  const std::string journal = Device("FoodDB.wde-journal");
+  std::string damaged;
+  {
+    std::ifstream in(journal, std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(damaged.size(), 44u);
+  damaged[9] = static_cast<char>(damaged[9] ^ 0x24);  // the length before the statement
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << damaged;
+  const std::map<std::string, std::string> stopped = Snapshot();
+
+  Run();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde on the device was left in the middle of a change"), std::string::npos)
+      << boxes_.boxes[0].text;
+  const std::map<std::string, std::string> after = Snapshot();
+  for (const std::string& kept : {Device("FoodDB.wde"), journal}) {
+    const std::string key = std::filesystem::relative(kept, prefix_.path()).string();
+    ASSERT_TRUE(after.count(key)) << kept;
+    EXPECT_EQ(after.at(key), stopped.at(key)) << kept;
+  }
+}
 
 TEST_F(DeviceSyncTest, AJournalLeftBetweenStatementsHoldsNothingBack) {
   MakeSynced();

@@ -165,26 +165,31 @@ TEST_F(DataManagerTest, MissingCatalogueStopsTheOpenAfterUserAndDailyDatabases) 
   }
 }
 
-// A file that is there but does not open - held by another opener, or not a database - is
-// reported and left exactly as it was; the databases after it are not opened.
+// A file that is there but does not open - held by another opener, not a database, or beside a
+// rollback journal that cannot be verified against it - is reported and left exactly as it was,
+// its journal too; the databases after it are not opened.
 TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
+  enum class Why { kHeld, kDamaged, kJournal };
   struct Case {
     const char* file;
-    bool held;
+    Why why;
     const char* sentence;
     const char* logPrefix;
   };
+  constexpr char kDaily[] = "Initialize daily database error, please try again!";
+  constexpr char kUserLog[] = "Fatal Error:Init User Database failure! The details is: ";
+  constexpr char kDailyLog[] = "Fatal Error:Init Daily Database failure! The details is: ";
   const Case cases[] = {
-      {"UserDB.wde", true, kUserFatal, "Fatal Error:Init User Database failure! The details is: "},
-      {"UserDB.wde", false, kUserFatal, "Fatal Error:Init User Database failure! The details is: "},
-      {"DailyDB0.wde", true, "Initialize daily database error, please try again!",
-       "Fatal Error:Init Daily Database failure! The details is: "},
-      {"DailyDB0.wde", false, "Initialize daily database error, please try again!",
-       "Fatal Error:Init Daily Database failure! The details is: "},
+      {"UserDB.wde", Why::kHeld, kUserFatal, kUserLog},   {"UserDB.wde", Why::kDamaged, kUserFatal, kUserLog},
+      {"UserDB.wde", Why::kJournal, kUserFatal, kUserLog}, {"DailyDB0.wde", Why::kHeld, kDaily, kDailyLog},
+      {"DailyDB0.wde", Why::kDamaged, kDaily, kDailyLog},  {"DailyDB0.wde", Why::kJournal, kDaily, kDailyLog},
   };
   MakeCatalogs();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.held ? " held" : " damaged"));
+    constexpr const char* kWhy[] = {" held", " not a database", " beside a journal that cannot be verified"};
+    SCOPED_TRACE(c.file + std::string(kWhy[static_cast<int>(c.why)]));
+    const std::string journal = DataFile(std::string(c.file) + "-journal");
+    std::filesystem::remove(journal);
     std::filesystem::remove(DataFile("UserDB.wde"));
     std::filesystem::remove(DataFile("DailyDB0.wde"));
     CDiagnosticLog::CloseInstance();
@@ -192,12 +197,14 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
       CDataManager first(kFolder);
       ASSERT_EQ(first.OpenDatabases(), NOX_OK);
     }
-    if (!c.held) {
+    if (c.why == Why::kDamaged) {
       std::ofstream(DataFile(c.file), std::ios::binary | std::ios::trunc) << std::string(300, 'x');
     }
+    // A journal header whose checksum fails: a statement's, damaged.
+    if (c.why == Why::kJournal) std::ofstream(journal, std::ios::binary) << "TVR3" << std::string(60, 'x');
     const std::string before = Bytes(c.file);
     std::unique_ptr<HeldByAnotherProcess> hold;
-    if (c.held) {
+    if (c.why == Why::kHeld) {
       hold = std::make_unique<HeldByAnotherProcess>(WinPath(c.file));
       ASSERT_TRUE(hold->held());
     }
@@ -206,11 +213,23 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
     EXPECT_NE(manager.OpenDatabases(), NOX_OK);
     EXPECT_STREQ(manager.ErrorText, c.sentence);
     bool logged = false;
-    for (const std::string& line : LogLines()) logged |= line.find(c.logPrefix) != std::string::npos;
+    bool named = false;
+    for (const std::string& line : LogLines()) {
+      logged |= line.find(c.logPrefix) != std::string::npos;
+      named |= line.find(std::string(c.file) + "-journal") != std::string::npos;
+    }
     EXPECT_TRUE(logged);
+    EXPECT_EQ(named, c.why == Why::kJournal) << "the log names the journal";
+    EXPECT_EQ(manager.FailedDatabase, WinPath(c.file));
+    EXPECT_EQ(manager.FailedReason.find(std::string(c.file) + "-journal") != std::string::npos, c.why == Why::kJournal)
+        << manager.FailedReason;
     EXPECT_FALSE(manager.FoodDatabase.Database.IsOpen());
     hold.reset();
     EXPECT_EQ(Bytes(c.file), before);
+    if (c.why == Why::kJournal) {
+      EXPECT_EQ(Bytes(std::string(c.file) + "-journal"), "TVR3" + std::string(60, 'x'));
+      std::filesystem::remove(journal);
+    }
   }
 }
 

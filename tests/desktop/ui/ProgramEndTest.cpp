@@ -173,19 +173,21 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
   EXPECT_EQ(tv::test::FolderSnapshot(prefix_.path()), before);
 }
 
-// A database file cut off, overwritten in part or replaced by other bytes: the start names the
-// file and ends, every database as it was. Taking it for an empty file would open a first start's
+// A database file cut off, overwritten in part, replaced by other bytes or beside a rollback
+// journal that cannot be verified: the start names the file (and the journal) and ends, every
+// database as it was. Taking it for an empty file would open a first start's
 // user editor, or show a user's plans as none.
 TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
   struct Damage {
     const char* file;
     // "cut": its first 4096 bytes kept; "zero": its last 2048 bytes zeroed; "garbage"; "table": the
-    // description of its exercise table zeroed, which leaves the file opening
+    // description of its exercise table zeroed, which leaves the file opening; "journal": a
+    // damaged journal beside it (last, as the files put back do not take it away)
     const char* how;
   };
   const Damage damages[] = {{"UserDB.wde", "cut"},     {"UserDB.wde", "zero"},    {"UserDB.wde", "garbage"},
                             {"FoodDB.wde", "cut"},     {"ExerDB.wde", "garbage"}, {"DailyDB1.wde", "cut"},
-                            {"DailyDB1.wde", "table"}};
+                            {"DailyDB1.wde", "table"}, {"FoodDB.wde", "journal"}};
   CreateProductKey();
   SeedUserAndPlan();
   SetDword("CurrentUserID", 1);
@@ -207,7 +209,9 @@ TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
     }
     const std::string path = DataFile(d.file);
     const std::string how = d.how;
-    if (how == "cut") {
+    if (how == "journal") {
+      std::ofstream(path + "-journal", std::ios::binary) << "TVR3" << std::string(60, 'x');
+    } else if (how == "cut") {
       std::filesystem::resize_file(path, 4096);
     } else if (how == "table") {
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -236,7 +240,8 @@ TEST_F(ShellTest, ADamagedDatabaseIsNamedAtStartAndNothingIsWritten) {
     for (const auto& box : driver_.MessageBoxes()) boxes += box.caption + ": " + box.text + "\n";
     ASSERT_EQ(driver_.MessageBoxes().size(), 1u) << boxes;
     EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Error!");
-    EXPECT_THAT(driver_.MessageBoxes()[0].text, HasSubstr(std::string("\\") + d.file + "\" cannot be read"));
+    EXPECT_THAT(driver_.MessageBoxes()[0].text,
+                HasSubstr(std::string("\\") + d.file + (how == "journal" ? "-journal is damaged" : "\" cannot be read")));
     // Compared whole, only the names of the files that differ printed: the files are binary.
     const std::map<std::string, std::string> after = tv::test::FolderSnapshot(folder);
     std::string changed;

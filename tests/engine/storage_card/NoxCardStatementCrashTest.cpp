@@ -15,6 +15,9 @@ class NoxCardStatementCrashTest : public StatementCrashFixture {
     kind_ = ZPO_KIND_CARD;
     name_ = "Crash";
     path_ = palm::vfs::CardFolder("Ann") + env_.GetAppFolder() + "Crash.dat";
+    // A copy under another name, as a file renamed with its journal is.
+    copyName_ = "Copied";
+    copyPath_ = palm::vfs::CardFolder("Ann") + env_.GetAppFolder() + "Copied.dat";
     StatementCrashFixture::SetUp();
   }
   void TearDown() override { palm::vfs::UnmountAll(); }
@@ -23,6 +26,8 @@ class NoxCardStatementCrashTest : public StatementCrashFixture {
 TEST_P(NoxCardStatementCrashTest, WhereverItStopsTheNextOpenFindsTheDatabaseAsBefore) { StopAtEveryWrite(); }
 
 TEST_P(NoxCardStatementCrashTest, FailedAtAnyWriteItIsUndoneAndTheOpenDatabaseTakesTheNextStatement) { FailAtEveryWrite(); }
+
+TEST_P(NoxCardStatementCrashTest, AFileBesideADamagedJournalIsNeverReadAsWhole) { DamagedJournalIsNeverReadAsWhole(); }
 
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxCardStatementCrashTest,
                          ::testing::Combine(::testing::Values(true), ::testing::Range<std::size_t>(0, Statements().size())),
