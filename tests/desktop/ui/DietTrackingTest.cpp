@@ -320,6 +320,20 @@ TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
   ExpectNutrients(rows[0], Times(kOats, 0.5f));
 }
 
+// A decimal comma is refused aloud, never read as ten times the amount; a thousands comma is read.
+TEST_F(DietTrackingTest, ADecimalCommaIsRefusedAndAThousandsCommaIsRead) {
+  RunTracking([&](DialogRobot& r) {
+    AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, "1,5");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid Amount Value!"});
+    EXPECT_TRUE(DayRows().empty());
+    AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, "1,500");
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<DailyDietRec> rows = DayRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DietQuantity, 1500);
+}
+
 TEST_F(DietTrackingTest, AddMealAddsOnlyAMealThePersonChose) {
   MealRec meal{};
   std::strcpy(meal.MealName, "Porridge");
