@@ -309,7 +309,7 @@ void CMainDlg::OnFilePrint() {
   // The capture reads the screen: the window repaints the place the options dialog covered first,
   // so that the printout shows the window alone.
   if (CWnd* printed = CWnd::FromHandle(window)) printed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  const int factor = options.scaling == kScaleCustom ? static_cast<int>(options.customScale) : 0;
+  const double factor = options.scaling == kScaleCustom ? options.customScale : 0;
   // The command shows no result, whatever the printing answers.
   [[maybe_unused]] const int result =
       PrintCapturedWindow(window, options.what, options.scaling, factor, factor, kPrintDocumentName);
