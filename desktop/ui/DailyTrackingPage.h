@@ -47,6 +47,9 @@ class HDailyTracking : public CPageFrameDlg {
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A weight typed into the weight box and not yet dealt with is saved after the question, or
+  // refused, as leaving the box does; the box then shows the day's weight.
+  void SettleTypedWeight() { OnEnKillfocusWeight(); }
 
  protected:
   afx_msg void OnBnClickedLastDay();
