@@ -528,6 +528,13 @@ void HDailyTracking::OnBnClickedLastDay() {
   ShowDay(target, Move::kLast);
 }
 
+void HDailyTracking::SettleTypedWeight() {
+  CWnd* box = GetDlgItem(IDC_DAY_WEIGHT);
+  if (!box || !box->IsWindowEnabled()) return;
+  if (FieldText(*this, IDC_DAY_WEIGHT, kWeightChars) == NumberAsText(ShownWeight(TrackingDayWeight), 2)) return;
+  OnEnKillfocusWeight();
+}
+
 void HDailyTracking::OnEnKillfocusWeight() {
   // A weight that is not stored gives way to the day's, so that the box never shows a weight the
   // figures beside it are not of.

@@ -48,8 +48,9 @@ class HDailyTracking : public CPageFrameDlg {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   // A weight typed into the weight box and not yet dealt with is saved after the question, or
-  // refused, as leaving the box does; the box then shows the day's weight.
-  void SettleTypedWeight() { OnEnKillfocusWeight(); }
+  // refused, as leaving the box does; the box then shows the day's weight. Nothing happens while
+  // the box shows the day's weight or takes no input.
+  void SettleTypedWeight();
 
  protected:
   afx_msg void OnBnClickedLastDay();

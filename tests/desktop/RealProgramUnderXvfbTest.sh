@@ -55,19 +55,8 @@ fail() {
 }
 
 # --- the virtual display --------------------------------------------------------------------------
-# -noreset: by default the server resets whenever its last client leaves (an xdotool call between
-# two starts of the program), and a program connecting during that reset cannot open the display.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The system's message bus and font libraries keep memory until the process ends; not ours.
-printf 'leak:libdbus-1.so\nleak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$(dirname "${BASH_SOURCE[0]}")/VirtualDisplay.sh"
+start_virtual_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export TRIMVANTAGE_NOW="2026-05-14 10:00:00"
 
 # --- a prefix as the installer leaves it ------------------------------------------------------------
