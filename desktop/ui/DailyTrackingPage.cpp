@@ -536,6 +536,13 @@ void HDailyTracking::SettleTypedWeight() {
 }
 
 void HDailyTracking::OnEnKillfocusWeight() {
+  if (m_settlingWeight) return;
+  m_settlingWeight = true;
+  SettleWeight();
+  m_settlingWeight = false;
+}
+
+void HDailyTracking::SettleWeight() {
   // A weight that is not stored gives way to the day's, so that the box never shows a weight the
   // figures beside it are not of.
   auto showDaysWeight = [this] { SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(TrackingDayWeight), 2); };
