@@ -6,6 +6,8 @@ namespace {
 constexpr double kAgeLimit = 150;           // years, not reached
 constexpr double kHeightLimit = 300;        // cm, not reached
 constexpr double kWeightLimit = 700;        // kg, not reached
+constexpr double kWaterLimit = 100;         // litres a day, not reached
+constexpr double kPressureLimit = 500;      // mmHg, not reached
 constexpr double kAmountLimit = 100000;     // units of a food, not reached
 constexpr double kDayMinutes = 24 * 60;     // reached
 constexpr double kCaloriesLimit = 100000;   // not reached
@@ -23,6 +25,10 @@ bool IsPersonAge(double years) { return Positive(years, kAgeLimit); }
 bool IsPersonHeight(double centimetres) { return Positive(centimetres, kHeightLimit); }
 
 bool IsPersonWeight(double kilograms) { return Positive(kilograms, kWeightLimit); }
+
+bool IsWaterIntake(double litres) { return NotNegative(litres, kWaterLimit); }
+
+bool IsBloodPressure(double mmHg) { return NotNegative(mmHg, kPressureLimit); }
 
 bool IsPersonName(const char* name) {
   if (name == nullptr) return false;

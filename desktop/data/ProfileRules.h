@@ -10,6 +10,10 @@ bool IsPersonAge(double years);
 bool IsPersonHeight(double centimetres);
 // A body weight in kilograms above 0 and below 700.
 bool IsPersonWeight(double kilograms);
+// A day's water intake in litres: 0 (none recorded) or more and below 100.
+bool IsWaterIntake(double litres);
+// A blood pressure in mmHg: 0 (none recorded) or more and below 500.
+bool IsBloodPressure(double mmHg);
 // A name that holds at least one character other than a blank (space or tab).
 bool IsPersonName(const char* name);
 

@@ -207,13 +207,41 @@ bool BackupIsDue(DWORD lastBackup, DWORD today) {
 
 // --- Numbers as the user types and sees them ----------------------------------------------------
 
+namespace {
+
+// The engine's readers drop every comma, so that a decimal comma ("1,5") would read as ten or a
+// hundred times the number meant. A typed comma is taken only where it stands between whole groups
+// of three digits before the point ("1,500", "12,345.5"); anywhere else the text is no number.
+bool CommasGroupThousands(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-' || *p == '+') ++p;
+  if (std::strchr(p, ',') == nullptr) return true;
+  int group = 0;  // digits since the last comma, or since the start
+  bool grouped = false;
+  for (; (*p >= '0' && *p <= '9') || *p == ','; ++p) {
+    if (*p != ',') {
+      ++group;
+      continue;
+    }
+    if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+    grouped = true;
+    group = 0;
+  }
+  return group == 3 && std::strchr(p, ',') == nullptr;
+}
+
+}  // namespace
+
 bool ParseNumberText(const char* text, double* value) {
+  if (!CommasGroupThousands(text)) return false;
   bool error = false;
   *value = StrToDouble(text, &error);
   return !error;
 }
 
 bool ParseWholeNumberText(const char* text, long* value) {
+  if (!CommasGroupThousands(text)) return false;
   bool error = false;
   const std::int32_t number = StrToInt32(text, &error);
   // The engine's reader hands a positive number past the signed range back as its 32 bits.

@@ -89,11 +89,13 @@ WORD WeekdayOf(DWORD date);
 
 // --- Numbers as the user types and sees them ----------------------------------------------------
 
-// The text as a number under the engine's number rules; false when it is none.
+// The text as a number under the engine's number rules, where a comma may only separate whole
+// groups of three digits before the point ("1,500", "12,345.5"): false when it is none, so that
+// "1,5" is refused and never read as 15.
 [[nodiscard]] bool ParseNumberText(const char* text, double* value);
-// The text as a whole number under the engine's integer rules: commas are ignored and a fraction
-// is dropped (45.9 reads 45), an empty text reads 0. False when it is none or lies outside the
-// signed 32-bit range.
+// The text as a whole number under the engine's integer rules, commas as above: a fraction is
+// dropped (45.9 reads 45), an empty text reads 0. False when it is none or lies outside the signed
+// 32-bit range.
 [[nodiscard]] bool ParseWholeNumberText(const char* text, long* value);
 // The number with `decimals` decimals, rounded as every stored number is.
 std::string NumberAsText(double value, int decimals);

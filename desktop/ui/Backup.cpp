@@ -5,6 +5,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/MainDlg.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
@@ -32,6 +33,9 @@ int BrowseFolderCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
 }
 
 void CMainDlg::OnCancel() {
+  // A weight still being typed on the tracking page is dealt with first, as leaving its box would
+  // deal with it, so that the page asks nothing while the window goes.
+  if (auto* day = static_cast<HDailyTracking*>(PageSlot(PageKind::kDailyTracking))) day->SettleTypedWeight();
   if (HKEY key = OpenProductKey()) {
     const DWORD lastBackup = QueryDwordValue(key, "ModifyDate", 0);
     std::string folder = QueryTextValue(key, "SaveDirect");

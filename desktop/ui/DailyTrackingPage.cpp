@@ -528,19 +528,43 @@ void HDailyTracking::OnBnClickedLastDay() {
   ShowDay(target, Move::kLast);
 }
 
+void HDailyTracking::SettleTypedWeight() {
+  CWnd* box = GetDlgItem(IDC_DAY_WEIGHT);
+  if (!box || !box->IsWindowEnabled()) return;
+  if (FieldText(*this, IDC_DAY_WEIGHT, kWeightChars) == NumberAsText(ShownWeight(TrackingDayWeight), 2)) return;
+  OnEnKillfocusWeight();
+}
+
 void HDailyTracking::OnEnKillfocusWeight() {
+  if (m_settlingWeight) return;
+  m_settlingWeight = true;
+  SettleWeight();
+  m_settlingWeight = false;
+}
+
+void HDailyTracking::SettleWeight() {
+  // A weight that is not stored gives way to the day's, so that the box never shows a weight the
+  // figures beside it are not of.
+  auto showDaysWeight = [this] { SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(TrackingDayWeight), 2); };
   double typed = 0;
   if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr) || !IsPersonWeight(TypedWeightInKg(typed))) {
     ShowErrorString(*this, kStrInvalidWeight);
+    showDaysWeight();
     return;
   }
   const float kg = TypedWeightInKg(typed);
   if (std::fabs(TrackingDayWeight - kg) < kWeightStep) return;
-  if (!AskYesNo(*this, kStrSaveChanges)) return;
+  if (!AskYesNo(*this, kStrSaveChanges)) {
+    showDaysWeight();
+    return;
+  }
   DailySummaryRec row;
   const DayRow found = ReadDayRow(row);
   if (found == DayRow::kMissing) ShowErrorString(*this, kStrDaySummaryMissing);
-  if (found != DayRow::kFound) return;
+  if (found != DayRow::kFound) {
+    showDaysWeight();
+    return;
+  }
   TrackingDayWeight = kg;
   RecordLastWeight(kg);
   // The renewal stores the row with the new weight and its figures in one write.

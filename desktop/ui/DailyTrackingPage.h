@@ -47,6 +47,10 @@ class HDailyTracking : public CPageFrameDlg {
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A weight typed into the weight box and not yet dealt with is saved after the question, or
+  // refused, as leaving the box does; the box then shows the day's weight. Nothing happens while
+  // the box shows the day's weight or takes no input.
+  void SettleTypedWeight();
 
  protected:
   afx_msg void OnBnClickedLastDay();
@@ -55,6 +59,7 @@ class HDailyTracking : public CPageFrameDlg {
   afx_msg void OnDtnDatetimechangeDate(NMHDR* header, LRESULT* result);
   afx_msg void OnCbnSelchangeActivityLevel();
   afx_msg void OnEnKillfocusWeight();
+  void SettleWeight();
   afx_msg void OnDietTracking();
   afx_msg void OnExerciseTracking();
   afx_msg void OnDailySummary();
@@ -100,6 +105,9 @@ class HDailyTracking : public CPageFrameDlg {
   UserProfileRec m_userAtOpening{};
   UserProfileRec m_user{};
   ProgramRec m_plan{};
+  // The weight typed is being dealt with (its question or refusal is open): a second leaving of
+  // the box meanwhile, such as Quit's, waits for that answer instead of asking again.
+  bool m_settlingWeight = false;
 
   DECLARE_MESSAGE_MAP()
 };

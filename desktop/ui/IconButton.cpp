@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/mfc/WindowProc.h"
+
 // ---- CMemoryDC ------------------------------------------------------------------------------------
 
 CMemoryDC::CMemoryDC(CDC* target) : m_target(target), m_buffered(!target->IsPrinting()) {
@@ -215,6 +217,27 @@ BOOL CIconButton::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 }
 
 BOOL CIconButton::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_LBUTTONDBLCLK && msg->hwnd == GetSafeHwnd()) return TRUE;
+  if (msg->hwnd == GetSafeHwnd()) {
+    switch (msg->message) {
+      case WM_LBUTTONDBLCLK:
+        m_burstTime = msg->time;
+        m_inBurst = true;
+        return TRUE;
+      case WM_LBUTTONDOWN:
+        m_pressDropped = m_inBurst && msg->time - m_burstTime <= GetDoubleClickTime();
+        m_inBurst = m_pressDropped;
+        if (m_pressDropped) m_burstTime = msg->time;
+        if (m_pressDropped) return TRUE;
+        break;
+      case WM_LBUTTONUP:
+        if (m_pressDropped) {
+          m_pressDropped = false;
+          return TRUE;
+        }
+        break;
+      default:
+        break;
+    }
+  }
   return CButton::PreTranslateMessage(msg);
 }

@@ -41,8 +41,10 @@ class CIconButton : public CButton {
 
   void PreSubclassWindow() override;
   void DrawItem(DRAWITEMSTRUCT* item) override;
-  // The second press of a double click is dropped: a double click acts once, as one click, so
-  // that no command (an add above all) runs twice from one gesture.
+  // The second press of a double click is dropped, and so is a press (with its release) that
+  // follows within the double-click time, as the third of a triple click: a double or triple
+  // click acts once, as one click, so that no command (an add above all) runs twice from one
+  // gesture.
   BOOL PreTranslateMessage(MSG* msg) override;
 
   bool IsHovered() const { return m_hover != FALSE; }
@@ -61,6 +63,10 @@ class CIconButton : public CButton {
   BOOL m_drawBorder = TRUE;
   BOOL m_flat = TRUE;
   BOOL m_hover = FALSE;
+  // The press that went last into a hurried gesture, and whether the press now down was dropped.
+  DWORD m_burstTime = 0;
+  bool m_inBurst = false;
+  bool m_pressDropped = false;
   BOOL m_drawFlatFocus = TRUE;  // flat buttons mark the keyboard focus too
   HCURSOR m_cursor = nullptr;
   HICON m_hoverIcon = nullptr;

@@ -311,10 +311,12 @@ void CMainDlg::OnFilePrint() {
   PrintOptions options;
   HSETPRINTER setPrinter(options);
   if (setPrinter.DoModal() != IDOK) return;
-  // The capture reads the screen: the window repaints the place the options dialog covered first,
-  // so that the printout shows the window alone.
-  if (CWnd* printed = CWnd::FromHandle(window)) printed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  const int factor = options.scaling == kScaleCustom ? static_cast<int>(options.customScale) : 0;
+  // The capture reads the screen: the window and every control in it repaint the place the options
+  // dialog covered first, so that the printout shows the window alone.
+  if (CWnd* printed = CWnd::FromHandle(window)) {
+    printed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  const double factor = options.scaling == kScaleCustom ? options.customScale : 0;
   // The command shows no result, whatever the printing answers.
   [[maybe_unused]] const int result =
       PrintCapturedWindow(window, options.what, options.scaling, factor, factor, kPrintDocumentName);

@@ -1,6 +1,7 @@
 #include "desktop/ui/PrintWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,6 +59,13 @@ std::vector<std::string> Tokens(const std::string& text) {
   return tokens;
 }
 
+// A side of `pixels` pixels scaled by `factor`, rounded; a factor above 0 keeps at least a pixel,
+// so that a small scale never prints an empty page.
+LONG ScaledLength(double factor, int pixels) {
+  if (!(factor > 0) || pixels <= 0) return 0;
+  return std::max<LONG>(1, static_cast<LONG>(std::lround(factor * pixels)));
+}
+
 int IntEscape(HDC printer, int escape, int value) { return Escape(printer, escape, sizeof value, &value, nullptr); }
 
 // Draws every band the printer asks for; answers the result of the last band, or the failure.
@@ -85,7 +93,7 @@ int PrintInBands(HDC printer, const RECT& area, const BITMAPINFO* header, const 
 
 HWND PrintingDialog() { return State().dialog; }
 
-int PrintCapturedWindow(HWND window, short printWhat, short scaling, int xFactor, int yFactor,
+int PrintCapturedWindow(HWND window, short printWhat, short scaling, double xFactor, double yFactor,
                         const char* documentName) {
   if (!window) return kPrintNothingToPrint;
   HDIB dib = GrabWindowDib(window, printWhat);
@@ -95,7 +103,7 @@ int PrintCapturedWindow(HWND window, short printWhat, short scaling, int xFactor
   return result;
 }
 
-int PrintBitmapBanded(HDIB dib, short scaling, int xFactor, int yFactor, const char* documentName) {
+int PrintBitmapBanded(HDIB dib, short scaling, double xFactor, double yFactor, const char* documentName) {
   if (!dib) return kPrintNothingToPrint;
   auto* header = static_cast<BITMAPINFO*>(GlobalLock(dib));
   if (!header) return kPrintLockFailed;
@@ -107,8 +115,8 @@ int PrintBitmapBanded(HDIB dib, short scaling, int xFactor, int yFactor, const c
   }
   SetStretchBltMode(printer, COLORONCOLOR);
   const BITMAPINFOHEADER info = ReadBitmapInfoHeader(header);
-  RECT area{xFactor, yFactor, 0, 0};
-  ComputePrintArea(printer, &area, scaling, info.biWidth, info.biHeight);
+  RECT area{};
+  ComputePrintArea(printer, &area, scaling, xFactor, yFactor, info.biWidth, info.biHeight);
 
   const std::string name = documentName ? documentName : "";
   State().dialog = CreateDialog(AfxGetInstanceHandle(), kPrintingTemplate, GetFocus(), PrintingDialogProc);
@@ -142,7 +150,8 @@ int PrintBitmapBanded(HDIB dib, short scaling, int xFactor, int yFactor, const c
   return finish(result);
 }
 
-void ComputePrintArea(HDC printer, RECT* area, short scaling, int bitmapWidth, int bitmapHeight) {
+void ComputePrintArea(HDC printer, RECT* area, short scaling, double xFactor, double yFactor, int bitmapWidth,
+                      int bitmapHeight) {
   if (!printer || !area) return;
   const int pageWidth = GetDeviceCaps(printer, HORZRES);
   const int pageHeight = GetDeviceCaps(printer, VERTRES);
@@ -156,7 +165,7 @@ void ComputePrintArea(HDC printer, RECT* area, short scaling, int bitmapWidth, i
       break;
     }
     case kScaleCustom:
-      *area = RECT{0, 0, area->left * bitmapWidth, area->top * bitmapHeight};
+      *area = RECT{0, 0, ScaledLength(xFactor, bitmapWidth), ScaledLength(yFactor, bitmapHeight)};
       break;
     default:
       *area = RECT{0, 0, pageWidth, pageHeight};

@@ -1,9 +1,10 @@
 // Printing a picture of a window on the default printer: the window (whole, or only its client
 // area) is captured from the screen as a DIB (Dibutil.h) and printed scaled to the page width
-// (best fit: the height follows, and may run past the page), stretched over the page, or enlarged
-// by a whole-number factor from the page's top-left corner. Printing goes through the printer
-// escapes, band by band when the printer prints in bands, and shows the modeless "PRINTING"
-// dialog, whose Cancel stops the document after the current band: nothing is printed then.
+// (best fit: the height follows, and may run past the page), stretched over the page, or scaled
+// by a custom factor (1: a printer pixel for each pixel of the window) from the page's top-left
+// corner. Printing goes through the printer escapes, band by band when the printer prints in
+// bands, and shows the modeless "PRINTING" dialog, whose Cancel stops the document after the
+// current band: nothing is printed then.
 //
 // The default printer is the profile value "windows"/"device" (win.ini in the Windows folder) in
 // the form "device,driver,port". The routines answer the result codes below and show nothing.
@@ -51,13 +52,15 @@ inline constexpr int IDC_PRINTING_PROGRESS = 403;
 DialogTemplate PrintingDialogTemplate();
 
 // Captures the window and prints it; the factors matter only for kScaleCustom.
-[[nodiscard]] int PrintCapturedWindow(HWND window, short printWhat, short scaling, int xFactor, int yFactor,
+[[nodiscard]] int PrintCapturedWindow(HWND window, short printWhat, short scaling, double xFactor, double yFactor,
                                       const char* documentName);
 // Prints the packed DIB (which stays the caller's).
-[[nodiscard]] int PrintBitmapBanded(HDIB dib, short scaling, int xFactor, int yFactor, const char* documentName);
-// The area of the page the bitmap covers, in printer pixels; on the way in, area->left and
-// area->top carry the custom factors for x and y. Without a printer the area is left alone.
-void ComputePrintArea(HDC printer, RECT* area, short scaling, int bitmapWidth, int bitmapHeight);
+[[nodiscard]] int PrintBitmapBanded(HDIB dib, short scaling, double xFactor, double yFactor, const char* documentName);
+// The area of the page the bitmap covers, in printer pixels; the custom factors for x and y
+// matter only for kScaleCustom, where a factor above 0 covers at least one pixel. Without a
+// printer the area is left alone.
+void ComputePrintArea(HDC printer, RECT* area, short scaling, double xFactor, double yFactor, int bitmapWidth,
+                      int bitmapHeight);
 // Draws the part of the bitmap stretched over `area` that falls into `band`: kPrintDone, or
 // kPrintBandFailed when the printer refused it.
 [[nodiscard]] int StretchBitmapToBand(HDC printer, const RECT* area, const RECT* band, int textFlag, int graphicsFlag,

@@ -49,13 +49,16 @@ constexpr GirthField kGirths[] = {
 struct DayField {
   int id;
   float DailySummaryRec::*stored;
+  bool (*possible)(double);
   const char* invalid;
 };
 // The blood pressure and water boxes, in the order they are read and checked.
 constexpr DayField kPressureAndWater[] = {
-    {IDC_TOOLS_WATER, &DailySummaryRec::SumyWaterIntake, "Invalid Water Intake Value!"},
-    {IDC_TOOLS_PRESSURE_HIGH, &DailySummaryRec::SumyBloodPressureHigh, "Invalid Blood Pressure High Value!"},
-    {IDC_TOOLS_PRESSURE_LOW, &DailySummaryRec::SumyBloodPressureLow, "Invalid Blood Pressure Low Value!"},
+    {IDC_TOOLS_WATER, &DailySummaryRec::SumyWaterIntake, IsWaterIntake, "Invalid Water Intake Value!"},
+    {IDC_TOOLS_PRESSURE_HIGH, &DailySummaryRec::SumyBloodPressureHigh, IsBloodPressure,
+     "Invalid Blood Pressure High Value!"},
+    {IDC_TOOLS_PRESSURE_LOW, &DailySummaryRec::SumyBloodPressureLow, IsBloodPressure,
+     "Invalid Blood Pressure Low Value!"},
 };
 
 std::string String(UINT id) { return mfc::LoadResourceString(id); }
@@ -283,7 +286,7 @@ void HTOOLS::OnSavePressureAndWater() {
   const double empty = 0;
   for (const DayField& field : kPressureAndWater) {
     double typed = 0;
-    if (!ReadNumberField(*this, field.id, kWholeField, typed, &empty)) {
+    if (!ReadNumberField(*this, field.id, kWholeField, typed, &empty) || !field.possible(typed)) {
       ShowErrorText(*this, field.invalid);
       return;
     }

@@ -242,6 +242,7 @@ inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 // RedrawWindow.
 inline constexpr UINT RDW_INVALIDATE = 0x0001;
 inline constexpr UINT RDW_ERASE = 0x0004;
+inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
 inline constexpr UINT RDW_UPDATENOW = 0x0100;
 
 // Notification codes (WM_COMMAND codes, then WM_NOTIFY codes as unsigned numbers).

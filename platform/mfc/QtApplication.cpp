@@ -78,6 +78,8 @@ UINT VirtualKeyOfQtKey(int key) {
 bool MessageOfEvent(QWidget* target, const QEvent* event, MSG* msg) {
   *msg = MSG{};
   msg->hwnd = target;
+  // The time of the input, in milliseconds: what tells the presses of one hurried gesture apart.
+  if (event->isInputEvent()) msg->time = static_cast<DWORD>(static_cast<const QInputEvent*>(event)->timestamp());
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

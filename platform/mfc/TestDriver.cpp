@@ -307,15 +307,21 @@ void Driver::RunScriptFor(CDialog& dialog) {
   }
 }
 
-void Driver::AnswerFolderBrowser(std::optional<std::string> path) { m_folderAnswers.push_back(std::move(path)); }
+void Driver::AnswerFolderBrowser(std::optional<std::string> path) {
+  m_folderAnswers.push_back(FolderAnswer{std::move(path), std::nullopt});
+}
 
-std::optional<std::optional<std::string>> Driver::NextFolderAnswer(const FolderBrowserRecord& record) {
+void Driver::TypeIntoFolderBrowser(std::vector<std::string> texts) {
+  m_folderAnswers.push_back(FolderAnswer{std::nullopt, std::move(texts)});
+}
+
+std::optional<FolderAnswer> Driver::NextFolderAnswer(const FolderBrowserRecord& record) {
   m_browsers.push_back(record);
   if (m_folderAnswers.empty()) {
     m_errors.push_back("folder browser \"" + record.title + "\" opened without an answer");
     return std::nullopt;
   }
-  std::optional<std::string> answer = std::move(m_folderAnswers.front());
+  FolderAnswer answer = std::move(m_folderAnswers.front());
   m_folderAnswers.pop_front();
   return answer;
 }

@@ -9,7 +9,8 @@
 //   DialogRobot as a user would (keys, clicks, choices) and presses a button that ends the dialog.
 //   A modal dialog with no script, or still open after its script, is ended with IDABORT and
 //   logged in Errors().
-// - The folder browser is answered from its own queue (a path, or nullopt for Cancel).
+// - The folder browser is answered from its own queue (a path, or nullopt for Cancel), or runs its
+//   own dialog while texts are typed into it as a person types them.
 // - ExitProcess inside CatchExit ends the walk instead of the process and gives its code.
 // - FixClock fixes what GetLocalTime answers; SaveWindowPng writes a picture of any window, and
 //   ClippedTexts lists the texts it shows cut off.
@@ -33,6 +34,14 @@ struct MessageBoxRecord {
   UINT icon = 0;     // the MB_ICON bits of the type
   UINT buttons = 0;  // the MB_ button-set bits of the type
   int answer = 0;
+};
+
+// How the folder browser is answered: with `path` at once (nullopt: Cancel), or, when `typed` is
+// given, by its own dialog: each text is typed into its "Directory:" box and Choose pressed, for
+// as long as the dialog stays open; one still open after the last text is cancelled.
+struct FolderAnswer {
+  std::optional<std::string> path;
+  std::optional<std::vector<std::string>> typed;
 };
 
 struct FolderBrowserRecord {
@@ -96,6 +105,7 @@ class Driver {
 
   // Folder browser.
   void AnswerFolderBrowser(std::optional<std::string> path);
+  void TypeIntoFolderBrowser(std::vector<std::string> texts);
   const std::vector<FolderBrowserRecord>& FolderBrowsers() const { return m_browsers; }
 
   // Runs body; answers ExitProcess's code when the body ended through it.
@@ -115,14 +125,14 @@ class Driver {
   // For the layer.
   static Driver* Current();
   void RunScriptFor(CDialog& dialog);
-  std::optional<std::optional<std::string>> NextFolderAnswer(const FolderBrowserRecord& record);
+  std::optional<FolderAnswer> NextFolderAnswer(const FolderBrowserRecord& record);
 
  private:
   int AnswerBox(const std::string& text, const std::string& caption, UINT type);
 
   std::deque<int> m_answers;
   std::deque<DialogScript> m_scripts;
-  std::deque<std::optional<std::string>> m_folderAnswers;
+  std::deque<FolderAnswer> m_folderAnswers;
   std::vector<MessageBoxRecord> m_boxes;
   std::vector<FolderBrowserRecord> m_browsers;
   std::vector<std::string> m_errors;

@@ -248,6 +248,8 @@ BOOL UpdateWindow(HWND window) {
   return TRUE;
 }
 
+UINT GetDoubleClickTime() { return static_cast<UINT>(QApplication::doubleClickInterval()); }
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   CWnd* wnd = CWnd::FromHandle(window);
   if (!wnd || !paint) return nullptr;

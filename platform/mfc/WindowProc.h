@@ -110,6 +110,8 @@ BOOL GetClientRect(HWND window, RECT* rect);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 // Repaints what is invalid now.
 BOOL UpdateWindow(HWND window);
+// The most milliseconds between the presses of a double click.
+UINT GetDoubleClickTime();
 
 // The DC of the window's paint (GdiCalls.h), valid until EndPaint; outside WM_PAINT what it draws
 // goes nowhere. rcPaint is the client area.

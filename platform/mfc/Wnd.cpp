@@ -701,12 +701,26 @@ void CWnd::UpdateWindow() {
 BOOL CWnd::RedrawWindow(const RECT* update, void*, UINT flags) {
   QWidget* w = GetWidget();
   if (!w) return FALSE;
-  QRect area = update ? QRect(update->left, update->top, update->right - update->left, update->bottom - update->top)
-                      : w->rect();
-  if (flags & RDW_UPDATENOW) {
-    w->repaint(area);
-  } else {
-    w->update(area);
+  const QRect area = update ? QRect(update->left, update->top, update->right - update->left, update->bottom - update->top)
+                            : w->rect();
+  auto redraw = [flags](QWidget* widget, const QRect& part) {
+    if (flags & RDW_UPDATENOW) {
+      widget->repaint(part);
+    } else {
+      widget->update(part);
+    }
+  };
+  redraw(w, area);
+  // A repaint of the window alone leaves the screen under some of its controls as it was (such as
+  // what a dialog closed a moment ago left there); with RDW_ALLCHILDREN each shown control in the
+  // area is drawn again as well.
+  if (flags & RDW_ALLCHILDREN) {
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+      // Owned windows are no controls of this one.
+      if (!child->isVisible() || child->window() != w->window()) continue;
+      const QRect part = QRect(child->mapFrom(w, area.topLeft()), area.size()).intersected(child->rect());
+      if (!part.isEmpty()) redraw(child, part);
+    }
   }
   return TRUE;
 }

@@ -2,9 +2,9 @@
 # The real Trimvantage program on a virtual X server, driven by mouse clicks as a person would:
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
 # opened from its icon buttons, a plan of one user changed while another user's plan file is open,
-# decimals typed into number fields, Quit with each answer to the backup offer (no, yes with the
-# folder browser cancelled, yes into a folder, and the second Quit of the day that offers
-# nothing), the tracking page's date picker stepped with the keyboard, a diet schedule written,
+# decimals typed into number fields, a weight typed just before Quit, Quit with each answer to
+# the backup offer (no, yes with the folder browser cancelled, yes into a folder, and the second
+# Quit of the day that offers nothing), the tracking page's date picker stepped with the keyboard, a diet schedule written,
 # activated and applied, the chart zoom kept across starts, File/Print into PDF files that hold the
 # window alone, a second copy on the same prefix, and a start without the product key. Every click is
 # checked to have landed (the window it should open appears, the one it should close goes, the
@@ -55,19 +55,8 @@ fail() {
 }
 
 # --- the virtual display --------------------------------------------------------------------------
-# -noreset: by default the server resets whenever its last client leaves (an xdotool call between
-# two starts of the program), and a program connecting during that reset cannot open the display.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The system's message bus and font libraries keep memory until the process ends; not ours.
-printf 'leak:libdbus-1.so\nleak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$(dirname "${BASH_SOURCE[0]}")/VirtualDisplay.sh"
+start_virtual_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export TRIMVANTAGE_NOW="2026-05-14 10:00:00"
 
 # --- a prefix as the installer leaves it ------------------------------------------------------------
@@ -285,13 +274,19 @@ answer_box 'Trimvantage' 1 "OK of the body fat percentage the save reckons first
 click_unit "$tools" 113 226
 gone "$tools" "OK of the tools dialog"
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/daily-tracking.png"
+# A weight typed into the page's box and File/Quit at once: the page asks to save it, once, and
+# the Quit goes on.
+page_click "$main" 250 40
+xdotool key ctrl+a
+xdotool type --delay 40 160
 quit "$main"
+answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to save the weight typed"
 answer_box 'Trimvantage Version 4.1' 1 "No of the backup offer after tracking a day"
-finish 0 "Quit after tracking a day"
+finish 0 "Quit after tracking a day, with a weight typed just before"
 summary=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde")
 diet_rows=$(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde")
 exercise_rows=$(printf '.select DailyExer\n' | "$noxsql" "$folder/DailyDB1.wde")
-grep -q '^1|20260514|[0-9]*|71\.89[0-9]*|' <<<"$summary" || fail "the day's summary does not hold the weight typed: $summary"
+grep -q '^1|20260514|[0-9]*|72\.57[0-9]*|' <<<"$summary" || fail "the day's summary does not hold the weight typed: $summary"
 grep -qE '^1\|20260514\|([^|]*\|){10}82\.55' <<<"$summary" || fail "the day's summary does not hold the waist typed: $summary"
 grep -q '^1|20260514|1|' <<<"$diet_rows" || fail "the food added at breakfast is not stored: $diet_rows"
 grep -q '|20260514|[0-9]*|[0-9]*|12\.50*|' <<<"$exercise_rows" || fail "the exercise of 12.5 minutes is not stored: $exercise_rows"

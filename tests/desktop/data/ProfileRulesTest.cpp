@@ -25,7 +25,7 @@ TEST(ProfileRules, AgeAndHeightLieStrictlyInsideTheirLimits) {
   }
 }
 
-TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsAndScalesStayWithinWhatAPersonHas) {
+TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsScalesWaterAndPressuresStayWithinWhatAPersonHas) {
   struct Case {
     const char* rule;
     bool (*check)(double);
@@ -41,6 +41,8 @@ TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsAndScalesStayWithinWhat
       {"burnt calories", IsBurntCalories, {0, 300, 99999}, {-300, 100000, huge, NAN}},
       {"nutrient", IsNutrientAmount, {0, 50, 999999}, {-50, 1000000, huge, NAN}},
       {"print scale", IsPrintScale, {0.1, 1, 10}, {-2, 0, 10.5, huge, NAN}},
+      {"water intake", IsWaterIntake, {0, 2.5, 99.9}, {-2, 100, huge, NAN, INFINITY}},
+      {"blood pressure", IsBloodPressure, {0, 80, 120, 499}, {-80, 500, huge, NAN}},
   };
   for (const Case& c : cases) {
     for (double v : c.taken) EXPECT_TRUE(c.check(v)) << c.rule << " " << v;

@@ -127,6 +127,38 @@ TEST(TypedNumbersTest, AWholeNumberDropsItsFractionAndRefusesTextAndNumbersPastT
 
 class ProgramFilesTest : public DailyDayTest {};
 
+// A decimal comma must never read as ten times the number meant: a comma is taken only between
+// whole groups of three digits before the point, by both readers.
+TEST(TypedNumbersTest, ACommaOnlySeparatesGroupsOfThreeDigitsBeforeThePoint) {
+  struct Case {
+    const char* text;
+    bool read;
+    double value;
+  };
+  const Case cases[] = {
+      {"1,500", true, 1500},         {"12,345.5", true, 12345.5},   {"-1,234,567", true, -1234567},
+      {"999,000.", true, 999000},    {" 1,250", true, 1250},        {"150.2", true, 150.2},
+      {"1,5", false, 0},             {"150,2", false, 0},           {"18,5", false, 0},
+      {"1,50", false, 0},            {"1,5000", false, 0},          {"1500,000", false, 0},
+      {",500", false, 0},            {"1,,500", false, 0},          {"1,500,00", false, 0},
+      {"1,500.5,0", false, 0},       {"0.5,1", false, 0},           {"1,", false, 0},
+      {"-,5", false, 0},             {",", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -99;
+    EXPECT_EQ(ParseNumberText(c.text, &value), c.read);
+    if (c.read) {
+      EXPECT_DOUBLE_EQ(value, c.value);
+    }
+    long whole = -99;
+    EXPECT_EQ(ParseWholeNumberText(c.text, &whole), c.read);
+    if (c.read) {
+      EXPECT_EQ(whole, static_cast<long>(c.value));
+    }
+  }
+}
+
 TEST_F(ProgramFilesTest, NamesAndTheFileSetABackupCopies) {
   EXPECT_EQ(DailyDatabaseName(5), "DailyDB5");
   EXPECT_EQ(DailyDatabaseName(65535), "DailyDB65535");

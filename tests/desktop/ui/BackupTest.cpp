@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
@@ -124,6 +126,52 @@ TEST_F(BackupTest, AFileThatCannotBeCopiedIsReportedAndNothingIsStored) {
   EXPECT_FALSE(std::filesystem::exists(chosen + "/DailyDB7.wde"));
   EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
   EXPECT_EQ(GetText("SaveDirect"), "");
+}
+
+// The browser's own dialog, as a person uses it: a folder typed into its "Directory:" box is
+// taken by Choose; one off the machine's drives, or one that does not exist, is refused aloud and
+// the dialog stays open for another.
+TEST_F(BackupTest, AFolderTypedIntoTheBrowserIsTakenAndOneOffTheDrivesIsRefusedAloud) {
+  std::filesystem::create_directories(prefix_.file("drive_c/Backups"));
+  const std::string outside = prefix_.file("outside");  // a folder of the host, on no drive
+  std::filesystem::create_directories(outside);
+  const std::string offDrives = outside + " is not on this computer's drives (C:\\). Please choose a folder on one of them.";
+  const std::string missing = "The folder C:\\Missing does not exist.";
+  const struct {
+    std::vector<std::string> typed;
+    std::vector<std::string> refusals;
+    std::string stored;  // empty: the browser was cancelled
+  } cases[] = {
+      {{"C:\\Backups"}, {}, "C:\\Backups"},
+      {{outside, "C:\\Missing", "c:/Backups"}, {offDrives, missing}, "C:\\Backups"},
+      {{outside}, {offDrives}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.back());
+    std::filesystem::remove_all(prefix_.file("drive_c/Backups"));
+    std::filesystem::create_directories(prefix_.file("drive_c/Backups"));
+    HKEY key = OpenProductKey();
+    ASSERT_NE(key, nullptr);
+    SetTextValue(key, "SaveDirect", "");
+    RegCloseKey(key);
+    SetDword("ModifyDate", 20260513);
+    driver_.ClearMessageBoxes();
+    driver_.AnswerMessageBoxes({IDYES});
+    driver_.TypeIntoFolderBrowser(c.typed);
+    StartAndQuit();
+    CloseDatabases();
+    EXPECT_TRUE(driver_.Errors().empty());
+    std::vector<std::string> refusals;
+    for (const auto& box : driver_.MessageBoxes()) {
+      if (box.text == kOffer) continue;
+      refusals.push_back(box.text);
+      EXPECT_EQ(box.icon, MB_ICONEXCLAMATION);
+    }
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(GetText("SaveDirect"), c.stored);
+    EXPECT_EQ(std::filesystem::exists(prefix_.file("drive_c/Backups/UserDB.wde")), !c.stored.empty());
+    EXPECT_EQ(GetDword("ModifyDate", 0), c.stored.empty() ? 20260513u : 20260514u);
+  }
 }
 
 }  // namespace

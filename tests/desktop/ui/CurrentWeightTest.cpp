@@ -120,6 +120,24 @@ TEST_F(CurrentWeightTest, AnotherUsersUnitsShowAtOnceAndCancelPutsBackTheUnitsOf
   EXPECT_EQ(GetDword("CurrentUserID", 0), 0u);
 }
 
+TEST_F(CurrentWeightTest, ADecimalCommaIsRefusedAndNothingIsRecorded) {
+  AddUser("Ann", 0, "Spring");
+  HINPUTCURWEI dialog;
+  bool open = false;
+  const INT_PTR result = driver_.RunModal(dialog, [&](DialogRobot& r) {
+    r.ChooseComboItem(IDC_WEIGHT_PLANS, 0);
+    r.TypeText(IDC_WEIGHT_VALUE, "150,2");
+    r.Click(IDOK);
+    open = !dialog.IsEnded();
+    r.Click(IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Invalid Current Weight!"});
+  EXPECT_EQ(TrackingDayWeight, 500) << "the plan's start weight, as the opening found it";
+  EXPECT_EQ(GetText("LastWeight"), "");
+}
+
 TEST_F(CurrentWeightTest, PictureShowsEveryTextWhole) {
   AddUser("Maximilian Worthington", 0, "Winter Program");
   HINPUTCURWEI dialog;

@@ -285,6 +285,60 @@ TEST_F(DailyTrackingPageTest, WeightTypedInPoundsIsStoredInKilograms) {
   EXPECT_EQ(GetText("LastWeight"), NumberAsText(kg, 2));
 }
 
+// A weight the page does not store leaves the box showing the weight its figures are of.
+TEST_F(DailyTrackingPageTest, AWeightNotStoredGivesWayToTheDaysWeightInTheBox) {
+  Seed(1);
+  AddDay(kToday, 80);
+  const struct {
+    const char* typed;
+    int answer;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"x", IDYES, {"Invalid Weight!"}},
+      {"150,2", IDYES, {"Invalid Weight!"}},
+      {"-5", IDYES, {"Invalid Weight!"}},
+      {"75", IDNO, {"Do you want to save changes you have made?"}},
+  };
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    const std::string bmr = Text(page, IDC_DAY_BMR);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      driver_.ClearMessageBoxes();
+      driver_.AnswerMessageBoxes({c.answer});
+      page.TypeText(IDC_DAY_WEIGHT, c.typed);
+      page.Focus(IDC_DAY_LEVEL);
+      EXPECT_EQ(BoxTexts(), c.boxes);
+      EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "80.00");
+      EXPECT_EQ(Text(page, IDC_DAY_BMR), bmr);
+      EXPECT_FLOAT_EQ(Day(kToday).SumyCurrentWeight, 80);
+    }
+  });
+}
+
+// File/Quit takes the focus from a weight being typed: the page asks to save it, and the program
+// still ends, with the weight saved on Yes.
+TEST_F(DailyTrackingPageTest, QuitWithAWeightBeingTypedSavesItOnYesAndStillEnds) {
+  Seed(1);
+  AddDay(kToday, 80);
+  CloseDatabases();
+  driver_.AnswerMessageBoxes({IDYES});
+  bool quitReturned = false;
+  const std::optional<int> exitCode = RunProgram([&](DialogRobot& main) {
+    main.Click(IDC_BTN_DAILY_TRACKING);
+    CDialog* page = PageSlot(PageKind::kDailyTracking);
+    ASSERT_NE(page, nullptr);
+    DialogRobot robot(*page);
+    robot.TypeText(IDC_DAY_WEIGHT, "78");
+    main.ChooseMenuItem(ID_FILE_QUIT);
+    quitReturned = true;
+  });
+  EXPECT_TRUE(quitReturned);
+  EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to save changes you have made?"});
+  EXPECT_EQ(GetText("LastWeight"), "78.00");
+  (void)exitCode;
+}
+
 TEST_F(DailyTrackingPageTest, WeightTypedInPoundsReadsBackAsTypedWhenTheDayIsShownAgain) {
   Seed(0);
   AddDay(kToday, 80);

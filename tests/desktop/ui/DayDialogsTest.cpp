@@ -575,6 +575,43 @@ TEST_F(DayDialogsTest, FieldsThatHoldNoNumberAreRefusedAndNothingIsStored) {
   EXPECT_FLOAT_EQ(stored->SumyWaterIntake, 1);
 }
 
+TEST_F(DayDialogsTest, WaterAndPressuresNoPersonHasAreRefusedWithTheFieldsMessage) {
+  DailySummaryRec day = NewDay(kToday);
+  day.SumyWaterIntake = 1;
+  day.SumyBloodPressureHigh = 120;
+  day.SumyBloodPressureLow = 70;
+  Insert(day);
+  const struct {
+    int field;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {IDC_TOOLS_WATER, "-2", "Invalid Water Intake Value!"},
+      {IDC_TOOLS_WATER, "100", "Invalid Water Intake Value!"},
+      {IDC_TOOLS_WATER, "1,5", "Invalid Water Intake Value!"},
+      {IDC_TOOLS_PRESSURE_HIGH, "-80", "Invalid Blood Pressure High Value!"},
+      {IDC_TOOLS_PRESSURE_HIGH, "100000000000000000000", "Invalid Blood Pressure High Value!"},
+      {IDC_TOOLS_PRESSURE_LOW, "-80", "Invalid Blood Pressure Low Value!"},
+      {IDC_TOOLS_PRESSURE_LOW, "500", "Invalid Blood Pressure Low Value!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    driver_.ClearMessageBoxes();
+    HTOOLS dialog;
+    driver_.RunModal(dialog, [&](DialogRobot& r) {
+      r.Dialog().SetDlgItemText(c.field, c.text);
+      r.Click(IDC_TOOLS_SAVE_PRESSURE);
+      r.Click(IDOK);
+    });
+    EXPECT_EQ(BoxTexts(), Texts{c.message});
+    const std::optional<DailySummaryRec> stored = Stored(kToday);
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored->SumyWaterIntake, 1);
+    EXPECT_FLOAT_EQ(stored->SumyBloodPressureHigh, 120);
+    EXPECT_FLOAT_EQ(stored->SumyBloodPressureLow, 70);
+  }
+}
+
 TEST_F(DayDialogsTest, ToolsMenuCommandOpensTheToolsDialogWhichCreatesTheMissingDay) {
   SetDword("ModifyDate", kToday);
   CloseDatabases();

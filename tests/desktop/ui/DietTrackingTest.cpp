@@ -320,6 +320,20 @@ TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
   ExpectNutrients(rows[0], Times(kOats, 0.5f));
 }
 
+// A decimal comma is refused aloud, never read as ten times the amount; a thousands comma is read.
+TEST_F(DietTrackingTest, ADecimalCommaIsRefusedAndAThousandsCommaIsRead) {
+  RunTracking([&](DialogRobot& r) {
+    AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, "1,5");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid Amount Value!"});
+    EXPECT_TRUE(DayRows().empty());
+    AddByLists(r, "Grains", "Rolled Oats", 1, nullptr, "1,500");
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<DailyDietRec> rows = DayRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DietQuantity, 1500);
+}
+
 TEST_F(DietTrackingTest, AddMealAddsOnlyAMealThePersonChose) {
   MealRec meal{};
   std::strcpy(meal.MealName, "Porridge");
@@ -350,29 +364,48 @@ TEST_F(DietTrackingTest, AddMealAddsOnlyAMealThePersonChose) {
   EXPECT_EQ(rows[0].DietQuantity, 50);
 }
 
-TEST_F(DietTrackingTest, ADoubleClickOnAddFoodAddsOnce) {
-  RunTracking([&](DialogRobot& r) {
-    r.ChooseComboText(IDC_DIET_GROUP, "Zz Test Foods");
-    r.ChooseComboText(IDC_DIET_SUBGROUP, "Grains");
-    r.ChooseComboText(IDC_DIET_FOOD, "Rolled Oats");
-    r.ChooseComboItem(IDC_DIET_MEAL_TYPE, 1);
-    r.Dialog().SetDlgItemText(IDC_DIET_AMOUNT, "");
-    r.TypeText(IDC_DIET_AMOUNT, "50");
-    // As a mouse gives it: press, release, the double click's press, release.
-    QWidget* button = r.Item(IDC_DIET_ADD_FOOD)->GetWidget();
-    const QPointF at(4, 4);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
-      const bool down = type != QEvent::MouseButtonRelease;
-      QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
-                        Qt::NoModifier);
-      QApplication::sendEvent(button, &event);
-    }
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
-  const std::vector<DailyDietRec> rows = DayRows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].DietQuantity, 50);
+// A hurried double or triple click is one Add Food; clicks apart from each other are as many.
+TEST_F(DietTrackingTest, ADoubleOrTripleClickOnAddFoodAddsOnce) {
+  using Type = QEvent::Type;
+  constexpr Type kPress = QEvent::MouseButtonPress, kRelease = QEvent::MouseButtonRelease,
+                 kDouble = QEvent::MouseButtonDblClick;
+  const struct {
+    const char* name;
+    std::vector<std::pair<Type, int>> events;  // with the milliseconds since the previous one
+    float added;
+  } cases[] = {
+      {"double", {{kPress, 0}, {kRelease, 60}, {kDouble, 60}, {kRelease, 60}}, 50},
+      {"triple", {{kPress, 0}, {kRelease, 60}, {kDouble, 60}, {kRelease, 60}, {kPress, 60}, {kRelease, 60}}, 50},
+      {"two clicks apart", {{kPress, 0}, {kRelease, 60}, {kPress, 2000}, {kRelease, 60}}, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(theDataManager.DailyDatabase.DeleteDailyDiet(0, 0, 0, nullptr)) << theDataManager.ErrorText;
+    RunTracking([&](DialogRobot& r) {
+      r.ChooseComboText(IDC_DIET_GROUP, "Zz Test Foods");
+      r.ChooseComboText(IDC_DIET_SUBGROUP, "Grains");
+      r.ChooseComboText(IDC_DIET_FOOD, "Rolled Oats");
+      r.ChooseComboItem(IDC_DIET_MEAL_TYPE, 1);
+      r.Dialog().SetDlgItemText(IDC_DIET_AMOUNT, "");
+      r.TypeText(IDC_DIET_AMOUNT, "50");
+      // As a mouse gives them, each with its time.
+      QWidget* button = r.Item(IDC_DIET_ADD_FOOD)->GetWidget();
+      const QPointF at(4, 4);
+      static quint64 timestamp = 1000000;
+      for (const auto& [type, after] : c.events) {
+        timestamp += static_cast<quint64>(after);
+        const bool down = type != kRelease;
+        QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        event.setTimestamp(timestamp);
+        QApplication::sendEvent(button, &event);
+      }
+    });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::vector<DailyDietRec> rows = DayRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].DietQuantity, c.added);
+  }
 }
 
 TEST_F(DietTrackingTest, RefusalsComeInTheirOrder) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/Bytes.h"
 #include "desktop/ui/Dibutil.h"
 #include "desktop/ui/MainDlg.h"
+#include "desktop/ui/PageFrame.h"
 #include "desktop/ui/PrintWindow.h"
 #include "desktop/ui/SetPrinter.h"
 #include "desktop/ui/Templates.h"
@@ -241,24 +243,27 @@ TEST_F(PrintingTest, PrintAreaIsBestFitCustomOrTheWholePage) {
   ASSERT_EQ(GetDeviceCaps(printer, VERTRES), 3300);
   struct Case {
     short scaling;
-    RECT factors;
+    double xFactor, yFactor;
     int width, height;
     RECT area;
   };
   const Case cases[] = {
-      {kScaleBestFit, {0, 0, 0, 0}, 728, 557, {0, 0, 2550, 1951}},
-      {kScaleBestFit, {0, 0, 0, 0}, 100, 400, {0, 0, 2550, 10200}},  // four times taller: past the page
-      {kScaleCustom, {2, 3, 0, 0}, 10, 20, {0, 0, 20, 60}},
-      {kScaleCustom, {0, 0, 0, 0}, 10, 20, {0, 0, 0, 0}},  // a scale of 0.5 becomes 0
-      {kScaleStretchToPage, {5, 5, 0, 0}, 10, 20, {0, 0, 2550, 3300}},
+      {kScaleBestFit, 0, 0, 728, 557, {0, 0, 2550, 1951}},
+      {kScaleBestFit, 0, 0, 100, 400, {0, 0, 2550, 10200}},  // four times taller: past the page
+      {kScaleCustom, 2, 3, 10, 20, {0, 0, 20, 60}},
+      {kScaleCustom, 0.5, 0.5, 10, 20, {0, 0, 5, 10}},
+      {kScaleCustom, 1.5, 0.25, 11, 20, {0, 0, 17, 5}},  // rounded
+      {kScaleCustom, 0.01, 0.01, 10, 20, {0, 0, 1, 1}},  // never nothing
+      {kScaleCustom, 0, 0, 10, 20, {0, 0, 0, 0}},
+      {kScaleStretchToPage, 5, 5, 10, 20, {0, 0, 2550, 3300}},
   };
   for (const Case& c : cases) {
-    RECT area = c.factors;
-    ComputePrintArea(printer, &area, c.scaling, c.width, c.height);
-    EXPECT_EQ(CRect(area), CRect(c.area)) << c.scaling << " " << c.width << "x" << c.height;
+    RECT area{};
+    ComputePrintArea(printer, &area, c.scaling, c.xFactor, c.yFactor, c.width, c.height);
+    EXPECT_EQ(CRect(area), CRect(c.area)) << c.scaling << " " << c.xFactor << " " << c.width << "x" << c.height;
   }
   RECT untouched{1, 2, 3, 4};
-  ComputePrintArea(nullptr, &untouched, kScaleBestFit, 10, 10);
+  ComputePrintArea(nullptr, &untouched, kScaleBestFit, 0, 0, 10, 10);
   EXPECT_EQ(CRect(untouched), CRect(1, 2, 3, 4));
   DeleteDC(printer);
   EXPECT_TRUE(PrintedFiles().empty());
@@ -344,6 +349,25 @@ QImage RenderPage(const fs::path& pdf, int dpi, int* pages) {
   return QImage(QString::fromStdString(out.string() + ".png")).convertToFormat(QImage::Format_RGB32);
 }
 
+QRgb Mean(const QImage& image, const QRect& r);
+
+// The cells of the page's `area` whose mean colour differs from that of the picture scaled over
+// the area (the cells' edges are left out: rendering blurs them).
+int DifferingCells(const QImage& page, const QRect& area, const QImage& picture) {
+  const QImage expected = picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  constexpr int kCells = 8;
+  int differing = 0;
+  for (int cy = 0; cy < kCells; ++cy)
+    for (int cx = 0; cx < kCells; ++cx) {
+      const QRect cell(cx * area.width() / kCells + 1, cy * area.height() / kCells + 1, area.width() / kCells - 2,
+                       area.height() / kCells - 2);
+      const QRgb a = Mean(page, cell.translated(area.topLeft())), b = Mean(expected, cell);
+      if (std::abs(qRed(a) - qRed(b)) > 12 || std::abs(qGreen(a) - qGreen(b)) > 12 || std::abs(qBlue(a) - qBlue(b)) > 12)
+        ++differing;
+    }
+  return differing;
+}
+
 QRgb Mean(const QImage& image, const QRect& r) {
   long sum[3] = {0, 0, 0};
   for (int y = r.top(); y <= r.bottom(); ++y)
@@ -387,20 +411,99 @@ TEST_F(PrintingTest, FilePrintPutsTheMainWindowOnOnePdfPageInTheBestFitArea) {
   EXPECT_EQ(pages, 1);
   ASSERT_EQ(page.size(), QSize(255, 330));
   const int areaHeight = static_cast<int>(2550.0 * window.height() / window.width()) / 10;
-  const QImage expected = window.scaled(255, areaHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  // Cells of the area compared by their mean colour (edges left out: rendering blurs them).
-  constexpr int kCells = 8;
-  int differing = 0;
-  for (int cy = 0; cy < kCells; ++cy)
-    for (int cx = 0; cx < kCells; ++cx) {
-      const QRect cell(cx * 255 / kCells + 1, cy * areaHeight / kCells + 1, 255 / kCells - 2, areaHeight / kCells - 2);
-      const QRgb a = Mean(page, cell), b = Mean(expected, cell);
-      if (std::abs(qRed(a) - qRed(b)) > 12 || std::abs(qGreen(a) - qGreen(b)) > 12 || std::abs(qBlue(a) - qBlue(b)) > 12)
-        ++differing;
-    }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingCells(page, QRect(0, 0, 255, areaHeight), window), 0);
   // Below the area the page is blank.
   EXPECT_EQ(Mean(page, QRect(0, areaHeight + 3, 255, 330 - areaHeight - 3)), qRgb(255, 255, 255));
+}
+
+// The options dialog closes just before the capture: where it stood, the printout of each page
+// shows the page and its controls as the window shows them, never what was left of the dialog.
+TEST_F(PrintingTest, FilePrintOfEveryPageShowsThePageWhereTheOptionsDialogStood) {
+  SetDefaultPrinter(kFilePrinter);
+  const struct {
+    int button;
+    const char* name;
+  } pages[] = {
+      {IDC_BTN_DAILY_TRACKING, "daily_tracking"}, {IDC_BTN_FOOD_DATABASE, "food_database"},
+      {IDC_BTN_USERS_AND_PLANS, "users_and_plans"}, {IDC_BTN_MEALS, "meals"},
+      {IDC_BTN_EXERCISE_SETS, "exercise_sets"},     {IDC_BTN_CHARTS, "charts"},
+  };
+  WithMainWindow([&](CMainDlg& main, DialogRobot& r) {
+    for (const auto& p : pages) {
+      SCOPED_TRACE(p.name);
+      // The daily tracking page asks the weight of a day it has no row for.
+      if (p.button == IDC_BTN_DAILY_TRACKING) driver_.QueueDialog([](DialogRobot& weight) { weight.Click(IDOK); });
+      r.Click(p.button);
+      Driver::ProcessEvents();
+      CRect mainRect, optionsRect;
+      main.GetWindowRect(&mainRect);
+      HDIB dib = GrabWindowDib(main.m_hWnd, kGrabWindow);
+      ASSERT_NE(dib, nullptr);
+      const QImage window = DibImage(dib);
+      FreeDib(dib);
+      driver_.QueueDialog([&](DialogRobot& options) {
+        options.Dialog().GetWindowRect(&optionsRect);
+        options.Click(IDOK);
+      });
+      r.ChooseMenuItem(ID_FILE_PRINT);
+      const std::vector<fs::path> files = PrintedFiles();
+      ASSERT_EQ(files.size(), 1u);
+      // Out of the printer's folder, which the next print writes into.
+      const fs::path kept = prefix_.file(std::string("printed_") + p.name) / files[0].filename();
+      fs::create_directories(kept.parent_path());
+      fs::rename(files[0], kept);
+      int pageCount = 0;
+      const QImage page = RenderPage(kept, 100, &pageCount);  // 850 pixels across
+      ASSERT_FALSE(page.isNull());
+      page.save(QString::fromStdString(
+          (fs::read_symlink("/proc/self/exe").parent_path() / ("printed_" + std::string(p.name) + ".png")).string()));
+      // The part of the window the options dialog covered, and where it lies on the page.
+      const QRect covered = QRect(optionsRect.left - mainRect.left, optionsRect.top - mainRect.top,
+                                  optionsRect.Width(), optionsRect.Height())
+                                .intersected(window.rect());
+      ASSERT_GT(covered.width(), 100);
+      ASSERT_GT(covered.height(), 100);
+      const double k = 850.0 / window.width();
+      const QRect onPage(static_cast<int>(covered.left() * k), static_cast<int>(covered.top() * k),
+                         static_cast<int>(covered.width() * k), static_cast<int>(covered.height() * k));
+      EXPECT_EQ(DifferingCells(page, onPage, window.copy(covered)), 0);
+    }
+  });
+  EXPECT_TRUE(driver_.Errors().empty());
+}
+
+TEST_F(PrintingTest, ACustomScaleBelowOnePrintsTheWindowAtThatScale) {
+  SetDefaultPrinter(kFilePrinter);
+  QImage window;
+  WithMainWindow([&](CMainDlg& main, DialogRobot& r) {
+    HDIB dib = GrabWindowDib(main.m_hWnd, kGrabWindow);
+    ASSERT_NE(dib, nullptr);
+    window = DibImage(dib);
+    FreeDib(dib);
+    driver_.QueueDialog([](DialogRobot& options) {
+      options.Click(IDC_PRINT_CUSTOM_SCALE);
+      options.TypeText(IDC_PRINT_SCALE, "0.5");
+      options.Click(IDOK);
+    });
+    r.ChooseMenuItem(ID_FILE_PRINT);
+  });
+  EXPECT_TRUE(driver_.Errors().empty());
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  const std::vector<fs::path> files = PrintedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  // 150 pixels an inch, half the printer's: a window pixel is half a printer pixel, a quarter here.
+  int pages = 0;
+  const QImage page = RenderPage(files[0], 150, &pages);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(pages, 1);
+  const QSize area(static_cast<int>(std::lround(window.width() * 0.5)) / 2,
+                   static_cast<int>(std::lround(window.height() * 0.5)) / 2);
+  ASSERT_GT(area.width(), 100);
+  EXPECT_EQ(DifferingCells(page, QRect(QPoint(0, 0), area), window), 0);
+  // Right of and below the area the page is blank.
+  EXPECT_EQ(Mean(page, QRect(area.width() + 2, 0, page.width() - area.width() - 2, page.height())), qRgb(255, 255, 255));
+  EXPECT_EQ(Mean(page, QRect(0, area.height() + 2, page.width(), page.height() - area.height() - 2)),
+            qRgb(255, 255, 255));
 }
 
 TEST_F(PrintingTest, WithoutADefaultPrinterPrintingGives6AndShowsNoDialog) {
