@@ -311,7 +311,7 @@ BOOL CeDeleteFile(const WCHAR* path) {
   DesktopErrorKept kept;
   std::string native;
   if (DWORD error = Resolve(path, false, &native)) return Fail(error);
-  if (!DeleteFileA(native.c_str())) return Fail(GetLastError());
+  if (!win::DeleteFileFaulted(native.c_str(), ce::TransferFaults())) return Fail(GetLastError());
   return TRUE;
 }
 
@@ -321,7 +321,9 @@ BOOL CeMoveFile(const WCHAR* existingPath, const WCHAR* newPath) {
   std::string target;
   if (DWORD error = Resolve(existingPath, false, &source)) return Fail(error);
   if (DWORD error = Resolve(newPath, false, &target)) return Fail(error);
-  if (!MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Fail(GetLastError());
+  if (!win::MoveFileFaulted(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING, ce::TransferFaults())) {
+    return Fail(GetLastError());
+  }
   return TRUE;
 }
 

@@ -103,9 +103,10 @@ namespace ce {
 // <prefix>/device: the device's root "\".
 std::string DeviceFolder();
 
-// Test-only: the switch that makes the nth CeReadFile or CeWriteFile fail or come back short
-// (win::FaultSwitch). It is the device's own: the desktop's ReadFile and WriteFile neither count
-// nor get its fault, and CeReadFile and CeWriteFile neither count nor get the desktop's.
+// Test-only: the switch that makes the nth CeReadFile or CeWriteFile fail or come back short, or
+// the nth CeMoveFile or CeDeleteFile fail (win::FaultSwitch). It is the device's own: the
+// desktop's file calls neither count nor get its fault, and the device's neither count nor get
+// the desktop's.
 win::FaultSwitch& TransferFaults();
 
 }  // namespace ce

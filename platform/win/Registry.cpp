@@ -622,6 +622,7 @@ LONG RegDeleteValueA(HKEY key, const char* valueName) {
     if (!at) return ERROR_KEY_DELETED;
     for (auto it = at->values.begin(); it != at->values.end(); ++it) {
       if (SameName(it->name, name)) {
+        if (win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) return ERROR_ACCESS_DENIED;
         at->values.erase(it);
         *changed = true;
         return ERROR_SUCCESS;
@@ -645,6 +646,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     Key* target = parent ? parent->FindSubkey(path.back()) : nullptr;
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    if (win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) return ERROR_ACCESS_DENIED;
     parent->subkeys.erase(path.back());
     *changed = true;
     return ERROR_SUCCESS;

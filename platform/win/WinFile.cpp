@@ -400,15 +400,15 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
 
 namespace win {
 
-void FaultSwitch::Arm(bool writes, unsigned nth, FileFault fault) {
+void FaultSwitch::ArmSteps(unsigned steps, unsigned nth, FileFault fault) {
   *this = FaultSwitch{};
   fault_ = fault;
-  writes_ = writes;
+  steps_ = steps;
   nth_ = nth;
 }
 
-FileFault FaultSwitch::Take(bool writing) {
-  if (fault_ == FileFault::kNone || writes_ != writing || (given_ && fault_ != FileFault::kStop)) return FileFault::kNone;
+FileFault FaultSwitch::TakeStep(FileStep step) {
+  if (fault_ == FileFault::kNone || !(steps_ & step) || (given_ && fault_ != FileFault::kStop)) return FileFault::kNone;
   if (++count_ < nth_ || nth_ == 0 || (count_ > nth_ && fault_ != FileFault::kStop)) return FileFault::kNone;
   given_ = true;
   if (fault_ == FileFault::kEnd) std::_Exit(kEndedAtFault);
@@ -416,6 +416,8 @@ FileFault FaultSwitch::Take(bool writing) {
 }
 
 void ArmFileFault(bool writes, unsigned nth, FileFault fault) { DesktopFaults().Arm(writes, nth, fault); }
+void ArmFileStepFault(unsigned steps, unsigned nth, FileFault fault) { DesktopFaults().ArmSteps(steps, nth, fault); }
+FileFault TakeFileStepFault(FileStep step) { return DesktopFaults().TakeStep(step); }
 void DisarmFileFault() { DesktopFaults().Disarm(); }
 
 bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth) {
@@ -555,7 +557,9 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-BOOL DeleteFileA(const char* path) {
+BOOL DeleteFileA(const char* path) { return win::DeleteFileFaulted(path, DesktopFaults()); }
+
+BOOL win::DeleteFileFaulted(const char* path, win::FaultSwitch& faults) {
   if (!path) return Fail(ERROR_INVALID_PARAMETER);
   if (!*path) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string native = win::MapPath(path);
@@ -570,6 +574,10 @@ BOOL DeleteFileA(const char* path) {
     int err = errno;
     close(fd);
     return Fail(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : win::ErrorFromErrno(err));
+  }
+  if (faults.TakeStep(win::kDeleteStep) != win::FileFault::kNone) {
+    if (fd >= 0) close(fd);
+    return Fail(ERROR_ACCESS_DENIED);
   }
   int rc = unlink(native.c_str());
   int err = errno;
@@ -614,6 +622,10 @@ BOOL SetFileAttributesA(const char* path, DWORD attributes) {
 }
 
 BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
+  return win::MoveFileFaulted(existingPath, newPath, flags, DesktopFaults());
+}
+
+BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, win::FaultSwitch& faults) {
   if (!existingPath || !newPath) return Fail(ERROR_INVALID_PARAMETER);
   if (!*existingPath || !*newPath) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string source = win::MapPath(existingPath);
@@ -621,12 +633,20 @@ BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
   struct stat st;
   if (stat(source.c_str(), &st) != 0) return Fail(PathError(errno, source));
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  // One rename is one step, however often the destination has to be looked at again.
+  bool taken = false;
+  auto faulted = [&] {
+    if (taken) return false;
+    taken = true;
+    return faults.TakeStep(win::kRenameStep) != win::FileFault::kNone;
+  };
   // Another mover may put a file at the destination at any moment and hand it to its opener, so
   // the destination is looked at again whenever it changed under us.
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (stat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return Fail(PathError(errno, target));
       // No destination: rename only while the name is still free.
+      if (faulted()) return Fail(ERROR_ACCESS_DENIED);
       int rc = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
       if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = rename(source.c_str(), target.c_str());
       if (rc == 0) return TRUE;
@@ -648,6 +668,10 @@ BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
     if (fd >= 0 && !SameFile(fd, target)) {
       close(fd);
       continue;
+    }
+    if (faulted()) {
+      if (fd >= 0) close(fd);
+      return Fail(ERROR_ACCESS_DENIED);
     }
     int rc = rename(source.c_str(), target.c_str());
     int err = errno;

@@ -151,37 +151,54 @@ std::string ErrorSentence(DWORD code);
 // that every errno means the same code everywhere.
 DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 
-// Test-only fault injection into a stream of reads and writes, off until a test arms it. Once
-// armed, the transfers of the chosen direction are counted, and the `nth` of them (1-based) fails
-// having moved nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT) or comes back short (TRUE
-// with half of the bytes moved). One fault per arming; arming again restarts the count. A call
-// refused before it moves anything (a bad handle, no access) is not counted. kStop fails the nth
-// and every later transfer, as a process killed at that point leaves its file. kEnd ends the
-// process at the nth transfer, before it moves anything, with exit status kEndedAtFault: what a
-// process killed there leaves, seen by the next program that starts.
+// Test-only fault injection into a stream of file steps, off until a test arms it. Once armed,
+// the steps of the chosen kinds are counted together, and the `nth` of them (1-based) fails having
+// changed nothing (FALSE, ERROR_READ_FAULT or ERROR_WRITE_FAULT for a transfer, ERROR_ACCESS_DENIED
+// for a rename or a delete) or, for a transfer, comes back short (TRUE with half of the bytes
+// moved; a rename or delete armed short fails). One fault per arming; arming again restarts the
+// count. A call refused before it changes anything (a bad handle, no access, a missing file) is
+// not counted. kStop fails the nth and every later step, as a process killed at that point leaves
+// its files. kEnd ends the process at the nth step, before it changes anything, with exit status
+// kEndedAtFault: what a process killed there leaves, seen by the next program that starts.
 enum class FileFault { kNone, kFail, kShort, kStop, kEnd };
 inline constexpr int kEndedAtFault = 137;
 
+// The kinds of step a switch counts, as bits of a set. A rename is MoveFileExA's (the device's
+// CeMoveFile on its own switch); a delete is DeleteFileA's, RemoveDirectoryA's, RegDeleteKeyA's or
+// RegDeleteValueA's (the device's CeDeleteFile on its own switch).
+enum FileStep : unsigned { kReadStep = 1, kWriteStep = 2, kRenameStep = 4, kDeleteStep = 8 };
+// Every step that changes what is stored: a loop arming these at the 1st, 2nd, ... step cuts a run
+// at each of its changes in turn.
+inline constexpr unsigned kChangeSteps = kWriteStep | kRenameStep | kDeleteStep;
+
 class FaultSwitch {
  public:
-  void Arm(bool writes, unsigned nth, FileFault fault);
+  // Reads (writes false) or writes alone.
+  void Arm(bool writes, unsigned nth, FileFault fault) { ArmSteps(writes ? kWriteStep : kReadStep, nth, fault); }
+  // `steps`: a set of FileStep bits.
+  void ArmSteps(unsigned steps, unsigned nth, FileFault fault);
   void Disarm() { *this = FaultSwitch{}; }
-  // Counts a transfer of the armed direction and answers the fault it gets (kNone but for the nth).
-  FileFault Take(bool writing);
-  // Transfers of the armed direction counted since arming, and whether the fault has been given.
+  // Counts a step of an armed kind and answers the fault it gets (kNone but for the nth).
+  FileFault Take(bool writing) { return TakeStep(writing ? kWriteStep : kReadStep); }
+  FileFault TakeStep(FileStep step);
+  // Steps of the armed kinds counted since arming, and whether the fault has been given.
   unsigned Count() const { return count_; }
   bool Given() const { return given_; }
 
  private:
   FileFault fault_ = FileFault::kNone;
-  bool writes_ = false;
+  unsigned steps_ = 0;
   unsigned nth_ = 0;
   unsigned count_ = 0;
   bool given_ = false;
 };
 
-// The desktop's switch: ReadFile and WriteFile.
+// The desktop's switch: ReadFile, WriteFile and writes to views, MoveFileExA, DeleteFileA,
+// RemoveDirectoryA, RegDeleteKeyA and RegDeleteValueA.
 void ArmFileFault(bool writes, unsigned nth, FileFault fault);
+void ArmFileStepFault(unsigned steps, unsigned nth, FileFault fault);
+// The desktop's switch taking a step of the other platform units (folders, the registry).
+FileFault TakeFileStepFault(FileStep step);
 // The sync hosts' test switch TRIMVANTAGE_END_AT="CALL N" as its two words (N from 1); false
 // when it is not set, and, with a line on standard error that it is not `form` and is ignored,
 // when it is not two such words.
@@ -194,6 +211,10 @@ bool FileFaultGiven();
 // the device's file calls (platform/ce) go through these handles but stand for another machine's
 // transfers, armed and counted on their own.
 BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* done, FaultSwitch& faults);
+// DeleteFileA and MoveFileExA, faulted from `faults` instead of the desktop's switch (the
+// device's CeDeleteFile and CeMoveFile).
+BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
+BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
 
 // Writes `count` bytes into a view of a file (MapViewOfFile, FILE_MAP_WRITE) at `at`: every write
 // to a mapped file goes through here, so that the desktop's switch counts and faults it as it

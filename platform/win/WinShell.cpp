@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
 
 namespace {
 
@@ -209,6 +211,13 @@ BOOL RemoveDirectoryA(const char* path) {
     return FALSE;
   }
   const std::string native = win::MapPath(path);
+  // Only a removal that would happen is a step of the fault switch.
+  std::error_code ec;
+  if (std::filesystem::is_directory(native, ec) && std::filesystem::is_empty(native, ec) && !ec &&
+      win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (rmdir(native.c_str()) != 0) {
     const int err = errno;
     struct stat st {};

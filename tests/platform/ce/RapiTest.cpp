@@ -1,5 +1,5 @@
 // The device's remote file calls: listings with times, files and their sharing with the desktop's
-// calls, paths that would leave the device, and the device's own injected transfer faults.
+// calls, paths that would leave the device, and the device's own injected faults.
 #include "platform/ce/Rapi.h"
 
 #include <fcntl.h>
@@ -396,6 +396,36 @@ TEST_F(RapiTest, InjectedTransferFaultsAreTheDevicesOwn) {
   CeCloseHandle(device);
   CloseHandle(desktop);
   EXPECT_EQ(std::filesystem::file_size(Native("Program Files/a.wde")), 170u);
+}
+
+TEST_F(RapiTest, InjectedRenameAndDeleteFaultsAreTheDevicesOwn) {
+  MakeHostFile("a.wde", "a");
+  MakeHostFile("b.wde", "b");
+  MakeHostFile("c.wde", "c");
+  const std::string desktopA = Native("a.wde");
+  const std::string desktopMoved = Native("moved.wde");
+
+  // The device's rename and delete are steps of its own switch; the desktop's are not.
+  ce::TransferFaults().ArmSteps(win::kRenameStep | win::kDeleteStep, 2, win::FileFault::kStop);
+  EXPECT_TRUE(MoveFileExA(desktopA.c_str(), desktopMoved.c_str(), 0));
+  EXPECT_TRUE(MoveFileExA(desktopMoved.c_str(), desktopA.c_str(), 0));
+  EXPECT_TRUE(CeMoveFile(L"\\a.wde", L"\\d.wde"));
+  EXPECT_FALSE(CeDeleteFile(L"\\b.wde"));
+  EXPECT_EQ(CeGetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(CeMoveFile(L"\\c.wde", L"\\d.wde"));
+  EXPECT_EQ(CeGetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ce::TransferFaults().Count(), 3u);
+  EXPECT_EQ(HostContent("b.wde"), "b");
+  EXPECT_EQ(HostContent("c.wde"), "c");
+  EXPECT_EQ(HostContent("d.wde"), "a");
+
+  // The desktop's switch armed for renames and deletes leaves the device's calls alone.
+  ce::TransferFaults().Disarm();
+  win::ArmFileStepFault(win::kRenameStep | win::kDeleteStep, 1, win::FileFault::kFail);
+  EXPECT_TRUE(CeDeleteFile(L"\\b.wde"));
+  EXPECT_TRUE(CeMoveFile(L"\\c.wde", L"\\d.wde"));
+  EXPECT_EQ(win::FileFaultCount(), 0u);
+  EXPECT_EQ(HostContent("d.wde"), "c");
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/win/Registry.h"
+#include "platform/win/WinShell.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -295,6 +300,131 @@ TEST_F(WinFileTest, AViewIsTheFilesBytes) {
   EXPECT_TRUE(CloseHandle(mapping));
   EXPECT_FALSE(CloseHandle(mapping));
   CloseHandle(h);
+}
+
+// Every call that changes what is stored is a step of the desktop's switch: a run armed at its
+// nth change fails exactly there (kStop: there and after), the step changing nothing, and a run
+// armed past its last change passes with no fault given. Reads and refused calls are not steps.
+TEST_F(WinFileTest, EveryChangeIsAStepOfTheSwitch) {
+  struct Step {
+    const char* name;
+    std::function<bool()> run;        // true when the call succeeded
+    DWORD error;                      // the error of the call when faulted
+    std::function<bool()> unchanged;  // what the call would change is as it was
+  };
+  auto exists = [this](const std::string& relative) { return access(prefix_.file(relative).c_str(), F_OK) == 0; };
+  auto hasKey = [](const char* subKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  };
+  auto hasValue = [] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Faulted", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    const bool found = RegQueryValueExA(key, "kept", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+  };
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const std::vector<Step> steps = {
+      {"WriteFile",
+       [&] {
+         DWORD done = 0;
+         return WriteFile(file, "xy", 2, &done, nullptr) == TRUE;
+       },
+       ERROR_WRITE_FAULT, [&] { return GetFileSize(file, nullptr) == 0; }},
+      {"MoveFileExA", [] { return MoveFileExA("C:\\a.txt", "C:\\c.txt", MOVEFILE_REPLACE_EXISTING) == TRUE; },
+       ERROR_ACCESS_DENIED, [&] { return exists("drive_c/a.txt") && exists("drive_c/c.txt"); }},
+      {"DeleteFileA", [] { return DeleteFileA("C:\\b.txt") == TRUE; }, ERROR_ACCESS_DENIED,
+       [&] { return exists("drive_c/b.txt"); }},
+      {"RemoveDirectoryA", [] { return RemoveDirectoryA("C:\\empty") == TRUE; }, ERROR_ACCESS_DENIED,
+       [&] { return exists("drive_c/empty"); }},
+      {"RegDeleteValueA",
+       [] {
+         HKEY key = nullptr;
+         if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Faulted", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+           return false;
+         }
+         const LONG result = RegDeleteValueA(key, "kept");
+         RegCloseKey(key);
+         SetLastError(static_cast<DWORD>(result));
+         return result == ERROR_SUCCESS;
+       },
+       ERROR_ACCESS_DENIED, hasValue},
+      {"RegDeleteKeyA",
+       [] {
+         const LONG result = RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Faulted");
+         SetLastError(static_cast<DWORD>(result));
+         return result == ERROR_SUCCESS;
+       },
+       ERROR_ACCESS_DENIED, [&] { return hasKey("Software\\Faulted"); }},
+  };
+  auto setUp = [&] {
+    for (const char* name : {"C:\\a.txt", "C:\\b.txt", "C:\\c.txt"}) {
+      HANDLE h = Open(name, 0, CREATE_ALWAYS);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      CloseHandle(h);
+    }
+    ASSERT_TRUE(CreateDirectoryA("C:\\empty", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Faulted", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("v"), 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+    file = Open(kPath, 0, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  };
+
+  for (win::FileFault fault : {win::FileFault::kFail, win::FileFault::kShort, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at step " << nth);
+      setUp();
+      win::ArmFileStepFault(win::kChangeSteps, nth, fault);
+      // Calls refused before they change anything, and reads, are not counted.
+      EXPECT_FALSE(DeleteFileA("C:\\missing.txt"));
+      EXPECT_FALSE(MoveFileExA("C:\\a.txt", "C:\\b.txt", 0));
+      EXPECT_FALSE(RemoveDirectoryA("C:\\missing"));
+      EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Missing"), ERROR_FILE_NOT_FOUND);
+      char buffer[4];
+      DWORD done = 0;
+      EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+      EXPECT_EQ(win::FileFaultCount(), 0u);
+
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const bool faulted = i + 1 == nth || (fault == win::FileFault::kStop && i + 1 > nth);
+        // A short write moves half; any other step armed short fails.
+        const bool fails = faulted && !(fault == win::FileFault::kShort && i == 0);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(steps[i].run(), !fails) << steps[i].name;
+        if (fails) {
+          EXPECT_EQ(GetLastError(), steps[i].error) << steps[i].name;
+          EXPECT_TRUE(steps[i].unchanged()) << steps[i].name;
+        }
+      }
+      EXPECT_EQ(win::FileFaultCount(), fault == win::FileFault::kStop ? steps.size() : std::min<unsigned>(nth, steps.size()));
+      const bool given = win::FileFaultGiven();
+      CloseHandle(file);
+      win::DisarmFileFault();
+      if (!given) {
+        EXPECT_EQ(nth, steps.size() + 1);
+        break;
+      }
+    }
+  }
+
+  // Armed for writes alone, as before: renames and deletes pass uncounted.
+  setUp();
+  win::ArmFileFault(true, 1, win::FileFault::kFail);
+  EXPECT_TRUE(MoveFileExA("C:\\a.txt", "C:\\c.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(DeleteFileA("C:\\b.txt"));
+  EXPECT_EQ(win::FileFaultCount(), 0u);
+  EXPECT_FALSE(steps[0].run());
+  EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+  win::DisarmFileFault();
+  CloseHandle(file);
 }
 
 TEST_F(WinFileTest, MappingsThatCannotBeMadeSayWhy) {
