@@ -14,6 +14,7 @@
 #include "desktop/data/FoodDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
+#include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {
@@ -257,6 +258,46 @@ TEST_P(DatabasePairTest, APeerChangeAfterTheDesktopWasWrittenElsewhereFindsItsRo
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"PEER"});
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID >= 900"),
               (std::vector<std::string>{"NEW ELSEWHERE", "NEW ON PEER"}));
+  }
+}
+
+// A whole replacement cut at each of its changes in turn, once or from there on (as a process
+// stopped there leaves it): the target is the old file or the whole copy, and every failure is in
+// the report, a copy it leaves beside the target included.
+TEST_P(DatabasePairTest, AWholeReplacementCutAtEveryChangeLeavesTheOldOrTheNewFileAndSaysWhatFailed) {
+  const std::string table = "CREATE TABLE T(ID uint16 not null,Name char(20),primary key(ID))";
+  MakeCatalog("Source.wde", {table, "INSERT INTO T VALUES(1,'NEW')", "INSERT INTO T VALUES(2,'ROWS')"});
+  const std::string partial = WinPath("Target.wde") + ".tmp";
+  for (win::FileFault fault : {win::FileFault::kFail, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (fault == win::FileFault::kStop ? "stopped" : "failed") << " at change "
+                                      << nth);
+      std::filesystem::remove(DataFile("Target.wde.tmp"));
+      MakeCatalog("Target.wde", {table, "INSERT INTO T VALUES(1,'OLD')"});
+      CNoxDatabase source;
+      Open(source, "Source.wde", 0);
+      std::string error;
+      win::ArmFileStepFault(win::kChangeSteps, nth, fault);
+      const bool replaced =
+          ReplaceDatabaseWhole(source, WinPath("Target.wde"), Order(), kDataCreator, &environment_, &error);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      source.Close();
+
+      CNoxDatabase target;
+      Open(target, "Target.wde", replaced ? Order() : 0);
+      const std::vector<std::string> rows = replaced ? std::vector<std::string>{"1|NEW", "2|ROWS"}
+                                                     : std::vector<std::string>{"1|OLD"};
+      EXPECT_EQ(Rows(target, "T", {"ID", "Name"}), rows);
+      EXPECT_EQ(replaced, error.empty()) << error;
+      if (std::filesystem::exists(DataFile("Target.wde.tmp"))) {
+        EXPECT_NE(error.find("The unfinished copy " + partial + " is left"), std::string::npos) << error;
+      }
+      if (!given) {
+        EXPECT_TRUE(replaced) << error;
+        break;
+      }
+    }
   }
 }
 
