@@ -32,10 +32,13 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     ASSERT_EQ(db.Open(), NOX_OK) << name << ": " << db.GetErrorText();
   }
   // The shipped food catalogue and its peer copy, as a sync of this pair leaves them.
-  void MakeSynced() {
+  // With `shipped` false, from the FoodDB.wde that is there.
+  void MakeSynced(bool shipped = true) {
     std::filesystem::remove(DataFile(kPeerName));
-    std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
-                               std::filesystem::copy_options::overwrite_existing);
+    if (shipped) {
+      std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     {
       CFoodDB food;
       ASSERT_EQ(food.OpenDatabase(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_, errorText_),
@@ -298,6 +301,45 @@ TEST_P(DatabasePairTest, AWholeReplacementCutAtEveryChangeLeavesTheOldOrTheNewFi
         break;
       }
     }
+  }
+}
+
+// A pair step that merges, replaces the peer whole and restamps, cut at each of its changes in
+// turn: a failure is always in the report, never a merge said done, and one clean run afterwards
+// leaves both sides with every change.
+TEST_P(DatabasePairTest, APairStepCutAtEveryChangeSaysSoAndTheNextRunCompletesIt) {
+  const std::vector<std::string> expected = {"1|FRUITS", "2|PEER", "3|ELSEWHERE"};
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "cut at change " << nth);
+    // A small catalogue, so that every change can be cut in turn.
+    MakeFoodDB();
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
+    MakeSynced(false);
+    EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 3");
+    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+
+    PairFile desktop{WinPath("FoodDB.wde")};
+    PairFile peer{WinPath(kPeerName)};
+    std::string error;
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+    const PairOutcome cut = Merge(desktop, peer, true, &error);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    EXPECT_EQ(cut == PairOutcome::kMerged, error.empty()) << error;
+    if (!given) {
+      EXPECT_EQ(cut, PairOutcome::kMerged) << error;
+      break;
+    }
+    if (cut == PairOutcome::kMerged) continue;
+    EXPECT_EQ(cut, PairOutcome::kFailed);
+
+    PairFile desktopAgain{WinPath("FoodDB.wde")};
+    PairFile peerAgain{WinPath(kPeerName)};
+    error.clear();
+    ASSERT_EQ(Merge(desktopAgain, peerAgain, true, &error), PairOutcome::kMerged) << error;
+    EXPECT_EQ(Groups("FoodDB.wde", 0), expected);
+    EXPECT_EQ(Groups(kPeerName, Order()), expected);
   }
 }
 
