@@ -105,6 +105,7 @@ void InitConfigDialog(HWND dialog, CfgConduitInfo* record) {
   // rule in force instead of from no choice at all.
   CheckRadioButton(dialog, kConflictPcToPalm, kConflictNothing, ConflictRadioOfSettings());
   EnableConflictRadios(dialog);
+  // A file that cannot be written is saved again at unload; the dialog has no box for it.
   if (action == kActionSynchronize) (void)SaveSettings(kConduitSettingsFile);
 }
 
@@ -164,6 +165,7 @@ long ConduitConfigure(int configType, void* record, DWORD* size) {
   DWORD nameSize = sizeof name;
   if (const long result = ConduitInfo(kInfoName, &request, name, &nameSize); result != kConduitOk) return result;
 
+  // The dialog's answer is in the record it fills; its return value says nothing more.
   (void)DialogBoxParam(AfxGetResourceHandle(), MAKEINTRESOURCE(kConfigTemplate), GetForegroundWindow(),
                        ConduitConfigDlgProc, reinterpret_cast<LPARAM>(configuration));
   // A dialog ended without OK or Cancel (the host closing it) must not leave its record behind.
@@ -235,6 +237,7 @@ void ConduitLibraryAttach(HMODULE module) {
   Library& library = TheLibrary();
   if (library.attaches++ == 0) library.module = module;
   RegisterConduitTemplates();
+  // Already initialised on this thread is as good as initialised now.
   (void)CoInitialize(nullptr);
   // A missing file leaves the list empty: every key reads as absent.
   (void)LoadSettings(kConduitSettingsFile);

@@ -263,6 +263,7 @@ bool ReadHandheldCopy(const std::string& name, HandheldCopy* copy, RunReport& re
   auto failed = [&](int line, const char* call, SyncErr err) {
     report.Failure(unit, line, std::string(call) + " failed for '" + name + "' (Sync Manager error " +
                                    std::to_string(err) + "): it is not replaced");
+    // Read-only handle: its close cannot lose anything; the failure is reported.
     if (handle != 0) (void)SyncCloseDB(handle);
     return false;
   };
@@ -282,6 +283,7 @@ bool ReadHandheldCopy(const std::string& name, HandheldCopy* copy, RunReport& re
     if (err != SYNCERR_NONE || info.recordSize > 65535) return failed(__LINE__, "SyncReadRecordByIndex", err);
     copy->records.push_back({info.attributes, info.category, {buffer.begin(), buffer.begin() + info.recordSize}});
   }
+  // Read-only handle: its close cannot lose anything.
   (void)SyncCloseDB(handle);
   copy->present = true;
   return true;
@@ -328,6 +330,7 @@ bool Run::SendMirror(const std::string& name, DWORD oldStamp, DWORD newStamp) {
   }
   if (sent) return true;
   mirror.Close();
+  // EngineCall reports its own failure; the run goes on with the next step.
   (void)EngineCall(__LINE__, mirror.SetStamp(oldStamp), "The mirror of '" + name + "' cannot take back its stamp",
                    mirror);
   if (const SyncErr err = SyncDeleteDB(name.c_str(), 0); err != SYNCERR_NONE && err != SYNCERR_NOT_FOUND)
@@ -375,8 +378,9 @@ void Run::WriteBack() {
       // Both sides keep their change logs; the next run downloads the handheld's copy whole and
       // pairs the same entries again.
       mirror.Close();
-      (void)NoxDeleteDatabaseFile(MirrorPath(name).c_str());
-      (void)DeleteFileA(MapPath(name).c_str());
+      (void)NoxDeleteDatabaseFile(MirrorPath(name).c_str());  // without its map (below), discarded next run
+      if (!DeleteFileA(MapPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        Fail(__LINE__, "The record map of '" + name + "' cannot be deleted");
       continue;
     }
 
@@ -389,6 +393,7 @@ void Run::WriteBack() {
     }
     WORD countAfter = countBefore;
     if (CZpoContext* zpo = NoxGetContext(mirror.GetHandle()))
+      // Without a count the mirror's size is taken as unchanged, which only costs a record map check.
       (void)zpo->zpoGetRecordCount(mirror.GetHandle()->openDatabase, &countAfter);
     DWORD oldStamp = 0;
     if (!EngineCall(__LINE__, mirror.GetStamp(&oldStamp), "The mirror of '" + name + "' has no stamp", mirror)) {
@@ -421,6 +426,7 @@ void Run::WriteBack() {
     // another stamp on it knows that something else wrote it since (see DatabasePair.h).
     if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false), "The desktop database '" + name + "' cannot be cleared",
                    desktopDb))
+      // EngineCall reports its own failure; the run goes on with the next step.
       (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
                        "The desktop database '" + name + "' cannot take its stamp", desktopDb);
     desktopDb.Close();
@@ -490,6 +496,7 @@ void Run::DesktopOverwritesHandheld() {
     sent.push_back(base);
     if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false),
                    "The desktop database '" + base + "' cannot be cleared", desktopDb))
+      // EngineCall reports its own failure; the run goes on with the next step.
       (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
                        "The desktop database '" + base + "' cannot take its stamp", desktopDb);
     desktopDb.Close();
@@ -525,6 +532,7 @@ void Run::HandheldOverwritesDesktop() {
       if (handle != 0) {
         SyncCall(__LINE__, SyncPurgeDeletedRecs(handle), "SyncPurgeDeletedRecs", name);
       } else {
+        // EngineCall reports its own failure; the run goes on with the next step.
         (void)EngineCall(__LINE__, card.HotSyncClearRec(false), "The card database '" + name + "' cannot be cleared",
                          card);
       }
@@ -575,6 +583,7 @@ void Run::HandheldOverwritesDesktop() {
     });
     if (onHandheld || emptiedThere) continue;
     if (!SetUpDesktop(RunFilePath(folder, entry.name), entry.name)) continue;
+    // EngineCall reports its own failure; the run goes on with the next step.
     (void)EngineCall(__LINE__, desktopDb.Drop(), "The desktop database '" + entry.name + "' cannot be deleted",
                      desktopDb);
   }
@@ -825,6 +834,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
     return kRunFailed;
   };
   if (!environment.IsReady()) return fail(__LINE__, "The database engine cannot be started");
+  // Without a card there are no card folders to make; every card database then says what failed.
   (void)environment.CreateCardFolders();
 
   const std::optional<std::string> installPath = GetInstallPath();

@@ -70,6 +70,7 @@ class PairMerge {
 
   // Both entries name a database: merged table by table.
   void Both(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
+    // Pair records its own failure in the run's report.
     (void)Pair(desktop.name, handheld.name, set, &desktop, &handheld);
   }
   // Only the handheld has it: the desktop gets a database of its own name. False when nothing

@@ -335,6 +335,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   *handle = 0;
   const std::string mirrorPath = RunFilePath(runFolder, entry.name, kMirrorExtension);
   const std::string mapPath = RunFilePath(runFolder, entry.name, kRecordMapExtension);
+  // A mirror left open by an earlier database is only named again below; its close has nothing left to write.
   (void)mirror.Close();
   if (mirror.SetParams(creatorHH, mirrorPath.c_str(), kMirrorType, environment) != NOX_OK) {
     report.Failure(kTransferUnit, __LINE__, "Cannot name the mirror '" + mirrorPath + "'");
@@ -369,6 +370,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     WORD records = 0;
     if (const SyncErr err = SyncGetDBRecordCount(opened, &records); err != SYNCERR_NONE) {
       report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", entry.name, err));
+      // Read-only handle: closing it cannot lose anything, here and below; the failure is reported.
       (void)SyncCloseDB(opened);
       return nullptr;
     }
@@ -392,6 +394,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     }
     handheldStamp = base::bytes::GetU32BE(&buffer[2 + NOX_DBHEADER::kSyncStamp]);
   } else if (entry.kind == ZPO_KIND_CARD) {
+    // The card database is opened afresh below; a close that fails leaves the open to say so.
     (void)card.Close();
     NOX_ERR err = card.SetParams(creatorHH, entry.name.c_str(), kMirrorType, environment);
     if (err == NOX_OK) {
@@ -402,6 +405,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     if (err == NOX_OK) err = card.GetStamp(&handheldStamp);
     if (err != NOX_OK) {
       report.Failure(kTransferUnit, kCardOpenLine, card.GetErrorText());
+      // The failure is reported; the card was only read.
       (void)card.Close();
       return nullptr;
     }
@@ -413,6 +417,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   // On a failure from here on the handheld database is closed and its handle not handed out, so
   // that nobody clears the change marks of records that never reached the mirror.
   auto fail = [&]() -> std::unique_ptr<RecordMap> {
+    // Cleanup after the failure already reported; the handheld database was only read.
     (void)mirror.Close();
     if (opened != 0) (void)SyncCloseDB(opened);
     return nullptr;
@@ -458,6 +463,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     MirrorRecords records(mirror, mirrorPath);
     if (!IncrementalDownload(side, records, *map, buffer.data(), report)) {
       // Part of the changes are in the mirror now; without its map the next run downloads whole.
+      // A map left behind no longer matches the mirror's stamp, so the next run downloads whole anyway.
       (void)DeleteIfPresent(mapPath);
       return fail();
     }
@@ -477,12 +483,14 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
         report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
       }
       // A mirror missing records is worse than none: the next run starts again.
+      // Best effort: without its map beside it, a mirror left here is discarded by the next run.
       (void)mirror.Drop();
       return fail();
     }
   }
   if (mirror.Close() != NOX_OK) {
     report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    // A map left behind no longer matches the mirror's stamp, so the next run downloads whole anyway.
     (void)DeleteIfPresent(mapPath);
     return fail();
   }
@@ -508,6 +516,7 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
   if (handle != 0) {
     auto engineFailure = [&](const char* what) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure(what, mirrorPath, mirror.GetErrorText()));
+      // Cleanup after the failure reported above, here and in the steps below.
       (void)mirror.Close();
       return false;
     };
@@ -554,6 +563,7 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
     // The mirror keeps every record until the next run; the card file is rebuilt from it whole.
     const std::uint32_t creator = card->GetHandle()->creator;
     const std::string cardPath = card->GetHandle()->path;
+    // The card database is dropped next; a drop that fails is reported.
     (void)card->Close();
     NOX_ERR err = card->Drop();
     if (err == NOX_ERR_DB_NOT_EXIST) err = NOX_OK;
@@ -595,6 +605,7 @@ bool CopyDatabaseFile(CNoxDatabase& source, CNoxDatabase& target, bool handheldO
   };
   if (!to || to->storageKind != ZPO_KIND_DESKTOP) return failed("The copy target is not a desktop file");
   const std::string targetPath = to->path;
+  // The target is replaced whole below; a close that fails has nothing to keep.
   (void)target.Close();
   std::string error;
   if (!ReplaceDatabaseWhole(source, targetPath, handheldOrder ? 1 : 0, to->creator, to->environment, &error))

@@ -623,6 +623,7 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
         from += 2;
       }
     }
+    // Best effort after the failure reported: the statement's undo restores the list whole.
     (void)WriteEntryWords(db, zpo, desc->IndexRowID(), count, original.data(), firstMoved, count - firstMoved);
   };
   if (keptCount > 0) {

@@ -272,7 +272,7 @@ bool SyncRun::DownloadFile(const std::string& name) {
     error = "ERROR: replace local file failed. ";
   }
   if (error.empty()) return true;
-  (void)NoxDeleteDatabaseFile(partial.c_str());
+  (void)NoxDeleteDatabaseFile(partial.c_str());  // best effort: the failure is the one reported
   Failure(error + name, name);
   return false;
 }

@@ -175,6 +175,7 @@ void CTrimvantageSyncProviderStore::UpdateItem(HREPLFLD folder, HREPLITEM item, 
     if (CItemObject* sourceItem = AsItemObject(source)) itemObject->lastWrite = sourceItem->lastWrite;
     return;
   }
+  // The call has no result to give (void); an item whose time cannot be read keeps the time it had.
   (void)folder_->UpdateItem(itemObject);
 }
 

@@ -189,6 +189,22 @@ bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool
   return ReportStatement(database, errorText, formatted, prefix, sentence);
 }
 
+bool RunAsOneStatement(CNoxDatabase& database, char* errorText, const std::function<bool()>& steps,
+                       const char* prefix, const char* sentence) {
+  bool stepsDone = false;
+  const NOX_ERR err = NoxStatement(database.GetHandle(), [&] {
+    stepsDone = steps();
+    return stepsDone ? NOX_OK : NOX_ERR_RECORD_ACCESS;
+  });
+  if (err == NOX_OK) return true;
+  if (stepsDone) ReportFailure(errorText, prefix, database.GetErrorText(), sentence);
+  return false;
+}
+
+std::string DatabasePath(const CNoxDatabase& database) {
+  return database.GetHandle() ? database.GetHandle()->path : "";
+}
+
 bool SelectRows(CNoxDatabase& database, char* errorText, CNoxRecordset& rs, const char* table, bool formatted,
                 const char* order, const char* prefix, const char* sentence) {
   rs.Close();

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,14 @@ bool RunLongStatement(CNoxDatabase& database, char* errorText, StatementKind kin
 // Deletes the rows of `table` that the where text in StatementBuffer picks (all for an empty one).
 bool DeleteRows(CNoxDatabase& database, char* errorText, const char* table, bool formatted, const char* prefix,
                 const char* sentence);
+// Runs `steps` (false when one of the statements it runs failed, that failure reported) as one
+// statement of the engine on `database`: a failing step, or an end that cannot make the changes
+// permanent, leaves the database as it was before the first step. The end's failure is reported
+// with `prefix`, the engine's text and `sentence`.
+bool RunAsOneStatement(CNoxDatabase& database, char* errorText, const std::function<bool()>& steps,
+                       const char* prefix, const char* sentence);
+// The path the database was opened at, for messages; empty without a handle.
+std::string DatabasePath(const CNoxDatabase& database);
 // Binds `rs` to `database` and opens it on `table` with the where text in StatementBuffer and
 // `order`; on failure the result set stays closed.
 bool SelectRows(CNoxDatabase& database, char* errorText, CNoxRecordset& rs, const char* table, bool formatted,

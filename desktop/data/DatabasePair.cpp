@@ -32,6 +32,15 @@ std::string EngineText(const std::string& what, const std::string& path, NOX_ERR
   return text;
 }
 
+// The copy of a replacement that failed goes; one that cannot is said, so that nobody takes it
+// for the target.
+void RemovePartial(const std::string& partial, std::string* error) {
+  if (NoxDeleteDatabaseFile(partial.c_str())) return;
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) return;
+  Note(error, "The unfinished copy " + partial + " is left (system error " + std::to_string(code) + ")");
+}
+
 class PairStep {
  public:
   PairStep(PairFile& desktop, PairFile& peer, const PairRules& rules, CNoxEnvironment* environment,
@@ -174,14 +183,14 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
   if (err != NOX_OK) {
     const char* text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
     Note(error, "Cannot copy into " + partial + " (" + std::to_string(err) + ")" + (*text ? std::string(": ") + text : ""));
-    (void)copy.Close();
-    (void)NoxDeleteDatabaseFile(partial.c_str());
+    (void)copy.Close();  // the copy is discarded whole below; its close has nothing to keep
+    RemovePartial(partial, error);
     return false;
   }
   if (!NoxReplaceDatabaseFile(partial.c_str(), targetPath.c_str())) {
     const DWORD code = GetLastError();
-    (void)NoxDeleteDatabaseFile(partial.c_str());
     Note(error, "Cannot replace " + targetPath + " (system error " + std::to_string(code) + ")");
+    RemovePartial(partial, error);
     return false;
   }
   return true;

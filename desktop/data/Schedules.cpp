@@ -1,5 +1,7 @@
 // Diet and exercise schedules with their items, and the activation rows that make a schedule the
 // active one of a plan. Both kinds run the same steps on their own tables and failure texts.
+#include <string>
+
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
@@ -193,15 +195,29 @@ bool UpdateSchedule(CUserDB& db, const ScheduleShape& shape, const Schedule* rec
   return Run(db, datalayer::StatementKind::kUpdate, formatted, shape.update);
 }
 
+// The three deletes are one statement: a failure of any of them leaves the schedule, its
+// activations and its items as they were, and the sentence names the file that could not be changed.
 bool DeleteSchedule(CUserDB& db, const ScheduleShape& shape, WORD scheduleID) {
   const char* const steps[3][2] = {{shape.scheduleTable, "ScheduleID"},
                                    {shape.activationTable, shape.activationColumn},
                                    {shape.itemTable, "ScheduleID"}};
-  for (int i = 0; i < 3; ++i) {
-    const bool formatted = CUserDB::FormatNumberCondition(steps[i][1], scheduleID);
-    if (!Delete(db, steps[i][0], formatted, shape.deleteSteps[i])) return false;
+  int step = 0;
+  const auto run = [&] {
+    for (step = 0; step < 3; ++step) {
+      const bool formatted = CUserDB::FormatNumberCondition(steps[step][1], scheduleID);
+      if (!Delete(db, steps[step][0], formatted, shape.deleteSteps[step])) return false;
+    }
+    return true;
+  };
+  if (datalayer::RunAsOneStatement(db.Database, db.ErrorText, run, shape.deleteSteps[0].prefix,
+                                   shape.deleteSteps[0].sentence)) {
+    return true;
   }
-  return true;
+  const std::string sentence = std::string(shape.deleteSteps[step < 3 ? step : 0].sentence) +
+                               " Nothing of the schedule was deleted: the database file \"" +
+                               datalayer::DatabasePath(db.Database) + "\" could not be changed.";
+  datalayer::SetErrorText(db.ErrorText, sentence.c_str());
+  return false;
 }
 
 bool Deactivate(CUserDB& db, const ScheduleShape& shape, WORD programID, WORD scheduleID) {

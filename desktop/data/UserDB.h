@@ -261,7 +261,7 @@ class CUserDB {
   [[nodiscard]] bool SelectWhere(CNoxRecordset& rs, const char* table, bool formatted, const char* prefix, const char* sentence);
   [[nodiscard]] bool SelectByName(CNoxRecordset& rs, const char* table, const char* column, const char* name,
                     const char* prefix, const char* sentence);
-  void DeletePlanFile(WORD programID);
+  [[nodiscard]] bool DeletePlanFile(WORD programID);
   // Brings the plan's days in line with its new range; *changed when a row went or came.
   [[nodiscard]] bool AlignPlanDays(const ProgramRec& newRec, const ProgramRec& oldRec, const UserProfileRec& user, bool* changed);
   [[nodiscard]] bool ReestimateDays(const ProgramRec& newRec, const UserProfileRec& user);

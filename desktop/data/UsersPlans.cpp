@@ -226,9 +226,19 @@ bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
                                  "Error:Update record in 'Program' failure! The details is: ", kUpdatePlanSentence);
 }
 
-void CUserDB::DeletePlanFile(WORD programID) {
-  if (!DataFolder) return;
-  (void)NoxDeleteDatabaseFile(DatabaseFilePath(DataFolder, DailyDatabaseName(programID)).c_str());
+// A daily database file left behind would be taken for its own by the next plan given this id, so
+// a file that cannot be deleted stops the plan's delete, the plan's row kept with its file.
+bool CUserDB::DeletePlanFile(WORD programID) {
+  if (!DataFolder) return true;
+  const std::string path = DatabaseFilePath(DataFolder, DailyDatabaseName(programID));
+  if (NoxDeleteDatabaseFile(path.c_str())) return true;
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+  const std::string sentence = std::string(kDeletePlanSentence) + " The plan's daily database file \"" + path +
+                               "\" cannot be deleted: " + win::ErrorSentence(code);
+  datalayer::ReportFailure(ErrorText, "Error:Delete file of 'Program' failure! The details is: ",
+                           (path + ": " + win::ErrorSentence(code)).c_str(), sentence.c_str());
+  return false;
 }
 
 bool CUserDB::DeleteProgram(WORD programID) {
@@ -254,7 +264,9 @@ bool CUserDB::DeleteProgram(WORD programID) {
       return false;
     }
   }
-  for (const WORD plan : plans) DeletePlanFile(plan);
+  for (const WORD plan : plans) {
+    if (!DeletePlanFile(plan)) return false;
+  }
   return datalayer::DeleteRows(Database, ErrorText, "Program", FormatNumberCondition("ProgramID", programID),
                                "Error:Delete record in 'Program' failure! The details is: ", kDeletePlanSentence);
 }

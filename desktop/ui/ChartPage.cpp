@@ -58,6 +58,7 @@ BOOL HCHART::OnInitDialog() {
 }
 
 void HCHART::ReadKindZoom() {
+  // Without the product key the zoom stays as it is; the chart still draws.
   if (const char* name = KindText(m_kind)) (void)ReadChartZoom(name, &m_zoom);
   m_zoomBox.SetCurSel(m_zoom);
 }

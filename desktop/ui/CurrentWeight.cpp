@@ -117,6 +117,7 @@ void HINPUTCURWEI::OnOK() {
   TrackingDayWeight = kg;
   theDataManager.CurrentPlan = m_plan;
   theDataManager.CurrentUser = m_user;
+  // A daily database that does not open has its own box; the weight is stored either way.
   (void)OpenDailyDatabaseOf(*this, m_plan.ProgramID);
   if (HKEY key = OpenProductKey()) {
     RecordCurrentUserAndPlan(key, m_user.UserID, m_plan.ProgramID, IdRecording::kLargeAsZero);

@@ -93,6 +93,7 @@ class FoodItems : public ScheduleItemPart {
     mealType_ = 0;
   }
 
+  // The choice shows its own failure and the level left empty, here and below.
   void Fill() override { (void)choice_.Fill(); }
 
   void Selchange(int id) override {

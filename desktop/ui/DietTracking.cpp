@@ -205,6 +205,7 @@ void HDIETTRACKINGDIETIN::TurnToFood() {
 
 void HDIETTRACKINGDIETIN::ChooseFoodLevel(PickLevel level, CComboBox& box) {
   TurnToFood();
+  // The choice shows its own failure and the level left empty.
   (void)m_choice.Choose(level, box.GetCurSel());
 }
 
@@ -299,6 +300,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedSearchFood() {
   FoodRec found{};
   if (!SearchFoods(found)) return;
   TurnToFood();
+  // The choice shows its own failure and the level left empty.
   (void)m_choice.Position(found);
 }
 

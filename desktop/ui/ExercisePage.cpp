@@ -155,6 +155,7 @@ bool HEXERCISEDATABASE::FillClipboard(bool copied) {
   return true;
 }
 
+// Copy without a chosen exercise copies nothing, and has nothing to say.
 void HEXERCISEDATABASE::OnCopyExercise() { (void)FillClipboard(true); }
 
 void HEXERCISEDATABASE::OnCutExercise() {

@@ -93,6 +93,7 @@ void HEXERCISESORT::ReloadSets() {
   if (CWnd* edit = GetDlgItem(IDC_EXSETS_EDIT)) edit->EnableWindow(shown ? TRUE : FALSE);
 }
 
+// A list that cannot be read is said by ShowSet; no set chosen shows none.
 void HEXERCISESORT::OnSelchangeSet() { (void)ShowSet(m_sets.GetCurSel()); }
 
 void HEXERCISESORT::RunEditor(int mode) {

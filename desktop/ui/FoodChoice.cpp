@@ -58,6 +58,7 @@ PickResult FoodChoice::Take(PickResult picked) {
   for (std::size_t i = 0; i < kNutrientCount; ++i) {
     SetNumberField(dialog_, fields_.nutrients[i], food_.*NutrientMembers<FoodRec>::kList[i], 2);
   }
+  // A unit outside the list leaves the first one selected, which is what the box then shows.
   (void)FillUnits(units_, food_.Units, family_, familySize_);
   return picked;
 }

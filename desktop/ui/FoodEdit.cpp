@@ -194,6 +194,7 @@ BOOL HINSERTFOODNAME::OnInitDialog() {
   if (m_hasSubGroup) {
     const UnitRec* table = nullptr;
     int size = 0;
+    // Unit 0 lists the whole table: no unit can be missing from it.
     (void)FillUnits(m_units, 0, table, size);
     m_units.SetCurSel(UnitEntry(table, size, kItemUnit));
     SetDlgItemText(IDC_FOODEDIT_AMOUNT, "1");

@@ -128,6 +128,7 @@ void HFoodDataBase::ClearFoodInfo() {
 void HFoodDataBase::FillUnitCombo(WORD unitId) {
   const UnitRec* family = nullptr;
   int size = 0;
+  // A unit outside the list leaves the first one selected, which is what the box then shows.
   (void)FillUnits(m_units, unitId, family, size);
 }
 
@@ -169,6 +170,7 @@ bool HFoodDataBase::FillClipboard(bool copied) {
   return true;
 }
 
+// Copy without a chosen food copies nothing, and has nothing to say.
 void HFoodDataBase::OnCopyFood() { (void)FillClipboard(true); }
 
 void HFoodDataBase::OnCutFood() {

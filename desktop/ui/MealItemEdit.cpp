@@ -139,6 +139,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
     ShowErrorString(*this, kStrNameEmpty);
     return TRUE;
   }
+  // The choice shows its own failure and the level left empty.
   (void)m_choice.Fill();
 
   std::vector<MealItemRec> items;
@@ -158,6 +159,7 @@ void HMEALITEMEDIT::ForgetRow() {
   m_rowName.clear();
 }
 
+// The choice shows its own failure and the level left empty, here and in the two below.
 void HMEALITEMEDIT::OnSelchangeGroup() { (void)m_choice.Choose(PickLevel::kGroup, m_groups.GetCurSel()); }
 void HMEALITEMEDIT::OnSelchangeSubGroup() { (void)m_choice.Choose(PickLevel::kSub, m_subs.GetCurSel()); }
 void HMEALITEMEDIT::OnSelchangeFood() { (void)m_choice.Choose(PickLevel::kItem, m_foods.GetCurSel()); }
@@ -280,6 +282,7 @@ void HMEALITEMEDIT::OnOK() {
 
 void HMEALITEMEDIT::OnSearchFood() {
   FoodRec found{};
+  // The choice shows its own failure and the level left empty.
   if (SearchFoods(found)) (void)m_choice.Position(found);
 }
 

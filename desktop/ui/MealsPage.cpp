@@ -107,6 +107,7 @@ void HMEAL::ReloadMeals() {
   if (CWnd* edit = GetDlgItem(IDC_MEALS_EDIT)) edit->EnableWindow(shown ? TRUE : FALSE);
 }
 
+// A list that cannot be read is said by ShowMeal; no meal chosen shows none.
 void HMEAL::OnSelchangeMeal() { (void)ShowMeal(m_meals.GetCurSel(), true); }
 
 void HMEAL::RunEditor(int mode) {

@@ -339,6 +339,7 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
   }
   const ProgramRec plan = plans[static_cast<std::size_t>(b)];
   theDataManager.CurrentPlan = plan;
+  // A daily database that does not open has its own box; the plan stays the chosen one.
   (void)OpenDailyDatabaseOf(*this, plan.ProgramID);
   if (HKEY key = OpenProductKey()) {
     RecordCurrentUserAndPlan(key, user.UserID, plan.ProgramID, IdRecording::kLargeAsZero);

@@ -200,6 +200,7 @@ NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result) {
     db->lists.fill(NOX_DB::ListCopy{});
     db->nextList = 0;
     std::uint16_t count = 0;
+    // Only memory can fail it, and the undone statement already answers its failure.
     if (start.mapLost && zpo->zpoGetRecordCount(ref, &count) == ZPO_ERR_NONE) (void)BuildRowIDMap(db, zpo, count);
   }
   if (outermost) start.mapEntries.clear();
@@ -221,11 +222,12 @@ bool NoxDeleteDatabaseFile(const char* path) {
   if (!DeleteFileA(path)) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return false;
+    // A journal left names a file that is gone, and the next open discards it.
     (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);
     SetLastError(code);
     return false;
   }
-  (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);
+  (void)ZpoJournal::Discard(ZPO_KIND_DESKTOP, 0, path);  // as above
   return true;
 }
 
@@ -261,6 +263,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
   const bool buildAside = db->storageKind == ZPO_KIND_DESKTOP;
   const std::string building = buildAside ? BuildingName(name) : name;
   const auto dropBuilding = [&] {
+    // Best effort after the failure reported: the file aside is under this process's own name.
     if (buildAside) (void)zpo->zpoDeleteDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume);
   };
   if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume, sizes) !=

@@ -346,6 +346,7 @@ void ZpoContainer::UpdateWholeHash() {
   // The kept units' old bytes were summed as the journal kept them; their new bytes are summed
   // here, a kept run at a time (a unit at or past the new length holds none).
   std::uint64_t hash = startHash_ - journal_->KeptHash();
+  // The visitor never fails, so neither does the walk.
   (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
     const std::uint64_t end = std::min((offset + length + kUnit - 1) / kUnit * kUnit, now);
     if (end > offset) hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset);
@@ -692,6 +693,7 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   pieces.clear();
   std::uint64_t piecesEnd = 0;
   try {
+    // The visitor never fails, so neither does the walk.
     (void)eachPiece([&](std::uint64_t at, std::uint32_t, std::uint32_t piece) {
       pieces.push_back({at, piece});
       piecesEnd = std::max(piecesEnd, at + piece);

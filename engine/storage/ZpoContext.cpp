@@ -196,8 +196,10 @@ ZPO_ERR CZpoContext::zpoDeleteDatabase(ZPO_KIND kind, std::uint32_t, std::uint32
   if (kind == ZPO_KIND_DESKTOP) {
     // A desktop database that is not there counts as deleted.
     bool exists = true;
+    // Whether the file is gone is what the check below decides.
     (void)zpoFileDelete(kind, volume, name);
     if (zpoFileExists(kind, volume, name, &exists) == ZPO_ERR_NONE && !exists) {
+      // A journal left names a file that is gone, and the next open discards it.
       (void)ZpoJournal::Discard(kind, volume, name);
     }
     return ZPO_ERR_NONE;

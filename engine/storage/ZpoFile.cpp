@@ -177,6 +177,7 @@ ZPO_ERR zpoFileExists(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, cons
     VfsFileRef file = 0;
     const VfsErr err = VFSFileOpen(volume, path, VFS_MODE_READ, &file);
     if (err == VFS_ERR_NONE) {
+      // Opened only to see that it exists; nothing was written.
       (void)VFSFileClose(file);
       *exists = true;
       return ZPO_ERR_NONE;

@@ -638,6 +638,7 @@ Recordset Connection::Execute(const std::string& commandText, Variant* recordsAf
   if (recordsAffected) *recordsAffected = Variant::I4(0);
   if (const auto* select = std::get_if<sql::Select>(&statement)) {
     Recordset recordset;
+    // Creating an empty recordset only allocates, and allocation failure throws.
     (void)recordset.CreateInstance();
     Fill(*recordset.state_, state_, *select, adLockReadOnly);
     return (options & adExecuteNoRecords) ? Recordset() : recordset;

@@ -228,6 +228,7 @@ SyncErr ChangeDatabase(const char* call, BYTE handle, const std::function<bool(O
 
 void CloseAll(State& s) {
   for (auto& slot : s.open) {
+    // Closing everything at the end of a run: a save that fails has no caller left to hear it.
     if (slot) (void)Save(*slot);
     slot.reset();
   }

@@ -928,6 +928,7 @@ BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
 
 void PrepareViewForWrites(void* view, std::size_t length) {
 #ifdef MADV_POPULATE_WRITE
+  // Only a hint: where the system cannot ready the pages, the writes fault them in as before.
   if (view && length) (void)madvise(view, length, MADV_POPULATE_WRITE);
 #else
   (void)view;

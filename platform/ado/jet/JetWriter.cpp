@@ -509,6 +509,7 @@ Bytes RequiredProperties(const Table& t) {
   };
   Bytes names;
   Bytes requiredName;
+  // A fixed ASCII name always converts.
   (void)text::ToUtf16("Required", &requiredName);
   AppendName(&names, requiredName);
   chunk(0x80, names);
@@ -519,6 +520,7 @@ Bytes RequiredProperties(const Table& t) {
   chunk(0x00, tableBlock);
   for (const Column* c : required) {
     Bytes name;
+    // NameAllowed found every column name well-formed before any was written.
     (void)text::ToUtf16(c->name, &name);
     Bytes block;
     Append32(&block, static_cast<std::uint32_t>(6 + name.size() + 9));
@@ -841,6 +843,7 @@ class Writer {
     }
     for (const Column& c : t.columns) {
       Bytes name;
+      // NameAllowed found every column name well-formed before any was written.
       (void)text::ToUtf16(c.name, &name);
       AppendName(&def, name);
     }
@@ -871,6 +874,7 @@ class Writer {
       def.push_back(kIndexTypePrimary);
       Append32(&def, 0);
       Bytes name;
+      // A fixed ASCII name always converts.
       (void)text::ToUtf16("PrimaryKey", &name);
       AppendName(&def, name);
     }

@@ -14,6 +14,7 @@
 #include "desktop/data/FoodDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
+#include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {
@@ -31,10 +32,13 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     ASSERT_EQ(db.Open(), NOX_OK) << name << ": " << db.GetErrorText();
   }
   // The shipped food catalogue and its peer copy, as a sync of this pair leaves them.
-  void MakeSynced() {
+  // With `shipped` false, from the FoodDB.wde that is there.
+  void MakeSynced(bool shipped = true) {
     std::filesystem::remove(DataFile(kPeerName));
-    std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
-                               std::filesystem::copy_options::overwrite_existing);
+    if (shipped) {
+      std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     {
       CFoodDB food;
       ASSERT_EQ(food.OpenDatabase(kDataCreator, WinPath("FoodDB.wde").c_str(), "DATA", &environment_, errorText_),
@@ -257,6 +261,85 @@ TEST_P(DatabasePairTest, APeerChangeAfterTheDesktopWasWrittenElsewhereFindsItsRo
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"PEER"});
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID >= 900"),
               (std::vector<std::string>{"NEW ELSEWHERE", "NEW ON PEER"}));
+  }
+}
+
+// A whole replacement cut at each of its changes in turn, once or from there on (as a process
+// stopped there leaves it): the target is the old file or the whole copy, and every failure is in
+// the report, a copy it leaves beside the target included.
+TEST_P(DatabasePairTest, AWholeReplacementCutAtEveryChangeLeavesTheOldOrTheNewFileAndSaysWhatFailed) {
+  const std::string table = "CREATE TABLE T(ID uint16 not null,Name char(20),primary key(ID))";
+  MakeCatalog("Source.wde", {table, "INSERT INTO T VALUES(1,'NEW')", "INSERT INTO T VALUES(2,'ROWS')"});
+  const std::string partial = WinPath("Target.wde") + ".tmp";
+  for (win::FileFault fault : {win::FileFault::kFail, win::FileFault::kStop}) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (fault == win::FileFault::kStop ? "stopped" : "failed") << " at change "
+                                      << nth);
+      std::filesystem::remove(DataFile("Target.wde.tmp"));
+      MakeCatalog("Target.wde", {table, "INSERT INTO T VALUES(1,'OLD')"});
+      CNoxDatabase source;
+      Open(source, "Source.wde", 0);
+      std::string error;
+      win::ArmFileStepFault(win::kChangeSteps, nth, fault);
+      const bool replaced =
+          ReplaceDatabaseWhole(source, WinPath("Target.wde"), Order(), kDataCreator, &environment_, &error);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      source.Close();
+
+      CNoxDatabase target;
+      Open(target, "Target.wde", replaced ? Order() : 0);
+      const std::vector<std::string> rows = replaced ? std::vector<std::string>{"1|NEW", "2|ROWS"}
+                                                     : std::vector<std::string>{"1|OLD"};
+      EXPECT_EQ(Rows(target, "T", {"ID", "Name"}), rows);
+      EXPECT_EQ(replaced, error.empty()) << error;
+      if (std::filesystem::exists(DataFile("Target.wde.tmp"))) {
+        EXPECT_NE(error.find("The unfinished copy " + partial + " is left"), std::string::npos) << error;
+      }
+      if (!given) {
+        EXPECT_TRUE(replaced) << error;
+        break;
+      }
+    }
+  }
+}
+
+// A pair step that merges, replaces the peer whole and restamps, cut at each of its changes in
+// turn: a failure is always in the report, never a merge said done, and one clean run afterwards
+// leaves both sides with every change.
+TEST_P(DatabasePairTest, APairStepCutAtEveryChangeSaysSoAndTheNextRunCompletesIt) {
+  const std::vector<std::string> expected = {"1|FRUITS", "2|PEER", "3|ELSEWHERE"};
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "cut at change " << nth);
+    // A small catalogue, so that every change can be cut in turn.
+    MakeFoodDB();
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
+    MakeSynced(false);
+    EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 3");
+    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+
+    PairFile desktop{WinPath("FoodDB.wde")};
+    PairFile peer{WinPath(kPeerName)};
+    std::string error;
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+    const PairOutcome cut = Merge(desktop, peer, true, &error);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    EXPECT_EQ(cut == PairOutcome::kMerged, error.empty()) << error;
+    if (!given) {
+      EXPECT_EQ(cut, PairOutcome::kMerged) << error;
+      break;
+    }
+    if (cut == PairOutcome::kMerged) continue;
+    EXPECT_EQ(cut, PairOutcome::kFailed);
+
+    PairFile desktopAgain{WinPath("FoodDB.wde")};
+    PairFile peerAgain{WinPath(kPeerName)};
+    error.clear();
+    ASSERT_EQ(Merge(desktopAgain, peerAgain, true, &error), PairOutcome::kMerged) << error;
+    EXPECT_EQ(Groups("FoodDB.wde", 0), expected);
+    EXPECT_EQ(Groups(kPeerName, Order()), expected);
   }
 }
 

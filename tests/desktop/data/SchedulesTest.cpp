@@ -1,12 +1,15 @@
 // Diet and exercise schedules with their items, period changes, deletions and activation rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
+#include "platform/win/WinFile.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
 
 namespace tv::test {
@@ -465,6 +468,79 @@ TEST_F(SchedulesTest, DeletingAScheduleTakesItsActivationsInEveryPlanAndItsItems
   ASSERT_TRUE(users().DeleteExerciseSchedule(0)) << error();
   EXPECT_TRUE(ExerActivations(plan_.ProgramID).empty());
   EXPECT_TRUE(ExerItemsOf(0).empty());
+}
+
+// A delete cut at any of its changes (the schedule row, its activations, its items, the end that
+// makes them permanent) leaves the whole schedule as it was, and the sentence names the file.
+TEST_F(SchedulesTest, ADeleteThatFailsAnywhereKeepsTheWholeScheduleAndNamesTheFile) {
+  const WORD other = AddPlan("Other");
+  struct Case {
+    const char* kind;
+    std::vector<std::string> sentences;  // of the deletes of the schedule, its activations, its items
+    std::function<WORD()> add;
+    std::function<bool(WORD)> remove;
+    std::function<std::string(WORD)> stored;  // the schedule's rows in every table
+  };
+  const Case cases[] = {
+      {"diet", {"Delete diet schedule failure! Please try again!"},
+       [&] {
+         const WORD id = AddDietSchedule("Week", 1, 7);
+         AddDietItem(DietItem(id, "rice", 1, kMealLunch));
+         AddDietItem(DietItem(id, "bread", 2, kMealDinner));
+         EXPECT_TRUE(users().ActivateDietSchedule(plan_.ProgramID, id, 20050110, 20050109, 0)) << error();
+         EXPECT_TRUE(users().ActivateDietSchedule(other, id, 20050110, 20050109, 0)) << error();
+         return id;
+       },
+       [&](WORD id) { return users().DeleteDietSchedule(id); },
+       [&](WORD id) {
+         CNoxRecordset rs;
+         EXPECT_TRUE(users().SelectDietSchedule(rs, id)) << error();
+         return std::to_string(rs.GetRecordCount()) + " " + testing::PrintToString(DietItemsOf(id)) +
+                testing::PrintToString(DietActivations(plan_.ProgramID)) + testing::PrintToString(DietActivations(other));
+       }},
+      {"exercise",
+       {"Delete exercise schedule failure!", "Deactivate selected exercise schedule failure!",
+        "Delete exercise schedule item failure!"},
+       [&] {
+         const WORD id = AddExerSchedule("Walks", 0, 2);
+         AddExerItem(ExerItem(id, "walking", 1));
+         AddExerItem(ExerItem(id, "running", 2));
+         EXPECT_TRUE(users().ActivateExerciseSchedule(plan_.ProgramID, id, 20050110, 20050109, 0)) << error();
+         EXPECT_TRUE(users().ActivateExerciseSchedule(other, id, 20050110, 20050109, 0)) << error();
+         return id;
+       },
+       [&](WORD id) { return users().DeleteExerciseSchedule(id); },
+       [&](WORD id) {
+         CNoxRecordset rs;
+         EXPECT_TRUE(users().SelectExerciseSchedule(rs, id)) << error();
+         return std::to_string(rs.GetRecordCount()) + " " + testing::PrintToString(ExerItemsOf(id)) +
+                testing::PrintToString(ExerActivations(plan_.ProgramID)) + testing::PrintToString(ExerActivations(other));
+       }},
+  };
+  const std::string file = "\"" + DatabaseFilePath(manager_.DataFolder, kUserDatabaseName) + "\"";
+  for (const Case& c : cases) {
+    const WORD id = c.add();
+    const std::string whole = c.stored(id);
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(c.kind) + " cut at change " + std::to_string(nth));
+      win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+      const bool deleted = c.remove(id);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      if (!given) {
+        EXPECT_TRUE(deleted) << error();
+        EXPECT_EQ(c.stored(id), "0 {}{}{}");
+        break;
+      }
+      ASSERT_FALSE(deleted);
+      EXPECT_EQ(c.stored(id), whole);
+      const std::string shown = error();
+      EXPECT_TRUE(std::any_of(c.sentences.begin(), c.sentences.end(), [&](const std::string& sentence) {
+        return shown == sentence + " Nothing of the schedule was deleted: the database file " + file +
+                            " could not be changed.";
+      })) << shown;
+    }
+  }
 }
 
 TEST_F(SchedulesTest, ScheduleNamesAreRefusedWithTheirKindsSentences) {

@@ -1,7 +1,7 @@
 // The rules both schedules pages hold, run for each kind from one table: without a plan no
 // schedule shows active (another plan's activation included); an activation that cannot be read
 // is never offered as an inactive one; a schedule stored with id 0 is never deleted (the tables
-// would take 0 for every schedule).
+// would take 0 for every schedule); a delete that fails keeps the whole schedule.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,15 +32,17 @@ struct Kind {
   PageKind page;
   const datalayer::ScheduleShape* shape;
   const char* scheduleTable;
+  const char* itemTable;
+  const char* itemDeleteFailure;
   const char* askActivate;
   const char* selectFirst;
 };
 
 const Kind kKinds[] = {
     {"diet", IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, &datalayer::kDietScheduleShape, "DietSchedule",
-     "Do you want to activate selected Diet Schedule?", "Please select one Diet Schedule first."},
+     "DietScheduleItem", "Delete diet schedule failure! Please try again!", "Do you want to activate selected Diet Schedule?", "Please select one Diet Schedule first."},
     {"exercise", IDC_BTN_EXERCISE_SCHEDULE, PageKind::kExerciseSchedule, &datalayer::kExerciseScheduleShape,
-     "ExerciseSchedule", "Do you want to activate selected Exercise Schedule?",
+     "ExerciseSchedule", "ExerciseScheduleItem", "Delete exercise schedule item failure!", "Do you want to activate selected Exercise Schedule?",
      "Please select one Exercise Schedule first."},
 };
 
@@ -78,6 +80,15 @@ class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<
     return names;
   }
 
+  // A weekly schedule "Week", active in the plan from kMonday.
+  void AddActiveWeek() {
+    const WORD week = AddSchedule("Week", 1, 7);
+    datalayer::ScheduleActivation row{};
+    ASSERT_TRUE(datalayer::MakeScheduleActivation(plan_.ProgramID, {week, "Week", 1, 7}, kMonday,
+                                                  SundayNumber::kZero, &row));
+    ASSERT_TRUE(kind().shape->activate(row)) << theDataManager.ErrorText;
+  }
+
   std::size_t ActivationCount(WORD plan) {
     std::vector<datalayer::ScheduleActivation> rows;
     EXPECT_TRUE(kind().shape->readActivations(plan, 0, rows)) << theDataManager.ErrorText;
@@ -90,11 +101,7 @@ class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(SchedulePageTest, WithoutAPlanNoScheduleShowsActiveAndNoneCanBeStarted) {
-  const WORD week = AddSchedule("Week", 1, 7);
-  datalayer::ScheduleActivation row{};
-  ASSERT_TRUE(datalayer::MakeScheduleActivation(plan_.ProgramID, {week, "Week", 1, 7}, kMonday,
-                                                SundayNumber::kZero, &row));
-  ASSERT_TRUE(kind().shape->activate(row)) << theDataManager.ErrorText;
+  ASSERT_NO_FATAL_FAILURE(AddActiveWeek());
   OnPage([&](DialogRobot& page) {
     EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
     theDataManager.CurrentPlan = ProgramRec{};
@@ -139,6 +146,28 @@ TEST_P(SchedulePageTest, AScheduleStoredWithIdZeroIsNeverDeleted) {
   EXPECT_EQ(ScheduleNames(), stored);
   EXPECT_FALSE(datalayer::DeleteSchedule(*kind().shape, 0));
   EXPECT_EQ(ScheduleNames(), stored);
+}
+
+// The last of the delete's statements meets a damaged items table: the schedule stays, active,
+// and the box names the file.
+TEST_P(SchedulePageTest, ADeleteThatFailsOnTheItemsKeepsTheScheduleAndNamesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(AddActiveWeek());
+  OnPage([&](DialogRobot& page) {
+    page.ChooseComboText(IDC_SCHED_NAME, "Week");
+    EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
+    ASSERT_EQ(NoxDropTable(theDataManager.UserDatabase.Database.GetHandle(), kind().itemTable), NOX_OK);
+    driver_.AnswerMessageBoxes({IDYES});
+    page.Click(GetParam().page == PageKind::kDietSchedule ? IDC_DIETSCHED_DELETE : IDC_EXSCHED_DELETE);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), std::string(kind().itemDeleteFailure) +
+                                " Nothing of the schedule was deleted: the database file \"" +
+                                DatabaseFilePath(theDataManager.DataFolder, kUserDatabaseName) +
+                                "\" could not be changed.");
+    EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
+  });
+  EXPECT_EQ(ScheduleNames(), std::vector<std::string>{"Week"});
+  EXPECT_EQ(ActivationCount(plan_.ProgramID), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SchedulePageTest, ::testing::ValuesIn(kKinds),
