@@ -5,9 +5,13 @@
 #include <new>
 #include <string>
 
+#include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
 #include "engine/NoxKeyTuple.h"
+#include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxResultText.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/NoxRecord.h"
+#include "engine/NoxSelect.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 
@@ -256,6 +257,10 @@ NOX_ERR LoadCurrentDesc(const NOX_RESULTSET* resultSet, DescPtr* desc) {
 }
 
 }  // namespace
+
+const NOX_TBLDESC* NoxGetResultDesc(const NOX_RESULTSET* resultSet) {
+  return resultSet ? resultSet->desc.get() : nullptr;
+}
 
 NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count) {
   if (Missing(resultSet) || !count) return NOX_ERR_PARAM;

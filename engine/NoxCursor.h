@@ -1,4 +1,4 @@
-// Walking an open result set (NOX_RESULTSET, engine/NoxSelect.h) and reading the record under its
+// Walking an open result set (the NOX_RESULTSET NoxSelect hands out) and reading the record under its
 // cursor: typed values, numbers converted by the field's type, display texts, and the delete of
 // the current record. Positions are indexes into the result set's record list, 0 first.
 //
@@ -11,8 +11,15 @@
 
 #include <cstdint>
 
-#include "engine/NoxSelect.h"
+#include "engine/NoxTypes.h"
 
+struct NOX_RESULTSET;
+struct NOX_TBLDESC;
+struct NOX_VALUE;
+
+// The working descriptor of the result set's table (its fields); null for a missing result set.
+// It belongs to the result set.
+const NOX_TBLDESC* NoxGetResultDesc(const NOX_RESULTSET* resultSet);
 [[nodiscard]] NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count);
 [[nodiscard]] NOX_ERR NoxGetCursorPos(const NOX_RESULTSET* resultSet, std::uint16_t* position);
 // Row id of the record under the cursor; 0 (and success) for an empty result set.

@@ -9,7 +9,11 @@
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 

@@ -23,8 +23,10 @@
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 // --- Shared buffers and limits ----------------------------------------------------------------
 

@@ -4,7 +4,10 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 

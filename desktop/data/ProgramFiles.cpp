@@ -7,8 +7,9 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProductKey.h"
-#include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 

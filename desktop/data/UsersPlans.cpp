@@ -9,7 +9,11 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxValue.h"
 #include "platform/win/WinFile.h"
 
 namespace {

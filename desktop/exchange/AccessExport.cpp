@@ -4,7 +4,12 @@
 
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
 
 namespace {
 

@@ -8,6 +8,11 @@
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

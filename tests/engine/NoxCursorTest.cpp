@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/sql/NoxWhere.h"
 #include "tests/engine/NoxClassesTestFixture.h"
 
 namespace tv::test {

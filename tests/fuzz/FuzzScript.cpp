@@ -13,6 +13,8 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxValue.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
