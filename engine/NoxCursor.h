@@ -3,7 +3,7 @@
 // the current record. Positions are indexes into the result set's record list, 0 first.
 //
 // Ownership: a value from NoxGetValue is the caller's, its text or large-value descriptor
-// included (free it with FreeValueText). A text from NoxGetValueText belongs to the result set
+// included (free it with NoxFreeValueText). A text from NoxGetValueText belongs to the result set
 // and stays valid until the next text request, cursor move, record read, delete or free.
 // Failures: a NOX_ERR (1100 for a missing result set or one without handle); messages go to the
 // handle's error text. Fields are decoded only within the record copy's real size.

@@ -76,7 +76,7 @@ class NoxWhereScan {
 };
 
 // Result of operation 0 over the values held in the descriptor's value blocks (a field without a
-// block counts as null). A text result owns a copy of its text: free it with FreeValueText.
+// block counts as null). A text result owns a copy of its text: free it with NoxFreeValueText.
 NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* where);
 
 // Recomputes calculate or condition field `field` of record `rowID` (every listed record when

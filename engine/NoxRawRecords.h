@@ -54,7 +54,7 @@ class NoxRcdImage {
   // Reads record `rowID` whole; false when it cannot be, and field reads then go to storage one
   // by one.
   bool Load(NOX_DB* db, std::uint16_t rowID);
-  // Field `field` of the loaded row; the value owns its text (FreeValueText).
+  // Field `field` of the loaded row; the value owns its text (NoxFreeValueText).
   void GetFldValue(NOX_TBLDESC* table, int field, NOX_VALUE* value);
 
  private:

@@ -139,7 +139,7 @@ bool EncodeNumber(std::uint8_t* p, NOX_TYPE type, const NOX_VALUE& value, bool h
 
 // The type a field's value is read as: computed fields as the number the record holds, joins as
 // their target's type. A value typed condition or calculate carries an expression text and owns
-// it (FreeValueText frees it), so a computed field's stored number must never take that type.
+// it (NoxFreeValueText frees it), so a computed field's stored number must never take that type.
 NOX_TYPE ReadValueType(const NOX_FLDDESC& desc) {
   const NOX_TYPE type = desc.Type();
   return type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type == NOX_JOIN ? desc.JoinType() : type;
@@ -287,7 +287,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     char* text = static_cast<char*>(AllocValueData(value, valueType, width + 1u, 0));
     if (!text) return SetNull(value, valueType);
     if (!stored.Read(text, at, width)) {
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetNull(value, valueType);
     }
     value->length = static_cast<std::uint16_t>(strnlen(text, width));
@@ -302,7 +302,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     char* text = static_cast<char*>(AllocValueData(value, valueType, length + 1u, length));
     if (!text) return SetNull(value, valueType);
     if (!stored.Read(text, textAt, length)) {
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetNull(value, valueType);
     }
     return;
@@ -311,7 +311,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_FLDDESC& 
     auto* blob = static_cast<std::uint8_t*>(AllocValueData(value, valueType, NOX_BLOBDESC::kSize, NOX_BLOBDESC::kSize));
     if (!blob) return SetNull(value, valueType);
     if (!stored.Read(blob, at, NOX_BLOBDESC::kSize)) {
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetNull(value, valueType);
     }
     if (handheld) SwapBlobDesc(blob);
@@ -491,7 +491,7 @@ NoxFldRead::NoxFldRead(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int 
 }
 
 NoxFldRead::~NoxFldRead() {
-  if (!viewed_) FreeValueText(&value_);
+  if (!viewed_) NoxFreeValueText(&value_);
 }
 
 bool NoxRcdImage::Load(NOX_DB* db, std::uint16_t rowID) {

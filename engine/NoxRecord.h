@@ -8,7 +8,7 @@
 // padded to an even size. Every offset and length taken from an image or a stored record is
 // checked against its real size; a field that does not fit reads as null and is not written.
 //
-// Ownership: values read from stored records own their texts (free them with FreeValueText);
+// Ownership: values read from stored records own their texts (free them with NoxFreeValueText);
 // values decoded from an image in memory point into it and own nothing, except join values,
 // which are read from the target record and own their text like a read value. Read or decoded,
 // a value is typed by what it holds: a calculate field as a float and a condition field as a

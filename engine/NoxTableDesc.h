@@ -42,7 +42,7 @@ inline constexpr NOX_KEYOPT NOX_KEYOPT_NOTNULL = 3;
 inline bool NoxNamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (CharToUpper(a[i]) != CharToUpper(b[i])) return false;
+    if (NoxCharToUpper(a[i]) != NoxCharToUpper(b[i])) return false;
   }
   return true;
 }
@@ -56,7 +56,7 @@ std::string_view GetName(const std::uint8_t* slot);
 void PutName(std::uint8_t* slot, std::string_view name);
 }  // namespace nox::schema
 
-// Releases a value with the text it owns (FreeValueText), as the field descriptors own theirs.
+// Releases a value with the text it owns (NoxFreeValueText), as the field descriptors own theirs.
 struct NoxValueDeleter {
   void operator()(NOX_VALUE* value) const;
 };

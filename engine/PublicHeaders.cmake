@@ -2,9 +2,10 @@
 # (tests/IncludeWalls.cmake fails on any other, and on a public header that includes a private
 # one; the engine's own tests under tests/engine and its fuzz targets under tests/fuzz may reach
 # every header). Every other header of engine/, storage/ and sql/ is private to the engine and may
-# change without a caller outside noticing; its functions without the Nox or zpo prefix are the
-# engine's internals, which code outside the engine never names. A caller includes the public
-# header of what it uses: the public headers declare what they only mention.
+# change without a caller outside noticing. Functions without the Nox or zpo prefix are the
+# engine's internals, which code outside the engine never names, also where a public header
+# declares one for the engine's own use (NoxValue.h). A caller includes the public header of what
+# it uses: the public headers forward-declare what they only mention.
 #   NoxClasses.h        the wrapper classes (database, table, recordset with its cursor, blob)
 #   NoxStatements.h     every statement's entry: insert, update, delete, select and the freeing of
 #                       its result set, the table statements with keys and the change-log purge,

@@ -11,9 +11,9 @@
 #     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake),
 #     and a public header includes no private one, so nothing private is reached through it;
 #   - outside the engine, its tests and fuzz targets, no code names the engine's internals: its
-#     namespaces (nox::...) or a function a private header declares at file scope without the Nox or
-#     zpo prefix (read from the private headers themselves), so that a declaration written out by
-#     hand is no way round the include wall;
+#     namespaces (nox::...) or a function an engine header declares at file scope without the Nox
+#     or zpo prefix (read from the headers themselves: a public header may need to declare one for
+#     the engine's own use), so that a declaration written out by hand is no way round the wall;
 #   - desktop/ui names no engine type (CNox..., NOX_..., Zpo...) outside comments: the data layer
 #     hands the dialogs records and sentences, so an include reached through it is no way round.
 # Every include or name that breaks a wall is listed with its file and line, and the check fails.
@@ -106,15 +106,12 @@ check_wall(FOLDERS conduit PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<]syncprovider
 check_wall(FOLDERS syncprovider PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<]conduit/"
            WHY "the conduit and the device sync provider are separate programs")
 
-# The engine's internal functions: those a private header declares at file scope (a line that
-# starts with the return type, outside a namespace block) whose name lacks the Nox and zpo
-# prefixes. Internals in a namespace are all in nox::, which is checked by itself.
+# The engine's internal functions: those an engine header, public or private, declares at file
+# scope (a line that starts with the return type, outside a namespace block) whose name lacks the
+# Nox and zpo prefixes. Internals in a namespace are all in nox::, which is checked by itself.
 set(internal_functions "")
 file(GLOB_RECURSE engine_headers RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/engine/*.h")
 foreach(header IN LISTS engine_headers)
-  if(header IN_LIST TV_ENGINE_PUBLIC_HEADERS)
-    continue()
-  endif()
   # Only the lines that open or close a block or start a declaration at the margin: a comment's
   # lone "[" would join the lines after it into one list element.
   file(STRINGS "${SOURCE_DIR}/${header}" lines REGEX "^(namespace |}|[[]|[A-Za-z_])")

@@ -21,6 +21,11 @@ namespace nox::schema {
 bool Handheld(const NOX_DB* db);
 }  // namespace nox::schema
 ")
+# A public header may declare an internal for the engine's own use beside what it offers.
+file(WRITE "${WORK_DIR}/engine/NoxValue.h" "#pragma once
+[[nodiscard]] NOX_ERR ParseValueText(NOX_DB* db, const char* text, NOX_TYPE type, NOX_VALUE* value);
+void NoxFreeValueText(NOX_VALUE* value);
+")
 # file, the line it holds, and whether that line breaks a wall
 set(cases
   "conduit/Mirror.cpp|#include \"engine/storage/ZpoJournal.h\"|breaks"
@@ -53,6 +58,8 @@ set(cases
   "desktop/data/Merge.cpp|  if (nox::schema::NamesEqual(a, b)) return|breaks"
   "tests/conduit/FlagsTest.cpp|  EXPECT_TRUE(IsFldNull (bits, 2))|breaks"
   "conduit/Image.cpp|  const auto size = NoxBitmapSize(count)|passes"
+  "desktop/exchange/Import.cpp|  if (ParseValueText(db, text, type, &value) != NOX_OK) return|breaks"
+  "desktop/exchange/Export.cpp|  NoxFreeValueText(&value)|passes"
   "syncprovider/Settings.cpp|  bool Handheld(const Settings& s) { return s.handheld }|passes"
   "tests/tools/ScriptTest.cpp|  Expect(\"Function:GetRcdFldValue(x) failed\")|passes"
   "tools/Rows.cpp|  image.GetRcdFldValue(desc, 0)  // GetRcdFldValue(db) is the engine's|passes"

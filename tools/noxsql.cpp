@@ -169,7 +169,7 @@ class Shell {
   static NOX_ERR ReadFailure(CNoxRecordset& recordset, std::uint16_t field) {
     NOX_VALUE value{};
     const NOX_ERR err = recordset.GetValue(field, &value);
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
     return err != NOX_OK ? err : NOX_ERR_NO_MEMORY;
   }
 

@@ -38,11 +38,11 @@ int CountQuotes(const char* text) {
 const char* EscapeName(char* buffer, const char* name, bool capitals, std::size_t capacity) {
   if (CountQuotes(name) > kMaxNameQuotes) return nullptr;
   if (capitals) {
-    StrToUpper(buffer, name);
+    NoxStrToUpper(buffer, name);
   } else {
     std::memcpy(buffer, name, std::strlen(name) + 1);
   }
-  return EscapeSqlText(buffer, capacity) ? buffer : nullptr;
+  return NoxEscapeSqlText(buffer, capacity) ? buffer : nullptr;
 }
 
 // Whether another open holds the file without sharing. The probe holds it the same way for a
@@ -133,7 +133,7 @@ bool PrepareJournal(const char* journal, std::vector<char>* out) {
     return false;
   }
   std::memcpy(out->data(), journal, length);
-  return EscapeSqlText(out->data(), out->size());
+  return NoxEscapeSqlText(out->data(), out->size());
 }
 
 namespace {
@@ -300,7 +300,7 @@ const char* RowReader::NullableTextRef() {
   if (failed_) return nullptr;
   NOX_VALUE value{};
   const bool isNull = rs_.GetValue(column_, &value) == NOX_OK && value.isNull;
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   if (!isNull) return TextRef();
   ++column_;
   return "";

@@ -92,9 +92,9 @@ bool PrepareJournal(const char* journal, std::vector<char>* out);
 // than a hundredth of a pound, so a weight typed in pounds would read back a hundredth off.
 inline constexpr int kWeightDecimals = 4;
 
-// A fractional number as statement text with `decimals` decimals, under DoubleToStr's rounding.
+// A fractional number as statement text with `decimals` decimals, under NoxDoubleToStr's rounding.
 struct NumberText {
-  explicit NumberText(double x, int decimals = 2) { DoubleToStr(text, x, decimals); }
+  explicit NumberText(double x, int decimals = 2) { NoxDoubleToStr(text, x, decimals); }
   char text[NOX_NUMBER_TEXT_SIZE];
 };
 

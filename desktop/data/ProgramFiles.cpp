@@ -198,13 +198,13 @@ bool BackupIsDue(DWORD lastBackup, DWORD today) {
 
 bool ParseNumberText(const char* text, double* value) {
   bool error = false;
-  *value = StrToDouble(text, &error);
+  *value = NoxStrToDouble(text, &error);
   return !error;
 }
 
 bool ParseWholeNumberText(const char* text, long* value) {
   bool error = false;
-  const std::int32_t number = StrToInt32(text, &error);
+  const std::int32_t number = NoxStrToInt32(text, &error);
   // The engine's reader hands a positive number past the signed range back as its 32 bits.
   if (error || (number < 0 && std::strchr(text, '-') == nullptr)) return false;
   *value = number;
@@ -213,7 +213,7 @@ bool ParseWholeNumberText(const char* text, long* value) {
 
 std::string NumberAsText(double value, int decimals) {
   char text[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(text, value, decimals);
+  NoxDoubleToStr(text, value, decimals);
   return text;
 }
 
@@ -299,7 +299,7 @@ void RecordLastWeight(float kg) {
   if (key == nullptr) return;
   char text[kLastWeightSize] = {};
   char number[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(number, kg, 2);
+  NoxDoubleToStr(number, kg, 2);
   std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
   RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
   RegCloseKey(key);

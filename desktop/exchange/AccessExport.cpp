@@ -106,11 +106,11 @@ bool CopyRowsToAccess(const ado::Connection& connection, CNoxRecordset& rows, co
         }
         NOX_VALUE value{};
         if (rows.GetValue(field.FldOrder(), &value) != NOX_OK) {
-          FreeValueText(&value);
+          NoxFreeValueText(&value);
           throw ado::ComError(E_FAIL, "", "column " + std::string(field.Name()) + " could not be read");
         }
         const ado::Variant variant = value.isNull ? ado::Variant() : VariantOf(field.Type(), value);
-        FreeValueText(&value);
+        NoxFreeValueText(&value);
         if (!variant.IsEmpty()) fields.GetItem(name).PutValue(variant);
       }
       marker = adomarker::kSaveRow;

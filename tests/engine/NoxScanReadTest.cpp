@@ -17,7 +17,7 @@ enum Field { kKey, kName, kNote, kAmount, kCount, kDay, kMemo, kFlag, kBlob, kFi
 // Owns what a field read hands out.
 struct ReadValue {
   NOX_VALUE v{};
-  ~ReadValue() { FreeValueText(&v); }
+  ~ReadValue() { NoxFreeValueText(&v); }
 };
 
 // S: a key, texts of both kinds, numbers, a date, a boolean and a large value; rows with values,
@@ -156,7 +156,7 @@ TEST_P(NoxScanReadTest, AScanKeptFromRowToRowAnswersEachRowAsAFreshEvaluation) {
       }
       NOX_VALUE fresh = EvalWhereOp(&db_, values.data(), where.get(), 0);
       const int expected = IsValueTrue(&fresh);
-      FreeValueText(&fresh);
+      NoxFreeValueText(&fresh);
       EXPECT_EQ(scan.Test(row, 0), expected) << text << " row " << row;
       selected += expected;
     }
@@ -210,7 +210,7 @@ TEST_P(NoxScanReadTest, GetterTextsBorrowedFromTheRecordCopyNeverReachTheCaller)
   EXPECT_STREQ(NoxGetValueText(rs.get(), kName), "pear");
   EXPECT_STREQ(name.v.text, "fig");
   EXPECT_EQ(name.length, 3);
-  FreeValueText(&name);
+  NoxFreeValueText(&name);
 }
 
 }  // namespace

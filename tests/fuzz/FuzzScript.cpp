@@ -40,7 +40,7 @@ void ReadRows(CNoxRecordset& rows) {
     for (std::uint16_t field = 0; field < fields; ++field) {
       NOX_VALUE value{};
       (void)rows.GetValue(field, &value);
-      FreeValueText(&value);
+      NoxFreeValueText(&value);
       (void)rows.GetText(field);
       int error = 0;
       (void)rows.GetLong(field, &error);

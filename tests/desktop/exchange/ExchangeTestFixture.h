@@ -104,7 +104,7 @@ class ExchangeTest : public ::testing::Test {
         EXPECT_EQ(rs.GetValue(i, &v), NOX_OK);
         row += i ? "|" : "";
         row += v.isNull ? "NULL" : Text(desc.fields[i].Type(), v);
-        FreeValueText(&v);
+        NoxFreeValueText(&v);
       }
       rows.push_back(row);
     }

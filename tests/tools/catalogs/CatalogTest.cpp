@@ -130,7 +130,7 @@ class CatalogFile {
             default: ADD_FAILURE() << table << " field " << f << " of type " << v.type;
           }
         }
-        FreeValueText(&v);
+        NoxFreeValueText(&v);
         row.texts.push_back(text);
         row.numbers.push_back(number);
       }
