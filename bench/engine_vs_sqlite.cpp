@@ -42,7 +42,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -426,7 +432,7 @@ class EngineSide {
   static void ReadAll(CNoxDatabase& db, const char* table, const char* where, const char* order, Tally* tally) {
     CNoxRecordset rs(db);
     Check(db, rs.Open(table, where, order), "select");
-    const NOX_TBLDESC* desc = rs.GetResultSet()->desc.get();
+    const NOX_TBLDESC* desc = NoxGetResultDesc(rs.GetResultSet());
     const std::uint16_t fields = desc->FieldCount();
     int error = 0;
     for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {

@@ -18,7 +18,8 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
-#include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

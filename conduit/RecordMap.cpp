@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
-#include "engine/NoxRawRecords.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/NoxRawRecords.h"
+#include "engine/storage/ZpoContext.h"
 
 inline constexpr int kSyncDbSlots = 32;
 inline constexpr int kSyncFoodSlot = 0;

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "engine/Nox.h"
-#include "engine/NoxSchema.h"
+
+struct NOX_SCHEMAENTRY;
 
 // The password holds at most this many characters, in a field of NOX_DBHEADER::kPasswordSize.
 inline constexpr std::size_t NOX_MAX_PASSWORD = 14;

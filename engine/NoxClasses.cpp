@@ -5,9 +5,13 @@
 #include <new>
 #include <string>
 
+#include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
 #include "engine/NoxKeyTuple.h"
+#include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxResultText.h"
@@ -394,11 +398,11 @@ NOX_ERR CNoxRecordset::GetBlob(std::uint16_t fldOrder, CNoxBlob* blob) {
   const NOX_TYPE type = resultSet_->desc->fields[fldOrder].Type();
   // Any other field's payload is no descriptor: reading it as one would go astray.
   if (!IsLargeType(type)) {
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
     return NOX_ERR_TYPE;
   }
   const NOX_ERR adopted = blob->Adopt(resultSet_->db, value);
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   if (adopted != NOX_OK) return NOX_OK;  // a null value: the blob holds no descriptor
   return NoxSetBlobKind(resultSet_->db, blob->desc_, static_cast<std::uint8_t>(type));
 }
@@ -448,7 +452,7 @@ NOX_ERR CNoxBlob::LoadFromRecord(NOX_TBLDESC* table, std::uint16_t fldOrder, std
   NOX_VALUE value{};
   GetRcdFldValueRecalc(db_, rowID, table, fldOrder, &value);
   const NOX_ERR adopted = Adopt(db_, value);
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   // A record that cannot be read gives no descriptor; that is no success.
   return adopted == NOX_ERR_PARAM ? NOX_ERR_RECORD_ACCESS : adopted;
 }

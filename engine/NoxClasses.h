@@ -14,34 +14,23 @@
 // owns its large-value descriptor only when it read it itself (LoadFromRecord, or GetBlob of a
 // recordset, which hands over the descriptor it read). Every object is used on one thread.
 //
-// This is the engine's public face for statements and tables (engine/PublicHeaders.cmake lists
-// the others; every statement's entry is in engine/NoxStatements.h, which it includes). Callers
-// that work on a handle directly (GetHandle, GetResultSet), as the tools, the exchange and the
-// data layer do, reach the functions these classes forward to through it: the handle and
-// lifecycle, table descriptors, the catalogue, notes and keys, the cursor, copies, inserts and updates, the create and alter texts, the token rules statement texts are read by
-// and the result texts. Those headers are private to the engine; code outside engine/ includes
-// this one instead.
+// The wrapper classes declare what they take and hand out and nothing more: a caller that works
+// on a handle or a result set directly (GetHandle, GetResultSet) includes the public header of
+// what it uses (engine/PublicHeaders.cmake lists them with their reasons).
 #pragma once
 
 #include <cstdint>
 
-#include "engine/Nox.h"
-#include "engine/NoxCatalog.h"
-#include "engine/NoxCursor.h"
-#include "engine/NoxEnvironment.h"
-#include "engine/NoxInsert.h"
-#include "engine/NoxResultText.h"
-#include "engine/NoxSchema.h"
-#include "engine/NoxSelect.h"
-#include "engine/NoxStatements.h"
-#include "engine/NoxTableCopy.h"
-#include "engine/NoxTableNotes.h"
-#include "engine/NoxUpdate.h"
-#include "engine/sql/NoxAlterParse.h"
-#include "engine/sql/NoxCreateText.h"
-#include "engine/sql/NoxLexer.h"
+#include "engine/NoxTypes.h"
 #include "engine/storage/ZpoContext.h"
 
+class CNoxEnvironment;
+struct NOX_BLOBDESC;
+struct NOX_DB;
+struct NOX_FLDVALUE;
+struct NOX_RESULTSET;
+struct NOX_TBLDESC;
+struct NOX_VALUE;
 class CNoxBlob;
 
 class CNoxDatabase {

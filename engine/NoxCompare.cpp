@@ -117,7 +117,7 @@ bool IsTextType(NOX_TYPE type) { return type == NOX_CHAR || type == NOX_VARCHAR 
 
 bool TextEqualsNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    if (CharToUpper(*a) != CharToUpper(*b)) return false;
+    if (NoxCharToUpper(*a) != NoxCharToUpper(*b)) return false;
     if (*a == '\0') return true;
   }
 }

@@ -7,15 +7,11 @@
 // Neither value is changed.
 #pragma once
 
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxValue.h"
 
-inline constexpr int NOX_CMP_NONE = 0;     // the two types cannot be compared
-inline constexpr int NOX_CMP_EQUAL = 1;
-inline constexpr int NOX_CMP_GREATER = 2;  // the first value is greater
-inline constexpr int NOX_CMP_LESS = 3;     // the first value is less
-
-// Compares two values; a null pointer counts as a null value.
-int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second);
+// NoxCompareValue and its answers (NOX_CMP_...) are declared in engine/NoxRawRecords.h, for the
+// merge that must order values as the engine does.
 
 // 1 when the value is true, else 0; a null pointer or a null value is false.
 int IsValueTrue(const NOX_VALUE* value);

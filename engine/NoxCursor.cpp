@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/NoxRecord.h"
+#include "engine/NoxSelect.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 
@@ -66,7 +67,7 @@ NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* v
   }
   if (damage.Met()) {
     // The null read in place of the damaged bytes is not the field's value.
-    if (!*borrowed) FreeValueText(value);
+    if (!*borrowed) NoxFreeValueText(value);
     *value = NOX_VALUE{};
     *borrowed = false;
     return NoxDamageWatch::Fail(db);
@@ -82,7 +83,7 @@ class PeekedValue {
   PeekedValue(const PeekedValue&) = delete;
   PeekedValue& operator=(const PeekedValue&) = delete;
   ~PeekedValue() {
-    if (!borrowed_) FreeValueText(&value);
+    if (!borrowed_) NoxFreeValueText(&value);
   }
   NOX_ERR Read(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
     return PeekValue(resultSet, fldOrder, &value, &borrowed_);
@@ -214,8 +215,8 @@ void DisplayText(NOX_TYPE fieldType, const NOX_VALUE& v, std::string* out) {
     case NOX_ICON: std::snprintf(text, sizeof text, "%" PRIu32, v.v.u32); break;
     case NOX_CURRENCY: CurrencyToStr(text, v.v.currency); break;
     case NOX_FLOAT:
-    case NOX_CALCULATE: DoubleToStr(text, v.v.f32, 4); break;
-    case NOX_DOUBLE: DoubleToStr(text, v.v.f64, 6); break;
+    case NOX_CALCULATE: NoxDoubleToStr(text, v.v.f32, 4); break;
+    case NOX_DOUBLE: NoxDoubleToStr(text, v.v.f64, 6); break;
     case NOX_DATETIME: FormatDateTime(text, v.v.dt.date, v.v.dt.time); break;
     case NOX_DATE:
       *out = Padded(v.v.u32 / 10000, 4) + Padded(v.v.u32 / 100 % 100, 2) + Padded(v.v.u32 % 100, 2);
@@ -265,6 +266,10 @@ NOX_ERR LoadCurrentDesc(const NOX_RESULTSET* resultSet, DescPtr* desc) {
 
 }  // namespace
 
+const NOX_TBLDESC* NoxGetResultDesc(const NOX_RESULTSET* resultSet) {
+  return resultSet ? resultSet->desc.get() : nullptr;
+}
+
 NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count) {
   if (Missing(resultSet) || !count) return NOX_ERR_PARAM;
   *count = resultSet->RecordCount();
@@ -303,7 +308,7 @@ NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE*
   // The decoded text points into the record copy, which the next move drops.
   const NOX_VALUE decoded = *value;
   *value = NOX_VALUE{};
-  if (!SetValueText(value, decoded.type, decoded.v.text, decoded.length)) return NOX_ERR_NO_MEMORY;
+  if (!NoxSetValueText(value, decoded.type, decoded.v.text, decoded.length)) return NOX_ERR_NO_MEMORY;
   return NOX_OK;
 }
 

@@ -1,9 +1,9 @@
-// Walking an open result set (NOX_RESULTSET, engine/NoxSelect.h) and reading the record under its
+// Walking an open result set (the NOX_RESULTSET NoxSelect hands out) and reading the record under its
 // cursor: typed values, numbers converted by the field's type, display texts, and the delete of
 // the current record. Positions are indexes into the result set's record list, 0 first.
 //
 // Ownership: a value from NoxGetValue is the caller's, its text or large-value descriptor
-// included (free it with FreeValueText). A text from NoxGetValueText belongs to the result set
+// included (free it with NoxFreeValueText). A text from NoxGetValueText belongs to the result set
 // and stays valid until the next text request, cursor move, record read, delete or free.
 // Failures: a NOX_ERR (1100 for a missing result set or one without handle); messages go to the
 // handle's error text. Fields are decoded only within the record copy's real size.
@@ -11,8 +11,15 @@
 
 #include <cstdint>
 
-#include "engine/NoxSelect.h"
+#include "engine/NoxTypes.h"
 
+struct NOX_RESULTSET;
+struct NOX_TBLDESC;
+struct NOX_VALUE;
+
+// The working descriptor of the result set's table (its fields); null for a missing result set.
+// It belongs to the result set.
+const NOX_TBLDESC* NoxGetResultDesc(const NOX_RESULTSET* resultSet);
 [[nodiscard]] NOX_ERR NoxGetRcdCount(const NOX_RESULTSET* resultSet, std::uint16_t* count);
 [[nodiscard]] NOX_ERR NoxGetCursorPos(const NOX_RESULTSET* resultSet, std::uint16_t* position);
 // Row id of the record under the cursor; 0 (and success) for an empty result set.

@@ -237,7 +237,7 @@ NOX_ERR DecodeTableDesc(const std::uint8_t* record, std::uint32_t size, bool han
 }  // namespace nox::schema
 
 void NoxValueDeleter::operator()(NOX_VALUE* value) const {
-  FreeValueText(value);
+  NoxFreeValueText(value);
   delete value;
 }
 
@@ -255,7 +255,7 @@ NoxValuePtr NoxCopyValue(const NOX_VALUE& value) {
     copy->isNull = value.isNull;
     return copy;
   }
-  if (!SetValueText(copy.get(), value.type, value.v.text, strlen(value.v.text))) return nullptr;
+  if (!NoxSetValueText(copy.get(), value.type, value.v.text, strlen(value.v.text))) return nullptr;
   copy->isNull = value.isNull;
   copy->length = value.length;
   return copy;

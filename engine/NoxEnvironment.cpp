@@ -5,6 +5,7 @@
 
 #include "engine/sql/NoxFunctions.h"
 #include "engine/storage/NoxCard.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinMessageBox.h"
 
 namespace {

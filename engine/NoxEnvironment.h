@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "engine/NoxTypes.h"
-#include "engine/storage/ZpoContext.h"
 
+class CZpoContext;
 struct NOX_FUNCENTRY;  // a slot of the built-in function table
 
 class CNoxEnvironment {

@@ -47,7 +47,7 @@ NOX_VALUE NoxWhereScan::Get(std::uint8_t index) {
 void NoxWhereScan::Release() {
   for (std::size_t i = 0; i < read_.size(); ++i) {
     if (!read_[i]) continue;
-    FreeValueText(&slots_[i]);
+    NoxFreeValueText(&slots_[i]);
     read_[i] = false;
   }
 }
@@ -207,7 +207,7 @@ NOX_ERR StoreComputedValue(NOX_DB* db, NOX_TBLDESC* table, int field, const NOX_
   if (ValueTypeHoldsPointer(result.type)) {
     // A text (or large value) is no number: the field keeps its truth, never the pointer's bits.
     const NOX_VALUE truth = NoxTruthValue(IsValueTrue(&result) != 0);
-    FreeValueText(&result);
+    NoxFreeValueText(&result);
     result = truth;
   }
   ConvertValueType(&result, type);
@@ -314,7 +314,7 @@ void NoxGetRcdValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const 
   for (int i = 0; i < count; ++i) {
     const std::uint16_t order = fields[i];
     if (order >= table->FieldCount() || order >= table->fields.size()) {
-      FreeValueText(&values[i]);
+      NoxFreeValueText(&values[i]);
       continue;
     }
     // The block takes over the read value with its text; its previous text is freed with it.

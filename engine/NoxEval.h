@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
@@ -75,7 +76,7 @@ class NoxWhereScan {
 };
 
 // Result of operation 0 over the values held in the descriptor's value blocks (a field without a
-// block counts as null). A text result owns a copy of its text: free it with FreeValueText.
+// block counts as null). A text result owns a copy of its text: free it with NoxFreeValueText.
 NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* where);
 
 // Recomputes calculate or condition field `field` of record `rowID` (every listed record when
@@ -85,8 +86,3 @@ NOX_VALUE EvalExprOnDesc(NOX_DB* db, const NOX_TBLDESC* table, const NOX_WHERE* 
 // Expression is longer than 255 chars!" for a longer expression; the field writer's code when a
 // record cannot be written.
 [[nodiscard]] NOX_ERR RecalcFldValue(NOX_DB* db, NOX_TBLDESC* table, int field, std::uint16_t rowID);
-
-// Loads the listed fields of stored record `rowID` into the descriptor's value blocks, creating
-// the blocks that are missing; a block's previous text is freed. Does nothing for a null handle,
-// descriptor or list or a count of 0; orders outside the table are passed over.
-void NoxGetRcdValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const std::uint16_t* fields, int count);

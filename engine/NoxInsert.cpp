@@ -43,7 +43,7 @@ bool ReadStoredKeyNumber(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc, int
   GetRcdFldValue(db, rowID, desc, field, &stored);
   const bool ok = !stored.isNull && stored.type == desc->fields[field].Type();
   if (ok) *number = KeyNumberOf(stored, stored.type);
-  FreeValueText(&stored);
+  NoxFreeValueText(&stored);
   return ok;
 }
 

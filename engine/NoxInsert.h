@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxValue.h"
@@ -47,8 +48,6 @@ int NoxGeneratedKeyField(const NOX_TBLDESC* desc);
 // The auto-increase counter once `value` is stored in key field `field`: raised to the value when
 // the field is the auto-increase one and the value, as a whole number, lies above `counter`.
 std::uint32_t NoxCarriedAutoCounter(const NOX_TBLDESC* desc, int field, const NOX_VALUE& value, std::uint32_t counter);
-// The FldOrders of the table's key fields in KeyLevel order.
-std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc);
 // True for a non-null char or list value whose text is as long as the field or longer (a char(10)
 // field takes at most 9 characters).
 bool NoxTextTooLong(const NOX_FLDDESC& field, const NOX_VALUE& value);

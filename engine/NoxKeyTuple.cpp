@@ -129,8 +129,8 @@ int NoxRcdArrayCompare(const std::uint8_t* a, const std::uint8_t* b, std::uint16
     CopyValueFromRcdBuf(a, size, keys[k].offset, &first, keys[k].length);
     CopyValueFromRcdBuf(b, size, keys[k].offset, &second, keys[k].length);
     const int result = NoxCompareValue(&first, &second);
-    FreeValueText(&first);
-    FreeValueText(&second);
+    NoxFreeValueText(&first);
+    NoxFreeValueText(&second);
     if (result != NOX_CMP_EQUAL) return result;
   }
   return NOX_CMP_EQUAL;

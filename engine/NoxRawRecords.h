@@ -4,22 +4,71 @@
 // files and engine files; and the merge of a table with its handheld or device copy, which pairs
 // rows by their change-log entries and compares them field by field.
 //
-// What this header makes public: the storage layer's records of an open database (numbered
-// records with their attribute words, the storage context NoxGetContext hands out, the database
-// capacities and kinds, the storage layer's last system failure text); the engine files on the
-// handheld's expansion card; a table's record-id list and change log entries, the record of a row
-// id and the record image of a row with its typed values; and the one ordering of typed values
-// that the engine and the merge must share. The headers below stay private to the engine: code
-// outside engine/ includes this one, so what it promises is named here and nowhere else.
+// What this header makes public: a table's record-id list and change log entries, the record of a
+// row read whole with its typed values, a table's key fields, and the one ordering of typed values
+// that the engine and the merge must share. The storage records themselves (numbered records with
+// their attribute words, the capacities, kinds and result codes) are the storage layer's
+// (engine/storage/ZpoContext.h), the row ids' records and the handle's (engine/Nox.h), and the
+// engine files on the expansion card are engine/storage/NoxCard.h's.
 //
-// Ownership and failures are those of the functions as their own headers state them.
+// Ownership and failures are those stated with each function.
 #pragma once
 
-#include "engine/Nox.h"
-#include "engine/NoxCompare.h"
-#include "engine/NoxEval.h"
-#include "engine/NoxRecord.h"
-#include "engine/NoxTableLists.h"
-#include "engine/storage/NoxCard.h"
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/NoxTypes.h"
 #include "engine/storage/ZpoContext.h"
-#include "engine/storage/ZpoFile.h"
+
+struct NOX_DB;
+struct NOX_RCDENTRY;
+struct NOX_TBLDESC;
+struct NOX_VALUE;
+
+// Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
+// too short for them.
+[[nodiscard]] ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
+// Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
+// (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
+// The entries outside the span are taken to be stored as `entries` holds them already. A span of
+// no entries still writes (zero bytes), which marks the record changed as a whole write does; an
+// empty `entries` writes nothing.
+[[nodiscard]] ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
+                                         std::size_t first = 0, std::size_t end = SIZE_MAX);
+
+// The FldOrders of the table's key fields in KeyLevel order.
+std::vector<int> NoxKeyFieldsInLevelOrder(const NOX_TBLDESC* desc);
+
+// Loads the listed fields of stored record `rowID` into the descriptor's value blocks, creating
+// the blocks that are missing; a block's previous text is freed. Does nothing for a null handle,
+// descriptor or list or a count of 0; orders outside the table are passed over.
+void NoxGetRcdValues(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, const std::uint16_t* fields, int count);
+
+// One stored record read whole, so that a scan reads the fields it needs of a row from one copy
+// instead of going to storage for each. A field read from it answers exactly what the engine's
+// own field reads answer (joins are still followed through storage). It keeps nothing beyond the
+// row it was loaded for: the next Load replaces the bytes, and only the buffer's room is reused.
+class NoxRcdImage {
+ public:
+  // Reads record `rowID` whole; false when it cannot be, and field reads then go to storage one
+  // by one.
+  bool Load(NOX_DB* db, std::uint16_t rowID);
+  // Field `field` of the loaded row; the value owns its text (NoxFreeValueText).
+  void GetFldValue(NOX_TBLDESC* table, int field, NOX_VALUE* value);
+
+ private:
+  NOX_DB* db_ = nullptr;
+  std::uint16_t rowID_ = 0;
+  bool loaded_ = false;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The order of typed values (the first value's type decides).
+inline constexpr int NOX_CMP_NONE = 0;     // the two types cannot be compared
+inline constexpr int NOX_CMP_EQUAL = 1;
+inline constexpr int NOX_CMP_GREATER = 2;  // the first value is greater
+inline constexpr int NOX_CMP_LESS = 3;     // the first value is less
+
+// Compares two values; a null pointer counts as a null value.
+int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second);

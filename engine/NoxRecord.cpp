@@ -139,7 +139,7 @@ bool EncodeNumber(std::uint8_t* p, NOX_TYPE type, const NOX_VALUE& value, bool h
 
 // The type a field's value is read as: computed fields as the number the record holds, joins as
 // their target's type. A value typed condition or calculate carries an expression text and owns
-// it (FreeValueText frees it), so a computed field's stored number must never take that type.
+// it (NoxFreeValueText frees it), so a computed field's stored number must never take that type.
 NOX_TYPE ReadValueType(const NOX_FLDDESC& desc) {
   const NOX_TYPE type = desc.Type();
   return type == NOX_CONDITION ? NOX_UINT16 : type == NOX_CALCULATE ? NOX_FLOAT : type == NOX_JOIN ? desc.JoinType() : type;
@@ -337,7 +337,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_TBLDESC* 
     const bool read = stored.Read(text, at, width);
     value->length = static_cast<std::uint16_t>(strnlen(text, width));
     if (!read || value->length == width) {  // no terminator
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetDamaged(value, valueType);
     }
     return;
@@ -361,7 +361,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_TBLDESC* 
     // The terminator is read with the text: a text whose bytes hold no terminator at its length,
     // or one before it, is not the text the slot names.
     if (!stored.Read(text, textAt, slot.length + 1u) || !IsWholeText(text, slot.length)) {
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetDamaged(value, valueType);
     }
     return;
@@ -370,7 +370,7 @@ void ReadStoredField(NOX_DB* db, const StoredRecord& stored, const NOX_TBLDESC* 
     auto* blob = static_cast<std::uint8_t*>(AllocValueData(value, valueType, NOX_BLOBDESC::kSize, NOX_BLOBDESC::kSize));
     if (!blob) return SetNull(value, valueType);
     if (!stored.Read(blob, at, NOX_BLOBDESC::kSize)) {
-      FreeValueText(value);
+      NoxFreeValueText(value);
       return SetDamaged(value, valueType);
     }
     if (handheld) SwapBlobDesc(blob);
@@ -555,7 +555,7 @@ NoxFldRead::NoxFldRead(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int 
 }
 
 NoxFldRead::~NoxFldRead() {
-  if (!viewed_) FreeValueText(&value_);
+  if (!viewed_) NoxFreeValueText(&value_);
 }
 
 bool NoxRcdImage::Load(NOX_DB* db, std::uint16_t rowID) {

@@ -8,7 +8,7 @@
 // padded to an even size. Every offset and length taken from an image or a stored record is
 // checked against its real size; a field that does not fit reads as null and is not written.
 //
-// Ownership: values read from stored records own their texts (free them with FreeValueText);
+// Ownership: values read from stored records own their texts (free them with NoxFreeValueText);
 // values decoded from an image in memory point into it and own nothing, except join values,
 // which are read from the target record and own their text like a read value. Read or decoded,
 // a value is typed by what it holds: a calculate field as a float and a condition field as a
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
 
@@ -116,24 +117,6 @@ class NoxFldRead {
   NOX_VALUE value_{};
   bool viewed_ = false;
   NoxFldScratch scratch_;
-};
-// One stored record read whole, so that a scan reads the fields it needs of a row from one copy
-// instead of going to storage for each. A field read from it answers exactly what GetRcdFldValue
-// answers (joins are still followed through storage). It keeps nothing beyond the row it was
-// loaded for: the next Load replaces the bytes, and only the buffer's room is reused.
-class NoxRcdImage {
- public:
-  // Reads record `rowID` whole; false when it cannot be, and field reads then go to storage one
-  // by one as GetRcdFldValue's do.
-  bool Load(NOX_DB* db, std::uint16_t rowID);
-  // GetRcdFldValue of the loaded row: the value owns its text.
-  void GetFldValue(NOX_TBLDESC* table, int field, NOX_VALUE* value);
-
- private:
-  NOX_DB* db_ = nullptr;
-  std::uint16_t rowID_ = 0;
-  bool loaded_ = false;
-  std::vector<std::uint8_t> bytes_;
 };
 
 // Zeroes `count` values and reads each listed field.

@@ -670,7 +670,7 @@ class SortRows {
   SortRows(const SortRows&) = delete;
   SortRows& operator=(const SortRows&) = delete;
   ~SortRows() {
-    for (NOX_VALUE& value : values_) FreeValueText(&value);
+    for (NOX_VALUE& value : values_) NoxFreeValueText(&value);
   }
 
   // Rows at places i and j by the sort list's fields (as read without recomputation): 1 equal,

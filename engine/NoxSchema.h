@@ -1,13 +1,10 @@
-// Tables of an engine database: the table descriptor (header, field descriptors, value blocks) as
-// it is stored in its descriptor record and as it is loaded into memory, the schema directory in
-// record 1, table creation and dropping, the lookups by name, and loading, copying and freeing
-// descriptors.
+// Tables of an engine database: the table descriptor (engine/NoxTableDesc.h) as it is stored in
+// its descriptor record, the schema directory in record 1, table creation and dropping, and the
+// lookups by name.
 //
-// Ownership: a NOX_TBLDESC is owned by whoever loaded or built it and freed whole with
-// NoxFreeTableDesc (or delete); it owns its field array, each field's value (default value or
-// expression text) and its note. The structures that live in records are held as host-order
-// images (little-endian byte arrays read and written at explicit offsets); the slots that held
-// memory addresses in the stored layout stay 0 in the images and the data lives in members.
+// Ownership: the structures that live in records are held as host-order images (little-endian
+// byte arrays read and written at explicit offsets); the slots that held memory addresses in the
+// stored layout stay 0 in the images and the data lives in members.
 // Failures: every function answers a NOX_ERR and writes its message into the handle's error text.
 // A stored descriptor or directory whose counts or offsets do not fit its record is a storage
 // failure (1390), never a read past a buffer.
@@ -21,163 +18,25 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxTableDesc.h"
 #include "engine/NoxValue.h"
 
-// Names of tables and fields: at most 47 characters in a 48-byte slot.
-inline constexpr std::uint16_t NOX_NAME_SIZE = 48;
-inline constexpr std::uint16_t NOX_MAX_FIELDS = 239;
-inline constexpr std::uint16_t NOX_MAX_KEYS = 8;
+// Entries the schema directory holds at most, dropped tables' included.
 inline constexpr std::uint16_t NOX_MAX_DIRECTORY = 240;
-
-// A field's key option.
-using NOX_KEYOPT = std::uint8_t;
-inline constexpr NOX_KEYOPT NOX_KEYOPT_NONE = 0;
-inline constexpr NOX_KEYOPT NOX_KEYOPT_REUSE = 1;
-inline constexpr NOX_KEYOPT NOX_KEYOPT_AUTOINC = 2;
-inline constexpr NOX_KEYOPT NOX_KEYOPT_NOTNULL = 3;
 
 // Directory entry flags.
 inline constexpr std::uint16_t NOX_ENTRY_DROPPED = 0x80;
 inline constexpr std::uint16_t NOX_ENTRY_CHANGED = 0x40;
 
 namespace nox::schema {
-// A name slot of 48 bytes. A name of 48 characters or more fills the slot without a terminator,
-// which marks it as too long: the table functions refuse such names instead of cutting them.
-std::string_view GetName(const std::uint8_t* slot);
-void PutName(std::uint8_t* slot, std::string_view name);
 // True when the slot holds a name of at most 47 characters that NoxIsLegalName accepts.
 bool IsStorableName(const std::uint8_t* slot);
-// ASCII names compared without regard to case.
-inline bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (CharToUpper(a[i]) != CharToUpper(b[i])) return false;
-  }
-  return true;
-}
+// ASCII names compared without regard to case (NoxNamesEqual).
+inline bool NamesEqual(std::string_view a, std::string_view b) { return NoxNamesEqual(a, b); }
 // Trims blanks, tabs, CR and LF; a name that then begins with "[" loses its first and last
 // character.
 std::string PrepareName(const char* name);
 }  // namespace nox::schema
-
-// Releases a value with the text it owns.
-struct NoxValueDeleter {
-  void operator()(NOX_VALUE* value) const;
-};
-using NoxValuePtr = std::unique_ptr<NOX_VALUE, NoxValueDeleter>;
-// A new value holding an owned copy of `value` (and of its text, for text-bearing types); null
-// when no memory is left.
-NoxValuePtr NoxCopyValue(const NOX_VALUE& value);
-
-// One field descriptor: the 114-byte host-order image plus the field's value block.
-struct NOX_FLDDESC {
-  static constexpr std::uint16_t kSize = 114;
-  static constexpr std::uint16_t kTableID = 0;
-  static constexpr std::uint16_t kName = 2;
-  static constexpr std::uint16_t kType = 50;
-  static constexpr std::uint16_t kJoinName = 52;
-  static constexpr std::uint16_t kJoinType = 100;
-  static constexpr std::uint16_t kFldOrder = 102;
-  static constexpr std::uint16_t kLength = 103;
-  static constexpr std::uint16_t kKeyLevel = 104;
-  static constexpr std::uint16_t kKeyOption = 105;
-  static constexpr std::uint16_t kRecordOffset = 106;
-  static constexpr std::uint16_t kValueOffset = 108;
-  static constexpr std::uint16_t kValueMarker = 110;  // non-zero in a stored descriptor with a block
-
-  std::array<std::uint8_t, kSize> bytes{};
-  NoxValuePtr value;  // default value, or the expression of a calculate or condition field
-
-  std::uint16_t TableID() const { return u16(kTableID); }
-  void SetTableID(std::uint16_t v) { setU16(kTableID, v); }
-  std::string_view Name() const { return nox::schema::GetName(&bytes[kName]); }
-  void SetName(std::string_view name) { nox::schema::PutName(&bytes[kName], name); }
-  NOX_TYPE Type() const { return u16(kType); }
-  void SetType(NOX_TYPE v) { setU16(kType, v); }
-  std::string_view JoinName() const { return nox::schema::GetName(&bytes[kJoinName]); }
-  void SetJoinName(std::string_view name) { nox::schema::PutName(&bytes[kJoinName], name); }
-  NOX_TYPE JoinType() const { return u16(kJoinType); }
-  void SetJoinType(NOX_TYPE v) { setU16(kJoinType, v); }
-  std::uint8_t FldOrder() const { return bytes[kFldOrder]; }
-  void SetFldOrder(std::uint8_t v) { bytes[kFldOrder] = v; }
-  std::uint8_t Length() const { return bytes[kLength]; }
-  void SetLength(std::uint8_t v) { bytes[kLength] = v; }
-  std::uint8_t KeyLevel() const { return bytes[kKeyLevel]; }
-  void SetKeyLevel(std::uint8_t v) { bytes[kKeyLevel] = v; }
-  NOX_KEYOPT KeyOption() const { return bytes[kKeyOption]; }
-  void SetKeyOption(NOX_KEYOPT v) { bytes[kKeyOption] = v; }
-  std::uint16_t RecordOffset() const { return u16(kRecordOffset); }
-  void SetRecordOffset(std::uint16_t v) { setU16(kRecordOffset, v); }
-  std::uint16_t ValueOffset() const { return u16(kValueOffset); }
-  void SetValueOffset(std::uint16_t v) { setU16(kValueOffset, v); }
-
-  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&bytes[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&bytes[offset], v); }
-};
-
-// A loaded or built table descriptor: the 86-byte host-order header image, the field array, the
-// note. The header's field count says how many entries of `fields` count; an array shorter than
-// that counts as missing.
-struct NOX_TBLDESC {
-  static constexpr std::uint16_t kSize = 86;
-  static constexpr std::uint16_t kTableID = 0;
-  static constexpr std::uint16_t kHasJoin = 2;
-  static constexpr std::uint16_t kName = 4;
-  static constexpr std::uint16_t kFieldCount = 52;
-  static constexpr std::uint16_t kKeyCount = 53;
-  static constexpr std::uint16_t kRecordCount = 54;
-  static constexpr std::uint16_t kIndexRowID = 56;
-  static constexpr std::uint16_t kLogCount = 58;
-  static constexpr std::uint16_t kLogRowID = 60;
-  static constexpr std::uint16_t kNoteSlot = 62;
-  static constexpr std::uint16_t kDataSize = 66;
-  static constexpr std::uint16_t kFieldListOffset = 68;
-  static constexpr std::uint16_t kStamp = 70;
-  static constexpr std::uint16_t kAutoCounter = 74;
-  static constexpr std::uint16_t kSlot78 = 78;
-  static constexpr std::uint16_t kFieldSlot = 82;
-
-  std::array<std::uint8_t, kSize> header{};
-  std::vector<NOX_FLDDESC> fields;
-  std::string note;  // the table note; empty when there is none
-
-  NOX_TBLDESC() = default;
-  NOX_TBLDESC(const NOX_TBLDESC&) = delete;
-  NOX_TBLDESC& operator=(const NOX_TBLDESC&) = delete;
-
-  std::uint16_t TableID() const { return u16(kTableID); }
-  void SetTableID(std::uint16_t v) { setU16(kTableID, v); }
-  std::uint16_t HasJoin() const { return u16(kHasJoin); }
-  void SetHasJoin(std::uint16_t v) { setU16(kHasJoin, v); }
-  std::string_view Name() const { return nox::schema::GetName(&header[kName]); }
-  void SetName(std::string_view name) { nox::schema::PutName(&header[kName], name); }
-  std::uint8_t FieldCount() const { return header[kFieldCount]; }
-  void SetFieldCount(std::uint8_t v) { header[kFieldCount] = v; }
-  std::uint8_t KeyCount() const { return header[kKeyCount]; }
-  void SetKeyCount(std::uint8_t v) { header[kKeyCount] = v; }
-  std::uint16_t RecordCount() const { return u16(kRecordCount); }
-  void SetRecordCount(std::uint16_t v) { setU16(kRecordCount, v); }
-  std::uint16_t IndexRowID() const { return u16(kIndexRowID); }
-  void SetIndexRowID(std::uint16_t v) { setU16(kIndexRowID, v); }
-  std::uint16_t LogCount() const { return u16(kLogCount); }
-  void SetLogCount(std::uint16_t v) { setU16(kLogCount, v); }
-  std::uint16_t LogRowID() const { return u16(kLogRowID); }
-  void SetLogRowID(std::uint16_t v) { setU16(kLogRowID, v); }
-  std::uint16_t DataSize() const { return u16(kDataSize); }
-  void SetDataSize(std::uint16_t v) { setU16(kDataSize, v); }
-  std::uint16_t FieldListOffset() const { return u16(kFieldListOffset); }
-  void SetFieldListOffset(std::uint16_t v) { setU16(kFieldListOffset, v); }
-  std::uint32_t Stamp() const { return base::bytes::GetU32LE(&header[kStamp]); }
-  void SetStamp(std::uint32_t v) { base::bytes::PutU32LE(&header[kStamp], v); }
-  std::uint32_t AutoCounter() const { return base::bytes::GetU32LE(&header[kAutoCounter]); }
-  void SetAutoCounter(std::uint32_t v) { base::bytes::PutU32LE(&header[kAutoCounter], v); }
-
-  // True when the field array holds every counted field.
-  bool HasFieldArray() const { return fields.size() >= FieldCount() && !fields.empty(); }
-
-  std::uint16_t u16(std::uint16_t offset) const { return base::bytes::GetU16LE(&header[offset]); }
-  void setU16(std::uint16_t offset, std::uint16_t v) { base::bytes::PutU16LE(&header[offset], v); }
-};
 
 // A 56-byte schema directory entry, as a host-order image.
 struct NOX_SCHEMAENTRY {
@@ -276,11 +135,6 @@ int FieldHasNullInRecords(NOX_DB* db, const NOX_TBLDESC* desc, std::uint16_t ord
 // 0 when another calculate or condition field's expression uses field `order`, else 1.
 int IsFieldUnreferenced(NOX_DB* db, NOX_TBLDESC* desc, std::uint16_t order);
 
-// An entry of a table's record-id list or change log, in host order.
-struct NOX_RCDENTRY {
-  std::uint16_t rowID;
-  std::uint16_t flags;
-};
 struct NOX_SORTLIST;
 // Sorts `count` entries by the records' fields named in `sort` (read once per record, without
 // recomputation) with a quicksort around each range's middle entry; the smaller part is always
@@ -291,16 +145,3 @@ void NoxSortRcdEntries(NOX_DB* db, NOX_RCDENTRY* entries, int count, NOX_TBLDESC
 
 // The name of the live table whose id is `tableID`; empty when there is none or on a read failure.
 std::string NoxTableNameOfID(NOX_DB* db, std::uint16_t tableID);
-
-// --- Descriptors ---------------------------------------------------------------------------------
-
-// Full form: every value block with its text, and the note.
-[[nodiscard]] NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
-// Working form: only the expressions of calculate and condition fields, no note.
-[[nodiscard]] NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
-// Header and field array without value blocks or note; null for null or when no memory is left.
-NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc);
-// A copy with its own copies of the value blocks; null for null or when no memory is left.
-NOX_TBLDESC* NoxCloneTableDesc(const NOX_TBLDESC* desc);
-// Frees the descriptor whole; 1100 for null.
-NOX_ERR NoxFreeTableDesc(NOX_TBLDESC* desc);

@@ -504,7 +504,7 @@ NOX_ERR NoxSortByValueList(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, con
     GetRcdFldValueRecalc(resultSet->db, entry.rowID, resultSet->desc.get(), fldOrder, &value);
     int rank = 0;
     while (values && rank < count && NoxCompareValue(&value, &values[rank]) != NOX_CMP_EQUAL) ++rank;
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
     ranked.emplace_back(values ? rank : 0, entry);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -22,6 +22,7 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxWhere.h"
 
@@ -52,9 +53,6 @@ void SortResultSet(NOX_RESULTSET* resultSet, const NOX_SORTLIST* sort);
 // Reads the record under the cursor into the record buffer (nothing for an empty result set) and
 // drops the text buffer. When the record cannot be read the flag stays 0 and reads go to storage.
 void FetchCurrRcd(NOX_RESULTSET* resultSet);
-
-// Frees the result set with everything it owns. 1100 for null.
-NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 
 // Row id of the first record `whereText` selects in `target`, in record-id list order without
 // sorting; 0 for none or for a text that does not parse. Resolves a join whose row id is 0.

@@ -1,7 +1,7 @@
 // The statements of the engine in one place: every entry through which a caller changes or reads
 // the tables of an open database - insert, insert or update, append, update, delete, select,
-// create, drop, alter, rename and copy of tables, the copy of a whole database, the purge after a
-// HotSync - and the statement texts the wrapper classes and tools run. Each entry is one statement
+// create, drop, alter, rename, keys and copy of tables, the copy of a whole database, the purges
+// after a HotSync - and the statement texts the wrapper classes and tools run, write and read. Each entry is one statement
 // (see NoxStatement in engine/Nox.h): a process stopped anywhere in it leaves the database as it
 // was before or as the statement left it, and a statement that fails is undone at once.
 //
@@ -11,20 +11,25 @@
 //
 // Ownership: value lists, descriptors, where clauses and sort lists passed in stay the caller's
 // (insert and update convert the values to their fields' types in place); NoxSelect hands out a
-// result set the caller frees with NoxFreeResultSet (engine/NoxSelect.h). Failures: a NOX_ERR
-// (engine/NoxTypes.h) with the message in the handle's error text.
+// result set the caller frees with NoxFreeResultSet. Failures: a NOX_ERR (engine/NoxTypes.h) with
+// the message in the handle's error text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "engine/Nox.h"
+#include "engine/NoxTypes.h"
 
+struct NOX_DB;
 struct NOX_FLDDESC;
 struct NOX_FLDVALUE;
 struct NOX_RESULTSET;
 struct NOX_SORTLIST;
 struct NOX_TBLDESC;
 struct NOX_WHERE;
+struct ZPO_DBSIZES;
 
 // --- Records -------------------------------------------------------------------------------------
 
@@ -58,6 +63,8 @@ struct NOX_WHERE;
 // 1100 for a missing handle, name or out pointer, else the descriptor load's code.
 [[nodiscard]] NOX_ERR NoxSelect(NOX_DB* db, const char* tableName, const NOX_WHERE* where, const NOX_SORTLIST* sort,
                                 NOX_RESULTSET** resultSet);
+// Frees the result set with everything it owns. 1100 for null.
+NOX_ERR NoxFreeResultSet(NOX_RESULTSET* resultSet);
 
 // --- Tables --------------------------------------------------------------------------------------
 
@@ -92,6 +99,19 @@ inline constexpr int NOX_ALTER_MODIFY = 30;  // the field is found by FldOrder; 
 [[nodiscard]] NOX_ERR NoxCopyTableRcds(NOX_DB* source, const char* tableName, NOX_DB* destination, const char* destinationName,
                                        bool fast);
 
+// Makes the fields whose FldOrder values `orders` lists the key, in list order, and re-sorts the
+// table's record-id list by it. 1100, nothing changed, for a null argument, a count of 0 or
+// above 8, a position that matches no field or a position given twice.
+[[nodiscard]] NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count);
+// The same by comma-separated field names; names that match no field are skipped, and a blank
+// before a comma belongs to the name before it.
+[[nodiscard]] NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names);
+
+// Deletes the table's records flagged deleted in its change log and rewrites the log as a copy of
+// the record-id list with every flag 0. A logged row that the list still holds, or that names the
+// table's own descriptor, list or log record, is never deleted.
+[[nodiscard]] NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName);
+
 // --- Databases -----------------------------------------------------------------------------------
 
 // Rebuilds `target` (closed, dropped, created with `sizes`) as a copy of every live table of
@@ -120,3 +140,20 @@ NOX_ERR NoxExecAlterSQL(NOX_DB* db, const char* text);
 // One "update" statement through NoxUpdateARecord when its where clause selects exactly one
 // record; 0 and nothing changed when it selects none or several.
 [[nodiscard]] NOX_ERR NoxExecUpdateOneSQL(NOX_DB* db, const char* text);
+
+// The create-table statement of a table from its descriptor (engine/NoxTableDesc.h), in the
+// engine's own dialect, which NoxExecCreateTableSQL reads back, or in that of an Access file.
+inline constexpr int NOX_DIALECT_ENGINE = 0;  // any value not above 0
+inline constexpr int NOX_DIALECT_ACCESS = 1;  // any value above 0
+// "create table [name] ( field , ... primary key ( [key] , ... ) )" of `desc`. 0, or 1100 for a
+// missing argument or a name that is not legal.
+NOX_ERR NoxGenCreateTableSQL(const NOX_TBLDESC* desc, std::string* text, int dialect);
+
+// The token rules statement texts are read by, for a tool that reads commands of its own beside
+// the statements (compare words with NoxNamesEqual, engine/NoxTableDesc.h). NoxReadWord reads the
+// name after the blanks and tabs at the start of `text` ("[...]" or a run of letters, digits, "."
+// and "_") whatever its length, and answers the characters consumed: 0 with an empty word when
+// there is no name. NoxFindTopLevel answers the index of the first character of `separators`
+// outside quoted literals and parentheses, or the text's length when there is none.
+int NoxReadWord(const char* text, std::string* word);
+std::size_t NoxFindTopLevel(std::string_view text, const char* separators);

@@ -108,7 +108,7 @@ bool ReadBlobDesc(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field
   GetRcdFldValue(db, rowID, table, field, &value);
   const bool ok = !value.isNull && value.v.data;
   if (ok) std::memcpy(desc->bytes.data(), value.v.data, NOX_BLOBDESC::kSize);
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   return ok;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxSchema.h"
 
 // Bytes of a list or log record holding `entries` entries (a 2-byte lead, then 4 per entry).
@@ -33,9 +34,6 @@ std::uint32_t NoxListRecordSize(std::uint32_t entries);
 // the entries that still fit.
 [[nodiscard]] ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size);
 
-// Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
-// too short for them.
-[[nodiscard]] ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
 // Reads the record-id list of the table `desc` describes, for reading or writing rows through its
 // entries: every entry must name a stored record that is a data row of this table - not record 1,
 // not any table's descriptor, list or log record, not a row another table lists - and
@@ -72,13 +70,6 @@ class NoxRowList {
 // discarded with the table's own. 0; 1390 as NoxReadTableRows.
 [[nodiscard]] NOX_ERR NoxForeignRows(NOX_DB* db, const NOX_TBLDESC* desc, std::vector<std::uint16_t>* found,
                                      const std::vector<std::uint16_t>& rowIDs);
-// Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
-// (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
-// The entries outside the span are taken to be stored as `entries` holds them already. A span of
-// no entries still writes (zero bytes), which marks the record changed as a whole write does; an
-// empty `entries` writes nothing.
-[[nodiscard]] ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
-                                         std::size_t first = 0, std::size_t end = SIZE_MAX);
 
 // Appends {rowID, 0x40} to the table's change log (creating it at 8 bytes when the header names
 // none) and counts it in `desc`'s header. 1340 with the storage message on any failure.

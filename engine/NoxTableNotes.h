@@ -1,8 +1,9 @@
 // Smaller table-level operations: a free text note per table, kept in the table's descriptor
-// record in front of its field list; setting a table's key after creation, by field positions or
-// by names; the test whether a table's single key field has a given name and type; the test for
-// join fields; and the purge of a table's change log, which deletes the records flagged deleted
-// and resets the log to the table's current records.
+// record in front of its field list; the test whether a table's single key field has a given name
+// and type; and the test for join fields. Setting a table's key after creation (by field positions
+// or by names) and the purge of a table's change log, which deletes the records flagged deleted and
+// resets the log to the table's current records, are statements (engine/NoxStatements.h); their
+// work is in NoxTableNotes.cpp.
 //
 // Ownership: notes are handed out as strings the caller owns. Failures: a NOX_ERR with the
 // message (where the operation has one) in the handle's error text. Note areas and field lists
@@ -16,6 +17,7 @@
 
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 
 // A note (a table's or the database's) holds at most this many characters.
 inline constexpr std::size_t NOX_MAX_NOTE = 32768;
@@ -39,20 +41,8 @@ std::uint32_t AreaSize(std::size_t length);
 // The table's note; empty when it has none.
 [[nodiscard]] NOX_ERR NoxGetTableNote(NOX_DB* db, const char* tableName, std::string* note);
 
-// Makes the fields whose FldOrder values `orders` lists the key, in list order, and re-sorts the
-// table's record-id list by it. 1100, nothing changed, for a null argument, a count of 0 or
-// above 8, a position that matches no field or a position given twice.
-[[nodiscard]] NOX_ERR NoxSetTableKey(NOX_DB* db, const char* tableName, const std::uint16_t* orders, int count);
-// The same by comma-separated field names; names that match no field are skipped, and a blank
-// before a comma belongs to the name before it.
-[[nodiscard]] NOX_ERR NoxSetTableKeyByNames(NOX_DB* db, const char* tableName, const char* names);
 // 0 when the table has exactly one key field and it has `fieldName` (case ignored) and `type`;
 // 1 otherwise and on every lookup failure; 1100 for a null handle.
 [[nodiscard]] NOX_ERR NoxTableKeyMatch(NOX_DB* db, const char* fieldName, NOX_TYPE type, const char* tableName);
 // The table header's has-join word (1 when the table has a join field, else 0).
 [[nodiscard]] NOX_ERR NoxTableHasJoinFld(NOX_DB* db, const char* tableName, std::uint16_t* hasJoin);
-
-// Deletes the table's records flagged deleted in its change log and rewrites the log as a copy of
-// the record-id list with every flag 0. A logged row that the list still holds, or that names the
-// table's own descriptor, list or log record, is never deleted.
-[[nodiscard]] NOX_ERR NoxClearTableChangeLog(NOX_DB* db, const char* tableName);

@@ -97,9 +97,9 @@ void TrimSpaces(char* text) {
   text[len - start] = '\0';
 }
 
-int StrToUpper(char* out, const char* in) {
+int NoxStrToUpper(char* out, const char* in) {
   int i = 0;
-  for (; in[i]; ++i) out[i] = CharToUpper(in[i]);
+  for (; in[i]; ++i) out[i] = NoxCharToUpper(in[i]);
   out[i] = '\0';
   return i;
 }
@@ -178,7 +178,7 @@ void UnescapeQuotes(char* text) {
   *out = '\0';
 }
 
-bool EscapeSqlText(char* text, std::size_t capacity) {
+bool NoxEscapeSqlText(char* text, std::size_t capacity) {
   if (!text) return false;
   std::size_t length = 0;
   std::size_t extra = 0;

@@ -109,7 +109,7 @@ NOX_ERR TestNewKeys(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std::uint16
       NOX_VALUE stored{};
       GetRcdFldValue(db, list[p].rowID, desc, key.fldOrder, &stored);
       LayKeyValue(image.data(), size, key, stored);
-      FreeValueText(&stored);
+      NoxFreeValueText(&stored);
     }
     positionOf[list[p].rowID] = static_cast<std::uint16_t>(p);
     err = NoxRcdArrayPut(db, static_cast<std::uint16_t>(p), image.data());
@@ -342,7 +342,7 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     NOX_VALUE stored{};
     GetRcdFldValue(db, rowID, desc.get(), order, &stored);
     const int same = NoxCompareValue(&values[i].value, &stored);
-    FreeValueText(&stored);
+    NoxFreeValueText(&stored);
     if (same == NOX_CMP_EQUAL) continue;
     kept.push_back(values[i]);
     keyChange = keyChange || desc->fields[order].KeyLevel() > 0;
@@ -363,7 +363,7 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     }
     std::uint32_t position = 0;
     const bool free = NoxFindKeyPosition(db, desc.get(), list, keys.data(), static_cast<int>(keys.size()), &position);
-    for (NOX_VALUE& v : storedKeys) FreeValueText(&v);
+    for (NOX_VALUE& v : storedKeys) NoxFreeValueText(&v);
     list = NoxRowList();  // the writes below change the kept list in place
     if (!free) {
       NoxSetError(db, "%s", kUpdateOneConflict);

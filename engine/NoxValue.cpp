@@ -22,7 +22,7 @@ bool ValueTypeHoldsPointer(NOX_TYPE type) {
   }
 }
 
-void FreeValueText(NOX_VALUE* value) {
+void NoxFreeValueText(NOX_VALUE* value) {
   if (!value || !ValueTypeHoldsPointer(value->type)) return;
   std::free(value->v.data);
   value->v.data = nullptr;
@@ -30,7 +30,7 @@ void FreeValueText(NOX_VALUE* value) {
 }
 
 void* AllocValueData(NOX_VALUE* value, NOX_TYPE type, std::size_t bytes, std::uint16_t length) {
-  FreeValueText(value);
+  NoxFreeValueText(value);
   *value = NOX_VALUE{};
   void* data = std::calloc(bytes ? bytes : 1, 1);
   if (!data) return nullptr;
@@ -40,7 +40,7 @@ void* AllocValueData(NOX_VALUE* value, NOX_TYPE type, std::size_t bytes, std::ui
   return data;
 }
 
-bool SetValueText(NOX_VALUE* value, NOX_TYPE type, const char* text, std::size_t length) {
+bool NoxSetValueText(NOX_VALUE* value, NOX_TYPE type, const char* text, std::size_t length) {
   char* copy = static_cast<char*>(
       AllocValueData(value, type, length + 1, static_cast<std::uint16_t>(length)));
   if (!copy) return false;
@@ -55,7 +55,7 @@ NOX_FLDVALUE* AllocFldValues(std::size_t count) {
 
 NOX_ERR NoxFreeFldValues(NOX_FLDVALUE* list, std::size_t count) {
   if (!list) return NOX_OK;
-  for (std::size_t i = 0; i < count; ++i) FreeValueText(&list[i].value);
+  for (std::size_t i = 0; i < count; ++i) NoxFreeValueText(&list[i].value);
   std::free(list);
   return NOX_OK;
 }
@@ -156,7 +156,7 @@ void DropEscapes(char* text) {
 bool EqualsNoCase(const char* text, const char* upperWord) {
   std::size_t i = 0;
   for (; text[i] && upperWord[i]; ++i) {
-    if (CharToUpper(text[i]) != upperWord[i]) return false;
+    if (NoxCharToUpper(text[i]) != upperWord[i]) return false;
   }
   return text[i] == upperWord[i];
 }
@@ -164,7 +164,7 @@ bool EqualsNoCase(const char* text, const char* upperWord) {
 // Reads a date or a time: an integer, else the matching half of a DT literal.
 bool ReadDateOrTimeHalf(const char* text, bool wantDate, std::uint32_t* out) {
   bool error = false;
-  const std::int32_t n = StrToInt32(text, &error);
+  const std::int32_t n = NoxStrToInt32(text, &error);
   if (!error) {
     *out = static_cast<std::uint32_t>(n);
     return true;
@@ -186,7 +186,7 @@ NOX_ERR ParseTextLiteral(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE type
     value->isNull = 1;
     return NOX_OK;
   }
-  return SetValueText(value, type, text, len) ? NOX_OK : NOX_ERR_NO_MEMORY;
+  return NoxSetValueText(value, type, text, len) ? NOX_OK : NOX_ERR_NO_MEMORY;
 }
 
 NOX_ERR ParseExpressionLiteral(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE type) {
@@ -198,7 +198,7 @@ NOX_ERR ParseExpressionLiteral(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYP
       return NOX_ERR_EMPTY_LITERAL;
     }
   }
-  return SetValueText(value, type, text, std::strlen(text)) ? NOX_OK : NOX_ERR_NO_MEMORY;
+  return NoxSetValueText(value, type, text, std::strlen(text)) ? NOX_OK : NOX_ERR_NO_MEMORY;
 }
 
 // The numeric, boolean and date-time literals; false when the text does not read as the type.
@@ -208,10 +208,10 @@ bool ParseNumberLiteral(NOX_VALUE* value, const char* text, NOX_TYPE type) {
   switch (type) {
     case NOX_INT16:
     case NOX_UINT16:
-      value->v.u16 = static_cast<std::uint16_t>(StrToInt32(text, &error));
+      value->v.u16 = static_cast<std::uint16_t>(NoxStrToInt32(text, &error));
       return !error;
     case NOX_INT32: {
-      const std::int32_t n = StrToInt32(text, &error);
+      const std::int32_t n = NoxStrToInt32(text, &error);
       if (error) return false;
       if (n < 0 && text[0] != '-') {
         // Past the signed range: the number is kept as an unsigned one.
@@ -232,7 +232,7 @@ bool ParseNumberLiteral(NOX_VALUE* value, const char* text, NOX_TYPE type) {
     case NOX_FLOAT:
     case NOX_DOUBLE:
       value->type = NOX_DOUBLE;
-      value->v.f64 = StrToDouble(text, &error);
+      value->v.f64 = NoxStrToDouble(text, &error);
       return !error;
     case NOX_DATE:
     case NOX_TIME:
@@ -244,7 +244,7 @@ bool ParseNumberLiteral(NOX_VALUE* value, const char* text, NOX_TYPE type) {
       if (EqualsNoCase(text, "TRUE")) {
         value->v.u16 = 1;
       } else if (!EqualsNoCase(text, "FALSE")) {
-        value->v.u16 = static_cast<std::uint16_t>(StrToInt32(text, &error));
+        value->v.u16 = static_cast<std::uint16_t>(NoxStrToInt32(text, &error));
       }
       return !error;
     default:
@@ -307,7 +307,7 @@ NOX_ERR ParseValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE fieldT
       break;
   }
   if (result != NOX_OK) {
-    FreeValueText(value);
+    NoxFreeValueText(value);
     *value = NOX_VALUE{};
   }
   return result;
@@ -335,7 +335,7 @@ NOX_ERR ParseStoredValueText(NOX_DB* db, NOX_VALUE* value, char* text, NOX_TYPE 
   if (const NOX_ERR err = ParseValueText(db, value, text, fieldType); err != NOX_OK) return err;
   if (FitsField(*value, fieldType)) return NOX_OK;
   NoxSetError(db, "Value [%s] is out of the range of its field!", text);
-  FreeValueText(value);
+  NoxFreeValueText(value);
   *value = NOX_VALUE{};
   return NOX_ERR_LITERAL;
 }

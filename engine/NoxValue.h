@@ -1,8 +1,8 @@
 // Typed values, field types and the text, number and date-time routines the whole engine shares.
 //
 // Ownership: a NOX_VALUE of a pointer-carrying type (char, varchar, list, condition, calculate,
-// image, blob) owns the buffer its payload points to whenever it was made by SetValueText,
-// AllocValueData or ParseValueText; release it with FreeValueText, and a field-value list with
+// image, blob) owns the buffer its payload points to whenever it was made by NoxSetValueText,
+// AllocValueData or ParseValueText; release it with NoxFreeValueText, and a field-value list with
 // NoxFreeFldValues - never free a payload by hand. Values that point into a record image in
 // memory own nothing and must be neither freed nor given a new text. The functions below that
 // free take an initialised value (zeroed, or holding what they allocated).
@@ -62,7 +62,7 @@ bool ValueTypeHoldsPointer(NOX_TYPE type);
 // Gives the value the type, the length and an owned, zero-terminated copy of length characters
 // of text (which need not be terminated). Frees any text the value held. False when no memory is
 // left; the value is then cleared.
-bool SetValueText(NOX_VALUE* value, NOX_TYPE type, const char* text, std::size_t length);
+bool NoxSetValueText(NOX_VALUE* value, NOX_TYPE type, const char* text, std::size_t length);
 
 // Gives the value the type, the length word and an owned, zeroed buffer of `bytes` bytes
 // (fixed-length char buffers, large-value descriptors). Frees any text the value held. Null when
@@ -71,7 +71,7 @@ void* AllocValueData(NOX_VALUE* value, NOX_TYPE type, std::size_t bytes, std::ui
 
 // Frees the buffer a pointer-carrying value owns and clears the pointer and the length; leaves
 // other values alone. Accepts null.
-void FreeValueText(NOX_VALUE* value);
+void NoxFreeValueText(NOX_VALUE* value);
 
 // A zeroed field-value list of `count` elements for NoxFreeFldValues to free; null when no
 // memory is left or count is 0.
@@ -102,8 +102,8 @@ void TrimSpaces(char* text);
 
 // Copy `in` to `out` (which may be `in`; it must hold strlen(in) + 1 bytes), changing the case of
 // a to z / A to Z only. Answer the length.
-int StrToUpper(char* out, const char* in);
-inline char CharToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+int NoxStrToUpper(char* out, const char* in);
+inline char NoxCharToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 int StrToLower(char* out, const char* in);
 
 // Trims the text; when it begins with "(" closed by its last character, removes the pair and
@@ -127,29 +127,29 @@ bool EscapeQuotes(char* text, std::size_t capacity);
 void UnescapeQuotes(char* text);
 // Turns every quote into backslash + quote and every backslash into two, in place. False, with
 // the text unchanged, when the escaped text and terminator need more than capacity bytes.
-bool EscapeSqlText(char* text, std::size_t capacity);
+bool NoxEscapeSqlText(char* text, std::size_t capacity);
 
 // --- Numbers --------------------------------------------------------------------------------
 
 // Number texts: commas are ignored; texts over 63 characters (without commas) are refused.
-// StrToInt32 answers a positive number from 2147483648 to 4294967295 with its 32 bits (negative),
+// NoxStrToInt32 answers a positive number from 2147483648 to 4294967295 with its 32 bits (negative),
 // which ParseValueText turns into an unsigned value; beyond that, and past -2147483648, the flag
 // is set. Failure sets *error (when given) and answers 0.
-std::int32_t StrToInt32(const char* text, bool* error);
+std::int32_t NoxStrToInt32(const char* text, bool* error);
 std::uint32_t StrToUInt32(const char* text, bool* error);
 // Failure: *error set and -1.0.
-double StrToDouble(const char* text, bool* error);
-// StrToDouble x 10000 truncated toward zero; a number outside the 64-bit range sets the flag.
+double NoxStrToDouble(const char* text, bool* error);
+// NoxStrToDouble x 10000 truncated toward zero; a number outside the 64-bit range sets the flag.
 std::int64_t StrToCurrency(const char* text, bool* error);
 
-// Buffer size that DoubleToStr and CurrencyToStr never exceed.
+// Buffer size that NoxDoubleToStr and CurrencyToStr never exceed.
 inline constexpr std::size_t NOX_NUMBER_TEXT_SIZE = 64;
 
 // Decimal text with exactly `decimals` decimals (0 to 18). The last decimal is rounded up only
 // when the remainder is more than half of it; with no decimals a half rounds up. `out` holds
 // NOX_NUMBER_TEXT_SIZE bytes.
-void DoubleToStr(char* out, double x, int decimals);
-// DoubleToStr of currency / 10000 with 4 decimals.
+void NoxDoubleToStr(char* out, double x, int decimals);
+// NoxDoubleToStr of currency / 10000 with 4 decimals.
 void CurrencyToStr(char* out, std::int64_t currency);
 // Decimal text, "-" before a negative number, digits zero-padded to at least width. `out` holds
 // width + 12 bytes.

@@ -28,7 +28,7 @@ std::uint32_t ReadDecimal(const char* p) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
 }
 
-// Reads the run of digits at *p with StrToInt32 and moves *p past it.
+// Reads the run of digits at *p with NoxStrToInt32 and moves *p past it.
 std::uint32_t ReadDigitRun(const char** p) {
   char run[64];
   std::size_t n = 0;
@@ -38,7 +38,7 @@ std::uint32_t ReadDigitRun(const char** p) {
   }
   run[n] = '\0';
   bool error = false;
-  return static_cast<std::uint32_t>(StrToInt32(n + 1 < sizeof run ? run : "", &error));
+  return static_cast<std::uint32_t>(NoxStrToInt32(n + 1 < sizeof run ? run : "", &error));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void ParseDTLiteral(const char* text, bool* error, std::uint32_t* date, std::uin
   if (!text || std::strlen(text) >= sizeof buffer) return;
   std::strcpy(buffer, text);
   TrimSpaces(buffer);
-  if (std::strlen(buffer) <= 3 || CharToUpper(buffer[0]) != 'D' || CharToUpper(buffer[1]) != 'T') {
+  if (std::strlen(buffer) <= 3 || NoxCharToUpper(buffer[0]) != 'D' || NoxCharToUpper(buffer[1]) != 'T') {
     return;
   }
   const char* open = std::strchr(buffer + 2, '(');

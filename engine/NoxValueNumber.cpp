@@ -61,7 +61,7 @@ bool ReadWholeNumber(const char* text, bool allowMinus, bool* negative, std::uin
 
 }  // namespace
 
-std::int32_t StrToInt32(const char* text, bool* error) {
+std::int32_t NoxStrToInt32(const char* text, bool* error) {
   bool negative = false;
   std::uint64_t magnitude = 0;
   if (!ReadWholeNumber(text, true, &negative, &magnitude) ||
@@ -86,7 +86,7 @@ std::uint32_t StrToUInt32(const char* text, bool* error) {
   return static_cast<std::uint32_t>(magnitude);
 }
 
-double StrToDouble(const char* text, bool* error) {
+double NoxStrToDouble(const char* text, bool* error) {
   char buffer[64];
   SetFlag(error, true);
   if (!CopyWithoutCommas(text, buffer)) return -1.0;
@@ -118,7 +118,7 @@ double StrToDouble(const char* text, bool* error) {
 
 std::int64_t StrToCurrency(const char* text, bool* error) {
   bool failed = false;
-  const double scaled = StrToDouble(text, &failed) * 10000.0;
+  const double scaled = NoxStrToDouble(text, &failed) * 10000.0;
   // Past the 64-bit range the truncation has no answer; refuse it like a malformed text.
   if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)) {
     SetFlag(error, true);
@@ -145,7 +145,7 @@ int WriteWholeNumber(char* out, unsigned __int128 n) {
 
 }  // namespace
 
-void DoubleToStr(char* out, double x, int decimals) {
+void NoxDoubleToStr(char* out, double x, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
   // Whole parts past 10^38 lie far outside the exact range; they get the general form.
@@ -189,7 +189,7 @@ void DoubleToStr(char* out, double x, int decimals) {
 }
 
 void CurrencyToStr(char* out, std::int64_t currency) {
-  DoubleToStr(out, static_cast<double>(currency) / 10000.0, 4);
+  NoxDoubleToStr(out, static_cast<double>(currency) / 10000.0, 4);
 }
 
 void IntToPaddedStr(char* out, std::int32_t number, int width) {

@@ -1,23 +1,39 @@
 # The engine's public face: the only engine headers that code outside engine/ may include
-# (tests/IncludeWalls.cmake fails on any other; the engine's own tests under tests/engine and its
-# fuzz targets under tests/fuzz may reach every header). Every other header of engine/, storage/
-# and sql/ is private to the engine and may change without a caller outside noticing.
-#   NoxClasses.h     the wrapper classes (database, table, recordset with its cursor, blob), and
-#                    the function interface they forward to, for callers that work on a handle:
-#                    the database handle and lifecycle, table descriptors, the catalogue, notes and
-#                    keys, copies, inserts and updates, create and alter texts, the token
-#                    rules of statement texts, result texts
-#   NoxStatements.h  every statement's entry: insert, update, delete, select, the table and
-#                    database statements, the purge after a HotSync and the statement texts
-#   NoxEnvironment.h the run context every database of a run is bound to
-#   NoxValue.h       typed values, field types and the text, number and date-time routines
-#   NoxTypes.h       the result codes and field type codes every caller checks against
-#   NoxRawRecords.h  records below the tables: the storage records the conduit mirrors and
-#                    pdbtool read and write, engine files on the expansion card, and the record-id
-#                    lists, change logs, record images and value order of the sync merge
-#   NoxJournal.h     the rollback journal's name beside a database file and whether its bytes
-#                    hold a statement that did not end, for the device sync, which reaches the
-#                    device's database files only file by file
+# (tests/IncludeWalls.cmake fails on any other, and on a public header that includes a private
+# one; the engine's own tests under tests/engine and its fuzz targets under tests/fuzz may reach
+# every header). Every other header of engine/, storage/ and sql/ is private to the engine and may
+# change without a caller outside noticing. Functions without the Nox or zpo prefix are the
+# engine's internals, which code outside the engine never names, also where a public header
+# declares one for the engine's own use (NoxValue.h). A caller includes the public header of what
+# it uses: the public headers forward-declare what they only mention.
+#   NoxClasses.h        the wrapper classes (database, table, recordset with its cursor, blob)
+#   NoxStatements.h     every statement's entry: insert, update, delete, select and the freeing of
+#                       its result set, the table statements with keys and the change-log purge,
+#                       the database statements, the purge after a HotSync, the statement texts
+#                       and the create texts and token rules tools read and write them by
+#   NoxEnvironment.h    the run context every database of a run is bound to
+#   NoxValue.h          typed values, field types and the text, number and date-time routines
+#   NoxTypes.h          the result codes and field type codes every caller checks against
+#   Nox.h               the database handle for callers that work on it (GetHandle): its lifecycle
+#                       and error text, row ids, the header image the conduit reads stamps from,
+#                       the replacement and deletion of database files beside their journals, and
+#                       the large values
+#   NoxTableDesc.h      table descriptors (fields, keys, value blocks) that the exchange, the merge
+#                       and the tools load, build and free, with their limits and key options
+#   NoxCatalog.h        the tables of a database by name and id, its password and its note
+#   NoxCursor.h         the cursor and typed getters of a result set held directly (GetResultSet)
+#   NoxResultText.h     the meaning of each result code, and the frame that gives a failure a text
+#   NoxRawRecords.h     records below the tables for the conduit, pdbtool and the sync merge: the
+#                       record-id lists and change logs, record images with their typed values,
+#                       key fields and the value order the merge shares with the engine
+#   storage/ZpoContext.h  the storage layer: numbered records with attribute words, database kinds,
+#                       capacities and result codes, and the last system failure text, named by
+#                       every caller that creates a database and used record by record by the
+#                       conduit and pdbtool
+#   storage/NoxCard.h   engine files on the handheld's expansion card, which the conduit lists
+#   NoxJournal.h        the rollback journal's name beside a database file and whether its bytes
+#                       hold a statement that did not end, for the device sync, which reaches the
+#                       device's database files only file by file
 # Paths are relative to the repository root, as the includes spell them.
 set(TV_ENGINE_PUBLIC_HEADERS
   engine/NoxClasses.h
@@ -25,5 +41,12 @@ set(TV_ENGINE_PUBLIC_HEADERS
   engine/NoxEnvironment.h
   engine/NoxValue.h
   engine/NoxTypes.h
+  engine/Nox.h
+  engine/NoxTableDesc.h
+  engine/NoxCatalog.h
+  engine/NoxCursor.h
+  engine/NoxResultText.h
   engine/NoxRawRecords.h
+  engine/storage/ZpoContext.h
+  engine/storage/NoxCard.h
   engine/NoxJournal.h)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/NoxClasses.h"
+#include "engine/Nox.h"
 #include "platform/mfc/Resource.h"
 #include "platform/win/WinShell.h"
 #include "syncprovider/ObjHandler.h"

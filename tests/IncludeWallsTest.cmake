@@ -1,19 +1,37 @@
-# The engine's walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
-# wall script): a private engine header included outside the engine, or an engine type a dialog
-# names, must fail the check and be named with its file, while the public headers, the engine's
-# own tests and its fuzz targets, comments and the data layer pass.
+# The layer walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
+# wall script): a private engine header included outside the engine or by a public one, an engine
+# type a dialog names, an engine internal named outside the engine, and an include across each
+# guarded direction must fail the check and be named with its file, while the public headers, the
+# engine's own tests and its fuzz targets, comments, texts, a caller's own functions and the
+# directions that are allowed pass.
 cmake_minimum_required(VERSION 3.20)
 if(NOT WORK_DIR OR NOT WALLS)
   message(FATAL_ERROR "IncludeWallsTest.cmake needs -DWORK_DIR=<scratch folder> -DWALLS=<IncludeWalls.cmake>")
 endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-# file, the include line it holds, and whether that include breaks the wall
+# A private engine header whose file-scope functions without a prefix are the engine's internals;
+# the one in a namespace is guarded by its namespace alone.
+file(WRITE "${WORK_DIR}/engine/NoxRecord.h" "#pragma once
+// \"[\" in a comment
+[[nodiscard]] NOX_ERR GetRcdFldValue(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field);
+std::uint16_t NoxBitmapSize(std::uint16_t fieldCount);
+inline bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder) { return bitmap[fldOrder]; }
+namespace nox::schema {
+bool Handheld(const NOX_DB* db);
+}  // namespace nox::schema
+")
+# A public header may declare an internal for the engine's own use beside what it offers.
+file(WRITE "${WORK_DIR}/engine/NoxValue.h" "#pragma once
+[[nodiscard]] NOX_ERR ParseValueText(NOX_DB* db, const char* text, NOX_TYPE type, NOX_VALUE* value);
+void NoxFreeValueText(NOX_VALUE* value);
+")
+# file, the line it holds, and whether that line breaks a wall
 set(cases
-  "conduit/Mirror.cpp|#include \"engine/storage/ZpoContext.h\"|breaks"
+  "conduit/Mirror.cpp|#include \"engine/storage/ZpoJournal.h\"|breaks"
   "tools/Tool.cpp|#  include <engine/sql/NoxWhere.h>|breaks"
   "desktop/data/Reader.h|#include \"engine/NoxSchema.h\"|breaks"
-  "tests/desktop/data/ReaderTest.cpp|#include \"engine/NoxCursor.h\"|breaks"
+  "tests/desktop/data/ReaderTest.cpp|#include \"engine/NoxSelect.h\"|breaks"
   "syncprovider/Store.cpp|#include \"engine/NoxClasses.h\"|passes"
   "conduit/Pair.cpp|#include \"engine/NoxRawRecords.h\"|passes"
   "desktop/data/Values.cpp|#include \"engine/NoxValue.h\"|passes"
@@ -23,7 +41,30 @@ set(cases
   "desktop/ui/Walker.cpp|  CNoxRecordset rs|breaks"
   "desktop/ui/Codes.h|  if (code == NOX_OK) return|breaks"
   "desktop/ui/Notes.cpp|  int count = 0  // once a CNoxRecordset, now records|passes"
-  "desktop/data/Lists.cpp|  CNoxRecordset rs|passes")
+  "desktop/data/Lists.cpp|  CNoxRecordset rs|passes"
+  "engine/NoxClasses.h|#include \"engine/NoxSchema.h\"|breaks"
+  "engine/NoxStatements.h|#include \"engine/NoxTypes.h\"|passes"
+  "desktop/data/Day.cpp|#include \"desktop/ui/DayPage.h\"|breaks"
+  "desktop/data/Chart.cpp|#include <platform/mfc/Afx.h>|breaks"
+  "desktop/data/Paths.cpp|#include \"platform/win/WinFile.h\"|passes"
+  "desktop/ui/DayPage.cpp|#include \"platform/mfc/Afx.h\"|passes"
+  "engine/NoxDesc.cpp|#include \"desktop/data/Paths.h\"|breaks"
+  "engine/storage/ZpoFile.cpp|#include \"platform/mfc/Afx.h\"|breaks"
+  "engine/NoxText.cpp|#include \"platform/win/WinFile.h\"|passes"
+  "conduit/Sync.cpp|#include \"syncprovider/Folder.h\"|breaks"
+  "syncprovider/Device.cpp|#include \"conduit/RecordMap.h\"|breaks"
+  "syncprovider/Journal.cpp|#include \"engine/NoxJournal.h\"|passes"
+  "tools/Dump.cpp|  GetRcdFldValue(db, rowID, desc, 0)|breaks"
+  "desktop/data/Merge.cpp|  if (nox::schema::NamesEqual(a, b)) return|breaks"
+  "tests/conduit/FlagsTest.cpp|  EXPECT_TRUE(IsFldNull (bits, 2))|breaks"
+  "conduit/Image.cpp|  const auto size = NoxBitmapSize(count)|passes"
+  "desktop/exchange/Import.cpp|  if (ParseValueText(db, text, type, &value) != NOX_OK) return|breaks"
+  "desktop/exchange/Export.cpp|  NoxFreeValueText(&value)|passes"
+  "syncprovider/Settings.cpp|  bool Handheld(const Settings& s) { return s.handheld }|passes"
+  "tests/tools/ScriptTest.cpp|  Expect(\"Function:GetRcdFldValue(x) failed\")|passes"
+  "tools/Rows.cpp|  image.GetRcdFldValue(desc, 0)  // GetRcdFldValue(db) is the engine's|passes"
+  "tests/engine/RecordTest.cpp|  GetRcdFldValue(db, 1, desc, 0)|passes"
+  "tests/fuzz/FuzzRecord.cpp|  nox::schema::Handheld(db)|passes")
 set(expected 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
@@ -40,7 +81,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${WORK_DIR} -P "${WALLS}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 set(failures "")
 if(result EQUAL 0)
-  list(APPEND failures "the check passed a tree with private engine includes")
+  list(APPEND failures "the check passed a tree with broken walls")
 endif()
 if(NOT output MATCHES "${expected} include\\(s\\) or name\\(s\\) break a layer wall")
   list(APPEND failures "the check did not count ${expected} broken walls")
@@ -59,6 +100,6 @@ endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "The engine's wall is not kept:\n  ${text}\nThe check said:\n${output}")
+  message(FATAL_ERROR "A layer wall is not kept:\n  ${text}\nThe check said:\n${output}")
 endif()
-message(STATUS "The engine's wall names every private include outside the engine, and only those")
+message(STATUS "Every layer wall names each break across it, and only those")

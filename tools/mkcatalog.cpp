@@ -13,8 +13,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/NoxClasses.h"
+#include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/storage/ZpoContext.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
 namespace {

@@ -34,7 +34,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Nox.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxResultText.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 
 namespace {
@@ -63,10 +72,10 @@ bool FileExists(const std::string& path) {
 std::vector<std::string> SplitParts(std::string_view text) {
   std::vector<std::string> parts;
   while (true) {
-    const nox::sqltext::TopLevelScan scan = nox::sqltext::ScanTopLevel(text, "|", false);
-    parts.push_back(Trim(text.substr(0, scan.at)));
-    if (scan.at >= text.size()) break;
-    text.remove_prefix(scan.at + 1);
+    const std::size_t bar = NoxFindTopLevel(text, "|");
+    parts.push_back(Trim(text.substr(0, bar)));
+    if (bar >= text.size()) break;
+    text.remove_prefix(bar + 1);
   }
   return parts;
 }
@@ -113,16 +122,16 @@ class Shell {
     NOX_DB* handle = db_.GetHandle();
     printsRows_ = false;
     std::string first;
-    const int consumed = nox::sqltext::ReadWord(line.c_str(), &first);
+    const int consumed = NoxReadWord(line.c_str(), &first);
     std::string second;
-    nox::sqltext::ReadWord(line.c_str() + consumed, &second);
+    NoxReadWord(line.c_str() + consumed, &second);
     CNoxTable table(handle);
-    if (nox::sqltext::IsKeyword(first, "create") && nox::sqltext::IsKeyword(second, "table")) {
+    if (NoxNamesEqual(first, "create") && NoxNamesEqual(second, "table")) {
       return db_.IsOpen() ? NoxExecCreateTableSQL(handle, line.c_str()) : NOX_ERR_NOT_OPEN;
     }
-    if (nox::sqltext::IsKeyword(first, "insert")) return table.ExecuteInsert(line.c_str());
-    if (nox::sqltext::IsKeyword(first, "update")) return table.ExecuteUpdate(line.c_str());
-    if (nox::sqltext::IsKeyword(first, "alter")) {
+    if (NoxNamesEqual(first, "insert")) return table.ExecuteInsert(line.c_str());
+    if (NoxNamesEqual(first, "update")) return table.ExecuteUpdate(line.c_str());
+    if (NoxNamesEqual(first, "alter")) {
       return db_.IsOpen() ? NoxExecAlterSQL(handle, line.c_str()) : NOX_ERR_NOT_OPEN;
     }
     if (line[0] != '.') return Unknown(line);
@@ -130,19 +139,19 @@ class Shell {
     const std::size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
     const std::string command = line.substr(1, wordEnd - 1);
     const std::string rest = Trim(std::string_view(line).substr(wordEnd));
-    if (nox::sqltext::IsKeyword(command, "select")) return Select(rest, rows);
-    if (nox::sqltext::IsKeyword(command, "delete")) {
+    if (NoxNamesEqual(command, "select")) return Select(rest, rows);
+    if (NoxNamesEqual(command, "delete")) {
       const std::vector<std::string> parts = SplitParts(rest);
       return table.DeleteWhere(parts[0].c_str(), PartOrNone(parts, 1));
     }
-    if (nox::sqltext::IsKeyword(command, "drop")) return NoxDropTable(handle, rest.c_str());
-    if (nox::sqltext::IsKeyword(command, "tables")) return Tables(rows);
-    if (nox::sqltext::IsKeyword(command, "schema")) return Schema(rest, rows, NOX_DIALECT_ENGINE);
-    if (nox::sqltext::IsKeyword(command, "schema-access")) return Schema(rest, rows, NOX_DIALECT_ACCESS);
-    if (nox::sqltext::IsKeyword(command, "note")) return Note(rest, rows);
-    if (nox::sqltext::IsKeyword(command, "purge")) return NoxHotSyncClearRec(handle, false);
-    if (nox::sqltext::IsKeyword(command, "copy")) return Copy(rest);
-    if (nox::sqltext::IsKeyword(command, "rename")) {
+    if (NoxNamesEqual(command, "drop")) return NoxDropTable(handle, rest.c_str());
+    if (NoxNamesEqual(command, "tables")) return Tables(rows);
+    if (NoxNamesEqual(command, "schema")) return Schema(rest, rows, NOX_DIALECT_ENGINE);
+    if (NoxNamesEqual(command, "schema-access")) return Schema(rest, rows, NOX_DIALECT_ACCESS);
+    if (NoxNamesEqual(command, "note")) return Note(rest, rows);
+    if (NoxNamesEqual(command, "purge")) return NoxHotSyncClearRec(handle, false);
+    if (NoxNamesEqual(command, "copy")) return Copy(rest);
+    if (NoxNamesEqual(command, "rename")) {
       const Names names = ReadNames(rest);
       return NoxRenameTable(handle, names.table.c_str(), names.newName.c_str());
     }
@@ -157,7 +166,7 @@ class Shell {
         err != NOX_OK) {
       return err;
     }
-    const std::uint16_t fields = recordset.GetResultSet()->desc->FieldCount();
+    const std::uint16_t fields = NoxGetResultDesc(recordset.GetResultSet())->FieldCount();
     const std::uint16_t count = recordset.GetRecordCount();
     for (std::uint16_t i = 0; i < count; ++i) {
       if (i > 0) {
@@ -179,7 +188,7 @@ class Shell {
   static NOX_ERR ReadFailure(CNoxRecordset& recordset, std::uint16_t field) {
     NOX_VALUE value{};
     const NOX_ERR err = recordset.GetValue(field, &value);
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
     return err != NOX_OK ? err : NOX_ERR_NO_MEMORY;
   }
 
@@ -215,8 +224,8 @@ class Shell {
   };
   static Names ReadNames(const std::string& text) {
     Names names;
-    const int first = nox::sqltext::ReadWord(text.c_str(), &names.table);
-    const int second = nox::sqltext::ReadWord(text.c_str() + first, &names.newName);
+    const int first = NoxReadWord(text.c_str(), &names.table);
+    const int second = NoxReadWord(text.c_str() + first, &names.newName);
     names.rest = Trim(std::string_view(text).substr(static_cast<std::size_t>(first + second)));
     return names;
   }

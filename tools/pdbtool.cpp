@@ -61,7 +61,8 @@
 #include <vector>
 
 #include "engine/NoxClasses.h"
-#include "engine/NoxRawRecords.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
@@ -89,14 +90,14 @@ struct UsageError {};
 
 // The system's sentence for the last Windows error, without its line end.
 std::string LastSystemError() {
-  std::string text = FormatLastError();
+  std::string text = zpoFormatLastError();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
 // The sentence the storage layer kept from its last failed file call, as " (sentence)".
 std::string StoredSystemError() {
-  std::string text = LastErrorText();
+  std::string text = zpoLastErrorText();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text.empty() ? std::string() : " (" + text + ")";
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
 #include "platform/win/WinTypes.h"
 
 class CCalculator;

@@ -10,7 +10,11 @@
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 
@@ -35,11 +39,11 @@ int CountQuotes(const char* text) {
 const char* EscapeName(char* buffer, const char* name, bool capitals, std::size_t capacity) {
   if (CountQuotes(name) > kMaxNameQuotes) return nullptr;
   if (capitals) {
-    StrToUpper(buffer, name);
+    NoxStrToUpper(buffer, name);
   } else {
     std::memcpy(buffer, name, std::strlen(name) + 1);
   }
-  return EscapeSqlText(buffer, capacity) ? buffer : nullptr;
+  return NoxEscapeSqlText(buffer, capacity) ? buffer : nullptr;
 }
 
 // Whether another open holds the file without sharing. The probe holds it the same way for a
@@ -130,7 +134,7 @@ bool PrepareJournal(const char* journal, std::vector<char>* out) {
     return false;
   }
   std::memcpy(out->data(), journal, length);
-  return EscapeSqlText(out->data(), out->size());
+  return NoxEscapeSqlText(out->data(), out->size());
 }
 
 namespace {
@@ -313,7 +317,7 @@ const char* RowReader::NullableTextRef() {
   if (failed_) return nullptr;
   NOX_VALUE value{};
   const bool isNull = rs_.GetValue(column_, &value) == NOX_OK && value.isNull;
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   if (!isNull) return TextRef();
   ++column_;
   return "";

@@ -24,8 +24,10 @@
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 // --- Shared buffers and limits ----------------------------------------------------------------
 
@@ -91,9 +93,9 @@ bool PrepareJournal(const char* journal, std::vector<char>* out);
 // than a hundredth of a pound, so a weight typed in pounds would read back a hundredth off.
 inline constexpr int kWeightDecimals = 4;
 
-// A fractional number as statement text with `decimals` decimals, under DoubleToStr's rounding.
+// A fractional number as statement text with `decimals` decimals, under NoxDoubleToStr's rounding.
 struct NumberText {
-  explicit NumberText(double x, int decimals = 2) { DoubleToStr(text, x, decimals); }
+  explicit NumberText(double x, int decimals = 2) { NoxDoubleToStr(text, x, decimals); }
   char text[NOX_NUMBER_TEXT_SIZE];
 };
 

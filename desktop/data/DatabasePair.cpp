@@ -5,7 +5,10 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/SyncStamp.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 

@@ -15,6 +15,7 @@
 
 #include "desktop/data/Catalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
 #include "platform/win/WinTypes.h"
 
 struct ExerciseGroupRec {

@@ -65,7 +65,7 @@ constexpr datalayer::CatalogShape kFoodShape = {
 // Case of a to z alone does not make two names differ.
 bool SameName(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (CharToUpper(*a) != CharToUpper(*b)) return false;
+    if (NoxCharToUpper(*a) != NoxCharToUpper(*b)) return false;
   }
   return *a == *b;
 }

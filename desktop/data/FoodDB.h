@@ -14,6 +14,7 @@
 
 #include "desktop/data/Catalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
 #include "platform/win/WinTypes.h"
 
 class CCalculator;

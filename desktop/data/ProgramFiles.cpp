@@ -7,8 +7,9 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProductKey.h"
-#include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -236,14 +237,14 @@ bool CommasGroupThousands(const char* text) {
 bool ParseNumberText(const char* text, double* value) {
   if (!CommasGroupThousands(text)) return false;
   bool error = false;
-  *value = StrToDouble(text, &error);
+  *value = NoxStrToDouble(text, &error);
   return !error;
 }
 
 bool ParseWholeNumberText(const char* text, long* value) {
   if (!CommasGroupThousands(text)) return false;
   bool error = false;
-  const std::int32_t number = StrToInt32(text, &error);
+  const std::int32_t number = NoxStrToInt32(text, &error);
   // The engine's reader hands a positive number past the signed range back as its 32 bits.
   if (error || (number < 0 && std::strchr(text, '-') == nullptr)) return false;
   *value = number;
@@ -252,7 +253,7 @@ bool ParseWholeNumberText(const char* text, long* value) {
 
 std::string NumberAsText(double value, int decimals) {
   char text[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(text, value, decimals);
+  NoxDoubleToStr(text, value, decimals);
   return text;
 }
 
@@ -338,7 +339,7 @@ void RecordLastWeight(float kg) {
   if (key == nullptr) return;
   char text[kLastWeightSize] = {};
   char number[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(number, kg, 2);
+  NoxDoubleToStr(number, kg, 2);
   std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
   RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
   RegCloseKey(key);

@@ -16,8 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Nox.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -35,7 +41,7 @@ bool CarriesValue(NOX_TYPE type) {
 // The field of `desc` named `name` (case ignored), or -1.
 int FieldNamed(const NOX_TBLDESC& desc, std::string_view name) {
   for (int i = 0; i < desc.FieldCount(); ++i) {
-    if (nox::schema::NamesEqual(desc.fields[i].Name(), name)) return i;
+    if (NoxNamesEqual(desc.fields[i].Name(), name)) return i;
   }
   return -1;
 }
@@ -292,7 +298,7 @@ bool TableMerger::SameFields() const {
   const NOX_TBLDESC& b = *dt_.desc;
   if (a.FieldCount() != b.FieldCount()) return false;
   for (int i = 0; i < a.FieldCount(); ++i) {
-    if (!nox::schema::NamesEqual(a.fields[i].Name(), b.fields[i].Name()) || a.fields[i].Type() != b.fields[i].Type()) {
+    if (!NoxNamesEqual(a.fields[i].Name(), b.fields[i].Name()) || a.fields[i].Type() != b.fields[i].Type()) {
       return false;
     }
   }
@@ -528,10 +534,10 @@ NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint
 
 NOX_ERR CascadeDelete(CNoxDatabase& database, MergeCascade cascade, const char* tableName, std::uint16_t rowId) {
   if (cascade == MergeCascade::kNone || !tableName) return NOX_OK;
-  const bool user = cascade == MergeCascade::kUser && nox::schema::NamesEqual(tableName, "UserProfile");
+  const bool user = cascade == MergeCascade::kUser && NoxNamesEqual(tableName, "UserProfile");
   const CascadeStep* step = nullptr;
   for (const CascadeStep& candidate : kCascades) {
-    if (candidate.cascade == cascade && nox::schema::NamesEqual(tableName, candidate.table)) step = &candidate;
+    if (candidate.cascade == cascade && NoxNamesEqual(tableName, candidate.table)) step = &candidate;
   }
   if (!step && !user) return NOX_OK;
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/NoxClasses.h"
+#include "engine/NoxTableDesc.h"
 
 // Which row wins when both changed: 0 neither, 10 the peer's (handheld or device), 20 the
 // desktop's.

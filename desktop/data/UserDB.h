@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
 #include "platform/win/WinTypes.h"
 
 class CCalculator;

@@ -9,7 +9,11 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxValue.h"
 #include "platform/win/WinFile.h"
 
 namespace {
@@ -92,7 +96,7 @@ DWORD CUserDB::GetNextID(int kind) {
   NOX_VALUE value{};
   if (NoxMoveCursorTo(rs.GetResultSet(), -1) != NOX_OK || rs.GetValueByName(table.key, &value) != NOX_OK) return 0;
   const DWORD last = table.wide ? value.v.u32 : value.v.u16;
-  FreeValueText(&value);
+  NoxFreeValueText(&value);
   const DWORD next = last + 1;
   return next >= 1 && next <= kLastUserKey ? next : 0;
 }

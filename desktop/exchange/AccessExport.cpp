@@ -4,7 +4,12 @@
 
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
 
 namespace {
 
@@ -101,11 +106,11 @@ bool CopyRowsToAccess(const ado::Connection& connection, CNoxRecordset& rows, co
         }
         NOX_VALUE value{};
         if (rows.GetValue(field.FldOrder(), &value) != NOX_OK) {
-          FreeValueText(&value);
+          NoxFreeValueText(&value);
           throw ado::ComError(E_FAIL, "", "column " + std::string(field.Name()) + " could not be read");
         }
         const ado::Variant variant = value.isNull ? ado::Variant() : VariantOf(field.Type(), value);
-        FreeValueText(&value);
+        NoxFreeValueText(&value);
         if (!variant.IsEmpty()) fields.GetItem(name).PutValue(variant);
       }
       marker = adomarker::kSaveRow;

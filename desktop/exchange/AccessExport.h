@@ -7,6 +7,7 @@
 
 #include "desktop/exchange/AccessConnection.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxTableDesc.h"
 
 // The Access file beside a database file: the path with its extension replaced by ".mdb"; empty
 // when the file name has no extension (no '.', or only one that begins it).

@@ -8,6 +8,11 @@
 #include "desktop/exchange/AccessSchema.h"
 #include "desktop/exchange/OleDate.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -102,7 +107,7 @@ class RowValues {
  public:
   ~RowValues() { Clear(); }
   void Clear() {
-    for (NOX_FLDVALUE& v : values_) FreeValueText(&v.value);
+    for (NOX_FLDVALUE& v : values_) NoxFreeValueText(&v.value);
     values_.clear();
   }
   NOX_VALUE& Add(std::uint16_t fldOrder, NOX_TYPE type, std::uint16_t length) {
@@ -186,7 +191,7 @@ bool AddValue(const NOX_FLDDESC& field, const ado::Variant& v, RowValues* row, s
         return false;
       }
       NOX_VALUE& value = row->Add(order, field.Type(), static_cast<std::uint16_t>(length));
-      if (!SetValueText(&value, field.Type(), text.data() + begin, length)) {
+      if (!NoxSetValueText(&value, field.Type(), text.data() + begin, length)) {
         *why = "no memory is left";
         return false;
       }

@@ -7,6 +7,7 @@
 
 #include "desktop/exchange/AccessConnection.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 
 // Builds the engine database at `databasePath` (a Windows path; a file there is replaced, and the
 // new one is created with `sizes`) from the Access file at `accessPath`, and leaves it closed. True

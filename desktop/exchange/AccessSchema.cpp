@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "engine/Nox.h"
+
 namespace {
 
 bool SameName(const std::string& a, std::string_view b) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/exchange/AccessConnection.h"
-#include "engine/NoxClasses.h"
+#include "engine/NoxTableDesc.h"
 
 struct TableDescDeleter {
   void operator()(NOX_TBLDESC* desc) const { NoxFreeTableDesc(desc); }

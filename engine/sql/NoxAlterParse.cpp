@@ -103,7 +103,7 @@ NOX_ERR ParseOptions(NOX_DB* db, const std::string& rest, NOX_FLDDESC* field, bo
       if (ParseStoredValueText(db, &parsed, text.data(), type) != NOX_OK) return NOX_ERR_ALTER_SYNTAX;
       if (type == NOX_JOIN) {
         err = NoxResolveJoinField(db, field, parsed.isNull ? nullptr : parsed.v.text, NOX_ERR_ALTER_SYNTAX);
-        FreeValueText(&parsed);
+        NoxFreeValueText(&parsed);
       } else {
         if (type == NOX_LIST) field->SetLength(48);
         field->value.reset(new NOX_VALUE(parsed));

@@ -54,13 +54,13 @@ void AppendQuoted(std::string* text, const char* value) {
   const std::size_t length = std::strlen(value);
   std::vector<char> escaped(2 * length + 1);
   std::memcpy(escaped.data(), value, length + 1);
-  EscapeSqlText(escaped.data(), escaped.size());
+  NoxEscapeSqlText(escaped.data(), escaped.size());
   Append(text, " '%s' ", escaped.data());
 }
 
 void AppendNumber(std::string* text, double x, int decimals) {
   char number[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(number, x, decimals);
+  NoxDoubleToStr(number, x, decimals);
   Append(text, " %s ", number);
 }
 

@@ -6,20 +6,15 @@
 // buffer. Names are written in square brackets and text defaults with their quotes and
 // backslashes escaped, so that nothing stored in a table's definition can change what the
 // statement says. A descriptor whose table or field name is not a legal name (one that could not
-// stand between brackets) is refused with 1100, no message.
+// stand between brackets) is refused with 1100, no message. The statement's entry, NoxGenCreateTableSQL,
+// is with the other statement texts in engine/NoxStatements.h; the field's type text is here.
 #pragma once
 
 #include <string>
 
 #include "engine/NoxSchema.h"
-
-inline constexpr int NOX_DIALECT_ENGINE = 0;  // any value not above 0
-inline constexpr int NOX_DIALECT_ACCESS = 1;  // any value above 0
+#include "engine/NoxStatements.h"
 
 // The type text of a field, beginning with a blank (" int16", " char(30)"). 0, or 1 for a type
 // code without a word, when *text is left empty.
 int FieldTypeToSQL(const NOX_FLDDESC* field, std::string* text, int dialect);
-
-// "create table [name] ( field , ... primary key ( [key] , ... ) )" of `desc`. 0, or 1100 for a
-// missing argument or a name that is not legal.
-NOX_ERR NoxGenCreateTableSQL(const NOX_TBLDESC* desc, std::string* text, int dialect);

@@ -17,7 +17,7 @@
 #include "engine/sql/NoxWhere.h"
 
 NOX_EXPRNODE::~NOX_EXPRNODE() {
-  if (hasConstant) FreeValueText(&constant);
+  if (hasConstant) NoxFreeValueText(&constant);
 }
 
 NOX_VALUE NoxTruthValue(bool truth) {
@@ -54,7 +54,7 @@ bool CopyOwned(const NOX_VALUE& from, NOX_VALUE* to) {
   to->v = NOX_PAYLOAD{};
   to->length = 0;
   if (!from.v.text) return true;
-  if (!SetValueText(to, from.type, from.v.text, std::strlen(from.v.text))) return false;
+  if (!NoxSetValueText(to, from.type, from.v.text, std::strlen(from.v.text))) return false;
   to->isNull = from.isNull;
   return true;
 }
@@ -90,15 +90,15 @@ NoxExprPtr LeafOfResult(std::uint16_t code, const NOX_VALUE& result) {
         break;
       case NOX_CURRENCY:
         leaf->code = NOX_LEAF_REAL;
-        DoubleToStr(text, static_cast<double>(result.v.currency) / 10000.0, 8);
+        NoxDoubleToStr(text, static_cast<double>(result.v.currency) / 10000.0, 8);
         break;
       case NOX_FLOAT:
         leaf->code = NOX_LEAF_REAL;
-        DoubleToStr(text, result.v.f32, 8);
+        NoxDoubleToStr(text, result.v.f32, 8);
         break;
       case NOX_DOUBLE:
         leaf->code = NOX_LEAF_REAL;
-        DoubleToStr(text, result.v.f64, 8);
+        NoxDoubleToStr(text, result.v.f64, 8);
         break;
       case NOX_DATETIME:
         leaf->code = NOX_LEAF_DATETIME;

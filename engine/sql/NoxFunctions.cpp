@@ -223,7 +223,7 @@ NOX_ERR NoxFuncLCase(CNoxEnvironment*, const NOX_VALUE* arg1, const NOX_VALUE*, 
 }
 
 NOX_ERR NoxFuncUCase(CNoxEnvironment*, const NOX_VALUE* arg1, const NOX_VALUE*, NOX_VALUE* result) {
-  return ConvertTextCase(arg1, result, StrToUpper);
+  return ConvertTextCase(arg1, result, NoxStrToUpper);
 }
 
 NOX_ERR NoxFuncNow(CNoxEnvironment*, const NOX_VALUE*, const NOX_VALUE*, NOX_VALUE* result) {

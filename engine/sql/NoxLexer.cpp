@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/NoxSchema.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxValue.h"
 
 namespace nox::sqltext {
@@ -123,3 +124,9 @@ TopLevelScan ScanTopLevel(std::string_view text, const char* separators, bool br
 }
 
 }  // namespace nox::sqltext
+
+int NoxReadWord(const char* text, std::string* word) { return nox::sqltext::ReadWord(text, word); }
+
+std::size_t NoxFindTopLevel(std::string_view text, const char* separators) {
+  return nox::sqltext::ScanTopLevel(text, separators, false).at;
+}

@@ -91,7 +91,7 @@ bool WordStartsAt(std::string_view text, std::size_t at) {
 // `word` at `at` as a word of its own, followed by a blank or a tab.
 bool KeywordAt(std::string_view text, std::size_t at, std::string_view word) {
   // Most characters begin no keyword: their first letter decides before anything else is read.
-  return at < text.size() && CharToUpper(text[at]) == CharToUpper(word[0]) && WordStartsAt(text, at) &&
+  return at < text.size() && NoxCharToUpper(text[at]) == NoxCharToUpper(word[0]) && WordStartsAt(text, at) &&
          KeywordThenBlank(text, at, word);
 }
 
@@ -187,10 +187,10 @@ bool NestsTooDeep(std::string_view text) {
         depth -= 1 + notsOnLevel.back();
         notsOnLevel.pop_back();
       }
-    } else if (CharToUpper(c) == 'I' && wordStart(i) && KeywordThenBlank(text, i, "is")) {
+    } else if (NoxCharToUpper(c) == 'I' && wordStart(i) && KeywordThenBlank(text, i, "is")) {
       const std::size_t next = SkipBlanks(text, i + 2);
       i = KeywordThenBlank(text, next, "not") ? next + 2 : i + 1;
-    } else if (CharToUpper(c) == 'N' && wordStart(i) && KeywordThenBlank(text, i, "not")) {
+    } else if (NoxCharToUpper(c) == 'N' && wordStart(i) && KeywordThenBlank(text, i, "not")) {
       ++notsOnLevel.back();
       ++depth;
       i += 2;
@@ -438,7 +438,7 @@ class Parser {
         continue;
       }
       if (depth != 0) continue;
-      const char letter = CharToUpper(c);
+      const char letter = NoxCharToUpper(c);
       if (cls == 0) {
         if ((letter == 'A' && KeywordAt(text, i, "and")) || (letter == 'O' && KeywordAt(text, i, "or"))) cut = i;
       } else if (IsComparisonChar(c) || (letter == 'I' && KeywordAt(text, i, "is")) ||
@@ -472,9 +472,9 @@ class Parser {
     };
     static constexpr Word kWords[] = {{"like", NOX_OP_LIKE}, {"and", NOX_OP_AND}, {"not", NOX_OP_NOT}, {"or", NOX_OP_OR}};
     // Only a word the head's letter begins can stand there.
-    const char first = at < t.size() ? CharToUpper(t[at]) : '\0';
+    const char first = at < t.size() ? NoxCharToUpper(t[at]) : '\0';
     for (const Word& w : kWords) {
-      if (CharToUpper(w.word[0]) == first && wordThenBlank(at, w.word)) {
+      if (NoxCharToUpper(w.word[0]) == first && wordThenBlank(at, w.word)) {
         code = w.code;
         *end = at + std::strlen(w.word);
         break;
@@ -631,8 +631,8 @@ class Parser {
     if (comma == std::string_view::npos) return false;
     bool dateError = false;
     bool timeError = false;
-    StrToInt32(Trim(arguments.substr(0, comma)).c_str(), &dateError);
-    StrToInt32(Trim(arguments.substr(comma + 1)).c_str(), &timeError);
+    NoxStrToInt32(Trim(arguments.substr(0, comma)).c_str(), &dateError);
+    NoxStrToInt32(Trim(arguments.substr(comma + 1)).c_str(), &timeError);
     return !dateError && !timeError;
   }
 
@@ -680,7 +680,7 @@ class Parser {
     const std::string parts[2] = {Trim(arguments.substr(0, comma)), Trim(arguments.substr(comma + 1))};
     for (int i = 0; i < 2; ++i) {
       bool error = false;
-      StrToInt32(parts[i].c_str(), &error);
+      NoxStrToInt32(parts[i].c_str(), &error);
       NoxExprPtr part = error ? ParseOperandChain(parts[i]) : NewLeaf(NOX_LEAF_INTEGER, parts[i]);
       if (!part) return nullptr;
       Attach(node.get(), i == 0 ? &node->left : &node->right, std::move(part));
@@ -965,7 +965,7 @@ int ClassifyCondition(std::string_view text) {
       cls = 1;
       continue;
     }
-    const char letter = CharToUpper(c);
+    const char letter = NoxCharToUpper(c);
     if (letter != 'A' && letter != 'O' && letter != 'N' && letter != 'L' && letter != 'I') continue;
     const std::size_t left = n - i;
     const std::size_t shortRest = (letter == 'A' || letter == 'N') ? 3 : (letter == 'O' ? 2 : 5);
@@ -1019,7 +1019,7 @@ NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
 NOX_ERR NoxFreeWhereClause(NOX_WHERE* where) {
   if (!where) return NOX_OK;
   if (where->constants) {
-    for (int i = 0; i < where->constCount; ++i) FreeValueText(&where->constants[i]);
+    for (int i = 0; i < where->constCount; ++i) NoxFreeValueText(&where->constants[i]);
   }
   delete[] where->constants;
   delete[] where->fields;

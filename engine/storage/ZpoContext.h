@@ -125,6 +125,13 @@ class CZpoContext {
   std::unique_ptr<State> state_;
 };
 
+// The system's message for the last failed file call of the storage layer, kept in one buffer
+// shared by the whole program. zpoFormatLastError puts the message for GetLastError() there and
+// returns the buffer; zpoLastErrorText returns it as the last one left it ("" before the first
+// failure).
+const char* zpoFormatLastError();
+const char* zpoLastErrorText();
+
 // Gives back a record queried only for reading. Without write-back a release just forgets the
 // queried copy, which cannot fail once the query succeeded, so there is nothing to report.
 inline void zpoReleaseUnchanged(CZpoContext* zpo, ZPO_DBREF ref, std::uint16_t record) {

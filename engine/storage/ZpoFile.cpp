@@ -15,7 +15,7 @@ char g_lastErrorText[512] = "";
 
 // A Windows failure: keep the system's sentence for whoever wants to show it.
 ZPO_ERR WindowsFailure() {
-  FormatLastError();
+  zpoFormatLastError();
   return ZPO_ERR_NOT_SUPPORTED;
 }
 
@@ -34,7 +34,7 @@ ZPO_ERR CardResult(VfsErr err) { return err == 0 ? ZPO_ERR_NONE : ZPO_ERR_NOT_SU
 
 }  // namespace
 
-const char* FormatLastError() {
+const char* zpoFormatLastError() {
   const DWORD code = GetLastError();
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                      kUserDefaultLanguage, g_lastErrorText, sizeof g_lastErrorText, nullptr) == 0) {
@@ -43,7 +43,7 @@ const char* FormatLastError() {
   return g_lastErrorText;
 }
 
-const char* LastErrorText() { return g_lastErrorText; }
+const char* zpoLastErrorText() { return g_lastErrorText; }
 
 ZPO_ERR zpoFileCreate(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path) {
   if (kind == ZPO_KIND_DESKTOP) {
@@ -202,7 +202,7 @@ ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMa
   void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
   if (!view) {
     const ZPO_ERR err = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ZPO_ERR_NO_MEMORY : ZPO_ERR_NOT_SUPPORTED;
-    FormatLastError();
+    zpoFormatLastError();
     CloseHandle(mapping);
     return err;
   }

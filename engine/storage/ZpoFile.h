@@ -4,7 +4,8 @@
 // but only in the conduit's build (ZPO_WITH_CARD); every other kind answers 1.
 //
 // Every primitive answers 0 or ZPO_ERR_NOT_SUPPORTED (1). On a Windows failure the system's
-// message for the last error is left in one buffer shared by the whole program (LastErrorText).
+// message for the last error is left in one buffer shared by the whole program (zpoLastErrorText,
+// engine/storage/ZpoContext.h).
 // A read or write reports in *done what really moved; callers decide whether a short transfer
 // is a failure. The caller owns the ZpoFileRef from zpoFileOpen and gives it back to zpoFileClose.
 #pragma once
@@ -59,8 +60,3 @@ void zpoFileUnmap(ZpoFileMap* map);
 void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length);
 // The file's length now.
 [[nodiscard]] ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length);
-
-// Puts the system's message for GetLastError() into the shared buffer and returns that buffer.
-const char* FormatLastError();
-// The shared buffer as the last FormatLastError left it ("" before the first failure).
-const char* LastErrorText();

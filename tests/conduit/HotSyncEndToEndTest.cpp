@@ -22,8 +22,11 @@
 #include "conduit/RecordMap.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxTableDesc.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinMessageBox.h"
@@ -202,7 +205,7 @@ class HotSyncEndToEndTest : public testing::Test {
         ADD_FAILURE() << file << " " << table;
         continue;
       }
-      const std::uint16_t fields = rs.GetResultSet()->desc->FieldCount();
+      const std::uint16_t fields = NoxGetResultDesc(rs.GetResultSet())->FieldCount();
       for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
         if (i > 0) {
           EXPECT_EQ(rs.Move(1), NOX_OK);

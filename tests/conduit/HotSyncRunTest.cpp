@@ -18,7 +18,7 @@
 #include "conduit/ConduitTemplates.h"
 #include "conduit/ProgressWindow.h"
 #include "conduit/RecordMap.h"
-#include "engine/NoxEnvironment.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/mfc/AfxTypes.h"
 #include "platform/mfc/DialogProc.h"
 #include "platform/mfc/Wnd.h"

@@ -15,6 +15,8 @@
 #include "desktop/data/UserDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/storage/ZpoContext.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {

@@ -14,6 +14,8 @@
 #include "base/Bytes.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
 

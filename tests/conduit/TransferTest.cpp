@@ -14,6 +14,8 @@
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/WinMessageBox.h"

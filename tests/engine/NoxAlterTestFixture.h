@@ -85,7 +85,7 @@ class TableChangeTest : public RowTest {
     NOX_BLOBDESC blob;
     EXPECT_FALSE(v.isNull);
     if (v.v.data) std::memcpy(blob.bytes.data(), v.v.data, NOX_BLOBDESC::kSize);
-    FreeValueText(&v);
+    NoxFreeValueText(&v);
     return blob;
   }
   void WriteBlob(const char* table, std::uint16_t rowID, const char* field, const std::string& bytes) {

@@ -11,6 +11,9 @@
 
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxCreateParse.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/sql/NoxWhere.h"
 #include "tests/engine/NoxClassesTestFixture.h"
 
 namespace tv::test {
@@ -151,7 +152,7 @@ TEST_P(NoxCursorTest, GettersConvertByTheFieldsType) {
     EXPECT_EQ(NoxGetCurrencyValue(set, e.field, &currency), currencyOrNull ? NOX_OK : NOX_ERR_TYPE);
     NOX_VALUE value{};
     ASSERT_EQ(rs.GetValue(e.field, &value), NOX_OK);
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
   }
   std::int64_t currency = 0;
   EXPECT_EQ(NoxGetCurrencyValue(set, 4, &currency), NOX_OK);
@@ -173,7 +174,7 @@ TEST_P(NoxCursorTest, GettersConvertByTheFieldsType) {
   ASSERT_EQ(rs.GetValue(17, &joined), NOX_OK);
   EXPECT_EQ(joined.type, NOX_CHAR);
   EXPECT_STREQ(joined.v.text, "grp");
-  FreeValueText(&joined);
+  NoxFreeValueText(&joined);
 
   EXPECT_EQ(NoxGetLongValue(set, 20, nullptr), NOX_ERR_PARAM);
   std::int32_t l = 0;
@@ -339,14 +340,14 @@ TEST_P(NoxCursorTest, SortAndOrderByValuesReorderTheRecordset) {
   EXPECT_EQ(rs.Sort("Nope"), NOX_ERR_ORDER_SYNTAX);
 
   NOX_VALUE values[2] = {};
-  SetValueText(&values[0], NOX_CHAR, "B", 1);
-  SetValueText(&values[1], NOX_CHAR, "A", 1);
+  NoxSetValueText(&values[0], NOX_CHAR, "B", 1);
+  NoxSetValueText(&values[1], NOX_CHAR, "A", 1);
   ASSERT_EQ(rs.OrderByValues("Name", values, 2), NOX_OK);
   EXPECT_EQ(Cursor(rs), 0);
   EXPECT_EQ(RowsOf(rs), (std::vector<std::string>{"2|B", "4|B", "1|A", "3|C"}));
   EXPECT_EQ(rs.OrderByValues("Name", values, 0), NOX_ERR_PARAM);
   EXPECT_EQ(rs.OrderByValues("Nope", values, 2), NOX_ERR_NOT_FOUND);
-  for (NOX_VALUE& v : values) FreeValueText(&v);
+  for (NOX_VALUE& v : values) NoxFreeValueText(&v);
 }
 
 TEST_P(NoxCursorTest, UpdatingTheCurrentRecordRereadsIt) {
@@ -355,10 +356,10 @@ TEST_P(NoxCursorTest, UpdatingTheCurrentRecordRereadsIt) {
   ASSERT_EQ(rs.Open("K"), NOX_OK);
   NOX_FLDVALUE change[1] = {};
   change[0].FldOrder = 1;
-  SetValueText(&change[0].value, NOX_CHAR, "zz", 2);
+  NoxSetValueText(&change[0].value, NOX_CHAR, "zz", 2);
   ASSERT_EQ(rs.UpdateCurrent(change, 1), NOX_OK) << error();
   EXPECT_STREQ(rs.GetText(1), "zz");
-  FreeValueText(&change[0].value);
+  NoxFreeValueText(&change[0].value);
 
   NOX_FLDVALUE key[1] = {};
   key[0].FldOrder = 0;

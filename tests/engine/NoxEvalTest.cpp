@@ -33,7 +33,7 @@ class NoxEvalTest : public EvalTest {
     NOX_VALUE v{};
     GetRcdFldValue(&db_, rowID, desc, field, &v);
     const double out = v.isNull ? -1.0 : v.type == NOX_FLOAT ? v.v.f32 : v.v.f64;
-    FreeValueText(&v);
+    NoxFreeValueText(&v);
     return out;
   }
   void SetExpression(NOX_TBLDESC* desc, int field, const std::string& text) {
@@ -195,7 +195,7 @@ TEST_P(NoxEvalTest, RecordValuesLoadedIntoADescriptorEvaluateThere) {
   NOX_VALUE text = EvalExprOnDesc(&db_, desc.get(), upper.get());  // owns a copy of its text
   EXPECT_STREQ(text.v.text, "APPLE PIE");
   EXPECT_STREQ(desc->fields[kName].value->v.text, "Apple pie");
-  FreeValueText(&text);
+  NoxFreeValueText(&text);
 
   // A field without a value block counts as null.
   WherePtr isNull = Where("Food", "Start is null");

@@ -127,7 +127,7 @@ TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
     GetRcdFldValue(&db_, row, desc.get(), 1, &v);
     NOX_BLOBDESC out;
     if (!v.isNull && v.v.data) std::memcpy(out.bytes.data(), v.v.data, NOX_BLOBDESC::kSize);
-    FreeValueText(&v);
+    NoxFreeValueText(&v);
     return out;
   };
   NOX_BLOBDESC blob = stored();

@@ -93,14 +93,14 @@ class RowTest : public SchemaTest {
         default: n = static_cast<long>(v.v.u32); break;
       }
     }
-    FreeValueText(&v);
+    NoxFreeValueText(&v);
     return n;
   }
   std::string Text(std::uint16_t rowID, NOX_TBLDESC* desc, int field) {
     NOX_VALUE v{};
     GetRcdFldValue(&db_, rowID, desc, field, &v);
     std::string out = v.isNull ? "<null>" : (v.v.text ? v.v.text : "");
-    FreeValueText(&v);
+    NoxFreeValueText(&v);
     return out;
   }
   // The row id of the listed record whose field 0 holds `key`; 0 when none.

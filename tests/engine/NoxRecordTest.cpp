@@ -11,7 +11,7 @@ namespace {
 // Owns what reading a stored field hands out.
 struct ReadValue {
   NOX_VALUE v{};
-  ~ReadValue() { FreeValueText(&v); }
+  ~ReadValue() { NoxFreeValueText(&v); }
 };
 
 class NoxRecordTest : public SchemaTest {
@@ -152,7 +152,7 @@ TEST_P(NoxRecordTest, EveryFieldTypeRoundTripsThroughEncodeAndDecode) {
           EXPECT_STREQ(read.v.v.text, "shown");
         }
         EXPECT_EQ(decoded.isNull, read.v.isNull);
-        FreeValueText(&decoded);  // a join's value is read from its target and owns its text
+        NoxFreeValueText(&decoded);  // a join's value is read from its target and owns its text
         continue;
       }
       if (!given) {
@@ -595,7 +595,7 @@ TEST(NoxRecordBuffer, ValuesCopyInAndOutInHostOrderWithinTheImage) {
   CopyValueFromRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 14, &back, 6);
   EXPECT_STREQ(back.v.text, "abc");
   EXPECT_EQ(back.length, 3);
-  FreeValueText(&back);
+  NoxFreeValueText(&back);
   // Nothing lands beyond the image: a text that would not fit is not copied.
   NOX_VALUE longer = Text(NOX_CHAR, "0123456789");
   CopyValueToRcdBuf(image.data(), static_cast<std::uint16_t>(image.size()), 14, &longer);

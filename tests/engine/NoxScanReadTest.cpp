@@ -17,7 +17,7 @@ enum Field { kKey, kName, kNote, kAmount, kCount, kDay, kMemo, kFlag, kBlob, kFi
 // Owns what a field read hands out.
 struct ReadValue {
   NOX_VALUE v{};
-  ~ReadValue() { FreeValueText(&v); }
+  ~ReadValue() { NoxFreeValueText(&v); }
 };
 
 // S: a key, texts of both kinds, numbers, a date, a boolean and a large value; rows with values,
@@ -158,7 +158,7 @@ TEST_P(NoxScanReadTest, AScanKeptFromRowToRowAnswersEachRowAsAFreshEvaluation) {
       }
       NOX_VALUE fresh = EvalWhereOp(&db_, values.data(), where.get(), 0);
       const int expected = IsValueTrue(&fresh);
-      FreeValueText(&fresh);
+      NoxFreeValueText(&fresh);
       const NoxDamageWatch damage;
       EXPECT_EQ(scan.Test(row, 0), expected) << text << " row " << row;
       damaged = damaged || damage.Met();
@@ -225,7 +225,7 @@ TEST_P(NoxScanReadTest, GetterTextsBorrowedFromTheRecordCopyNeverReachTheCaller)
   EXPECT_STREQ(NoxGetValueText(rs.get(), kName), "pear");
   EXPECT_STREQ(name.v.text, "fig");
   EXPECT_EQ(name.length, 3);
-  FreeValueText(&name);
+  NoxFreeValueText(&name);
 }
 
 // Every single-bit flip of the table directory's entries and of the text slots of a table's rows:
@@ -271,7 +271,7 @@ class NoxDamageSweepTest : public EvalTest {
         answer.code = NoxGetValue(rs, f, &value);
         const char* text = answer.code == NOX_OK ? NoxGetValueText(rs, f) : nullptr;
         row += (f ? "|" : "") + std::string(text ? text : "");
-        FreeValueText(&value);
+        NoxFreeValueText(&value);
       }
       answer.rows.push_back(row);
     }

@@ -38,7 +38,7 @@ struct FieldSpec {
 // A text value of `type`.
 inline NoxValuePtr TextValue(NOX_TYPE type, const char* text) {
   NoxValuePtr value(new NOX_VALUE{});
-  SetValueText(value.get(), type, text, std::strlen(text));
+  NoxSetValueText(value.get(), type, text, std::strlen(text));
   return value;
 }
 

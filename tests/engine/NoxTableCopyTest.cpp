@@ -83,7 +83,7 @@ class TableCopyTest : public TableChangeTest {
             default: std::snprintf(text, sizeof text, "%ld", static_cast<long>(v.v.i32)); break;
           }
         }
-        FreeValueText(&v);
+        NoxFreeValueText(&v);
         row += std::string(text) + "|";
       }
       rows.push_back(row);

@@ -53,7 +53,7 @@ class NoxTableNotesTest : public tv::test::SchemaTest {
       NOX_VALUE v{};
       GetRcdFldValue(&db_, e.rowID, desc.get(), 1, &v);
       names.emplace_back(v.v.text ? v.v.text : "");
-      FreeValueText(&v);
+      NoxFreeValueText(&v);
     }
     return names;
   }

@@ -22,14 +22,14 @@ TEST(TrimSpaces, RemovesBlanksTabsAndLineEndsAtBothEnds) {
   }
 }
 
-TEST(StrToUpper, ChangesOnlyAsciiLetters) {
+TEST(NoxStrToUpper, ChangesOnlyAsciiLetters) {
   char out[16];
-  EXPECT_EQ(6, StrToUpper(out, "aZ_9\xE9z"));
+  EXPECT_EQ(6, NoxStrToUpper(out, "aZ_9\xE9z"));
   EXPECT_STREQ("AZ_9\xE9Z", out);
   EXPECT_EQ(6, StrToLower(out, out));  // in place
   EXPECT_STREQ("az_9\xE9z", out);
-  EXPECT_EQ('Q', CharToUpper('q'));
-  EXPECT_EQ('{', CharToUpper('{'));
+  EXPECT_EQ('Q', NoxCharToUpper('q'));
+  EXPECT_EQ('{', NoxCharToUpper('{'));
 }
 
 TEST(StripOuterParens, RemovesOnlyAPairThatEnclosesEverything) {
@@ -165,13 +165,13 @@ TEST(UnescapeQuotes, UndoesEscapeQuotes) {
   EXPECT_STREQ("O'Brien's \\x", text);
 }
 
-TEST(EscapeSqlText, EscapesQuotesAndBackslashesWithinCapacity) {
+TEST(NoxEscapeSqlText, EscapesQuotesAndBackslashesWithinCapacity) {
   const EscapeCase cases[] = {
       {"a'b\\c", 8, true, "a\\'b\\\\c"},
       {"a'b\\c", 7, false, "a'b\\c"},
       {"plain", 6, true, "plain"},
   };
-  ExpectEscapes(EscapeSqlText, cases);
+  ExpectEscapes(NoxEscapeSqlText, cases);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void ExpectReads(T (*read)(const char*, bool*), const ReadCase<T> (&cases)[N]) {
   }
 }
 
-TEST(StrToInt32, ReadsWholeNumbersAndFlagsTheRest) {
+TEST(NoxStrToInt32, ReadsWholeNumbersAndFlagsTheRest) {
   const std::string tooLong(64, '1');
   const ReadCase<std::int32_t> cases[] = {
       {"1,250", 1250, false},
@@ -54,7 +54,7 @@ TEST(StrToInt32, ReadsWholeNumbersAndFlagsTheRest) {
       {"--1", 0, true},
       {tooLong.c_str(), 0, true},
   };
-  ExpectReads(StrToInt32, cases);
+  ExpectReads(NoxStrToInt32, cases);
 }
 
 TEST(StrToUInt32, ReadsTheFullUnsignedRange) {
@@ -69,16 +69,16 @@ TEST(StrToUInt32, ReadsTheFullUnsignedRange) {
   ExpectReads(StrToUInt32, cases);
 }
 
-TEST(StrToInt32, CommasDoNotCountTowardTheTextLimit) {
+TEST(NoxStrToInt32, CommasDoNotCountTowardTheTextLimit) {
   std::string text = "1";
   for (int i = 0; i < 40; ++i) text += ",";
   text += "5";
   bool error = true;
-  EXPECT_EQ(15, StrToInt32(text.c_str(), &error));
+  EXPECT_EQ(15, NoxStrToInt32(text.c_str(), &error));
   EXPECT_FALSE(error);
 }
 
-TEST(StrToDouble, ReadsPlainDecimalsOnly) {
+TEST(NoxStrToDouble, ReadsPlainDecimalsOnly) {
   const ReadCase<double> cases[] = {
       {"1.", 1.0, false},     {"-+3", -3.0, false},  {"", 0.0, false},
       {".5", 0.5, false},     {" 7", 7.0, false},    {"1,234.5", 1234.5, false},
@@ -86,7 +86,7 @@ TEST(StrToDouble, ReadsPlainDecimalsOnly) {
       {"1..", -1.0, true},    {"+-3", -1.0, true},   {"1.x", -1.0, true},
       {"1e5", -1.0, true},    {"- 3", -1.0, true},
   };
-  ExpectReads(StrToDouble, cases);
+  ExpectReads(NoxStrToDouble, cases);
 }
 
 TEST(StrToCurrency, ScalesByTenThousandAndTruncates) {
@@ -102,7 +102,7 @@ TEST(StrToCurrency, ScalesByTenThousandAndTruncates) {
   ExpectReads(StrToCurrency, cases);
 }
 
-TEST(DoubleToStr, RoundsTheLastDecimalOnlyAboveOneHalf) {
+TEST(NoxDoubleToStr, RoundsTheLastDecimalOnlyAboveOneHalf) {
   const struct {
     double x;
     int decimals;
@@ -132,17 +132,17 @@ TEST(DoubleToStr, RoundsTheLastDecimalOnlyAboveOneHalf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     char out[NOX_NUMBER_TEXT_SIZE];
-    DoubleToStr(out, c.x, c.decimals);
+    NoxDoubleToStr(out, c.x, c.decimals);
     EXPECT_STREQ(c.expected, out);
   }
 }
 
-TEST(DoubleToStr, StaysWithinItsBufferOutsideTheExactRange) {
+TEST(NoxDoubleToStr, StaysWithinItsBufferOutsideTheExactRange) {
   const double xs[] = {-1.7e308, 1e38, std::numeric_limits<double>::infinity(), -123456789012345678901234567890.0};
   for (double x : xs) {
     char out[NOX_NUMBER_TEXT_SIZE + 8];
     std::memset(out, 'z', sizeof out);
-    DoubleToStr(out, x, 18);
+    NoxDoubleToStr(out, x, 18);
     EXPECT_LT(std::strlen(out), NOX_NUMBER_TEXT_SIZE);
   }
 }

@@ -107,7 +107,7 @@ TEST(ParseValueText, TextLiteralsAreOwnedCopies) {
     EXPECT_STREQ(c.expected, value.v.text);
     EXPECT_EQ(std::strlen(c.expected), value.length);
     EXPECT_NE(text.data(), value.v.text);
-    FreeValueText(&value);
+    NoxFreeValueText(&value);
     EXPECT_EQ(nullptr, value.v.text);
   }
 }
@@ -197,17 +197,17 @@ TEST(CheckTypeAssignable, FollowsTheMatrix) {
 TEST(ValueOwnership, ListFreeReleasesEveryTextAndLeavesNumbersAlone) {
   NOX_FLDVALUE* list = AllocFldValues(4);
   ASSERT_NE(nullptr, list);
-  ASSERT_TRUE(SetValueText(&list[0].value, NOX_CHAR, "abcdef", 3));
+  ASSERT_TRUE(NoxSetValueText(&list[0].value, NOX_CHAR, "abcdef", 3));
   EXPECT_STREQ("abc", list[0].value.v.text);
   EXPECT_EQ(3, list[0].value.length);
-  ASSERT_TRUE(SetValueText(&list[1].value, NOX_CONDITION, "a = 1", 5));
+  ASSERT_TRUE(NoxSetValueText(&list[1].value, NOX_CONDITION, "a = 1", 5));
   ASSERT_NE(nullptr, AllocValueData(&list[2].value, NOX_BLOB, 212, 212));
   list[3].value.type = NOX_DOUBLE;
   list[3].value.v.f64 = 1.5;
-  FreeValueText(&list[3].value);
+  NoxFreeValueText(&list[3].value);
   EXPECT_EQ(1.5, list[3].value.v.f64);
   // Replacing a text frees the old one; the leak checker would see it otherwise.
-  ASSERT_TRUE(SetValueText(&list[0].value, NOX_VARCHAR, "xy", 2));
+  ASSERT_TRUE(NoxSetValueText(&list[0].value, NOX_VARCHAR, "xy", 2));
   EXPECT_EQ(NOX_OK, NoxFreeFldValues(list, 4));
   EXPECT_EQ(NOX_OK, NoxFreeFldValues(nullptr, 3));
 }

@@ -25,7 +25,7 @@ void WalkTable(NOX_DB* db, const std::string& name) {
     for (int field = 0; field < desc->FieldCount(); ++field) {
       NOX_VALUE value{};
       GetRcdFldValue(db, entry.rowID, desc.get(), field, &value);
-      FreeValueText(&value);
+      NoxFreeValueText(&value);
     }
   }
   NoxFreeResultSet(rs);

@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       NOX_VALUE copy{};
       copy.type = value.type;
       CopyValueFromRcdBuf(scratch.data(), imageSize, fd.RecordOffset(), &copy, fd.Length());
-      FreeValueText(&copy);
+      NoxFreeValueText(&copy);
     }
     // A join's value is read from its target record and owns its text; other values point into
     // the image.
-    if (fd.Type() == NOX_JOIN) FreeValueText(&value);
+    if (fd.Type() == NOX_JOIN) NoxFreeValueText(&value);
   }
   return 0;
 }

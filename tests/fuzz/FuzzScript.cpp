@@ -13,6 +13,8 @@
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxSchema.h"
+#include "engine/NoxSelect.h"
+#include "engine/NoxStatements.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -38,7 +40,7 @@ void ReadRows(CNoxRecordset& rows) {
     for (std::uint16_t field = 0; field < fields; ++field) {
       NOX_VALUE value{};
       (void)rows.GetValue(field, &value);
-      FreeValueText(&value);
+      NoxFreeValueText(&value);
       (void)rows.GetText(field);
       int error = 0;
       (void)rows.GetLong(field, &error);

@@ -18,7 +18,7 @@ void ReadEveryField(NOX_RESULTSET* rs) {
     if (row > 0 && NoxMoveCursor(rs, 1) != NOX_OK) return;
     for (std::uint16_t field = 0; field <= fields; ++field) {
       NOX_VALUE value{};
-      if (NoxGetValue(rs, field, &value) == NOX_OK) FreeValueText(&value);
+      if (NoxGetValue(rs, field, &value) == NOX_OK) NoxFreeValueText(&value);
       std::int32_t whole = 0;
       std::uint32_t unsignedWhole = 0;
       double real = 0;

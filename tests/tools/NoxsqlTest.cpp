@@ -11,7 +11,11 @@
 #include <iterator>
 #include <string>
 
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/storage/ZpoContext.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {

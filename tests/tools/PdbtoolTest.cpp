@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/palm/PdbFile.h"
 #include "tests/support/TempDir.h"
 

@@ -238,7 +238,7 @@ bool ReadSeedTable(const std::string& folder, const SeedTable& table, const std:
 
 std::string NumberText(double number, int decimals) {
   char text[NOX_NUMBER_TEXT_SIZE];
-  DoubleToStr(text, number, decimals);
+  NoxDoubleToStr(text, number, decimals);
   return text;
 }
 
@@ -279,7 +279,7 @@ std::string InsertStatement(const SeedTable& table, const SeedRow& row) {
         // The dialect reads a backslash as an escape: both it and the quote are doubled up.
         std::vector<char> escaped(value.text.size() * 2 + 1);
         std::memcpy(escaped.data(), value.text.c_str(), value.text.size() + 1);
-        EscapeSqlText(escaped.data(), escaped.size());
+        NoxEscapeSqlText(escaped.data(), escaped.size());
         values += "'";
         values += escaped.data();
         values += "'";

@@ -9,6 +9,7 @@
 
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
+#include "engine/NoxClasses.h"
 #include "engine/NoxValue.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
@@ -46,10 +47,10 @@ class CatalogTest : public DataLayerTest {
         NOX_VALUE value{};
         EXPECT_EQ(rs.GetValueByName(column, &value), NOX_OK) << column;
         const bool fractional = value.type == NOX_FLOAT || value.type == NOX_DOUBLE;
-        FreeValueText(&value);
+        NoxFreeValueText(&value);
         int error = 0;
         char number[NOX_NUMBER_TEXT_SIZE];
-        if (fractional) DoubleToStr(number, rs.GetDoubleByName(column, &error), 2);
+        if (fractional) NoxDoubleToStr(number, rs.GetDoubleByName(column, &error), 2);
         const char* text = fractional ? number : rs.GetTextByName(column);
         row += (row.empty() ? "" : "|") + std::string(text ? text : "<none>");
       }

@@ -10,7 +10,7 @@
 
 #include "desktop/data/ChartSeries.h"
 #include "desktop/data/ProductKey.h"
-#include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
 
 namespace tv::test {

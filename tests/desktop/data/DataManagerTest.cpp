@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "desktop/data/TrackerApp.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"

@@ -15,7 +15,12 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/Prefix.h"
 #include "tests/support/ScopedPrefix.h"
 

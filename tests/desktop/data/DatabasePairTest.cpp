@@ -14,6 +14,8 @@
 #include "desktop/data/FoodDB.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 

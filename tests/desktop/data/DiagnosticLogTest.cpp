@@ -3,10 +3,7 @@
 #include "desktop/data/DiagnosticLog.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -21,9 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ScopedPrefix.h"
-
-extern char** environ;
 
 namespace {
 
@@ -188,28 +184,12 @@ TEST_F(DiagnosticLogTest, ConcurrentWritersNeverInterleaveInsideALine) {
 }
 
 // Runs a copy of this test program as "C:\Program Files\Trimvantage\Trimvantage.exe" of the
-// prefix, which logs one message and exits; answers its exit status.
+// prefix, which logs one message and exits; answers its exit status. The child gets this test's
+// prefix whatever prefix the caller's environment names.
 int RunInstalledCopy(const tv::test::ScopedPrefix& prefix, const std::string& program, const std::string& text) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
-  env.push_back("TRIMVANTAGE_PREFIX=" + prefix.path());
-  env.push_back("TV_LOG_CHILD_TEXT=" + text);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=DiagnosticLogChild.*";
-  char* argv[] = {const_cast<char*>(program.c_str()), filter.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return tv::test::RunProgram(program, {"--gtest_filter=DiagnosticLogChild.*"},
+                              {{"TRIMVANTAGE_PREFIX", prefix.path()}, {"TV_LOG_CHILD_TEXT", text}}, prefix.path())
+      .exitCode;
 }
 
 TEST(DiagnosticLogChild, WritesOneMessageAndExits) {

@@ -45,7 +45,7 @@ class ExerDBTest : public tv::test::CatalogTest {
       ExerciseRec rec{};
       EXPECT_TRUE(exer_.RsToVar(rs, rec));
       char calories[NOX_NUMBER_TEXT_SIZE];
-      DoubleToStr(calories, rec.Calories, 5);
+      NoxDoubleToStr(calories, rec.Calories, 5);
       rows.push_back(std::to_string(rec.ExerciseGroupID) + "|" + std::to_string(rec.ExerciseSubGroupID) + "|" +
                      rec.ExerciseName + "|" + std::to_string(rec.TimeUnit) + "|" + calories);
     }

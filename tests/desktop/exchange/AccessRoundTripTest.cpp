@@ -8,6 +8,9 @@
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 
 namespace tv::test {

@@ -15,7 +15,13 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/exchange/AccessConnection.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxCursor.h"
+#include "engine/NoxEnvironment.h"
+#include "engine/NoxStatements.h"
+#include "engine/NoxTableDesc.h"
+#include "engine/NoxValue.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/jet/JetModel.h"
 #include "platform/ado/jet/JetWriter.h"
@@ -84,7 +90,7 @@ class ExchangeTest : public ::testing::Test {
       ADD_FAILURE() << table << ": " << db.GetErrorText();
       return rows;
     }
-    const NOX_TBLDESC& desc = *rs.GetResultSet()->desc;
+    const NOX_TBLDESC& desc = *NoxGetResultDesc(rs.GetResultSet());
     std::string header;
     for (std::size_t i = 0; i < desc.FieldCount(); ++i) {
       header += (i ? "|" : "") + std::string(desc.fields[i].Name()) + ":" + std::to_string(desc.fields[i].KeyLevel());
@@ -98,7 +104,7 @@ class ExchangeTest : public ::testing::Test {
         EXPECT_EQ(rs.GetValue(i, &v), NOX_OK);
         row += i ? "|" : "";
         row += v.isNull ? "NULL" : Text(desc.fields[i].Type(), v);
-        FreeValueText(&v);
+        NoxFreeValueText(&v);
       }
       rows.push_back(row);
     }

@@ -20,6 +20,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {

@@ -196,7 +196,7 @@ TEST_P(AlterParseTest, RunsTheStatementThroughAlterTable) {
   EXPECT_EQ(v.v.f64, 4.0);
   GetRcdFldValue(&db_, list[0].rowID, desc.get(), 1, &v);
   EXPECT_STREQ(v.v.text, "pear");
-  FreeValueText(&v);
+  NoxFreeValueText(&v);
 }
 
 TV_STATEMENT_TEST_SUITE(AlterParseTest);

@@ -119,7 +119,7 @@ TEST(NoxCreateTextTest, DefaultsAreWrittenByTheFieldsType) {
 TEST(NoxCreateTextTest, TextsCannotChangeWhatTheStatementSays) {
   // Quotes and backslashes in a default are escaped, so the text stays one literal.
   DescPtr quoted = MakeDesc("T", {{"n", NOX_CHAR, 40, 0, NOX_KEYOPT_NONE, "x"}});
-  SetValueText(quoted->fields[0].value.get(), NOX_CHAR, "O'Brien' , [y] int16 , [z\\", 26);
+  NoxSetValueText(quoted->fields[0].value.get(), NOX_CHAR, "O'Brien' , [y] int16 , [z\\", 26);
   EXPECT_EQ(Gen(*quoted, NOX_DIALECT_ENGINE),
             "create table [T] ( [n]  char(40)  default  'O\\'Brien\\' , [y] int16 , [z\\\\'   ) ");
 

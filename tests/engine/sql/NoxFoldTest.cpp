@@ -138,7 +138,7 @@ TEST_F(WhereTest, FoldedLeavesOfATreeThatStays) {
 
 TEST(ApplyOperator, TextOperatorsTolerateNullTexts) {
   NOX_VALUE text{};
-  ASSERT_TRUE(SetValueText(&text, NOX_CHAR, "abc", 3));
+  ASSERT_TRUE(NoxSetValueText(&text, NOX_CHAR, "abc", 3));
   NOX_VALUE nullText{};
   nullText.type = NOX_CHAR;
   nullText.isNull = 1;
@@ -166,7 +166,7 @@ TEST(ApplyOperator, TextOperatorsTolerateNullTexts) {
   NoxApplyOperator(nullptr, NOX_OP_FUNC, NOX_FUNC_LEN, &text, nullptr, &result);  // no environment
   EXPECT_EQ(result.type, NOX_INT16);
   EXPECT_EQ(result.v.i16, 0);
-  FreeValueText(&text);
+  NoxFreeValueText(&text);
 }
 
 }  // namespace

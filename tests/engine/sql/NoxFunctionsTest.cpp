@@ -192,7 +192,7 @@ TEST_F(FunctionTable, BodiesRefuseMissingArgumentsAndNonDatesWithoutWriting) {
 
 TEST_F(FunctionTable, CaseFunctionsConvertTheArgumentsTextWhichTheResultBorrows) {
   NOX_VALUE arg{};
-  ASSERT_TRUE(SetValueText(&arg, NOX_VARCHAR, "MiXed Case 1_z", 14));
+  ASSERT_TRUE(NoxSetValueText(&arg, NOX_VARCHAR, "MiXed Case 1_z", 14));
   NOX_VALUE result{};
   ASSERT_EQ(NOX_OK, Call("lcase", &arg, nullptr, &result));
   EXPECT_STREQ("mixed case 1_z", arg.v.text);
@@ -202,7 +202,7 @@ TEST_F(FunctionTable, CaseFunctionsConvertTheArgumentsTextWhichTheResultBorrows)
   ASSERT_EQ(NOX_OK, Call("ucase", &arg, nullptr, &result));
   EXPECT_STREQ("MIXED CASE 1_Z", result.v.text);
   // The argument stays the only owner: freeing it alone releases the text exactly once.
-  FreeValueText(&arg);
+  NoxFreeValueText(&arg);
 
   const NOX_VALUE number = I32(-3);
   ASSERT_EQ(NOX_OK, Call("ucase", &number, nullptr, &result));

@@ -105,8 +105,8 @@ NOX_ERR ReadBack(NOX_DB* db, const Model& expected, Model* found) {
       GetRcdFldValue(db, entry.rowID, desc.get(), 0, &id);
       GetRcdFldValue(db, entry.rowID, desc.get(), 1, &name);
       if (!id.isNull) out[id.v.u16] = name.isNull || !name.v.text ? "<null>" : name.v.text;
-      FreeValueText(&id);
-      FreeValueText(&name);
+      NoxFreeValueText(&id);
+      NoxFreeValueText(&name);
     }
     NoxFreeResultSet(rs);
   }

@@ -113,7 +113,7 @@ TEST_F(ZpoFileDatabaseTest, InfoCountAndDeletion) {
   ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
                            0x0400, expected, sizeof expected, nullptr),
             0u);
-  EXPECT_STREQ(LastErrorText(), expected);
+  EXPECT_STREQ(zpoLastErrorText(), expected);
   EXPECT_EQ(ctx.zpoDeleteDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0), ZPO_ERR_NONE);  // not there: still 0
 }
 

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/NoxClasses.h"
+#include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
+#include "engine/NoxTableDesc.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
@@ -102,17 +104,22 @@ class CatalogFile {
   // Every row of the table in record-id list order; columns receives the field names.
   std::vector<StoredRow> Rows(const char* table, std::vector<std::string>* columns) {
     std::vector<StoredRow> rows;
-    NOX_RESULTSET* rs = nullptr;
-    EXPECT_EQ(NoxSelect(&db_, table, nullptr, nullptr, &rs), NOX_OK) << table << ": " << db_.errorText;
-    if (!rs) return rows;
-    NOX_TBLDESC* desc = rs->desc.get();
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxLoadTableDesc(&db_, table, &desc), NOX_OK) << table << ": " << db_.errorText;
+    if (!desc) return rows;
     columns->clear();
     for (int f = 0; f < desc->FieldCount(); ++f) columns->emplace_back(desc->fields[f].Name());
-    for (const NOX_RCDENTRY& record : rs->records) {
+    std::vector<NOX_RCDENTRY> list;
+    if (desc->RecordCount() > 0) {
+      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->IndexRowID(), desc->RecordCount(), &list), ZPO_ERR_NONE) << table;
+    }
+    for (const NOX_RCDENTRY& record : list) {
       StoredRow row;
+      NoxRcdImage image;
+      (void)image.Load(&db_, record.rowID);  // a record not read whole is read field by field
       for (int f = 0; f < desc->FieldCount(); ++f) {
         NOX_VALUE v{};
-        GetRcdFldValue(&db_, record.rowID, desc, f, &v);
+        image.GetFldValue(desc, f, &v);
         std::string text;
         double number = -1;
         if (!v.isNull) {
@@ -123,13 +130,13 @@ class CatalogFile {
             default: ADD_FAILURE() << table << " field " << f << " of type " << v.type;
           }
         }
-        FreeValueText(&v);
+        NoxFreeValueText(&v);
         row.texts.push_back(text);
         row.numbers.push_back(number);
       }
       rows.push_back(std::move(row));
     }
-    NoxFreeResultSet(rs);
+    EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
     return rows;
   }
 
