@@ -9,6 +9,7 @@
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"

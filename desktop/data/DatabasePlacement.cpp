@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "desktop/data/ProgramFiles.h"
+#include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"

@@ -17,6 +17,7 @@
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxStatements.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
