@@ -2,9 +2,11 @@
 #include "platform/win/WinFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,12 +124,56 @@ int OpenRetryingInterrupts(const std::string& native, int flags) {
   return fd;
 }
 
+// Whether no living process holds a flock lock on the file of `fd` (every lock there was taken by
+// a process that has ended, or the lock met a moment ago is gone already). A process
+// that ends, killed or not, can keep its locks for some milliseconds after its parent has reaped
+// it (the system closes a dying process's files after the fact), so that the program started
+// next would take a file nobody holds for a file in use. Files are opened close-on-exec, so no
+// other program can hold a lock an ended process took.
+bool NoLivingProcessLocks(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  char key[64];
+  std::snprintf(key, sizeof key, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  bool anyLiving = false;
+  char line[256];
+  while (std::fgets(line, sizeof line, locks)) {
+    if (!std::strstr(line, " FLOCK ") || !std::strstr(line, key)) continue;
+    // "N: FLOCK  ADVISORY  WRITE <pid> <maj>:<min>:<inode> 0 EOF"
+    unsigned long pid = 0;
+    char* end = std::strstr(line, key);
+    while (end > line && end[-1] == ' ') --end;
+    char* start = end;
+    while (start > line && std::isdigit(static_cast<unsigned char>(start[-1]))) --start;
+    if (start == end) {
+      anyLiving = true;
+      continue;
+    }
+    pid = std::strtoul(start, nullptr, 10);
+    if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) anyLiving = true;
+  }
+  std::fclose(locks);
+  return !anyLiving;
+}
+
 int LockRetryingInterrupts(int fd, int operation) {
-  int rc;
-  do {
-    rc = flock(fd, operation | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
+  // Waiting for an ended process's locks to go: at most about two seconds, a millisecond a try.
+  constexpr int kEndedHolderTries = 2000;
+  for (int tries = 0;; ++tries) {
+    int rc;
+    do {
+      rc = flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0 || errno != EWOULDBLOCK) return rc;
+    if (tries >= kEndedHolderTries || !NoLivingProcessLocks(fd)) {
+      errno = EWOULDBLOCK;
+      return rc;
+    }
+    ::usleep(1000);
+  }
 }
 
 // Opens the path as the disposition asks, never truncating (a held file must survive a

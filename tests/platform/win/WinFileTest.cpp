@@ -3,6 +3,7 @@
 #include "platform/win/WinFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "platform/win/Registry.h"
 #include "platform/win/WinShell.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ScopedPrefix.h"
 
 namespace {
@@ -100,6 +102,41 @@ TEST_F(WinFileTest, ExclusiveOpenShutsOutAnotherProcessUntilClosed) {
   EXPECT_EQ(OpenInChild(kPath, FILE_SHARE_READ), ERROR_SHARING_VIOLATION);
   ASSERT_TRUE(CloseHandle(held));
   EXPECT_EQ(OpenInChild(kPath, 0), ERROR_SUCCESS);
+}
+
+// Run by the test below as a program of its own: holds the file mapped, as the engine holds a
+// database, and ends without closing it, as a host cut at a step ends.
+TEST(WinFileChild, HoldsTheFileMappedAndEnds) {
+  const char* path = std::getenv("TV_HOLD_FILE");
+  if (!path) GTEST_SKIP() << "run by AnEndedHoldersLockNeverShutsOutTheNextOpen";
+  HANDLE h = Open(path, 0, OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(SetFilePointer(h, 1 << 20, nullptr, FILE_BEGIN), 1u << 20);
+  ASSERT_TRUE(SetEndOfFile(h));
+  HANDLE mapping = CreateFileMappingA(h, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  std::memset(view, 'x', 1 << 20);
+  // A program has threads besides its first, and all of them end with it.
+  for (int i = 0; i < 5; ++i) std::thread([] { for (;;) pause(); }).detach();
+  std::_Exit(137);
+}
+
+// A program that ended while it held a mapped file: the next program's exclusive open finds the
+// file free, although the system lets an ended program's lock outlive it for a moment.
+TEST_F(WinFileTest, AnEndedHoldersLockNeverShutsOutTheNextOpen) {
+  const std::string native = prefix_.file("drive_c/held.dat");
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const tv::test::ProgramRun run =
+        tv::test::RunProgram("/proc/self/exe", {"--gtest_filter=WinFileChild.*"}, {{"TV_HOLD_FILE", kPath},
+                             {"TRIMVANTAGE_PREFIX", prefix_.path()}}, prefix_.path());
+    ASSERT_EQ(run.exitCode, 137) << run.out << run.err;
+    HANDLE next = Open(kPath, 0, OPEN_EXISTING);
+    ASSERT_NE(next, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(next);
+  }
 }
 
 TEST_F(WinFileTest, HeldFileSurvivesCreateAlwaysAndDelete) {
