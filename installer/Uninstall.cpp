@@ -70,6 +70,11 @@ std::string Key(const PathParts& parts) {
   return key;
 }
 
+// The parts of a Key.
+std::optional<PathParts> SplitKey(const std::string& key) {
+  return key.empty() ? std::nullopt : Split(key.substr(0, 1) + ":" + key.substr(1));
+}
+
 // The first entry below the open Uninstall key whose command `matches`: its name.
 std::optional<std::string> FindUninstallEntry(HKEY uninstall, const std::function<bool(const std::string&)>& matches) {
   for (DWORD index = 0;; ++index) {
@@ -183,10 +188,17 @@ class Scope {
     char folder[MAX_PATH];
     const UINT length = GetSystemDirectoryA(folder, sizeof folder);
     if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length), &sharedRoots_);
-    if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync, &sharedRoots_);
+    // The HotSync Manager's folder and the Startup folders are never an installation's to make.
+    if (const std::optional<std::string> hotSync = HotSyncFolder()) {
+      AddRoot(*hotSync, &sharedRoots_);
+      AddRoot(*hotSync, &fixedRoots_);
+    }
     AddRoot(ProgramsMenuFolder(), &sharedRoots_);
     for (int kind : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
-      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder, &sharedRoots_);
+      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) {
+        AddRoot(folder, &sharedRoots_);
+        AddRoot(folder, &fixedRoots_);
+      }
     }
     const std::optional<std::string> entry = EntryOfLog(logPath);
     for (const std::string& file : EntryList(entry, kEntrySharedFiles)) {
@@ -220,14 +232,26 @@ class Scope {
     return below(ownRoots_) || (below(sharedRoots_) && productFiles_.count(Key(*parts)) != 0);
   }
 
-  // A folder the log may remove when empty: a root, a folder in one, or an outer level of one
-  // (the levels a folder chain created on the way to it), but never a drive's root.
+  // A folder the log may remove when empty: the target folder, a folder in it, or an outer level
+  // of it or of a shared folder (the levels a folder chain created on the way to it); in a shared
+  // folder only one that holds a file the uninstall entry lists; a shared folder itself only when
+  // a run could have made it (not the HotSync Manager's or a Startup folder); never a drive's root.
   bool HoldsFolder(const std::string& path) const {
     const std::optional<PathParts> parts = Split(path);
     if (!parts || parts->names.empty() || win::PassesThroughLink(path, false)) return false;
-    auto holds = [&](const PathParts& root) { return Below(*parts, root, true) || Below(root, *parts, false); };
-    return std::any_of(ownRoots_.begin(), ownRoots_.end(), holds) ||
-           std::any_of(sharedRoots_.begin(), sharedRoots_.end(), holds);
+    auto outer = [&](const PathParts& root) { return Below(root, *parts, false); };
+    auto same = [&](const PathParts& root) { return Below(*parts, root, true) && Below(root, *parts, true); };
+    auto inShared = [&](const PathParts& root) {
+      return Below(*parts, root, false) && std::any_of(productFiles_.begin(), productFiles_.end(), [&](const std::string& file) {
+               const std::optional<PathParts> listed = SplitKey(file);
+               return listed && Below(*listed, *parts, false);
+             });
+    };
+    if (std::any_of(fixedRoots_.begin(), fixedRoots_.end(), same)) return false;
+    return std::any_of(ownRoots_.begin(), ownRoots_.end(),
+                       [&](const PathParts& root) { return Below(*parts, root, true) || outer(root); }) ||
+           std::any_of(sharedRoots_.begin(), sharedRoots_.end(),
+                       [&](const PathParts& root) { return same(root) || outer(root) || inShared(root); });
   }
 
   // A conduit registration the log may remove: one of the creators the product registered.
@@ -252,6 +276,7 @@ class Scope {
   std::string commandLine_;
   std::vector<PathParts> ownRoots_;
   std::vector<PathParts> sharedRoots_;
+  std::vector<PathParts> fixedRoots_;
   std::set<std::string> productFiles_;
   std::set<std::string> productCreators_;
   std::set<std::string> installed_;

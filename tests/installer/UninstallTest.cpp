@@ -142,6 +142,10 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
   // Names are told by case on this drive: this is another folder than the target.
   Write("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt", "theirs");
   SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, "C:\\Other\\Other.dll", 3);
+  // Empty folders of the HotSync Manager's installation and of the shared folders.
+  for (const char* empty : {"C:\\Palm\\Add-on", "C:\\Windows\\System\\Empty", "C:\\Windows\\Start Menu\\Programs\\Other"}) {
+    fs::create_directories(Native(empty));
+  }
   fs::copy_file(Native(kTarget + "\\Provider.dll"), Native("C:\\Windows\\System\\Foreign.dll"));
   const std::string other = std::string(kUninstallKey) + "\\Other Product";
   SetText(HKEY_LOCAL_MACHINE, other.c_str(), "UninstallString", "C:\\Windows\\other.exe -uC:\\Other\\install.log -lx");
@@ -153,6 +157,11 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
       "ModifyShared: C:\\Other\\Other.dll|1",
       "CreateFolder: C:\\Documents\\",
       "CreateFolder: C:\\",
+      "CreateFolder: C:\\Palm\\Add-on",
+      "CreateFolder: C:\\Palm",
+      "CreateFolder: " + kStartup,
+      "CreateFolder: C:\\Windows\\System\\Empty",
+      "CreateFolder: " + kPrograms + "\\Other",
       "Register: C:\\Windows\\System\\Foreign.dll",
       "Register: C:\\Other\\Other.dll",
       "Application: Other Product",
@@ -172,6 +181,10 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
   EXPECT_EQ(Read("C:\\Program Files\\Other\\x.txt"), "theirs");
   EXPECT_EQ(Read("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt"), "theirs");
   EXPECT_EQ(SharedCount("C:\\Other\\Other.dll"), 3u);
+  for (const std::string& folder : {std::string("C:\\Palm\\Add-on"), kStartup, std::string("C:\\Windows\\System\\Empty"),
+                                    kPrograms + "\\Other"}) {
+    EXPECT_TRUE(fs::is_directory(Native(folder))) << folder;
+  }
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, other.c_str()));
   EXPECT_EQ(Read(trace_), "register\nunregister\n");  // the foreign library never ran
   // This installation went all the same, and the user was told what was left alone.
