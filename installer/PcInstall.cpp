@@ -643,8 +643,9 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
   bool productKeyMade = false;
   const bool ok = [&] {
     for (std::size_t user = 0; user < choices.users.size(); ++user) {
-      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued)) {
-        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + Reason());
+      std::string why;
+      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued, &why)) {
+        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
       }
     }
     if (progress) progress(100);

@@ -343,6 +343,23 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
       {"the uninstaller's place is a link off the machine",
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
+      // FoodDB.pdb is queued and flagged first: both are taken back, and the reason is the queue's,
+      // not an older one of a system call.
+      {"a handheld file whose name leads out of the user's folder",
+       [this] {
+         std::string script = kScript;
+         script.replace(script.find("\"ExerDB.pdb\""), 12, "\"Sub/ExerDB.pdb\"");
+         Write("C:\\Setup\\00000001", script);
+         FreeProject(&project_);
+         ASSERT_EQ(ReadProject(&project_, "C:\\Setup\\00000001", true), kScriptOk);
+         SetLastError(ERROR_PATH_NOT_FOUND);
+       },
+       [this] {
+         Write("C:\\Setup\\00000001", kScript);
+         FreeProject(&project_);
+         ASSERT_EQ(ReadProject(&project_, "C:\\Setup\\00000001", true), kScriptOk);
+       },
+       "Queueing the handheld files for Ann: the file Sub/ExerDB.pdb has no folder of the user's to go to."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
