@@ -110,18 +110,34 @@ bool AskReplace(const std::string& target) {
   return MessageById(kTextReplaceNewer, MB_YESNO | MB_ICONQUESTION, {target}) == IDYES;
 }
 
+// Why a library's own registration failed, as the end of a sentence.
+std::string ServerFailure(const std::string& target) {
+  return "Registering " + target + ": the library could not be loaded, or its registration answered a failure.";
+}
+
+// The conduit's registration with the HotSync Manager, and for a server conduit the library's
+// own. False with the failure in `why`.
 bool RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
-                         bool log) {
+                         bool log, std::string* why) {
   ConduitEntry entry = file.conduit;
   const std::string keyName = entry.name.empty() ? FirstFreeConduitKey() : "Application" + entry.name;
-  if (entry.comType == 1 && RegisterServer(target) && log) LogLine(kLogRegister, target);
+  if (entry.comType == 1) {
+    if (!RegisterServer(target)) {
+      *why = ServerFailure(target);
+      return false;
+    }
+    if (log) LogLine(kLogRegister, target);
+  }
   entry.conduitFile = file.name;
   std::string client;
   if (ExpandPath(project, entry.comClient, &client, 256, nullptr, false)) entry.comClient = client;
   if (entry.comType == 3) entry.comClient = target;
   // A registration that cannot be written leaves no log line, and fails the installation.
   SetLastError(ERROR_SUCCESS);
-  return RegisterConduit(keyName, entry);
+  if (RegisterConduit(keyName, entry)) return true;
+  *why = "Registering the conduit " + file.name + " with the HotSync Manager: " +
+         (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason());
+  return false;
 }
 
 bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top);
@@ -606,12 +622,12 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
-      if (!RegisterConduitFile(project, file, targets[i], log)) {
-        return fail("Registering the conduit " + file.name + " with the HotSync Manager: " +
-                    (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason()));
-      }
-    } else if (file.kind == kFileComServer && file.registerServer && RegisterServer(targets[i]) && log) {
-      LogLine(kLogRegister, targets[i]);
+      std::string why;
+      if (!RegisterConduitFile(project, file, targets[i], log, &why)) return fail(why);
+    } else if (file.kind == kFileComServer && file.registerServer) {
+      // A library that is not registered leaves the product without its service: the run fails.
+      if (!RegisterServer(targets[i])) return fail(ServerFailure(targets[i]));
+      if (log) LogLine(kLogRegister, targets[i]);
     }
   }
   return true;

@@ -343,6 +343,10 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
       {"the uninstaller's place is a link off the machine",
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
+      {"the provider's registration answers a failure",
+       [] { setenv("TV_FAKE_SERVER_RESULT", "-2147467259", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
+       "Registering " + kTarget + "\\TrimvantageSync.dll: the library could not be loaded, or its registration "
+       "answered a failure."},
       // FoodDB.pdb is queued and flagged first: both are taken back, and the reason is the queue's,
       // not an older one of a system call.
       {"a handheld file whose name leads out of the user's folder",
