@@ -235,12 +235,12 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   ASSERT_EQ(Uninstall(uninstall), 0) << said;
   EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
   // What stays: the uninstaller and the language library beside Windows, the files queued for
-  // the handhelds (the next HotSync takes them), the temporary log, the program group's copy in
-  // the setup folder that the readme is opened from, and the Startup folders found at start.
+  // the handhelds (the next HotSync takes them), the temporary log and the Startup folders found
+  // at start. Nothing is written into the setup folder, which may be read-only.
   const auto stays = [](const std::string& path) {
     return path == "drive_c/Windows/tvnu.exe" || path == "drive_c/Windows/ResENU.DLL" ||
            path.rfind("drive_c/Palm/Ann/", 0) == 0 || path.rfind("drive_c/Palm/Bob/", 0) == 0 ||
-           path == "drive_c/install.log" || path.rfind("drive_c/Setup/", 0) == 0 ||
+           path == "drive_c/install.log" ||
            path == "trace" || path == "drive_c/Program Files/" ||
            path.rfind("drive_c/Program Files/Zentrivex Technology/", 0) == 0 ||  // with the user's data
            (path.back() == '/' && (path.rfind("drive_c/Windows/Start Menu/", 0) == 0 ||

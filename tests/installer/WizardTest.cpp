@@ -175,6 +175,29 @@ TEST(WizardPages, LaunchCommandSplit) {
   }
 }
 
+class ReadmeTest : public tv::test::InstallerFixture {};
+
+// The readme is opened from a copy under its own name in the Windows temporary folder: the setup
+// folder, which may be read-only, is never written.
+TEST_F(ReadmeTest, TheReadmeIsCopiedOutsideTheSetupFolder) {
+  InstallProject project;
+  project.groups[kGroupApplication].files.push_back({"Readme.txt", 0, 16, kFilePlain, kCopyIfNewer, 0, 0, "", {}, 0});
+  project.readme = {kGroupApplication, 0};
+  WizardState state;
+  state.project = &project;
+  state.choices.setupFolder = "C:\\Setup\\";
+  Write("C:\\Setup\\00000016", "Read me");
+  const auto setup = tv::test::FolderSnapshot(Native("C:\\Setup"));
+  std::string why;
+  EXPECT_EQ(PlaceReadme(state, &why), std::optional<std::string>("C:\\Windows\\Temp\\Readme.txt")) << why;
+  EXPECT_EQ(Read("C:\\Windows\\Temp\\Readme.txt"), "Read me");
+  EXPECT_EQ(tv::test::FolderSnapshot(Native("C:\\Setup")), setup);
+  // A package that is not there is named with its reason.
+  std::filesystem::remove(Native("C:\\Setup\\00000016"));
+  EXPECT_EQ(PlaceReadme(state, &why), std::nullopt);
+  EXPECT_EQ(why.rfind("Copying C:\\Setup\\00000016 to C:\\Windows\\Temp\\Readme.txt: ", 0), 0u) << why;
+}
+
 class AnswersTest : public tv::test::InstallerFixture {
  protected:
   std::optional<WizardAnswers> ReadText(const std::string& text) {
