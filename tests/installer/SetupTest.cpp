@@ -183,7 +183,7 @@ class SetupStartUpTest : public SetupTest, public testing::WithParamInterface<St
          },
          "Palm Desktop was not found on this computer."},
         {"AnAnswersFileThatIsNotThere", [] { fs::remove(Native("C:\\answers.ini")); },
-         "The answers file C:\\answers.ini cannot be read."},
+         "The answers file C:\\answers.ini cannot be read: it is not there"},
         {"ALicenceTheAnswersDoNotAccept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); },
          "the licence is not accepted"},
     };
@@ -471,6 +471,25 @@ TEST_F(SetupTest, AnUpgradeKeepsTheUsersCatalogue) {
   EXPECT_EQ(Read(kTarget + "\\FoodDB.wde"), "catalogue with my foods");
   EXPECT_NE(said.find("Your own foods and exercises are kept"), std::string::npos) << said;
   EXPECT_NE(said.find(kTarget + "\\FoodDB.wde"), std::string::npos) << said;
+}
+
+// An answers file named without its folder is the one in the working folder, and a value longer
+// than a value can be is refused with its name rather than cut.
+TEST_F(SetupTest, AnAnswersFileIsReadWholeFromTheWorkingFolder) {
+  Write("C:\\Windows\\answers.ini", "[Answers]\r\n");  // what a profile's bare name would find instead
+  const fs::path before = fs::current_path();
+  fs::current_path(Native("C:\\"));
+  const int code = Run(kSetup, "-aanswers.ini");
+  fs::current_path(before);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_TRUE(Exists(kTarget + "\\install.log"));
+
+  Write("C:\\long.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=" + std::string(40000, 'A') + "\r\n");
+  EXPECT_EQ(Run(kSetup, "-aC:\\long.ini"), 1);
+  EXPECT_NE(said.find("The answers file C:\\long.ini cannot be read: the value of Users is longer than 32766 "
+                      "characters."),
+            std::string::npos)
+      << said;
 }
 
 // Without a display nobody answers the question about a running HotSync: it is asked once, and

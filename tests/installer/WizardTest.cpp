@@ -231,6 +231,18 @@ TEST_F(AnswersTest, ReadsEachChoice) {
 }
 
 // The answers take the place of each page; an answer a page cannot take ends the run with a reason.
+// A value is read whole, past the 1,023 characters a profile value often stops at.
+TEST_F(AnswersTest, LongValuesAreReadWhole) {
+  std::string users;
+  for (int i = 0; i < 300; ++i) users += (users.empty() ? "" : ",") + std::string("User") + std::to_string(i);
+  ASSERT_GT(users.size(), 1023u);
+  const std::optional<WizardAnswers> answers = ReadText("[Answers]\r\nUsers=" + users + "\r\n");
+  ASSERT_TRUE(answers);
+  ASSERT_TRUE(answers->users);
+  ASSERT_EQ(answers->users->size(), 300u);
+  EXPECT_EQ(answers->users->back(), "User299");
+}
+
 TEST_F(AnswersTest, PagesFollowTheAnswersOrEndTheRun) {
   InstallProject project;
   project.multiComponent = 1;
