@@ -283,10 +283,11 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   if (!*entryMade) RegCloseKey(opened);
   // Windows always has the Uninstall key; a fresh machine here may not, so it is made with the entry.
   HKEY entry = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) !=
-      ERROR_SUCCESS) {
+  if (const LONG made = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                        &entry, nullptr);
+      made != ERROR_SUCCESS) {
     *entryMade = false;
-    return Fail(run, "Writing the uninstall entry " + key + ": " + Reason());
+    return Fail(run, "Writing the uninstall entry " + key + ": " + win::ErrorSentence(made));
   }
   const std::string command =
       UninstallCommand(uninstaller, {JoinPath(run->masterTarget, kLogName), run->choices.languageLibrary});
@@ -311,10 +312,11 @@ bool CreateProductKey(const InstallProject& project, Run* run, bool* made) {
     RegCloseKey(key);
     return true;
   }
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
+  if (const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr);
+      created != ERROR_SUCCESS) {
     *made = false;
-    return Fail(run, "Making the program's registry key " + path + ": " + Reason() +
+    return Fail(run, "Making the program's registry key " + path + ": " + win::ErrorSentence(created) +
                          " The program does not start without it.");
   }
   RegCloseKey(key);

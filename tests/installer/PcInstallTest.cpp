@@ -343,6 +343,23 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
       {"the uninstaller's place is a link off the machine",
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
+      // The registry answers its errors instead of setting the last error: the reason is its own.
+      {"the machine's registry hive cannot be written",
+       [this] {
+         // The uninstaller of an earlier installation, which the run leaves as it found it.
+         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+       },
+       [this] {
+         fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         fs::remove(Native("C:\\Windows\\tvnu.exe"));
+       },
+       "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
+      {"the user's registry hive cannot be written",
+       [this] { fs::create_directories(prefix_.path() + "/registry/HKEY_CURRENT_USER.reg.tmp"); },
+       [this] { fs::remove(prefix_.path() + "/registry/HKEY_CURRENT_USER.reg.tmp"); },
+       "Queueing the handheld files for Ann: the user's install flag could not be written. Permission to use that "
+       "file or folder was refused."},
       {"the provider's registration answers a failure",
        [] { setenv("TV_FAKE_SERVER_RESULT", "-2147467259", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
        "Registering " + kTarget + "\\TrimvantageSync.dll: the library could not be loaded, or its registration "
