@@ -654,9 +654,6 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
          fs::create_symlink(host + "/victim", Native(kMenu + "\\Trimvantage.lnk"));
        },
        "Making the shortcut " + kMenu + "\\Trimvantage.lnk: it leads through a symbolic link to another place."},
-      {"the licence copied into the setup folder is a hard link",
-       [&] { fs::create_hard_link(host + "/victim", Native("C:\\Setup\\License.txt")); },
-       "Copying C:\\Setup\\00000011 to C:\\Setup\\License.txt: it is a file with other names (hard links)"},
       {"drive D: is a link",
        [&] {
          fs::create_directory_symlink(host, prefix_.file("drive_d"));
@@ -674,7 +671,6 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
     EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
     fs::remove(Native(kTarget + "\\install.log"));
     fs::remove(Native(kMenu + "\\Trimvantage.lnk"));
-    fs::remove(Native("C:\\Setup\\License.txt"));
     fs::remove(prefix_.file("drive_d"));
     Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");
   }

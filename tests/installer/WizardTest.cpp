@@ -192,6 +192,13 @@ TEST_F(ReadmeTest, TheReadmeIsCopiedOutsideTheSetupFolder) {
   EXPECT_EQ(PlaceReadme(state, &why), std::optional<std::string>("C:\\Windows\\Temp\\Readme.txt")) << why;
   EXPECT_EQ(Read("C:\\Windows\\Temp\\Readme.txt"), "Read me");
   EXPECT_EQ(tv::test::FolderSnapshot(Native("C:\\Setup")), setup);
+  // A copy in place with other names (a hard link) is not written through.
+  const tv::test::TempDir outside;
+  std::ofstream(outside.file("victim")) << "outside";
+  std::filesystem::remove(Native("C:\\Windows\\Temp\\Readme.txt"));
+  std::filesystem::create_hard_link(outside.file("victim"), Native("C:\\Windows\\Temp\\Readme.txt"));
+  EXPECT_EQ(PlaceReadme(state, &why), std::nullopt);
+  EXPECT_EQ(Read("C:\\Windows\\Temp\\Readme.txt"), "outside");
   // A package that is not there is named with its reason.
   std::filesystem::remove(Native("C:\\Setup\\00000016"));
   EXPECT_EQ(PlaceReadme(state, &why), std::nullopt);
