@@ -492,6 +492,31 @@ TEST_F(SetupTest, AnAnswersFileIsReadWholeFromTheWorkingFolder) {
       << said;
 }
 
+// A log cut short or without its first line is refused by the uninstall, which removes nothing;
+// Setup run again makes a log without its first line whole, and the uninstall then takes the
+// installation back.
+TEST_F(SetupTest, AnInstallLogCutShortIsMadeWholeBySetupBeforeItIsUninstalled) {
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  const std::string log = kTarget + "\\install.log";
+  const std::string command = "\"C:\\Windows\\tvnu.exe\" \"-u" + log + "\" \"-lC:\\Windows\\ResENU.DLL\"";
+  const std::string whole = *Read(log);
+  for (const bool halfCut : {true, false}) {
+    SCOPED_TRACE(halfCut);
+    Write(log, halfCut ? whole.substr(0, whole.size() / 2) : whole.substr(whole.find("\r\n") + 2));
+    EXPECT_EQ(Uninstall(command), 1) << said;
+    EXPECT_NE(said.find("is not whole"), std::string::npos) << said;
+    EXPECT_TRUE(Exists(kTarget + "\\Trimvantage.exe"));
+    EXPECT_TRUE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+  }
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  EXPECT_EQ(Uninstall(command), 0) << said;
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+}
+
 // Without a display nobody answers the question about a running HotSync: it is asked once, and
 // the run ends with 1, its reason, and nothing of the installation left behind.
 TEST_F(SetupTest, WithoutADisplayARunningHotSyncEndsTheRun) {
