@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -110,9 +111,12 @@ bool AskReplace(const std::string& target) {
   return MessageById(kTextReplaceNewer, MB_YESNO | MB_ICONQUESTION, {target}) == IDYES;
 }
 
-// Why a library's own registration failed, as the end of a sentence.
-std::string ServerFailure(const std::string& target) {
-  return "Registering " + target + ": the library could not be loaded, or its registration answered a failure.";
+// Why a library's own registration failed, as a sentence.
+std::string ServerFailure(const std::string& target, HRESULT answered) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(answered));
+  if (answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) return "Registering " + target + ": it cannot be loaded.";
+  return "Registering " + target + ": its registration answered the failure " + code + ".";
 }
 
 // The conduit's registration with the HotSync Manager, and for a server conduit the library's
@@ -122,8 +126,9 @@ bool RegisterConduitFile(const InstallProject& project, const GroupFileEntry& fi
   ConduitEntry entry = file.conduit;
   const std::string keyName = entry.name.empty() ? FirstFreeConduitKey() : "Application" + entry.name;
   if (entry.comType == 1) {
-    if (!RegisterServer(target)) {
-      *why = ServerFailure(target);
+    HRESULT answered = 0;
+    if (!RegisterServer(target, &answered)) {
+      *why = ServerFailure(target, answered);
       return false;
     }
     if (log) LogLine(kLogRegister, target);
@@ -627,9 +632,15 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
       std::string why;
       if (!RegisterConduitFile(project, file, targets[i], log, &why)) return fail(why);
     } else if (file.kind == kFileComServer && file.registerServer) {
-      // A library that is not registered leaves the product without its service: the run fails.
-      if (!RegisterServer(targets[i])) return fail(ServerFailure(targets[i]));
-      if (log) LogLine(kLogRegister, targets[i]);
+      // A server whose host is not installed answers that a key it needs is not there: the
+      // library stays installed unregistered, as nothing would use it. Any other failure leaves
+      // the product without its service, and fails the run.
+      HRESULT answered = 0;
+      if (RegisterServer(targets[i], &answered)) {
+        if (log) LogLine(kLogRegister, targets[i]);
+      } else if (answered != kServerKeyNotFound) {
+        return fail(ServerFailure(targets[i], answered));
+      }
     }
   }
   return true;

@@ -362,8 +362,7 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
        "file or folder was refused."},
       {"the provider's registration answers a failure",
        [] { setenv("TV_FAKE_SERVER_RESULT", "-2147467259", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
-       "Registering " + kTarget + "\\TrimvantageSync.dll: the library could not be loaded, or its registration "
-       "answered a failure."},
+       "Registering " + kTarget + "\\TrimvantageSync.dll: its registration answered the failure 0x80004005."},
       // FoodDB.pdb is queued and flagged first: both are taken back, and the reason is the queue's,
       // not an older one of a system call.
       {"a handheld file whose name leads out of the user's folder",
@@ -404,6 +403,18 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
     EXPECT_EQ(now, expected) << "nothing of the installation stays: no file, flag, registration or entry";
     c.undo();
   }
+}
+
+// A server whose host is not installed answers that a key it needs is not there: the library is
+// installed unregistered, and the log names no registration to undo.
+TEST_F(PcInstallTest, AServerWithoutItsHostIsInstalledUnregistered) {
+  setenv("TV_FAKE_SERVER_RESULT", "-2147024894", 1);  // 0x80070002
+  const InstallResult result = RunPcInstallation(project_, Choices());
+  unsetenv("TV_FAKE_SERVER_RESULT");
+  EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+  EXPECT_TRUE(Exists(kTarget + "\\TrimvantageSync.dll"));
+  const std::vector<std::string> log = LogLines(kLog);
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Register: " + kTarget + "\\TrimvantageSync.dll"), log.end());
 }
 
 TEST_F(PcInstallTest, TheTargetFolderComesFromTheChoiceThenAPreviousInstallationThenTheTemplate) {
