@@ -12,13 +12,18 @@ namespace {
 
 constexpr char kSection[] = "Answers";
 constexpr char kMissing[] = "\x01";
+// The longest value read; one that fills the buffer may have been cut, and is refused.
+constexpr DWORD kValueSize = 32768;
 
-std::optional<std::string> ReadKey(const std::string& path, const char* key) {
-  char buffer[1024];
-  GetPrivateProfileStringA(kSection, key, kMissing, buffer, sizeof buffer, path.c_str());
-  const std::string value(buffer);
-  if (value == kMissing) return std::nullopt;
-  return value;
+// A key's value; none when it is missing. `*tooLong` is set when the value is longer than a value
+// can be: a cut value would install with other answers than the file gives.
+std::optional<std::string> ReadKey(const std::string& path, const char* key, bool* tooLong) {
+  std::string buffer(kValueSize, '\0');
+  const DWORD length = GetPrivateProfileStringA(kSection, key, kMissing, buffer.data(), kValueSize, path.c_str());
+  if (length >= kValueSize - 1) *tooLong = true;
+  buffer.resize(length);
+  if (buffer == kMissing) return std::nullopt;
+  return buffer;
 }
 
 std::string Trim(const std::string& text) {
@@ -46,17 +51,33 @@ bool IsTrue(const std::optional<std::string>& value) { return value && Trim(*val
 
 }  // namespace
 
-std::optional<WizardAnswers> ReadAnswers(const std::string& path) {
-  if (!PathExists(path) || IsFolder(path)) return std::nullopt;
+std::optional<WizardAnswers> ReadAnswers(const std::string& path, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  if (!PathExists(path) || IsFolder(path)) {
+    *why = "it is not there, or it is a folder.";
+    return std::nullopt;
+  }
+  for (const char* key : {"AcceptLicence", "TargetFolder", "Launch", "Users", "Components"}) {
+    bool tooLong = false;
+    (void)ReadKey(path, key, &tooLong);
+    if (tooLong) {
+      *why = std::string("the value of ") + key + " is longer than " + std::to_string(kValueSize - 2) + " characters.";
+      return std::nullopt;
+    }
+  }
+  bool tooLong = false;
+  auto read = [&](const char* key) { return ReadKey(path, key, &tooLong); };
+  *why = "a list holds an empty entry, or a component number is not a positive number.";
   WizardAnswers answers;
-  answers.acceptLicence = IsTrue(ReadKey(path, "AcceptLicence"));
-  answers.targetFolder = Trim(ReadKey(path, "TargetFolder").value_or(""));
-  if (const std::optional<std::string> launch = ReadKey(path, "Launch")) answers.launch = Trim(*launch) != "0";
-  if (const std::optional<std::string> users = ReadKey(path, "Users")) {
+  answers.acceptLicence = IsTrue(read("AcceptLicence"));
+  answers.targetFolder = Trim(read("TargetFolder").value_or(""));
+  if (const std::optional<std::string> launch = read("Launch")) answers.launch = Trim(*launch) != "0";
+  if (const std::optional<std::string> users = read("Users")) {
     answers.users = SplitList(*users);
     if (!answers.users) return std::nullopt;
   }
-  if (const std::optional<std::string> components = ReadKey(path, "Components")) {
+  if (const std::optional<std::string> components = read("Components")) {
     const std::optional<std::vector<std::string>> numbers = SplitList(*components);
     if (!numbers) return std::nullopt;
     answers.components.emplace();
@@ -69,6 +90,7 @@ std::optional<WizardAnswers> ReadAnswers(const std::string& path) {
       answers.components->push_back(value);
     }
   }
+  why->clear();
   return answers;
 }
 

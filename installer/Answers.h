@@ -28,9 +28,10 @@ struct WizardAnswers {
   bool launch = true;
 };
 
-// Reads the answers file; none when it cannot be read or a list holds an empty entry or a
-// component number that is not a positive number.
-std::optional<WizardAnswers> ReadAnswers(const std::string& path);
+// Reads the answers file; none, with the reason in `why`, when it cannot be read, a value is
+// longer than 32,766 characters, or a list holds an empty entry or a component number that is not
+// a positive number.
+std::optional<WizardAnswers> ReadAnswers(const std::string& path, std::string* why = nullptr);
 
 class AnswersDriver : public PageDriver {
  public:

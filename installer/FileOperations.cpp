@@ -129,15 +129,17 @@ Likeness Compare(const std::string& source, const std::string& target) {
   return likeness;
 }
 
-// What a server's entry point answers when the keys it would remove are not there.
-constexpr HRESULT kKeysNotFound = static_cast<HRESULT>(0x80070002u);
-
-bool CallServerEntry(const std::string& path, const char* entry, bool goneIsDone) {
+bool CallServerEntry(const std::string& path, const char* entry, bool goneIsDone, HRESULT* answered) {
+  HRESULT ignored = 0;
+  if (!answered) answered = &ignored;
   HMODULE library = LoadLibraryA(path.c_str());
-  if (!library) return false;
+  if (!library) {
+    *answered = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
   const auto call = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(library, entry));
-  const HRESULT result = call ? call() : kKeysNotFound;
-  const bool ran = call && (result >= 0 || (goneIsDone && result == kKeysNotFound));
+  *answered = call ? call() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  const bool ran = call && (*answered >= 0 || (goneIsDone && *answered == kServerKeyNotFound));
   FreeLibrary(library);
   return ran;
 }
@@ -367,6 +369,8 @@ bool CreateShortcut(const std::string& target, const std::string& linkName, cons
   return true;
 }
 
-bool RegisterServer(const std::string& path) { return CallServerEntry(path, "DllRegisterServer", false); }
+bool RegisterServer(const std::string& path, HRESULT* answered) {
+  return CallServerEntry(path, "DllRegisterServer", false, answered);
+}
 
-bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer", true); }
+bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer", true, nullptr); }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/com/Com.h"
 #include "platform/win/WinTypes.h"
 
 // Answers whether the newer file at `target` may be replaced by an older one (copy mode 3).
@@ -82,5 +83,9 @@ bool CreateShortcut(const std::string& target, const std::string& linkName, cons
 // when it answers that its keys are not there (0x80070002): an uninstall run again after one that
 // was cut short finds the library unregistered already. A library that does not load (one cut
 // short among them) or lacks the entry point is false.
-bool RegisterServer(const std::string& path);
+// `answered`, when given, is what the entry point answered, or HRESULT_FROM_WIN32 of
+// ERROR_MOD_NOT_FOUND (ERROR_PROC_NOT_FOUND) for a library that did not load (lacks the entry).
+bool RegisterServer(const std::string& path, HRESULT* answered = nullptr);
+// What a server answers when a key it needs, or would remove, is not there.
+inline constexpr HRESULT kServerKeyNotFound = static_cast<HRESULT>(0x80070002u);
 bool UnregisterServer(const std::string& path);

@@ -107,7 +107,12 @@ int QueueFile(const std::vector<HotSyncUser>& users, std::size_t userIndex, cons
   if (const int status = UserFolder(users, userIndex, source, &userFolder); status != kHandheldOk) return status;
   const std::string target = DestinationName(source, name);
   const std::optional<std::string> folder = Destination(userFolder, cardType);
-  if (!folder || !IsPlainName(target) || !CreateFolderChain(*folder, false)) return kHandheldCopyFailed;
+  if (!folder || !IsPlainName(target)) {
+    // No call of the system's failed: the reason is the name's or the card type's.
+    SetLastError(ERROR_SUCCESS);
+    return kHandheldCopyFailed;
+  }
+  if (!CreateFolderChain(*folder, false)) return kHandheldCopyFailed;
   const std::string queued = JoinPath(*folder, target);
   const bool wasQueued = PathExists(queued);
   if (!CopyFileByTime(source, queued, kCopyAlways, nullptr, false, false)) return kHandheldCopyFailed;
@@ -145,10 +150,28 @@ bool PalmInstallTest(const InstallProject& project, const std::string& setupFold
 }
 
 bool PalmInstall(const InstallProject& project, const std::string& setupFolder, const std::vector<HotSyncUser>& users,
-                 std::size_t userIndex, QueuedRecord* record) {
+                 std::size_t userIndex, QueuedRecord* record, std::string* why) {
   return ForEachHandheldFile(project, setupFolder, [&](const std::string& source, const PalmFileEntry& file) {
-    return QueueFile(users, userIndex, source, file.name, file.cardType, record);
+    const int status = QueueFile(users, userIndex, source, file.name, file.cardType, record);
+    if (status != kHandheldOk && why) *why = HandheldFailure(status, source, DestinationName(source, file.name));
+    return status;
   });
+}
+
+std::string HandheldFailure(int status, const std::string& source, const std::string& name) {
+  const DWORD error = GetLastError();
+  const std::string reason = error == ERROR_SUCCESS ? std::string() : " " + win::ErrorSentence(error);
+  switch (status) {
+    case kHandheldNoPalmDesktop: return "the Palm Desktop registry key cannot be opened." + reason;
+    case kHandheldNoDataFolder: return "the Palm Desktop data folder is not in its registry key.";
+    case kHandheldNoHotSyncKey: return "the HotSync Manager's registry key is missing." + reason;
+    case kHandheldNoUser: return "the user is not in the HotSync user list.";
+    case kHandheldFlagFailed: return "the user's install flag could not be written." + reason;
+    case kHandheldCopyFailed:
+      if (error != ERROR_SUCCESS) return "copying " + source + " as " + name + ":" + reason;
+      return "the file " + name + " has no folder of the user's to go to.";
+    default: return "queueing " + name + " ended with status " + std::to_string(status) + "." + reason;
+  }
 }
 
 bool TakeBackQueued(QueuedRecord* record) {

@@ -64,6 +64,10 @@ bool TakeBackQueued(QueuedRecord* record);
 // for one user; sources are package files in `setupFolder`. False at the first status other than 0.
 [[nodiscard]] bool PalmInstallTest(const InstallProject& project, const std::string& setupFolder,
                                    const std::vector<HotSyncUser>& users, std::size_t userIndex);
+// With `why`, a failure of PalmInstall is told there as the end of a sentence.
 [[nodiscard]] bool PalmInstall(const InstallProject& project, const std::string& setupFolder,
                                const std::vector<HotSyncUser>& users, std::size_t userIndex,
-                               QueuedRecord* record = nullptr);
+                               QueuedRecord* record = nullptr, std::string* why = nullptr);
+// Why queueing `source` as `name` ended with `status`, with the system's reason when the last
+// error is set.
+std::string HandheldFailure(int status, const std::string& source, const std::string& name);

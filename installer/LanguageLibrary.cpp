@@ -42,6 +42,16 @@ constexpr OwnText kOwnTexts[] = {
     {kTextFoldersStayed,
      "These folders of the installation could not be removed (the install log that names them, when it could be "
      "written again, is last):%s"},
+    {kTextLogNotOwn,
+     "The file %s is no installation's install log: an installation keeps its log as install.log in its own "
+     "folder. Nothing was removed. Uninstall failed."},
+    {kTextLogNotWhole,
+     "The install log %s is not whole: %s Nothing was removed, so that nothing stays without the lines that "
+     "would remove it; run Setup again to make the installation and its log whole, then uninstall it. "
+     "Uninstall failed."},
+    {kTextLibraryRefused,
+     "The language library %s is not the one this installation put in place, and was not loaded. "
+     "Uninstall failed."},
 };
 
 }  // namespace

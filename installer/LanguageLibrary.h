@@ -32,6 +32,9 @@ inline constexpr unsigned kTextFolderRefused = 102;
 inline constexpr unsigned kTextNotUndone = 103;
 inline constexpr unsigned kTextLogOffMachine = 104;
 inline constexpr unsigned kTextFoldersStayed = 105;
+inline constexpr unsigned kTextLogNotOwn = 106;
+inline constexpr unsigned kTextLogNotWhole = 107;
+inline constexpr unsigned kTextLibraryRefused = 108;
 
 // Texts of the language library the installer uses.
 inline constexpr unsigned kTextCaption = 15;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -110,18 +111,38 @@ bool AskReplace(const std::string& target) {
   return MessageById(kTextReplaceNewer, MB_YESNO | MB_ICONQUESTION, {target}) == IDYES;
 }
 
+// Why a library's own registration failed, as a sentence.
+std::string ServerFailure(const std::string& target, HRESULT answered) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(answered));
+  if (answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) return "Registering " + target + ": it cannot be loaded.";
+  return "Registering " + target + ": its registration answered the failure " + code + ".";
+}
+
+// The conduit's registration with the HotSync Manager, and for a server conduit the library's
+// own. False with the failure in `why`.
 bool RegisterConduitFile(const InstallProject& project, const GroupFileEntry& file, const std::string& target,
-                         bool log) {
+                         bool log, std::string* why) {
   ConduitEntry entry = file.conduit;
   const std::string keyName = entry.name.empty() ? FirstFreeConduitKey() : "Application" + entry.name;
-  if (entry.comType == 1 && RegisterServer(target) && log) LogLine(kLogRegister, target);
+  if (entry.comType == 1) {
+    HRESULT answered = 0;
+    if (!RegisterServer(target, &answered)) {
+      *why = ServerFailure(target, answered);
+      return false;
+    }
+    if (log) LogLine(kLogRegister, target);
+  }
   entry.conduitFile = file.name;
   std::string client;
   if (ExpandPath(project, entry.comClient, &client, 256, nullptr, false)) entry.comClient = client;
   if (entry.comType == 3) entry.comClient = target;
   // A registration that cannot be written leaves no log line, and fails the installation.
   SetLastError(ERROR_SUCCESS);
-  return RegisterConduit(keyName, entry);
+  if (RegisterConduit(keyName, entry)) return true;
+  *why = "Registering the conduit " + file.name + " with the HotSync Manager: " +
+         (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason());
+  return false;
 }
 
 bool PcInstallProject(const InstallProject& project, Run* run, bool useMaster, bool top);
@@ -267,10 +288,11 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   if (!*entryMade) RegCloseKey(opened);
   // Windows always has the Uninstall key; a fresh machine here may not, so it is made with the entry.
   HKEY entry = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) !=
-      ERROR_SUCCESS) {
+  if (const LONG made = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                        &entry, nullptr);
+      made != ERROR_SUCCESS) {
     *entryMade = false;
-    return Fail(run, "Writing the uninstall entry " + key + ": " + Reason());
+    return Fail(run, "Writing the uninstall entry " + key + ": " + win::ErrorSentence(made));
   }
   const std::string command =
       UninstallCommand(uninstaller, {JoinPath(run->masterTarget, kLogName), run->choices.languageLibrary});
@@ -295,10 +317,11 @@ bool CreateProductKey(const InstallProject& project, Run* run, bool* made) {
     RegCloseKey(key);
     return true;
   }
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
+  if (const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr);
+      created != ERROR_SUCCESS) {
     *made = false;
-    return Fail(run, "Making the program's registry key " + path + ": " + Reason() +
+    return Fail(run, "Making the program's registry key " + path + ": " + win::ErrorSentence(created) +
                          " The program does not start without it.");
   }
   RegCloseKey(key);
@@ -606,12 +629,18 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
-      if (!RegisterConduitFile(project, file, targets[i], log)) {
-        return fail("Registering the conduit " + file.name + " with the HotSync Manager: " +
-                    (GetLastError() == ERROR_SUCCESS ? "its registry key could not be written." : Reason()));
+      std::string why;
+      if (!RegisterConduitFile(project, file, targets[i], log, &why)) return fail(why);
+    } else if (file.kind == kFileComServer && file.registerServer) {
+      // A server whose host is not installed answers that a key it needs is not there: the
+      // library stays installed unregistered, as nothing would use it. Any other failure leaves
+      // the product without its service, and fails the run.
+      HRESULT answered = 0;
+      if (RegisterServer(targets[i], &answered)) {
+        if (log) LogLine(kLogRegister, targets[i]);
+      } else if (answered != kServerKeyNotFound) {
+        return fail(ServerFailure(targets[i], answered));
       }
-    } else if (file.kind == kFileComServer && file.registerServer && RegisterServer(targets[i]) && log) {
-      LogLine(kLogRegister, targets[i]);
     }
   }
   return true;
@@ -643,8 +672,9 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
   bool productKeyMade = false;
   const bool ok = [&] {
     for (std::size_t user = 0; user < choices.users.size(); ++user) {
-      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued)) {
-        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + Reason());
+      std::string why;
+      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued, &why)) {
+        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
       }
     }
     if (progress) progress(100);

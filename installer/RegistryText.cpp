@@ -33,15 +33,25 @@ std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, co
   return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+namespace {
+
+// The registry answers its error instead of setting the last error; the caller tells the reason.
+bool Written(LONG result) {
+  if (result != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool WriteRegistryText(HKEY key, const char* name, const std::string& text) {
-  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  return Written(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                static_cast<DWORD>(text.size() + 1)));
 }
 
 bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value) {
   BYTE bytes[4];
   base::bytes::PutU32LE(bytes, value);
-  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
+  return Written(RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes));
 }
 
 std::string ProgramsMenuFolder() {

@@ -23,8 +23,8 @@ std::string ProgramsMenuFolder();
 std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size);
 std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name);
 
-// Writes a text value with its terminating zero counted in its length; false when the key cannot
-// be created or the value written.
+// Writes a text value with its terminating zero counted in its length; false, with the
+// registry's error as the last error, when the value cannot be written.
 [[nodiscard]] bool WriteRegistryText(HKEY key, const char* name, const std::string& text);
 // Writes a four-byte REG_DWORD, least significant byte first.
 [[nodiscard]] bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value);

@@ -1,5 +1,6 @@
 #include "installer/Setup.h"
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -61,6 +62,17 @@ std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, c
   return placed;
 }
 
+// A relative path taken from the working folder, as the user who typed it means it: a bare file
+// name would otherwise be looked for in the Windows folder, as profile files are.
+std::string FromWorkingFolder(const std::string& path) {
+  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  if (path.empty() || drive || path[0] == '\\' || path[0] == '/') return path;
+  char folder[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return path;
+  return JoinPath(std::string(folder, length), path);
+}
+
 struct Session {
   InstallProject project;
   ~Session() {
@@ -105,10 +117,11 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
 
   std::optional<WizardAnswers> answers;
   if (commandLine.rfind(kAnswersFlag, 0) == 0) {
-    const std::string path = commandLine.substr(sizeof kAnswersFlag - 1);
-    answers = ReadAnswers(path);
+    const std::string path = FromWorkingFolder(commandLine.substr(sizeof kAnswersFlag - 1));
+    std::string why;
+    answers = ReadAnswers(path, &why);
     if (!answers) {
-      MessageBoxA(nullptr, ("The answers file " + path + " cannot be read.").c_str(), "", MB_OK | MB_ICONSTOP);
+      MessageBoxA(nullptr, ("The answers file " + path + " cannot be read: " + why).c_str(), "", MB_OK | MB_ICONSTOP);
       return 1;
     }
   }

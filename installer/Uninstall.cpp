@@ -70,6 +70,11 @@ std::string Key(const PathParts& parts) {
   return key;
 }
 
+// The parts of a Key.
+std::optional<PathParts> SplitKey(const std::string& key) {
+  return key.empty() ? std::nullopt : Split(key.substr(0, 1) + ":" + key.substr(1));
+}
+
 // The first entry below the open Uninstall key whose command `matches`: its name.
 std::optional<std::string> FindUninstallEntry(HKEY uninstall, const std::function<bool(const std::string&)>& matches) {
   for (DWORD index = 0;; ++index) {
@@ -112,30 +117,105 @@ std::vector<std::string> EntryList(const std::optional<std::string>& entry, cons
   return list;
 }
 
+// The Windows folder as parts; none when it is not known.
+std::optional<PathParts> WindowsParts() {
+  char folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+  return length > 0 && length < sizeof folder ? Split(std::string(folder, length)) : std::nullopt;
+}
+
+// Why the language library at `library` is not the one the installation put in place: Setup places
+// it in the Windows folder and names it in the uninstall entry's command (`entry`, when one undoes
+// the log). Loading a library runs its code, so any other is refused before it is loaded.
+std::optional<std::string> LibraryProblem(const std::string& library, const std::optional<std::string>& entry) {
+  const std::optional<PathParts> parts = Split(library);
+  const std::optional<PathParts> windows = WindowsParts();
+  if (!parts || !windows || parts->names.size() != windows->names.size() + 1 || !Below(*parts, *windows, false) ||
+      win::PassesThroughLink(library, true)) {
+    return "not in the Windows folder";
+  }
+  if (!entry) return std::nullopt;
+  const std::string key = std::string(kUninstallKey) + "\\" + *entry;
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
+  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+  if (!request || !EqualNoCase(request->languageLibraryPath, library)) return "not the uninstall entry's";
+  return std::nullopt;
+}
+
+// Why the log's text is not the whole log of an installation, as a sentence; none when it is. A
+// log cut short lacks the lines of what was installed last, and undoing only the rest would
+// report a complete uninstall over what stays: the entry (`entry`, when one undoes the log) lists
+// what the installation put in shared folders and the conduits it registered, and the log must
+// name each of them.
+std::optional<std::string> NotWhole(const std::string& text, const std::vector<std::string>& lines,
+                                    const std::optional<std::string>& entry) {
+  if (lines.empty()) return "it holds no lines.";
+  if (text.back() != '\n') return "its last line is cut short.";
+  std::set<std::string> named;
+  std::set<std::string> creators;
+  bool application = false;
+  for (const std::string& line : lines) {
+    std::string value;
+    if (TaggedValue(line, kLogApplication, &value)) application = true;
+    if (TaggedValue(line, kLogInstallConduit, &value)) creators.insert(value);
+    for (const char* tag : {kLogCopyFile, kLogModifyShared, kLogCreateShortcut, kLogRegister}) {
+      if (!TaggedValue(line, tag, &value)) continue;
+      if (tag == kLogModifyShared) value = value.substr(0, value.find('|'));
+      if (const std::optional<PathParts> parts = Split(value)) named.insert(Key(*parts));
+    }
+  }
+  if (!application) return std::string("it lacks its \"") + kLogApplication + "\" line.";
+  for (const std::string& file : EntryList(entry, kEntrySharedFiles)) {
+    const std::optional<PathParts> parts = Split(file);
+    if (parts && named.count(Key(*parts)) == 0) {
+      return "it does not name " + file + ", which the uninstall entry lists as installed.";
+    }
+  }
+  for (const std::string& creator : EntryList(entry, kEntryCreators)) {
+    if (creators.count(creator) == 0) {
+      return "it does not name the conduit " + creator + ", which the uninstall entry lists as registered.";
+    }
+  }
+  return std::nullopt;
+}
+
 // What this installation may touch.
 class Scope {
  public:
   Scope(const std::string& logPath, const std::string& commandLine) : logPath_(logPath), commandLine_(commandLine) {
+    if (const std::optional<std::string> own = OwnFolder(logPath)) AddRoot(*own, &ownRoots_);
     char folder[MAX_PATH];
-    // A log in the Windows folder would give the log the run of it.
-    const UINT windowsLength = GetWindowsDirectoryA(folder, sizeof folder);
-    const std::optional<PathParts> windows =
-        windowsLength > 0 && windowsLength < sizeof folder ? Split(std::string(folder, windowsLength)) : std::nullopt;
-    const std::size_t slash = logPath.find_last_of("\\/");
-    const std::optional<PathParts> own = slash != std::string::npos ? Split(logPath.substr(0, slash)) : std::nullopt;
-    if (own && !(windows && Below(*own, *windows, true))) AddRoot(logPath.substr(0, slash), &ownRoots_);
     const UINT length = GetSystemDirectoryA(folder, sizeof folder);
     if (length > 0 && length < sizeof folder) AddRoot(std::string(folder, length), &sharedRoots_);
-    if (const std::optional<std::string> hotSync = HotSyncFolder()) AddRoot(*hotSync, &sharedRoots_);
+    // The HotSync Manager's folder and the Startup folders are never an installation's to make.
+    if (const std::optional<std::string> hotSync = HotSyncFolder()) {
+      AddRoot(*hotSync, &sharedRoots_);
+      AddRoot(*hotSync, &fixedRoots_);
+    }
     AddRoot(ProgramsMenuFolder(), &sharedRoots_);
     for (int kind : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
-      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) AddRoot(folder, &sharedRoots_);
+      if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE)) {
+        AddRoot(folder, &sharedRoots_);
+        AddRoot(folder, &fixedRoots_);
+      }
     }
     const std::optional<std::string> entry = EntryOfLog(logPath);
     for (const std::string& file : EntryList(entry, kEntrySharedFiles)) {
       if (const std::optional<PathParts> parts = Split(file)) productFiles_.insert(Key(*parts));
     }
     for (const std::string& creator : EntryList(entry, kEntryCreators)) productCreators_.insert(creator);
+  }
+
+  // The folder of a log that can be an installation's own: not a drive's root, and not in the
+  // Windows folder (a log there would give the log the run of it).
+  static std::optional<std::string> OwnFolder(const std::string& logPath) {
+    const std::size_t slash = logPath.find_last_of("\\/");
+    if (slash == std::string::npos) return std::nullopt;
+    const std::optional<PathParts> own = Split(logPath.substr(0, slash));
+    const std::optional<PathParts> windows = WindowsParts();
+    if (!own || own->names.empty() || (windows && Below(*own, *windows, true))) return std::nullopt;
+    return logPath.substr(0, slash);
   }
 
   const std::string& logPath() const { return logPath_; }
@@ -152,14 +232,26 @@ class Scope {
     return below(ownRoots_) || (below(sharedRoots_) && productFiles_.count(Key(*parts)) != 0);
   }
 
-  // A folder the log may remove when empty: a root, a folder in one, or an outer level of one
-  // (the levels a folder chain created on the way to it), but never a drive's root.
+  // A folder the log may remove when empty: the target folder, a folder in it, or an outer level
+  // of it or of a shared folder (the levels a folder chain created on the way to it); in a shared
+  // folder only one that holds a file the uninstall entry lists; a shared folder itself only when
+  // a run could have made it (not the HotSync Manager's or a Startup folder); never a drive's root.
   bool HoldsFolder(const std::string& path) const {
     const std::optional<PathParts> parts = Split(path);
     if (!parts || parts->names.empty() || win::PassesThroughLink(path, false)) return false;
-    auto holds = [&](const PathParts& root) { return Below(*parts, root, true) || Below(root, *parts, false); };
-    return std::any_of(ownRoots_.begin(), ownRoots_.end(), holds) ||
-           std::any_of(sharedRoots_.begin(), sharedRoots_.end(), holds);
+    auto outer = [&](const PathParts& root) { return Below(root, *parts, false); };
+    auto same = [&](const PathParts& root) { return Below(*parts, root, true) && Below(root, *parts, true); };
+    auto inShared = [&](const PathParts& root) {
+      return Below(*parts, root, false) && std::any_of(productFiles_.begin(), productFiles_.end(), [&](const std::string& file) {
+               const std::optional<PathParts> listed = SplitKey(file);
+               return listed && Below(*listed, *parts, false);
+             });
+    };
+    if (std::any_of(fixedRoots_.begin(), fixedRoots_.end(), same)) return false;
+    return std::any_of(ownRoots_.begin(), ownRoots_.end(),
+                       [&](const PathParts& root) { return Below(*parts, root, true) || outer(root); }) ||
+           std::any_of(sharedRoots_.begin(), sharedRoots_.end(),
+                       [&](const PathParts& root) { return same(root) || outer(root) || inShared(root); });
   }
 
   // A conduit registration the log may remove: one of the creators the product registered.
@@ -184,6 +276,7 @@ class Scope {
   std::string commandLine_;
   std::vector<PathParts> ownRoots_;
   std::vector<PathParts> sharedRoots_;
+  std::vector<PathParts> fixedRoots_;
   std::set<std::string> productFiles_;
   std::set<std::string> productCreators_;
   std::set<std::string> installed_;
@@ -304,6 +397,7 @@ struct RunState {
   // Libraries unregistered so far. An installation made again over itself logs the registration
   // again, and a library answers a second unregistration with a failure: its keys are gone.
   std::set<std::string> unregistered;
+  std::string applicationLine;
 };
 
 Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
@@ -325,7 +419,10 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   }
   if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value, scope);
   if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
-  if (tagged(kLogApplication, &value)) return UndoApplication(value, scope, &state->displayName);
+  if (tagged(kLogApplication, &value)) {
+    state->applicationLine = line;
+    return UndoApplication(value, scope, &state->displayName);
+  }
   if (tagged(kLogRegister, &value)) {
     // Loading a library runs its code: only one this installation put in place.
     if (!scope.HoldsFile(value) || !scope.Installed(value) || win::PassesThroughLink(value, true)) {
@@ -408,6 +505,12 @@ UninstallReport Uninstall(const std::string& commandLine) {
   UninstallReport report;
   const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
   if (!request) return report;
+  const std::optional<std::string> entry = EntryOfLog(request->logPath);
+  if (LibraryProblem(request->languageLibraryPath, entry)) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextLibraryRefused), {request->languageLibraryPath}), MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kLibraryRefused;
+    return report;
+  }
   if (!LoadLanguageLibrary(request->languageLibraryPath)) {
     ShowUninstallBox("Couldn't find the language DLL. Uninstall failed.", MB_ICONSTOP);
     report.outcome = UninstallOutcome::kNoLanguageLibrary;
@@ -423,6 +526,12 @@ UninstallReport Uninstall(const std::string& commandLine) {
     FreeLanguageLibrary();
     return report;
   }
+  if (!EqualNoCase(FileNameOf(request->logPath), "install.log") || !Scope::OwnFolder(request->logPath)) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextLogNotOwn), {request->logPath}), MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kLogNotOwn;
+    FreeLanguageLibrary();
+    return report;
+  }
   const std::optional<std::string> log = ReadLogText(request->logPath);
   if (!log) {
     ShowUninstallBox(LanguageText(kTextLogUnreadable).value_or(""), MB_ICONSTOP);
@@ -431,8 +540,9 @@ UninstallReport Uninstall(const std::string& commandLine) {
     return report;
   }
   const std::vector<std::string> lines = LogTextLines(*log);
-  if (lines.empty()) {
-    report.outcome = UninstallOutcome::kLogEmpty;
+  if (const std::optional<std::string> why = NotWhole(*log, lines, entry)) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextLogNotWhole), {request->logPath, *why}), MB_ICONSTOP);
+    report.outcome = UninstallOutcome::kLogNotWhole;
     FreeLanguageLibrary();
     return report;
   }
@@ -476,9 +586,8 @@ UninstallReport Uninstall(const std::string& commandLine) {
                          FormatText(*ProgramText(kTextNotUndone), {list}),
                      MB_ICONSTOP);
   } else {
-    // With the log gone, the folders that held it (and only it) can go too. Only a file named as
-    // the installation names its log is deleted: the command line may name any file.
-    if (EqualNoCase(FileNameOf(request->logPath), "install.log")) {
+    // With the log gone, the folders that held it (and only it) can go too.
+    {
       if (!DeleteLog(request->logPath)) {
         report.notUndone.push_back(request->logPath + ": " + win::ErrorSentence(GetLastError()));
       } else {
@@ -496,7 +605,8 @@ UninstallReport Uninstall(const std::string& commandLine) {
           // it again.
           const std::string logFolder = request->logPath.substr(0, request->logPath.find_last_of("\\/"));
           if (CreateFolderChain(logFolder, false)) {
-            std::string rest;
+            // Its Application line keeps it a whole log.
+            std::string rest = state.applicationLine.empty() ? "" : state.applicationLine + "\r\n";
             for (auto folder = state.foldersLeft.rbegin(); folder != state.foldersLeft.rend(); ++folder) {
               if (IsFolder(*folder)) rest += kLogCreateFolder + *folder + "\r\n";
             }
@@ -524,7 +634,6 @@ std::optional<int> RunUninstall(const std::string& commandLine) {
   switch (Uninstall(commandLine).outcome) {
     case UninstallOutcome::kNotARequest:
       return std::nullopt;
-    case UninstallOutcome::kLogEmpty:
     case UninstallOutcome::kComplete:
       return 0;
     default:

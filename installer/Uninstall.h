@@ -12,7 +12,7 @@
 // must name a creator that entry lists; a library is unregistered only when the log also
 // installed or counted it; and no path is followed through a symbolic link. Any other line is
 // left alone and listed to the user at the end; the run goes on. The log itself must lie on a
-// drive of this computer, and is deleted at the end only when it is named install.log. A file's
+// drive of this computer. A file's
 // line takes with the file the copy beside it (win::BesidePath) that a run killed part way left.
 //
 // A file, shortcut, folder, shared count or conduit registration that cannot be removed, or a
@@ -21,10 +21,18 @@
 // So it ends when the log itself cannot be deleted (it is named), or a folder that held it cannot
 // be removed after it (the folders are named, and the log is written again with their lines).
 //
+// Before anything is undone, the run is refused (nothing is removed, the log and the entry stay)
+// when the language library is not the one the installation put in place (the one in the Windows
+// folder that the entry's command names; it is never loaded), when the log is not an
+// installation's (not install.log, or in a drive's root or the Windows folder), or when the log is
+// not whole: empty, its last line cut short, without an "Application: " line, or not naming a
+// file or conduit that the entry lists. Undoing part of a log would leave what its lost lines name
+// with nothing to remove it; Setup run again makes the log whole.
+//
 // Messages: "Couldn't find the language DLL. Uninstall failed." when the language library cannot
 // be loaded; text 23 when the log cannot be opened; text 24 when a line is unknown or its undo
 // fails (the log is kept, the lines after it are undone); text 25 captioned with the product's
-// name when all is done (the log is then deleted). An empty log ends the run without a word.
+// name when all is done (the log is then deleted); the installer's own texts for a refused run.
 #pragma once
 
 #include <cstddef>
@@ -58,10 +66,12 @@ inline constexpr std::size_t kUninstallCommandSize = 2048;
 
 enum class UninstallOutcome {
   kNotARequest,
+  kLibraryRefused,  // not the language library the installation put in place: never loaded
   kNoLanguageLibrary,
   kLogUnreadable,
   kLogOffMachine,  // the log is not on a drive of this computer
-  kLogEmpty,
+  kLogNotOwn,      // not named install.log, or in a folder no installation has (a drive's root, Windows)
+  kLogNotWhole,    // cut short, without its Application line, or not naming what the entry lists
   kStepFailed,
   kIncomplete,     // every line went, but some steps could not be done
   kComplete,
@@ -79,6 +89,6 @@ struct UninstallReport {
 UninstallReport Uninstall(const std::string& commandLine);
 
 // None when the command line is no uninstall request (the setup program then installs);
-// otherwise the uninstall has run and this is the program's exit code: 0 when it was complete (or
-// the log was empty), 1 when it could not start (no language library, no log) or a step failed.
+// otherwise the uninstall has run and this is the program's exit code: 0 when it was complete, 1
+// when it was refused or could not start (no language library, no log) or a step failed.
 std::optional<int> RunUninstall(const std::string& commandLine);

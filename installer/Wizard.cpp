@@ -9,6 +9,7 @@
 #include "installer/Paths.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
+#include "platform/win/WinProcess.h"
 
 namespace {
 
@@ -49,18 +50,38 @@ bool SetupWizard(WizardState* state) {
     }
     state->choices.users = std::move(users);
   }
-  // The readme is opened from the setup folder, where this copy puts the program group. Nothing is
-  // registered from there: a wizard that is cancelled leaves no registration behind, and no
-  // registered program of the setup folder runs.
-  GroupRun copy;
-  copy.registrations = false;
-  if (!InstallGroup(project, state->choices, state->choices.setupFolder, false, "", kGroupApplication, false, &copy)) {
-    MessageBoxA(nullptr, copy.failure.c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
-    return false;
-  }
   state->pages = BuildPageTable(project, state->choices.users, HasLicence(project, state->choices.setupFolder));
   state->current = 0;
   return true;
+}
+
+std::optional<std::string> PlaceReadme(const WizardState& state, std::string* why) {
+  const InstallProject& project = *state.project;
+  const GroupFileEntry* file = FileOfReference(project, project.readme);
+  if (!file) {
+    *why = "The install script names no readme file.";
+    return std::nullopt;
+  }
+  // The setup folder is left as it is (it may be read-only, or a disc): the readme's package is
+  // copied under its own name, which tells the opener its kind, into the Windows temporary folder.
+  char windows[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  if (length == 0 || length >= sizeof windows) {
+    *why = "The Windows folder is not known.";
+    return std::nullopt;
+  }
+  const std::string folder = JoinPath(std::string(windows, length), "Temp");
+  const std::string source = JoinPath(state.choices.setupFolder, PackageFileName(file->package));
+  const std::string copy = JoinPath(folder, FileNameOf(file->name));
+  if (!CreateFolderChain(folder, false)) {
+    *why = "Making the folder " + folder + ": " + FolderChainProblem(folder) + ".";
+    return std::nullopt;
+  }
+  if (!CopyFileByTime(source, copy, kCopyAlways, nullptr, false, false)) {
+    *why = "Copying " + source + " to " + copy + ": " + win::ErrorSentence(GetLastError());
+    return std::nullopt;
+  }
+  return copy;
 }
 
 void InsertPage(WizardState* state, int page, std::size_t afterIndex) {

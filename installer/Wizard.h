@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,12 @@ class PageDriver {
 
 // Prepares the wizard before any window opens: reads the HotSync users when the project has
 // handheld or conduit files (text 3 when Palm Desktop is missing, text 4 for any other failure),
-// copies the program group into the setup folder without logging so that the readme can be
-// opened from there (a copy that fails shows its step and reason), and builds the page chain.
-// False when the installer must end.
+// and builds the page chain. It writes nothing. False when the installer must end.
 [[nodiscard]] bool SetupWizard(WizardState* state);
+
+// The readme of the project, copied under its own name into the Windows temporary folder for the
+// welcome page to open; none, with the step and its reason in `why`, when it cannot be.
+[[nodiscard]] std::optional<std::string> PlaceReadme(const WizardState& state, std::string* why);
 
 // The page chain for the project and the users as they stand.
 std::vector<int> BuildPageTable(const InstallProject& project, const std::vector<HotSyncUser>& users,

@@ -335,11 +335,11 @@ void Command(HWND dialog, Page& page, int id, UINT code) {
       break;
   }
   if (page.id == kPageWelcome && id == kIdReadme) {
-    const GroupFileEntry* file = FileOfReference(project, project.readme);
-    const std::string* folder = file ? FolderOfFile(project, project.readme.group, *file) : nullptr;
-    if (file && folder) {
-      const std::string path = JoinPath(JoinPath(state.choices.setupFolder, *folder), file->name);
-      ShellExecuteA(dialog, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    std::string why;
+    if (const std::optional<std::string> readme = PlaceReadme(state, &why)) {
+      ShellExecuteA(dialog, "open", readme->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    } else {
+      MessageBoxA(dialog, why.c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
     }
   } else if (page.id == kPageLicence && id == kIdAccept) {
     state.accepted = true;

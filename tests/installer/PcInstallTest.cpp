@@ -343,6 +343,43 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
       {"the uninstaller's place is a link off the machine",
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
+      // The registry answers its errors instead of setting the last error: the reason is its own.
+      {"the machine's registry hive cannot be written",
+       [this] {
+         // The uninstaller of an earlier installation, which the run leaves as it found it.
+         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+       },
+       [this] {
+         fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         fs::remove(Native("C:\\Windows\\tvnu.exe"));
+       },
+       "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
+      {"the user's registry hive cannot be written",
+       [this] { fs::create_directories(prefix_.path() + "/registry/HKEY_CURRENT_USER.reg.tmp"); },
+       [this] { fs::remove(prefix_.path() + "/registry/HKEY_CURRENT_USER.reg.tmp"); },
+       "Queueing the handheld files for Ann: the user's install flag could not be written. Permission to use that "
+       "file or folder was refused."},
+      {"the provider's registration answers a failure",
+       [] { setenv("TV_FAKE_SERVER_RESULT", "-2147467259", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
+       "Registering " + kTarget + "\\TrimvantageSync.dll: its registration answered the failure 0x80004005."},
+      // FoodDB.pdb is queued and flagged first: both are taken back, and the reason is the queue's,
+      // not an older one of a system call.
+      {"a handheld file whose name leads out of the user's folder",
+       [this] {
+         std::string script = kScript;
+         script.replace(script.find("\"ExerDB.pdb\""), 12, "\"Sub/ExerDB.pdb\"");
+         Write("C:\\Setup\\00000001", script);
+         FreeProject(&project_);
+         ASSERT_EQ(ReadProject(&project_, "C:\\Setup\\00000001", true), kScriptOk);
+         SetLastError(ERROR_PATH_NOT_FOUND);
+       },
+       [this] {
+         Write("C:\\Setup\\00000001", kScript);
+         FreeProject(&project_);
+         ASSERT_EQ(ReadProject(&project_, "C:\\Setup\\00000001", true), kScriptOk);
+       },
+       "Queueing the handheld files for Ann: the file Sub/ExerDB.pdb has no folder of the user's to go to."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,6 +403,18 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
     EXPECT_EQ(now, expected) << "nothing of the installation stays: no file, flag, registration or entry";
     c.undo();
   }
+}
+
+// A server whose host is not installed answers that a key it needs is not there: the library is
+// installed unregistered, and the log names no registration to undo.
+TEST_F(PcInstallTest, AServerWithoutItsHostIsInstalledUnregistered) {
+  setenv("TV_FAKE_SERVER_RESULT", "-2147024894", 1);  // 0x80070002
+  const InstallResult result = RunPcInstallation(project_, Choices());
+  unsetenv("TV_FAKE_SERVER_RESULT");
+  EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+  EXPECT_TRUE(Exists(kTarget + "\\TrimvantageSync.dll"));
+  const std::vector<std::string> log = LogLines(kLog);
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Register: " + kTarget + "\\TrimvantageSync.dll"), log.end());
 }
 
 TEST_F(PcInstallTest, TheTargetFolderComesFromTheChoiceThenAPreviousInstallationThenTheTemplate) {

@@ -183,7 +183,7 @@ class SetupStartUpTest : public SetupTest, public testing::WithParamInterface<St
          },
          "Palm Desktop was not found on this computer."},
         {"AnAnswersFileThatIsNotThere", [] { fs::remove(Native("C:\\answers.ini")); },
-         "The answers file C:\\answers.ini cannot be read."},
+         "The answers file C:\\answers.ini cannot be read: it is not there"},
         {"ALicenceTheAnswersDoNotAccept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); },
          "the licence is not accepted"},
     };
@@ -235,12 +235,12 @@ TEST_F(SetupTest, AnAnswersRunInstallsAndItsUninstallTakesItBack) {
   ASSERT_EQ(Uninstall(uninstall), 0) << said;
   EXPECT_NE(said.find("The program has been removed from this computer."), std::string::npos) << said;
   // What stays: the uninstaller and the language library beside Windows, the files queued for
-  // the handhelds (the next HotSync takes them), the temporary log, the program group's copy in
-  // the setup folder that the readme is opened from, and the Startup folders found at start.
+  // the handhelds (the next HotSync takes them), the temporary log and the Startup folders found
+  // at start. Nothing is written into the setup folder, which may be read-only.
   const auto stays = [](const std::string& path) {
     return path == "drive_c/Windows/tvnu.exe" || path == "drive_c/Windows/ResENU.DLL" ||
            path.rfind("drive_c/Palm/Ann/", 0) == 0 || path.rfind("drive_c/Palm/Bob/", 0) == 0 ||
-           path == "drive_c/install.log" || path.rfind("drive_c/Setup/", 0) == 0 ||
+           path == "drive_c/install.log" ||
            path == "trace" || path == "drive_c/Program Files/" ||
            path.rfind("drive_c/Program Files/Zentrivex Technology/", 0) == 0 ||  // with the user's data
            (path.back() == '/' && (path.rfind("drive_c/Windows/Start Menu/", 0) == 0 ||
@@ -473,6 +473,50 @@ TEST_F(SetupTest, AnUpgradeKeepsTheUsersCatalogue) {
   EXPECT_NE(said.find(kTarget + "\\FoodDB.wde"), std::string::npos) << said;
 }
 
+// An answers file named without its folder is the one in the working folder, and a value longer
+// than a value can be is refused with its name rather than cut.
+TEST_F(SetupTest, AnAnswersFileIsReadWholeFromTheWorkingFolder) {
+  Write("C:\\Windows\\answers.ini", "[Answers]\r\n");  // what a profile's bare name would find instead
+  const fs::path before = fs::current_path();
+  fs::current_path(Native("C:\\"));
+  const int code = Run(kSetup, "-aanswers.ini");
+  fs::current_path(before);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_TRUE(Exists(kTarget + "\\install.log"));
+
+  Write("C:\\long.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=" + std::string(40000, 'A') + "\r\n");
+  EXPECT_EQ(Run(kSetup, "-aC:\\long.ini"), 1);
+  EXPECT_NE(said.find("The answers file C:\\long.ini cannot be read: the value of Users is longer than 32766 "
+                      "characters."),
+            std::string::npos)
+      << said;
+}
+
+// A log cut short or without its first line is refused by the uninstall, which removes nothing;
+// Setup run again makes a log without its first line whole, and the uninstall then takes the
+// installation back.
+TEST_F(SetupTest, AnInstallLogCutShortIsMadeWholeBySetupBeforeItIsUninstalled) {
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  const std::string log = kTarget + "\\install.log";
+  const std::string command = "\"C:\\Windows\\tvnu.exe\" \"-u" + log + "\" \"-lC:\\Windows\\ResENU.DLL\"";
+  const std::string whole = *Read(log);
+  for (const bool halfCut : {true, false}) {
+    SCOPED_TRACE(halfCut);
+    Write(log, halfCut ? whole.substr(0, whole.size() / 2) : whole.substr(whole.find("\r\n") + 2));
+    EXPECT_EQ(Uninstall(command), 1) << said;
+    EXPECT_NE(said.find("is not whole"), std::string::npos) << said;
+    EXPECT_TRUE(Exists(kTarget + "\\Trimvantage.exe"));
+    EXPECT_TRUE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+  }
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  EXPECT_EQ(Uninstall(command), 0) << said;
+  EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
+  EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+}
+
 // Without a display nobody answers the question about a running HotSync: it is asked once, and
 // the run ends with 1, its reason, and nothing of the installation left behind.
 TEST_F(SetupTest, WithoutADisplayARunningHotSyncEndsTheRun) {
@@ -635,9 +679,6 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
          fs::create_symlink(host + "/victim", Native(kMenu + "\\Trimvantage.lnk"));
        },
        "Making the shortcut " + kMenu + "\\Trimvantage.lnk: it leads through a symbolic link to another place."},
-      {"the licence copied into the setup folder is a hard link",
-       [&] { fs::create_hard_link(host + "/victim", Native("C:\\Setup\\License.txt")); },
-       "Copying C:\\Setup\\00000011 to C:\\Setup\\License.txt: it is a file with other names (hard links)"},
       {"drive D: is a link",
        [&] {
          fs::create_directory_symlink(host, prefix_.file("drive_d"));
@@ -655,7 +696,6 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
     EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
     fs::remove(Native(kTarget + "\\install.log"));
     fs::remove(Native(kMenu + "\\Trimvantage.lnk"));
-    fs::remove(Native("C:\\Setup\\License.txt"));
     fs::remove(prefix_.file("drive_d"));
     Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");
   }

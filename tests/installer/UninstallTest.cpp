@@ -105,6 +105,13 @@ class UninstallTest : public tv::test::InstallerFixture {
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), kEntryCreators, creators);
   }
 
+  // A log of the product's installation: its Application line, then `lines`; with the entry that
+  // undoes it, listing what the lines put in shared folders.
+  void WriteLog(const std::string& lines, const std::string& sharedFiles = "", const std::string& creators = "") {
+    Entry(sharedFiles, creators);
+    Write(kLog, "Application: " + kEntry + "\r\n" + lines);
+  }
+
   tv::test::TempDir traceFolder_;
   std::string trace_ = traceFolder_.file("trace");
 };
@@ -135,6 +142,10 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
   // Names are told by case on this drive: this is another folder than the target.
   Write("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt", "theirs");
   SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, "C:\\Other\\Other.dll", 3);
+  // Empty folders of the HotSync Manager's installation and of the shared folders.
+  for (const char* empty : {"C:\\Palm\\Add-on", "C:\\Windows\\System\\Empty", "C:\\Windows\\Start Menu\\Programs\\Other"}) {
+    fs::create_directories(Native(empty));
+  }
   fs::copy_file(Native(kTarget + "\\Provider.dll"), Native("C:\\Windows\\System\\Foreign.dll"));
   const std::string other = std::string(kUninstallKey) + "\\Other Product";
   SetText(HKEY_LOCAL_MACHINE, other.c_str(), "UninstallString", "C:\\Windows\\other.exe -uC:\\Other\\install.log -lx");
@@ -146,6 +157,11 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
       "ModifyShared: C:\\Other\\Other.dll|1",
       "CreateFolder: C:\\Documents\\",
       "CreateFolder: C:\\",
+      "CreateFolder: C:\\Palm\\Add-on",
+      "CreateFolder: C:\\Palm",
+      "CreateFolder: " + kStartup,
+      "CreateFolder: C:\\Windows\\System\\Empty",
+      "CreateFolder: " + kPrograms + "\\Other",
       "Register: C:\\Windows\\System\\Foreign.dll",
       "Register: C:\\Other\\Other.dll",
       "Application: Other Product",
@@ -165,6 +181,10 @@ TEST_F(UninstallTest, AnEditedLogReachesNothingOutsideThisInstallation) {
   EXPECT_EQ(Read("C:\\Program Files\\Other\\x.txt"), "theirs");
   EXPECT_EQ(Read("C:\\program files\\zentrivex technology\\trimvantage\\Keep.txt"), "theirs");
   EXPECT_EQ(SharedCount("C:\\Other\\Other.dll"), 3u);
+  for (const std::string& folder : {std::string("C:\\Palm\\Add-on"), kStartup, std::string("C:\\Windows\\System\\Empty"),
+                                    kPrograms + "\\Other"}) {
+    EXPECT_TRUE(fs::is_directory(Native(folder))) << folder;
+  }
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, other.c_str()));
   EXPECT_EQ(Read(trace_), "register\nunregister\n");  // the foreign library never ran
   // This installation went all the same, and the user was told what was left alone.
@@ -185,21 +205,36 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
     std::string message;  // empty: no message at all
     bool logStays;
   };
-  const std::string ok = "CreateFolder: " + kTarget + "\\Sub\r\n";
+  const std::string application = "Application: " + kEntry + "\r\n";
+  const std::string ok = application + "CreateFolder: " + kTarget + "\\Sub\r\n";
+  const std::string notWhole = "The install log " + kLog + " is not whole: ";
+  const std::string refused = " is not the one this installation put in place, and was not loaded.";
+  Write("C:\\Palm\\ResENU.DLL", *Read(kLanguage));
+  const std::string loads = traceFolder_.file("loads");
+  setenv("TV_FAKE_SERVER_LOADS", loads.c_str(), 1);
   const Case cases[] = {
       {"no -l part: an installation", "-u" + kLog, ok, UninstallOutcome::kNotARequest, "", true},
       {"too short", "-u", ok, UninstallOutcome::kNotARequest, "", true},
-      {"no language library", "-u" + kLog + " -lC:\\Windows\\None.DLL", ok, UninstallOutcome::kNoLanguageLibrary,
-       "Couldn't find the language DLL. Uninstall failed.", true},
-      {"a language library without its caption", "-u" + kLog + " -l" + TV_FAKE_SERVER, ok,
-       UninstallOutcome::kNoLanguageLibrary, "Couldn't find the language DLL. Uninstall failed.", true},
+      {"a library the installation did not put in place", "-u" + kLog + " -lC:\\Windows\\None.DLL", ok,
+       UninstallOutcome::kLibraryRefused, "C:\\Windows\\None.DLL" + refused, true},
+      {"a library outside the prefix", "-u" + kLog + " -l" + TV_FAKE_SERVER, ok, UninstallOutcome::kLibraryRefused,
+       TV_FAKE_SERVER + refused, true},
+      {"the language library in another folder", "-u" + kLog + " -lC:\\Palm\\ResENU.DLL", ok,
+       UninstallOutcome::kLibraryRefused, "C:\\Palm\\ResENU.DLL" + refused, true},
       {"no log", kCommand, std::nullopt, UninstallOutcome::kLogUnreadable,
        "The install log cannot be opened. Uninstall failed.", false},
-      {"an empty log", kCommand, "\r\n\r\n", UninstallOutcome::kLogEmpty, "", true},
+      {"an empty log", kCommand, "\r\n\r\n", UninstallOutcome::kLogNotWhole, notWhole + "it holds no lines.", true},
+      {"a log cut within its first line", kCommand, ok.substr(0, 20), UninstallOutcome::kLogNotWhole,
+       notWhole + "its last line is cut short.", true},
+      {"a log cut within a later line", kCommand, ok.substr(0, ok.size() - 3), UninstallOutcome::kLogNotWhole,
+       notWhole + "its last line is cut short.", true},
+      {"a log without its Application line", kCommand, ok.substr(application.size()), UninstallOutcome::kLogNotWhole,
+       notWhole + "it lacks its \"Application: \" line.", true},
       {"an unknown line", kCommand, ok + "DeleteFile: C:\\x\r\n" + ok, UninstallOutcome::kStepFailed,
        "A step of the uninstall failed. Uninstall stopped.", true},
-      {"a shared count line without its change", kCommand, "ModifyShared: " + kTarget + "\\a.dll\r\n",
-       UninstallOutcome::kStepFailed, "A step of the uninstall failed. Uninstall stopped.", true},
+      {"a shared count line without its change", kCommand,
+       application + "ModifyShared: " + kTarget + "\\a.dll\r\n", UninstallOutcome::kStepFailed,
+       "A step of the uninstall failed. Uninstall stopped.", true},
       {"trailing empty lines", kCommand, ok + "\r\n\r\n\n", UninstallOutcome::kComplete,
        "The program has been removed from this computer.", false},
   };
@@ -208,6 +243,7 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
     boxes.clear();
     fs::remove_all(Native("C:\\Program Files"));
     fs::create_directories(Native(kTarget + "\\Sub"));
+    Entry("", "");
     if (c.log) Write(kLog, *c.log);
     const UninstallReport report = Uninstall(c.command);
     EXPECT_EQ(report.outcome, c.outcome);
@@ -215,20 +251,102 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
       EXPECT_TRUE(boxes.empty());
     } else {
       ASSERT_FALSE(boxes.empty());
-      EXPECT_EQ(boxes[0].text, c.message);
+      EXPECT_NE(boxes[0].text.find(c.message), std::string::npos) << boxes[0].text;
     }
     EXPECT_EQ(Exists(kLog), c.logStays);
+    if (c.outcome != UninstallOutcome::kComplete && c.outcome != UninstallOutcome::kStepFailed) {
+      EXPECT_TRUE(Exists(kTarget + "\\Sub")) << "nothing was removed";
+      EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    }
   }
+  unsetenv("TV_FAKE_SERVER_LOADS");
+  EXPECT_FALSE(fs::exists(loads)) << "a refused library is never loaded";
+  // The library the installation put in place, gone: the run cannot speak its language.
+  Entry("", "");
+  Write(kLog, ok);
+  fs::rename(Native(kLanguage), Native(kLanguage + ".away"));
+  boxes.clear();
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kNoLanguageLibrary);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Couldn't find the language DLL. Uninstall failed.");
+  fs::rename(Native(kLanguage + ".away"), Native(kLanguage));
   EXPECT_EQ(RunUninstall("-u" + kLog), std::nullopt);
+  fs::remove(Native(kLog));
   EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1)) << "no log: the run could not start";
   // A failed line stops the run there: the lines after it are undone, those before it stay.
   fs::create_directories(Native(kTarget + "\\Before"));
   fs::create_directories(Native(kTarget + "\\After"));
-  Write(kLog, "CreateFolder: " + kTarget + "\\Before\r\nUnknown: x\r\nCreateFolder: " + kTarget + "\\After\r\n");
+  WriteLog("CreateFolder: " + kTarget + "\\Before\r\nUnknown: x\r\nCreateFolder: " + kTarget + "\\After\r\n");
   const UninstallReport report = Uninstall(kCommand);
   EXPECT_EQ(report.failedLine, "Unknown: x");
   EXPECT_TRUE(Exists(kTarget + "\\Before"));
   EXPECT_FALSE(Exists(kTarget + "\\After"));
+}
+
+// A log cut short, whether within a line or at a line's end, would take the entry and leave what
+// its lost lines name: the run is refused, and the whole log afterwards removes everything.
+TEST_F(UninstallTest, ALogThatIsNotWholeRemovesNothing) {
+  const auto before = Machine();
+  Install();
+  const std::string whole = *Read(kLog);
+  const std::vector<std::string> lines = LogLines(kLog);
+  // Up to the line that copies the conduit: the later lines and their registrations are lost.
+  std::string beforeConduit;
+  for (const std::string& line : lines) {
+    if (line == "CopyFile: C:\\Palm\\TvConduit.dll") break;
+    beforeConduit += line + "\r\n";
+  }
+  std::string withoutConduit = whole;
+  const std::string conduitLine = "InstallConduit: " + std::to_string(static_cast<std::int32_t>(kCreator)) + "\r\n";
+  withoutConduit.erase(withoutConduit.find(conduitLine), conduitLine.size());
+  const struct {
+    const char* what;
+    std::string log;
+    std::string why;
+  } cases[] = {
+      {"cut to half", whole.substr(0, whole.size() / 2), "its last line is cut short."},
+      {"cut to 20 bytes", whole.substr(0, 20), "its last line is cut short."},
+      {"cut at the end of a line", beforeConduit,
+       "it does not name C:\\Palm\\TvConduit.dll, which the uninstall entry lists as installed."},
+      {"without the conduit's line", withoutConduit, "it does not name the conduit " + std::to_string(static_cast<std::int32_t>(kCreator))},
+      {"without its first line", whole.substr(whole.find("\r\n") + 2), "it lacks its \"Application: \" line."},
+  };
+  const auto installed = Machine();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    Write(kLog, c.log);
+    EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("The install log " + kLog + " is not whole: " + c.why), std::string::npos)
+        << boxes[0].text;
+    Write(kLog, whole);
+    EXPECT_EQ(Machine(), installed) << "nothing was removed";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+  }
+  EXPECT_EQ(Read(trace_), "register\n") << "no library was unregistered";
+  boxes.clear();
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0));
+  EXPECT_EQ(Machine(), before);
+}
+
+// A file that no installation keeps as its log is not undone: its lines could name anything in
+// its folder.
+TEST_F(UninstallTest, AFileThatIsNoInstallationsLogIsRefused) {
+  Write("C:\\Documents\\letter.txt", "mine");
+  for (const std::string log : {"C:\\install.log", "C:\\Documents\\notes.txt", "C:\\Windows\\Temp\\install.log",
+                                "C:\\Windows\\install.log"}) {
+    SCOPED_TRACE(log);
+    boxes.clear();
+    Write(log, "Application: " + kEntry + "\r\nCopyFile: C:\\Documents\\letter.txt\r\nCreateFolder: C:\\Documents\r\n");
+    EXPECT_EQ(RunUninstall("-u" + log + " -l" + kLanguage), std::optional<int>(1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("The file " + log + " is no installation's install log"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_TRUE(Exists(log));
+    EXPECT_EQ(Read("C:\\Documents\\letter.txt"), "mine");
+  }
 }
 
 TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
@@ -236,23 +354,22 @@ TEST_F(UninstallTest, ASharedFileGoesWithTheLastInstallationThatCountedIt) {
   Write(shared, "library");
   SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, shared.c_str(), 2);
   const std::string lines = "CopyFile: " + shared + "\r\nModifyShared: " + shared + "|1\r\n";
-  Entry(shared, "");
-  Write(kLog, lines);
+  WriteLog(lines, shared);
   ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(SharedCount(shared), 1u);
   EXPECT_TRUE(Exists(shared));
-  Write(kLog, lines);
+  WriteLog(lines, shared);
   ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(SharedCount(shared), std::nullopt);
   EXPECT_FALSE(Exists(shared));
   // A count line for a file without a count makes none up.
-  Write(kLog, "ModifyShared: " + shared + "|1\r\n");
+  WriteLog("ModifyShared: " + shared + "|1\r\n", shared);
   ASSERT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(SharedCount(shared), std::nullopt);
 }
 
 TEST_F(UninstallTest, LinesForFilesNoLongerThereArePassedOver) {
-  Write(kLog, "CopyFile: " + kTarget + "\\Gone.dll\r\nRegister: " + kTarget + "\\Gone.dll\r\nCreateShortcut: " + kStartup +
+  WriteLog("CopyFile: " + kTarget + "\\Gone.dll\r\nRegister: " + kTarget + "\\Gone.dll\r\nCreateShortcut: " + kStartup +
                   "\\Gone.lnk\r\nCreateFolder: " + kTarget + "\\Gone\r\n");
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(Read(trace_), std::nullopt);  // no library was loaded
@@ -268,10 +385,10 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   };
   int probes = 0;
   SetHotSyncBusyProbe([&probes] { return ++probes <= 2; });
-  Entry("", "1|" + std::to_string(static_cast<std::int32_t>(kCreator)));
+  const std::string creators = "1|" + std::to_string(static_cast<std::int32_t>(kCreator));
 
   registerConduit();
-  Write(kLog, line);
+  WriteLog(line + "InstallConduit: 1\r\n", "", creators);
   answers = {IDOK, IDCANCEL};
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kStepFailed);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
@@ -285,7 +402,7 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPalmKey));
   // Another creator's registration is not this line's.
   registerConduit();
-  Write(kLog, "InstallConduit: 1\r\n");
+  WriteLog("InstallConduit: 1\r\n", "", "1");
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
 }
@@ -342,10 +459,11 @@ TEST_F(UninstallTest, AStepThatCannotBeDoneIsReportedAndTheLogKept) {
   Write(kTarget + "\\Held.txt", "held");
   ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   Write(kTarget + "\\Gone.txt", "gone");
-  Write(kLog, "CopyFile: " + kTarget + "\\Held.txt\r\nCopyFile: " + kTarget + "\\Gone.txt\r\n");
+  WriteLog("CopyFile: " + kTarget + "\\Held.txt\r\nCopyFile: " + kTarget + "\\Gone.txt\r\n");
   const UninstallReport report = Uninstall(kCommand);
   EXPECT_EQ(report.outcome, UninstallOutcome::kIncomplete);
-  EXPECT_EQ(report.notUndone, std::vector<std::string>{"CopyFile: " + kTarget + "\\Held.txt"});
+  // The entry stays with the file.
+  EXPECT_EQ(report.notUndone, (std::vector<std::string>{"CopyFile: " + kTarget + "\\Held.txt", "Application: " + kEntry}));
   EXPECT_FALSE(Exists(kTarget + "\\Gone.txt")) << "the run went on";
   EXPECT_TRUE(Exists(kLog));
   ASSERT_EQ(boxes.size(), 1u);

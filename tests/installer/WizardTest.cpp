@@ -175,6 +175,36 @@ TEST(WizardPages, LaunchCommandSplit) {
   }
 }
 
+class ReadmeTest : public tv::test::InstallerFixture {};
+
+// The readme is opened from a copy under its own name in the Windows temporary folder: the setup
+// folder, which may be read-only, is never written.
+TEST_F(ReadmeTest, TheReadmeIsCopiedOutsideTheSetupFolder) {
+  InstallProject project;
+  project.groups[kGroupApplication].files.push_back({"Readme.txt", 0, 16, kFilePlain, kCopyIfNewer, 0, 0, "", {}, 0});
+  project.readme = {kGroupApplication, 0};
+  WizardState state;
+  state.project = &project;
+  state.choices.setupFolder = "C:\\Setup\\";
+  Write("C:\\Setup\\00000016", "Read me");
+  const auto setup = tv::test::FolderSnapshot(Native("C:\\Setup"));
+  std::string why;
+  EXPECT_EQ(PlaceReadme(state, &why), std::optional<std::string>("C:\\Windows\\Temp\\Readme.txt")) << why;
+  EXPECT_EQ(Read("C:\\Windows\\Temp\\Readme.txt"), "Read me");
+  EXPECT_EQ(tv::test::FolderSnapshot(Native("C:\\Setup")), setup);
+  // A copy in place with other names (a hard link) is not written through.
+  const tv::test::TempDir outside;
+  std::ofstream(outside.file("victim")) << "outside";
+  std::filesystem::remove(Native("C:\\Windows\\Temp\\Readme.txt"));
+  std::filesystem::create_hard_link(outside.file("victim"), Native("C:\\Windows\\Temp\\Readme.txt"));
+  EXPECT_EQ(PlaceReadme(state, &why), std::nullopt);
+  EXPECT_EQ(Read("C:\\Windows\\Temp\\Readme.txt"), "outside");
+  // A package that is not there is named with its reason.
+  std::filesystem::remove(Native("C:\\Setup\\00000016"));
+  EXPECT_EQ(PlaceReadme(state, &why), std::nullopt);
+  EXPECT_EQ(why.rfind("Copying C:\\Setup\\00000016 to C:\\Windows\\Temp\\Readme.txt: ", 0), 0u) << why;
+}
+
 class AnswersTest : public tv::test::InstallerFixture {
  protected:
   std::optional<WizardAnswers> ReadText(const std::string& text) {
@@ -208,6 +238,18 @@ TEST_F(AnswersTest, ReadsEachChoice) {
 }
 
 // The answers take the place of each page; an answer a page cannot take ends the run with a reason.
+// A value is read whole, past the 1,023 characters a profile value often stops at.
+TEST_F(AnswersTest, LongValuesAreReadWhole) {
+  std::string users;
+  for (int i = 0; i < 300; ++i) users += (users.empty() ? "" : ",") + std::string("User") + std::to_string(i);
+  ASSERT_GT(users.size(), 1023u);
+  const std::optional<WizardAnswers> answers = ReadText("[Answers]\r\nUsers=" + users + "\r\n");
+  ASSERT_TRUE(answers);
+  ASSERT_TRUE(answers->users);
+  ASSERT_EQ(answers->users->size(), 300u);
+  EXPECT_EQ(answers->users->back(), "User299");
+}
+
 TEST_F(AnswersTest, PagesFollowTheAnswersOrEndTheRun) {
   InstallProject project;
   project.multiComponent = 1;

@@ -21,6 +21,17 @@ std::int32_t Record(const char* call) {
   return result ? static_cast<std::int32_t>(std::strtol(result, nullptr, 10)) : 0;
 }
 
+// Each load appends "load" to the file named by TV_FAKE_SERVER_LOADS: a library refused before it
+// is loaded leaves none.
+__attribute__((constructor)) void RecordLoad() {
+  if (const char* loads = std::getenv("TV_FAKE_SERVER_LOADS")) {
+    if (std::FILE* file = std::fopen(loads, "a")) {
+      std::fprintf(file, "load\n");
+      std::fclose(file);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer() {
