@@ -171,7 +171,7 @@ TEST_F(ExercisePageTest, ShowsCaloriesPerKilogramOrPerPound) {
     theDataManager.CurrentUser.Units = 0;
     page.ChooseComboText(IDC_EXERDB_EXERCISE, "Jogging");
     EXPECT_EQ(Text(page, IDC_EXERDB_CALORIES), "2.00") << "per pound";
-    EXPECT_FLOAT_EQ(Page().exercise().Calories, 4.40917f) << "the record stays per kilogram";
+    EXPECT_FLOAT_EQ(Page().item().Calories, 4.40917f) << "the record stays per kilogram";
 
     // A subgroup without exercises: empty fields and nothing to copy, cut, edit or delete.
     page.ChooseComboText(IDC_EXERDB_SUBGROUP, "Swimming");

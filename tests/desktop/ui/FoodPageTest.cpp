@@ -183,14 +183,14 @@ TEST_F(FoodPageTest, OpensOnTheFirstFoodInTheUsersUnits) {
     EXPECT_EQ(Text(page, IDC_FOODDB_AMOUNT), "2.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "300.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_UNIT), "item");
-    EXPECT_EQ(std::string(Page().food().FoodName), "RICE");
+    EXPECT_EQ(std::string(Page().item().FoodName), "RICE");
 
     // A subgroup without foods: zeros, an empty food list, and nothing to copy, cut, edit or delete.
     page.ChooseComboText(IDC_FOODDB_SUBGROUP, "Spices");
     EXPECT_EQ(Count(page, IDC_FOODDB_FOOD), 0);
     EXPECT_EQ(Text(page, IDC_FOODDB_AMOUNT), "0.00");
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "0.00");
-    EXPECT_EQ(Page().food().FoodGroupID, 0);
+    EXPECT_EQ(Page().item().FoodGroupID, 0);
     for (int id : {IDC_FOODDB_COPY, IDC_FOODDB_CUT, IDC_FOODDB_EDIT_FOOD, IDC_FOODDB_DELETE_FOOD}) page.Click(id);
     EXPECT_EQ(Boxes(), std::vector<Box>(4, kSelectFirst));
     EXPECT_EQ(FoodClipboard.Food.FoodGroupID, 0);
