@@ -211,6 +211,8 @@ struct Kind {
   const char* askItem;
   const char* askSub;
   const char* askGroup;
+  // After "FIRST" was deleted from the second subgroup, which also holds "SECOND": the lists.
+  std::vector<std::string> afterItemDelete;
 
   WORD (*addGroup)(const char* name);
   WORD (*addSub)(WORD group, const char* name);
@@ -274,6 +276,7 @@ const Kind kKinds[] = {
         "Are you sure to delete this Food?",
         "Are you sure to delete this Food Subgroup?",
         "Are you sure to delete this Food Group?",
+        {"Aaa Pantry", "Dry Goods", "Oatmeal"},  // the group's first subgroup
         AddFoodGroup,
         AddFoodSub,
         [](WORD group, WORD sub, const char* name) { AddFood(group, sub, name, 1, kItem, 1); },
@@ -361,6 +364,7 @@ const Kind kKinds[] = {
         "Are you sure to delete this Exercise Item?",
         "Are you sure to delete this Exercise Subgroup?",
         "Are you sure to delete this Exercise Group?",
+        {"Aaa Cardio", "Swimming", "Second"},  // the same subgroup
         AddExerciseGroup,
         AddExerciseSub,
         [](WORD group, WORD sub, const char* name) { AddExercise(group, sub, name, 30, 9); },
@@ -567,6 +571,18 @@ TEST_P(CatalogPageTest, DeletesTakeEverythingUnderThemAndShowAtOnce) {
     EXPECT_TRUE(GroupExists(other));
     EXPECT_EQ(Subs(other), std::vector<std::string>{"MISC"});
     EXPECT_NE(Text(page, kind_.groupList), kind_.shownFirst[0]) << "the first group left is shown";
+  });
+}
+
+TEST_P(CatalogPageTest, AfterAnItemDeleteThePageShowsTheKindsSubgroup) {
+  kind_.addItem(group_, seed_.second, "FIRST");
+  kind_.addItem(group_, seed_.second, "SECOND");
+  OnPage([&](DialogRobot& page) {
+    page.ChooseComboText(kind_.subList, kind_.secondSub);
+    driver_.AnswerMessageBoxes({IDYES});
+    page.Click(kind_.deleteItem);
+    EXPECT_EQ(kind_.items(group_, seed_.second), std::vector<std::string>{"SECOND"});
+    EXPECT_EQ(Chosen(page), kind_.afterItemDelete);
   });
 }
 
