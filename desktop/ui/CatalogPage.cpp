@@ -21,9 +21,18 @@ BOOL CatalogPage<kKind>::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
   if (code == CBN_SELCHANGE) {
-    if (id == kKind.groupListId) return OnSelchange(PickLevel::kGroup, m_groups), TRUE;
-    if (id == kKind.subListId) return OnSelchange(PickLevel::kSub, m_subs), TRUE;
-    if (id == kKind.itemListId) return OnSelchange(PickLevel::kItem, m_items), TRUE;
+    const struct {
+      int id;
+      PickLevel level;
+      const CComboBox& box;
+    } lists[] = {{kKind.groupListId, PickLevel::kGroup, m_groups},
+                 {kKind.subListId, PickLevel::kSub, m_subs},
+                 {kKind.itemListId, PickLevel::kItem, m_items}};
+    for (const auto& list : lists) {
+      if (list.id != id) continue;
+      OnSelchange(list.level, list.box);
+      return TRUE;
+    }
   }
   if (code == BN_CLICKED) {
     for (std::size_t i = 0; i < kCatalogButtonCount; ++i) {
