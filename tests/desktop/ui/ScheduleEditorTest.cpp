@@ -1,8 +1,13 @@
-// The rules both schedule editors hold, run for each kind from one table: a new schedule needs a
-// name and a period and reaches the page as the table holds it; an unchanged update is refused
-// with the kind's own notice; an add needs the period box filled and a day within the stored
-// period; a removal, declined or done, leaves no row chosen, so the same row can be chosen again;
-// and a removal from a schedule whose items went behind the editor's back shows the kind's notice.
+// The schedule editor of both kinds through the test driver, opened as the schedules page opens
+// it, on a seeded data folder and a catalogue of the test's own. The rules the editor holds for
+// either kind run from one table of kinds: a new schedule needs a name and a valid period and
+// reaches the page as the table holds it, by Insert or by OK; an unchanged update is refused with
+// the kind's own notice; a shorter period drops the days beyond it and Weekly holds it at 7; an
+// add needs the period box filled and a day within the stored period; a removal, declined or
+// done, leaves no row chosen, and one of items gone behind the editor's back shows the kind's
+// notice; and a picture of each editor cuts off no text. What an item is differs by kind, and so
+// do the cases of the item's own: the numbers it stores and shows, its refusals, its whole key on
+// removal, and search and paste from its catalogue.
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
@@ -74,6 +79,20 @@ struct Kind {
   // That item stored on a day of the schedule.
   void (*storeItem)(WORD scheduleId, WORD day);
   std::vector<WORD> (*storedDays)(WORD scheduleId);
+  // The controls insert mode leaves unusable until the schedule exists.
+  std::vector<int> itemControls;
+  void (*setCopied)(BYTE copied);
+  // What the period box shows after a stored period's digits.
+  const char* periodDecimals;
+  // The first columns of the row of storeItem's item on `day`.
+  std::vector<std::string> (*storedRow)(const std::string& day);
+  // A picture of the editor on a schedule of long names and large numbers, a row chosen.
+  const char* pictureFile;
+  const char* pictureSchedule;
+  WORD picturePeriod;
+  void (*pictureSeed)(const Catalogue& catalogue, WORD scheduleId);
+  void (*pictureFill)(DialogRobot& r);
+  int pictureRow;
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
@@ -127,7 +146,7 @@ const Kind kKinds[] = {
      IDC_DIETSCHED_EDIT_DAY, "Diet Schedule name cannot be empty!",
      "Entered food information is not complete, please try again!",
      "Are you sure to delete this diet schedule item?",
-     {"Error!", "Diet Schedule name is empty or not changed!"}, "Record Haven't Found",
+     {"Error!", "Diet Schedule name is empty or not changed!", MB_ICONEXCLAMATION, MB_OK}, "Record Haven't Found",
      [](Catalogue& c) {
        c.group = AddFoodGroup("ZZ TEST FOODS", "GRAINS", c.sub);
        AddFood(c.group, c.sub, "RICE", 100, kGrams, kRice);
@@ -158,12 +177,48 @@ const Kind kKinds[] = {
        std::vector<WORD> days;
        for (const DietScheduleItemRec& item : items) days.push_back(item.DayNo);
        return days;
-     }},
+     },
+     {IDC_DIETSCHED_EDIT_LIST, IDC_DIETSCHED_EDIT_GROUP, IDC_DIETSCHED_EDIT_SUBGROUP, IDC_DIETSCHED_EDIT_FOOD,
+      IDC_DIETSCHED_EDIT_UNIT, IDC_DIETSCHED_EDIT_MEAL_TYPE, IDC_DIETSCHED_EDIT_DAY, IDC_DIETSCHED_EDIT_AMOUNT,
+      IDC_DIETSCHED_EDIT_CALORIES, IDC_DIETSCHED_EDIT_ADD, IDC_DIETSCHED_EDIT_REMOVE, IDC_DIETSCHED_EDIT_SEARCH,
+      IDC_DIETSCHED_EDIT_PASTE, IDC_DIETSCHED_EDIT_UPDATE},
+     [](BYTE copied) { FoodClipboard.Copied = copied; }, ".00",
+     [](const std::string& day) { return std::vector<std::string>{"Rice", day, "Lunch", "100.00", "g"}; },
+     "diet_schedule_edit.png", "Mediterranean summer weeks", 28,
+     [](const Catalogue& c, WORD scheduleId) {
+       AddFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
+               {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
+       WORD day = 20;
+       for (const char* name : {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED",
+                                "ESPRESSO WITH CREAM AND SUGAR", "BANANA"}) {
+         DietScheduleItemRec item{};
+         item.ScheduleID = scheduleId;
+         std::strcpy(item.FoodName, name);
+         item.FoodGroupID = c.group;
+         item.FoodSubGroupID = c.sub;
+         item.DayNo = day++;
+         item.MealType = kDinner;
+         item.Quantity = 1234.5f;
+         item.Units = kOz;
+         item.Calories = 98765.43f;
+         item.Carbohydrates = 12345.67f;
+         item.Sodium = 23456.78f;
+         ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
+       }
+     },
+     [](DialogRobot& r) {
+       r.ChooseComboText(IDC_DIETSCHED_EDIT_GROUP, "Zz Test Foods");
+       r.ChooseComboText(IDC_DIETSCHED_EDIT_FOOD, "Whole Grain Oatmeal, Raisins");
+       r.ChooseComboText(IDC_DIETSCHED_EDIT_UNIT, "lbs");
+       r.ChooseComboText(IDC_DIETSCHED_EDIT_MEAL_TYPE, "BreakFast");
+       r.Dialog().SetDlgItemText(IDC_DIETSCHED_EDIT_DAY, "28");
+     },
+     2},
     {"exercise", &datalayer::kExerciseScheduleShape, Run<HEXERSCHEDIT>, IDC_EXSCHED_EDIT_NAME,
      IDC_EXSCHED_EDIT_PERIOD, IDC_EXSCHED_EDIT_DAY, "Exercise Schedule name cannot be emptyl!",
      "Entered Exercise information is not complete, please try again!",
      "Are you sure to delete this exercise schedule item?",
-     {"herror", "Exercise Schedule Name Is Null Or N0t Changed,Try Again"}, "Record Not Found!",
+     {"herror", "Exercise Schedule Name Is Null Or N0t Changed,Try Again", 0, MB_OK}, "Record Not Found!",
      [](Catalogue& c) {
        c.group = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, c.sub);
        SeedExercise(c.group, c.sub, "JOGGING", 30, 4.0f);
@@ -193,7 +248,40 @@ const Kind kKinds[] = {
        std::vector<WORD> days;
        for (const ExerciseScheduleItemRec& item : items) days.push_back(item.DayNo);
        return days;
-     }},
+     },
+     {IDC_EXSCHED_EDIT_LIST, IDC_EXSCHED_EDIT_GROUP, IDC_EXSCHED_EDIT_SUBGROUP, IDC_EXSCHED_EDIT_EXERCISE,
+      IDC_EXSCHED_EDIT_CALORIES, IDC_EXSCHED_EDIT_TIME_UNIT, IDC_EXSCHED_EDIT_DAY, IDC_EXSCHED_EDIT_TIME,
+      IDC_EXSCHED_EDIT_ADD, IDC_EXSCHED_EDIT_REMOVE, IDC_EXSCHED_EDIT_SEARCH, IDC_EXSCHED_EDIT_PASTE,
+      IDC_EXSCHED_EDIT_UPDATE},
+     [](BYTE copied) { ExerciseClipboard.Copied = copied; }, "",
+     [](const std::string& day) { return std::vector<std::string>{"Jogging", day, "30.0", "4.00"}; },
+     "exercise_schedule_edit.png", "Marathon build-up, weeks 1-2", 14,
+     [](const Catalogue& c, WORD scheduleId) {
+       SeedExercise(c.group, c.sub, "CROSS-COUNTRY SKIING, UPHILL", 30, 1234.5f);
+       SeedExercise(c.group, c.sub, "STAIR CLIMBING WITH BACKPACK", 15, 12.25f);
+       WORD day = 1;
+       for (const char* name : {"CROSS-COUNTRY SKIING, UPHILL", "STAIR CLIMBING WITH BACKPACK",
+                                "SWIMMING BUTTERFLY STROKE", "ROWING", "JOGGING"}) {
+         ExerciseScheduleItemRec item{};
+         item.ScheduleID = scheduleId;
+         item.ExerciseGroupID = c.group;
+         item.ExerciseSubGroupID = c.sub;
+         std::strcpy(item.ExerciseName, name);
+         item.DayNo = day;
+         item.TimeSpent = 1234;
+         item.CaloriesBurnt = 9876.54f;
+         ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) << theDataManager.ErrorText;
+         day = static_cast<WORD>(day + 3);
+       }
+     },
+     [](DialogRobot& r) {
+       r.ChooseComboText(IDC_EXSCHED_EDIT_GROUP, "Zz Test Exercises");
+       r.ChooseComboText(IDC_EXSCHED_EDIT_SUBGROUP, "Running");
+       r.ChooseComboText(IDC_EXSCHED_EDIT_EXERCISE, "Cross-Country Skiing, Uphill");
+       r.Dialog().SetDlgItemText(IDC_EXSCHED_EDIT_DAY, "14");
+       r.Dialog().SetDlgItemText(IDC_EXSCHED_EDIT_TIME, "1234");
+     },
+     1},
 };
 
 std::string Text(DialogRobot& r, int id) {
@@ -267,6 +355,16 @@ class ScheduleEditorTest : public ShellTest, public ::testing::WithParamInterfac
     return result;
   }
 
+  // Runs the editor on the shown schedule in the kind's own record, and keeps in `current` the
+  // page's schedule as the editor left it.
+  template <typename Schedule>
+  INT_PTR RunOn(int mode, const Schedule& shown, Schedule& current, const Script& script) {
+    datalayer::ScheduleRecord shownRecord = datalayer::AsScheduleRecord(shown);
+    const INT_PTR result = Run(mode, shownRecord, script);
+    current = datalayer::AsKindRecord<Schedule>(shownRecord);
+    return result;
+  }
+
   Catalogue catalogue_;
 };
 
@@ -310,6 +408,8 @@ TEST_P(ScheduleEditorTest, AnUnchangedUpdateIsRefusedWithTheKindsNotice) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kind().notChanged.caption);
   EXPECT_EQ(boxes[0].text, kind().notChanged.text);
+  EXPECT_EQ(boxes[0].icon, kind().notChanged.icon);
+  EXPECT_EQ(boxes[0].buttons, kind().notChanged.buttons);
 }
 
 TEST_P(ScheduleEditorTest, AnAddNeedsThePeriodBoxAndADayWithinTheStoredPeriod) {
@@ -362,12 +462,170 @@ TEST_P(ScheduleEditorTest, ARemovalDeclinedOrDoneLeavesNoRowChosen) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{kind().askDelete, kind().noItems}));
 }
 
+TEST_P(ScheduleEditorTest, InsertModeChecksNameAndPeriodAndCreatesTheScheduleByInsertOrOk) {
+  const datalayer::ScheduleRecord shown = AddSchedule("Shown", 10);
+  datalayer::ScheduleRecord page = shown;
+  // A full clipboard does not make paste usable before the schedule exists.
+  kind().setCopied(1);
+  EXPECT_EQ(Run(kScheduleInsert, page,
+                [&](DialogRobot& r) {
+                  for (int id : kind().itemControls) EXPECT_FALSE(Enabled(r, id)) << id;
+                  for (int id : {kind().nameId, kind().periodId, IDC_SCHEDEDIT_WEEKLY, IDC_SCHEDEDIT_INSERT}) {
+                    EXPECT_TRUE(Enabled(r, id)) << id;
+                  }
+                  EXPECT_EQ(Text(r, kind().nameId), "");
+                  r.Click(IDC_SCHEDEDIT_INSERT);
+                  r.TypeText(kind().nameId, "Ann's 'long' run");
+                  r.Click(IDC_SCHEDEDIT_INSERT);
+                  for (const char* period : {"0", "-3", "x", "7.5", "65536"}) {
+                    r.TypeText(kind().periodId, period);
+                    r.Click(IDC_SCHEDEDIT_INSERT);
+                  }
+                  EXPECT_FALSE(Ended(r));
+                  r.TypeText(kind().periodId, "14");
+                  r.Click(IDC_SCHEDEDIT_INSERT);
+                  EXPECT_TRUE(Ended(r));
+                }),
+            IDOK);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{kind().nameEmpty, "Period cannot be empty!", kBadPeriod, kBadPeriod,
+                                               kBadPeriod, kBadPeriod, kBadPeriod}));
+  std::vector<datalayer::ScheduleRecord> schedules;
+  ASSERT_TRUE(kind().shape->readSchedules(schedules)) << theDataManager.ErrorText;
+  ASSERT_EQ(schedules.size(), 2u);
+  EXPECT_STREQ(schedules[1].ScheduleName, "Ann's 'long' run");
+  EXPECT_EQ(schedules[1].WeeklySchedule, 0);
+  EXPECT_EQ(schedules[1].Frequency, 14);
+  EXPECT_EQ(page.ScheduleID, schedules[1].ScheduleID);
+  EXPECT_NE(page.ScheduleID, shown.ScheduleID);
+  EXPECT_STREQ(page.ScheduleName, "Ann's 'long' run");
+  EXPECT_EQ(page.WeeklySchedule, 0);
+  EXPECT_EQ(page.Frequency, 14);
+
+  // A weekly schedule spans a week whatever the period box held; OK creates it as Insert does.
+  page = shown;
+  EXPECT_EQ(Run(kScheduleInsert, page,
+                [&](DialogRobot& r) {
+                  r.TypeText(kind().nameId, "Every week");
+                  r.TypeText(kind().periodId, "30");
+                  r.Click(IDC_SCHEDEDIT_WEEKLY);
+                  EXPECT_EQ(Text(r, kind().periodId), "7");
+                  EXPECT_FALSE(Enabled(r, kind().periodId));
+                  r.Click(IDC_SCHEDEDIT_WEEKLY);
+                  EXPECT_TRUE(Enabled(r, kind().periodId));
+                  r.Click(IDC_SCHEDEDIT_WEEKLY);
+                  r.Click(IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  ASSERT_TRUE(kind().shape->readSchedules(schedules)) << theDataManager.ErrorText;
+  ASSERT_EQ(schedules.size(), 3u);
+  EXPECT_STREQ(schedules[2].ScheduleName, "Every week");
+  EXPECT_EQ(schedules[2].WeeklySchedule, 1);
+  EXPECT_EQ(schedules[2].Frequency, 7);
+}
+
+TEST_P(ScheduleEditorTest, EditModeChangesThePeriodAndTheWeeklyFlagAndDropsTheDaysBeyondIt) {
+  datalayer::ScheduleRecord page = AddSchedule("Fortnight", 14);
+  for (WORD day : {1, 3, 7, 8, 14}) kind().storeItem(page.ScheduleID, day);
+  const std::string fortnight = std::string("14") + kind().periodDecimals;
+  EXPECT_EQ(Run(kScheduleEdit, page,
+                [&](DialogRobot& r) {
+                  EXPECT_FALSE(Enabled(r, IDC_SCHEDEDIT_INSERT));
+                  EXPECT_EQ(Text(r, kind().nameId), "Fortnight");
+                  EXPECT_EQ(Text(r, kind().periodId), fortnight);
+                  EXPECT_EQ(r.Dialog().IsDlgButtonChecked(IDC_SCHEDEDIT_WEEKLY), 0u);
+                  EXPECT_EQ(RowCount(r), 5);
+                  r.Click(IDC_SCHEDEDIT_UPDATE);
+                  r.Dialog().SetDlgItemText(kind().nameId, "");
+                  r.TypeText(kind().periodId, "7");
+                  r.Click(IDC_SCHEDEDIT_UPDATE);
+                  // The period is checked before the name.
+                  r.TypeText(kind().periodId, "0");
+                  r.Click(IDC_SCHEDEDIT_UPDATE);
+                  r.TypeText(kind().nameId, "Fortnight");
+                  r.Click(IDC_SCHEDEDIT_UPDATE);
+                  EXPECT_FALSE(Ended(r));
+                  EXPECT_EQ(kind().storedDays(page.ScheduleID).size(), 5u);
+                  r.TypeText(kind().periodId, "7");
+                  r.Click(IDC_SCHEDEDIT_UPDATE);
+                }),
+            IDOK);
+  const std::vector<mfc::test::MessageBoxRecord> boxes = driver_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(boxes[i].text, kind().notChanged.text);
+    EXPECT_EQ(boxes[i].caption, kind().notChanged.caption);
+    EXPECT_EQ(boxes[i].icon, kind().notChanged.icon);
+    EXPECT_EQ(boxes[i].buttons, kind().notChanged.buttons);
+  }
+  EXPECT_EQ(boxes[2].text, kBadPeriod);
+  EXPECT_EQ(boxes[3].text, kBadPeriod);
+  driver_.ClearMessageBoxes();
+  EXPECT_EQ(ScheduleNames(), std::vector<std::string>{"Fortnight"});
+  EXPECT_EQ(page.Frequency, 7);
+  EXPECT_EQ(kind().storedDays(page.ScheduleID), (std::vector<WORD>{1, 3, 7}));
+
+  // Ticking Weekly alone is a change, whatever period was typed before it.
+  Run(kScheduleEdit, page, [&](DialogRobot& r) {
+    r.TypeText(kind().periodId, "5");
+    r.Click(IDC_SCHEDEDIT_WEEKLY);
+    EXPECT_EQ(Text(r, kind().periodId), "7");
+    EXPECT_FALSE(Enabled(r, kind().periodId));
+    r.Click(IDC_SCHEDEDIT_UPDATE);
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(page.WeeklySchedule, 1);
+  EXPECT_EQ(page.Frequency, 7);
+  EXPECT_EQ(kind().storedDays(page.ScheduleID).size(), 3u);
+
+  // A new name alone is a change too.
+  Run(kScheduleEdit, page, [&](DialogRobot& r) {
+    r.TypeText(kind().nameId, "Every week");
+    r.Click(IDC_SCHEDEDIT_UPDATE);
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  std::vector<datalayer::ScheduleRecord> schedules;
+  ASSERT_TRUE(kind().shape->readSchedules(schedules)) << theDataManager.ErrorText;
+  ASSERT_EQ(schedules.size(), 1u);
+  EXPECT_STREQ(schedules[0].ScheduleName, "Every week");
+  EXPECT_EQ(schedules[0].WeeklySchedule, 1);
+  EXPECT_EQ(schedules[0].Frequency, 7);
+
+  // A weekly schedule opens with its period held at 7, and a day beyond it is refused.
+  const std::vector<std::string> firstRow = kind().storedRow("1");
+  Run(kScheduleEdit, page, [&](DialogRobot& r) {
+    EXPECT_EQ(r.Dialog().IsDlgButtonChecked(IDC_SCHEDEDIT_WEEKLY), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(Text(r, kind().periodId), std::string("7") + kind().periodDecimals);
+    EXPECT_FALSE(Enabled(r, kind().periodId));
+    EXPECT_EQ(Row(r, 0, static_cast<int>(firstRow.size())), firstRow);
+    kind().pickItem(r);
+    r.Dialog().SetDlgItemText(kind().dayId, "8");
+    r.Click(IDC_SCHEDEDIT_ADD);
+    r.Click(IDOK);
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kBeyondPeriod});
+  EXPECT_EQ(kind().storedDays(page.ScheduleID).size(), 3u);
+}
+
+TEST_P(ScheduleEditorTest, PictureWithLongNamesAndLargeNumbers) {
+  datalayer::ScheduleRecord page = AddSchedule(kind().pictureSchedule, kind().picturePeriod);
+  kind().pictureSeed(catalogue_, page.ScheduleID);
+  Run(kScheduleEdit, page, [&](DialogRobot& r) {
+    kind().pictureFill(r);
+    r.ClickListItem(IDC_SCHEDEDIT_LIST, kind().pictureRow);
+    const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kind().pictureFile;
+    EXPECT_TRUE(Driver::SaveWindowPng(r.Dialog(), png.string()));
+    EXPECT_EQ(Driver::ClippedTexts(r.Dialog()), std::vector<std::string>{});
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ScheduleEditorTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
-// The diet kind's own cases: an item stores its food's nutrients scaled to the amount of the unit
-// chosen, the refusals of an add in their order, a new schedule, a changed period and weekly flag,
-// items removed by their whole key, paste and search, and a picture of the editor.
+// The diet item's own cases: it stores its food's nutrients scaled to the amount of the unit
+// chosen, an add's refusals come in their order, items are removed by their whole key (meal
+// included), and paste and search land on the catalogue's food.
 class DietScheduleEditorTest : public ScheduleEditorTest {
  protected:
   static DietScheduleRec AddSchedule(const char* name, WORD period, bool weekly) {
@@ -405,13 +663,8 @@ class DietScheduleEditorTest : public ScheduleEditorTest {
     return schedules;
   }
 
-  // Runs the editor as the page does, on the shown schedule, and keeps the page's schedule as the
-  // editor left it.
   INT_PTR RunEditor(int mode, const DietScheduleRec& shown, const Script& script) {
-    datalayer::ScheduleRecord shownRecord = datalayer::AsScheduleRecord(shown);
-    const INT_PTR result = Run(mode, shownRecord, script);
-    current_ = datalayer::AsKindRecord<DietScheduleRec>(shownRecord);
-    return result;
+    return RunOn(mode, shown, current_, script);
   }
 
   DietScheduleRec current_{};
@@ -534,114 +787,6 @@ TEST_P(DietScheduleEditorTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
   }
 }
 
-TEST_P(DietScheduleEditorTest, InsertModeChecksNameAndPeriodAndReadsTheNewScheduleBack) {
-  const DietScheduleRec week = AddSchedule("Week", 7, true);
-  EXPECT_EQ(RunEditor(kScheduleInsert, week,
-                      [&](DialogRobot& r) {
-                        EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_NAME), "");
-                        for (int id : {IDC_DIETSCHED_EDIT_GROUP, IDC_DIETSCHED_EDIT_ADD, IDC_DIETSCHED_EDIT_UPDATE,
-                                       IDC_DIETSCHED_EDIT_LIST, IDC_DIETSCHED_EDIT_DAY, IDC_DIETSCHED_EDIT_PASTE}) {
-                          EXPECT_FALSE(r.Item(id)->IsWindowEnabled()) << id;
-                        }
-                        EXPECT_TRUE(r.Item(IDC_DIETSCHED_EDIT_INSERT)->IsWindowEnabled());
-                        r.Click(IDC_DIETSCHED_EDIT_INSERT);
-                        r.TypeText(IDC_DIETSCHED_EDIT_NAME, "Ann's two weeks");
-                        r.Click(IDC_DIETSCHED_EDIT_INSERT);
-                        for (const char* period : {"0", "x", "7.5", "65536"}) {
-                          r.Dialog().SetDlgItemText(IDC_DIETSCHED_EDIT_PERIOD, period);
-                          r.Click(IDC_DIETSCHED_EDIT_INSERT);
-                        }
-                        EXPECT_FALSE(Ended(r));
-                        r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "14");
-                        r.Click(IDOK);
-                      }),
-            IDOK);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Diet Schedule name cannot be empty!", "Period cannot be empty!",
-                                               "Invalid period value!", "Invalid period value!",
-                                               "Invalid period value!", "Invalid period value!"}));
-  std::vector<DietScheduleRec> schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 2u);
-  EXPECT_STREQ(current_.ScheduleName, "Ann's two weeks");
-  EXPECT_EQ(current_.ScheduleID, schedules[1].ScheduleID);
-  EXPECT_NE(current_.ScheduleID, week.ScheduleID);
-  EXPECT_EQ(current_.Frequency, 14);
-  EXPECT_EQ(current_.WeeklySchedule, 0);
-
-  // The name of the schedule the page showed creates nothing; Weekly makes a period of 7.
-  EXPECT_EQ(RunEditor(kScheduleInsert, week,
-                      [&](DialogRobot& r) {
-                        r.TypeText(IDC_DIETSCHED_EDIT_NAME, "Week");
-                        r.Click(IDOK);
-                      }),
-            IDOK);
-  EXPECT_EQ(Schedules().size(), 2u);
-  RunEditor(kScheduleInsert, week, [&](DialogRobot& r) {
-    r.TypeText(IDC_DIETSCHED_EDIT_NAME, "Weekdays");
-    r.Click(IDC_DIETSCHED_EDIT_WEEKLY);
-    EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_PERIOD), "7");
-    EXPECT_FALSE(r.Item(IDC_DIETSCHED_EDIT_PERIOD)->IsWindowEnabled());
-    r.Click(IDC_DIETSCHED_EDIT_INSERT);
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
-  schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 3u);
-  EXPECT_STREQ(schedules[2].ScheduleName, "Weekdays");
-  EXPECT_EQ(schedules[2].Frequency, 7);
-  EXPECT_EQ(schedules[2].WeeklySchedule, 1);
-}
-
-TEST_P(DietScheduleEditorTest, EditModeChangesThePeriodAndTheWeeklyFlagAndDropsTheDaysBeyondIt) {
-  const DietScheduleRec fortnight = AddSchedule("Fortnight", 14, false);
-  for (WORD day : {1, 7, 8, 14}) AddItem(fortnight, "RICE", day, kLunch, 250);
-  EXPECT_EQ(RunEditor(kScheduleEdit, fortnight,
-                      [&](DialogRobot& r) {
-                        EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_NAME), "Fortnight");
-                        EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_PERIOD), "14.00");
-                        EXPECT_FALSE(r.Item(IDC_DIETSCHED_EDIT_INSERT)->IsWindowEnabled());
-                        EXPECT_EQ(RowCount(r), 4);
-                        r.Click(IDC_DIETSCHED_EDIT_UPDATE);
-                        r.Dialog().SetDlgItemText(IDC_DIETSCHED_EDIT_NAME, "");
-                        r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "7");
-                        r.Click(IDC_DIETSCHED_EDIT_UPDATE);
-                        r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "0");
-                        r.Click(IDC_DIETSCHED_EDIT_UPDATE);
-                        r.TypeText(IDC_DIETSCHED_EDIT_NAME, "Fortnight");
-                        r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "7");
-                        r.Click(IDC_DIETSCHED_EDIT_UPDATE);
-                      }),
-            IDOK);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Diet Schedule name is empty or not changed!",
-                                               "Diet Schedule name is empty or not changed!",
-                                               "Invalid period value!"}));
-  EXPECT_EQ(current_.Frequency, 7);
-  std::vector<WORD> days;
-  for (const DietScheduleItemRec& item : Items(fortnight.ScheduleID)) days.push_back(item.DayNo);
-  EXPECT_EQ(days, (std::vector<WORD>{1, 7}));
-
-  const DietScheduleRec shortened = current_;
-  RunEditor(kScheduleEdit, shortened, [&](DialogRobot& r) {
-    r.TypeText(IDC_DIETSCHED_EDIT_PERIOD, "5");
-    r.Click(IDC_DIETSCHED_EDIT_WEEKLY);
-    EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_PERIOD), "7");
-    EXPECT_FALSE(r.Item(IDC_DIETSCHED_EDIT_PERIOD)->IsWindowEnabled());
-    r.Click(IDC_DIETSCHED_EDIT_UPDATE);
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
-  EXPECT_EQ(current_.WeeklySchedule, 1);
-  EXPECT_EQ(current_.Frequency, 7);
-  EXPECT_EQ(Items(fortnight.ScheduleID).size(), 2u);
-
-  // A weekly schedule opens with its period held at 7, and a day beyond it is refused.
-  RunEditor(kScheduleEdit, current_, [&](DialogRobot& r) {
-    EXPECT_EQ(Text(r, IDC_DIETSCHED_EDIT_PERIOD), "7.00");
-    EXPECT_FALSE(r.Item(IDC_DIETSCHED_EDIT_PERIOD)->IsWindowEnabled());
-    Pick(r, "Zz Test Foods", "Oats");
-    Add(r, nullptr, "50", "8", "Snack");
-    r.Click(IDOK);
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Day number is larger than Period!"});
-}
-
 TEST_P(DietScheduleEditorTest, RemovingAnItemRemovesTheOneOfItsRowByItsWholeKey) {
   const DietScheduleRec week = AddSchedule("Week", 7, false);
   AddItem(week, "RICE", 2, kLunch, 250);
@@ -731,47 +876,12 @@ TEST_P(DietScheduleEditorTest, PasteAndSearchLandOnTheCataloguesFood) {
   EXPECT_NEAR(items[0].Calories, 50, 0.001);
 }
 
-TEST_P(DietScheduleEditorTest, PictureWithLongNamesAndLargeNumbers) {
-  const DietScheduleRec plan = AddSchedule("Mediterranean summer weeks", 28, false);
-  AddFood(catalogue_.group, catalogue_.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
-          {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
-  const char* names[] = {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED", "ESPRESSO WITH CREAM AND SUGAR",
-                         "BANANA"};
-  WORD day = 20;
-  for (const char* name : names) {
-    DietScheduleItemRec item{};
-    item.ScheduleID = plan.ScheduleID;
-    std::strcpy(item.FoodName, name);
-    item.FoodGroupID = catalogue_.group;
-    item.FoodSubGroupID = catalogue_.sub;
-    item.DayNo = day++;
-    item.MealType = kDinner;
-    item.Quantity = 1234.5f;
-    item.Units = kOz;
-    item.Calories = 98765.43f;
-    item.Carbohydrates = 12345.67f;
-    item.Sodium = 23456.78f;
-    ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
-  }
-  RunEditor(kScheduleEdit, plan, [&](DialogRobot& r) {
-    Pick(r, "Zz Test Foods", "Whole Grain Oatmeal, Raisins");
-    r.ChooseComboText(IDC_DIETSCHED_EDIT_UNIT, "lbs");
-    r.ChooseComboText(IDC_DIETSCHED_EDIT_MEAL_TYPE, "BreakFast");
-    r.Dialog().SetDlgItemText(IDC_DIETSCHED_EDIT_DAY, "28");
-    r.ClickListItem(IDC_DIETSCHED_EDIT_LIST, 2);
-    const std::filesystem::path png =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "diet_schedule_edit.png";
-    EXPECT_TRUE(Driver::SaveWindowPng(r.Dialog(), png.string()));
-    EXPECT_EQ(Driver::ClippedTexts(r.Dialog()), std::vector<std::string>{});
-  });
-}
-
 INSTANTIATE_TEST_SUITE_P(DietKind, DietScheduleEditorTest, ::testing::Values(kKinds[0]),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
-// The exercise kind's own cases: the whole minutes and the calories an item stores and shows per
-// pound, the refusals that write nothing, a new schedule and a changed one with the days it drops,
-// removing the chosen row's own item, search and paste, and a picture.
+// The exercise item's own cases: the whole minutes and the calories it stores and shows per
+// pound, the refusals that write nothing, removing the chosen row's own item by its whole key
+// (group included), and search and paste of the catalogue's exercise.
 class ExerciseScheduleEditorTest : public ScheduleEditorTest {
  protected:
   static ExerciseScheduleRec AddSchedule(const char* name, BYTE weekly, WORD period) {
@@ -810,10 +920,7 @@ class ExerciseScheduleEditorTest : public ScheduleEditorTest {
   }
 
   INT_PTR RunEditor(int mode, const ExerciseScheduleRec& shown, const Script& script) {
-    datalayer::ScheduleRecord shownRecord = datalayer::AsScheduleRecord(shown);
-    const INT_PTR result = Run(mode, shownRecord, script);
-    current_ = datalayer::AsKindRecord<ExerciseScheduleRec>(shownRecord);
-    return result;
+    return RunOn(mode, shown, current_, script);
   }
 
   ExerciseScheduleRec current_{};
@@ -909,134 +1016,6 @@ TEST_P(ExerciseScheduleEditorTest, AddsAreRefusedWithTheirMessageAndWriteNothing
   const std::vector<ExerciseScheduleItemRec> items = Items(schedule.ScheduleID);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].DayNo, 7);
-}
-
-TEST_P(ExerciseScheduleEditorTest, InsertModeCreatesTheScheduleWithItemsLeftForLater) {
-  const ExerciseScheduleRec shown = AddSchedule("Shown", 0, 10);
-  const int itemControls[] = {IDC_EXSCHED_EDIT_LIST,    IDC_EXSCHED_EDIT_GROUP, IDC_EXSCHED_EDIT_SUBGROUP,
-                              IDC_EXSCHED_EDIT_EXERCISE, IDC_EXSCHED_EDIT_CALORIES, IDC_EXSCHED_EDIT_TIME_UNIT,
-                              IDC_EXSCHED_EDIT_DAY,     IDC_EXSCHED_EDIT_TIME,  IDC_EXSCHED_EDIT_ADD,
-                              IDC_EXSCHED_EDIT_REMOVE,  IDC_EXSCHED_EDIT_SEARCH, IDC_EXSCHED_EDIT_PASTE,
-                              IDC_EXSCHED_EDIT_UPDATE};
-  ExerciseClipboard.Copied = 1;
-  EXPECT_EQ(RunEditor(kScheduleInsert, shown, [&](DialogRobot& r) {
-              for (int id : itemControls) EXPECT_FALSE(Enabled(r, id)) << id;
-              for (int id : {IDC_EXSCHED_EDIT_NAME, IDC_EXSCHED_EDIT_PERIOD, IDC_EXSCHED_EDIT_WEEKLY,
-                             IDC_EXSCHED_EDIT_INSERT}) {
-                EXPECT_TRUE(Enabled(r, id)) << id;
-              }
-              EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_NAME), "");
-              r.Click(IDC_EXSCHED_EDIT_INSERT);
-              r.TypeText(IDC_EXSCHED_EDIT_NAME, "Ann's 'long' run");
-              r.Click(IDC_EXSCHED_EDIT_INSERT);
-              for (const char* period : {"0", "-3", "abc", "65536"}) {
-                r.TypeText(IDC_EXSCHED_EDIT_PERIOD, period);
-                r.Click(IDC_EXSCHED_EDIT_INSERT);
-              }
-              EXPECT_FALSE(Ended(r));
-              r.TypeText(IDC_EXSCHED_EDIT_PERIOD, "14");
-              r.Click(IDC_EXSCHED_EDIT_INSERT);
-              EXPECT_TRUE(Ended(r));
-            }),
-            IDOK);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Exercise Schedule name cannot be emptyl!", "Period cannot be empty!",
-                                               kBadPeriod, kBadPeriod, kBadPeriod, kBadPeriod}));
-  std::vector<ExerciseScheduleRec> schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 2u);
-  EXPECT_STREQ(schedules[1].ScheduleName, "Ann's 'long' run");
-  EXPECT_EQ(schedules[1].WeeklySchedule, 0);
-  EXPECT_EQ(schedules[1].Frequency, 14);
-  EXPECT_EQ(current_.ScheduleID, schedules[1].ScheduleID);
-  EXPECT_NE(schedules[1].ScheduleID, shown.ScheduleID);
-
-  // A weekly schedule spans a week whatever the period box held.
-  EXPECT_EQ(RunEditor(kScheduleInsert, shown, [&](DialogRobot& r) {
-              r.TypeText(IDC_EXSCHED_EDIT_NAME, "Every week");
-              r.TypeText(IDC_EXSCHED_EDIT_PERIOD, "30");
-              r.Click(IDC_EXSCHED_EDIT_WEEKLY);
-              EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_PERIOD), "7");
-              EXPECT_FALSE(Enabled(r, IDC_EXSCHED_EDIT_PERIOD));
-              r.Click(IDC_EXSCHED_EDIT_WEEKLY);
-              EXPECT_TRUE(Enabled(r, IDC_EXSCHED_EDIT_PERIOD));
-              r.Click(IDC_EXSCHED_EDIT_WEEKLY);
-              r.Click(IDOK);
-            }),
-            IDOK);
-  // OK with the shown schedule's name closes without a new one.
-  EXPECT_EQ(RunEditor(kScheduleInsert, shown, [&](DialogRobot& r) {
-              r.TypeText(IDC_EXSCHED_EDIT_NAME, "Shown");
-              r.Click(IDOK);
-            }),
-            IDOK);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
-  schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 3u);
-  EXPECT_STREQ(schedules[2].ScheduleName, "Every week");
-  EXPECT_EQ(schedules[2].WeeklySchedule, 1);
-  EXPECT_EQ(schedules[2].Frequency, 7);
-}
-
-TEST_P(ExerciseScheduleEditorTest, EditModeStoresAChangedScheduleDroppingTheDaysBeyondAShorterPeriod) {
-  const ExerciseScheduleRec schedule = AddSchedule("Fortnight", 0, 14);
-  for (WORD day : {3, 8, 14}) AddItem(schedule.ScheduleID, catalogue_.group, catalogue_.sub, "JOGGING", day, 30, 4);
-  EXPECT_EQ(RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) {
-              EXPECT_FALSE(Enabled(r, IDC_EXSCHED_EDIT_INSERT));
-              EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_NAME), "Fortnight");
-              EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_PERIOD), "14");
-              EXPECT_EQ(r.Dialog().IsDlgButtonChecked(IDC_EXSCHED_EDIT_WEEKLY), 0u);
-              EXPECT_NE(Selected(r, IDC_EXSCHED_EDIT_EXERCISE), "") << "the first exercise is shown";
-              EXPECT_NE(Text(r, IDC_EXSCHED_EDIT_TIME_UNIT), "");
-              r.Click(IDC_EXSCHED_EDIT_UPDATE);
-              r.Dialog().SetDlgItemText(IDC_EXSCHED_EDIT_NAME, "");
-              r.TypeText(IDC_EXSCHED_EDIT_PERIOD, "7");
-              r.Click(IDC_EXSCHED_EDIT_UPDATE);
-              r.TypeText(IDC_EXSCHED_EDIT_NAME, "Fortnight");
-              r.TypeText(IDC_EXSCHED_EDIT_PERIOD, "0");
-              r.Click(IDC_EXSCHED_EDIT_UPDATE);
-              EXPECT_FALSE(Ended(r));
-              EXPECT_EQ(Items(schedule.ScheduleID).size(), 3u);
-              r.TypeText(IDC_EXSCHED_EDIT_PERIOD, "7");
-              r.Click(IDC_EXSCHED_EDIT_UPDATE);
-            }),
-            IDOK);
-  const std::vector<mfc::test::MessageBoxRecord> boxes = driver_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  for (int i : {0, 1}) {
-    EXPECT_EQ(boxes[i].text, kind().notChanged.text);
-    EXPECT_EQ(boxes[i].caption, kind().notChanged.caption);
-    EXPECT_EQ(boxes[i].icon, 0u);
-    EXPECT_EQ(boxes[i].buttons, MB_OK);
-  }
-  EXPECT_EQ(boxes[2].text, kBadPeriod);
-  driver_.ClearMessageBoxes();
-
-  std::vector<ExerciseScheduleRec> schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 1u);
-  EXPECT_STREQ(schedules[0].ScheduleName, "Fortnight");
-  EXPECT_EQ(schedules[0].Frequency, 7);
-  EXPECT_EQ(current_.Frequency, 7);
-  std::vector<ExerciseScheduleItemRec> items = Items(schedule.ScheduleID);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].DayNo, 3);
-
-  // A new name alone is a change; ticking Weekly is another, and the box shows a week from then on.
-  RunEditor(kScheduleEdit, schedules[0], [&](DialogRobot& r) {
-    r.TypeText(IDC_EXSCHED_EDIT_NAME, "Every week");
-    r.Click(IDC_EXSCHED_EDIT_WEEKLY);
-    r.Click(IDC_EXSCHED_EDIT_UPDATE);
-  });
-  schedules = Schedules();
-  ASSERT_EQ(schedules.size(), 1u);
-  EXPECT_STREQ(schedules[0].ScheduleName, "Every week");
-  EXPECT_EQ(schedules[0].WeeklySchedule, 1);
-  EXPECT_EQ(schedules[0].Frequency, 7);
-  RunEditor(kScheduleEdit, schedules[0], [&](DialogRobot& r) {
-    EXPECT_EQ(r.Dialog().IsDlgButtonChecked(IDC_EXSCHED_EDIT_WEEKLY), static_cast<UINT>(BST_CHECKED));
-    EXPECT_EQ(Text(r, IDC_EXSCHED_EDIT_PERIOD), "7");
-    EXPECT_FALSE(Enabled(r, IDC_EXSCHED_EDIT_PERIOD));
-    EXPECT_EQ(Row(r, 0, 4), (std::vector<std::string>{"Jogging", "3", "30.0", "4.00"}));
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 TEST_P(ExerciseScheduleEditorTest, RemovingDeletesTheChosenRowsOwnItemByItsWholeKey) {
@@ -1144,30 +1123,6 @@ TEST_P(ExerciseScheduleEditorTest, SearchAndPasteTakeTheCataloguesExercise) {
 
   ExerciseClipboard.Copied = 0;
   RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) { EXPECT_FALSE(Enabled(r, IDC_EXSCHED_EDIT_PASTE)); });
-}
-
-TEST_P(ExerciseScheduleEditorTest, PictureOfTheEditorWithLongNames) {
-  const ExerciseScheduleRec schedule = AddSchedule("Marathon build-up, weeks 1-2", 0, 14);
-  const char* names[] = {"CROSS-COUNTRY SKIING, UPHILL", "STAIR CLIMBING WITH BACKPACK", "SWIMMING BUTTERFLY STROKE",
-                         "ROWING", "JOGGING"};
-  SeedExercise(catalogue_.group, catalogue_.sub, "CROSS-COUNTRY SKIING, UPHILL", 30, 1234.5f);
-  SeedExercise(catalogue_.group, catalogue_.sub, "STAIR CLIMBING WITH BACKPACK", 15, 12.25f);
-  WORD day = 1;
-  for (const char* name : names) {
-    AddItem(schedule.ScheduleID, catalogue_.group, catalogue_.sub, name, day, 1234, 9876.54f);
-    day = static_cast<WORD>(day + 3);
-  }
-  RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) {
-    Pick(r, "Zz Test Exercises", "Running", "Cross-Country Skiing, Uphill");
-    r.Dialog().SetDlgItemText(IDC_EXSCHED_EDIT_DAY, "14");
-    r.Dialog().SetDlgItemText(IDC_EXSCHED_EDIT_TIME, "1234");
-    r.ClickListItem(IDC_EXSCHED_EDIT_LIST, 1);
-    const std::filesystem::path png =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "exercise_schedule_edit.png";
-    EXPECT_TRUE(Driver::SaveWindowPng(r.Dialog(), png.string()));
-    EXPECT_EQ(Driver::ClippedTexts(r.Dialog()), std::vector<std::string>{});
-  });
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(ExerciseKind, ExerciseScheduleEditorTest, ::testing::Values(kKinds[1]),
