@@ -59,16 +59,21 @@ struct Kind {
   const char* selectFirst;
   const char* activated;
   const char* deactivated;
+  // The icon of the "activated" box after the calendar's offer was taken (the check box's shows
+  // the information icon for both kinds).
+  UINT calendarActivatedIcon;
 };
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 const Kind kKinds[] = {
     {"diet", IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, &datalayer::kDietScheduleShape, "DietSchedule",
      "DietScheduleItem", "Delete diet schedule failure! Please try again!", "Do you want to activate selected Diet Schedule?", "Please select one Diet Schedule first.",
-     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!"},
+     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!", MB_ICONWARNING},
     {"exercise", IDC_BTN_EXERCISE_SCHEDULE, PageKind::kExerciseSchedule, &datalayer::kExerciseScheduleShape,
      "ExerciseSchedule", "ExerciseScheduleItem", "Delete exercise schedule item failure!", "Do you want to activate selected Exercise Schedule?",
      "Please select one Exercise Schedule first.", "Selected Exercise Schedule activated!",
-     "Current Exercise Schedule deactivated!"},
+     "Current Exercise Schedule deactivated!", MB_ICONINFORMATION},
 };
 
 SYSTEMTIME Day(DWORD date) { return SystemTimeOfDate(date); }
@@ -107,6 +112,18 @@ std::string Selected(DialogRobot& r) {
   if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
   return text;
 }
+
+struct Box {
+  std::string caption;
+  std::string text;
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& box) { return out << box.caption << ": " << box.text; }
+
+
+// How the start date reaches the page: typed into the picker's field and the Active box ticked,
+// or picked in the calendar, which asks whether to activate.
+enum class Path { kCheckBox, kCalendar };
 
 class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<Kind> {
  protected:
@@ -155,6 +172,78 @@ class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<
   }
 
   void OnPage(const std::function<void(DialogRobot& page)>& body) { OnPageOf(kind().button, kind().page, body); }
+
+  // The message boxes shown since the last call, with their captions; the log is emptied.
+  std::vector<Box> Captioned() {
+    std::vector<Box> boxes;
+    for (const auto& box : driver_.MessageBoxes()) boxes.push_back({box.caption, box.text});
+    driver_.ClearMessageBoxes();
+    return boxes;
+  }
+
+  // Another plan of the user, like the current one.
+  WORD AddPlan(const char* name) {
+    ProgramRec plan = plan_;
+    plan.ProgramID = 0;
+    std::strcpy(plan.ProgramName, name);
+    EXPECT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
+    return plan.ProgramID;
+  }
+
+  // The plan's activation row of the schedule from `start`, written by other means than the page.
+  void SeedActivation(WORD plan, WORD schedule, DWORD start, WORD lastDayNo) {
+    DWORD last = start;
+    ASSERT_TRUE(AddDays(last, -1));
+    ASSERT_TRUE(kind().shape->activate({plan, schedule, start, last, lastDayNo})) << theDataManager.ErrorText;
+  }
+
+  // "schedule/start/last date/last day number" of each of the plan's activation rows.
+  std::vector<std::string> ActivationRows(WORD plan) {
+    std::vector<datalayer::ScheduleActivation> rows;
+    EXPECT_TRUE(kind().shape->readActivations(plan, 0, rows)) << theDataManager.ErrorText;
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+      out.push_back(std::to_string(row.ScheduleID) + "/" + std::to_string(row.StartDate) + "/" +
+                    std::to_string(row.LastExDate) + "/" + std::to_string(row.LastExDayNo));
+    }
+    return out;
+  }
+
+  static std::string ActivationRow(WORD schedule, DWORD start, WORD lastDayNo) {
+    DWORD last = start;
+    EXPECT_TRUE(AddDays(last, -1));
+    return std::to_string(schedule) + "/" + std::to_string(start) + "/" + std::to_string(last) + "/" +
+           std::to_string(lastDayNo);
+  }
+
+  // Starts the shown schedule on `date` the user's way; the question of the calendar is answered
+  // Yes.
+  void StartOn(DialogRobot& page, Path path, DWORD date) {
+    if (path == Path::kCheckBox) {
+      TypeDate(page, date);
+      page.Click(IDC_SCHED_ACTIVE);
+    } else {
+      driver_.AnswerMessageBoxes({IDYES});
+      page.PickDate(IDC_SCHED_START, Day(date));
+    }
+  }
+  // The Active box and the picker of an active schedule started on `start`, or of an inactive one.
+  static void ExpectActive(DialogRobot& page, DWORD start) {
+    EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
+    EXPECT_FALSE(Enabled(page, IDC_SCHED_START));
+    EXPECT_EQ(PickerDay(page), start);
+  }
+  static void ExpectInactive(DialogRobot& page, DWORD shown = kToday) {
+    EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
+    EXPECT_TRUE(Enabled(page, IDC_SCHED_ACTIVE));
+    EXPECT_TRUE(Enabled(page, IDC_SCHED_START));
+    EXPECT_EQ(PickerDay(page), shown);
+  }
+
+  Box Activated() const { return {"Info", kind().activated}; }
+  Box Deactivated() const { return {"Info", kind().deactivated}; }
+  Box Question() const { return {kQuestionCaption, kind().askActivate}; }
+
 
   ProgramRec plan_{};
 };
@@ -229,6 +318,80 @@ TEST_P(SchedulePageTest, ADeleteThatFailsOnTheItemsKeepsTheScheduleAndNamesTheFi
   EXPECT_EQ(ActivationCount(plan_.ProgramID), 1u);
 }
 
+TEST_P(SchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefusedByEitherPath) {
+  const WORD week = AddSchedule("Week", 1, 7);
+  const struct {
+    Path path;
+    DWORD start;
+    const char* refusal;  // nullptr: taken
+  } cases[] = {
+      {Path::kCheckBox, kPlanStart, nullptr}, {Path::kCheckBox, kPlanEnd, nullptr},
+      {Path::kCalendar, kPlanStart, nullptr}, {Path::kCalendar, kPlanEnd, nullptr},
+      {Path::kCheckBox, 20260430, kBeforePlan}, {Path::kCheckBox, 20260802, kAfterPlan},
+      {Path::kCalendar, 20260430, kBeforePlan}, {Path::kCalendar, 20260802, kAfterPlan},
+  };
+  OnPage([&](DialogRobot& page) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.path == Path::kCheckBox ? "box " : "calendar ") + std::to_string(c.start));
+      // The calendar opens on another day than the one picked.
+      if (c.path == Path::kCalendar) TypeDate(page, kToday);
+      StartOn(page, c.path, c.start);
+      if (c.refusal) {
+        EXPECT_EQ(Captioned(), (std::vector<Box>{{"Error!", c.refusal}}));
+        EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
+        // The calendar goes back to the day it showed; a typed date stays to be corrected.
+        ExpectInactive(page, c.path == Path::kCalendar ? kToday : c.start);
+        continue;
+      }
+      ASSERT_FALSE(driver_.MessageBoxes().empty());
+      EXPECT_EQ(driver_.MessageBoxes().back().icon,
+                c.path == Path::kCalendar ? kind().calendarActivatedIcon : static_cast<UINT>(MB_ICONINFORMATION));
+      EXPECT_EQ(Captioned(), (c.path == Path::kCalendar ? std::vector<Box>{Question(), Activated()}
+                                                        : std::vector<Box>{Activated()}));
+      // Neither end is a Monday, so the day before it is numbered alike by both paths.
+      DWORD before = c.start;
+      ASSERT_TRUE(AddDays(before, -1));
+      EXPECT_EQ(ActivationRows(plan_.ProgramID),
+                std::vector<std::string>{ActivationRow(week, c.start, WeekdayOf(before))});
+      ExpectActive(page, c.start);
+      page.Click(IDC_SCHED_ACTIVE);
+      EXPECT_EQ(Captioned(), std::vector<Box>{Deactivated()});
+      EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
+      ExpectInactive(page, c.start);
+    }
+    // A declined offer activates nothing.
+    driver_.AnswerMessageBoxes({IDNO});
+    page.PickDate(IDC_SCHED_START, Day(kMonday));
+    EXPECT_EQ(Captioned(), std::vector<Box>{Question()});
+    EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
+    EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
+  });
+}
+
+TEST_P(SchedulePageTest, ASecondScheduleActivatedReplacesTheFirstInThatPlanOnly) {
+  const WORD first = AddSchedule("First", 1, 7);
+  const WORD second = AddSchedule("Second", 0, 10);
+  const WORD other = AddPlan("Other");
+  ASSERT_NO_FATAL_FAILURE(SeedActivation(other, first, 20260601, 0));
+  OnPage([&](DialogRobot& page) {
+    EXPECT_EQ(Selected(page), "First");
+    // Another plan's activation is not this plan's.
+    ExpectInactive(page);
+    // The calendar's offer declined, then the box ticked.
+    driver_.AnswerMessageBoxes({IDNO});
+    page.PickDate(IDC_SCHED_START, Day(kMonday));
+    page.Click(IDC_SCHED_ACTIVE);
+    page.ChooseComboText(IDC_SCHED_NAME, "Second");
+    ExpectInactive(page);
+    StartOn(page, Path::kCheckBox, kWednesday);
+    EXPECT_EQ(Captioned(), (std::vector<Box>{Question(), Activated(), Activated()}));
+    EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{ActivationRow(second, kWednesday, 0)});
+    EXPECT_EQ(ActivationRows(other), std::vector<std::string>{ActivationRow(first, 20260601, 0)});
+    page.ChooseComboText(IDC_SCHED_NAME, "First");
+    ExpectInactive(page);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SchedulePageTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
@@ -257,14 +420,6 @@ class DietSchedulePageTest : public SchedulePageTest {
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(rs, 0));
     EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(rs, &user_));
-  }
-
-  WORD AddPlan(const char* name) {
-    ProgramRec plan = plan_;
-    plan.ProgramID = 0;
-    std::strcpy(plan.ProgramName, name);
-    EXPECT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
-    return plan.ProgramID;
   }
 
   static void AddItem(WORD schedule, const char* food, WORD day, WORD meal, float calories, WORD units = 4) {
@@ -393,89 +548,6 @@ TEST_P(DietSchedulePageTest, AWeekActivatedFromAMondayMakesThatMondayDayOneOnThe
     EXPECT_EQ(FoodsOf(20260513), std::vector<std::string>{});
     EXPECT_EQ(FoodsOf(kToday), std::vector<std::string>{"THURSDAY PEAR"});
     EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{"1/20260511/20260514/4"});
-  });
-}
-
-TEST_P(DietSchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefused) {
-  AddSchedule("Week", 1, 7);
-  struct Case {
-    DWORD start;
-    const char* refusal;  // nullptr: taken
-  };
-  const Case cases[] = {
-      {kPlanStart, nullptr}, {kPlanEnd, nullptr}, {20260430, kBeforePlan}, {20260802, kAfterPlan}};
-  OnPage([&](DialogRobot& page) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.start);
-      DWORD before = c.start;
-      ASSERT_TRUE(AddDays(before, -1));
-      const std::string row = "1/" + std::to_string(c.start) + "/" + std::to_string(before) + "/" +
-                              std::to_string(WeekdayOf(before));
-
-      // The box with a typed date.
-      TypeDate(page, c.start);
-      page.Click(IDC_DIETSCHED_ACTIVE);
-      if (c.refusal) {
-        EXPECT_EQ(Boxes(), std::vector<std::string>{c.refusal});
-        EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-        EXPECT_TRUE(Enabled(page, IDC_DIETSCHED_START));
-        EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-      } else {
-        EXPECT_EQ(Boxes(), std::vector<std::string>{kind().activated});
-        EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{row});
-        page.Click(IDC_DIETSCHED_ACTIVE);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{kind().deactivated});
-      }
-
-      // The calendar, taking the offer.
-      TypeDate(page, kToday);
-      driver_.AnswerMessageBoxes({IDYES});
-      page.PickDate(IDC_DIETSCHED_START, Day(c.start));
-      if (c.refusal) {
-        EXPECT_EQ(Boxes(), std::vector<std::string>{c.refusal});
-        EXPECT_EQ(PickerDay(page), kToday);
-        EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-        EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-        continue;
-      }
-      ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
-      EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Info");
-      EXPECT_EQ(driver_.MessageBoxes()[1].icon, MB_ICONWARNING);
-      EXPECT_EQ(Boxes(), (std::vector<std::string>{kind().askActivate, kind().activated}));
-      EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{row});
-      EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
-      EXPECT_FALSE(Enabled(page, IDC_DIETSCHED_START));
-      page.Click(IDC_DIETSCHED_ACTIVE);
-      EXPECT_EQ(Boxes(), std::vector<std::string>{kind().deactivated});
-    }
-    // A declined offer activates nothing.
-    driver_.AnswerMessageBoxes({IDNO});
-    page.PickDate(IDC_DIETSCHED_START, Day(kMonday));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{kind().askActivate});
-    EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-  });
-}
-
-TEST_P(DietSchedulePageTest, ASecondScheduleActivatedReplacesTheFirstInThatPlanOnly) {
-  const WORD first = AddSchedule("First", 1, 7);
-  AddSchedule("Second", 0, 3);
-  const WORD other = AddPlan("Other");
-  Activate(other, first, 20260601);
-  OnPage([&](DialogRobot& page) {
-    EXPECT_EQ(Selected(page), "First");
-    EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE)) << "another plan's activation is not this plan's";
-    ActivateFromBox(page, kMonday);
-    page.ChooseComboText(IDC_DIETSCHED_NAME, "Second");
-    EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    EXPECT_EQ(PickerDay(page), kToday);
-    ActivateFromBox(page, 20260513);
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{"2/20260513/20260512/0"});
-    EXPECT_EQ(Activations(other), std::vector<std::string>{"1/20260601/20260531/0"});
-    page.ChooseComboText(IDC_DIETSCHED_NAME, "First");
-    EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    EXPECT_TRUE(Enabled(page, IDC_DIETSCHED_START));
-    EXPECT_EQ(PickerDay(page), kToday);
   });
 }
 
@@ -679,17 +751,6 @@ INSTANTIATE_TEST_SUITE_P(DietKind, DietSchedulePageTest, ::testing::Values(kKind
 
 constexpr char kAskDelete[] = "Are you sure to delete this Exercise Schedule? ";
 
-struct Box {
-  std::string caption;
-  std::string text;
-  bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Box& box) { return out << box.caption << ": " << box.text; }
-
-
-// How the start date reaches the page: typed into the picker's field and the Active box ticked,
-// or picked in the calendar, which asks whether to activate.
-enum class Path { kCheckBox, kCalendar };
 
 // The exercise page's own cases, on users and plans of their own: the activation rows it stores
 // from the check box and from the calendar, and the tracking page taking a Monday start as day 1;
@@ -805,12 +866,7 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
   // The page now shown (a new one after the main window's button opened it again).
   static DialogRobot Page() { return DialogRobot(*PageSlot(PageKind::kExerciseSchedule)); }
 
-  std::vector<Box> Boxes() {
-    std::vector<Box> boxes;
-    for (const auto& box : driver_.MessageBoxes()) boxes.push_back({box.caption, box.text});
-    driver_.ClearMessageBoxes();
-    return boxes;
-  }
+  std::vector<Box> Boxes() { return Captioned(); }
 
   static std::vector<std::string> ListRow(DialogRobot& r, int row) {
     auto* list = static_cast<CListCtrl*>(r.Item(IDC_EXSCHED_ITEMS));
@@ -819,29 +875,6 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
     return texts;
   }
   static int ItemCount(DialogRobot& r) { return static_cast<CListCtrl*>(r.Item(IDC_EXSCHED_ITEMS))->GetItemCount(); }
-  // Starts the shown schedule on `date` the user's way; the question of the calendar is answered
-  // Yes.
-  void StartOn(DialogRobot& page, Path path, DWORD date) {
-    if (path == Path::kCheckBox) {
-      TypeDate(page, date);
-      page.Click(IDC_EXSCHED_ACTIVE);
-    } else {
-      driver_.AnswerMessageBoxes({IDYES});
-      page.PickDate(IDC_EXSCHED_START, SystemTimeOfDate(date));
-    }
-  }
-  // The Active box and the picker of an active schedule started on `start`, or of an inactive one.
-  static void ExpectActive(DialogRobot& page, DWORD start) {
-    EXPECT_TRUE(Checked(page, IDC_EXSCHED_ACTIVE));
-    EXPECT_FALSE(Enabled(page, IDC_EXSCHED_START));
-    EXPECT_EQ(PickerDay(page), start);
-  }
-  static void ExpectInactive(DialogRobot& page, DWORD shown = kToday) {
-    EXPECT_FALSE(Checked(page, IDC_EXSCHED_ACTIVE));
-    EXPECT_TRUE(Enabled(page, IDC_EXSCHED_ACTIVE));
-    EXPECT_TRUE(Enabled(page, IDC_EXSCHED_START));
-    EXPECT_EQ(PickerDay(page), shown);
-  }
 
   UserProfileRec user_{};
 };
@@ -923,62 +956,6 @@ TEST_P(ExerciseSchedulePageTest, WeeklyScheduleStartedOnAMondayIsDayOneOnTheTrac
       EXPECT_TRUE(theDataManager.UserDatabase.DeactivateExerciseSchedule(plan_.ProgramID, week));
     });
   }
-}
-
-TEST_P(ExerciseSchedulePageTest, StartDateMustLieWithinThePlanBothEndsIncluded) {
-  AddUserAndPlan(1);
-  const WORD week = AddSchedule("Week", 1, 7);
-  const struct {
-    Path path;
-    DWORD start;
-    std::vector<Box> boxes;
-  } cases[] = {
-      {Path::kCheckBox, kPlanStart, {kActivatedBox}},
-      {Path::kCheckBox, kPlanEnd, {kActivatedBox}},
-      {Path::kCalendar, kPlanStart, {kQuestionBox, kActivatedBox}},
-      {Path::kCalendar, kPlanEnd, {kQuestionBox, kActivatedBox}},
-      {Path::kCheckBox, 20260430, {{"Error!", kBeforePlan}}},
-      {Path::kCheckBox, 20260802, {{"Error!", kAfterPlan}}},
-      {Path::kCalendar, 20260430, {{"Error!", kBeforePlan}}},
-      {Path::kCalendar, 20260802, {{"Error!", kAfterPlan}}},
-  };
-  OnPage([&](DialogRobot&, DialogRobot& page) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.path == Path::kCheckBox ? "box " : "calendar ") + std::to_string(c.start));
-      StartOn(page, c.path, c.start);
-      EXPECT_EQ(Boxes(), c.boxes);
-      if (c.boxes.back() == kActivatedBox) {
-        ASSERT_EQ(Activations(plan_.ProgramID).size(), 1u);
-        EXPECT_EQ(Activations(plan_.ProgramID)[0].rfind(std::to_string(week) + "/" + std::to_string(c.start), 0), 0u);
-        ExpectActive(page, c.start);
-        page.Click(IDC_EXSCHED_ACTIVE);
-        driver_.ClearMessageBoxes();
-      } else {
-        // The calendar goes back to today; a typed date stays to be corrected.
-        EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-        ExpectInactive(page, c.path == Path::kCalendar ? kToday : c.start);
-      }
-    }
-  });
-}
-
-TEST_P(ExerciseSchedulePageTest, SecondScheduleActivatedReplacesTheFirstForThatPlanOnly) {
-  AddUserAndPlan(1);
-  const WORD first = AddSchedule("First", 1, 7);
-  const WORD second = AddSchedule("Second", 0, 10);
-  const ProgramRec other = AddPlan("Other");
-  SeedActivation(other.ProgramID, first, 20260601, 0);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
-    StartOn(page, Path::kCheckBox, kMonday);
-    page.ChooseComboText(IDC_EXSCHED_NAME, "Second");
-    ExpectInactive(page);
-    StartOn(page, Path::kCheckBox, kWednesday);
-    EXPECT_EQ(Boxes(), (std::vector<Box>{kActivatedBox, kActivatedBox}));
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{Row(second, kWednesday, 0)});
-    EXPECT_EQ(Activations(other.ProgramID), std::vector<std::string>{Row(first, 20260601, 0)});
-    page.ChooseComboText(IDC_EXSCHED_NAME, "First");
-    ExpectInactive(page);
-  });
 }
 
 TEST_P(ExerciseSchedulePageTest, DeletingSchedulesShowsTheNewLastOneAndFinallyDisablesTheSwitches) {
