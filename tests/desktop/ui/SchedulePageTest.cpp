@@ -62,6 +62,9 @@ struct Kind {
   // The icon of the "activated" box after the calendar's offer was taken (the check box's shows
   // the information icon for both kinds).
   UINT calendarActivatedIcon;
+  // The day number stored for the Sunday before a Monday start of a weekly schedule by the check
+  // box (the calendar stores 0 for both kinds).
+  WORD boxSundayNumber;
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
@@ -69,11 +72,11 @@ void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 const Kind kKinds[] = {
     {"diet", IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, &datalayer::kDietScheduleShape, "DietSchedule",
      "DietScheduleItem", "Delete diet schedule failure! Please try again!", "Do you want to activate selected Diet Schedule?", "Please select one Diet Schedule first.",
-     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!", MB_ICONWARNING},
+     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!", MB_ICONWARNING, 0},
     {"exercise", IDC_BTN_EXERCISE_SCHEDULE, PageKind::kExerciseSchedule, &datalayer::kExerciseScheduleShape,
      "ExerciseSchedule", "ExerciseScheduleItem", "Delete exercise schedule item failure!", "Do you want to activate selected Exercise Schedule?",
      "Please select one Exercise Schedule first.", "Selected Exercise Schedule activated!",
-     "Current Exercise Schedule deactivated!", MB_ICONINFORMATION},
+     "Current Exercise Schedule deactivated!", MB_ICONINFORMATION, 7},
 };
 
 SYSTEMTIME Day(DWORD date) { return SystemTimeOfDate(date); }
@@ -122,8 +125,9 @@ std::ostream& operator<<(std::ostream& out, const Box& box) { return out << box.
 
 
 // How the start date reaches the page: typed into the picker's field and the Active box ticked,
-// or picked in the calendar, which asks whether to activate.
-enum class Path { kCheckBox, kCalendar };
+// picked in the calendar, which asks whether to activate, or picked there, the offer declined,
+// and the box ticked.
+enum class Path { kCheckBox, kCalendar, kDeclinedThenBox };
 
 class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<Kind> {
  protected:
@@ -223,10 +227,12 @@ class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<
       TypeDate(page, date);
       page.Click(IDC_SCHED_ACTIVE);
     } else {
-      driver_.AnswerMessageBoxes({IDYES});
+      driver_.AnswerMessageBoxes({path == Path::kCalendar ? IDYES : IDNO});
       page.PickDate(IDC_SCHED_START, Day(date));
+      if (path == Path::kDeclinedThenBox) page.Click(IDC_SCHED_ACTIVE);
     }
   }
+
   // The Active box and the picker of an active schedule started on `start`, or of an inactive one.
   static void ExpectActive(DialogRobot& page, DWORD start) {
     EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
@@ -316,6 +322,77 @@ TEST_P(SchedulePageTest, ADeleteThatFailsOnTheItemsKeepsTheScheduleAndNamesTheFi
   });
   EXPECT_EQ(ScheduleNames(), std::vector<std::string>{"Week"});
   EXPECT_EQ(ActivationCount(plan_.ProgramID), 1u);
+}
+
+// A start's activation row holds the day before it and that day's number in the schedule: for a
+// weekly one its weekday, the Sunday before a Monday numbered as the kind's check box numbers it
+// and as 0 by the calendar; for a schedule of days, 0. The page reads the row back when the
+// schedule is shown again.
+TEST_P(SchedulePageTest, AStartGivesTheActivationRowOfItsPathAndScheduleKind) {
+  const WORD week = AddSchedule("Week", 1, 7);
+  const WORD tenDays = AddSchedule("Ten days", 0, 10);
+  const struct {
+    const char* schedule;
+    WORD id;
+    Path path;
+    DWORD start;
+    WORD lastDayNo;
+  } cases[] = {
+      {"Week", week, Path::kCheckBox, kMonday, kind().boxSundayNumber},
+      {"Week", week, Path::kDeclinedThenBox, kMonday, kind().boxSundayNumber},
+      {"Week", week, Path::kCalendar, kMonday, 0},
+      {"Week", week, Path::kCheckBox, kWednesday, 2},
+      {"Week", week, Path::kDeclinedThenBox, kWednesday, 2},
+      {"Week", week, Path::kCalendar, kWednesday, 2},
+      {"Week", week, Path::kDeclinedThenBox, 20260517, 6},  // a Sunday
+      {"Ten days", tenDays, Path::kCheckBox, kMonday, 0},
+      {"Ten days", tenDays, Path::kCalendar, kWednesday, 0},
+      {"Ten days", tenDays, Path::kDeclinedThenBox, kWednesday, 0},
+  };
+  OnPage([&](DialogRobot& page) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.schedule) + " path " + std::to_string(static_cast<int>(c.path)) + " " +
+                   std::to_string(c.start));
+      page.ChooseComboText(IDC_SCHED_NAME, c.schedule);
+      ExpectInactive(page);
+      StartOn(page, c.path, c.start);
+      ASSERT_FALSE(driver_.MessageBoxes().empty());
+      EXPECT_EQ(driver_.MessageBoxes().back().icon,
+                c.path == Path::kCalendar ? kind().calendarActivatedIcon : static_cast<UINT>(MB_ICONINFORMATION));
+      EXPECT_EQ(Captioned(), (c.path == Path::kCheckBox ? std::vector<Box>{Activated()}
+                                                        : std::vector<Box>{Question(), Activated()}));
+      EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{ActivationRow(c.id, c.start, c.lastDayNo)});
+      ExpectActive(page, c.start);
+
+      // Shown again, the page reads the stored activation.
+      page.ChooseComboText(IDC_SCHED_NAME, c.schedule);
+      ExpectActive(page, c.start);
+
+      page.Click(IDC_SCHED_ACTIVE);
+      EXPECT_EQ(Captioned(), std::vector<Box>{Deactivated()});
+      EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
+      ExpectInactive(page, c.start);
+    }
+    // A box cleared after the row went by other means has nothing to deactivate.
+    page.Click(IDC_SCHED_ACTIVE);
+    EXPECT_EQ(Captioned(), std::vector<Box>{Activated()});
+    std::vector<datalayer::ScheduleActivation> rows;
+    ASSERT_TRUE(kind().shape->readActivations(plan_.ProgramID, 0, rows)) << theDataManager.ErrorText;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ScheduleID, tenDays);
+    ASSERT_TRUE(kind().shape->deactivate(rows[0])) << theDataManager.ErrorText;
+    page.Click(IDC_SCHED_ACTIVE);
+    EXPECT_EQ(Captioned(), std::vector<Box>{});
+    EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
+    EXPECT_TRUE(Enabled(page, IDC_SCHED_START));
+
+    // A date picked in the calendar and not taken up activates nothing.
+    driver_.AnswerMessageBoxes({IDNO});
+    page.PickDate(IDC_SCHED_START, Day(kMonday));
+    EXPECT_EQ(Captioned(), std::vector<Box>{Question()});
+    EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
+    EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
+  });
 }
 
 TEST_P(SchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefusedByEitherPath) {
@@ -468,57 +545,6 @@ class DietSchedulePageTest : public SchedulePageTest {
 
   UserProfileRec user_{};
 };
-
-TEST_P(DietSchedulePageTest, TheActiveBoxStoresTheDayBeforeTheStartNumberedSoThatMondayIsDayOne) {
-  AddSchedule("Week", 1, 7);
-  AddSchedule("Ten days", 0, 10);
-  struct Case {
-    const char* schedule;
-    DWORD start;
-    const char* row;
-  };
-  const Case cases[] = {
-      {"Week", kMonday, "1/20260511/20260510/0"},
-      {"Week", 20260513, "1/20260513/20260512/2"},  // a Wednesday
-      {"Week", 20260517, "1/20260517/20260516/6"},  // a Sunday
-      {"Ten days", 20260513, "2/20260513/20260512/0"},
-  };
-  OnPage([&](DialogRobot& page) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.row);
-      page.ChooseComboText(IDC_DIETSCHED_NAME, c.schedule);
-      EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-      ActivateFromBox(page, c.start);
-      EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{c.row});
-      EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
-      EXPECT_FALSE(Enabled(page, IDC_DIETSCHED_START));
-      ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
-      EXPECT_EQ(driver_.MessageBoxes()[0].text, kind().askActivate);
-      EXPECT_EQ(driver_.MessageBoxes()[0].caption, kQuestionCaption);
-      EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Info");
-      EXPECT_EQ(driver_.MessageBoxes()[1].icon, MB_ICONINFORMATION);
-      EXPECT_EQ(Boxes(), (std::vector<std::string>{kind().askActivate, kind().activated}));
-
-      // Shown again, the page reads the stored activation.
-      page.ChooseComboText(IDC_DIETSCHED_NAME, c.schedule);
-      EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
-      EXPECT_EQ(PickerDay(page), c.start);
-
-      page.Click(IDC_DIETSCHED_ACTIVE);
-      EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-      EXPECT_TRUE(Enabled(page, IDC_DIETSCHED_START));
-      EXPECT_EQ(Boxes(), std::vector<std::string>{kind().deactivated});
-    }
-    // A box cleared after the row went by other means has nothing to deactivate.
-    page.Click(IDC_DIETSCHED_ACTIVE);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{kind().activated});
-    ASSERT_TRUE(theDataManager.UserDatabase.DeactivateDietSchedule(plan_.ProgramID, 2));
-    page.Click(IDC_DIETSCHED_ACTIVE);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
-    EXPECT_FALSE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    EXPECT_TRUE(Enabled(page, IDC_DIETSCHED_START));
-  });
-}
 
 TEST_P(DietSchedulePageTest, AWeekActivatedFromAMondayMakesThatMondayDayOneOnTheTrackingPage) {
   const WORD week = AddSchedule("Busy week", 1, 7);
@@ -878,52 +904,6 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
 
   UserProfileRec user_{};
 };
-
-// The box counts the Sunday before a Monday start as day 7, the calendar as day 0; a Wednesday
-// start follows a Tuesday, day 2; numbered days always start after day 0.
-TEST_P(ExerciseSchedulePageTest, StartDateGivesTheActivationRowOfItsPathAndScheduleKind) {
-  AddUserAndPlan(1);
-  const WORD week = AddSchedule("Week", 1, 7);
-  const WORD tenDays = AddSchedule("Ten Days", 0, 10);
-  const struct {
-    const char* schedule;
-    WORD id;
-    Path path;
-    DWORD start;
-    WORD lastDayNo;
-    std::vector<Box> boxes;
-  } cases[] = {
-      {"Week", week, Path::kCheckBox, kMonday, 7, {kActivatedBox}},
-      {"Week", week, Path::kCalendar, kMonday, 0, {kQuestionBox, kActivatedBox}},
-      {"Week", week, Path::kCheckBox, kWednesday, 2, {kActivatedBox}},
-      {"Week", week, Path::kCalendar, kWednesday, 2, {kQuestionBox, kActivatedBox}},
-      {"Ten Days", tenDays, Path::kCheckBox, kMonday, 0, {kActivatedBox}},
-      {"Ten Days", tenDays, Path::kCalendar, kWednesday, 0, {kQuestionBox, kActivatedBox}},
-  };
-  OnPage([&](DialogRobot&, DialogRobot& page) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.schedule) + (c.path == Path::kCheckBox ? " box " : " calendar ") +
-                   std::to_string(c.start));
-      page.ChooseComboText(IDC_EXSCHED_NAME, c.schedule);
-      ExpectInactive(page);
-      StartOn(page, c.path, c.start);
-      EXPECT_EQ(Boxes(), c.boxes);
-      EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{Row(c.id, c.start, c.lastDayNo)});
-      ExpectActive(page, c.start);
-
-      page.Click(IDC_EXSCHED_ACTIVE);
-      EXPECT_EQ(Boxes(), std::vector<Box>{kDeactivatedBox});
-      EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-      ExpectInactive(page, c.start);
-    }
-    // A date picked in the calendar and not taken up activates nothing.
-    driver_.AnswerMessageBoxes({IDNO});
-    page.PickDate(IDC_EXSCHED_START, SystemTimeOfDate(kMonday));
-    EXPECT_EQ(Boxes(), std::vector<Box>{kQuestionBox});
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{});
-    EXPECT_FALSE(Checked(page, IDC_EXSCHED_ACTIVE));
-  });
-}
 
 // Whichever way a Monday start was stored, the tracking page offers that Monday as day 1.
 TEST_P(ExerciseSchedulePageTest, WeeklyScheduleStartedOnAMondayIsDayOneOnTheTrackingPage) {
