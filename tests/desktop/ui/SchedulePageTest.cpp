@@ -830,13 +830,7 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
     item.CaloriesBurnt = perKg;
     EXPECT_TRUE(theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) << theDataManager.ErrorText;
   }
-  // The plan's activation row of the schedule from `start`, written by other means than the page.
-  static void SeedActivation(WORD plan, WORD schedule, DWORD start, WORD lastDayNo) {
-    DWORD last = start;
-    ASSERT_TRUE(AddDays(last, -1));
-    ASSERT_TRUE(theDataManager.UserDatabase.ActivateExerciseSchedule(ExerSchdRSRec{plan, schedule, start, last, lastDayNo}))
-        << theDataManager.ErrorText;
-  }
+
   void AddDay(DWORD date, float weight) {
     DailySummaryRec day;
     day.SumyProgramID = plan_.ProgramID;
@@ -859,12 +853,6 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
       return true;
     });
     return rows;
-  }
-  static std::string Row(WORD schedule, DWORD start, WORD lastDayNo) {
-    DWORD last = start;
-    EXPECT_TRUE(AddDays(last, -1));
-    return std::to_string(schedule) + "/" + std::to_string(start) + "/" + std::to_string(last) + "/" +
-           std::to_string(lastDayNo);
   }
   // "NAME/minutes/calories" of each exercise row of the day.
   static std::vector<std::string> ExercisesOf(DWORD date) {
@@ -1044,7 +1032,7 @@ TEST_P(ExerciseSchedulePageTest, FailedActivationOrDeactivationShowsTheSentenceA
     StartOn(page, Path::kCalendar, kMonday);
     EXPECT_EQ(Boxes(), (std::vector<Box>{kQuestionBox, refused}));
     ExpectInactive(page);
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{Row(runs, 20260504, 0)});
+    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{ActivationRow(runs, 20260504, 0)});
 
     // The delete of the activation row meets a failing disk.
     page.ChooseComboText(IDC_EXSCHED_NAME, "Runs");
@@ -1055,7 +1043,7 @@ TEST_P(ExerciseSchedulePageTest, FailedActivationOrDeactivationShowsTheSentenceA
     win::DisarmFileFault();
     EXPECT_TRUE(given);
     EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "Deactivate selected exercise schedule failure!"}}));
-    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{Row(runs, 20260504, 0)});
+    EXPECT_EQ(Activations(plan_.ProgramID), std::vector<std::string>{ActivationRow(runs, 20260504, 0)});
     ExpectActive(page, 20260504);
   });
 }
