@@ -1,7 +1,13 @@
-// The rules both schedules pages hold, run for each kind from one table: without a plan no
-// schedule shows active (another plan's activation included); an activation that cannot be read
-// is never offered as an inactive one; a schedule stored with id 0 is never deleted (the tables
-// would take 0 for every schedule); a delete that fails keeps the whole schedule.
+// The schedules page of both kinds as the program shows it. The rules the page holds for either
+// kind run from one table of kinds: a start's activation row by the check box, the calendar or
+// the calendar declined and then the box, read back when the schedule is shown again; start dates
+// on the plan's ends taken and beyond them refused by either path; one active schedule per plan;
+// without a plan no schedule shows active; an activation that cannot be read is never offered as
+// an inactive one; a schedule stored with id 0 is never deleted (the tables would take 0 for every
+// schedule); a delete that fails keeps the whole schedule. The notices, the calendar's icon and
+// the check box's numbering of a Sunday differ by kind and stand in the table. What a schedule's
+// items are differs too, and so do the cases that show them: the tracking page taking a Monday
+// start as day 1, deleting schedules, refused activations, the editor's doors and a picture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
