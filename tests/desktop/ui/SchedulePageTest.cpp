@@ -4,10 +4,11 @@
 // on the plan's ends taken and beyond them refused by either path; one active schedule per plan;
 // without a plan no schedule shows active; an activation that cannot be read is never offered as
 // an inactive one; a schedule stored with id 0 is never deleted (the tables would take 0 for every
-// schedule); a delete that fails keeps the whole schedule. The notices, the calendar's icon and
-// the check box's numbering of a Sunday differ by kind and stand in the table. What a schedule's
-// items are differs too, and so do the cases that show them: the tracking page taking a Monday
-// start as day 1, deleting schedules, refused activations, the editor's doors and a picture.
+// schedule); a delete that fails keeps the whole schedule; a picture of a long schedule cuts off
+// no text. The notices, the calendar's icon and the check box's numbering of a Sunday differ by
+// kind and stand in the table. What a schedule's items are differs too, and so do the cases that
+// show them: the tracking page taking a Monday start as day 1, deleting schedules, refused
+// activations and the editor's doors.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,6 +72,19 @@ struct Kind {
   // The day number stored for the Sunday before a Monday start of a weekly schedule by the check
   // box (the calendar stores 0 for both kinds).
   WORD boxSundayNumber;
+  int userId;
+  int itemsId;
+  // A picture of the page with long names and large numbers: the user's name and units, a weekly
+  // schedule and a schedule of 14 days, the weekly one's items, and its activation.
+  const char* pictureFile;
+  const char* pictureUser;
+  WORD pictureUnits;
+  const char* pictureWeek;
+  const char* pictureFortnight;
+  void (*pictureItems)(WORD week);
+  int pictureItemCount;
+  DWORD pictureStart;
+  WORD pictureLastDayNo;
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
@@ -78,11 +92,54 @@ void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 const Kind kKinds[] = {
     {"diet", IDC_BTN_DIET_SCHEDULE, PageKind::kDietSchedule, &datalayer::kDietScheduleShape, "DietSchedule",
      "DietScheduleItem", "Delete diet schedule failure! Please try again!", "Do you want to activate selected Diet Schedule?", "Please select one Diet Schedule first.",
-     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!", MB_ICONWARNING, 0},
+     "Selected Diet Schedule activated!", "Current Diet Schedule deactivated!", MB_ICONWARNING, 0,
+     IDC_DIETSCHED_USER, IDC_DIETSCHED_ITEMS, "diet_schedule_page.png", "Maximilian Bartholomew Smythe", 1, "Mediterranean summer holidays",
+     "Winter comfort food slow cook",
+     [](WORD week) {
+       WORD day = 1;
+       for (const char* food : {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED",
+                                "ESPRESSO WITH CREAM AND SUGAR", "GRILLED SARDINES IN OLIVE OIL",
+                                "GREEK SALAD WITH FETA CHEESE", "BANANA"}) {
+         for (WORD meal = 1; meal <= 4; ++meal) {
+           DietScheduleItemRec item{};
+           item.ScheduleID = week;
+           std::snprintf(item.FoodName, sizeof item.FoodName, "%s", food);
+           item.DayNo = day;
+           item.MealType = meal;
+           item.Quantity = 1234.5f;
+           item.Units = static_cast<WORD>(meal);
+           item.Calories = 12345.67f, item.Fat = 987.65f, item.SaturatedFat = 876.54f, item.Protein = 765.43f;
+           item.Carbohydrates = 9654.32f, item.Fiber = 543.21f, item.Sugar = 432.1f, item.Cholesterol = 3210.98f;
+           item.Sodium = 21098.76f;
+           ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
+         }
+         day = static_cast<WORD>(day % 7 + 1);
+       }
+     },
+     24, 20260517, 0},
     {"exercise", IDC_BTN_EXERCISE_SCHEDULE, PageKind::kExerciseSchedule, &datalayer::kExerciseScheduleShape,
      "ExerciseSchedule", "ExerciseScheduleItem", "Delete exercise schedule item failure!", "Do you want to activate selected Exercise Schedule?",
      "Please select one Exercise Schedule first.", "Selected Exercise Schedule activated!",
-     "Current Exercise Schedule deactivated!", MB_ICONINFORMATION, 7},
+     "Current Exercise Schedule deactivated!", MB_ICONINFORMATION, 7,
+     IDC_EXSCHED_USER, IDC_EXSCHED_ITEMS, "exercise_schedule_page.png", "Maximilian Worthington-Smythe", 0,
+     "Marathon Preparation Week Two", "Recovery Fortnight With Swims",
+     [](WORD week) {
+       for (WORD day = 1; day <= 7; ++day) {
+         for (const char* name : {"RUNNING, 10 MPH (6 MIN MILE)", "SWIMMING LAPS, FREESTYLE FAST",
+                                  "BICYCLING, 16-19 MPH RACING", "CIRCUIT TRAINING, VIGOROUS"}) {
+           ExerciseScheduleItemRec item{};
+           item.ScheduleID = week;
+           std::snprintf(item.ExerciseName, sizeof item.ExerciseName, "%s", name);
+           item.ExerciseGroupID = 1;
+           item.ExerciseSubGroupID = 1;
+           item.DayNo = day;
+           item.TimeSpent = 1440;
+           item.CaloriesBurnt = 23456.78f;
+           ASSERT_TRUE(theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) << theDataManager.ErrorText;
+         }
+       }
+     },
+     28, 20260504, 7},
 };
 
 SYSTEMTIME Day(DWORD date) { return SystemTimeOfDate(date); }
@@ -475,6 +532,27 @@ TEST_P(SchedulePageTest, ASecondScheduleActivatedReplacesTheFirstInThatPlanOnly)
   });
 }
 
+TEST_P(SchedulePageTest, PictureOfThePageWithLongNamesAndManyItems) {
+  UserProfileRec user{};
+  CNoxRecordset users;
+  ASSERT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
+  ASSERT_TRUE(theDataManager.UserDatabase.RsToVar(users, &user));
+  std::snprintf(user.UserName, sizeof user.UserName, "%s", kind().pictureUser);
+  user.Units = kind().pictureUnits;
+  ASSERT_TRUE(theDataManager.UserDatabase.UpdateUserProfile(&user)) << theDataManager.ErrorText;
+  const WORD week = AddSchedule(kind().pictureWeek, 1, 7);
+  AddSchedule(kind().pictureFortnight, 0, 14);
+  ASSERT_NO_FATAL_FAILURE(kind().pictureItems(week));
+  ASSERT_NO_FATAL_FAILURE(SeedActivation(plan_.ProgramID, week, kind().pictureStart, kind().pictureLastDayNo));
+  OnPage([&](DialogRobot& page) {
+    EXPECT_EQ(Text(page, kind().userId), kind().pictureUser);
+    EXPECT_TRUE(Checked(page, IDC_SCHED_ACTIVE));
+    EXPECT_EQ(static_cast<CListCtrl*>(page.Item(kind().itemsId))->GetItemCount(), kind().pictureItemCount);
+    SavePicture(page.Dialog(), kind().pictureFile);
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SchedulePageTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
@@ -493,10 +571,9 @@ std::vector<std::string> Names(DialogRobot& r) {
   return out;
 }
 
-// The diet page's own cases: the activation row written from the check box and from the
-// calendar, and what the daily tracking page makes of it; start dates at and beyond the plan's
-// ends; one active diet schedule per plan; deleting schedules with their activations; refused
-// activations and deactivations; the editor's doors; and a picture with long data.
+// The diet page's own cases: what the daily tracking page makes of an activation; deleting
+// schedules with their activations; refused activations and deactivations; the rows it shows and
+// the editor's doors.
 class DietSchedulePageTest : public SchedulePageTest {
  protected:
   DietSchedulePageTest() {
@@ -747,48 +824,15 @@ TEST_P(DietSchedulePageTest, ThePageShowsTheChosenScheduleAndRefreshesAfterTheEd
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
-TEST_P(DietSchedulePageTest, PictureOfThePageWithLongNamesAndManyItems) {
-  std::strcpy(user_.UserName, "Maximilian Bartholomew Smythe");
-  ASSERT_TRUE(theDataManager.UserDatabase.UpdateUserProfile(&user_)) << theDataManager.ErrorText;
-  const WORD week = AddSchedule("Mediterranean summer holidays", 1, 7);
-  AddSchedule("Winter comfort food slow cook", 0, 14);
-  const char* foods[] = {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED", "ESPRESSO WITH CREAM AND SUGAR",
-                         "GRILLED SARDINES IN OLIVE OIL", "GREEK SALAD WITH FETA CHEESE", "BANANA"};
-  WORD day = 1;
-  for (const char* food : foods) {
-    for (WORD meal = 1; meal <= 4; ++meal) {
-      DietScheduleItemRec item{};
-      item.ScheduleID = week;
-      std::snprintf(item.FoodName, sizeof item.FoodName, "%s", food);
-      item.DayNo = day;
-      item.MealType = meal;
-      item.Quantity = 1234.5f;
-      item.Units = static_cast<WORD>(meal);
-      item.Calories = 12345.67f, item.Fat = 987.65f, item.SaturatedFat = 876.54f, item.Protein = 765.43f;
-      item.Carbohydrates = 9654.32f, item.Fiber = 543.21f, item.Sugar = 432.1f, item.Cholesterol = 3210.98f;
-      item.Sodium = 21098.76f;
-      ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&item)) << theDataManager.ErrorText;
-    }
-    day = static_cast<WORD>(day % 7 + 1);
-  }
-  Activate(plan_.ProgramID, week, 20260517);
-  OnPage([&](DialogRobot& page) {
-    EXPECT_TRUE(Checked(page, IDC_DIETSCHED_ACTIVE));
-    SavePicture(page.Dialog(), "diet_schedule_page.png");
-  });
-}
-
 INSTANTIATE_TEST_SUITE_P(DietKind, DietSchedulePageTest, ::testing::Values(kKinds[0]),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 constexpr char kAskDelete[] = "Are you sure to delete this Exercise Schedule? ";
 
 
-// The exercise page's own cases, on users and plans of their own: the activation rows it stores
-// from the check box and from the calendar, and the tracking page taking a Monday start as day 1;
-// start dates at and beyond the plan's ends; one active schedule per plan; deleting schedules;
-// calories per pound and periods; failed activations and deactivations; the editor's mode; and a
-// picture.
+// The exercise page's own cases, on users and plans of their own: the tracking page taking a
+// Monday start as day 1; deleting schedules; calories per pound and periods; failed activations
+// and deactivations; and the editor's mode.
 class ExerciseSchedulePageTest : public SchedulePageTest {
  protected:
   const Box kActivatedBox{"Info", kind().activated};
@@ -1082,23 +1126,6 @@ TEST_P(ExerciseSchedulePageTest, EditorOpensInItsModeOnTheShownScheduleAndThePag
     page.Click(IDC_EXSCHED_INSERT);
     EXPECT_EQ(Entries(page), (std::vector<std::string>{"First", "Second Renamed", "Third"}));
     EXPECT_EQ(Selected(page), "First");
-  });
-  EXPECT_EQ(Boxes(), std::vector<Box>{});
-}
-
-TEST_P(ExerciseSchedulePageTest, PictureOfALongScheduleShowsEveryTextWhole) {
-  AddUserAndPlan(0, "Maximilian Worthington-Smythe");
-  const WORD week = AddSchedule("Marathon Preparation Week Two", 1, 7);
-  AddSchedule("Recovery Fortnight With Swims", 0, 14);
-  const char* exercises[] = {"RUNNING, 10 MPH (6 MIN MILE)", "SWIMMING LAPS, FREESTYLE FAST", "BICYCLING, 16-19 MPH RACING",
-                             "CIRCUIT TRAINING, VIGOROUS"};
-  for (WORD day = 1; day <= 7; ++day) {
-    for (int i = 0; i < 4; ++i) AddItem(week, exercises[i], day, 1440, 23456.78f);
-  }
-  SeedActivation(plan_.ProgramID, week, 20260504, 7);
-  OnPage([&](DialogRobot&, DialogRobot& page) {
-    EXPECT_EQ(ItemCount(page), 28);
-    SavePicture(page.Dialog(), "exercise_schedule_page.png");
   });
   EXPECT_EQ(Boxes(), std::vector<Box>{});
 }
