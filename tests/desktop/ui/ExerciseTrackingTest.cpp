@@ -4,19 +4,24 @@
 // the day's summary following every change.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -191,6 +196,61 @@ TEST_F(ExerciseTrackingTest, AnExerciseBurnsWeightTimesCaloriesPerTimeUnitAndAdd
   EXPECT_EQ(BoxTexts(), Texts{});
   EXPECT_EQ(StoredRows(), Texts{"BRISK WALK/60.00/145.00"});
   EXPECT_NEAR(Burnt(), 145, 0.005);
+}
+
+// What the dialog stores for an exercise is what the data layer's row rule gives, and what the same
+// exercise logged from a set would burn, for either unit of weight.
+TEST_F(ExerciseTrackingTest, AnExercisesRowBurnsWhatTheSameMinutesInASetWouldAtTheDaysWeight) {
+  ExerciseGroupRec group{};
+  ExerciseSubGroupRec subGroup{};
+  group.ExerciseGroupID = walk_.ExerciseGroupID;
+  subGroup.ExerciseSubGroupID = walk_.ExerciseSubGroupID;
+  constexpr const char* kNames[] = {"ROW ONE", "ROW TWO", "ROW THREE", "ROW FOUR", "ROW FIVE", "ROW SIX"};
+  static_assert(std::size(kNames) == std::size(kExerciseCalorieCases));
+  std::vector<ExerciseRec> exercises;
+  std::vector<float> weights;
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
+    exercises.push_back(Exercise(group, subGroup, kNames[i], c.timeUnit, c.calories));
+    float kg = c.weight;
+    if (c.pounds) theDataManager.Calculator.LbsToKg(kg, c.weight);
+    weights.push_back(kg);
+  }
+  Track([&](DialogRobot& r) {
+    for (std::size_t i = 0; i < exercises.size(); ++i) {
+      const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
+      theDataManager.CurrentUser.Units = c.pounds ? 0 : 1;
+      TrackingDayWeight = weights[i];
+      std::string shown = kNames[i];
+      for (std::size_t k = 1; k < shown.size(); ++k) {
+        if (shown[k - 1] != ' ') shown[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(shown[k])));
+      }
+      ChooseExercise(r, shown.c_str());
+      TypeTime(r, c.minutes);
+      r.Click(IDC_EXTRACK_ADD);
+    }
+  });
+  EXPECT_EQ(BoxTexts(), Texts{});
+  for (std::size_t i = 0; i < exercises.size(); ++i) {
+    const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
+    SCOPED_TRACE(kNames[i]);
+    std::vector<DailyExerRec> rows;
+    ASSERT_TRUE(datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, kDay, kNames[i], rows));
+    ASSERT_EQ(rows.size(), 1u);
+    const double minutes = std::strtod(c.minutes, nullptr);
+    float perKg = 0;
+    float row = 0;
+    ASSERT_TRUE(ExerciseSetItemCalories(exercises[i], minutes, perKg));
+    ASSERT_TRUE(ExerciseRowCalories(exercises[i], static_cast<float>(minutes), weights[i], row));
+    // The day keeps calories to two decimals.
+    const auto cents = [](float calories) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(calories));
+      return std::string(text);
+    };
+    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(row));
+    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(weights[i] * perKg));
+  }
 }
 
 TEST_F(ExerciseTrackingTest, MinutesTypedWithADecimalPointAreStoredAsTyped) {
