@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/Calculator.h"
 #include "desktop/data/ExerDB.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
@@ -177,14 +176,10 @@ TEST(ExerciseSetItemCaloriesTest, ScalesTheCataloguesRateToTheMinutesAndRefusesN
 // kg times the day's weight) burn the same calories, within the float step their order of working
 // leaves.
 TEST(ExerciseRowCaloriesTest, ARowBurnsTheDaysWeightTimesTheSetItemsCaloriesAndRefusesNoTimeUnit) {
-  const CCalculator calculator;
   for (const tv::test::ExerciseCalorieCase& c : tv::test::kExerciseCalorieCases) {
-    SCOPED_TRACE(std::string(c.minutes) + " min at " + std::to_string(c.weight) + (c.pounds ? " lb" : " kg"));
-    ExerciseRec exercise{};
-    exercise.TimeUnit = c.timeUnit;
-    exercise.Calories = c.calories;
-    float kg = c.weight;
-    if (c.pounds) calculator.LbsToKg(kg, c.weight);
+    SCOPED_TRACE(c.name);
+    const ExerciseRec exercise = tv::test::CaseExercise(c);
+    const float kg = tv::test::CaseWeightKg(c);
     const double minutes = std::strtod(c.minutes, nullptr);
     float perKg = 0;
     float row = 0;

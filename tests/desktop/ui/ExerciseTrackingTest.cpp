@@ -4,12 +4,10 @@
 // the day's summary following every change.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -205,51 +203,35 @@ TEST_F(ExerciseTrackingTest, AnExercisesRowBurnsWhatTheSameMinutesInASetWouldAtT
   ExerciseSubGroupRec subGroup{};
   group.ExerciseGroupID = walk_.ExerciseGroupID;
   subGroup.ExerciseSubGroupID = walk_.ExerciseSubGroupID;
-  constexpr const char* kNames[] = {"ROW ONE", "ROW TWO", "ROW THREE", "ROW FOUR", "ROW FIVE", "ROW SIX"};
-  static_assert(std::size(kNames) == std::size(kExerciseCalorieCases));
-  std::vector<ExerciseRec> exercises;
-  std::vector<float> weights;
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
-    exercises.push_back(Exercise(group, subGroup, kNames[i], c.timeUnit, c.calories));
-    float kg = c.weight;
-    if (c.pounds) theDataManager.Calculator.LbsToKg(kg, c.weight);
-    weights.push_back(kg);
-  }
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) Exercise(group, subGroup, c.name, c.timeUnit, c.calories);
   Track([&](DialogRobot& r) {
-    for (std::size_t i = 0; i < exercises.size(); ++i) {
-      const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
+    for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
       theDataManager.CurrentUser.Units = c.pounds ? 0 : 1;
-      TrackingDayWeight = weights[i];
-      std::string shown = kNames[i];
-      for (std::size_t k = 1; k < shown.size(); ++k) {
-        if (shown[k - 1] != ' ') shown[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(shown[k])));
-      }
-      ChooseExercise(r, shown.c_str());
+      TrackingDayWeight = CaseWeightKg(c);
+      ChooseExercise(r, c.shown);
       TypeTime(r, c.minutes);
       r.Click(IDC_EXTRACK_ADD);
     }
   });
   EXPECT_EQ(BoxTexts(), Texts{});
-  for (std::size_t i = 0; i < exercises.size(); ++i) {
-    const ExerciseCalorieCase& c = kExerciseCalorieCases[i];
-    SCOPED_TRACE(kNames[i]);
+  // The day keeps calories to two decimals.
+  const auto cents = [](float calories) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(calories));
+    return std::string(text);
+  };
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+    SCOPED_TRACE(c.name);
     std::vector<DailyExerRec> rows;
-    ASSERT_TRUE(datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, kDay, kNames[i], rows));
+    ASSERT_TRUE(datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, kDay, c.name, rows));
     ASSERT_EQ(rows.size(), 1u);
     const double minutes = std::strtod(c.minutes, nullptr);
     float perKg = 0;
     float row = 0;
-    ASSERT_TRUE(ExerciseSetItemCalories(exercises[i], minutes, perKg));
-    ASSERT_TRUE(ExerciseRowCalories(exercises[i], static_cast<float>(minutes), weights[i], row));
-    // The day keeps calories to two decimals.
-    const auto cents = [](float calories) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(calories));
-      return std::string(text);
-    };
+    ASSERT_TRUE(ExerciseSetItemCalories(CaseExercise(c), minutes, perKg));
+    ASSERT_TRUE(ExerciseRowCalories(CaseExercise(c), static_cast<float>(minutes), CaseWeightKg(c), row));
     EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(row));
-    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(weights[i] * perKg));
+    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(CaseWeightKg(c) * perKg));
   }
 }
 
