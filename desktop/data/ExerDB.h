@@ -58,6 +58,13 @@ struct ExerciseSuitItemRec {
 // minutes). False, with `perKg` untouched, when the exercise has no TimeUnit to scale by.
 [[nodiscard]] bool ExerciseSetItemCalories(const ExerciseRec& exercise, double minutes, float& perKg);
 
+// The calories that `minutes` of the exercise burn for a body of `weightKg`, as a day's exercise
+// row holds them. Worked in single precision as weight x Calories x minutes / TimeUnit, an order
+// that can land one float step away from `weightKg` times ExerciseSetItemCalories: rows already
+// stored were written this way, so the order stays. False, with `calories` untouched, when the
+// exercise has no TimeUnit to scale by.
+[[nodiscard]] bool ExerciseRowCalories(const ExerciseRec& exercise, float minutes, float weightKg, float& calories);
+
 // The tables of CExerDB::GetNextID.
 enum ExerTableKind : int {
   ExerciseGroupKind = 1,

@@ -10,6 +10,12 @@ bool ExerciseSetItemCalories(const ExerciseRec& exercise, double minutes, float&
   return true;
 }
 
+bool ExerciseRowCalories(const ExerciseRec& exercise, float minutes, float weightKg, float& calories) {
+  if (exercise.TimeUnit == 0) return false;
+  calories = weightKg * exercise.Calories * minutes / static_cast<float>(exercise.TimeUnit);
+  return true;
+}
+
 namespace {
 
 using datalayer::EngineFailure;

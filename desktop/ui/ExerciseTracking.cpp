@@ -214,20 +214,18 @@ void HEXERTRACKIN::OnAddExercise() {
     return;
   }
   const ExerciseRec& exercise = m_exercise;
+  DailyExerRec rec{};
+  rec.ExerTimeSpent = static_cast<float>(typed);
   // The catalogue's calories are per TimeUnit minutes: without minutes there is no rate.
-  if (exercise.TimeUnit == 0) {
+  if (!ExerciseRowCalories(exercise, rec.ExerTimeSpent, TrackingDayWeight, rec.ExerCaloriesBurnt)) {
     ShowErrorString(*this, kStrBadTimeUnit);
     return;
   }
-  DailyExerRec rec{};
   rec.ExerProgramID = theDataManager.CurrentPlan.ProgramID;
   rec.ExerDate = TrackingDay;
   rec.ExerExerciseGroupID = exercise.ExerciseGroupID;
   rec.ExerExerciseSubGroupID = exercise.ExerciseSubGroupID;
   CopyText(rec.ExerExerciseName, exercise.ExerciseName);
-  rec.ExerTimeSpent = static_cast<float>(typed);
-  rec.ExerCaloriesBurnt =
-      TrackingDayWeight * exercise.Calories * rec.ExerTimeSpent / static_cast<float>(exercise.TimeUnit);
 
   std::vector<DailyExerRec> same;
   if (!datalayer::ReadDailyExer(rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName, same)) {

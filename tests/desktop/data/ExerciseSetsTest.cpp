@@ -1,12 +1,14 @@
 // Exercise sets: set and item ids, set names as typed, items by escaped name, deletes, totals,
-// the item record's field order and the failure texts.
+// the item record's field order, the failure texts, and the calories of an item and of a day's row.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "desktop/data/ExerDB.h"
+#include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace {
@@ -168,6 +170,30 @@ TEST(ExerciseSetItemCaloriesTest, ScalesTheCataloguesRateToTheMinutesAndRefusesN
   exercise.TimeUnit = 0;
   EXPECT_FALSE(ExerciseSetItemCalories(exercise, 45, perKg));
   EXPECT_FLOAT_EQ(perKg, 6.0f) << "left untouched";
+}
+
+// A day's row of an exercise and the same exercise logged from a set (the set item's calories per
+// kg times the day's weight) burn the same calories, within the float step their order of working
+// leaves.
+TEST(ExerciseRowCaloriesTest, ARowBurnsTheDaysWeightTimesTheSetItemsCaloriesAndRefusesNoTimeUnit) {
+  for (const tv::test::ExerciseCalorieCase& c : tv::test::kExerciseCalorieCases) {
+    SCOPED_TRACE(c.name);
+    const ExerciseRec exercise = tv::test::CaseExercise(c);
+    const float kg = tv::test::CaseWeightKg(c);
+    const double minutes = std::strtod(c.minutes, nullptr);
+    float perKg = 0;
+    float row = 0;
+    ASSERT_TRUE(ExerciseSetItemCalories(exercise, minutes, perKg));
+    ASSERT_TRUE(ExerciseRowCalories(exercise, static_cast<float>(minutes), kg, row));
+    EXPECT_FLOAT_EQ(row, kg * perKg);
+    const double exact = double{kg} * c.calories * minutes / c.timeUnit;
+    EXPECT_NEAR(row, exact, exact * 1e-6);
+  }
+  ExerciseRec none{};
+  none.Calories = 4.0f;
+  float row = -1;
+  EXPECT_FALSE(ExerciseRowCalories(none, 45, 70, row));
+  EXPECT_FLOAT_EQ(row, -1) << "left untouched";
 }
 
 TEST_F(ExerciseSetsTest, OperationsOnAClosedCatalogueFailWithTheirSentences) {

@@ -4,9 +4,12 @@
 // page's lists with their totals row, deleting a set with its items, paste, and pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/ui/ExerciseSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -175,6 +179,34 @@ TEST_F(ExerciseSetsTest, AnItemBurnsTheCataloguesRateForItsMinutesShownPerPoundT
   EXPECT_EQ(items[0].ExerciseGroupID, group_);
   EXPECT_FLOAT_EQ(items[0].TimeSpent, 45);
   EXPECT_FLOAT_EQ(items[0].CaloriesBurnt, 6);
+}
+
+// The editor stores for each item what the data layer's item rule gives for the typed minutes,
+// whichever unit the user weighs in.
+TEST_F(ExerciseSetsTest, AnItemStoresTheItemRulesCaloriesForWholeAndFractionalMinutes) {
+  const ExerciseSuitRec set = AddSet("Table");
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) SeedExercise(group_, sub_, c.name, c.timeUnit, c.calories);
+  RunEditor(0, set, [&](DialogRobot& r) {
+    for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+      theDataManager.CurrentUser.Units = c.pounds ? 0 : 1;
+      Pick(r, "Zz Test Exercises", "Running", c.shown);
+      Add(r, c.minutes);
+    }
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<ExerciseSuitItemRec> items = Items(set.SuitID);
+  ASSERT_EQ(items.size(), std::size(kExerciseCalorieCases));
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+    const auto stored = std::find_if(items.begin(), items.end(),
+                                     [&](const ExerciseSuitItemRec& item) { return std::strcmp(item.ExerciseName, c.name) == 0; });
+    ASSERT_NE(stored, items.end()) << c.name;
+    const double minutes = std::strtod(c.minutes, nullptr);
+    float perKg = 0;
+    ASSERT_TRUE(ExerciseSetItemCalories(CaseExercise(c), minutes, perKg));
+    // The catalogue keeps calories to two decimals.
+    EXPECT_NEAR(stored->CaloriesBurnt, perKg, 0.005) << c.name;
+    EXPECT_FLOAT_EQ(stored->TimeSpent, static_cast<float>(minutes)) << c.name;
+  }
 }
 
 TEST_F(ExerciseSetsTest, AddsAreRefusedWithTheirMessageAndWriteNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/RecordLists.h"
 #include "desktop/ui/ExerciseTracking.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -191,6 +194,45 @@ TEST_F(ExerciseTrackingTest, AnExerciseBurnsWeightTimesCaloriesPerTimeUnitAndAdd
   EXPECT_EQ(BoxTexts(), Texts{});
   EXPECT_EQ(StoredRows(), Texts{"BRISK WALK/60.00/145.00"});
   EXPECT_NEAR(Burnt(), 145, 0.005);
+}
+
+// What the dialog stores for an exercise is what the data layer's row rule gives, and what the same
+// exercise logged from a set would burn, for either unit of weight.
+TEST_F(ExerciseTrackingTest, AnExercisesRowBurnsWhatTheSameMinutesInASetWouldAtTheDaysWeight) {
+  ExerciseGroupRec group{};
+  ExerciseSubGroupRec subGroup{};
+  group.ExerciseGroupID = walk_.ExerciseGroupID;
+  subGroup.ExerciseSubGroupID = walk_.ExerciseSubGroupID;
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) Exercise(group, subGroup, c.name, c.timeUnit, c.calories);
+  Track([&](DialogRobot& r) {
+    for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+      theDataManager.CurrentUser.Units = c.pounds ? 0 : 1;
+      TrackingDayWeight = CaseWeightKg(c);
+      ChooseExercise(r, c.shown);
+      TypeTime(r, c.minutes);
+      r.Click(IDC_EXTRACK_ADD);
+    }
+  });
+  EXPECT_EQ(BoxTexts(), Texts{});
+  // The day keeps calories to two decimals.
+  const auto cents = [](float calories) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(calories));
+    return std::string(text);
+  };
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DailyExerRec> rows;
+    ASSERT_TRUE(datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, kDay, c.name, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    const double minutes = std::strtod(c.minutes, nullptr);
+    float perKg = 0;
+    float row = 0;
+    ASSERT_TRUE(ExerciseSetItemCalories(CaseExercise(c), minutes, perKg));
+    ASSERT_TRUE(ExerciseRowCalories(CaseExercise(c), static_cast<float>(minutes), CaseWeightKg(c), row));
+    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(row));
+    EXPECT_EQ(cents(rows[0].ExerCaloriesBurnt), cents(CaseWeightKg(c) * perKg));
+  }
 }
 
 TEST_F(ExerciseTrackingTest, MinutesTypedWithADecimalPointAreStoredAsTyped) {

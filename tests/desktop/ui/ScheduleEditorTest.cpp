@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "platform/mfc/WndInternals.h"
+#include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/ui/ExerciseSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -964,6 +968,37 @@ TEST_P(ExerciseScheduleEditorTest, AnItemBurnsTheRateOfItsWholeMinutesShownPerPo
   EXPECT_EQ(items[1].DayNo, 10);
   EXPECT_FLOAT_EQ(items[1].TimeSpent, 45) << "the fraction of a minute is dropped";
   EXPECT_FLOAT_EQ(items[1].CaloriesBurnt, 4.5f) << "and burns nothing";
+}
+
+// The editor stores for each item what the data layer's item rule gives for the whole minutes it
+// keeps, whichever unit the user weighs in.
+TEST_P(ExerciseScheduleEditorTest, AnItemStoresTheItemRulesCaloriesForItsWholeMinutes) {
+  const ExerciseScheduleRec schedule = AddSchedule("Table", 0, 10);
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+    SeedExercise(catalogue_.group, catalogue_.sub, c.name, c.timeUnit, c.calories);
+  }
+  RunEditor(kScheduleEdit, schedule, [&](DialogRobot& r) {
+    for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+      theDataManager.CurrentUser.Units = c.pounds ? 0 : 1;
+      Pick(r, "Zz Test Exercises", "Running", c.shown);
+      Add(r, "1", c.minutes);
+    }
+  });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const std::vector<ExerciseScheduleItemRec> items = Items(schedule.ScheduleID);
+  ASSERT_EQ(items.size(), std::size(kExerciseCalorieCases));
+  for (const ExerciseCalorieCase& c : kExerciseCalorieCases) {
+    const auto stored = std::find_if(items.begin(), items.end(), [&](const ExerciseScheduleItemRec& item) {
+      return std::strcmp(item.ExerciseName, c.name) == 0;
+    });
+    ASSERT_NE(stored, items.end()) << c.name;
+    const double minutes = std::trunc(std::strtod(c.minutes, nullptr));
+    float perKg = 0;
+    ASSERT_TRUE(ExerciseSetItemCalories(CaseExercise(c), minutes, perKg));
+    // The schedule keeps calories to two decimals.
+    EXPECT_NEAR(stored->CaloriesBurnt, perKg, 0.005) << c.name;
+    EXPECT_FLOAT_EQ(stored->TimeSpent, static_cast<float>(minutes)) << c.name;
+  }
 }
 
 TEST_P(ExerciseScheduleEditorTest, AddsAreRefusedWithTheirMessageAndWriteNothing) {
