@@ -140,20 +140,15 @@ bool NoLivingProcessLocks(int fd) {
   if (!locks) return false;
   bool anyLiving = false;
   char line[256];
-  while (std::fgets(line, sizeof line, locks)) {
-    if (!std::strstr(line, " FLOCK ") || !std::strstr(line, key)) continue;
-    // "N: FLOCK  ADVISORY  WRITE <pid> <maj>:<min>:<inode> 0 EOF"
-    unsigned long pid = 0;
+  while (!anyLiving && std::fgets(line, sizeof line, locks)) {
+    // "N: FLOCK  ADVISORY  WRITE <pid> <maj>:<min>:<inode> 0 EOF": the pid stands before the key.
     char* end = std::strstr(line, key);
-    while (end > line && end[-1] == ' ') --end;
+    if (!end || !std::strstr(line, " FLOCK ")) continue;
     char* start = end;
     while (start > line && std::isdigit(static_cast<unsigned char>(start[-1]))) --start;
-    if (start == end) {
-      anyLiving = true;
-      continue;
-    }
-    pid = std::strtoul(start, nullptr, 10);
-    if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) anyLiving = true;
+    const unsigned long pid = start == end ? 0 : std::strtoul(start, nullptr, 10);
+    // A holder not known to have ended (no pid, another namespace's, or one that answers) lives.
+    anyLiving = pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
   }
   std::fclose(locks);
   return !anyLiving;
