@@ -240,11 +240,11 @@ TEST_F(RecordListsTest, CatalogueListsCountsAndSearchesReadTheRecordsAsStored) {
   ASSERT_TRUE(datalayer::ReadMealItems(meal.MealID, items)) << Error();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Quantity, 50.0f);
-  int count = -1;
-  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "oats", count)) << Error();
-  EXPECT_EQ(count, 1) << "names are matched in capitals";
-  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "RICE", count)) << Error();
-  EXPECT_EQ(count, 0);
+  bool held = false;
+  ASSERT_TRUE(datalayer::MealHoldsFood(meal.MealID, "oats", held)) << Error();
+  EXPECT_TRUE(held) << "names are matched in capitals";
+  ASSERT_TRUE(datalayer::MealHoldsFood(meal.MealID, "RICE", held)) << Error();
+  EXPECT_FALSE(held);
 
   std::vector<FoodGroupRec> groups;
   ASSERT_TRUE(datalayer::ReadFoodGroups(0, groups)) << Error();
@@ -288,8 +288,8 @@ TEST_F(RecordListsTest, AListThatCannotBeReadIsAFailureWithASentenceNeverAnEmpty
   EXPECT_TRUE(failsWithSentence(datalayer::ReadDailyExer(1, 20050102, nullptr, exer)));
   std::vector<MealRec> meals;
   EXPECT_TRUE(failsWithSentence(datalayer::ReadMeals(meals)));
-  int count = 0;
-  EXPECT_TRUE(failsWithSentence(datalayer::CountExerciseSetItems(1, "WALKING", count)));
+  bool held = false;
+  EXPECT_TRUE(failsWithSentence(datalayer::ExerciseSetHoldsExercise(1, "WALKING", held)));
   std::vector<ProgramRec> plans;
   EXPECT_TRUE(failsWithSentence(datalayer::ReadPlansOfUser(1, plans)));
   DietScheduleRec schedule{};
