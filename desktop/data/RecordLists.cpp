@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "desktop/data/DataManager.h"
+#include "engine/NoxValue.h"
 
 namespace datalayer {
 

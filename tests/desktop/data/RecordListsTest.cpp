@@ -14,6 +14,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/RecordLists.h"
+#include "engine/NoxStatements.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
 namespace tv::test {
