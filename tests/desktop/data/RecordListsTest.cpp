@@ -482,6 +482,8 @@ TEST_F(RecordListsTest, AListHoldsANameOnceInItsStoredFormWhateverGroupItComesFr
       // Blanks are stored as typed: another name.
       {"APPLE ", 1, datalayer::ListAdd::kAdded},
       {"APPL", 1, datalayer::ListAdd::kAdded},
+      // A name no list can hold is the insert's refusal.
+      {"'''''''''''''''''''''", 1, datalayer::ListAdd::kFailed},
   };
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
@@ -491,6 +493,9 @@ TEST_F(RecordListsTest, AListHoldsANameOnceInItsStoredFormWhateverGroupItComesFr
       const std::size_t before = kind.items(list).size();
       EXPECT_EQ(kind.add(list, c.name, c.group, {1, 1}), c.expected) << theDataManager.ErrorText;
       EXPECT_EQ(kind.items(list).size(), before + (c.expected == datalayer::ListAdd::kAdded ? 1 : 0));
+      if (c.expected == datalayer::ListAdd::kFailed) {
+        EXPECT_STREQ(theDataManager.ErrorText, "Name too long or too many quotes in name!");
+      }
     }
     EXPECT_EQ(kind.items(list).size(), 3u);
 
