@@ -222,7 +222,6 @@ bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
   return ReadAll(Foods(), items, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId)); });
 }
 
-
 // --- The exercise catalogue ---
 
 bool ReadExerciseGroups(WORD groupId, std::vector<ExerciseGroupRec>& groups) {
