@@ -136,6 +136,8 @@ class CExerDB {
   [[nodiscard]] bool UpdateExerciseSuitName(const ExerciseSuitRec& newRec, const ExerciseSuitRec& oldRec);
   // Deletes the set's items with it; 0 empties both tables.
   [[nodiscard]] bool DeleteExerciseSuit(short suitId);
+  // The item as given: the table's key refuses only a second item of the same exercise, group and
+  // subgroup. datalayer::AddExerciseSetItem (desktop/data/RecordLists.h) adds under the set's rule.
   [[nodiscard]] bool InsertExerciseSuitItem(const ExerciseSuitItemRec& rec);
   // Set 0: every item of every set; no name: every item of the set.
   [[nodiscard]] bool DeleteExerciseSuitItem(short suitId, const char* exerciseName = nullptr);

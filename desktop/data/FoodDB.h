@@ -133,13 +133,15 @@ class CFoodDB {
   [[nodiscard]] bool RsToVar(CNoxRecordset& rs, MealItemRec& rec);
 
   // Meals (desktop/data/Meals.cpp). Meal names are kept as typed and need not be unique; a meal
-  // holds a food once.
+  // holds a food once (datalayer::AddMealItem, desktop/data/RecordLists.h).
   [[nodiscard]] bool SelectMeal(CNoxRecordset& rs, short mealId);
   [[nodiscard]] bool SelectMealItem(CNoxRecordset& rs, short mealId, const char* foodName = nullptr);
   [[nodiscard]] bool InsertMeal(MealRec& rec);
   [[nodiscard]] bool UpdateMealName(const MealRec& newRec, const MealRec& oldRec);
   // Deletes the meal's items with it; 0 empties both tables.
   [[nodiscard]] bool DeleteMeal(short mealId);
+  // The item as given: the table's key refuses only a second item of the same food, group and
+  // subgroup. datalayer::AddMealItem adds under the meal's rule.
   [[nodiscard]] bool InsertMealItem(const MealItemRec& rec);
   // Meal 0: every item; group or subgroup 0: every item of the meal; else the one food.
   [[nodiscard]] bool DeleteMealItem(const MealItemRec& rec);

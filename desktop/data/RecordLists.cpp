@@ -1,6 +1,10 @@
 #include "desktop/data/RecordLists.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "desktop/data/DataManager.h"
+#include "engine/NoxValue.h"
 
 namespace datalayer {
 
@@ -79,6 +83,36 @@ bool AnyRow(bool& any, Select select) {
   if (!CountRows(count, select)) return false;
   any = count != 0;
   return true;
+}
+
+// Whether `stored` holds `name` as an insert stores it: upper-cased a to z, every other character,
+// blanks included, as it is. The engine compares names as they are stored, so this is the
+// comparison a select of the name would make.
+template <std::size_t N>
+bool IsStoredName(const char (&stored)[N], std::string_view name) {
+  const std::string_view kept(stored, strnlen(stored, N));
+  return kept.size() == name.size() &&
+         std::equal(kept.begin(), kept.end(), name.begin(), [](char k, char n) { return k == NoxCharToUpper(n); });
+}
+
+// Whether the items `read` fills hold `name` in their `nameField`.
+template <typename Item, std::size_t N, typename Read>
+bool ListHolds(char (Item::*nameField)[N], std::string_view name, bool& held, Read read) {
+  std::vector<Item> items;
+  if (!read(items)) return false;
+  held = std::any_of(items.begin(), items.end(), [&](const Item& item) { return IsStoredName(item.*nameField, name); });
+  return true;
+}
+
+// The item inserted by `insert` unless the list `read` fills holds its name.
+template <typename Item, std::size_t N, typename Read, typename Insert>
+ListAdd AddUnlessListed(const Item& item, char (Item::*nameField)[N], Read read, Insert insert) {
+  bool held = false;
+  if (!ListHolds(nameField, std::string_view(item.*nameField, strnlen(item.*nameField, N)), held, read)) {
+    return ListAdd::kFailed;
+  }
+  if (held) return ListAdd::kAlreadyListed;
+  return insert() ? ListAdd::kAdded : ListAdd::kFailed;
 }
 
 }  // namespace
@@ -188,10 +222,6 @@ bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items) {
   return ReadAll(Foods(), items, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId)); });
 }
 
-bool CountMealItems(WORD mealId, const char* foodName, int& count) {
-  return CountRows(count, [&](CNoxRecordset& rs) { return Foods().SelectMealItem(rs, Id(mealId), foodName); });
-}
-
 // --- The exercise catalogue ---
 
 bool ReadExerciseGroups(WORD groupId, std::vector<ExerciseGroupRec>& groups) {
@@ -240,10 +270,48 @@ bool ReadExerciseSetItems(WORD suitId, std::vector<ExerciseSuitItemRec>& items) 
                  [&](CNoxRecordset& rs) { return Exercises().SelectExerciseSuitItem(rs, Id(suitId)); });
 }
 
-bool CountExerciseSetItems(WORD suitId, const char* exerciseName, int& count) {
-  return CountRows(count, [&](CNoxRecordset& rs) {
-    return Exercises().SelectExerciseSuitItem(rs, Id(suitId), exerciseName);
-  });
+// --- Items added to a list ---
+
+bool MealHoldsFood(WORD mealId, std::string_view foodName, bool& held) {
+  return ListHolds(&MealItemRec::FoodName, foodName, held,
+                   [&](std::vector<MealItemRec>& items) { return ReadMealItems(mealId, items); });
+}
+
+bool ExerciseSetHoldsExercise(WORD suitId, std::string_view exerciseName, bool& held) {
+  return ListHolds(&ExerciseSuitItemRec::ExerciseName, exerciseName, held,
+                   [&](std::vector<ExerciseSuitItemRec>& items) { return ReadExerciseSetItems(suitId, items); });
+}
+
+ListAdd AddMealItem(const MealItemRec& item) {
+  return AddUnlessListed(
+      item, &MealItemRec::FoodName,
+      [&](std::vector<MealItemRec>& items) { return ReadMealItems(item.MealID, items); },
+      [&] { return Foods().InsertMealItem(item); });
+}
+
+ListAdd AddExerciseSetItem(const ExerciseSuitItemRec& item) {
+  return AddUnlessListed(
+      item, &ExerciseSuitItemRec::ExerciseName,
+      [&](std::vector<ExerciseSuitItemRec>& items) { return ReadExerciseSetItems(item.SuitID, items); },
+      [&] { return Exercises().InsertExerciseSuitItem(item); });
+}
+
+ListAdd AddDietScheduleItem(const DietScheduleItemRec& item) {
+  return AddUnlessListed(
+      item, &DietScheduleItemRec::FoodName,
+      [&](std::vector<DietScheduleItemRec>& items) {
+        return ReadDietScheduleItemsOfMeal(item.ScheduleID, item.DayNo, item.MealType, items);
+      },
+      [&] { return Users().InsertDietScheduleItem(&item); });
+}
+
+ListAdd AddExerciseScheduleItem(const ExerciseScheduleItemRec& item) {
+  return AddUnlessListed(
+      item, &ExerciseScheduleItemRec::ExerciseName,
+      [&](std::vector<ExerciseScheduleItemRec>& items) {
+        return ReadExerciseScheduleItemsOfDay(item.ScheduleID, item.DayNo, items);
+      },
+      [&] { return Users().InsertExerciseScheduleItem(&item); });
 }
 
 // --- The days of the open daily database ---

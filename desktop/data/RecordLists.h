@@ -8,8 +8,12 @@
 // select or any row fails; the vector then holds no row, so that a list never stands for the whole
 // table unless it is. A lookup or count answers what it found, and false when it cannot tell: a
 // failed lookup is never "none".
+//
+// The items of meals, exercise sets and schedules are added here too, each add checking its list
+// and inserting in one call.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "desktop/data/Catalog.h"
@@ -65,8 +69,6 @@ namespace datalayer {
 [[nodiscard]] bool ReadMeals(std::vector<MealRec>& meals);
 // The meal's items ordered by food name.
 [[nodiscard]] bool ReadMealItems(WORD mealId, std::vector<MealItemRec>& items);
-// How many items of the meal carry the food name: a meal holds a food name once.
-[[nodiscard]] bool CountMealItems(WORD mealId, const char* foodName, int& count);
 
 // --- The exercise catalogue ---
 [[nodiscard]] bool ReadExerciseGroups(WORD groupId, std::vector<ExerciseGroupRec>& groups);
@@ -83,8 +85,23 @@ namespace datalayer {
 [[nodiscard]] bool ReadExerciseSets(std::vector<ExerciseSuitRec>& sets);
 // The set's items ordered by exercise name.
 [[nodiscard]] bool ReadExerciseSetItems(WORD suitId, std::vector<ExerciseSuitItemRec>& items);
-// How many items of the set carry the exercise name: a set holds an exercise name once.
-[[nodiscard]] bool CountExerciseSetItems(WORD suitId, const char* exerciseName, int& count);
+
+// --- Items added to a list ---
+// A list holds a name once: a meal a food and an exercise set an exercise, whatever group the
+// item comes from; a diet schedule a food once per day and meal, an exercise schedule an exercise
+// once per day. A name is the list's when it is, in the form an insert stores it (in capitals, a
+// to z, blanks kept), the name of one of the list's items.
+// An add that fails leaves the data layer's sentence; a list that cannot be read is a failure,
+// never a list without the name. A name the list holds writes nothing.
+enum class ListAdd { kAdded, kAlreadyListed, kFailed };
+// Whether the meal (the set) holds the name; false when that cannot be read.
+[[nodiscard]] bool MealHoldsFood(WORD mealId, std::string_view foodName, bool& held);
+[[nodiscard]] bool ExerciseSetHoldsExercise(WORD suitId, std::string_view exerciseName, bool& held);
+// The item inserted unless its list holds its name already.
+[[nodiscard]] ListAdd AddMealItem(const MealItemRec& item);
+[[nodiscard]] ListAdd AddExerciseSetItem(const ExerciseSuitItemRec& item);
+[[nodiscard]] ListAdd AddDietScheduleItem(const DietScheduleItemRec& item);
+[[nodiscard]] ListAdd AddExerciseScheduleItem(const ExerciseScheduleItemRec& item);
 
 // --- The days of the open daily database ---
 // The plan's food rows of the day, every meal, in the order the daily database reads them.

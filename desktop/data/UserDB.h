@@ -217,6 +217,9 @@ class CUserDB {
   [[nodiscard]] bool DeleteDietSchedule(WORD scheduleID);
   [[nodiscard]] bool DeleteExerciseSchedule(WORD scheduleID);
 
+  // The item as given: the table's key refuses only a second item of the same name, group and
+  // subgroup on its day (and meal). datalayer::AddDietScheduleItem and AddExerciseScheduleItem
+  // (desktop/data/RecordLists.h) add under the schedule's rule.
   [[nodiscard]] bool InsertDietScheduleItem(const DietScheduleItemRec* rec);
   [[nodiscard]] bool InsertExerciseScheduleItem(const ExerciseScheduleItemRec* rec);
   // The one row whose key columns equal the record's; a null record empties the table.

@@ -1,6 +1,5 @@
 #include "desktop/ui/DietScheduleEdit.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@ constexpr int kNumberChars = 9;
 constexpr int kPerUnitDecimals = 6;
 
 constexpr UINT kStrBadAmount = 40185;
-constexpr UINT kStrDuplicate = 40426;
 
 constexpr const char* kMealTypes[] = {"BreakFast", "Lunch", "Dinner", "Snack"};
 
@@ -66,11 +64,6 @@ constexpr NutrientField kNutrientLayout[] = {
     {IDC_DIETSCHED_EDIT_CARBOHYDRATES, "Carbohydrates:", "g"},
     {IDC_DIETSCHED_EDIT_SUGAR, "Sugar:", "g"},
 };
-
-template <std::size_t N>
-std::string StoredText(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
 
 // A food of the catalogue for a meal of a day, as an amount of one unit of its family.
 class FoodItems : public ScheduleItemPart {
@@ -144,34 +137,13 @@ class FoodItems : public ScheduleItemPart {
   }
 
   bool Add(CListCtrl& list, WORD scheduleId, WORD day) override {
-    WORD unit = 0;
-    double amount = 0;
-    if (!choice_.SelectedUnit(unit) ||
-        !ReadNumberField(dialog_, IDC_DIETSCHED_EDIT_AMOUNT, kNumberChars, amount, nullptr)) {
-      ShowErrorString(dialog_, kStrBadAmount);
-      return false;
-    }
     DietScheduleItemRec item{};
     // A schedule may take a portion away from a day: negative amounts stand.
-    if (!TakeFoodPortion(dialog_, item, choice_.Food(), unit, amount, AmountSign::kEitherSign)) return false;
+    if (!choice_.TakePortion(item, AmountSign::kEitherSign, kNumberChars)) return false;
     item.ScheduleID = scheduleId;
     item.DayNo = day;
     item.MealType = mealType_;
-    std::vector<DietScheduleItemRec> sameMeal;
-    if (!datalayer::ReadDietScheduleItemsOfMeal(item.ScheduleID, item.DayNo, item.MealType, sameMeal)) {
-      ShowDataLayerSentence(dialog_);
-      return false;
-    }
-    for (const DietScheduleItemRec& other : sameMeal) {
-      if (StoredText(other.FoodName) == StoredText(item.FoodName)) {
-        ShowErrorString(dialog_, kStrDuplicate);
-        return false;
-      }
-    }
-    if (!theDataManager.UserDatabase.InsertDietScheduleItem(&item)) {
-      ShowDataLayerSentence(dialog_);
-      return false;
-    }
+    if (!ShowListAdd(dialog_, datalayer::AddDietScheduleItem(item))) return false;
     Append(list, item);
     return true;
   }

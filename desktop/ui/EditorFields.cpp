@@ -5,11 +5,13 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/RecordLists.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
 constexpr char kErrorCaption[] = "Error!";
 constexpr UINT kErrorBox = MB_OK | MB_ICONEXCLAMATION;
+constexpr UINT kStrDuplicateItem = 40426;
 }  // namespace
 
 void ShowErrorString(CWnd& wnd, UINT stringId) {
@@ -17,6 +19,20 @@ void ShowErrorString(CWnd& wnd, UINT stringId) {
 }
 
 void ShowDataLayerSentence(CWnd& wnd) { wnd.MessageBox(theDataManager.ErrorText, kErrorCaption, kErrorBox); }
+
+bool ShowListAdd(CWnd& wnd, datalayer::ListAdd outcome) {
+  switch (outcome) {
+    case datalayer::ListAdd::kAdded:
+      return true;
+    case datalayer::ListAdd::kAlreadyListed:
+      ShowErrorString(wnd, kStrDuplicateItem);
+      return false;
+    case datalayer::ListAdd::kFailed:
+      break;
+  }
+  ShowDataLayerSentence(wnd);
+  return false;
+}
 
 std::string FieldText(const CWnd& wnd, int id, int maxChars) {
   std::string text;

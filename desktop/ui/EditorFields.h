@@ -11,10 +11,18 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Wnd.h"
 
+namespace datalayer {
+enum class ListAdd;
+}
+
 // An error or refusal: the string of `stringId`, caption "Error!", exclamation icon, OK.
 void ShowErrorString(CWnd& wnd, UINT stringId);
 // The sentence that the last refused data-layer operation left in theDataManager.
 void ShowDataLayerSentence(CWnd& wnd);
+// An add of an item to a list (desktop/data/RecordLists.h) as the user meets it: nothing when it
+// was added, 40426 "Duplicated item!" for a name the list holds, the data layer's sentence for a
+// failure. True when the item was added.
+[[nodiscard]] bool ShowListAdd(CWnd& wnd, datalayer::ListAdd outcome);
 // The field's text (at most `maxChars` characters) as a number; an empty field is `empty` when
 // given, otherwise no number. False when the text is no number.
 bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const double* empty);

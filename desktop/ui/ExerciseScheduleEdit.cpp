@@ -1,6 +1,5 @@
 #include "desktop/ui/ExerciseScheduleEdit.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,6 @@ constexpr int kTimeChars = 29;
 
 constexpr UINT kStrIncomplete = 40136;
 constexpr UINT kStrClipboardEmpty = 40183;
-constexpr UINT kStrBadTimeUnit = 40195;
-constexpr UINT kStrDuplicate = 40426;
 
 // What insert mode leaves unusable until the schedule exists and the editor opens on it.
 constexpr int kItemControls[] = {
@@ -32,11 +29,6 @@ constexpr int kItemControls[] = {
     IDC_EXSCHED_EDIT_REMOVE, IDC_EXSCHED_EDIT_ADD,  IDC_EXSCHED_EDIT_UPDATE, IDC_EXSCHED_EDIT_SEARCH,
     IDC_EXSCHED_EDIT_PASTE,
 };
-
-template <std::size_t N>
-std::string StoredText(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
 
 // An exercise of the catalogue on a day, for whole minutes.
 class ExerciseItems : public ScheduleItemPart {
@@ -117,31 +109,10 @@ class ExerciseItems : public ScheduleItemPart {
       return false;
     }
     ExerciseScheduleItemRec item{};
-    if (!ExerciseSetItemCalories(exercise_, static_cast<double>(minutes), item.CaloriesBurnt)) {
-      ShowErrorString(dialog_, kStrBadTimeUnit);
-      return false;
-    }
+    if (!TakeExerciseMinutes(dialog_, item, exercise_, static_cast<double>(minutes))) return false;
     item.ScheduleID = scheduleId;
-    CopyText(item.ExerciseName, exercise_.ExerciseName);
-    item.ExerciseGroupID = exercise_.ExerciseGroupID;
-    item.ExerciseSubGroupID = exercise_.ExerciseSubGroupID;
     item.DayNo = day;
-    item.TimeSpent = static_cast<float>(minutes);
-    std::vector<ExerciseScheduleItemRec> sameDay;
-    if (!datalayer::ReadExerciseScheduleItemsOfDay(item.ScheduleID, item.DayNo, sameDay)) {
-      ShowDataLayerSentence(dialog_);
-      return false;
-    }
-    for (const ExerciseScheduleItemRec& other : sameDay) {
-      if (StoredText(other.ExerciseName) == StoredText(item.ExerciseName)) {
-        ShowErrorString(dialog_, kStrDuplicate);
-        return false;
-      }
-    }
-    if (!theDataManager.UserDatabase.InsertExerciseScheduleItem(&item)) {
-      ShowDataLayerSentence(dialog_);
-      return false;
-    }
+    if (!ShowListAdd(dialog_, datalayer::AddExerciseScheduleItem(item))) return false;
     Append(list, item);
     return true;
   }

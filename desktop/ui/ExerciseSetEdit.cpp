@@ -51,6 +51,22 @@ std::string CaloriesBurntHeading() {
   return mfc::LoadResourceString(MetricUnits() ? kStrCaloriesPerKg : kStrCaloriesPerLb);
 }
 
+template <typename Item>
+bool TakeExerciseMinutes(CWnd& dialog, Item& item, const ExerciseRec& exercise, double minutes) {
+  if (!ExerciseSetItemCalories(exercise, minutes, item.CaloriesBurnt)) {
+    ShowErrorString(dialog, kStrBadTimeUnit);
+    return false;
+  }
+  CopyText(item.ExerciseName, exercise.ExerciseName);
+  item.ExerciseGroupID = exercise.ExerciseGroupID;
+  item.ExerciseSubGroupID = exercise.ExerciseSubGroupID;
+  item.TimeSpent = static_cast<float>(minutes);
+  return true;
+}
+
+template bool TakeExerciseMinutes(CWnd&, ExerciseSuitItemRec&, const ExerciseRec&, double);
+template bool TakeExerciseMinutes(CWnd&, ExerciseScheduleItemRec&, const ExerciseRec&, double);
+
 BEGIN_MESSAGE_MAP(HEXERSUITEDIT, CDialog)
   ON_BN_CLICKED(IDC_EXSET_EDIT_INSERT, &HEXERSUITEDIT::OnInsertSet)
   ON_BN_CLICKED(IDC_EXSET_EDIT_RENAME, &HEXERSUITEDIT::OnRenameSet)
@@ -155,13 +171,13 @@ void HEXERSUITEDIT::OnAddExercise() {
     ShowErrorString(*this, kStrIncomplete);
     return;
   }
-  int same = 0;
-  if (!datalayer::CountExerciseSetItems(m_set.SuitID, m_exercise.ExerciseName, same)) {
+  // The exercise already in the set is refused before the minutes are read; the add checks again.
+  bool held = false;
+  if (!datalayer::ExerciseSetHoldsExercise(m_set.SuitID, m_exercise.ExerciseName, held)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  // A set holds an exercise name once, whatever group it comes from.
-  if (same > 0) {
+  if (held) {
     ShowErrorString(*this, kStrDuplicate);
     return;
   }
@@ -171,19 +187,9 @@ void HEXERSUITEDIT::OnAddExercise() {
     return;
   }
   ExerciseSuitItemRec item{};
-  if (!ExerciseSetItemCalories(m_exercise, minutes, item.CaloriesBurnt)) {
-    ShowErrorString(*this, kStrBadTimeUnit);
-    return;
-  }
+  if (!TakeExerciseMinutes(*this, item, m_exercise, minutes)) return;
   item.SuitID = m_set.SuitID;
-  item.ExerciseGroupID = m_exercise.ExerciseGroupID;
-  item.ExerciseSubGroupID = m_exercise.ExerciseSubGroupID;
-  CopyText(item.ExerciseName, m_exercise.ExerciseName);
-  item.TimeSpent = static_cast<float>(minutes);
-  if (!theDataManager.ExerciseDatabase.InsertExerciseSuitItem(item)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
+  if (!ShowListAdd(*this, datalayer::AddExerciseSetItem(item))) return;
   AddRow(item);
   SizeListColumns(m_list);
 }

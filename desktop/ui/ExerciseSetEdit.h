@@ -47,6 +47,11 @@ inline constexpr int IDC_EXSET_EDIT_REMOVE = 1091;
 int InsertExerciseSetItemRow(CListCtrl& list, int index, const ExerciseSuitItemRec& item);
 // The heading of a calories-burnt column in the user's unit.
 std::string CaloriesBurntHeading();
+// The exercise for `minutes` into a set's or a schedule's item: its name and groups, the minutes
+// and the calories per kilogram that ExerciseSetItemCalories gives. An exercise without a
+// TimeUnit shows 40195 "Invalid TimeUnit Value!" and answers false.
+template <typename Item>
+[[nodiscard]] bool TakeExerciseMinutes(CWnd& dialog, Item& item, const ExerciseRec& exercise, double minutes);
 
 class HEXERSUITEDIT : public CDialog {
  public:

@@ -108,3 +108,17 @@ template bool TakeFoodPortion(CWnd&, DailyDietRec&, const FoodRec&, WORD, double
 template bool TakeFoodPortion(CWnd&, MealItemRec&, const FoodRec&, WORD, double, AmountSign);
 template bool TakeFoodPortion(CWnd&, DietScheduleItemRec&, const FoodRec&, WORD, double, AmountSign);
 
+template <typename Row>
+bool FoodChoice::TakePortion(Row& row, AmountSign sign, int amountChars) {
+  WORD unit = 0;
+  double amount = 0;
+  if (!SelectedUnit(unit) || !ReadNumberField(dialog_, fields_.amount, amountChars, amount, nullptr)) {
+    ShowErrorString(dialog_, kStrPortionBadAmount);
+    return false;
+  }
+  return TakeFoodPortion(dialog_, row, food_, unit, amount, sign);
+}
+
+template bool FoodChoice::TakePortion(MealItemRec&, AmountSign, int);
+template bool FoodChoice::TakePortion(DietScheduleItemRec&, AmountSign, int);
+

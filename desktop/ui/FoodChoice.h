@@ -57,6 +57,12 @@ class FoodChoice {
   // nothing done without a food or a unit. False, the fields unchanged, when the food has no size
   // in that unit.
   [[nodiscard]] bool ShowPerUnit(int decimals);
+  // The portion of the picked food that the selected unit and the amount field (its first
+  // `amountChars` characters) give, into `row` as TakeFoodPortion below takes it. Without a unit,
+  // or with an amount that is no number, 40185 "Invalid Amount Value!" is shown. False when
+  // nothing was taken.
+  template <typename Row>
+  [[nodiscard]] bool TakePortion(Row& row, AmountSign sign, int amountChars);
 
  private:
   PickResult Take(PickResult picked);

@@ -175,29 +175,20 @@ void HMEALITEMEDIT::OnAddFood() {
     ShowErrorString(*this, kStrFoodIncomplete);
     return;
   }
-  const FoodRec& food = m_choice.Food();
-  int same = 0;
-  if (!datalayer::CountMealItems(m_meal.MealID, food.FoodName, same)) {
+  // The food already in the meal is refused before the amount is read; the add checks again.
+  bool held = false;
+  if (!datalayer::MealHoldsFood(m_meal.MealID, m_choice.Food().FoodName, held)) {
     ShowDataLayerSentence(*this);
     return;
   }
-  // A meal holds a food name once, whatever group it comes from.
-  if (same > 0) {
+  if (held) {
     ShowErrorString(*this, kStrDuplicate);
     return;
   }
-  double amount = 0;
-  if (!ReadNumberField(*this, IDC_MEAL_EDIT_AMOUNT, kAmountChars, amount, nullptr)) {
-    ShowErrorString(*this, kStrBadAmount);
-    return;
-  }
   MealItemRec item{};
-  if (!TakeFoodPortion(*this, item, food, unit, amount, AmountSign::kPositive)) return;
+  if (!m_choice.TakePortion(item, AmountSign::kPositive, kAmountChars)) return;
   item.MealID = m_meal.MealID;
-  if (!theDataManager.FoodDatabase.InsertMealItem(item)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
+  if (!ShowListAdd(*this, datalayer::AddMealItem(item))) return;
   InsertMealItemRow(m_list, m_list.GetItemCount(), item);
   SizeListColumns(m_list);
 }

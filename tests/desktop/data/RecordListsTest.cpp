@@ -1,14 +1,20 @@
 // The records the desktop's dialogs take from the data layer: each reader hands over every row in
 // the table's order, a failed read is a failure with its sentence and never an empty list, and a
-// lookup answers whether a row matches only when it could look.
+// lookup answers whether a row matches only when it could look. An item added to a meal, an
+// exercise set or a schedule goes in only when its list does not hold its name: a list holds a
+// name once (a schedule once per day, and a food once per meal of the day), compared in the form
+// it is stored, and a list that cannot be read is a failure, never a list without the name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/RecordLists.h"
+#include "engine/NoxStatements.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
 namespace tv::test {
@@ -240,11 +246,11 @@ TEST_F(RecordListsTest, CatalogueListsCountsAndSearchesReadTheRecordsAsStored) {
   ASSERT_TRUE(datalayer::ReadMealItems(meal.MealID, items)) << Error();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Quantity, 50.0f);
-  int count = -1;
-  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "oats", count)) << Error();
-  EXPECT_EQ(count, 1) << "names are matched in capitals";
-  ASSERT_TRUE(datalayer::CountMealItems(meal.MealID, "RICE", count)) << Error();
-  EXPECT_EQ(count, 0);
+  bool held = false;
+  ASSERT_TRUE(datalayer::MealHoldsFood(meal.MealID, "oats", held)) << Error();
+  EXPECT_TRUE(held) << "names are matched in capitals";
+  ASSERT_TRUE(datalayer::MealHoldsFood(meal.MealID, "RICE", held)) << Error();
+  EXPECT_FALSE(held);
 
   std::vector<FoodGroupRec> groups;
   ASSERT_TRUE(datalayer::ReadFoodGroups(0, groups)) << Error();
@@ -288,8 +294,8 @@ TEST_F(RecordListsTest, AListThatCannotBeReadIsAFailureWithASentenceNeverAnEmpty
   EXPECT_TRUE(failsWithSentence(datalayer::ReadDailyExer(1, 20050102, nullptr, exer)));
   std::vector<MealRec> meals;
   EXPECT_TRUE(failsWithSentence(datalayer::ReadMeals(meals)));
-  int count = 0;
-  EXPECT_TRUE(failsWithSentence(datalayer::CountExerciseSetItems(1, "WALKING", count)));
+  bool held = false;
+  EXPECT_TRUE(failsWithSentence(datalayer::ExerciseSetHoldsExercise(1, "WALKING", held)));
   std::vector<ProgramRec> plans;
   EXPECT_TRUE(failsWithSentence(datalayer::ReadPlansOfUser(1, plans)));
   DietScheduleRec schedule{};
@@ -305,6 +311,225 @@ TEST_F(RecordListsTest, AScheduleThatIsNotThereIsAFailure) {
   EXPECT_STREQ(theDataManager.ErrorText, "Operation failure! Please try again!");
   ExerciseScheduleRec exercise{};
   EXPECT_FALSE(datalayer::ReadExerciseSchedule(7, exercise));
+}
+
+// --- Items added to a list ---
+
+// Where in a list an item goes: the day and the meal of a schedule; meals and sets have neither.
+struct Place {
+  WORD day;
+  WORD meal;
+};
+
+struct Kind {
+  const char* name;
+  // A new, empty list of the kind.
+  std::function<WORD()> makeList;
+  std::function<datalayer::ListAdd(WORD list, const char* name, WORD group, Place place)> add;
+  // The list's items as "name|group|day|meal", in the order they are read.
+  std::function<std::vector<std::string>(WORD list)> items;
+  // Places of the list that hold a name apart from {1, 1}.
+  std::vector<Place> otherPlaces;
+  // The database and the table of the kind's items.
+  CNoxDatabase& (*database)();
+  const char* itemTable;
+  // What a read of the list that fails leaves.
+  const char* readSentence;
+};
+
+template <std::size_t N>
+void SetName(char (&into)[N], const char* name) {
+  std::snprintf(into, N, "%s", name);
+}
+
+std::string Row(const char* name, WORD group, WORD day, WORD meal) {
+  return std::string(name) + "|" + std::to_string(group) + "|" + std::to_string(day) + "|" + std::to_string(meal);
+}
+
+template <typename Item, typename Read, typename Describe>
+std::vector<std::string> ReadRows(Read read, Describe describe) {
+  std::vector<Item> items;
+  EXPECT_TRUE(read(items)) << theDataManager.ErrorText;
+  std::vector<std::string> rows;
+  for (const Item& item : items) rows.push_back(describe(item));
+  return rows;
+}
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"meal",
+       [] {
+         MealRec meal{};
+         SetName(meal.MealName, "Lunch");
+         EXPECT_TRUE(theDataManager.FoodDatabase.InsertMeal(meal)) << theDataManager.ErrorText;
+         return meal.MealID;
+       },
+       [](WORD list, const char* name, WORD group, Place) {
+         MealItemRec item{};
+         item.MealID = list;
+         item.FoodGroupID = group;
+         item.FoodSubGroupID = 1;
+         SetName(item.FoodName, name);
+         item.Quantity = 1;
+         return datalayer::AddMealItem(item);
+       },
+       [](WORD list) {
+         return ReadRows<MealItemRec>(
+             [&](auto& items) { return datalayer::ReadMealItems(list, items); },
+             [](const MealItemRec& item) { return Row(item.FoodName, item.FoodGroupID, 0, 0); });
+       },
+       {},
+       []() -> CNoxDatabase& { return theDataManager.FoodDatabase.Database; },
+       "MealItem",
+       "Did not find selected meal item!"},
+      {"exercise set",
+       [] {
+         ExerciseSuitRec set{};
+         SetName(set.SuitName, "Mornings");
+         EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSuit(set)) << theDataManager.ErrorText;
+         return set.SuitID;
+       },
+       [](WORD list, const char* name, WORD group, Place) {
+         ExerciseSuitItemRec item{};
+         item.SuitID = list;
+         item.ExerciseGroupID = group;
+         item.ExerciseSubGroupID = 1;
+         SetName(item.ExerciseName, name);
+         item.TimeSpent = 10;
+         return datalayer::AddExerciseSetItem(item);
+       },
+       [](WORD list) {
+         return ReadRows<ExerciseSuitItemRec>(
+             [&](auto& items) { return datalayer::ReadExerciseSetItems(list, items); },
+             [](const ExerciseSuitItemRec& item) { return Row(item.ExerciseName, item.ExerciseGroupID, 0, 0); });
+       },
+       {},
+       []() -> CNoxDatabase& { return theDataManager.ExerciseDatabase.Database; },
+       "ExerciseSuitItem",
+       "Did not find selected exercise set item!"},
+      {"diet schedule",
+       [] {
+         DietScheduleRec schedule{0, "Week", 1, 7};
+         EXPECT_TRUE(theDataManager.UserDatabase.InsertDietSchedule(&schedule)) << theDataManager.ErrorText;
+         return schedule.ScheduleID;
+       },
+       [](WORD list, const char* name, WORD group, Place place) {
+         DietScheduleItemRec item{};
+         item.ScheduleID = list;
+         item.FoodGroupID = group;
+         item.FoodSubGroupID = 1;
+         item.DayNo = place.day;
+         item.MealType = place.meal;
+         SetName(item.FoodName, name);
+         item.Quantity = 1;
+         return datalayer::AddDietScheduleItem(item);
+       },
+       [](WORD list) {
+         return ReadRows<DietScheduleItemRec>(
+             [&](auto& items) { return datalayer::ReadDietScheduleItems(list, items); },
+             [](const DietScheduleItemRec& item) {
+               return Row(item.FoodName, item.FoodGroupID, item.DayNo, item.MealType);
+             });
+       },
+       {{1, 2}, {2, 1}},
+       []() -> CNoxDatabase& { return theDataManager.UserDatabase.Database; },
+       "DietScheduleItem",
+       "Did not find selected diet schedule item!"},
+      {"exercise schedule",
+       [] {
+         ExerciseScheduleRec schedule{0, "Days", 0, 5};
+         EXPECT_TRUE(theDataManager.UserDatabase.InsertExerciseSchedule(&schedule)) << theDataManager.ErrorText;
+         return schedule.ScheduleID;
+       },
+       [](WORD list, const char* name, WORD group, Place place) {
+         ExerciseScheduleItemRec item{};
+         item.ScheduleID = list;
+         item.ExerciseGroupID = group;
+         item.ExerciseSubGroupID = 1;
+         item.DayNo = place.day;
+         SetName(item.ExerciseName, name);
+         item.TimeSpent = 10;
+         return datalayer::AddExerciseScheduleItem(item);
+       },
+       [](WORD list) {
+         return ReadRows<ExerciseScheduleItemRec>(
+             [&](auto& items) { return datalayer::ReadExerciseScheduleItems(list, items); },
+             [](const ExerciseScheduleItemRec& item) {
+               return Row(item.ExerciseName, item.ExerciseGroupID, item.DayNo, 0);
+             });
+       },
+       {{2, 1}},
+       []() -> CNoxDatabase& { return theDataManager.UserDatabase.Database; },
+       "ExerciseScheduleItem",
+       "Did not find selected exercise schedule item!"},
+  };
+  return kinds;
+}
+
+TEST_F(RecordListsTest, AListHoldsANameOnceInItsStoredFormWhateverGroupItComesFrom) {
+  struct Case {
+    const char* name;
+    WORD group;
+    datalayer::ListAdd expected;
+  };
+  // In turn, on one list and place.
+  const Case cases[] = {
+      {"APPLE", 1, datalayer::ListAdd::kAdded},
+      {"APPLE", 1, datalayer::ListAdd::kAlreadyListed},
+      // Stored in capitals: the same name.
+      {"apple", 1, datalayer::ListAdd::kAlreadyListed},
+      {"Apple", 2, datalayer::ListAdd::kAlreadyListed},
+      // Blanks are stored as typed: another name.
+      {"APPLE ", 1, datalayer::ListAdd::kAdded},
+      {"APPL", 1, datalayer::ListAdd::kAdded},
+      // A name no list can hold is the insert's refusal.
+      {"'''''''''''''''''''''", 1, datalayer::ListAdd::kFailed},
+  };
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    const WORD list = kind.makeList();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("'") + c.name + "' from group " + std::to_string(c.group));
+      const std::size_t before = kind.items(list).size();
+      EXPECT_EQ(kind.add(list, c.name, c.group, {1, 1}), c.expected) << theDataManager.ErrorText;
+      EXPECT_EQ(kind.items(list).size(), before + (c.expected == datalayer::ListAdd::kAdded ? 1 : 0));
+      if (c.expected == datalayer::ListAdd::kFailed) {
+        EXPECT_STREQ(theDataManager.ErrorText, "Name too long or too many quotes in name!");
+      }
+    }
+    EXPECT_EQ(kind.items(list).size(), 3u);
+
+    // Another list of the kind holds its own names.
+    const WORD other = kind.makeList();
+    EXPECT_EQ(kind.add(other, "apple", 2, {1, 1}), datalayer::ListAdd::kAdded) << theDataManager.ErrorText;
+    const std::vector<std::string> otherItems = kind.items(other);
+    ASSERT_EQ(otherItems.size(), 1u);
+    EXPECT_EQ(otherItems[0].rfind("APPLE|2|", 0), 0u) << otherItems[0];
+
+    // A schedule holds a name once per day (a diet schedule once per meal of the day).
+    for (const Place& place : kind.otherPlaces) {
+      SCOPED_TRACE("day " + std::to_string(place.day) + " meal " + std::to_string(place.meal));
+      EXPECT_EQ(kind.add(list, "APPLE", 1, place), datalayer::ListAdd::kAdded) << theDataManager.ErrorText;
+      EXPECT_EQ(kind.add(list, "apple", 2, place), datalayer::ListAdd::kAlreadyListed);
+    }
+    EXPECT_EQ(kind.items(list).size(), 3u + kind.otherPlaces.size());
+  }
+}
+
+TEST_F(RecordListsTest, AListThatCannotBeReadIsAFailureWithTheReadsSentenceNeverAListWithoutTheName) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    const WORD list = kind.makeList();
+    ASSERT_EQ(kind.add(list, "PEAR", 1, {1, 1}), datalayer::ListAdd::kAdded) << theDataManager.ErrorText;
+    // The items' table goes; the list stays. An insert would fail with a sentence of its own.
+    ASSERT_EQ(NoxDropTable(kind.database().GetHandle(), kind.itemTable), NOX_OK);
+    std::snprintf(theDataManager.ErrorText, sizeof theDataManager.ErrorText, "earlier");
+    for (const char* name : {"PEAR", "PLUM"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(kind.add(list, name, 2, {1, 1}), datalayer::ListAdd::kFailed);
+      EXPECT_STREQ(theDataManager.ErrorText, kind.readSentence);
+    }
+  }
 }
 
 }  // namespace

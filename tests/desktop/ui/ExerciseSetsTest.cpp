@@ -401,5 +401,19 @@ TEST_F(ExerciseSetsTest, PicturesOfThePageAndTheEditorWithLongNames) {
   });
 }
 
+TEST_F(ExerciseSetsTest, AnExerciseTheSetHoldsIsRefusedBeforeItsMinutesAreRead) {
+  const ExerciseSuitRec set = AddSet("Morning");
+  AddItem(set.SuitID, "ROWING", 10, 1);
+  for (const char* minutes : {"4x", "0"}) {
+    SCOPED_TRACE(minutes);
+    RunEditor(0, set, [&](DialogRobot& r) {
+      Pick(r, "Zz Test Exercises", "Running", "Rowing");
+      Add(r, minutes);
+    });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Duplicated item!"});
+  }
+  EXPECT_EQ(Items(set.SuitID).size(), 1u);
+}
+
 }  // namespace
 }  // namespace tv::test
