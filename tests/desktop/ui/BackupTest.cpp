@@ -100,6 +100,25 @@ TEST_F(BackupTest, CopiesEveryDatabaseFileIntoTheChosenFolderAndStoresDateAndFol
   EXPECT_EQ(driver_.MessageBoxes().size(), 1u);  // nothing reported
 }
 
+// A complete backup whose date and folder the registry cannot keep says so, so that the user
+// knows the offer will come again.
+TEST_F(BackupTest, ABackupWhoseDateCannotBeKeptSaysSo) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerFolderBrowser(chosen);
+  RunProgram([this](DialogRobot& r) {
+    // The registry writes each change beside its file first: a folder there stops it.
+    std::filesystem::create_directories(prefix_.file("registry/HKEY_LOCAL_MACHINE.reg.tmp"));
+    r.CloseBox();
+  });
+  EXPECT_TRUE(std::filesystem::exists(chosen + "/DailyDB7.wde"));
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(driver_.MessageBoxes()[1].text, "The program's settings could not be saved in the registry!");
+  EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Error!");
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+}
+
 TEST_F(BackupTest, StoredFolderIsPreselectedWithoutItsBackslashAndACancelledChoiceStoresNothing) {
   HKEY key = OpenProductKey();
   ASSERT_NE(key, nullptr);
