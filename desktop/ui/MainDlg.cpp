@@ -208,7 +208,6 @@ void CMainDlg::ComputePageRect() {
 }
 
 bool CMainDlg::SetUpUserAndPlan(DWORD userId, DWORD planId) {
-
   const int userCount = CountRowsTakingFirst(datalayer::ReadUsers, &UserProfileRec::UserID, userId);
   const int planCount = CountRowsTakingFirst(datalayer::ReadPlans, &ProgramRec::ProgramID, planId);
 
