@@ -16,6 +16,10 @@
 #     the engine's own use), so that a declaration written out by hand is no way round the wall;
 #   - desktop/ui names no engine type (CNox..., NOX_..., Zpo...) outside comments: the data layer
 #     hands the dialogs records and sentences, so an include reached through it is no way round.
+#   - desktop/ui keeps no registry key: it includes neither the registry (platform/win/Registry.h)
+#     nor the data layer's own key tools (desktop/data/ProductKey.h), and names no key handle
+#     (HKEY) and no registry call (Reg...) outside comments; the product key's state is reached
+#     through the data layer's calls, which answer a result.
 # Every include or name that breaks a wall is listed with its file and line, and the check fails.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
@@ -143,6 +147,11 @@ endif()
 
 check_wall(FOLDERS desktop/ui CODE PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Zpo)"
            WHY "the desktop takes records and sentences from desktop/data, never engine types")
+
+check_wall(FOLDERS desktop/ui PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<](platform/win/Registry|desktop/data/ProductKey)\\.h[\">]"
+           WHY "the dialogs reach the product key through the data layer's calls")
+check_wall(FOLDERS desktop/ui CODE PATTERN "(^|[^A-Za-z0-9_])(HKEY|Reg[A-Z][A-Za-z]*[ \t]*\\()"
+           WHY "the dialogs keep no registry key: the data layer opens and closes it")
 
 if(violations)
   list(LENGTH violations count)

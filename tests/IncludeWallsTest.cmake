@@ -1,9 +1,9 @@
 # The layer walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
 # wall script): a private engine header included outside the engine or by a public one, an engine
-# type a dialog names, an engine internal named outside the engine, and an include across each
-# guarded direction must fail the check and be named with its file, while the public headers, the
-# engine's own tests and its fuzz targets, comments, texts, a caller's own functions and the
-# directions that are allowed pass.
+# type a dialog names, a registry key a dialog keeps, an engine internal named outside the engine,
+# and an include across each guarded direction must fail the check and be named with its file,
+# while the public headers, the engine's own tests and its fuzz targets, comments, texts, a
+# caller's own functions and the directions that are allowed pass.
 cmake_minimum_required(VERSION 3.20)
 if(NOT WORK_DIR OR NOT WALLS)
   message(FATAL_ERROR "IncludeWallsTest.cmake needs -DWORK_DIR=<scratch folder> -DWALLS=<IncludeWalls.cmake>")
@@ -64,7 +64,16 @@ set(cases
   "tests/tools/ScriptTest.cpp|  Expect(\"Function:GetRcdFldValue(x) failed\")|passes"
   "tools/Rows.cpp|  image.GetRcdFldValue(desc, 0)  // GetRcdFldValue(db) is the engine's|passes"
   "tests/engine/RecordTest.cpp|  GetRcdFldValue(db, 1, desc, 0)|passes"
-  "tests/fuzz/FuzzRecord.cpp|  nox::schema::Handheld(db)|passes")
+  "tests/fuzz/FuzzRecord.cpp|  nox::schema::Handheld(db)|passes"
+  "desktop/ui/Quit.cpp|#include \"platform/win/Registry.h\"|breaks"
+  "desktop/ui/Weight.cpp|# include <desktop/data/ProductKey.h>|breaks"
+  "desktop/ui/Start.cpp|  HKEY key = nullptr|breaks"
+  "desktop/ui/Backup.h|  RegCloseKey (key)|breaks"
+  "desktop/ui/App.cpp|  RegisterShellTemplates()|passes"
+  "desktop/ui/Plan.cpp|  Record(kg)  // once HKEY and RegSetValueEx(key)|passes"
+  "desktop/ui/Days.cpp|#include \"desktop/data/ProgramFiles.h\"|passes"
+  "desktop/data/Key.cpp|#include \"platform/win/Registry.h\"|passes"
+  "desktop/data/Settings.cpp|  HKEY key = OpenProductKey()|passes")
 set(expected 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")

@@ -3,6 +3,42 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+enum class ValueState { kRead, kMissing, kFailed };
+
+// A value that is not there, or longer than the reader's buffer, is missing to every reader; any
+// other failure is the registry's.
+ValueState StateOf(LONG code) {
+  if (code == ERROR_SUCCESS) return ValueState::kRead;
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_MORE_DATA ? ValueState::kMissing : ValueState::kFailed;
+}
+
+// A value of another size than 4 bytes is missing.
+ValueState QueryFourBytes(HKEY key, const char* name, DWORD* value) {
+  DWORD size = 4;
+  BYTE bytes[4] = {};
+  const ValueState state = StateOf(RegQueryValueEx(key, name, nullptr, nullptr, bytes, &size));
+  if (state != ValueState::kRead) return state;
+  if (size != 4) return ValueState::kMissing;
+  *value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
+           (static_cast<DWORD>(bytes[3]) << 24);
+  return ValueState::kRead;
+}
+
+ValueState QueryText(HKEY key, const char* name, std::string* text) {
+  char buffer[kRegistryTextBufferSize + 1] = {};
+  DWORD size = kRegistryTextBufferSize;
+  const ValueState state =
+      StateOf(RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size));
+  if (state == ValueState::kRead) {
+    *text = std::string(buffer, strnlen(buffer, std::min<DWORD>(size, kRegistryTextBufferSize)));
+  }
+  return state;
+}
+
+}  // namespace
+
 HKEY OpenProductKey() {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kProductRegistryKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
@@ -13,16 +49,17 @@ HKEY OpenProductKey() {
 
 DWORD QueryDwordValue(HKEY key, const char* name, DWORD missing) {
   DWORD value = missing;
-  return ReadDwordValue(key, name, &value) ? value : missing;
+  (void)QueryFourBytes(key, name, &value);  // left as it was unless read
+  return value;
 }
 
 bool ReadDwordValue(HKEY key, const char* name, DWORD* value) {
-  DWORD size = 4;
-  BYTE bytes[4] = {};
-  if (RegQueryValueEx(key, name, nullptr, nullptr, bytes, &size) != ERROR_SUCCESS || size != 4) return false;
-  *value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
-           (static_cast<DWORD>(bytes[3]) << 24);
-  return true;
+  return QueryFourBytes(key, name, value) == ValueState::kRead;
+}
+
+bool QueryDwordChecked(HKEY key, const char* name, DWORD missing, DWORD* value) {
+  *value = missing;
+  return QueryFourBytes(key, name, value) != ValueState::kFailed;
 }
 
 bool SetDwordValue(HKEY key, const char* name, DWORD value) {
@@ -32,16 +69,19 @@ bool SetDwordValue(HKEY key, const char* name, DWORD value) {
 }
 
 std::string QueryTextValue(HKEY key, const char* name) {
-  char buffer[kRegistryTextBufferSize + 1] = {};
-  DWORD size = kRegistryTextBufferSize;
-  if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
-    return std::string();
-  }
-  return std::string(buffer, strnlen(buffer, std::min<DWORD>(size, kRegistryTextBufferSize)));
+  std::string text;
+  (void)QueryText(key, name, &text);  // empty unless read
+  return text;
 }
 
-void SetTextValue(HKEY key, const char* name, const std::string& text) {
+bool QueryTextChecked(HKEY key, const char* name, std::string* text) {
+  text->clear();
+  return QueryText(key, name, text) != ValueState::kFailed;
+}
+
+bool SetTextValue(HKEY key, const char* name, const std::string& text) {
   char buffer[kRegistryTextBufferSize] = {};
   std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), kRegistryTextBufferSize - 1));
-  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(buffer), kRegistryTextBufferSize);
+  return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(buffer), kRegistryTextBufferSize) ==
+         ERROR_SUCCESS;
 }

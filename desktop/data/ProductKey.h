@@ -1,6 +1,7 @@
 // The product registry key of the desktop program (HKEY_LOCAL_MACHINE) and its values. The
 // program opens the key for reading and writing and never creates it. Each reader answers the
-// value's "missing" meaning when the value cannot be read.
+// value's "missing" meaning when the value cannot be read. These are the data layer's own tools:
+// the dialogs reach the key's state through the calls of ProgramFiles.h, which answer a result.
 #pragma once
 
 #include <string>
@@ -20,4 +21,10 @@ bool SetDwordValue(HKEY key, const char* name, DWORD value);
 // A text value of at most kRegistryTextBufferSize bytes; empty when missing.
 std::string QueryTextValue(HKEY key, const char* name);
 // Written from a zero-filled kRegistryTextBufferSize-byte buffer; longer text is cut to fit.
-void SetTextValue(HKEY key, const char* name, const std::string& text);
+// True when the value was written.
+bool SetTextValue(HKEY key, const char* name, const std::string& text);
+// QueryDwordValue and QueryTextValue that tell a value the registry could not give from one that
+// is not there: a missing value, or one of another size, is `missing` (empty) as those read it and
+// answers true; false (with `missing`, empty) when the registry itself failed to answer.
+[[nodiscard]] bool QueryDwordChecked(HKEY key, const char* name, DWORD missing, DWORD* value);
+[[nodiscard]] bool QueryTextChecked(HKEY key, const char* name, std::string* text);

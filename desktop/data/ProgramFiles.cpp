@@ -315,32 +315,109 @@ bool StartPlanDailyDatabase(CDataManager& data, const ProgramRec& plan, const Pr
   return true;
 }
 
-// --- The current user and plan under the product registry key ------------------------------------
+// --- The product key's state ---------------------------------------------------------------------
 
 namespace {
+
 constexpr char kCurrentUserValue[] = "CurrentUserID";
 constexpr char kCurrentProgramValue[] = "CurrentProgramID";
-}  // namespace
+constexpr char kLastWeightValue[] = "LastWeight";
+constexpr char kBackupDateValue[] = "ModifyDate";
+constexpr char kBackupFolderValue[] = "SaveDirect";
+constexpr char kFirstRunValue[] = "FirstRun";
 
-RecordedIds ReadCurrentUserAndPlan(HKEY key) {
-  return {QueryDwordValue(key, kCurrentUserValue, 0), QueryDwordValue(key, kCurrentProgramValue, 0)};
+constexpr char kNoKeySentence[] = "The program's registry key is missing! Please install the program again.";
+constexpr char kUnreadSentence[] = "The program's settings could not be read from the registry!";
+constexpr char kUnwrittenSentence[] = "The program's settings could not be saved in the registry!";
+
+bool Unread(const char* value) {
+  datalayer::ReportFailure(theDataManager.ErrorText, "Read registry value failure! The value is: ", value,
+                           kUnreadSentence);
+  return false;
 }
 
-void RecordCurrentUserAndPlan(HKEY key, DWORD userId, DWORD programId, IdRecording how) {
+bool Unwritten(const char* value) {
+  datalayer::ReportFailure(theDataManager.ErrorText, "Write registry value failure! The value is: ", value,
+                           kUnwrittenSentence);
+  return false;
+}
+
+// Runs `work` (true when every value it read or wrote went well) on the product key, opened for
+// this call alone.
+template <typename Work>
+KeyResult OnProductKey(const Work& work) {
+  HKEY key = OpenProductKey();
+  if (key == nullptr) {
+    datalayer::ReportFailure(theDataManager.ErrorText, "Open registry key failure! The key is: ", kProductRegistryKey,
+                             kNoKeySentence);
+    return KeyResult::kNoKey;
+  }
+  const bool done = work(key);
+  RegCloseKey(key);
+  return done ? KeyResult::kDone : KeyResult::kFailed;
+}
+
+}  // namespace
+
+KeyResult ReadCurrentUserAndPlan(RecordedIds* ids) {
+  *ids = RecordedIds{};
+  return OnProductKey([ids](HKEY key) {
+    const bool user = QueryDwordChecked(key, kCurrentUserValue, 0, &ids->userId) || Unread(kCurrentUserValue);
+    const bool program =
+        QueryDwordChecked(key, kCurrentProgramValue, 0, &ids->programId) || Unread(kCurrentProgramValue);
+    return user && program;
+  });
+}
+
+KeyResult RecordCurrentUserAndPlan(DWORD userId, DWORD programId, IdRecording how) {
   const auto recorded = [how](DWORD id) {
     return how == IdRecording::kLargeAsZero && id > kLargestRecordedId ? 0 : id;
   };
-  SetDwordValue(key, kCurrentUserValue, recorded(userId));
-  SetDwordValue(key, kCurrentProgramValue, recorded(programId));
+  return OnProductKey([&](HKEY key) {
+    const bool user = SetDwordValue(key, kCurrentUserValue, recorded(userId)) || Unwritten(kCurrentUserValue);
+    const bool program =
+        SetDwordValue(key, kCurrentProgramValue, recorded(programId)) || Unwritten(kCurrentProgramValue);
+    return user && program;
+  });
 }
 
-void RecordLastWeight(float kg) {
-  HKEY key = OpenProductKey();
-  if (key == nullptr) return;
+KeyResult RecordLastWeight(float kg) {
   char text[kLastWeightSize] = {};
   char number[NOX_NUMBER_TEXT_SIZE];
   NoxDoubleToStr(number, kg, 2);
   std::memcpy(text, number, std::min(std::strlen(number), kLastWeightSize - 1));
-  RegSetValueEx(key, "LastWeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize);
-  RegCloseKey(key);
+  return OnProductKey([&text](HKEY key) {
+    return RegSetValueEx(key, kLastWeightValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kLastWeightSize) ==
+               ERROR_SUCCESS ||
+           Unwritten(kLastWeightValue);
+  });
+}
+
+KeyResult ReadLastBackup(LastBackup* backup) {
+  *backup = LastBackup{};
+  return OnProductKey([backup](HKEY key) {
+    const bool date = QueryDwordChecked(key, kBackupDateValue, 0, &backup->date) || Unread(kBackupDateValue);
+    const bool folder = QueryTextChecked(key, kBackupFolderValue, &backup->folder) || Unread(kBackupFolderValue);
+    return date && folder;
+  });
+}
+
+KeyResult RecordBackup(DWORD date, const std::string& folder) {
+  return OnProductKey([&](HKEY key) {
+    const bool dated = SetDwordValue(key, kBackupDateValue, date) || Unwritten(kBackupDateValue);
+    const bool placed = SetTextValue(key, kBackupFolderValue, folder) || Unwritten(kBackupFolderValue);
+    return dated && placed;
+  });
+}
+
+KeyResult RecordFirstRunDone() {
+  return OnProductKey([](HKEY key) {
+    DWORD type = REG_DWORD;
+    BYTE current[4] = {};
+    DWORD size = sizeof current;
+    if (RegQueryValueEx(key, kFirstRunValue, nullptr, &type, current, &size) != ERROR_SUCCESS) type = REG_DWORD;
+    const BYTE zero[4] = {0, 0, 0, 0};
+    return RegSetValueEx(key, kFirstRunValue, 0, type, zero, sizeof zero) == ERROR_SUCCESS ||
+           Unwritten(kFirstRunValue);
+  });
 }

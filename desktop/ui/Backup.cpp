@@ -6,6 +6,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DailyTrackingPage.h"
+#include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
@@ -17,11 +18,11 @@ namespace {
 constexpr char kBrowseTitle[] = "Please Select a Folder:";
 constexpr char kCopyFailedText[] = "These database files could not be copied, the backup is not complete:";
 
-// Copies one file of the data folder into `folder`; false when it could not be copied.
-bool CopyDatabaseFile(const std::string& folder, const char* name) {
+// Copies one file of the data folder into `folder`; false when it could not be copied. A copy
+// that fails leaves the folder's earlier backup of the file as it was.
+bool CopyDatabaseFile(const std::string& folder, const std::string& name) {
   const std::string source = std::string(theDataManager.DataFolder) + "\\" + name;
-  const std::string target = folder + "\\" + name;
-  return CopyFileA(source.c_str(), target.c_str(), FALSE) != FALSE;
+  return CopyFileWhole(source, folder + "\\" + name);
 }
 
 }  // namespace
@@ -36,11 +37,11 @@ void CMainDlg::OnCancel() {
   // A weight still being typed on the tracking page is dealt with first, as leaving its box would
   // deal with it, so that the page asks nothing while the window goes.
   if (auto* day = static_cast<HDailyTracking*>(PageSlot(PageKind::kDailyTracking))) day->SettleTypedWeight();
-  if (HKEY key = OpenProductKey()) {
-    const DWORD lastBackup = QueryDwordValue(key, "ModifyDate", 0);
-    std::string folder = QueryTextValue(key, "SaveDirect");
-    if (BackupIsDue(lastBackup, LocalDateNumber())) BackupDatabases(folder);
-    RegCloseKey(key);
+  // Without the product key there is nowhere to keep a backup's date, and nothing is offered; a
+  // date or folder that cannot be read is none, so the backup is offered rather than never.
+  LastBackup last;
+  if (ReadLastBackup(&last) != KeyResult::kNoKey && BackupIsDue(last.date, LocalDateNumber())) {
+    BackupDatabases(last.folder);
   }
   CDialog::OnCancel();
 }
@@ -84,7 +85,7 @@ void CMainDlg::BackupDatabases(std::string& folder) {
 
   std::vector<std::string> failed;
   for (const std::string& name : DatabaseFileSet(theDataManager.DataFolder)) {
-    if (!CopyDatabaseFile(target, name.c_str())) failed.push_back(name);
+    if (!CopyDatabaseFile(target, name)) failed.push_back(name);
   }
 
   // An incomplete backup must not silence the offer: the date and folder mark a complete one.
@@ -95,9 +96,5 @@ void CMainDlg::BackupDatabases(std::string& folder) {
     return;
   }
   folder = target;
-  if (HKEY key = OpenProductKey()) {
-    SetDwordValue(key, "ModifyDate", LocalDateNumber());
-    SetTextValue(key, "SaveDirect", target);
-    RegCloseKey(key);
-  }
+  if (RecordBackup(LocalDateNumber(), target) != KeyResult::kDone) ShowDataLayerSentence(*this);
 }

@@ -4,7 +4,6 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
-#include "desktop/data/ProductKey.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
@@ -119,11 +118,11 @@ void HINPUTCURWEI::OnOK() {
   theDataManager.CurrentUser = m_user;
   // A daily database that does not open has its own box; the weight is stored either way.
   (void)OpenDailyDatabaseOf(*this, m_plan.ProgramID);
-  if (HKEY key = OpenProductKey()) {
-    RecordCurrentUserAndPlan(key, m_user.UserID, m_plan.ProgramID, IdRecording::kLargeAsZero);
-    RegCloseKey(key);
+  // The weight and the choice hold for this run whether or not they are kept for the next one.
+  if (RecordCurrentUserAndPlan(m_user.UserID, m_plan.ProgramID, IdRecording::kLargeAsZero) != KeyResult::kDone ||
+      RecordLastWeight(kg) != KeyResult::kDone) {
+    ShowDataLayerSentence(*this);
   }
-  RecordLastWeight(kg);
   EndDialog(IDOK);
 }
 

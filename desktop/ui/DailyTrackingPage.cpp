@@ -566,7 +566,7 @@ void HDailyTracking::SettleWeight() {
     return;
   }
   TrackingDayWeight = kg;
-  RecordLastWeight(kg);
+  if (RecordLastWeight(kg) != KeyResult::kDone) ShowDataLayerSentence(*this);
   // The renewal stores the row with the new weight and its figures in one write.
   RecomputeDailySummary(row);
 }

@@ -12,7 +12,6 @@
 #include "desktop/ui/PrintWindow.h"
 #include "desktop/ui/SetPrinter.h"
 #include "desktop/ui/SharedState.h"
-#include "desktop/data/ProductKey.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/Tools.h"
 #include "desktop/ui/UserEdit.h"
@@ -166,12 +165,14 @@ BOOL CMainDlg::OnInitDialog() {
   }
   ComputePageRect();
 
-  HKEY key = OpenProductKey();
-  if (!key) {
+  // Ids that cannot be read are taken as none recorded, as missing ones are: the first user and
+  // plan are chosen.
+  RecordedIds recorded;
+  if (ReadCurrentUserAndPlan(&recorded) == KeyResult::kNoKey) {
     MessageBox(mfc::LoadResourceString(40000).c_str(), kErrorCaption, kSetupBox);
     ExitProcess(1);
   }
-  const bool showUsersPage = SetUpUserAndPlan(key);
+  const bool showUsersPage = SetUpUserAndPlan(recorded.userId, recorded.programId);
 
   // The plan's days would show as none, and a day shown could be written again over its row.
   const std::string daily = DailyDatabaseName(theDataManager.CurrentPlan.ProgramID);
@@ -185,9 +186,10 @@ BOOL CMainDlg::OnInitDialog() {
     ShowWelcomePage();
   }
 
-  RecordCurrentUserAndPlan(key, theDataManager.CurrentUser.UserID, theDataManager.CurrentPlan.ProgramID,
-                           IdRecording::kAsTheyAre);
-  RegCloseKey(key);
+  if (RecordCurrentUserAndPlan(theDataManager.CurrentUser.UserID, theDataManager.CurrentPlan.ProgramID,
+                               IdRecording::kAsTheyAre) != KeyResult::kDone) {
+    ShowDataLayerSentence(*this);
+  }
   return TRUE;
 }
 
@@ -205,11 +207,7 @@ void CMainDlg::ComputePageRect() {
   PageRect.bottom = pane.bottom;
 }
 
-bool CMainDlg::SetUpUserAndPlan(HKEY key) {
-  const RecordedIds recorded = ReadCurrentUserAndPlan(key);
-  DWORD userId = recorded.userId;
-  DWORD planId = recorded.programId;
-
+bool CMainDlg::SetUpUserAndPlan(DWORD userId, DWORD planId) {
   const int userCount = CountRowsTakingFirst(datalayer::ReadUsers, &UserProfileRec::UserID, userId);
   const int planCount = CountRowsTakingFirst(datalayer::ReadPlans, &ProgramRec::ProgramID, planId);
 

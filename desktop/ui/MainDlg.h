@@ -11,7 +11,6 @@
 
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/PageFrame.h"
-#include "desktop/data/ProductKey.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 
@@ -63,9 +62,9 @@ class CMainDlg : public CDialog {
   // Closes the open page (unless it refuses) and shows a new page of this kind.
   void ShowPage(PageKind kind);
   void ComputePageRect();
-  // Finds the current user and plan, running the editors where they are missing; answers whether
-  // the users and plans page is to be shown.
-  bool SetUpUserAndPlan(HKEY key);
+  // Finds the current user and plan from the recorded ids, running the editors where they are
+  // missing; answers whether the users and plans page is to be shown.
+  bool SetUpUserAndPlan(DWORD userId, DWORD planId);
   INT_PTR RunEditor(UINT templateId);
   // Export or import through a folder the user chooses; ends the process once a folder was chosen
   // (0 when everything succeeded, else 1), unless the folder is refused.

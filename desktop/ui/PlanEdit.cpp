@@ -179,7 +179,7 @@ void HUSEREDITPORGRAM::OnOK() {
     }
     theDataManager.CurrentPlan = plan;
   }
-  RecordLastWeight(theDataManager.CurrentPlan.CurrentWeight);
+  if (RecordLastWeight(theDataManager.CurrentPlan.CurrentWeight) != KeyResult::kDone) ShowDataLayerSentence(*this);
   EndDialog(IDOK);
 }
 

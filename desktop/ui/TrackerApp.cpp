@@ -4,7 +4,7 @@
 
 #include "desktop/data/TrackerApp.h"
 #include "desktop/ui/MainDlg.h"
-#include "desktop/data/ProductKey.h"
+#include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
 #include "platform/win/WinMessageBox.h"
@@ -41,17 +41,10 @@ BOOL CTrackerApp::InitInstance() {
     ExitProcess(1);
   }
 
-  if (HKEY key = OpenProductKey()) {
-    BYTE format[4] = {};
-    DWORD size = sizeof format;
-    RegQueryValueEx(key, "DatabaseFormat", nullptr, nullptr, format, &size);
-    DWORD type = REG_DWORD;
-    BYTE firstRun[4] = {};
-    size = sizeof firstRun;
-    if (RegQueryValueEx(key, "FirstRun", nullptr, &type, firstRun, &size) != ERROR_SUCCESS) type = REG_DWORD;
-    const BYTE zero[4] = {0, 0, 0, 0};
-    RegSetValueEx(key, "FirstRun", 0, type, zero, sizeof zero);
-    RegCloseKey(key);
+  // Without the product key the main window says so and ends the run; a mark that cannot be
+  // written is said here, and the run goes on.
+  if (RecordFirstRunDone() == KeyResult::kFailed) {
+    MessageBoxA(nullptr, theDataManager.ErrorText, "Error!", MB_OK | MB_ICONEXCLAMATION);
   }
 
   // A database that does not open is said at once: the program could only show it as empty.

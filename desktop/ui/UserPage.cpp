@@ -11,7 +11,6 @@
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PlanEdit.h"
-#include "desktop/data/ProductKey.h"
 #include "desktop/ui/TemplateParts.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/UserEdit.h"
@@ -341,9 +340,9 @@ int HUSERDATABASE::SetCurrentUserAndPlan() {
   theDataManager.CurrentPlan = plan;
   // A daily database that does not open has its own box; the plan stays the chosen one.
   (void)OpenDailyDatabaseOf(*this, plan.ProgramID);
-  if (HKEY key = OpenProductKey()) {
-    RecordCurrentUserAndPlan(key, user.UserID, plan.ProgramID, IdRecording::kLargeAsZero);
-    RegCloseKey(key);
+  // The choice holds for this run whether or not it is kept for the next one.
+  if (RecordCurrentUserAndPlan(user.UserID, plan.ProgramID, IdRecording::kLargeAsZero) != KeyResult::kDone) {
+    ShowDataLayerSentence(*this);
   }
   return 1;
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/mfc/ShellFolder.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
+#include "platform/win/WinMessageBox.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -39,6 +42,10 @@ class BackupTest : public ShellTest {
         r.ChooseMenuItem(ID_FILE_QUIT);
       }
     });
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int Offers() const {
     int count = 0;
@@ -93,6 +100,25 @@ TEST_F(BackupTest, CopiesEveryDatabaseFileIntoTheChosenFolderAndStoresDateAndFol
   EXPECT_EQ(driver_.MessageBoxes().size(), 1u);  // nothing reported
 }
 
+// A complete backup whose date and folder the registry cannot keep says so, so that the user
+// knows the offer will come again.
+TEST_F(BackupTest, ABackupWhoseDateCannotBeKeptSaysSo) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerFolderBrowser(chosen);
+  RunProgram([this](DialogRobot& r) {
+    // The registry writes each change beside its file first: a folder there stops it.
+    std::filesystem::create_directories(prefix_.file("registry/HKEY_LOCAL_MACHINE.reg.tmp"));
+    r.CloseBox();
+  });
+  EXPECT_TRUE(std::filesystem::exists(chosen + "/DailyDB7.wde"));
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(driver_.MessageBoxes()[1].text, "The program's settings could not be saved in the registry!");
+  EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Error!");
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+}
+
 TEST_F(BackupTest, StoredFolderIsPreselectedWithoutItsBackslashAndACancelledChoiceStoresNothing) {
   HKEY key = OpenProductKey();
   ASSERT_NE(key, nullptr);
@@ -124,6 +150,51 @@ TEST_F(BackupTest, AFileThatCannotBeCopiedIsReportedAndNothingIsStored) {
   EXPECT_NE(driver_.MessageBoxes()[1].text.find("DailyDB7.wde"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(chosen + "/UserDB.wde"));
   EXPECT_FALSE(std::filesystem::exists(chosen + "/DailyDB7.wde"));
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+  EXPECT_EQ(GetText("SaveDirect"), "");
+}
+
+// A copy cut part way (a read of its database fails after the first part was written) must not
+// cost the folder its earlier backup of that file: the others are copied, the failed one is named,
+// and no date or folder is stored.
+TEST_F(BackupTest, ACopyCutPartWayKeepsTheEarlierBackupOfItsFile) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  const std::vector<std::string> names = {"FoodDB.wde", "ExerDB.wde", "UserDB.wde", "DailyDB1.wde", "DailyDB7.wde"};
+  for (const std::string& name : names) std::ofstream(chosen + "/" + name) << "earlier " << name;
+  // The fault is armed once the offer is answered, so that it meets the backup's own reads.
+  win::MessageBoxHook answer = win::SetMessageBoxHook(nullptr);
+  win::SetMessageBoxHook([&answer](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    const int given = answer(owner, text, caption, type);
+    if (text == kOffer) win::ArmFileFault(false, 2, win::FileFault::kFail);
+    return given;
+  });
+  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerFolderBrowser(chosen);
+  StartAndQuit();
+  const bool faulted = win::FileFaultGiven();
+  win::DisarmFileFault();
+  win::SetMessageBoxHook(answer);
+  ASSERT_TRUE(faulted);
+
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  const auto& report = driver_.MessageBoxes()[1];
+  EXPECT_EQ(report.caption, "Error!");
+  std::istringstream lines(report.text);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "These database files could not be copied, the backup is not complete:");
+  std::vector<std::string> failed;
+  while (std::getline(lines, line)) failed.push_back(line);
+  ASSERT_EQ(failed.size(), 1u) << report.text;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string copy = ReadAll(chosen + "/" + name);
+    EXPECT_EQ(copy, name == failed[0] ? "earlier " + name : ReadAll(DataFile(name)));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(chosen)) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
   EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
   EXPECT_EQ(GetText("SaveDirect"), "");
 }

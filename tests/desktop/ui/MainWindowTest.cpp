@@ -68,6 +68,27 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageAndWritesTheUserAndPlanBack) {
   EXPECT_TRUE(std::filesystem::exists(DataFile("DailyDB1.wde")));
 }
 
+// A registry that cannot keep what the start writes (the registry writes each change beside its
+// file first: a folder there stops it) is said, once for the first-run mark and once for the user
+// and plan, and the run goes on.
+TEST_F(MainWindowTest, AStartWhoseRecordsCannotBeKeptSaysSoAndRuns) {
+  std::filesystem::create_directories(prefix_.file("registry/HKEY_LOCAL_MACHINE.reg.tmp"));
+  driver_.AnswerMessageBoxes({IDOK, IDOK});
+  int page = -2;
+  RunProgram([&](DialogRobot& r) {
+    page = OnlyPage();
+    r.ChooseMenuItem(ID_FILE_QUIT);
+  });
+  EXPECT_EQ(page, static_cast<int>(PageKind::kWelcome));
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  for (const auto& box : driver_.MessageBoxes()) {
+    EXPECT_EQ(box.text, "The program's settings could not be saved in the registry!");
+    EXPECT_EQ(box.caption, "Error!");
+  }
+  EXPECT_EQ(GetDword("CurrentUserID", 0), 0u);
+  EXPECT_EQ(GetDword("FirstRun", 7), 7u);
+}
+
 TEST_F(MainWindowTest, StoredPlanThatNoLongerExistsShowsTheUsersPageWithTheUsersFirstPlan) {
   SetDword("CurrentUserID", 1);
   SetDword("CurrentProgramID", 9);
