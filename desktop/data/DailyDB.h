@@ -237,6 +237,10 @@ class CDailyDB {
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
+  // How many times a summary row was written (inserted or updated, whether or not the write
+  // succeeded) since the object was made: every write rewrites the day's journal too, so an
+  // operation on a day is meant to write its row once.
+  std::uint64_t SummaryWrites() const { return summaryWrites_; }
   [[nodiscard]] bool InsertDailySummary(const DailySummaryRec& rec);
   // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
   [[nodiscard]] bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
@@ -270,6 +274,7 @@ class CDailyDB {
 
  private:
   std::string openPath_;
+  std::uint64_t summaryWrites_ = 0;
   // Every row of the three tables opens and reads, the journals of the days included.
   [[nodiscard]] bool EveryRowReads();
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
