@@ -783,7 +783,8 @@ TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryText
 
 // Each change made in a tracking dialog writes the day's summary row once, and the row then holds
 // what the program has always stored for that change: the numbers below were stored by the earlier
-// sequence of writes (the row's adjustment, then the page's sum and renewal on its return).
+// sequence of writes (the row's adjustment, then the page's sum and renewal on its return). The
+// page shows the day without writing it again.
 TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheFiguresAlwaysStored) {
   Seed(1);
   AddDay(kToday, 80.7f);
@@ -857,9 +858,12 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
     int button;
     std::function<void(DialogRobot&)> change;
     float eaten, burnt, balance, budget;
+    std::uint64_t writes = 1;
   } steps[] = {
       {"food", IDC_DAY_DIET, addFood("150", 0), 584.55f, 0, -1543.56f, 511.35f},
       {"food of another meal", IDC_DAY_DIET, addFood("35", 1), 720.95f, 0, -1407.17f, 374.95f},
+      // A dialog closed without a change leaves the day as stored.
+      {"nothing changed", IDC_DAY_DIET, [](DialogRobot&) {}, 720.95f, 0, -1407.17f, 374.95f, 0},
       {"exercise", IDC_DAY_EXERCISE, addWalk("45"), 720.95f, 89.58f, -1496.74f, 464.53f},
       {"the same exercise again", IDC_DAY_EXERCISE, addWalk("20"), 720.95f, 129.39f, -1536.55f, 504.34f},
       {"food deleted", IDC_DAY_DIET, deleteFirst(IDC_DIET_LIST, IDC_DIET_DELETE), 136.4f, 129.39f, -2121.1f, 1088.89f},
@@ -876,7 +880,7 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
         d.Click(IDCANCEL);
       });
       page.Click(s.button);
-      EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, 1u);
+      EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, s.writes);
       const DailySummaryRec day = Day(kToday);
       EXPECT_EQ(day.SumyCalories, s.eaten);
       EXPECT_EQ(day.SumyCaloriesBurnt, s.burnt);
