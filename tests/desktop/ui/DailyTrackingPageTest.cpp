@@ -22,6 +22,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/ExerciseSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -804,17 +805,9 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
   oats.Calories = 389.7f;
   oats.Fat = 6.9f;
   ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(oats)) << theDataManager.ErrorText;
-  ExerciseGroupRec exerciseGroup{0, "TEST GROUP"};
-  ASSERT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseGroup(exerciseGroup)) << theDataManager.ErrorText;
-  ExerciseSubGroupRec outdoor{exerciseGroup.ExerciseGroupID, 0, "OUTDOOR"};
-  ASSERT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSubGroup(outdoor)) << theDataManager.ErrorText;
-  ExerciseRec walk{};
-  walk.ExerciseGroupID = exerciseGroup.ExerciseGroupID;
-  walk.ExerciseSubGroupID = outdoor.ExerciseSubGroupID;
-  std::strcpy(walk.ExerciseName, "BRISK WALK");
-  walk.TimeUnit = 15;
-  walk.Calories = 0.37f;
-  ASSERT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(walk)) << theDataManager.ErrorText;
+  WORD outdoor = 0;
+  const WORD exercises = SeedExerciseGroup("TEST GROUP", {"OUTDOOR"}, outdoor);
+  SeedExercise(exercises, outdoor, "BRISK WALK", 15, 0.37f);
 
   const auto addFood = [](const char* grams, int mealType) {
     return [=](DialogRobot& d) {
