@@ -6,6 +6,7 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DataManager.h"
+#include "desktop/data/Nutrients.h"
 #include "engine/NoxValue.h"
 
 namespace datalayer {
@@ -150,7 +151,17 @@ DayResult DayService::AddExerciseSet(short setId, TrackedDay& day) {
   return WriteSummary(Kind::kExercise, {.recount = added, .removed = {}, .added = {}}, day);
 }
 
-DayResult DayService::EditFood(const DailyDietRec& changed, const DailyDietRec& stored, TrackedDay& day) {
+DailyDietRec DayService::FoodRowForAmount(const DailyDietRec& stored, double amount) {
+  DailyDietRec row = stored;
+  const float quantity = stored.DietQuantity;
+  row.DietQuantity = static_cast<float>(amount);
+  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
+  return row;
+}
+
+DayResult DayService::EditFood(const DailyDietRec& stored, double amount, WORD mealType, TrackedDay& day) {
+  DailyDietRec changed = FoodRowForAmount(stored, amount);
+  changed.DietMealType = mealType;
   if (!daily_.WriteDietRow(changed, stored)) return DayResult::kRowsFailed;
   return WriteSummary(Kind::kFood,
                       {.recount = false, .removed = {stored.DietCalories}, .added = {changed.DietCalories}}, day);

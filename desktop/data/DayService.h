@@ -67,13 +67,16 @@ class DayService {
   DayResult AddExercise(const ExerciseRec& exercise, float minutes, TrackedDay& day);
   DayResult AddMeal(WORD mealType, short mealId, TrackedDay& day);
   DayResult AddExerciseSet(short setId, TrackedDay& day);
-  // Rewrites the stored row `stored` as `changed`.
-  DayResult EditFood(const DailyDietRec& changed, const DailyDietRec& stored, TrackedDay& day);
+  // The stored row with `amount` of its unit (FoodRowForAmount), in meal `mealType`.
+  DayResult EditFood(const DailyDietRec& stored, double amount, WORD mealType, TrackedDay& day);
   // The stored row with `minutes`, its calories at the row's own rate (ExerciseRowRate).
   DayResult EditExerciseMinutes(const DailyExerRec& stored, float minutes, TrackedDay& day);
   DayResult RemoveFood(const DailyDietRec& stored, TrackedDay& day);
   DayResult RemoveExercise(const DailyExerRec& stored, TrackedDay& day);
 
+  // The stored food row restated for `amount` of its unit: every nutrient scaled by the amount
+  // over the row's quantity, which must not be 0.
+  static DailyDietRec FoodRowForAmount(const DailyDietRec& stored, double amount);
   // The calories per minute of a stored exercise row, by which a changed time is turned into
   // calories; a row of no minutes counts its calories as burnt in one minute.
   static float ExerciseRowRate(const DailyExerRec& stored);

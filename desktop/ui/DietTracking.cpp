@@ -482,8 +482,7 @@ void HEDITDAILYDIET::OnBnClickedCalculate() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  const float quantity = m_row.DietQuantity;
-  ShowNutrients(*this, m_row, [&](float n) { return n / quantity * amount; });
+  ShowNutrients(*this, datalayer::DayService::FoodRowForAmount(m_row, amount));
 }
 
 void HEDITDAILYDIET::OnOK() {
@@ -498,13 +497,9 @@ void HEDITDAILYDIET::OnOK() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  DailyDietRec row = m_row;
-  const float quantity = row.DietQuantity;
-  row.DietQuantity = static_cast<float>(amount);
-  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
-  row.DietMealType = static_cast<WORD>(mealType + 1);
   datalayer::TrackedDay day;
-  if (m_answered.Take(*this, TrackingDayService().EditFood(row, m_row, day), day)) m_row = row;
+  // A refused change is said; the dialog closes either way.
+  (void)m_answered.Take(*this, TrackingDayService().EditFood(m_row, amount, static_cast<WORD>(mealType + 1), day), day);
   EndDialog(IDOK);
 }
 

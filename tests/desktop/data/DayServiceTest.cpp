@@ -122,28 +122,23 @@ TEST_F(DayServiceTest, EachOperationAnswersTheDayAsStoredAndWritesItsSummaryOnce
        {"OATS/1/200.00/4/779.40", "APPLE/2/1.00/100/95.00", "RICE/2/100.00/4/130.00"},
        {"BRISK WALK/65.00/129.39", "ROWING/10.00/8.07", "RUNNING/10.00/16.14"}, 1004.4f, 153.6f},
       {"food edited",
-       [&](DayService& s, TrackedDay& d) {
-         DailyDietRec changed = rowOf(last.foods, "RICE");
-         changed.DietQuantity = 200;
-         changed.DietCalories = 260;
-         return s.EditFood(changed, rowOf(last.foods, "RICE"), d);
-       },
-       {"OATS/1/200.00/4/779.40", "APPLE/2/1.00/100/95.00", "RICE/2/200.00/4/260.00"},
+       [&](DayService& s, TrackedDay& d) { return s.EditFood(rowOf(last.foods, "RICE"), 200, kMealDinner, d); },
+       {"OATS/1/200.00/4/779.40", "APPLE/2/1.00/100/95.00", "RICE/3/200.00/4/260.00"},
        {"BRISK WALK/65.00/129.39", "ROWING/10.00/8.07", "RUNNING/10.00/16.14"}, 1134.4f, 153.6f},
       // 30 minutes at the row's 129.39 Cal per 65 minutes
       {"exercise edited",
        [&](DayService& s, TrackedDay& d) { return s.EditExerciseMinutes(exerciseOf(last.exercises, "BRISK WALK"), 30, d); },
-       {"OATS/1/200.00/4/779.40", "APPLE/2/1.00/100/95.00", "RICE/2/200.00/4/260.00"},
+       {"OATS/1/200.00/4/779.40", "APPLE/2/1.00/100/95.00", "RICE/3/200.00/4/260.00"},
        {"BRISK WALK/30.00/59.72", "ROWING/10.00/8.07", "RUNNING/10.00/16.14"}, 1134.4f, 83.93f},
       {"food removed", [&](DayService& s, TrackedDay& d) { return s.RemoveFood(rowOf(last.foods, "APPLE"), d); },
-       {"OATS/1/200.00/4/779.40", "RICE/2/200.00/4/260.00"},
+       {"OATS/1/200.00/4/779.40", "RICE/3/200.00/4/260.00"},
        {"BRISK WALK/30.00/59.72", "ROWING/10.00/8.07", "RUNNING/10.00/16.14"}, 1039.4f, 83.93f},
       {"exercise removed",
        [&](DayService& s, TrackedDay& d) { return s.RemoveExercise(exerciseOf(last.exercises, "ROWING"), d); },
-       {"OATS/1/200.00/4/779.40", "RICE/2/200.00/4/260.00"}, {"BRISK WALK/30.00/59.72", "RUNNING/10.00/16.14"},
+       {"OATS/1/200.00/4/779.40", "RICE/3/200.00/4/260.00"}, {"BRISK WALK/30.00/59.72", "RUNNING/10.00/16.14"},
        1039.4f, 75.86f},
       {"food removed down to one row", [&](DayService& s, TrackedDay& d) { return s.RemoveFood(rowOf(last.foods, "OATS"), d); },
-       {"RICE/2/200.00/4/260.00"}, {"BRISK WALK/30.00/59.72", "RUNNING/10.00/16.14"}, 260, 75.86f},
+       {"RICE/3/200.00/4/260.00"}, {"BRISK WALK/30.00/59.72", "RUNNING/10.00/16.14"}, 260, 75.86f},
       {"the last food removed", [&](DayService& s, TrackedDay& d) { return s.RemoveFood(rowOf(last.foods, "RICE"), d); },
        {}, {"BRISK WALK/30.00/59.72", "RUNNING/10.00/16.14"}, 0, 75.86f},
   };
