@@ -4,7 +4,9 @@
 // types with their readers, the meal type names and the row identifiers; the operations on the
 // day's food and exercise rows (DailyRows.cpp), which keep the day's summary in step with them,
 // the summary's own storage and rules (DailySummary.cpp), and whole meals, exercise sets and
-// schedule days logged into a day (ApplyToDay.cpp).
+// schedule days logged into a day (ApplyToDay.cpp). The tracking page's changes of a day go
+// through the day service (DayService.h), which uses the row calls that leave the summary alone
+// and then writes the day's summary once.
 //
 // A day's summary agrees with its rows: SumyCalories is the sum of the day's DietCalories,
 // SumyCaloriesBurnt of its ExerCaloriesBurnt (neither made negative by an adjustment), the
