@@ -42,9 +42,10 @@ void FillExer(DailyExerRec& row, const Item& item, float weight) {
 // The two passes of a meal or a set. `fill` reads the item under the cursor into the template,
 // `add` adds it and says whether its row was written, `merge` folds it into the day's row of the
 // same food or exercise. Only items whose row was not written are merged, so none is counted
-// twice when the first pass wrote its row but failed afterwards.
+// twice when the first pass wrote its row but failed afterwards. *added tells whether the first
+// pass wrote a row.
 template <typename Fill, typename Add, typename Merge>
-void LogItems(CNoxRecordset& items, Fill fill, Add add, Merge merge) {
+void LogItems(CNoxRecordset& items, Fill fill, Add add, bool* added, Merge merge) {
   const auto moveTo = [&](std::uint16_t position) {
     return NoxMoveCursorTo(items.GetResultSet(), static_cast<std::int16_t>(position)) == NOX_OK && fill();
   };
@@ -54,6 +55,7 @@ void LogItems(CNoxRecordset& items, Fill fill, Add add, Merge merge) {
     if (!moveTo(i)) continue;
     bool written = false;
     if (!add(&written) && !written) retry.push_back(i);
+    if (written) *added = true;
   }
   for (const std::uint16_t position : retry) {
     if (moveTo(position)) merge();
@@ -63,6 +65,16 @@ void LogItems(CNoxRecordset& items, Fill fill, Add add, Merge merge) {
 }  // namespace
 
 bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
+  bool added = false;
+  return LogMeal(rec, mealId, true, &added);
+}
+
+bool CDailyDB::StoreMealRows(const DailyDietRec& rec, short mealId, bool* added) {
+  return LogMeal(rec, mealId, false, added);
+}
+
+bool CDailyDB::LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, bool* added) {
+  *added = false;
   static constexpr char kIncompleteSentence[] =
       "Insert Meal failure - meal information is not complete. Please try again!";
   const char* missing = rec.DietProgramID == 0  ? "ProgramID cant't Be Null"
@@ -86,7 +98,12 @@ bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
         FillDiet(row, item);
         return true;
       },
-      [&](bool* written) { return AddDailyDiet(row, written); },
+      [&](bool* written) {
+        if (keepSummary) return AddDailyDiet(row, written);
+        *written = StoreDietRow(row);
+        return *written;
+      },
+      added,
       [&] {
         DailyDietRec existing{};
         {
@@ -99,7 +116,7 @@ bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
         // The merged row takes the item's unit.
         DailyDietRec merged = row;
         MergeDietRow(merged, existing);
-        if (!UpdateDailyDiet(merged, existing)) {
+        if (!(keepSummary ? UpdateDailyDiet(merged, existing) : WriteDietRow(merged, existing))) {
           datalayer::ReportFailure(ErrorText, "At least one daiy diet update failure! The details is:",
                                    Database.GetErrorText(),
                                    "At least one daiy diet record update failure! Pleas try again!");
@@ -109,6 +126,16 @@ bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
 }
 
 bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight) {
+  bool added = false;
+  return LogExerciseSet(rec, suitId, weight, true, &added);
+}
+
+bool CDailyDB::StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float weight, bool* added) {
+  return LogExerciseSet(rec, suitId, weight, false, added);
+}
+
+bool CDailyDB::LogExerciseSet(const DailyExerRec& rec, short suitId, float weight, bool keepSummary, bool* added) {
+  *added = false;
   const char* missing = rec.ExerDate == 0        ? "Date Can't be NULL"
                         : rec.ExerProgramID == 0 ? "ProgramID can't be NULL"
                         : weight == 0            ? "current weight can't be 0 kg"
@@ -129,7 +156,12 @@ bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId,
         FillExer(row, item, weight);
         return true;
       },
-      [&](bool* written) { return AddDailyExer(row, written); },
+      [&](bool* written) {
+        if (keepSummary) return AddDailyExer(row, written);
+        *written = StoreExerRow(row);
+        return *written;
+      },
+      added,
       [&] {
         DailyExerRec existing{};
         {
@@ -143,7 +175,7 @@ bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId,
         MergeExerRow(merged, existing);
         // The second pass does what it can: a row it cannot merge stays as the first pass left
         // it, with the failure logged and its sentence in ErrorText.
-        static_cast<void>(UpdateDailyExer(merged, existing));
+        static_cast<void>(keepSummary ? UpdateDailyExer(merged, existing) : WriteExerRow(merged, existing));
       });
   return true;
 }

@@ -4,7 +4,9 @@
 // types with their readers, the meal type names and the row identifiers; the operations on the
 // day's food and exercise rows (DailyRows.cpp), which keep the day's summary in step with them,
 // the summary's own storage and rules (DailySummary.cpp), and whole meals, exercise sets and
-// schedule days logged into a day (ApplyToDay.cpp).
+// schedule days logged into a day (ApplyToDay.cpp). The tracking page's changes of a day go
+// through the day service (DayService.h), which uses the row calls that leave the summary alone
+// and then writes the day's summary once.
 //
 // A day's summary agrees with its rows: SumyCalories is the sum of the day's DietCalories,
 // SumyCaloriesBurnt of its ExerCaloriesBurnt (neither made negative by an adjustment), the
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +78,8 @@ struct DailyExerRec {
 
 // The activity level that marks a day's summary as estimated ahead from its plan, not tracked.
 inline constexpr WORD kEstimatedDay = 65535;
+// The weight of a tracked day whose weight is not known.
+inline constexpr float kUnknownDayWeight = 1.0f;
 
 // One day's summary. The journal is a text buffer the record owns; a reader grows it when a
 // stored journal does not fit, and a copy gets a buffer of its own that holds the whole text.
@@ -215,6 +220,29 @@ class CDailyDB {
                        bool* rowsDeleted = nullptr);
   [[nodiscard]] bool DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted = nullptr);
 
+  // --- Row changes that leave the day's summary to the caller ---
+  // The day service (DayService.h) changes rows through these and then writes the summary once.
+  // Every row of the day, in the order the selects give them; false when one cannot be read.
+  [[nodiscard]] bool ReadDietRows(WORD programID, DWORD date, std::vector<DailyDietRec>& rows);
+  [[nodiscard]] bool ReadExerRows(WORD programID, DWORD date, std::vector<DailyExerRec>& rows);
+  // The row added, or merged into the row of the same food and meal (exercise) of its day, as
+  // AddDailyDiet (AddDailyExer) writes it.
+  [[nodiscard]] bool StoreDietRow(const DailyDietRec& rec);
+  [[nodiscard]] bool StoreExerRow(const DailyExerRec& rec);
+  // Writes the row keyed by `oldRec` from `newRec` (all but ID).
+  [[nodiscard]] bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
+  [[nodiscard]] bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
+  // Deletes the rows DeleteDailyDiet (DeleteDailyExer) deletes, answering them in `deleted`.
+  [[nodiscard]] bool DeleteDietRows(WORD programID, DWORD date, WORD mealType, const char* foodName,
+                                    std::vector<DailyDietRec>& deleted);
+  [[nodiscard]] bool DeleteExerRows(WORD programID, DWORD date, const char* exerciseName,
+                                    std::vector<DailyExerRec>& deleted);
+  // The rows of a meal (exercise set) as AddMealToDailyDiet (AddExerciseSuitToDailyExer) writes
+  // them; *added tells whether an item became a row by its own first write rather than by the
+  // second pass's merge.
+  [[nodiscard]] bool StoreMealRows(const DailyDietRec& rec, short mealId, bool* added);
+  [[nodiscard]] bool StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float weight, bool* added);
+
   // --- Meals, exercise sets and schedule days (ApplyToDay.cpp) ---
   // Each item goes through AddDailyDiet or AddDailyExer, so every row and the day's summary stay
   // as for single items; nothing is undone after a failure. An exercise item's calories are per
@@ -237,6 +265,10 @@ class CDailyDB {
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
+  // How many times a summary row was written (inserted or updated, whether or not the write
+  // succeeded) since the object was made: every write rewrites the day's journal too, so an
+  // operation on a day is meant to write its row once.
+  std::uint64_t SummaryWrites() const { return summaryWrites_; }
   [[nodiscard]] bool InsertDailySummary(const DailySummaryRec& rec);
   // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
   [[nodiscard]] bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
@@ -270,6 +302,7 @@ class CDailyDB {
 
  private:
   std::string openPath_;
+  std::uint64_t summaryWrites_ = 0;
   // Every row of the three tables opens and reads, the journals of the days included.
   [[nodiscard]] bool EveryRowReads();
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);
@@ -278,9 +311,11 @@ class CDailyDB {
   [[nodiscard]] bool RenewBalanceAndBudget(DailySummaryRec& rec);
   // The adjustment of a day by one row's calories, eaten or (`burnt`) burnt.
   [[nodiscard]] bool AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add, const char* notFoundText);
-  // Writes the row keyed by `oldRec` from `newRec` (all but ID), without touching the summary.
-  [[nodiscard]] bool WriteDietRow(const DailyDietRec& newRec, const DailyDietRec& oldRec);
-  [[nodiscard]] bool WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldRec);
+  // The meal's (set's) two passes; `keepSummary` adjusts the day after each row as the single-row
+  // operations do.
+  [[nodiscard]] bool LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, bool* added);
+  [[nodiscard]] bool LogExerciseSet(const DailyExerRec& rec, short suitId, float weight, bool keepSummary,
+                                    bool* added);
   // Adds the amounts of `from` to `into`, a row of the same food or exercise on the same day; a
   // food's quantity is turned into the unit of `into` first (kept as it is without a calculator).
   void MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const;

@@ -45,6 +45,17 @@ void SetWritten(bool* flag, bool value) {
   if (flag) *flag = value;
 }
 
+// Reads every row of an open result set; false when one cannot be read.
+template <typename Row>
+bool ReadAll(CDailyDB& daily, CNoxRecordset& rs, std::vector<Row>* rows) {
+  return datalayer::ForEachRow(rs, [&] {
+    Row row{};
+    if (!daily.RsToVar(rs, row)) return false;
+    rows->push_back(row);
+    return true;
+  });
+}
+
 }  // namespace
 
 void PadWithBlanks(char* text, int n) {
@@ -113,6 +124,18 @@ bool CDailyDB::SelectDailyExerByName(CNoxRecordset& rs, const char* exerciseName
   }
   return datalayer::SelectRows(Database, ErrorText, rs, kExer, formatted, nullptr, kExerSelectPrefix,
                                kExerSelectSentence);
+}
+
+bool CDailyDB::ReadDietRows(WORD programID, DWORD date, std::vector<DailyDietRec>& rows) {
+  rows.clear();
+  CNoxRecordset rs;
+  return SelectDailyDiet(rs, programID, date, kMealAll, nullptr) && ReadAll(*this, rs, &rows);
+}
+
+bool CDailyDB::ReadExerRows(WORD programID, DWORD date, std::vector<DailyExerRec>& rows) {
+  rows.clear();
+  CNoxRecordset rs;
+  return SelectDailyExer(rs, programID, date, nullptr) && ReadAll(*this, rs, &rows);
 }
 
 bool CDailyDB::GetDailyNutrientTotals(NutrientTotal* totals, WORD programID, DWORD date) {
@@ -209,8 +232,7 @@ bool CDailyDB::WriteExerRow(const DailyExerRec& newRec, const DailyExerRec& oldR
 
 // --- Adding -------------------------------------------------------------------------------------
 
-bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
-  SetWritten(rowWritten, false);
+bool CDailyDB::StoreDietRow(const DailyDietRec& rec) {
   if (rec.DietProgramID == 0 || rec.DietDate == 0 || rec.DietMealType == 0) {
     datalayer::ReportFailure(ErrorText, kDietInsertPrefix, "the plan, the date and the meal must be given",
                              kDietInsertSentence);
@@ -236,7 +258,7 @@ bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
       return false;
     }
     const char* name = datalayer::PrepareName(0, rec.DietFoodName, true);
-      const bool formatted = datalayer::FormatStatement(
+    const bool formatted = datalayer::FormatStatement(
         "INSERT INTO  %s  VALUES(%u,%ld,%u,'%s',%u,%u,%s,%u,%s,%s,%s,%s,%s,%s,%s,%s,%s,%ld)", kDiet,
         unsigned{rec.DietProgramID}, long{rec.DietDate}, unsigned{rec.DietMealType}, name,
         unsigned{rec.DietFoodGroupID}, unsigned{rec.DietFoodSubGroupID}, datalayer::NumberText(rec.DietQuantity).text,
@@ -244,22 +266,23 @@ bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
         datalayer::NumberText(rec.DietSaturatedFat).text, datalayer::NumberText(rec.DietProtein).text,
         datalayer::NumberText(rec.DietCarbohydrates).text, datalayer::NumberText(rec.DietFiber).text, datalayer::NumberText(rec.DietSugar).text,
         datalayer::NumberText(rec.DietCholesterol).text, datalayer::NumberText(rec.DietSodium).text, long{id});
-    if (!datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted, kDietInsertPrefix,
-                                 kDietInsertSentence)) {
-      return false;
-    }
-  } else {
-    DailyDietRec merged = existing;
-    MergeDietRow(merged, rec);
-    // The day is recomputed next, so the merged row is written without adjusting the summary.
-    if (!WriteDietRow(merged, existing)) return false;
+    return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted,
+                                   kDietInsertPrefix, kDietInsertSentence);
   }
+  DailyDietRec merged = existing;
+  MergeDietRow(merged, rec);
+  return WriteDietRow(merged, existing);
+}
+
+bool CDailyDB::AddDailyDiet(const DailyDietRec& rec, bool* rowWritten) {
+  SetWritten(rowWritten, false);
+  if (!StoreDietRow(rec)) return false;
   SetWritten(rowWritten, true);
+  // The day is recomputed from its rows, so the row was written without adjusting the summary.
   return RecalcDailySummary(rec.DietProgramID, rec.DietDate);
 }
 
-bool CDailyDB::AddDailyExer(const DailyExerRec& rec, bool* rowWritten) {
-  SetWritten(rowWritten, false);
+bool CDailyDB::StoreExerRow(const DailyExerRec& rec) {
   if (rec.ExerProgramID == 0 || rec.ExerDate == 0) {
     datalayer::ReportFailure(ErrorText, kExerInsertPrefix, "the plan and the date must be given",
                              kExerInsertSentence);
@@ -289,15 +312,17 @@ bool CDailyDB::AddDailyExer(const DailyExerRec& rec, bool* rowWritten) {
         "INSERT INTO %s VALUES(%u,'%s',%ld,%u,%u,%s,%s,%ld)", kExer, unsigned{rec.ExerProgramID}, name,
         long{rec.ExerDate}, unsigned{rec.ExerExerciseGroupID}, unsigned{rec.ExerExerciseSubGroupID},
         datalayer::NumberText(rec.ExerTimeSpent).text, datalayer::NumberText(rec.ExerCaloriesBurnt).text, long{id});
-    if (!datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted, kExerInsertPrefix,
-                                 kExerInsertSentence)) {
-      return false;
-    }
-  } else {
-    DailyExerRec merged = existing;
-    MergeExerRow(merged, rec);
-    if (!WriteExerRow(merged, existing)) return false;
+    return datalayer::RunStatement(Database, ErrorText, datalayer::StatementKind::kInsert, formatted,
+                                   kExerInsertPrefix, kExerInsertSentence);
   }
+  DailyExerRec merged = existing;
+  MergeExerRow(merged, rec);
+  return WriteExerRow(merged, existing);
+}
+
+bool CDailyDB::AddDailyExer(const DailyExerRec& rec, bool* rowWritten) {
+  SetWritten(rowWritten, false);
+  if (!StoreExerRow(rec)) return false;
   SetWritten(rowWritten, true);
   return RecalcDailySummary(rec.ExerProgramID, rec.ExerDate);
 }
@@ -335,17 +360,6 @@ bool CDailyDB::UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& o
 
 namespace {
 
-// Reads every row of an open result set; false when one cannot be read.
-template <typename Row>
-bool ReadAll(CDailyDB& daily, CNoxRecordset& rs, std::vector<Row>* rows) {
-  return datalayer::ForEachRow(rs, [&] {
-    Row row{};
-    if (!daily.RsToVar(rs, row)) return false;
-    rows->push_back(row);
-    return true;
-  });
-}
-
 // Takes each deleted row's calories out of its day; the first failure is reported with `sentence`.
 template <typename Row>
 bool TakeOutOfTheirDays(CDailyDB& daily, const std::vector<Row>& rows, const char* sentence) {
@@ -362,8 +376,16 @@ bool TakeOutOfTheirDays(CDailyDB& daily, const std::vector<Row>& rows, const cha
 
 bool CDailyDB::DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName, bool* rowsDeleted) {
   SetWritten(rowsDeleted, false);
-  // Every row that goes must be known first, or its calories would stay in its day.
   std::vector<DailyDietRec> rows;
+  if (!DeleteDietRows(programID, date, mealType, foodName, rows)) return false;
+  SetWritten(rowsDeleted, true);
+  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily diet record, Please try again!");
+}
+
+bool CDailyDB::DeleteDietRows(WORD programID, DWORD date, WORD mealType, const char* foodName,
+                              std::vector<DailyDietRec>& rows) {
+  rows.clear();
+  // Every row that goes must be known first, or its calories would stay in its day.
   {
     CNoxRecordset rs;
     if (!SelectDailyDiet(rs, programID, date, mealType, foodName) || !ReadAll(*this, rs, &rows)) return false;
@@ -392,13 +414,19 @@ bool CDailyDB::DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const 
                              "Delete daily diet error! Please try again!")) {
     return false;
   }
-  SetWritten(rowsDeleted, true);
-  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily diet record, Please try again!");
+  return true;
 }
 
 bool CDailyDB::DeleteDailyExer(WORD programID, DWORD date, const char* exerciseName, bool* rowsDeleted) {
   SetWritten(rowsDeleted, false);
   std::vector<DailyExerRec> rows;
+  if (!DeleteExerRows(programID, date, exerciseName, rows)) return false;
+  SetWritten(rowsDeleted, true);
+  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily exercise, pleas try again!");
+}
+
+bool CDailyDB::DeleteExerRows(WORD programID, DWORD date, const char* exerciseName, std::vector<DailyExerRec>& rows) {
+  rows.clear();
   {
     CNoxRecordset rs;
     if (!SelectDailyExer(rs, programID, date, exerciseName) || !ReadAll(*this, rs, &rows)) return false;
@@ -422,6 +450,5 @@ bool CDailyDB::DeleteDailyExer(WORD programID, DWORD date, const char* exerciseN
                              "Delete daily exercise error! Please try again!")) {
     return false;
   }
-  SetWritten(rowsDeleted, true);
-  return TakeOutOfTheirDays(*this, rows, "Some error occurred after delete daily exercise, pleas try again!");
+  return true;
 }

@@ -67,6 +67,7 @@ bool SumRows(CDailyDB& daily, CNoxRecordset& rs, float Row::*column, float* sum)
 }  // namespace
 
 bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
+  ++summaryWrites_;
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
@@ -80,6 +81,7 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
+  ++summaryWrites_;
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kUpdatePrefix, kNoJournalMemory,

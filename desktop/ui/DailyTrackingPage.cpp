@@ -31,7 +31,7 @@ constexpr int kWeightChars = 47;
 // A typed weight closer than this to the day's (in kilograms) is no change.
 constexpr float kWeightStep = 0.1f;
 // The weight of a day whose weight is not known yet.
-constexpr float kUnknownWeight = 1.0f;
+constexpr float kUnknownWeight = kUnknownDayWeight;
 
 constexpr UINT kStrNoUser = 40154;
 constexpr UINT kStrNoPlan = 40155;
@@ -364,13 +364,9 @@ void HDailyTracking::LoadDietList() {
     ShowStoredDay();
     return;
   }
+  FillDietList(rows);
   float eaten = 0;
-  for (const DailyDietRec& row : rows) {
-    AppendDietItem(m_dietList, row, kDietFields);
-    eaten += row.DietCalories;
-  }
-  m_dietList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-  SizeListColumns(m_dietList);
+  for (const DailyDietRec& row : rows) eaten += row.DietCalories;
   if (!read) {
     // A sum over part of the day's rows is no figure to store.
     ShowDataLayerSentence(*this);
@@ -392,21 +388,51 @@ void HDailyTracking::LoadExerList() {
     ShowStoredDay();
     return;
   }
+  FillExerList(rows);
   float burnt = 0;
-  for (const DailyExerRec& row : rows) {
-    const int item = m_exerList.InsertItem(m_exerList.GetItemCount(), DisplayName(row.ExerExerciseName).c_str());
-    m_exerList.SetItemText(item, 1, NumberAsText(row.ExerCaloriesBurnt, 2).c_str());
-    m_exerList.SetItemText(item, 2, NumberAsText(row.ExerTimeSpent, 2).c_str());
-    burnt += row.ExerCaloriesBurnt;
-  }
-  m_exerList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-  SizeListColumns(m_exerList);
+  for (const DailyExerRec& row : rows) burnt += row.ExerCaloriesBurnt;
   if (!read) {
     ShowDataLayerSentence(*this);
     return;
   }
   SetNumberField(*this, IDC_DAY_EXERCISE_OUT, burnt, 2);
   StoreDaySum(burnt, true);
+}
+
+void HDailyTracking::FillDietList(const std::vector<DailyDietRec>& rows) {
+  m_dietList.DeleteAllItems();
+  if (rows.empty()) return;
+  for (const DailyDietRec& row : rows) AppendDietItem(m_dietList, row, kDietFields);
+  m_dietList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  SizeListColumns(m_dietList);
+}
+
+void HDailyTracking::FillExerList(const std::vector<DailyExerRec>& rows) {
+  m_exerList.DeleteAllItems();
+  if (rows.empty()) return;
+  for (const DailyExerRec& row : rows) {
+    const int item = m_exerList.InsertItem(m_exerList.GetItemCount(), DisplayName(row.ExerExerciseName).c_str());
+    m_exerList.SetItemText(item, 1, NumberAsText(row.ExerCaloriesBurnt, 2).c_str());
+    m_exerList.SetItemText(item, 2, NumberAsText(row.ExerTimeSpent, 2).c_str());
+  }
+  m_exerList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  SizeListColumns(m_exerList);
+}
+
+void HDailyTracking::ShowAfterTracking(const AnsweredDay& answered) {
+  datalayer::TrackedDay read;
+  const datalayer::TrackedDay* day = answered.Day();
+  if (!day) {
+    if (!TrackingDayService().ReadDay(read)) {
+      ShowDataLayerSentence(*this);
+      return;
+    }
+    day = &read;
+  }
+  FillDietList(day->foods);
+  FillExerList(day->exercises);
+  if (day->weightUnknown) WeightNotKnown();
+  ShowFigures(day->summary, day->goal);
 }
 
 void HDailyTracking::ShowStoredDay() {
@@ -435,10 +461,8 @@ void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
   const DailySummaryRec key(row);
   row.SumyCurrentWeight = TrackingDayWeight;
   if (row.SumyCurrentWeight == 0) {
-    MessageBox("refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!", "Debug Information!", MB_OK);
-    // The day's weight is then not known; the renewals that follow for the same day say so once.
+    WeightNotKnown();
     row.SumyCurrentWeight = kUnknownWeight;
-    TrackingDayWeight = kUnknownWeight;
   }
   const float goal = RenewTrackedDayFigures(theDataManager.Calculator, theDataManager.CurrentUser,
                                             theDataManager.CurrentPlan, row);
@@ -446,6 +470,16 @@ void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
     ShowDataLayerSentence(*this);
     ShowErrorString(*this, kStrSummaryNotSaved);
   }
+  ShowFigures(row, goal);
+}
+
+void HDailyTracking::WeightNotKnown() {
+  MessageBox("refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!", "Debug Information!", MB_OK);
+  // The day's weight is then not known; the renewals that follow for the same day say so once.
+  TrackingDayWeight = kUnknownWeight;
+}
+
+void HDailyTracking::ShowFigures(const DailySummaryRec& row, float goal) {
   SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(row.SumyCurrentWeight), 2);
   SetNumberField(*this, IDC_DAY_BMR, row.SumyBMR, 2);
   SetNumberField(*this, IDC_DAY_GOAL, goal, 2);
@@ -598,13 +632,13 @@ void HDailyTracking::OnCbnSelchangeActivityLevel() {
 void HDailyTracking::OnDietTracking() {
   HDIETTRACKINGDIETIN dialog;
   dialog.DoModal();
-  LoadDietList();
+  ShowAfterTracking(dialog.Answered());
 }
 
 void HDailyTracking::OnExerciseTracking() {
   HEXERTRACKIN dialog;
   dialog.DoModal();
-  LoadExerList();
+  ShowAfterTracking(dialog.Answered());
 }
 
 void HDailyTracking::OnDailySummary() {

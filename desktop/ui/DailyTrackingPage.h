@@ -2,7 +2,8 @@
 // activity level, its five figures (goal, balance, eaten, burnt, BMR) and its food and exercise
 // rows, and the doors to the day's dialogs. Whenever it shows a day it makes sure the day has a
 // summary row and a weight, offers the days of the plan's active schedules that were not applied
-// yet, and renews and stores the day's figures.
+// yet, and renews and stores the day's figures. After a tracking dialog it shows the day the
+// dialog's last change answered, which the day service stored.
 //
 // A schedule day is recorded as dealt with once it was applied or declined; a day whose applying
 // fails stays unrecorded, so that it is offered again at the next showing.
@@ -12,10 +13,13 @@
 // disabled until the page is opened again.
 #pragma once
 
+#include <vector>
+
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/Pages.h"
+#include "desktop/ui/TrackingRows.h"
 #include "platform/mfc/Controls.h"
 
 inline constexpr int IDC_DAY_USERS = 1022;
@@ -82,6 +86,15 @@ class HDailyTracking : public CPageFrameDlg {
   void CatchUpExerciseSchedules();
   void LoadDietList();
   void LoadExerList();
+  void FillDietList(const std::vector<DailyDietRec>& rows);
+  void FillExerList(const std::vector<DailyExerRec>& rows);
+  // The day a tracking dialog answered, or the day as stored when it answered none; nothing is
+  // written.
+  void ShowAfterTracking(const AnsweredDay& answered);
+  // The weight, the activity level and the five figures of the row.
+  void ShowFigures(const DailySummaryRec& row, float goal);
+  // The day's weight was found 0 and is taken as not known.
+  void WeightNotKnown();
   // Stores the day's sum of calories eaten (`burnt`: burnt) in its summary row and renews it.
   void StoreDaySum(float sum, bool burnt);
   // The day's figures as its summary row holds them; used when the day has no rows to add up.

@@ -183,11 +183,23 @@ void HDIETTRACKINGDIETIN::RefreshDietList() {
     ShowDataLayerSentence(*this);
     return;
   }
+  ShowRows(rows);
+}
+
+void HDIETTRACKINGDIETIN::ShowRows(const std::vector<DailyDietRec>& rows) {
   m_list.DeleteAllItems();
   for (const DailyDietRec& row : rows) AppendDietItem(m_list, row, kDietFields);
   AutoSizeColumns();
   // A remembered row would name whatever now stands at its index, with nothing shown selected.
   ForgetRow();
+}
+
+void HDIETTRACKINGDIETIN::TakeDay(datalayer::DayResult result, const datalayer::TrackedDay& day) {
+  if (m_answered.Take(*this, result, day)) {
+    ShowRows(day.foods);
+  } else {
+    RefreshDietList();
+  }
 }
 
 void HDIETTRACKINGDIETIN::ForgetRow() { m_rowIndex = -1; }
@@ -261,11 +273,9 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
   }
   DailyDietRec row{};
   if (!TakeFoodPortion(*this, row, m_choice.Food(), unit, amount, AmountSign::kPositive)) return;
-  row.DietProgramID = theDataManager.CurrentPlan.ProgramID;
-  row.DietDate = TrackingDay;
   row.DietMealType = static_cast<WORD>(mealType + 1);
-  if (!theDataManager.DailyDatabase.AddDailyDiet(row)) ShowDataLayerSentence(*this);
-  RefreshDietList();
+  datalayer::TrackedDay day;
+  TakeDay(TrackingDayService().AddFood(row, day), day);
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedAddMeal() {
@@ -285,15 +295,8 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddMeal() {
     ShowErrorString(*this, kStrBadAmount);
     return;
   }
-  DailyDietRec day{};
-  day.DietProgramID = theDataManager.CurrentPlan.ProgramID;
-  day.DietDate = TrackingDay;
-  day.DietMealType = static_cast<WORD>(mealType + 1);
-  if (!theDataManager.DailyDatabase.AddMealToDailyDiet(day, static_cast<short>(m_meal.MealID))) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  RefreshDietList();
+  datalayer::TrackedDay day;
+  TakeDay(TrackingDayService().AddMeal(static_cast<WORD>(mealType + 1), static_cast<short>(m_meal.MealID), day), day);
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedSearchFood() {
@@ -331,13 +334,8 @@ void HDIETTRACKINGDIETIN::OnBnClickedDelete() {
     RefreshDietList();
     return;
   }
-  const DailyDietRec& row = rows[static_cast<std::size_t>(m_rowIndex)];
-  if (theDataManager.DailyDatabase.DeleteDailyDiet(row.DietProgramID, TrackingDay, row.DietMealType, row.DietFoodName)) {
-    m_list.DeleteItem(m_rowIndex);
-  } else {
-    ShowDataLayerSentence(*this);
-  }
-  RefreshDietList();
+  datalayer::TrackedDay day;
+  TakeDay(TrackingDayService().RemoveFood(rows[static_cast<std::size_t>(m_rowIndex)], day), day);
 }
 
 void HDIETTRACKINGDIETIN::OnBnClickedEdit() {
@@ -356,7 +354,12 @@ void HDIETTRACKINGDIETIN::OnBnClickedEdit() {
   }
   HEDITDAILYDIET edit(rows[static_cast<std::size_t>(m_rowIndex)]);
   edit.DoModal();
-  RefreshDietList();
+  m_answered.Follow(edit.Answered());
+  if (const datalayer::TrackedDay* day = edit.Answered().Day()) {
+    ShowRows(day->foods);
+  } else {
+    RefreshDietList();
+  }
 }
 
 DialogTemplate HDIETTRACKINGDIETIN::Template() {
@@ -479,8 +482,7 @@ void HEDITDAILYDIET::OnBnClickedCalculate() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  const float quantity = m_row.DietQuantity;
-  ShowNutrients(*this, m_row, [&](float n) { return n / quantity * amount; });
+  ShowNutrients(*this, datalayer::DayService::FoodRowForAmount(m_row, amount));
 }
 
 void HEDITDAILYDIET::OnOK() {
@@ -495,16 +497,9 @@ void HEDITDAILYDIET::OnOK() {
   }
   double amount = 0;
   if (!ReadAmount(amount)) return;
-  DailyDietRec row = m_row;
-  const float quantity = row.DietQuantity;
-  row.DietQuantity = static_cast<float>(amount);
-  ChangeNutrients(row, [&](float n) { return static_cast<float>(n / quantity * amount); });
-  row.DietMealType = static_cast<WORD>(mealType + 1);
-  if (theDataManager.DailyDatabase.UpdateDailyDiet(row, m_row)) {
-    m_row = row;
-  } else {
-    ShowDataLayerSentence(*this);
-  }
+  datalayer::TrackedDay day;
+  // A refused change is said; the dialog closes either way.
+  (void)m_answered.Take(*this, TrackingDayService().EditFood(m_row, amount, static_cast<WORD>(mealType + 1), day), day);
   EndDialog(IDOK);
 }
 

@@ -3,20 +3,24 @@
 //
 // The tracking dialog picks a food from the catalogue (by its lists, the search dialog or the
 // food clipboard) or a meal, and adds it to a meal type of the tracking day; it lists the day's
-// rows and deletes or edits one. Every change goes straight to the daily database, which keeps
-// the day's summary in step; OK and Cancel only close. The food shown is the catalogue's row
-// restated in the user's unit system.
+// rows and deletes or edits one. Every change goes straight to the day service, which keeps the
+// day's summary in step and answers the day, which the list shows and the page takes when the
+// dialog closes; OK and Cancel only close. The food shown is the catalogue's row restated in the
+// user's unit system.
 //
 // A change is refused, with its message and nothing written, when its amount is no number or
 // when it would divide by zero (a food of no size, a row of no quantity). A refused data-layer
 // call shows the data layer's sentence and keeps the dialog open.
 #pragma once
 
+#include <vector>
+
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/ui/FoodChoice.h"
 #include "desktop/ui/IconButton.h"
+#include "desktop/ui/TrackingRows.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 
@@ -65,6 +69,7 @@ class HDIETTRACKINGDIETIN : public CDialog {
   // Reads the day's rows into the list; a failed read keeps the list as it was.
   void RefreshDietList();
   void AutoSizeColumns();
+  const AnsweredDay& Answered() const { return m_answered; }
 
  protected:
   afx_msg void OnCbnSelchangeFoodGroup();
@@ -90,6 +95,10 @@ class HDIETTRACKINGDIETIN : public CDialog {
   void ForgetRow();
   // Food chosen: Add Food on, Add Meal off; meal chosen: the other way round.
   void EnableAdding(bool food);
+  // The rows into the list, no remembered row.
+  void ShowRows(const std::vector<DailyDietRec>& rows);
+  // Takes what an operation answered into the list, or reads the day after a failure.
+  void TakeDay(datalayer::DayResult result, const datalayer::TrackedDay& day);
 
   CComboBox m_groups;
   CComboBox m_subs;
@@ -103,6 +112,7 @@ class HDIETTRACKINGDIETIN : public CDialog {
   FoodChoice m_choice;
   MealRec m_meal{};
   int m_rowIndex = -1;
+  AnsweredDay m_answered;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -117,6 +127,7 @@ class HEDITDAILYDIET : public CDialog {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
+  const AnsweredDay& Answered() const { return m_answered; }
 
  protected:
   afx_msg void OnBnClickedCalculate();
@@ -132,6 +143,7 @@ class HEDITDAILYDIET : public CDialog {
   CComboBox m_units;
   CToolTipCtrl m_toolTip;
   CIconButton m_calculate[1];
+  AnsweredDay m_answered;
 
   DECLARE_MESSAGE_MAP()
 };

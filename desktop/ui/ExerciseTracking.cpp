@@ -126,6 +126,18 @@ void HEXERTRACKIN::FillSets() {
 void HEXERTRACKIN::RefreshList() {
   std::vector<DailyExerRec> rows;
   ReadDayRows(*this, rows);
+  ShowRows(rows);
+}
+
+void HEXERTRACKIN::TakeDay(datalayer::DayResult result, const datalayer::TrackedDay& day) {
+  if (m_answered.Take(*this, result, day)) {
+    ShowRows(day.exercises);
+  } else {
+    RefreshList();
+  }
+}
+
+void HEXERTRACKIN::ShowRows(const std::vector<DailyExerRec>& rows) {
   m_list.DeleteAllItems();
   int index = 0;
   for (const DailyExerRec& row : rows) {
@@ -213,37 +225,14 @@ void HEXERTRACKIN::OnAddExercise() {
     ShowErrorText(*this, kStrBadTime);
     return;
   }
-  const ExerciseRec& exercise = m_exercise;
-  DailyExerRec rec{};
-  rec.ExerTimeSpent = static_cast<float>(typed);
+  datalayer::TrackedDay day;
+  const datalayer::DayResult result = TrackingDayService().AddExercise(m_exercise, static_cast<float>(typed), day);
   // The catalogue's calories are per TimeUnit minutes: without minutes there is no rate.
-  if (!ExerciseRowCalories(exercise, rec.ExerTimeSpent, TrackingDayWeight, rec.ExerCaloriesBurnt)) {
+  if (result == datalayer::DayResult::kNoRate) {
     ShowErrorString(*this, kStrBadTimeUnit);
     return;
   }
-  rec.ExerProgramID = theDataManager.CurrentPlan.ProgramID;
-  rec.ExerDate = TrackingDay;
-  rec.ExerExerciseGroupID = exercise.ExerciseGroupID;
-  rec.ExerExerciseSubGroupID = exercise.ExerciseSubGroupID;
-  CopyText(rec.ExerExerciseName, exercise.ExerciseName);
-
-  std::vector<DailyExerRec> same;
-  if (!datalayer::ReadDailyExer(rec.ExerProgramID, rec.ExerDate, rec.ExerExerciseName, same)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  bool stored = false;
-  if (!same.empty()) {
-    const DailyExerRec& existing = same.front();
-    rec.ExerTimeSpent += existing.ExerTimeSpent;
-    rec.ExerCaloriesBurnt += existing.ExerCaloriesBurnt;
-    stored = daily.UpdateDailyExer(rec, existing);
-  } else {
-    stored = daily.AddDailyExer(rec);
-  }
-  if (!stored) ShowDataLayerSentence(*this);
-  RefreshList();
+  TakeDay(result, day);
 }
 
 void HEXERTRACKIN::OnAddSet() {
@@ -251,14 +240,9 @@ void HEXERTRACKIN::OnAddSet() {
     ShowErrorText(*this, kStrNoExercise);
     return;
   }
-  DailyExerRec day{};
-  day.ExerProgramID = theDataManager.CurrentPlan.ProgramID;
-  day.ExerDate = TrackingDay;
-  const bool added = theDataManager.DailyDatabase.AddExerciseSuitToDailyExer(
-      day, static_cast<short>(m_chosenSet.SuitID), TrackingDayWeight);
+  datalayer::TrackedDay day;
   // Items added before a failure are stored: the list shows them either way.
-  if (!added) ShowDataLayerSentence(*this);
-  RefreshList();
+  TakeDay(TrackingDayService().AddExerciseSet(static_cast<short>(m_chosenSet.SuitID), day), day);
 }
 
 void HEXERTRACKIN::OnSearch() {
@@ -286,14 +270,9 @@ void HEXERTRACKIN::OnDelete() {
     ShowErrorString(*this, kStrRecordNotFound);
     return;
   }
-  const DailyExerRec& row = rows[static_cast<std::size_t>(m_rowIndex)];
-  if (theDataManager.DailyDatabase.DeleteDailyExer(row.ExerProgramID, row.ExerDate, row.ExerExerciseName)) {
-    m_list.DeleteItem(m_rowIndex);
-  } else {
-    ShowDataLayerSentence(*this);
-    // The rows may be gone although their day could not follow.
-    RefreshList();
-  }
+  datalayer::TrackedDay day;
+  // On a failure the rows may be gone although their day could not follow: the list reads them.
+  TakeDay(TrackingDayService().RemoveExercise(rows[static_cast<std::size_t>(m_rowIndex)], day), day);
   ForgetRow();
 }
 
@@ -313,7 +292,12 @@ void HEXERTRACKIN::OnEdit() {
   }
   HDAILYEXEREDIT edit(rows.front());
   edit.DoModal();
-  RefreshList();
+  m_answered.Follow(edit.Answered());
+  if (const datalayer::TrackedDay* day = edit.Answered().Day()) {
+    ShowRows(day->exercises);
+  } else {
+    RefreshList();
+  }
   ForgetRow();
 }
 
@@ -372,9 +356,6 @@ BOOL HDAILYEXEREDIT::OnInitDialog() {
   look.size = 16;
   SetUpIconButtons(*this, m_toolTip, calculate, m_calculate, look);
 
-  // A row of no minutes still has its calories: they count as burnt in one minute.
-  const float minutes = m_stored.ExerTimeSpent == 0 ? 1.0f : m_stored.ExerTimeSpent;
-  m_rate = m_stored.ExerCaloriesBurnt / minutes;
   SetDlgItemText(IDC_EXEDIT_NAME, m_stored.ExerExerciseName);
   SetNumberField(*this, IDC_EXEDIT_CALORIES, m_stored.ExerCaloriesBurnt, 2);
   SetNumberField(*this, IDC_EXEDIT_TIME, m_stored.ExerTimeSpent, 2);
@@ -396,20 +377,15 @@ bool HDAILYEXEREDIT::ReadTime(float& minutes, const double* empty) {
 void HDAILYEXEREDIT::OnCalculate() {
   float minutes = 0;
   if (!ReadTime(minutes, nullptr)) return;
-  SetNumberField(*this, IDC_EXEDIT_CALORIES, minutes * m_rate, 2);
+  SetNumberField(*this, IDC_EXEDIT_CALORIES, minutes * datalayer::DayService::ExerciseRowRate(m_stored), 2);
 }
 
 void HDAILYEXEREDIT::OnOK() {
   const double none = 0;
   float minutes = 0;
   if (!ReadTime(minutes, &none)) return;
-  DailyExerRec changed = m_stored;
-  changed.ExerTimeSpent = minutes;
-  changed.ExerCaloriesBurnt = minutes * m_rate;
-  if (!theDataManager.DailyDatabase.UpdateDailyExer(changed, m_stored)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
+  datalayer::TrackedDay day;
+  if (!m_answered.Take(*this, TrackingDayService().EditExerciseMinutes(m_stored, minutes, day), day)) return;
   EndDialog(IDOK);
 }
 

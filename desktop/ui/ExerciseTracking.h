@@ -1,18 +1,20 @@
 // The exercise tracking dialog, in which the tracking day's exercises and exercise sets are
 // logged, and its edit dialog for one logged row.
 //
-// Both dialogs write straight to the daily database of the current plan (which keeps the day's
-// summary in step); their result tells the opener nothing, and the opener reads the day again
-// when they close. A refused write shows the data layer's sentence and writes nothing more.
+// Both dialogs change the day through the day service of the current plan (which keeps the day's
+// summary in step and answers the day); the day last answered is the opener's to show when they
+// close. A refused write shows the data layer's sentence and writes nothing more.
 // The chosen catalogue rows live in the program-wide values of SharedState.h; the tracking dialog
 // hands the row to edit to the edit dialog.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "desktop/data/DailyDB.h"
 #include "desktop/ui/CatalogPicker.h"
 #include "desktop/ui/IconButton.h"
+#include "desktop/ui/TrackingRows.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 
@@ -44,6 +46,7 @@ class HEXERTRACKIN : public CDialog {
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  const AnsweredDay& Answered() const { return m_answered; }
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -69,6 +72,9 @@ class HEXERTRACKIN : public CDialog {
   void FillSets();
   // The day's rows into the list; the remembered row stays.
   void RefreshList();
+  void ShowRows(const std::vector<DailyExerRec>& rows);
+  // Takes what an operation answered into the list, or reads the day after a failure.
+  void TakeDay(datalayer::DayResult result, const datalayer::TrackedDay& day);
   void ForgetRow();
 
   CComboBox m_group;
@@ -85,6 +91,7 @@ class HEXERTRACKIN : public CDialog {
   // The list row last selected: its index and the text of its Name column; -1 for none.
   int m_rowIndex = -1;
   std::string m_rowName;
+  AnsweredDay m_answered;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -98,6 +105,7 @@ class HDAILYEXEREDIT : public CDialog {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
+  const AnsweredDay& Answered() const { return m_answered; }
 
  protected:
   afx_msg void OnCalculate();
@@ -110,8 +118,7 @@ class HDAILYEXEREDIT : public CDialog {
   CToolTipCtrl m_toolTip;
   CIconButton m_calculate[1];
   DailyExerRec m_stored;
-  // Calories per minute of the stored row, by which a changed time is turned into calories.
-  float m_rate = 0;
+  AnsweredDay m_answered;
 
   DECLARE_MESSAGE_MAP()
 };

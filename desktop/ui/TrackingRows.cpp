@@ -3,6 +3,8 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
+#include "desktop/ui/EditorFields.h"
+#include "desktop/ui/PageFrame.h"
 
 std::string UnitName(WORD unitId) {
   const UnitRec* unit = theDataManager.Calculator.FindUnit(unitId);
@@ -48,4 +50,24 @@ void AppendDietItem(CListCtrl& list, const DailyDietRec& row, std::span<const Di
   for (std::size_t i = 1; i < fields.size(); ++i) {
     list.SetItemText(item, static_cast<int>(i), DietFieldText(row, fields[i]).c_str());
   }
+}
+
+datalayer::DayService TrackingDayService() {
+  return datalayer::DayService(theDataManager.DailyDatabase, theDataManager.CurrentUser, theDataManager.CurrentPlan,
+                               TrackingDay, TrackingDayWeight);
+}
+
+bool AnsweredDay::Take(CWnd& wnd, datalayer::DayResult result, const datalayer::TrackedDay& day) {
+  operated_ = true;
+  if (result == datalayer::DayResult::kDone) {
+    day_ = day;
+    return true;
+  }
+  day_.reset();
+  ShowDataLayerSentence(wnd);
+  return false;
+}
+
+void AnsweredDay::Follow(const AnsweredDay& later) {
+  if (later.operated_) *this = later;
 }

@@ -18,44 +18,6 @@ constexpr DWORD kDay = 20050110;
 
 class ApplyToDayTest : public DailyDayTest {
  protected:
-  CFoodDB& food() { return manager_.FoodDatabase; }
-  CExerDB& exer() { return manager_.ExerciseDatabase; }
-
-  short AddMeal(const std::vector<MealItemRec>& items) {
-    MealRec meal{0, "Lunch box"};
-    EXPECT_TRUE(food().InsertMeal(meal)) << error();
-    for (MealItemRec item : items) {
-      item.MealID = meal.MealID;
-      EXPECT_TRUE(food().InsertMealItem(item)) << error();
-    }
-    return static_cast<short>(meal.MealID);
-  }
-  static MealItemRec MealItem(const char* name, float quantity, WORD units, float calories, float fat = 0) {
-    MealItemRec item{};
-    std::snprintf(item.FoodName, sizeof item.FoodName, "%s", name);
-    item.FoodGroupID = 1;
-    item.FoodSubGroupID = 2;
-    item.Quantity = quantity;
-    item.Units = units;
-    item.Calories = calories;
-    item.Fat = fat;
-    return item;
-  }
-  short AddSet(const std::vector<std::pair<const char*, float>>& perKg) {
-    ExerciseSuitRec set{0, "Morning"};
-    EXPECT_TRUE(exer().InsertExerciseSuit(set)) << error();
-    for (const auto& [name, calories] : perKg) {
-      ExerciseSuitItemRec item{};
-      item.SuitID = set.SuitID;
-      item.ExerciseGroupID = 1;
-      item.ExerciseSubGroupID = 1;
-      std::snprintf(item.ExerciseName, sizeof item.ExerciseName, "%s", name);
-      item.TimeSpent = 10;
-      item.CaloriesBurnt = calories;
-      EXPECT_TRUE(exer().InsertExerciseSuitItem(item)) << error();
-    }
-    return static_cast<short>(set.SuitID);
-  }
   DailyDietRec MealTemplate(WORD meal = kMealLunch, DWORD date = kDay) const {
     DailyDietRec rec{};
     rec.DietProgramID = plan_.ProgramID;
@@ -70,38 +32,8 @@ class ApplyToDayTest : public DailyDayTest {
     return rec;
   }
 
-  // "NAME/meal/quantity/units/calories" of each of the day's food rows.
-  std::vector<std::string> FoodRows(DWORD date = kDay, WORD plan = 0) {
-    CNoxRecordset rs;
-    EXPECT_TRUE(daily().SelectDailyDiet(rs, plan ? plan : plan_.ProgramID, date, kMealAll, nullptr)) << error();
-    std::vector<std::string> rows;
-    datalayer::ForEachRow(rs, [&] {
-      DailyDietRec row{};
-      EXPECT_TRUE(daily().RsToVar(rs, row));
-      char text[96];
-      std::snprintf(text, sizeof text, "%s/%u/%.2f/%u/%.2f", row.DietFoodName, unsigned{row.DietMealType},
-                    row.DietQuantity, unsigned{row.Units}, row.DietCalories);
-      rows.push_back(text);
-      return true;
-    });
-    return rows;
-  }
-  // "NAME/minutes/calories" of each of the day's exercise rows.
-  std::vector<std::string> ExerRows(DWORD date = kDay) {
-    CNoxRecordset rs;
-    EXPECT_TRUE(daily().SelectDailyExer(rs, plan_.ProgramID, date, nullptr)) << error();
-    std::vector<std::string> rows;
-    datalayer::ForEachRow(rs, [&] {
-      DailyExerRec row{};
-      EXPECT_TRUE(daily().RsToVar(rs, row));
-      char text[96];
-      std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent,
-                    row.ExerCaloriesBurnt);
-      rows.push_back(text);
-      return true;
-    });
-    return rows;
-  }
+  std::vector<std::string> FoodRows(DWORD date = kDay, WORD plan = 0) { return DayFoodRows(date, plan); }
+  std::vector<std::string> ExerRows(DWORD date = kDay) { return DayExerRows(date); }
 
   WORD AddDietSchedule() {
     DietScheduleRec rec{0, "Week", 1, 7};

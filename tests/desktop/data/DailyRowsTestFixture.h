@@ -1,12 +1,16 @@
 // A data manager open in its own data folder with one user and one plan (target 75 kg by 30
 // January 2005) whose daily database is the open one, and helpers that log foods, exercises and
-// days and check that a day's summary agrees with its rows.
+// days, make meals and exercise sets, read a day's rows as text and check that a day's summary
+// agrees with its rows.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
@@ -94,6 +98,76 @@ class DailyDayTest : public DataLayerTest {
     rec.ExerTimeSpent = minutes;
     rec.ExerCaloriesBurnt = burnt;
     return rec;
+  }
+
+  CFoodDB& food() { return manager_.FoodDatabase; }
+  CExerDB& exer() { return manager_.ExerciseDatabase; }
+
+  // A meal of the food catalogue ("Lunch box") and an exercise set ("Morning", ten minutes an
+  // item) with their items; each answers its id.
+  short AddMeal(const std::vector<MealItemRec>& items) {
+    MealRec meal{0, "Lunch box"};
+    EXPECT_TRUE(food().InsertMeal(meal)) << error();
+    for (MealItemRec item : items) {
+      item.MealID = meal.MealID;
+      EXPECT_TRUE(food().InsertMealItem(item)) << error();
+    }
+    return static_cast<short>(meal.MealID);
+  }
+  static MealItemRec MealItem(const char* name, float quantity, WORD units, float calories, float fat = 0) {
+    MealItemRec item{};
+    std::snprintf(item.FoodName, sizeof item.FoodName, "%s", name);
+    item.FoodGroupID = 1;
+    item.FoodSubGroupID = 2;
+    item.Quantity = quantity;
+    item.Units = units;
+    item.Calories = calories;
+    item.Fat = fat;
+    return item;
+  }
+  short AddSet(const std::vector<std::pair<const char*, float>>& perKg) {
+    ExerciseSuitRec set{0, "Morning"};
+    EXPECT_TRUE(exer().InsertExerciseSuit(set)) << error();
+    for (const auto& [name, calories] : perKg) {
+      ExerciseSuitItemRec item{};
+      item.SuitID = set.SuitID;
+      item.ExerciseGroupID = 1;
+      item.ExerciseSubGroupID = 1;
+      std::snprintf(item.ExerciseName, sizeof item.ExerciseName, "%s", name);
+      item.TimeSpent = 10;
+      item.CaloriesBurnt = calories;
+      EXPECT_TRUE(exer().InsertExerciseSuitItem(item)) << error();
+    }
+    return static_cast<short>(set.SuitID);
+  }
+  // "NAME/meal/quantity/units/calories" of a food row; "NAME/minutes/calories" of an exercise row.
+  static std::string RowText(const DailyDietRec& row) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s/%u/%.2f/%u/%.2f", row.DietFoodName, unsigned{row.DietMealType},
+                  row.DietQuantity, unsigned{row.Units}, row.DietCalories);
+    return text;
+  }
+  static std::string RowText(const DailyExerRec& row) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent, row.ExerCaloriesBurnt);
+    return text;
+  }
+  template <typename Row>
+  static std::vector<std::string> RowTexts(const std::vector<Row>& rows) {
+    std::vector<std::string> texts;
+    for (const Row& row : rows) texts.push_back(RowText(row));
+    return texts;
+  }
+  // The texts of the day's food (exercise) rows as stored.
+  std::vector<std::string> DayFoodRows(DWORD date, WORD plan = 0) {
+    std::vector<DailyDietRec> rows;
+    EXPECT_TRUE(daily().ReadDietRows(plan ? plan : plan_.ProgramID, date, rows)) << error();
+    return RowTexts(rows);
+  }
+  std::vector<std::string> DayExerRows(DWORD date) {
+    std::vector<DailyExerRec> rows;
+    EXPECT_TRUE(daily().ReadExerRows(plan_.ProgramID, date, rows)) << error();
+    return RowTexts(rows);
   }
 
   // The day's summary agrees with its rows: both sums, the balance and the budget (the plan's

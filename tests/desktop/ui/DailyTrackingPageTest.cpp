@@ -4,6 +4,7 @@
 // day with food and exercise rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/ExerciseSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -778,6 +780,115 @@ TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryText
   });
   EXPECT_EQ(clipped, std::vector<std::string>{});
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+// Each change made in a tracking dialog writes the day's summary row once, and the row then holds
+// what the program has always stored for that change: the numbers below were stored by the earlier
+// sequence of writes (the row's adjustment, then the page's sum and renewal on its return). The
+// page shows the day without writing it again.
+TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheFiguresAlwaysStored) {
+  Seed(1);
+  AddDay(kToday, 80.7f);
+  FoodGroupRec group{};
+  std::strcpy(group.FoodGroupName, "ZZ TEST FOODS");
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(group)) << theDataManager.ErrorText;
+  FoodSubGroupRec sub{};
+  sub.FoodGroupID = group.FoodGroupID;
+  std::strcpy(sub.FoodSubGroupName, "GRAINS");
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
+  FoodRec oats{};
+  oats.FoodGroupID = group.FoodGroupID;
+  oats.FoodSubGroupID = sub.FoodSubGroupID;
+  std::strcpy(oats.FoodName, "ROLLED OATS");
+  oats.Size = 100;
+  oats.Units = 4;  // grams
+  oats.Calories = 389.7f;
+  oats.Fat = 6.9f;
+  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(oats)) << theDataManager.ErrorText;
+  WORD outdoor = 0;
+  const WORD exercises = SeedExerciseGroup("TEST GROUP", {"OUTDOOR"}, outdoor);
+  SeedExercise(exercises, outdoor, "BRISK WALK", 15, 0.37f);
+
+  const auto addFood = [](const char* grams, int mealType) {
+    return [=](DialogRobot& d) {
+      d.ChooseComboText(IDC_DIET_GROUP, "Zz Test Foods");
+      d.ChooseComboText(IDC_DIET_SUBGROUP, "Grains");
+      d.ChooseComboText(IDC_DIET_FOOD, "Rolled Oats");
+      d.ChooseComboItem(IDC_DIET_MEAL_TYPE, mealType);
+      d.TypeText(IDC_DIET_AMOUNT, grams);
+      d.Click(IDC_DIET_ADD_FOOD);
+    };
+  };
+  const auto addWalk = [](const char* minutes) {
+    return [=](DialogRobot& d) {
+      d.ChooseComboText(IDC_EXTRACK_GROUP, "Test Group");
+      d.ChooseComboText(IDC_EXTRACK_SUBGROUP, "Outdoor");
+      d.ChooseComboText(IDC_EXTRACK_ITEM, "Brisk Walk");
+      d.TypeText(IDC_EXTRACK_TIME, minutes);
+      d.Click(IDC_EXTRACK_ADD);
+    };
+  };
+  const auto deleteFirst = [this](int list, int button) {
+    return [=, this](DialogRobot& d) {
+      d.ClickListItem(list, 0);
+      driver_.AnswerMessageBoxes({IDYES});
+      d.Click(button);
+    };
+  };
+  const auto editWalk = [this](const char* minutes) {
+    return [=, this](DialogRobot& d) {
+      d.ClickListItem(IDC_EXTRACK_LIST, 0);
+      driver_.QueueDialog([=](DialogRobot& e) {
+        e.Dialog().SetDlgItemText(IDC_EXEDIT_TIME, "");
+        e.TypeText(IDC_EXEDIT_TIME, minutes);
+        e.Click(IDOK);
+      });
+      d.Click(IDC_EXTRACK_EDIT);
+    };
+  };
+  const struct {
+    const char* step;
+    int button;
+    std::function<void(DialogRobot&)> change;
+    float eaten, burnt, balance, budget;
+    std::uint64_t writes = 1;
+  } steps[] = {
+      {"food", IDC_DAY_DIET, addFood("150", 0), 584.55f, 0, -1543.56f, 511.35f},
+      {"food of another meal", IDC_DAY_DIET, addFood("35", 1), 720.95f, 0, -1407.17f, 374.95f},
+      // A dialog closed without a change leaves the day as stored.
+      {"nothing changed", IDC_DAY_DIET, [](DialogRobot&) {}, 720.95f, 0, -1407.17f, 374.95f, 0},
+      {"exercise", IDC_DAY_EXERCISE, addWalk("45"), 720.95f, 89.58f, -1496.74f, 464.53f},
+      {"the same exercise again", IDC_DAY_EXERCISE, addWalk("20"), 720.95f, 129.39f, -1536.55f, 504.34f},
+      {"food deleted", IDC_DAY_DIET, deleteFirst(IDC_DIET_LIST, IDC_DIET_DELETE), 136.4f, 129.39f, -2121.1f, 1088.89f},
+      {"exercise edited", IDC_DAY_EXERCISE, editWalk("50"), 136.4f, 99.53f, -2091.25f, 1059.03f},
+      {"last exercise deleted", IDC_DAY_EXERCISE, deleteFirst(IDC_EXTRACK_LIST, IDC_EXTRACK_DELETE), 136.4f, 0,
+       -1991.71f, 959.5f},
+  };
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.step);
+      const std::uint64_t before = theDataManager.DailyDatabase.SummaryWrites();
+      driver_.QueueDialog([&](DialogRobot& d) {
+        s.change(d);
+        d.Click(IDCANCEL);
+      });
+      page.Click(s.button);
+      EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, s.writes);
+      const DailySummaryRec day = Day(kToday);
+      EXPECT_EQ(day.SumyCalories, s.eaten);
+      EXPECT_EQ(day.SumyCaloriesBurnt, s.burnt);
+      EXPECT_EQ(day.SumyCalorieBalance, s.balance);
+      EXPECT_EQ(day.SumyFoodBudget, s.budget);
+      EXPECT_EQ(day.SumyBMR, 2128.11f);
+      EXPECT_EQ(day.SumyCurrentWeight, 80.7f);
+      EXPECT_EQ(day.SumyBodyFatPercentage, 21.75f);
+      EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), NumberAsText(day.SumyCalories, 2));
+      EXPECT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), NumberAsText(day.SumyCaloriesBurnt, 2));
+      EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(day.SumyCalorieBalance, 2));
+    }
+  });
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Are you sure to delete this daily diet item?",
+                                                  "Are you sure to delete this daily exercise item?"}));
 }
 
 }  // namespace
