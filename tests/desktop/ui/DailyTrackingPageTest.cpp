@@ -143,11 +143,6 @@ class DailyTrackingPageTest : public ShellTest {
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
   }
 
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
-  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);

@@ -21,7 +21,7 @@
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
-#include "tests/desktop/ui/ExerciseSeed.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {

@@ -20,6 +20,7 @@
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -82,14 +83,7 @@ class ExerciseTrackingTest : public ShellTest {
 
   static ExerciseRec Exercise(const ExerciseGroupRec& group, const ExerciseSubGroupRec& subGroup, const char* name,
                               WORD timeUnit, float calories) {
-    ExerciseRec rec{};
-    rec.ExerciseGroupID = group.ExerciseGroupID;
-    rec.ExerciseSubGroupID = subGroup.ExerciseSubGroupID;
-    std::snprintf(rec.ExerciseName, sizeof rec.ExerciseName, "%s", name);
-    rec.TimeUnit = timeUnit;
-    rec.Calories = calories;
-    EXPECT_TRUE(exer().InsertExercise(rec)) << theDataManager.ErrorText;
-    return rec;
+    return SeedExercise(group.ExerciseGroupID, subGroup.ExerciseSubGroupID, name, timeUnit, calories);
   }
 
   // A row of the day written through the data layer, as an earlier session would have left it.
@@ -138,12 +132,6 @@ class ExerciseTrackingTest : public ShellTest {
       rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" + list->GetItemText(i, 2));
     }
     return rows;
-  }
-
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
   }
 
   std::vector<std::string> BoxTexts() const {

@@ -53,12 +53,6 @@ class PlanEditTest : public ShellTest {
     EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
   }
 
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
-  }
-
   // Runs the editor, fills it in, presses OK (then Cancel when it stays open); `boxes` receives
   // the messages that OK showed.
   INT_PTR Run(int mode, const PlanInput& in, std::vector<std::string>* boxes = nullptr) {
