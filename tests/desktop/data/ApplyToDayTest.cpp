@@ -8,6 +8,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
+#include "tests/desktop/data/DayRowTexts.h"
 
 namespace tv::test {
 namespace {
@@ -87,21 +88,7 @@ class ApplyToDayTest : public DailyDayTest {
     return rows;
   }
   // "NAME/minutes/calories" of each of the day's exercise rows.
-  std::vector<std::string> ExerRows(DWORD date = kDay) {
-    CNoxRecordset rs;
-    EXPECT_TRUE(daily().SelectDailyExer(rs, plan_.ProgramID, date, nullptr)) << error();
-    std::vector<std::string> rows;
-    datalayer::ForEachRow(rs, [&] {
-      DailyExerRec row{};
-      EXPECT_TRUE(daily().RsToVar(rs, row));
-      char text[96];
-      std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent,
-                    row.ExerCaloriesBurnt);
-      rows.push_back(text);
-      return true;
-    });
-    return rows;
-  }
+  std::vector<std::string> ExerRows(DWORD date = kDay) { return ExerciseRowTexts(daily(), plan_.ProgramID, date); }
 
   WORD AddDietSchedule() {
     DietScheduleRec rec{0, "Week", 1, 7};

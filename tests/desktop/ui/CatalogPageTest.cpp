@@ -34,8 +34,6 @@ namespace {
 using mfc::test::DialogRobot;
 using mfc::test::Driver;
 
-constexpr WORD kOz = 2;
-constexpr WORD kItem = 100;
 
 const Box kSelectFirst{"Error!", "Please select one item first."};
 
@@ -50,24 +48,16 @@ std::vector<std::string> FoodNames(WORD group, WORD sub) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.FoodDatabase.SelectFood(rs, static_cast<short>(group), static_cast<short>(sub)));
-  datalayer::ForEachRow(rs, [&] {
-    FoodRec f{};
-    EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, f));
-    names.push_back(f.FoodName);
-    return true;
-  });
+  for (const FoodRec& f : ReadAll<FoodRec>(theDataManager.FoodDatabase, rs)) names.push_back(f.FoodName);
   return names;
 }
 std::vector<std::string> FoodSubs(WORD group) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.FoodDatabase.SelectFoodSubGroup(rs, static_cast<short>(group), 0));
-  datalayer::ForEachRow(rs, [&] {
-    FoodSubGroupRec s{};
-    EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, s));
+  for (const FoodSubGroupRec& s : ReadAll<FoodSubGroupRec>(theDataManager.FoodDatabase, rs)) {
     names.push_back(s.FoodSubGroupName);
-    return true;
-  });
+  }
   return names;
 }
 bool FoodGroupExists(WORD group) {
@@ -92,12 +82,7 @@ std::vector<ExerciseRec> StoredExercises(WORD group, WORD sub) {
   std::vector<ExerciseRec> rows;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.ExerciseDatabase.SelectExercise(rs, static_cast<short>(group), static_cast<short>(sub)));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseRec e{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, e));
-    rows.push_back(e);
-    return true;
-  });
+  rows = ReadAll<ExerciseRec>(theDataManager.ExerciseDatabase, rs);
   return rows;
 }
 std::vector<std::string> ExerciseNames(WORD group, WORD sub) {
@@ -109,12 +94,9 @@ std::vector<std::string> ExerciseSubs(WORD group) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseSubGroup(rs, static_cast<short>(group), 0));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseSubGroupRec s{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, s));
+  for (const ExerciseSubGroupRec& s : ReadAll<ExerciseSubGroupRec>(theDataManager.ExerciseDatabase, rs)) {
     names.push_back(s.ExerciseSubGroupName);
-    return true;
-  });
+  }
   return names;
 }
 bool ExerciseGroupExists(WORD group) {
@@ -876,12 +858,9 @@ TEST_F(ExerciseCatalogPageTest, ANameInUseIsRefusedForARenameAsForAnInsert) {
   std::vector<std::string> groups;
   CNoxRecordset rs;
   ASSERT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseGroup(rs, 0));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseGroupRec g{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, g));
+  for (const ExerciseGroupRec& g : ReadAll<ExerciseGroupRec>(theDataManager.ExerciseDatabase, rs)) {
     groups.push_back(g.ExerciseGroupName);
-    return true;
-  });
+  }
   EXPECT_EQ(std::count(groups.begin(), groups.end(), "AAA CARDIO"), 1);
   EXPECT_EQ(std::count(groups.begin(), groups.end(), "STRENGTH"), 1);
   EXPECT_TRUE(GroupExists(strength));

@@ -15,6 +15,32 @@ namespace tv::test {
 // Calories, fat, saturated fat, protein, carbohydrates, fiber, sugar, cholesterol, sodium.
 using Nutrients = std::array<float, 9>;
 
+// A food's units as the catalogue stores them.
+inline constexpr WORD kKg = 1;
+inline constexpr WORD kOz = 2;
+inline constexpr WORD kGrams = 4;
+inline constexpr WORD kCups = 50;
+inline constexpr WORD kItem = 100;
+
+// The groups and first subgroups of a test's own catalogue: the test group, whose items the cases
+// pick, and another group holding an item of the name of one of the test group's.
+struct Catalogue {
+  WORD group = 0;
+  WORD sub = 0;
+  WORD otherGroup = 0;
+  WORD otherSub = 0;
+};
+
+// Seeds `subs` under `group` in the order given; sets `firstSub` to the first one's id.
+inline void SeedSubGroups(WORD group, std::initializer_list<const char*> subs, WORD& firstSub,
+                          WORD (*seedSub)(WORD group, const char* name)) {
+  firstSub = 0;
+  for (const char* name : subs) {
+    const WORD sub = seedSub(group, name);
+    if (firstSub == 0) firstSub = sub;
+  }
+}
+
 // --- Foods ---------------------------------------------------------------------------------------
 
 inline WORD SeedFoodGroup(const char* name) {
@@ -36,11 +62,7 @@ inline WORD SeedFoodSubGroup(WORD group, const char* name) {
 // the first subgroup's.
 inline WORD SeedFoodGroup(const char* name, std::initializer_list<const char*> subs, WORD& firstSub) {
   const WORD group = SeedFoodGroup(name);
-  firstSub = 0;
-  for (const char* subName : subs) {
-    const WORD sub = SeedFoodSubGroup(group, subName);
-    if (firstSub == 0) firstSub = sub;
-  }
+  SeedSubGroups(group, subs, firstSub, SeedFoodSubGroup);
   return group;
 }
 
@@ -79,11 +101,7 @@ inline WORD SeedExerciseSubGroup(WORD group, const char* name) {
 // the first subgroup's.
 inline WORD SeedExerciseGroup(const char* name, std::initializer_list<const char*> subs, WORD& firstSub) {
   const WORD group = SeedExerciseGroup(name);
-  firstSub = 0;
-  for (const char* subName : subs) {
-    const WORD sub = SeedExerciseSubGroup(group, subName);
-    if (firstSub == 0) firstSub = sub;
-  }
+  SeedSubGroups(group, subs, firstSub, SeedExerciseSubGroup);
   return group;
 }
 

@@ -31,9 +31,6 @@ namespace {
 using mfc::test::DialogRobot;
 using mfc::test::Driver;
 
-constexpr WORD kKg = 1;
-constexpr WORD kGrams = 4;
-constexpr WORD kCups = 50;
 constexpr DWORD kDay = 20260514;
 
 constexpr Nutrients kOats = {400, 8, 1.5f, 13, 68, 10, 1, 0, 6};
@@ -60,12 +57,7 @@ class DietTrackingTest : public ShellTest {
     RegisterShellTemplates();
     CreateProductKey();
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
-    CNoxRecordset plans;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
+    ChooseSeededUser(true);
     EXPECT_TRUE(theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str()))
         << theDataManager.ErrorText;
     TrackingDay = kDay;
@@ -112,18 +104,9 @@ class DietTrackingTest : public ShellTest {
   }
 
   static std::vector<DailyDietRec> DayRows() {
-    std::vector<DailyDietRec> rows;
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, kDay, 0, nullptr));
-    for (int i = 0; i < rs.GetRecordCount(); ++i) {
-      if (i > 0) {
-        EXPECT_EQ(rs.Move(1), NOX_OK);
-      }
-      DailyDietRec row{};
-      EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, row));
-      rows.push_back(row);
-    }
-    return rows;
+    return ReadAll<DailyDietRec>(theDataManager.DailyDatabase, rs);
   }
 
   // Picks a food of the test group by its lists (which clears the meal type), then the meal type

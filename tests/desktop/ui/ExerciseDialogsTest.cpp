@@ -33,9 +33,7 @@ class ExerciseDialogsTest : public ShellTest {
     RegisterShellTemplates();
     CreateProductKey();
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
+    ChooseSeededUser(false);
     PageRect = CRect(0, 0, 714, 470);
     ResetSharedState();
 

@@ -19,6 +19,7 @@
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/data/DayRowTexts.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
 #include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
@@ -101,19 +102,7 @@ class ExerciseTrackingTest : public ShellTest {
 
   // "NAME/minutes/calories" of each stored row of the day.
   static std::vector<std::string> StoredRows() {
-    CNoxRecordset rs;
-    EXPECT_TRUE(daily().SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, kDay, nullptr));
-    std::vector<std::string> rows;
-    datalayer::ForEachRow(rs, [&] {
-      DailyExerRec row{};
-      EXPECT_TRUE(daily().RsToVar(rs, row));
-      char text[96];
-      std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent,
-                    row.ExerCaloriesBurnt);
-      rows.push_back(text);
-      return true;
-    });
-    return rows;
+    return ExerciseRowTexts(daily(), theDataManager.CurrentPlan.ProgramID, kDay);
   }
 
   static float Burnt() {

@@ -27,10 +27,6 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Texts = std::vector<std::string>;
 
-constexpr WORD kOunces = 2;
-constexpr WORD kGrams = 4;
-constexpr WORD kCups = 50;
-constexpr WORD kItem = 100;
 
 class FoodDialogsTest : public ShellTest {
  protected:
@@ -38,16 +34,14 @@ class FoodDialogsTest : public ShellTest {
     RegisterShellTemplates();
     CreateProductKey();
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
+    ChooseSeededUser(false);
     PageRect = CRect(0, 0, 714, 470);
     ResetSharedState();
 
     group_ = SeedFoodGroup("ZZ TEST FOODS");
     fruit_ = SeedFoodSubGroup(group_, "FRUIT");
     berries_ = SeedFoodSubGroup(group_, "BERRIES");
-    AddFood(fruit_, "APPLE", 1, kOunces, 50);
+    AddFood(fruit_, "APPLE", 1, kOz, 50);
     AddFood(fruit_, "OAT MILK", 1, kCups, 120);
     // What the page hands its dialogs: the fruit subgroup chosen.
     SelectGroup(group_, fruit_);
@@ -80,18 +74,9 @@ class FoodDialogsTest : public ShellTest {
 
   // The foods of a subgroup as stored.
   std::vector<FoodRec> Foods(WORD sub) {
-    std::vector<FoodRec> foods;
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.FoodDatabase.SelectFood(rs, static_cast<short>(group_), static_cast<short>(sub)));
-    for (int i = 0; i < rs.GetRecordCount(); ++i) {
-      if (i > 0) {
-        EXPECT_EQ(rs.Move(1), NOX_OK);
-      }
-      FoodRec food{};
-      EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, food));
-      foods.push_back(food);
-    }
-    return foods;
+    return ReadAll<FoodRec>(theDataManager.FoodDatabase, rs);
   }
 
   std::vector<std::string> Names(WORD sub) {
@@ -261,7 +246,7 @@ TEST_F(FoodDialogsTest, InsertStoresTheFoodAsTypedInTheChosenUnitAndHandsItToThe
   EXPECT_EQ(Boxes(), Texts{});
   const FoodRec plums = Stored(fruit_, "O'NEIL'S PLUMS");
   EXPECT_FLOAT_EQ(plums.Size, 2.5f);
-  EXPECT_EQ(plums.Units, kOunces);
+  EXPECT_EQ(plums.Units, kOz);
   EXPECT_FLOAT_EQ(plums.Calories, 1250);
   EXPECT_FLOAT_EQ(plums.Fat, 1);
   EXPECT_FLOAT_EQ(plums.Sodium, 3.46f);

@@ -49,25 +49,11 @@ using Texts = std::vector<std::string>;
 constexpr int kEdit = 0;
 constexpr int kInsert = 1;
 
-constexpr WORD kKg = 1;
-constexpr WORD kOz = 2;
-constexpr WORD kGrams = 4;
-
 constexpr Nutrients kRice = {350, 1, 0.5f, 7, 77, 1.5f, 0.2f, 0, 5};
 constexpr char kSelectItem[] = "Select the item you want to delete";
 constexpr char kFoodIncomplete[] = "Entered food information is not complete, please try again!";
 constexpr char kExerciseIncomplete[] = "Entered Exercise information is not complete, please try again!";
 constexpr char kDuplicate[] = "Duplicated item!";
-
-// The groups and first subgroups of the test's own catalogue. The test group's first subgroup
-// holds the items the cases pick and its second none; the other group holds an item with the
-// name of one of the test group's.
-struct Catalogue {
-  WORD group = 0;
-  WORD sub = 0;
-  WORD otherGroup = 0;
-  WORD otherSub = 0;
-};
 
 // A meal or an exercise set: its id and name.
 struct Named {
@@ -438,9 +424,7 @@ class MealsAndSetsTest : public ShellTest, public ::testing::WithParamInterface<
     CreateProductKey();
     SetDword("ModifyDate", 20260514);  // no backup due, so quitting asks nothing
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
+    ChooseSeededUser(false);
     PageRect = CRect(0, 0, 714, 470);
     ResetSharedState();
     kind().seedCatalogue(catalogue_);

@@ -44,8 +44,6 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Script = std::function<void(DialogRobot&)>;
 
-constexpr WORD kOz = 2;
-constexpr WORD kGrams = 4;
 constexpr WORD kBreakfast = 1;
 constexpr WORD kLunch = 2;
 constexpr WORD kDinner = 3;
@@ -54,14 +52,6 @@ constexpr Nutrients kRice = {250, 10, 2, 5, 40, 1, 0.5f, 0, 4};
 constexpr char kSelectFirst[] = "Select the item you want to delete";
 constexpr char kBeyondPeriod[] = "Day number is larger than Period!";
 constexpr char kBadPeriod[] = "Invalid period value!";
-
-// The groups and first subgroups of the test's own catalogue.
-struct Catalogue {
-  WORD group = 0;
-  WORD sub = 0;
-  WORD otherGroup = 0;
-  WORD otherSub = 0;
-};
 
 struct Kind {
   const char* name;

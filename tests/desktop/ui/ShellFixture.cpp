@@ -88,6 +88,16 @@ void ShellTest::SeedUserAndPlan() {
   ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
 }
 
+void ShellTest::ChooseSeededUser(bool plan) {
+  CNoxRecordset users;
+  EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
+  EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
+  if (!plan) return;
+  CNoxRecordset plans;
+  EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
+  EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
+}
+
 std::vector<std::string> ShellTest::FoodsOf(DWORD date) {
   std::vector<std::string> names;
   CNoxRecordset rs;

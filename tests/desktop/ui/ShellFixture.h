@@ -36,6 +36,19 @@ bool Enabled(mfc::test::DialogRobot& r, int id);
 // Whether the dialog has ended (by OK, Cancel or its own EndDialog).
 bool Ended(mfc::test::DialogRobot& r);
 
+// Every row of `rs` as `db` reads it into a Rec.
+template <typename Rec, typename Db>
+std::vector<Rec> ReadAll(Db& db, CNoxRecordset& rs) {
+  std::vector<Rec> rows;
+  datalayer::ForEachRow(rs, [&] {
+    Rec rec{};
+    EXPECT_TRUE(db.RsToVar(rs, rec));
+    rows.push_back(rec);
+    return true;
+  });
+  return rows;
+}
+
 // A message box as its caption and text.
 struct Box {
   std::string caption;
@@ -58,6 +71,8 @@ class ShellTest : public ::testing::Test {
   std::string GetText(const char* name);
   // Opens the databases of the data folder and stores one user with one plan.
   void SeedUserAndPlan();
+  // Makes the seeded user, and with `plan` its plan, the current ones.
+  static void ChooseSeededUser(bool plan);
   // The food names of the current plan's diet rows of the day, as stored.
   static std::vector<std::string> FoodsOf(DWORD date);
   // Runs the program's start under the driver; `script` acts on the main window. Answers the
