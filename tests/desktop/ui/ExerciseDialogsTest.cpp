@@ -30,12 +30,7 @@ using Texts = std::vector<std::string>;
 class ExerciseDialogsTest : public ShellTest {
  protected:
   ExerciseDialogsTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    ChooseSeededUser(false);
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
 
     group_ = {SeedExerciseGroup("ZZ TEST SPORTS"), "ZZ TEST SPORTS"};
     sub_ = {group_.ExerciseGroupID, SeedExerciseSubGroup(group_.ExerciseGroupID, "RACKET"), "RACKET"};

@@ -31,12 +31,7 @@ using Texts = std::vector<std::string>;
 class FoodDialogsTest : public ShellTest {
  protected:
   FoodDialogsTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    ChooseSeededUser(false);
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
 
     group_ = SeedFoodGroup("ZZ TEST FOODS");
     fruit_ = SeedFoodSubGroup(group_, "FRUIT");

@@ -420,13 +420,8 @@ std::vector<std::string> Names(const std::vector<Item>& items) {
 class MealsAndSetsTest : public ShellTest, public ::testing::WithParamInterface<Kind> {
  protected:
   MealsAndSetsTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
+    StartWithSeededUser(false);
     SetDword("ModifyDate", 20260514);  // no backup due, so quitting asks nothing
-    SeedUserAndPlan();
-    ChooseSeededUser(false);
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
     kind().seedCatalogue(catalogue_);
   }
 

@@ -272,14 +272,7 @@ std::vector<std::string> Headings(DialogRobot& r) {
 class ScheduleEditorTest : public ShellTest, public ::testing::WithParamInterface<Kind> {
  protected:
   ScheduleEditorTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    std::vector<UserProfileRec> users;
-    EXPECT_TRUE(datalayer::ReadUsers(0, users)) << theDataManager.ErrorText;
-    if (!users.empty()) theDataManager.CurrentUser = users.front();
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
     kind().seedCatalogue(catalogue_);
   }
 

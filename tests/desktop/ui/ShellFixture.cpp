@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "desktop/ui/PageFrame.h"
-#include "platform/mfc/Controls.h"
 #include "desktop/data/ProductKey.h"
+#include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/TrackerApp.h"
+#include "platform/mfc/Controls.h"
 
 namespace tv::test {
 
@@ -96,6 +97,15 @@ void ShellTest::ChooseSeededUser(bool plan) {
   CNoxRecordset plans;
   EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
   EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
+}
+
+void ShellTest::StartWithSeededUser(bool plan) {
+  RegisterShellTemplates();
+  CreateProductKey();
+  SeedUserAndPlan();
+  ChooseSeededUser(plan);
+  PageRect = CRect(0, 0, 714, 470);
+  ResetSharedState();
 }
 
 std::vector<std::string> ShellTest::FoodsOf(DWORD date) {

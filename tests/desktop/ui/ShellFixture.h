@@ -73,6 +73,10 @@ class ShellTest : public ::testing::Test {
   void SeedUserAndPlan();
   // Makes the seeded user, and with `plan` its plan, the current ones.
   static void ChooseSeededUser(bool plan);
+  // Where a dialog's test starts: the program's templates and product key, the seeded user and
+  // plan with the user (and with `plan` the plan) current, the pages' rectangle and the shared
+  // state of a fresh start.
+  void StartWithSeededUser(bool plan);
   // The food names of the current plan's diet rows of the day, as stored.
   static std::vector<std::string> FoodsOf(DWORD date);
   // Runs the program's start under the driver; `script` acts on the main window. Answers the
