@@ -117,4 +117,35 @@ inline ExerciseRec SeedExercise(WORD group, WORD sub, const char* name, WORD tim
   return exercise;
 }
 
+// --- The test catalogues the editors pick from --------------------------------------------------
+
+// Numbers too large for a careless column.
+inline constexpr Nutrients kLargeNutrients = {12345.67f, 987.65f, 876.54f,  765.43f,  9654.32f,
+                                              543.21f,   432.1f,  3210.98f, 21098.76f};
+
+// ZZ TEST FOODS, whose GRAINS hold RICE and OATS of 100 g and NO SIZE RICE of no size, each with
+// `n`, followed (with `emptySub`) by an EMPTY subgroup; and ZZ OTHER FOODS, whose MORE holds a
+// RICE of 50 g with `n`.
+inline void SeedTestFoods(Catalogue& c, const Nutrients& n, bool emptySub) {
+  c.group = emptySub ? SeedFoodGroup("ZZ TEST FOODS", {"GRAINS", "EMPTY"}, c.sub)
+                     : SeedFoodGroup("ZZ TEST FOODS", {"GRAINS"}, c.sub);
+  SeedFood(c.group, c.sub, "RICE", 100, kGrams, n);
+  SeedFood(c.group, c.sub, "OATS", 100, kGrams, n);
+  SeedFood(c.group, c.sub, "NO SIZE RICE", 0, kGrams, n);
+  c.otherGroup = SeedFoodGroup("ZZ OTHER FOODS", {"MORE"}, c.otherSub);
+  SeedFood(c.otherGroup, c.otherSub, "RICE", 50, kGrams, n);
+}
+
+// ZZ TEST EXERCISES, whose RUNNING holds JOGGING (4 per 30 minutes), ROWING (6 per 60) and NO
+// UNIT (of no TimeUnit), followed by an EMPTY subgroup; and ZZ OTHER EXERCISES, whose MORE holds
+// a JOGGING of 9 per 60 minutes.
+inline void SeedTestExercises(Catalogue& c) {
+  c.group = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, c.sub);
+  SeedExercise(c.group, c.sub, "JOGGING", 30, 4.0f);
+  SeedExercise(c.group, c.sub, "ROWING", 60, 6.0f);
+  SeedExercise(c.group, c.sub, "NO UNIT", 0, 4.0f);
+  c.otherGroup = SeedExerciseGroup("ZZ OTHER EXERCISES", {"MORE"}, c.otherSub);
+  SeedExercise(c.otherGroup, c.otherSub, "JOGGING", 60, 9.0f);
+}
+
 }  // namespace tv::test

@@ -208,13 +208,8 @@ void AddAmount(DialogRobot& r, const char* amount) {
 const Kind kMeal = {
     "meal", "Zz Test Foods", "Grains", "Zz Other Foods", "More",
     [](Catalogue& c) {
-      c.group = SeedFoodGroup("ZZ TEST FOODS", {"GRAINS", "EMPTY"}, c.sub);
-      SeedFood(c.group, c.sub, "RICE", 100, kGrams, kRice);
-      SeedFood(c.group, c.sub, "OATS", 100, kGrams, kRice);
-      SeedFood(c.group, c.sub, "NO SIZE RICE", 0, kGrams, kRice);
+      SeedTestFoods(c, kRice, true);
       SeedFood(c.group, c.sub, "BARLEY", 100, kGrams, kRice);
-      c.otherGroup = SeedFoodGroup("ZZ OTHER FOODS", {"MORE"}, c.otherSub);
-      SeedFood(c.otherGroup, c.otherSub, "RICE", 50, kGrams, kRice);
     },
     [](const char* name) {
       MealRec meal{};
@@ -278,8 +273,7 @@ const Kind kMeal = {
     {"Oats"}, "Are you sure to delete this meal?", "Please select one meal first!",
     "Sunday brunch with friends",
     [](const Catalogue& c, WORD list) {
-      SeedFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
-               {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
+      SeedFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams, kLargeNutrients);
       for (const char* name : {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED",
                                "ESPRESSO WITH CREAM AND SUGAR", "BANANA"}) {
         AddMealItem(list, c.group, c.sub, name, 1234.5f, 9876.54f, 1234.56f);
@@ -318,14 +312,7 @@ void AddMinutes(DialogRobot& r, const char* minutes) {
 
 const Kind kExerciseSet = {
     "exerciseSet", "Zz Test Exercises", "Running", "Zz Other Exercises", "More",
-    [](Catalogue& c) {
-      c.group = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, c.sub);
-      SeedExercise(c.group, c.sub, "JOGGING", 30, 4.0f);
-      SeedExercise(c.group, c.sub, "ROWING", 60, 6.0f);
-      SeedExercise(c.group, c.sub, "NO UNIT", 0, 4.0f);
-      c.otherGroup = SeedExerciseGroup("ZZ OTHER EXERCISES", {"MORE"}, c.otherSub);
-      SeedExercise(c.otherGroup, c.otherSub, "JOGGING", 60, 9.0f);
-    },
+    SeedTestExercises,
     [](const char* name) {
       ExerciseSuitRec set{};
       std::strcpy(set.SuitName, name);

@@ -113,14 +113,7 @@ const Kind kKinds[] = {
      "Entered food information is not complete, please try again!",
      "Are you sure to delete this diet schedule item?",
      {"Error!", "Diet Schedule name is empty or not changed!", MB_ICONEXCLAMATION, MB_OK}, "Record Haven't Found",
-     [](Catalogue& c) {
-       c.group = SeedFoodGroup("ZZ TEST FOODS", {"GRAINS"}, c.sub);
-       SeedFood(c.group, c.sub, "RICE", 100, kGrams, kRice);
-       SeedFood(c.group, c.sub, "OATS", 100, kGrams, kRice);
-       SeedFood(c.group, c.sub, "NO SIZE RICE", 0, kGrams, kRice);
-       c.otherGroup = SeedFoodGroup("ZZ OTHER FOODS", {"MORE"}, c.otherSub);
-       SeedFood(c.otherGroup, c.otherSub, "RICE", 50, kGrams, kRice);
-     },
+     [](Catalogue& c) { SeedTestFoods(c, kRice, false); },
      [](DialogRobot& r) {
        r.ChooseComboText(IDC_DIETSCHED_EDIT_GROUP, "Zz Test Foods");
        r.ChooseComboText(IDC_DIETSCHED_EDIT_FOOD, "Rice");
@@ -152,8 +145,7 @@ const Kind kKinds[] = {
      [](const std::string& day) { return std::vector<std::string>{"Rice", day, "Lunch", "100.00", "g"}; },
      "diet_schedule_edit.png", "Mediterranean summer weeks", 28,
      [](const Catalogue& c, WORD scheduleId) {
-       SeedFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
-                {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
+       SeedFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams, kLargeNutrients);
        WORD day = 20;
        for (const char* name : {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED",
                                 "ESPRESSO WITH CREAM AND SUGAR", "BANANA"}) {
@@ -185,14 +177,7 @@ const Kind kKinds[] = {
      "Entered Exercise information is not complete, please try again!",
      "Are you sure to delete this exercise schedule item?",
      {"herror", "Exercise Schedule Name Is Null Or N0t Changed,Try Again", 0, MB_OK}, "Record Not Found!",
-     [](Catalogue& c) {
-       c.group = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, c.sub);
-       SeedExercise(c.group, c.sub, "JOGGING", 30, 4.0f);
-       SeedExercise(c.group, c.sub, "ROWING", 60, 6.0f);
-       SeedExercise(c.group, c.sub, "NO UNIT", 0, 4.0f);
-       c.otherGroup = SeedExerciseGroup("ZZ OTHER EXERCISES", {"MORE"}, c.otherSub);
-       SeedExercise(c.otherGroup, c.otherSub, "JOGGING", 60, 9.0f);
-     },
+     SeedTestExercises,
      [](DialogRobot& r) {
        r.ChooseComboText(IDC_EXSCHED_EDIT_GROUP, "Zz Test Exercises");
        r.ChooseComboText(IDC_EXSCHED_EDIT_SUBGROUP, "Running");
