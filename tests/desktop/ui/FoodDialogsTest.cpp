@@ -27,7 +27,6 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Texts = std::vector<std::string>;
 
-
 class FoodDialogsTest : public ShellTest {
  protected:
   FoodDialogsTest() {

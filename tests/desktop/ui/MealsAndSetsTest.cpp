@@ -132,12 +132,12 @@ struct Kind {
   int pageNameId, pageItemsId, pageTotalsId, pageUserId, pageEditId, pageDeleteId;
   // Items of the lists "Breakfast" and "evening at ANN's".
   void (*seedPage)(const Catalogue& catalogue, WORD breakfast, WORD evening);
-  Texts eveningRows;          // the first column of the evening's items, in the page's order
-  int checkedRow;             // a row of them
-  Texts checkedItemRow;       // and its texts
-  Texts eveningTotals;        // the evening's totals row
+  Texts eveningRows;               // the first column of the evening's items, in the page's order
+  int checkedRow;                  // a row of them
+  Texts checkedItemRow;            // and its texts
+  Texts eveningTotals;             // the evening's totals row
   std::vector<Texts> emptyTotals;  // the totals rows of a list without items
-  const char* editorName;     // the evening's name as the editor shows it
+  const char* editorName;          // the evening's name as the editor shows it
   // The name of the list the page keeps; null when the kind's page does not say.
   const char* (*pageKept)();
   Texts breakfastRows;
