@@ -8,6 +8,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
+#include "tests/desktop/data/DayRowTexts.h"
 
 namespace tv::test {
 namespace {

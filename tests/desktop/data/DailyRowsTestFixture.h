@@ -15,6 +15,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
+#include "tests/desktop/data/DayRowTexts.h"
 
 namespace tv::test {
 
@@ -140,35 +141,13 @@ class DailyDayTest : public DataLayerTest {
     }
     return static_cast<short>(set.SuitID);
   }
-  // "NAME/meal/quantity/units/calories" of a food row; "NAME/minutes/calories" of an exercise row.
-  static std::string RowText(const DailyDietRec& row) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s/%u/%.2f/%u/%.2f", row.DietFoodName, unsigned{row.DietMealType},
-                  row.DietQuantity, unsigned{row.Units}, row.DietCalories);
-    return text;
-  }
-  static std::string RowText(const DailyExerRec& row) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent, row.ExerCaloriesBurnt);
-    return text;
-  }
-  template <typename Row>
-  static std::vector<std::string> RowTexts(const std::vector<Row>& rows) {
-    std::vector<std::string> texts;
-    for (const Row& row : rows) texts.push_back(RowText(row));
-    return texts;
-  }
   // The texts of the day's food (exercise) rows as stored.
   std::vector<std::string> DayFoodRows(DWORD date, WORD plan = 0) {
     std::vector<DailyDietRec> rows;
     EXPECT_TRUE(daily().ReadDietRows(plan ? plan : plan_.ProgramID, date, rows)) << error();
     return RowTexts(rows);
   }
-  std::vector<std::string> DayExerRows(DWORD date) {
-    std::vector<DailyExerRec> rows;
-    EXPECT_TRUE(daily().ReadExerRows(plan_.ProgramID, date, rows)) << error();
-    return RowTexts(rows);
-  }
+  std::vector<std::string> DayExerRows(DWORD date) { return ExerciseRowTexts(daily(), plan_.ProgramID, date); }
 
   // The day's summary agrees with its rows: both sums, the balance and the budget (the plan's
   // daily change over the days left, both ends counted, minus the balance).

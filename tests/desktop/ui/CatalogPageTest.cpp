@@ -25,6 +25,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -33,75 +34,30 @@ namespace {
 using mfc::test::DialogRobot;
 using mfc::test::Driver;
 
-constexpr WORD kOz = 2;
-constexpr WORD kItem = 100;
-
-struct Box {
-  std::string caption;
-  std::string text;
-  bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Box& b) { return os << b.caption << ": " << b.text; }
 
 const Box kSelectFirst{"Error!", "Please select one item first."};
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
 // --- The food catalogue -------------------------------------------------------------------------
 
-WORD AddFoodGroup(const char* name) {
-  FoodGroupRec g{};
-  std::strcpy(g.FoodGroupName, name);
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(g)) << theDataManager.ErrorText;
-  return g.FoodGroupID;
-}
-WORD AddFoodSub(WORD group, const char* name) {
-  FoodSubGroupRec s{};
-  s.FoodGroupID = group;
-  std::strcpy(s.FoodSubGroupName, name);
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(s)) << theDataManager.ErrorText;
-  return s.FoodSubGroupID;
-}
+// A food of the page's seed: some fat and sodium besides its calories.
 FoodRec AddFood(WORD group, WORD sub, const char* name, float size, WORD units, float calories) {
-  FoodRec f{};
-  f.FoodGroupID = group;
-  f.FoodSubGroupID = sub;
-  std::strcpy(f.FoodName, name);
-  f.Size = size;
-  f.Units = units;
-  f.Calories = calories;
-  f.Fat = 2.5f;
-  f.Sodium = 40;
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(f)) << theDataManager.ErrorText;
-  return f;
+  return SeedFood(group, sub, name, size, units, {calories, 2.5f, 0, 0, 0, 0, 0, 0, 40});
 }
 // The stored foods of a subgroup (0: of the group; group 0: all), by name.
 std::vector<std::string> FoodNames(WORD group, WORD sub) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.FoodDatabase.SelectFood(rs, static_cast<short>(group), static_cast<short>(sub)));
-  datalayer::ForEachRow(rs, [&] {
-    FoodRec f{};
-    EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, f));
-    names.push_back(f.FoodName);
-    return true;
-  });
+  for (const FoodRec& f : ReadAll<FoodRec>(theDataManager.FoodDatabase, rs)) names.push_back(f.FoodName);
   return names;
 }
 std::vector<std::string> FoodSubs(WORD group) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.FoodDatabase.SelectFoodSubGroup(rs, static_cast<short>(group), 0));
-  datalayer::ForEachRow(rs, [&] {
-    FoodSubGroupRec s{};
-    EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, s));
+  for (const FoodSubGroupRec& s : ReadAll<FoodSubGroupRec>(theDataManager.FoodDatabase, rs)) {
     names.push_back(s.FoodSubGroupName);
-    return true;
-  });
+  }
   return names;
 }
 bool FoodGroupExists(WORD group) {
@@ -121,39 +77,12 @@ FoodRec ShownFood(WORD group, WORD sub, const char* name) {
 
 // --- The exercise catalogue ---------------------------------------------------------------------
 
-WORD AddExerciseGroup(const char* name) {
-  ExerciseGroupRec g{};
-  std::strcpy(g.ExerciseGroupName, name);
-  EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseGroup(g)) << theDataManager.ErrorText;
-  return g.ExerciseGroupID;
-}
-WORD AddExerciseSub(WORD group, const char* name) {
-  ExerciseSubGroupRec s{};
-  s.ExerciseGroupID = group;
-  std::strcpy(s.ExerciseSubGroupName, name);
-  EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSubGroup(s)) << theDataManager.ErrorText;
-  return s.ExerciseSubGroupID;
-}
-void AddExercise(WORD group, WORD sub, const char* name, WORD minutes, float calories) {
-  ExerciseRec e{};
-  e.ExerciseGroupID = group;
-  e.ExerciseSubGroupID = sub;
-  std::strcpy(e.ExerciseName, name);
-  e.TimeUnit = minutes;
-  e.Calories = calories;
-  EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(e)) << theDataManager.ErrorText;
-}
 // The stored exercises of a subgroup (0: of the group), in name order.
 std::vector<ExerciseRec> StoredExercises(WORD group, WORD sub) {
   std::vector<ExerciseRec> rows;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.ExerciseDatabase.SelectExercise(rs, static_cast<short>(group), static_cast<short>(sub)));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseRec e{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, e));
-    rows.push_back(e);
-    return true;
-  });
+  rows = ReadAll<ExerciseRec>(theDataManager.ExerciseDatabase, rs);
   return rows;
 }
 std::vector<std::string> ExerciseNames(WORD group, WORD sub) {
@@ -165,12 +94,9 @@ std::vector<std::string> ExerciseSubs(WORD group) {
   std::vector<std::string> names;
   CNoxRecordset rs;
   EXPECT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseSubGroup(rs, static_cast<short>(group), 0));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseSubGroupRec s{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, s));
+  for (const ExerciseSubGroupRec& s : ReadAll<ExerciseSubGroupRec>(theDataManager.ExerciseDatabase, rs)) {
     names.push_back(s.ExerciseSubGroupName);
-    return true;
-  });
+  }
   return names;
 }
 bool ExerciseGroupExists(WORD group) {
@@ -261,9 +187,9 @@ const Kind kKinds[] = {
         IDC_FOODDB_CALORIES,
         "0.00",
         [](Seed& s) {
-          s.group = AddFoodGroup("AAA PANTRY");
-          s.first = AddFoodSub(s.group, "DRY GOODS");
-          s.second = AddFoodSub(s.group, "SPICES");
+          s.group = SeedFoodGroup("AAA PANTRY");
+          s.first = SeedFoodSubGroup(s.group, "DRY GOODS");
+          s.second = SeedFoodSubGroup(s.group, "SPICES");
           AddFood(s.group, s.first, "OATMEAL", 1, kOz, 110);
           AddFood(s.group, s.first, "RICE", 2, kItem, 300);
         },
@@ -277,8 +203,8 @@ const Kind kKinds[] = {
         "Are you sure to delete this Food Subgroup?",
         "Are you sure to delete this Food Group?",
         {"Aaa Pantry", "Dry Goods", "Oatmeal"},  // the group's first subgroup
-        AddFoodGroup,
-        AddFoodSub,
+        SeedFoodGroup,
+        SeedFoodSubGroup,
         [](WORD group, WORD sub, const char* name) { AddFood(group, sub, name, 1, kItem, 1); },
         FoodNames,
         FoodSubs,
@@ -348,11 +274,11 @@ const Kind kKinds[] = {
         IDC_EXERDB_CALORIES,
         "",
         [](Seed& s) {
-          s.group = AddExerciseGroup("AAA CARDIO");
-          s.first = AddExerciseSub(s.group, "RUNNING");
-          s.second = AddExerciseSub(s.group, "SWIMMING");
-          AddExercise(s.group, s.first, "JOGGING", 10, 4.4091712f);
-          AddExercise(s.group, s.first, "SPRINT", 1, 0.25f);
+          s.group = SeedExerciseGroup("AAA CARDIO");
+          s.first = SeedExerciseSubGroup(s.group, "RUNNING");
+          s.second = SeedExerciseSubGroup(s.group, "SWIMMING");
+          SeedExercise(s.group, s.first, "JOGGING", 10, 4.4091712f);
+          SeedExercise(s.group, s.first, "SPRINT", 1, 0.25f);
         },
         {"Aaa Cardio", "Running", "Jogging"},
         "Swimming",
@@ -365,9 +291,9 @@ const Kind kKinds[] = {
         "Are you sure to delete this Exercise Subgroup?",
         "Are you sure to delete this Exercise Group?",
         {"Aaa Cardio", "Swimming", "Second"},  // the same subgroup
-        AddExerciseGroup,
-        AddExerciseSub,
-        [](WORD group, WORD sub, const char* name) { AddExercise(group, sub, name, 30, 9); },
+        SeedExerciseGroup,
+        SeedExerciseSubGroup,
+        [](WORD group, WORD sub, const char* name) { SeedExercise(group, sub, name, 30, 9); },
         ExerciseNames,
         ExerciseSubs,
         ExerciseGroupExists,
@@ -398,7 +324,7 @@ const Kind kKinds[] = {
             d.Click(IDCANCEL);
           });
         },
-        [](WORD group, WORD sub) { AddExercise(group, sub, "MOUNTAIN CLIMBERS WITH TWISTS", 65535, 99999.99f); },
+        [](WORD group, WORD sub) { SeedExercise(group, sub, "MOUNTAIN CLIMBERS WITH TWISTS", 65535, 99999.99f); },
         "HIGH INTENSITY INTERVAL DRILL",
         "High Intensity Interval Drill",
         IDC_EXERDB_TIME_UNIT,
@@ -440,13 +366,6 @@ class CatalogPageFixture : public ShellTest {
   }
 
   static int Count(DialogRobot& r, int id) { return static_cast<CComboBox*>(r.Item(id))->GetCount(); }
-  // The message boxes shown since the last call.
-  std::vector<Box> Boxes() {
-    std::vector<Box> boxes;
-    for (const auto& box : driver_.MessageBoxes()) boxes.push_back({box.caption, box.text});
-    driver_.ClearMessageBoxes();
-    return boxes;
-  }
   // The three lists' shown texts.
   std::vector<std::string> Chosen(DialogRobot& r) const {
     return {Text(r, kind_.groupList), Text(r, kind_.subList), Text(r, kind_.itemList)};
@@ -474,7 +393,7 @@ TEST_P(CatalogPageTest, ASubgroupWithoutItemsOffersNothingToCopyCutEditOrDelete)
     EXPECT_EQ(Text(page, kind_.calories), kind_.noCalories);
     EXPECT_EQ(kind_.shownItemGroup(), 0);
     for (int id : {kind_.copy, kind_.cut, kind_.editItem, kind_.deleteItem}) page.Click(id);
-    EXPECT_EQ(Boxes(), kind_.noItemBoxes);
+    EXPECT_EQ(CaptionedBoxes(), kind_.noItemBoxes);
     EXPECT_EQ(kind_.clipboardGroup(), 0);
     EXPECT_EQ(kind_.items(group_, 0), kind_.storedItems);
   });
@@ -483,19 +402,19 @@ TEST_P(CatalogPageTest, ASubgroupWithoutItemsOffersNothingToCopyCutEditOrDelete)
 TEST_P(CatalogPageTest, CopyIsPastedInTheTrackingDialogAndCutTakesTheItemOut) {
   OnPage([&](DialogRobot& page) {
     page.Click(kind_.copy);
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
     EXPECT_EQ(kind_.clipboardCopied(), 1);
     EXPECT_TRUE(kind_.clipboardHoldsFirst(seed_));
 
     // The kind's tracking dialog pastes the copied item from the catalogue.
     kind_.tracking(driver_, true);
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
 
     // Cut: the item leaves the catalogue without a question, the clipboard keeps it, the page
     // shows the subgroup's first item left.
     page.ChooseComboText(kind_.itemList, kind_.secondItem);
     page.Click(kind_.cut);
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
     EXPECT_EQ(kind_.items(group_, seed_.first), std::vector<std::string>{kind_.storedItems[0]});
     EXPECT_EQ(kind_.clipboardCopied(), 0);
     EXPECT_EQ(kind_.clipboardName(), kind_.storedItems[1]);
@@ -512,7 +431,7 @@ TEST_P(CatalogPageTest, CopyIsPastedInTheTrackingDialogAndCutTakesTheItemOut) {
     EXPECT_EQ(kind_.clipboardName(), kind_.storedItems[0]);
     EXPECT_EQ(Count(page, kind_.itemList), 0);
     EXPECT_EQ(Text(page, kind_.calories), kind_.noCalories);
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
   });
 }
 
@@ -522,7 +441,7 @@ TEST_P(CatalogPageTest, RefusedCutLeavesThePageAsItWas) {
     // The catalogue file goes away under the page: the delete is refused.
     kind_.closeCatalogue();
     page.Click(kind_.cut);
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<Box> boxes = CaptionedBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error!");
     EXPECT_EQ(boxes[0].text, theDataManager.ErrorText);
@@ -549,13 +468,13 @@ TEST_P(CatalogPageTest, DeletesTakeEverythingUnderThemAndShowAtOnce) {
     page.Click(kind_.deleteItem);
     EXPECT_EQ(kind_.items(group_, seed_.first), std::vector<std::string>{kind_.storedItems[1]});
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{kind_.shownFirst[0], kind_.shownFirst[1], kind_.secondItem}));
-    EXPECT_EQ(Boxes(), (std::vector<Box>{askItem, askItem}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{askItem, askItem}));
 
     driver_.AnswerMessageBoxes({IDNO, IDYES});
     page.Click(kind_.deleteSub);
     EXPECT_EQ(Subs(group_).size(), 2u);
     page.Click(kind_.deleteSub);
-    EXPECT_EQ(Boxes(), (std::vector<Box>{askSub, askSub}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{askSub, askSub}));
     EXPECT_EQ(Subs(group_).size(), 1u);
     EXPECT_EQ(kind_.items(group_, 0), std::vector<std::string>{});
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{kind_.shownFirst[0], kind_.secondSub, ""}));
@@ -564,7 +483,7 @@ TEST_P(CatalogPageTest, DeletesTakeEverythingUnderThemAndShowAtOnce) {
     kind_.addItem(group_, seed_.second, "PEPPER");
     driver_.AnswerMessageBoxes({IDYES});
     page.Click(kind_.deleteGroup);
-    EXPECT_EQ(Boxes(), std::vector<Box>{askGroup});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{askGroup});
     EXPECT_FALSE(GroupExists(group_));
     EXPECT_EQ(Subs(group_), std::vector<std::string>{});
     EXPECT_EQ(kind_.items(group_, 0), std::vector<std::string>{});
@@ -707,7 +626,7 @@ TEST_F(FoodCatalogPageTest, InsertsAndRenamesShowAtOnce) {
     EXPECT_EQ(Subs(mix), std::vector<std::string>{"TREE NUTS"});
     EXPECT_EQ(Foods(mix, 0), (std::vector<std::string>{"ALMONDS", "PECAN HALVES"}));
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Snacks", "Tree Nuts", "Almonds"}));
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
   });
 }
 
@@ -739,7 +658,7 @@ TEST_F(FoodCatalogPageTest, PasteIntoTheInsertDialogFilesTheFoodUnderTheSubgroup
     EXPECT_EQ(Foods(group_, spices_), std::vector<std::string>{"RICE"});
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Pantry", "Spices", "Rice"}));
     EXPECT_EQ(Text(page, IDC_FOODDB_CALORIES), "300.00");
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
 
     // A cut food whose own subgroup was deleted since is not brought back.
     page.Click(IDC_FOODDB_CUT);
@@ -752,7 +671,7 @@ TEST_F(FoodCatalogPageTest, PasteIntoTheInsertDialogFilesTheFoodUnderTheSubgroup
       d.Click(IDC_FOODEDIT_CANCEL);
     });
     page.Click(IDC_FOODDB_INSERT_FOOD);
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "Record Not Found!"}}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{{"Error!", "Record Not Found!"}}));
     EXPECT_EQ(Foods(group_, 0), (std::vector<std::string>{"OATMEAL", "OATMEAL.", "OATMEAL.."}));
   });
 }
@@ -772,14 +691,14 @@ TEST_F(FoodCatalogPageTest, EmptyCatalogueRefusesWhatNeedsAChoice) {
                    IDC_FOODDB_DELETE_SUBGROUP}) {
       page.Click(id);
     }
-    EXPECT_EQ(Boxes(), std::vector<Box>(8, kSelectFirst));
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>(8, kSelectFirst));
     // No subgroup is filed under the group that was shown before.
     driver_.QueueDialog([](DialogRobot& d) {
       d.TypeText(IDC_FOODNAME_NEW, "LOOSE");
       d.Click(IDOK);
     });
     page.Click(IDC_FOODDB_INSERT_SUBGROUP);
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "Insert Failed! Please try again."}}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{{"Error!", "Insert Failed! Please try again."}}));
     EXPECT_EQ(Subs(0), std::vector<std::string>{});
   });
 }
@@ -791,7 +710,7 @@ class ExerciseCatalogPageTest : public CatalogPageFixture {
   ExerciseCatalogPageTest() : CatalogPageFixture(kKinds[1]) {}
 
   void AddExercise(WORD sub, const char* name, WORD minutes, float calories) const {
-    tv::test::AddExercise(group_, sub, name, minutes, calories);
+    SeedExercise(group_, sub, name, minutes, calories);
   }
   static std::vector<ExerciseRec> Stored(WORD group, WORD sub) { return StoredExercises(group, sub); }
   static std::vector<std::string> Names(WORD group, WORD sub) { return ExerciseNames(group, sub); }
@@ -866,7 +785,7 @@ TEST_F(ExerciseCatalogPageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnc
     // A name the data layer refuses (all quotes) brings its sentence and the page stays.
     QueueName("'''''''''''''''''''''''''''''");
     page.Click(IDC_EXERDB_INSERT_SUBGROUP);
-    const std::vector<Box> refused = Boxes();
+    const std::vector<Box> refused = CaptionedBoxes();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aa Stretching", "Hatha Yoga", ""}));
@@ -880,7 +799,7 @@ TEST_F(ExerciseCatalogPageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnc
     page.Click(IDC_EXERDB_DELETE_SUBGROUP);
     EXPECT_EQ(Subs(group_), (std::vector<std::string>{"RUNNING", "SWIMMING"}));
     page.Click(IDC_EXERDB_DELETE_SUBGROUP);
-    EXPECT_EQ(Boxes(), (std::vector<Box>{askSub, askSub}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{askSub, askSub}));
     EXPECT_EQ(Subs(group_), std::vector<std::string>{"SWIMMING"});
     EXPECT_EQ(Names(group_, 0), std::vector<std::string>{});
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Cardio", "Swimming", ""}));
@@ -888,7 +807,7 @@ TEST_F(ExerciseCatalogPageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnc
     AddExercise(swimming_, "CRAWL", 30, 9);
     driver_.AnswerMessageBoxes({IDYES});
     page.Click(IDC_EXERDB_DELETE_GROUP);
-    EXPECT_EQ(Boxes(), std::vector<Box>{askGroup});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{askGroup});
     EXPECT_FALSE(GroupExists(group_));
     EXPECT_EQ(Subs(group_), std::vector<std::string>{});
     EXPECT_EQ(Names(group_, 0), std::vector<std::string>{});
@@ -905,7 +824,7 @@ TEST_F(ExerciseCatalogPageTest, GroupsAndSubgroupsInsertRenameAndDeleteShowAtOnc
       page.Click(id);
     }
     EXPECT_EQ(Subs(moves), std::vector<std::string>{"HATHA YOGA"});
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
   });
 }
 
@@ -929,22 +848,19 @@ TEST_F(ExerciseCatalogPageTest, ANameInUseIsRefusedForARenameAsForAnInsert) {
       SCOPED_TRACE(c.what);
       QueueName(c.name);
       page.Click(c.button);
-      EXPECT_EQ(Boxes(), std::vector<Box>{duplicate});
+      EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{duplicate});
     }
     // A group keeps its own name when renamed to it.
     QueueName("aaa cardio");
     page.Click(IDC_EXERDB_EDIT_GROUP);
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
   });
   std::vector<std::string> groups;
   CNoxRecordset rs;
   ASSERT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseGroup(rs, 0));
-  datalayer::ForEachRow(rs, [&] {
-    ExerciseGroupRec g{};
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, g));
+  for (const ExerciseGroupRec& g : ReadAll<ExerciseGroupRec>(theDataManager.ExerciseDatabase, rs)) {
     groups.push_back(g.ExerciseGroupName);
-    return true;
-  });
+  }
   EXPECT_EQ(std::count(groups.begin(), groups.end(), "AAA CARDIO"), 1);
   EXPECT_EQ(std::count(groups.begin(), groups.end(), "STRENGTH"), 1);
   EXPECT_TRUE(GroupExists(strength));
@@ -967,7 +883,7 @@ TEST_F(ExerciseCatalogPageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {
     EXPECT_EQ(Names(group_, running_), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
     EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Cardio", "Running", "Skipping"}));
     EXPECT_EQ(Text(page, IDC_EXERDB_TIME_UNIT), "20");
-    EXPECT_EQ(Boxes(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
 
     // A group without subgroups: OK is refused with the reason while the dialog and what was
     // typed stay, so that nothing is lost before the user cancels.
@@ -987,8 +903,9 @@ TEST_F(ExerciseCatalogPageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {
     page.Click(IDC_EXERDB_INSERT_EXERCISE);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(kept, "loose");
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error!", "This exercise group has no subgroup. Please insert an Exercise "
-                                                    "Subgroup first, then insert the exercise into it."}}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{{"Error!",
+                                                   "This exercise group has no subgroup. Please insert an Exercise "
+                                                   "Subgroup first, then insert the exercise into it."}}));
     EXPECT_EQ(Names(group_, 0), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
 
     // Refused: a name taken. The page keeps the exercise it shows, and Copy takes that one, not
@@ -996,7 +913,7 @@ TEST_F(ExerciseCatalogPageTest, InsertedExerciseIsShownAndRefusalsKeepThePage) {
     page.ChooseComboText(IDC_EXERDB_GROUP, "Aaa Cardio");
     page.ChooseComboText(IDC_EXERDB_EXERCISE, "Sprint");
     insert(page, "jogging");
-    const std::vector<Box> refused = Boxes();
+    const std::vector<Box> refused = CaptionedBoxes();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, theDataManager.ErrorText);
     EXPECT_EQ(Names(group_, 0), (std::vector<std::string>{"JOGGING", "SKIPPING", "SPRINT"}));
@@ -1015,7 +932,7 @@ TEST_F(ExerciseCatalogPageTest, EditLeftAloneKeepsTheStoredCalories) {
       page.ChooseComboText(IDC_EXERDB_EXERCISE, "Jogging");
       driver_.QueueDialog([](DialogRobot& d) { d.Click(IDOK); });
       page.Click(IDC_EXERDB_EDIT_EXERCISE);
-      EXPECT_EQ(Boxes(), std::vector<Box>{});
+      EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
       EXPECT_EQ(Chosen(page), (std::vector<std::string>{"Aaa Cardio", "Running", "Jogging"}));
     });
     const ExerciseRec after = Stored(group_, running_)[0];

@@ -32,13 +32,6 @@ using mfc::test::Driver;
 constexpr DWORD kStart = 20260501;
 constexpr DWORD kEnd = 20260801;
 
-std::string Selected(DialogRobot& r, int id) {
-  auto* box = static_cast<CComboBox*>(r.Item(id));
-  std::string text;
-  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
-  return text;
-}
-
 const CChartDataSource* SourceOf(DialogRobot& page) { return static_cast<HCHART&>(page.Dialog()).DataSource(); }
 
 class ChartPageTest : public ShellTest {

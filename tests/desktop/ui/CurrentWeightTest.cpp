@@ -53,11 +53,6 @@ class CurrentWeightTest : public ShellTest {
     }
   }
 
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
-  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);

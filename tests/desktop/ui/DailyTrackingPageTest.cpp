@@ -22,7 +22,7 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
-#include "tests/desktop/ui/ExerciseSeed.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -145,11 +145,6 @@ class DailyTrackingPageTest : public ShellTest {
     EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
   }
 
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
-  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);

@@ -33,12 +33,6 @@ constexpr DWORD kToday = 20260514;
 
 SYSTEMTIME Day(DWORD date) { return SystemTimeOfDate(date); }
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
 int Selection(DialogRobot& r, int id) { return static_cast<CComboBox*>(r.Item(id))->GetCurSel(); }
 
 std::string Format(const char* format, double value) {

@@ -17,6 +17,7 @@
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 #include <QApplication>
@@ -30,13 +31,8 @@ namespace {
 using mfc::test::DialogRobot;
 using mfc::test::Driver;
 
-constexpr WORD kKg = 1;
-constexpr WORD kGrams = 4;
-constexpr WORD kCups = 50;
 constexpr DWORD kDay = 20260514;
 
-// Calories, fat, saturated fat, protein, carbohydrates, fiber, sugar, cholesterol, sodium.
-using Nutrients = std::array<float, 9>;
 constexpr Nutrients kOats = {400, 8, 1.5f, 13, 68, 10, 1, 0, 6};
 
 Nutrients Of(const DailyDietRec& r) {
@@ -55,38 +51,13 @@ void ExpectNutrients(const DailyDietRec& row, const Nutrients& expected) {
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 0.001) << "nutrient " << i;
 }
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
-std::string Selected(DialogRobot& r, int id) {
-  auto* box = static_cast<CComboBox*>(r.Item(id));
-  std::string text;
-  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
-  return text;
-}
-
-std::vector<std::string> Entries(DialogRobot& r, int id) {
-  auto* box = static_cast<CComboBox*>(r.Item(id));
-  std::vector<std::string> out(static_cast<std::size_t>(box->GetCount()));
-  for (int i = 0; i < box->GetCount(); ++i) box->GetLBText(i, out[static_cast<std::size_t>(i)]);
-  return out;
-}
-
 class DietTrackingTest : public ShellTest {
  protected:
   DietTrackingTest() {
     RegisterShellTemplates();
     CreateProductKey();
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
-    CNoxRecordset plans;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
+    ChooseSeededUser(true);
     EXPECT_TRUE(theDataManager.ChangeDailyDatabase(DailyDatabaseName(theDataManager.CurrentPlan.ProgramID).c_str()))
         << theDataManager.ErrorText;
     TrackingDay = kDay;
@@ -98,39 +69,14 @@ class DietTrackingTest : public ShellTest {
     PageRect = CRect(0, 0, 714, 470);
     ResetSharedState();
 
-    FoodGroupRec group{};
-    std::strcpy(group.FoodGroupName, "ZZ TEST FOODS");
-    EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(group)) << theDataManager.ErrorText;
-    group_ = group.FoodGroupID;
-    for (const char* name : {"GRAINS", "EMPTY"}) {
-      FoodSubGroupRec sub{};
-      sub.FoodGroupID = group_;
-      std::strcpy(sub.FoodSubGroupName, name);
-      EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
-      if (std::strcmp(name, "GRAINS") == 0) sub_ = sub.FoodSubGroupID;
-    }
+    group_ = SeedFoodGroup("ZZ TEST FOODS", {"GRAINS", "EMPTY"}, sub_);
     AddFood("ROLLED OATS", 100, kGrams, kOats);
     AddFood("OAT MILK", 1, kCups, {120, 5, 0.5f, 3, 16, 2, 7, 0, 100});
     AddFood("NO SIZE OATS", 0, kGrams, kOats);
   }
 
   void AddFood(const char* name, float size, WORD units, const Nutrients& n) {
-    FoodRec food{};
-    food.FoodGroupID = group_;
-    food.FoodSubGroupID = sub_;
-    std::strcpy(food.FoodName, name);
-    food.Size = size;
-    food.Units = units;
-    food.Calories = n[0];
-    food.Fat = n[1];
-    food.SaturatedFat = n[2];
-    food.Protein = n[3];
-    food.Carbohydrates = n[4];
-    food.Fiber = n[5];
-    food.Sugar = n[6];
-    food.Cholesterol = n[7];
-    food.Sodium = n[8];
-    EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
+    SeedFood(group_, sub_, name, size, units, n);
   }
 
   static DailyDietRec Row(const char* name, WORD mealType, float quantity, WORD units, const Nutrients& n) {
@@ -158,18 +104,9 @@ class DietTrackingTest : public ShellTest {
   }
 
   static std::vector<DailyDietRec> DayRows() {
-    std::vector<DailyDietRec> rows;
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.DailyDatabase.SelectDailyDiet(rs, theDataManager.CurrentPlan.ProgramID, kDay, 0, nullptr));
-    for (int i = 0; i < rs.GetRecordCount(); ++i) {
-      if (i > 0) {
-        EXPECT_EQ(rs.Move(1), NOX_OK);
-      }
-      DailyDietRec row{};
-      EXPECT_TRUE(theDataManager.DailyDatabase.RsToVar(rs, row));
-      rows.push_back(row);
-    }
-    return rows;
+    return ReadAll<DailyDietRec>(theDataManager.DailyDatabase, rs);
   }
 
   // Picks a food of the test group by its lists (which clears the meal type), then the meal type

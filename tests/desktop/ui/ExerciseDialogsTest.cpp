@@ -17,6 +17,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -26,46 +27,18 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Texts = std::vector<std::string>;
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
-bool Ended(DialogRobot& r) { return static_cast<CDialog&>(r.Dialog()).IsEnded(); }
-
 class ExerciseDialogsTest : public ShellTest {
  protected:
   ExerciseDialogsTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
 
-    ExerciseGroupRec group{};
-    std::strcpy(group.ExerciseGroupName, "ZZ TEST SPORTS");
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseGroup(group)) << theDataManager.ErrorText;
-    ExerciseSubGroupRec sub{};
-    sub.ExerciseGroupID = group.ExerciseGroupID;
-    std::strcpy(sub.ExerciseSubGroupName, "RACKET");
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExerciseSubGroup(sub)) << theDataManager.ErrorText;
-    group_ = group;
-    sub_ = sub;
+    group_ = {SeedExerciseGroup("ZZ TEST SPORTS"), "ZZ TEST SPORTS"};
+    sub_ = {group_.ExerciseGroupID, SeedExerciseSubGroup(group_.ExerciseGroupID, "RACKET"), "RACKET"};
     squash_ = AddExercise("ZZ SQUASH DOUBLES", 30, 0.1234567f);
   }
 
   ExerciseRec AddExercise(const char* name, WORD minutes, float perKg) {
-    ExerciseRec rec{};
-    rec.ExerciseGroupID = group_.ExerciseGroupID;
-    rec.ExerciseSubGroupID = sub_.ExerciseSubGroupID;
-    std::strcpy(rec.ExerciseName, name);
-    rec.TimeUnit = minutes;
-    rec.Calories = perKg;
-    EXPECT_TRUE(theDataManager.ExerciseDatabase.InsertExercise(rec)) << theDataManager.ErrorText;
+    ExerciseRec rec = SeedExercise(group_.ExerciseGroupID, sub_.ExerciseSubGroupID, name, minutes, perKg);
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.ExerciseDatabase.SelectExerciseByName(rs, name));
     EXPECT_TRUE(theDataManager.ExerciseDatabase.RsToVar(rs, rec));
@@ -74,15 +47,7 @@ class ExerciseDialogsTest : public ShellTest {
 
   static void SetUnits(WORD units) { theDataManager.CurrentUser.Units = units; }
 
-  Texts Boxes() {
-    Texts texts;
-    for (const auto& box : driver_.MessageBoxes()) {
-      EXPECT_EQ(box.caption, "Error!");
-      texts.push_back(box.text);
-    }
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
+  Texts Boxes() { return ShellTest::Boxes("Error!"); }
 
   // Each dialog made as the page makes it: the name dialog in nameMode_, the insert dialog under
   // the group and subgroup shown, the edit dialog with edited_.
@@ -100,25 +65,13 @@ class ExerciseDialogsTest : public ShellTest {
   // Runs the dialog, which stays readable through Last until the next run.
   template <typename Dialog>
   INT_PTR Run(const mfc::test::DialogScript& script) {
-    auto dlg = Make<Dialog>();
-    const INT_PTR result = driver_.RunModal(*dlg, [&](DialogRobot& r) {
-      script(r);
-      if (!Ended(r)) r.Click(IDCANCEL);
-    });
-    EXPECT_NE(result, IDABORT);
-    last_ = std::move(dlg);
-    return result;
-  }
-  template <typename Dialog>
-  const Dialog& Last() const {
-    return dynamic_cast<const Dialog&>(*last_);
+    return RunKept(Make<Dialog>(), script);
   }
 
   ExerciseGroupRec group_{};
   ExerciseSubGroupRec sub_{};
   int nameMode_ = kNameInsertGroup;
   ExerciseRec edited_{};
-  std::unique_ptr<CDialog> last_;
   ExerciseRec squash_{};
 };
 

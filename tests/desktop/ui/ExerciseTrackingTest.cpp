@@ -19,7 +19,9 @@
 #include "desktop/ui/Search.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/data/DayRowTexts.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -82,14 +84,7 @@ class ExerciseTrackingTest : public ShellTest {
 
   static ExerciseRec Exercise(const ExerciseGroupRec& group, const ExerciseSubGroupRec& subGroup, const char* name,
                               WORD timeUnit, float calories) {
-    ExerciseRec rec{};
-    rec.ExerciseGroupID = group.ExerciseGroupID;
-    rec.ExerciseSubGroupID = subGroup.ExerciseSubGroupID;
-    std::snprintf(rec.ExerciseName, sizeof rec.ExerciseName, "%s", name);
-    rec.TimeUnit = timeUnit;
-    rec.Calories = calories;
-    EXPECT_TRUE(exer().InsertExercise(rec)) << theDataManager.ErrorText;
-    return rec;
+    return SeedExercise(group.ExerciseGroupID, subGroup.ExerciseSubGroupID, name, timeUnit, calories);
   }
 
   // A row of the day written through the data layer, as an earlier session would have left it.
@@ -107,19 +102,7 @@ class ExerciseTrackingTest : public ShellTest {
 
   // "NAME/minutes/calories" of each stored row of the day.
   static std::vector<std::string> StoredRows() {
-    CNoxRecordset rs;
-    EXPECT_TRUE(daily().SelectDailyExer(rs, theDataManager.CurrentPlan.ProgramID, kDay, nullptr));
-    std::vector<std::string> rows;
-    datalayer::ForEachRow(rs, [&] {
-      DailyExerRec row{};
-      EXPECT_TRUE(daily().RsToVar(rs, row));
-      char text[96];
-      std::snprintf(text, sizeof text, "%s/%.2f/%.2f", row.ExerExerciseName, row.ExerTimeSpent,
-                    row.ExerCaloriesBurnt);
-      rows.push_back(text);
-      return true;
-    });
-    return rows;
+    return ExerciseRowTexts(daily(), theDataManager.CurrentPlan.ProgramID, kDay);
   }
 
   static float Burnt() {
@@ -138,12 +121,6 @@ class ExerciseTrackingTest : public ShellTest {
       rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" + list->GetItemText(i, 2));
     }
     return rows;
-  }
-
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
   }
 
   std::vector<std::string> BoxTexts() const {

@@ -17,6 +17,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -26,72 +27,22 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Texts = std::vector<std::string>;
 
-constexpr WORD kOunces = 2;
-constexpr WORD kGrams = 4;
-constexpr WORD kCups = 50;
-constexpr WORD kItem = 100;
-
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
-std::string Selected(DialogRobot& r, int id) {
-  auto* box = static_cast<CComboBox*>(r.Item(id));
-  std::string text;
-  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
-  return text;
-}
-
-bool Ended(DialogRobot& r) { return static_cast<CDialog&>(r.Dialog()).IsEnded(); }
-
 class FoodDialogsTest : public ShellTest {
  protected:
   FoodDialogsTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
 
-    group_ = AddGroup("ZZ TEST FOODS");
-    fruit_ = AddSub(group_, "FRUIT");
-    berries_ = AddSub(group_, "BERRIES");
-    AddFood(fruit_, "APPLE", 1, kOunces, 50);
+    group_ = SeedFoodGroup("ZZ TEST FOODS");
+    fruit_ = SeedFoodSubGroup(group_, "FRUIT");
+    berries_ = SeedFoodSubGroup(group_, "BERRIES");
+    AddFood(fruit_, "APPLE", 1, kOz, 50);
     AddFood(fruit_, "OAT MILK", 1, kCups, 120);
     // What the page hands its dialogs: the fruit subgroup chosen.
     SelectGroup(group_, fruit_);
   }
 
-  static WORD AddGroup(const char* name) {
-    FoodGroupRec group{};
-    std::strcpy(group.FoodGroupName, name);
-    EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(group)) << theDataManager.ErrorText;
-    return group.FoodGroupID;
-  }
-
-  static WORD AddSub(WORD group, const char* name) {
-    FoodSubGroupRec sub{};
-    sub.FoodGroupID = group;
-    std::strcpy(sub.FoodSubGroupName, name);
-    EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
-    return sub.FoodSubGroupID;
-  }
-
   void AddFood(WORD sub, const char* name, float size, WORD units, float calories) {
-    FoodRec food{};
-    food.FoodGroupID = group_;
-    food.FoodSubGroupID = sub;
-    std::strcpy(food.FoodName, name);
-    food.Size = size;
-    food.Units = units;
-    food.Calories = calories;
-    food.Protein = 1.5f;
-    EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
+    SeedFood(group_, sub, name, size, units, {calories, 0, 0, 1.5f, 0, 0, 0, 0, 0});
   }
 
   void SelectGroup(WORD group, WORD sub) {
@@ -117,18 +68,9 @@ class FoodDialogsTest : public ShellTest {
 
   // The foods of a subgroup as stored.
   std::vector<FoodRec> Foods(WORD sub) {
-    std::vector<FoodRec> foods;
     CNoxRecordset rs;
     EXPECT_TRUE(theDataManager.FoodDatabase.SelectFood(rs, static_cast<short>(group_), static_cast<short>(sub)));
-    for (int i = 0; i < rs.GetRecordCount(); ++i) {
-      if (i > 0) {
-        EXPECT_EQ(rs.Move(1), NOX_OK);
-      }
-      FoodRec food{};
-      EXPECT_TRUE(theDataManager.FoodDatabase.RsToVar(rs, food));
-      foods.push_back(food);
-    }
-    return foods;
+    return ReadAll<FoodRec>(theDataManager.FoodDatabase, rs);
   }
 
   std::vector<std::string> Names(WORD sub) {
@@ -145,15 +87,7 @@ class FoodDialogsTest : public ShellTest {
     return FoodRec{};
   }
 
-  Texts Boxes() {
-    Texts texts;
-    for (const auto& box : driver_.MessageBoxes()) {
-      EXPECT_EQ(box.caption, "Error!");
-      texts.push_back(box.text);
-    }
-    driver_.ClearMessageBoxes();
-    return texts;
-  }
+  Texts Boxes() { return ShellTest::Boxes("Error!"); }
 
   // Each dialog made as the page makes it, from the chosen group, subgroup and shown food.
   template <typename Dialog>
@@ -174,25 +108,12 @@ class FoodDialogsTest : public ShellTest {
   // Runs the dialog, which stays readable through Last until the next run.
   template <typename Dialog>
   INT_PTR Run(const mfc::test::DialogScript& script) {
-    auto dlg = Make<Dialog>();
-    const int cancel = std::is_same_v<Dialog, HINSERTFOODNAME> ? IDC_FOODEDIT_CANCEL : IDCANCEL;
-    const INT_PTR result = driver_.RunModal(*dlg, [&](DialogRobot& r) {
-      script(r);
-      if (!Ended(r)) r.Click(cancel);
-    });
-    EXPECT_NE(result, IDABORT);
-    last_ = std::move(dlg);
-    return result;
-  }
-  template <typename Dialog>
-  const Dialog& Last() const {
-    return dynamic_cast<const Dialog&>(*last_);
+    return RunKept(Make<Dialog>(), script, std::is_same_v<Dialog, HINSERTFOODNAME> ? IDC_FOODEDIT_CANCEL : IDCANCEL);
   }
 
   FoodGroupRec chosenGroup_{};
   FoodSubGroupRec chosenSub_{};
   FoodRec shownFood_{};
-  std::unique_ptr<CDialog> last_;
 
   WORD group_ = 0;
   WORD fruit_ = 0;
@@ -225,7 +146,7 @@ constexpr int kNutrientFields[] = {IDC_FOODEDIT_CALORIES,      IDC_FOODEDIT_FAT,
 TEST_F(FoodDialogsTest, InsertChecksItsFieldsInOrderAndWritesNothingUntilAllPass) {
   const std::vector<std::string> before = Names(fruit_);
   // A group without subgroups: nothing to file a food under, and no unit or amount offered.
-  SelectGroup(AddGroup("ZZ NO SUBGROUPS"), 0);
+  SelectGroup(SeedFoodGroup("ZZ NO SUBGROUPS"), 0);
   Run<HINSERTFOODNAME>([&](DialogRobot& r) {
     EXPECT_EQ(static_cast<CComboBox*>(r.Item(IDC_FOODEDIT_UNIT))->GetCount(), 0);
     EXPECT_EQ(Text(r, IDC_FOODEDIT_AMOUNT), "");
@@ -319,7 +240,7 @@ TEST_F(FoodDialogsTest, InsertStoresTheFoodAsTypedInTheChosenUnitAndHandsItToThe
   EXPECT_EQ(Boxes(), Texts{});
   const FoodRec plums = Stored(fruit_, "O'NEIL'S PLUMS");
   EXPECT_FLOAT_EQ(plums.Size, 2.5f);
-  EXPECT_EQ(plums.Units, kOunces);
+  EXPECT_EQ(plums.Units, kOz);
   EXPECT_FLOAT_EQ(plums.Calories, 1250);
   EXPECT_FLOAT_EQ(plums.Fat, 1);
   EXPECT_FLOAT_EQ(plums.Sodium, 3.46f);
@@ -523,8 +444,8 @@ TEST_F(FoodDialogsTest, NameDialogsRefuseAnEmptyNameAndStoreOrHandOnTheFirst29Ch
 }
 
 TEST_F(FoodDialogsTest, PicturesOfTheFiveDialogsWithLongNamesAndNumbers) {
-  const WORD group = AddGroup("BREAKFAST CEREALS AND GRAINSS");
-  const WORD sub = AddSub(group, "WHOLE GRAIN HOT CEREALS OATSS");
+  const WORD group = SeedFoodGroup("BREAKFAST CEREALS AND GRAINSS");
+  const WORD sub = SeedFoodSubGroup(group, "WHOLE GRAIN HOT CEREALS OATSS");
   FoodRec food{};
   food.FoodGroupID = group;
   food.FoodSubGroupID = sub;

@@ -45,18 +45,7 @@ class PlanEditTest : public ShellTest {
     RegisterShellTemplates();
     CreateProductKey();
     SeedUserAndPlan();
-    CNoxRecordset users;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
-    CNoxRecordset plans;
-    EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
-    EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
-  }
-
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
+    ChooseSeededUser(true);
   }
 
   // Runs the editor, fills it in, presses OK (then Cancel when it stays open); `boxes` receives

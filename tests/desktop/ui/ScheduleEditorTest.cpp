@@ -34,7 +34,7 @@
 #include "desktop/ui/Templates.h"
 #include "platform/mfc/WndInternals.h"
 #include "tests/desktop/data/ExerciseCalorieCases.h"
-#include "tests/desktop/ui/ExerciseSeed.h"
+#include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -44,26 +44,14 @@ using mfc::test::DialogRobot;
 using mfc::test::Driver;
 using Script = std::function<void(DialogRobot&)>;
 
-constexpr WORD kOz = 2;
-constexpr WORD kGrams = 4;
 constexpr WORD kBreakfast = 1;
 constexpr WORD kLunch = 2;
 constexpr WORD kDinner = 3;
 
-// Calories, fat, saturated fat, protein, carbohydrates, fiber, sugar, cholesterol, sodium.
-using Nutrients = std::array<float, 9>;
 constexpr Nutrients kRice = {250, 10, 2, 5, 40, 1, 0.5f, 0, 4};
 constexpr char kSelectFirst[] = "Select the item you want to delete";
 constexpr char kBeyondPeriod[] = "Day number is larger than Period!";
 constexpr char kBadPeriod[] = "Invalid period value!";
-
-// The groups and first subgroups of the test's own catalogue.
-struct Catalogue {
-  WORD group = 0;
-  WORD sub = 0;
-  WORD otherGroup = 0;
-  WORD otherSub = 0;
-};
 
 struct Kind {
   const char* name;
@@ -101,8 +89,6 @@ struct Kind {
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
-bool Ended(DialogRobot& r) { return static_cast<CDialog&>(r.Dialog()).IsEnded(); }
-
 template <typename Editor>
 INT_PTR Run(Driver& driver, int mode, datalayer::ScheduleRecord& schedule, const Script& script) {
   Editor editor(mode, schedule);
@@ -121,44 +107,13 @@ WORD TestFoodGroup() {
   return 0;
 }
 
-WORD AddFoodGroup(const char* name, const char* subName, WORD& subId) {
-  FoodGroupRec group{};
-  std::strcpy(group.FoodGroupName, name);
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(group)) << theDataManager.ErrorText;
-  FoodSubGroupRec sub{};
-  sub.FoodGroupID = group.FoodGroupID;
-  std::strcpy(sub.FoodSubGroupName, subName);
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
-  subId = sub.FoodSubGroupID;
-  return group.FoodGroupID;
-}
-
-void AddFood(WORD group, WORD sub, const char* name, float size, WORD units, const Nutrients& n) {
-  FoodRec food{};
-  food.FoodGroupID = group;
-  food.FoodSubGroupID = sub;
-  std::strcpy(food.FoodName, name);
-  food.Size = size;
-  food.Units = units;
-  food.Calories = n[0], food.Fat = n[1], food.SaturatedFat = n[2], food.Protein = n[3];
-  food.Carbohydrates = n[4], food.Fiber = n[5], food.Sugar = n[6], food.Cholesterol = n[7], food.Sodium = n[8];
-  EXPECT_TRUE(theDataManager.FoodDatabase.InsertFood(food)) << theDataManager.ErrorText;
-}
-
 const Kind kKinds[] = {
     {"diet", &datalayer::kDietScheduleShape, Run<HDIETSCHEDIT>, IDC_DIETSCHED_EDIT_NAME, IDC_DIETSCHED_EDIT_PERIOD,
      IDC_DIETSCHED_EDIT_DAY, "Diet Schedule name cannot be empty!",
      "Entered food information is not complete, please try again!",
      "Are you sure to delete this diet schedule item?",
      {"Error!", "Diet Schedule name is empty or not changed!", MB_ICONEXCLAMATION, MB_OK}, "Record Haven't Found",
-     [](Catalogue& c) {
-       c.group = AddFoodGroup("ZZ TEST FOODS", "GRAINS", c.sub);
-       AddFood(c.group, c.sub, "RICE", 100, kGrams, kRice);
-       AddFood(c.group, c.sub, "OATS", 100, kGrams, kRice);
-       AddFood(c.group, c.sub, "NO SIZE RICE", 0, kGrams, kRice);
-       c.otherGroup = AddFoodGroup("ZZ OTHER FOODS", "MORE", c.otherSub);
-       AddFood(c.otherGroup, c.otherSub, "RICE", 50, kGrams, kRice);
-     },
+     [](Catalogue& c) { SeedTestFoods(c, kRice, false); },
      [](DialogRobot& r) {
        r.ChooseComboText(IDC_DIETSCHED_EDIT_GROUP, "Zz Test Foods");
        r.ChooseComboText(IDC_DIETSCHED_EDIT_FOOD, "Rice");
@@ -190,8 +145,7 @@ const Kind kKinds[] = {
      [](const std::string& day) { return std::vector<std::string>{"Rice", day, "Lunch", "100.00", "g"}; },
      "diet_schedule_edit.png", "Mediterranean summer weeks", 28,
      [](const Catalogue& c, WORD scheduleId) {
-       AddFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams,
-               {12345.67f, 987.65f, 876.54f, 765.43f, 9654.32f, 543.21f, 432.1f, 3210.98f, 21098.76f});
+       SeedFood(c.group, c.sub, "WHOLE GRAIN OATMEAL, RAISINS", 100, kGrams, kLargeNutrients);
        WORD day = 20;
        for (const char* name : {"WHOLE GRAIN OATMEAL, RAISINS", "SKIMMED MILK PASTEURISED",
                                 "ESPRESSO WITH CREAM AND SUGAR", "BANANA"}) {
@@ -223,14 +177,7 @@ const Kind kKinds[] = {
      "Entered Exercise information is not complete, please try again!",
      "Are you sure to delete this exercise schedule item?",
      {"herror", "Exercise Schedule Name Is Null Or N0t Changed,Try Again", 0, MB_OK}, "Record Not Found!",
-     [](Catalogue& c) {
-       c.group = SeedExerciseGroup("ZZ TEST EXERCISES", {"RUNNING", "EMPTY"}, c.sub);
-       SeedExercise(c.group, c.sub, "JOGGING", 30, 4.0f);
-       SeedExercise(c.group, c.sub, "ROWING", 60, 6.0f);
-       SeedExercise(c.group, c.sub, "NO UNIT", 0, 4.0f);
-       c.otherGroup = SeedExerciseGroup("ZZ OTHER EXERCISES", {"MORE"}, c.otherSub);
-       SeedExercise(c.otherGroup, c.otherSub, "JOGGING", 60, 9.0f);
-     },
+     SeedTestExercises,
      [](DialogRobot& r) {
        r.ChooseComboText(IDC_EXSCHED_EDIT_GROUP, "Zz Test Exercises");
        r.ChooseComboText(IDC_EXSCHED_EDIT_SUBGROUP, "Running");
@@ -288,21 +235,6 @@ const Kind kKinds[] = {
      1},
 };
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
-std::string Selected(DialogRobot& r, int id) {
-  auto* box = static_cast<CComboBox*>(r.Item(id));
-  std::string text;
-  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
-  return text;
-}
-
-bool Enabled(DialogRobot& r, int id) { return r.Item(id)->IsWindowEnabled() != FALSE; }
-
 int RowCount(DialogRobot& r) { return static_cast<CListCtrl*>(r.Item(IDC_SCHEDEDIT_LIST))->GetItemCount(); }
 
 // The first `columns` texts of a row of the item list.
@@ -325,14 +257,7 @@ std::vector<std::string> Headings(DialogRobot& r) {
 class ScheduleEditorTest : public ShellTest, public ::testing::WithParamInterface<Kind> {
  protected:
   ScheduleEditorTest() {
-    RegisterShellTemplates();
-    CreateProductKey();
-    SeedUserAndPlan();
-    std::vector<UserProfileRec> users;
-    EXPECT_TRUE(datalayer::ReadUsers(0, users)) << theDataManager.ErrorText;
-    if (!users.empty()) theDataManager.CurrentUser = users.front();
-    PageRect = CRect(0, 0, 714, 470);
-    ResetSharedState();
+    StartWithSeededUser(false);
     kind().seedCatalogue(catalogue_);
   }
 
@@ -834,7 +759,7 @@ TEST_P(DietScheduleEditorTest, RemovingAnItemRemovesTheOneOfItsRowByItsWholeKey)
 TEST_P(DietScheduleEditorTest, PasteAndSearchLandOnTheCataloguesFood) {
   const DietScheduleRec week = AddSchedule("Week", 7, false);
   WORD emptySub = 0;
-  const WORD emptyGroup = AddFoodGroup("ZZ EMPTY FOODS", "NOTHING", emptySub);
+  const WORD emptyGroup = SeedFoodGroup("ZZ EMPTY FOODS", {"NOTHING"}, emptySub);
   FoodClipboard.Copied = 1;
   EXPECT_EQ(RunEditor(kScheduleEdit, week,
                       [&](DialogRobot& r) {

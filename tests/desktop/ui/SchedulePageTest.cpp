@@ -144,14 +144,7 @@ const Kind kKinds[] = {
 
 SYSTEMTIME Day(DWORD date) { return SystemTimeOfDate(date); }
 
-std::string Text(DialogRobot& r, int id) {
-  std::string text;
-  r.Dialog().GetDlgItemText(id, text);
-  return text;
-}
-
 bool Checked(DialogRobot& r, int id) { return static_cast<CButton*>(r.Item(id))->GetCheck() == BST_CHECKED; }
-bool Enabled(DialogRobot& r, int id) { return r.Item(id)->IsWindowEnabled() != FALSE; }
 
 DWORD PickerDay(DialogRobot& r) {
   SYSTEMTIME t{};
@@ -165,27 +158,11 @@ void TypeDate(DialogRobot& r, DWORD date) {
   static_cast<CDateTimeCtrl*>(r.Item(IDC_SCHED_START))->SetTime(&t);
 }
 
-std::vector<std::string> Entries(DialogRobot& r) {
-  auto* box = static_cast<CComboBox*>(r.Item(IDC_SCHED_NAME));
-  std::vector<std::string> out(static_cast<std::size_t>(box->GetCount()));
-  for (int i = 0; i < box->GetCount(); ++i) box->GetLBText(i, out[static_cast<std::size_t>(i)]);
-  return out;
-}
 
-std::string Selected(DialogRobot& r) {
-  auto* box = static_cast<CComboBox*>(r.Item(IDC_SCHED_NAME));
-  std::string text;
-  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
-  return text;
-}
 
-struct Box {
-  std::string caption;
-  std::string text;
-  bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Box& box) { return out << box.caption << ": " << box.text; }
-
+// The schedules the page's name box lists, and the one it shows.
+std::vector<std::string> Entries(DialogRobot& r) { return tv::test::Entries(r, IDC_SCHED_NAME); }
+std::string Selected(DialogRobot& r) { return tv::test::Selected(r, IDC_SCHED_NAME); }
 
 // How the start date reaches the page: typed into the picker's field and the Active box ticked,
 // picked in the calendar, which asks whether to activate, or picked there, the offer declined,
@@ -239,14 +216,6 @@ class SchedulePageTest : public ShellTest, public ::testing::WithParamInterface<
   }
 
   void OnPage(const std::function<void(DialogRobot& page)>& body) { OnPageOf(kind().button, kind().page, body); }
-
-  // The message boxes shown since the last call, with their captions; the log is emptied.
-  std::vector<Box> Captioned() {
-    std::vector<Box> boxes;
-    for (const auto& box : driver_.MessageBoxes()) boxes.push_back({box.caption, box.text});
-    driver_.ClearMessageBoxes();
-    return boxes;
-  }
 
   // Another plan of the user, like the current one.
   WORD AddPlan(const char* name) {
@@ -422,7 +391,7 @@ TEST_P(SchedulePageTest, AStartGivesTheActivationRowOfItsPathAndScheduleKind) {
       ASSERT_FALSE(driver_.MessageBoxes().empty());
       EXPECT_EQ(driver_.MessageBoxes().back().icon,
                 c.path == Path::kCalendar ? kind().calendarActivatedIcon : static_cast<UINT>(MB_ICONINFORMATION));
-      EXPECT_EQ(Captioned(), (c.path == Path::kCheckBox ? std::vector<Box>{Activated()}
+      EXPECT_EQ(CaptionedBoxes(), (c.path == Path::kCheckBox ? std::vector<Box>{Activated()}
                                                         : std::vector<Box>{Question(), Activated()}));
       EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{ActivationRow(c.id, c.start, c.lastDayNo)});
       ExpectActive(page, c.start);
@@ -432,27 +401,27 @@ TEST_P(SchedulePageTest, AStartGivesTheActivationRowOfItsPathAndScheduleKind) {
       ExpectActive(page, c.start);
 
       page.Click(IDC_SCHED_ACTIVE);
-      EXPECT_EQ(Captioned(), std::vector<Box>{Deactivated()});
+      EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{Deactivated()});
       EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
       ExpectInactive(page, c.start);
     }
     // A box cleared after the row went by other means has nothing to deactivate.
     page.Click(IDC_SCHED_ACTIVE);
-    EXPECT_EQ(Captioned(), std::vector<Box>{Activated()});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{Activated()});
     std::vector<datalayer::ScheduleActivation> rows;
     ASSERT_TRUE(kind().shape->readActivations(plan_.ProgramID, 0, rows)) << theDataManager.ErrorText;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ScheduleID, tenDays);
     ASSERT_TRUE(kind().shape->deactivate(rows[0])) << theDataManager.ErrorText;
     page.Click(IDC_SCHED_ACTIVE);
-    EXPECT_EQ(Captioned(), std::vector<Box>{});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{});
     EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
     EXPECT_TRUE(Enabled(page, IDC_SCHED_START));
 
     // A date picked in the calendar and not taken up activates nothing.
     driver_.AnswerMessageBoxes({IDNO});
     page.PickDate(IDC_SCHED_START, Day(kMonday));
-    EXPECT_EQ(Captioned(), std::vector<Box>{Question()});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{Question()});
     EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
     EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
   });
@@ -477,7 +446,7 @@ TEST_P(SchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefusedByE
       if (c.path == Path::kCalendar) TypeDate(page, kToday);
       StartOn(page, c.path, c.start);
       if (c.refusal) {
-        EXPECT_EQ(Captioned(), (std::vector<Box>{{"Error!", c.refusal}}));
+        EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{{"Error!", c.refusal}}));
         EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
         // The calendar goes back to the day it showed; a typed date stays to be corrected.
         ExpectInactive(page, c.path == Path::kCalendar ? kToday : c.start);
@@ -486,7 +455,7 @@ TEST_P(SchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefusedByE
       ASSERT_FALSE(driver_.MessageBoxes().empty());
       EXPECT_EQ(driver_.MessageBoxes().back().icon,
                 c.path == Path::kCalendar ? kind().calendarActivatedIcon : static_cast<UINT>(MB_ICONINFORMATION));
-      EXPECT_EQ(Captioned(), (c.path == Path::kCalendar ? std::vector<Box>{Question(), Activated()}
+      EXPECT_EQ(CaptionedBoxes(), (c.path == Path::kCalendar ? std::vector<Box>{Question(), Activated()}
                                                         : std::vector<Box>{Activated()}));
       // Neither end is a Monday, so the day before it is numbered alike by both paths.
       DWORD before = c.start;
@@ -495,14 +464,14 @@ TEST_P(SchedulePageTest, StartDatesOnThePlansEndsAreTakenAndBeyondThemRefusedByE
                 std::vector<std::string>{ActivationRow(week, c.start, WeekdayOf(before))});
       ExpectActive(page, c.start);
       page.Click(IDC_SCHED_ACTIVE);
-      EXPECT_EQ(Captioned(), std::vector<Box>{Deactivated()});
+      EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{Deactivated()});
       EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
       ExpectInactive(page, c.start);
     }
     // A declined offer activates nothing.
     driver_.AnswerMessageBoxes({IDNO});
     page.PickDate(IDC_SCHED_START, Day(kMonday));
-    EXPECT_EQ(Captioned(), std::vector<Box>{Question()});
+    EXPECT_EQ(CaptionedBoxes(), std::vector<Box>{Question()});
     EXPECT_FALSE(Checked(page, IDC_SCHED_ACTIVE));
     EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{});
   });
@@ -524,7 +493,7 @@ TEST_P(SchedulePageTest, ASecondScheduleActivatedReplacesTheFirstInThatPlanOnly)
     page.ChooseComboText(IDC_SCHED_NAME, "Second");
     ExpectInactive(page);
     StartOn(page, Path::kCheckBox, kWednesday);
-    EXPECT_EQ(Captioned(), (std::vector<Box>{Question(), Activated(), Activated()}));
+    EXPECT_EQ(CaptionedBoxes(), (std::vector<Box>{Question(), Activated(), Activated()}));
     EXPECT_EQ(ActivationRows(plan_.ProgramID), std::vector<std::string>{ActivationRow(second, kWednesday, 0)});
     EXPECT_EQ(ActivationRows(other), std::vector<std::string>{ActivationRow(first, 20260601, 0)});
     page.ChooseComboText(IDC_SCHED_NAME, "First");
@@ -930,7 +899,7 @@ class ExerciseSchedulePageTest : public SchedulePageTest {
   // The page now shown (a new one after the main window's button opened it again).
   static DialogRobot Page() { return DialogRobot(*PageSlot(PageKind::kExerciseSchedule)); }
 
-  std::vector<Box> Boxes() { return Captioned(); }
+  std::vector<Box> Boxes() { return CaptionedBoxes(); }
 
   static std::vector<std::string> ListRow(DialogRobot& r, int row) {
     auto* list = static_cast<CListCtrl*>(r.Item(IDC_EXSCHED_ITEMS));

@@ -7,8 +7,10 @@
 
 #include "desktop/ui/PageFrame.h"
 #include "desktop/data/ProductKey.h"
+#include "desktop/ui/SharedState.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/TrackerApp.h"
+#include "platform/mfc/Controls.h"
 
 namespace tv::test {
 
@@ -87,6 +89,25 @@ void ShellTest::SeedUserAndPlan() {
   ASSERT_TRUE(theDataManager.UserDatabase.InsertProgram(&plan)) << theDataManager.ErrorText;
 }
 
+void ShellTest::ChooseSeededUser(bool plan) {
+  CNoxRecordset users;
+  EXPECT_TRUE(theDataManager.UserDatabase.SelectUserProfile(users, 0));
+  EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(users, &theDataManager.CurrentUser));
+  if (!plan) return;
+  CNoxRecordset plans;
+  EXPECT_TRUE(theDataManager.UserDatabase.SelectProgram(plans, 0));
+  EXPECT_TRUE(theDataManager.UserDatabase.RsToVar(plans, &theDataManager.CurrentPlan));
+}
+
+void ShellTest::StartWithSeededUser(bool plan) {
+  RegisterShellTemplates();
+  CreateProductKey();
+  SeedUserAndPlan();
+  ChooseSeededUser(plan);
+  PageRect = CRect(0, 0, 714, 470);
+  ResetSharedState();
+}
+
 std::vector<std::string> ShellTest::FoodsOf(DWORD date) {
   std::vector<std::string> names;
   CNoxRecordset rs;
@@ -122,6 +143,28 @@ void ShellTest::OnPageOf(int button, PageKind kind, const std::function<void(mfc
   EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
 }
 
+std::vector<Box> ShellTest::CaptionedBoxes() {
+  std::vector<Box> boxes;
+  for (const auto& box : driver_.MessageBoxes()) boxes.push_back({box.caption, box.text});
+  driver_.ClearMessageBoxes();
+  return boxes;
+}
+
+std::vector<std::string> ShellTest::Boxes(const std::string& caption) {
+  for (const auto& box : driver_.MessageBoxes()) EXPECT_EQ(box.caption, caption) << box.text;
+  return Boxes();
+}
+
+INT_PTR ShellTest::RunKept(std::unique_ptr<CDialog> dialog, const mfc::test::DialogScript& script, int cancel) {
+  const INT_PTR result = driver_.RunModal(*dialog, [&](mfc::test::DialogRobot& r) {
+    script(r);
+    if (!Ended(r)) r.Click(cancel);
+  });
+  EXPECT_NE(result, IDABORT);
+  last_ = std::move(dialog);
+  return result;
+}
+
 std::vector<std::string> ShellTest::Boxes() {
   std::vector<std::string> texts;
   for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
@@ -134,5 +177,45 @@ void ShellTest::SavePicture(CWnd& window, const std::string& name) {
   EXPECT_TRUE(mfc::test::Driver::SaveWindowPng(window, png.string()));
   EXPECT_EQ(mfc::test::Driver::ClippedTexts(window), std::vector<std::string>{}) << name;
 }
+
+std::string Text(mfc::test::DialogRobot& r, int id) {
+  std::string text;
+  r.Dialog().GetDlgItemText(id, text);
+  return text;
+}
+
+std::string Selected(mfc::test::DialogRobot& r, int id) {
+  auto* box = static_cast<CComboBox*>(r.Item(id));
+  std::string text;
+  if (box->GetCurSel() >= 0) box->GetLBText(box->GetCurSel(), text);
+  return text;
+}
+
+std::vector<std::string> Entries(mfc::test::DialogRobot& r, int id) {
+  auto* box = static_cast<CComboBox*>(r.Item(id));
+  std::vector<std::string> out(static_cast<std::size_t>(box->GetCount()));
+  for (int i = 0; i < box->GetCount(); ++i) box->GetLBText(i, out[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+std::vector<std::string> Column(mfc::test::DialogRobot& r, int id, int column) {
+  auto* list = static_cast<CListCtrl*>(r.Item(id));
+  std::vector<std::string> out;
+  for (int i = 0; i < list->GetItemCount(); ++i) out.push_back(list->GetItemText(i, column));
+  return out;
+}
+
+std::vector<std::string> Row(mfc::test::DialogRobot& r, int id, int row) {
+  auto* list = static_cast<CListCtrl*>(r.Item(id));
+  std::vector<std::string> out;
+  for (int c = 0; !list->GetItemText(row, c).empty(); ++c) out.push_back(list->GetItemText(row, c));
+  return out;
+}
+
+bool Enabled(mfc::test::DialogRobot& r, int id) { return r.Item(id)->IsWindowEnabled() != FALSE; }
+
+bool Ended(mfc::test::DialogRobot& r) { return static_cast<CDialog&>(r.Dialog()).IsEnded(); }
+
+std::ostream& operator<<(std::ostream& os, const Box& box) { return os << box.caption << ": " << box.text; }
 
 }  // namespace tv::test

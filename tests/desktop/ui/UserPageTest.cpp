@@ -91,11 +91,6 @@ class UserPageTest : public ShellTest {
     EXPECT_TRUE(ran);
   }
 
-  static std::string Text(DialogRobot& r, int id) {
-    std::string text;
-    r.Dialog().GetDlgItemText(id, text);
-    return text;
-  }
 };
 
 TEST_F(UserPageTest, EditorsOpenedFromTheIconButtonsTakeTheMouse) {
