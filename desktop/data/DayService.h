@@ -52,7 +52,8 @@ enum class [[nodiscard]] DayResult {
   // The rows could not be changed (a row may have been written before the failure); the summary
   // was not written.
   kRowsFailed,
-  // The rows changed; the summary could not be read or written.
+  // The rows changed (if the operation changes any); the summary, or the rows it is worked out
+  // from, could not be read, or the summary could not be written.
   kSummaryFailed,
 };
 
