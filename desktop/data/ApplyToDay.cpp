@@ -1,5 +1,6 @@
 // A whole meal, exercise set or schedule day logged into a day in one step, item by item through
-// the single-row operations so that the day's rows and summary stay in step.
+// the single-row operations: a meal's or a set's rows alone (the day service writes the summary
+// after them), a schedule day's rows each with the day's summary kept in step.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -64,16 +65,7 @@ void LogItems(CNoxRecordset& items, Fill fill, Add add, bool* added, Merge merge
 
 }  // namespace
 
-bool CDailyDB::AddMealToDailyDiet(const DailyDietRec& rec, short mealId) {
-  bool added = false;
-  return LogMeal(rec, mealId, true, &added);
-}
-
 bool CDailyDB::StoreMealRows(const DailyDietRec& rec, short mealId, bool* added) {
-  return LogMeal(rec, mealId, false, added);
-}
-
-bool CDailyDB::LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, bool* added) {
   *added = false;
   static constexpr char kIncompleteSentence[] =
       "Insert Meal failure - meal information is not complete. Please try again!";
@@ -99,7 +91,6 @@ bool CDailyDB::LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, 
         return true;
       },
       [&](bool* written) {
-        if (keepSummary) return AddDailyDiet(row, written);
         *written = StoreDietRow(row);
         return *written;
       },
@@ -116,7 +107,7 @@ bool CDailyDB::LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, 
         // The merged row takes the item's unit.
         DailyDietRec merged = row;
         MergeDietRow(merged, existing);
-        if (!(keepSummary ? UpdateDailyDiet(merged, existing) : WriteDietRow(merged, existing))) {
+        if (!WriteDietRow(merged, existing)) {
           datalayer::ReportFailure(ErrorText, "At least one daiy diet update failure! The details is:",
                                    Database.GetErrorText(),
                                    "At least one daiy diet record update failure! Pleas try again!");
@@ -125,16 +116,7 @@ bool CDailyDB::LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, 
   return true;
 }
 
-bool CDailyDB::AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight) {
-  bool added = false;
-  return LogExerciseSet(rec, suitId, weight, true, &added);
-}
-
 bool CDailyDB::StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float weight, bool* added) {
-  return LogExerciseSet(rec, suitId, weight, false, added);
-}
-
-bool CDailyDB::LogExerciseSet(const DailyExerRec& rec, short suitId, float weight, bool keepSummary, bool* added) {
   *added = false;
   const char* missing = rec.ExerDate == 0        ? "Date Can't be NULL"
                         : rec.ExerProgramID == 0 ? "ProgramID can't be NULL"
@@ -157,7 +139,6 @@ bool CDailyDB::LogExerciseSet(const DailyExerRec& rec, short suitId, float weigh
         return true;
       },
       [&](bool* written) {
-        if (keepSummary) return AddDailyExer(row, written);
         *written = StoreExerRow(row);
         return *written;
       },
@@ -175,7 +156,7 @@ bool CDailyDB::LogExerciseSet(const DailyExerRec& rec, short suitId, float weigh
         MergeExerRow(merged, existing);
         // The second pass does what it can: a row it cannot merge stays as the first pass left
         // it, with the failure logged and its sentence in ErrorText.
-        static_cast<void>(keepSummary ? UpdateDailyExer(merged, existing) : WriteExerRow(merged, existing));
+        static_cast<void>(WriteExerRow(merged, existing));
       });
   return true;
 }

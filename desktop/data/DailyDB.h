@@ -210,10 +210,6 @@ class CDailyDB {
   // left for a new row).
   [[nodiscard]] bool AddDailyDiet(const DailyDietRec& rec, bool* rowWritten = nullptr);
   [[nodiscard]] bool AddDailyExer(const DailyExerRec& rec, bool* rowWritten = nullptr);
-  // Rewrites the row with the old row's key from the new row (all but ID), then takes the old
-  // row's calories out of its day and credits the new row's calories to the new row's day.
-  [[nodiscard]] bool UpdateDailyDiet(const DailyDietRec& newRec, const DailyDietRec& oldRec, bool* rowWritten = nullptr);
-  [[nodiscard]] bool UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& oldRec, bool* rowWritten = nullptr);
   // Deletes the rows the matching select picks and takes each one's calories out of its day. A
   // select that fails deletes nothing.
   [[nodiscard]] bool DeleteDailyDiet(WORD programID, DWORD date, WORD mealType, const char* foodName,
@@ -237,26 +233,25 @@ class CDailyDB {
                                     std::vector<DailyDietRec>& deleted);
   [[nodiscard]] bool DeleteExerRows(WORD programID, DWORD date, const char* exerciseName,
                                     std::vector<DailyExerRec>& deleted);
-  // The rows of a meal (exercise set) as AddMealToDailyDiet (AddExerciseSuitToDailyExer) writes
-  // them; *added tells whether an item became a row by its own first write rather than by the
-  // second pass's merge.
-  [[nodiscard]] bool StoreMealRows(const DailyDietRec& rec, short mealId, bool* added);
-  [[nodiscard]] bool StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float weight, bool* added);
 
   // --- Meals, exercise sets and schedule days (ApplyToDay.cpp) ---
-  // Each item goes through AddDailyDiet or AddDailyExer, so every row and the day's summary stay
-  // as for single items; nothing is undone after a failure. An exercise item's calories are per
-  // kg of body weight, logged as that times `weight`.
+  // Nothing is undone after a failure. An exercise item's calories are per kg of body weight,
+  // logged as that times `weight`.
   //
-  // The meal's foods into the template's plan, date and meal. An item that could not be added is
-  // tried once more as a merge into the day's row of that food (its quantity converted into the
-  // item's unit); an item whose row was written is never added again. True once the meal's items
-  // were read, even when some of them could be neither added nor merged (the error text then
-  // holds the last failure); false for an incomplete template or a failed select.
-  [[nodiscard]] bool AddMealToDailyDiet(const DailyDietRec& rec, short mealId);
+  // The meal's foods into the template's plan, date and meal, each stored as StoreDietRow stores
+  // a row; the day's summary is left to the caller. An item that could not be added is tried once
+  // more as a merge into the day's row of that food (its quantity converted into the item's unit);
+  // an item whose row was written is never added again. True once the meal's items were read, even
+  // when some of them could be neither added nor merged (the error text then holds the last
+  // failure); false for an incomplete template or a failed select. *added tells whether an item
+  // became a row by its own first write rather than by the second pass's merge.
+  [[nodiscard]] bool StoreMealRows(const DailyDietRec& rec, short mealId, bool* added);
   // The set's exercises into the template's plan and date, in the same two passes; a weight of 0
   // is refused.
-  [[nodiscard]] bool AddExerciseSuitToDailyExer(const DailyExerRec& rec, short suitId, float weight);
+  [[nodiscard]] bool StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float weight, bool* added);
+  // Each item of a schedule day goes through AddDailyDiet or AddDailyExer, so that every row and
+  // the day's summary stay as for single items.
+  //
   // The schedule's items of day `dayNo` into `date`, which must lie within the plan's dates. All
   // items are read first: one that cannot be read ends it with false before anything is added.
   // Then the first item that cannot be added ends it with false, the items before it added; true
@@ -311,11 +306,6 @@ class CDailyDB {
   [[nodiscard]] bool RenewBalanceAndBudget(DailySummaryRec& rec);
   // The adjustment of a day by one row's calories, eaten or (`burnt`) burnt.
   [[nodiscard]] bool AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add, const char* notFoundText);
-  // The meal's (set's) two passes; `keepSummary` adjusts the day after each row as the single-row
-  // operations do.
-  [[nodiscard]] bool LogMeal(const DailyDietRec& rec, short mealId, bool keepSummary, bool* added);
-  [[nodiscard]] bool LogExerciseSet(const DailyExerRec& rec, short suitId, float weight, bool keepSummary,
-                                    bool* added);
   // Adds the amounts of `from` to `into`, a row of the same food or exercise on the same day; a
   // food's quantity is turned into the unit of `into` first (kept as it is without a calculator).
   void MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const;

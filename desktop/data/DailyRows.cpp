@@ -1,6 +1,7 @@
 // The day's food and exercise rows: selecting, adding (merged into the row of the same food and
-// meal, or of the same exercise), changing and deleting them, each followed by the summary
-// adjustment that keeps the day in step; and the day's nutrient totals.
+// meal, or of the same exercise), rewriting and deleting them, in calls that leave the day's
+// summary to the caller (the day service) and in additions and deletions followed by the summary
+// recount or adjustment that keeps the day in step; and the day's nutrient totals.
 #include <cstring>
 #include <vector>
 
@@ -337,23 +338,6 @@ void CDailyDB::MergeDietRow(DailyDietRec& into, const DailyDietRec& from) const 
 void CDailyDB::MergeExerRow(DailyExerRec& into, const DailyExerRec& from) const {
   into.ExerTimeSpent += from.ExerTimeSpent;
   into.ExerCaloriesBurnt += from.ExerCaloriesBurnt;
-}
-
-// --- Changing -----------------------------------------------------------------------------------
-
-bool CDailyDB::UpdateDailyDiet(const DailyDietRec& newRec, const DailyDietRec& oldRec, bool* rowWritten) {
-  SetWritten(rowWritten, false);
-  if (!WriteDietRow(newRec, oldRec)) return false;
-  SetWritten(rowWritten, true);
-  // The new row may lie on another day: that day gains what the old day loses.
-  return DailySumy_ChangeByDietExer(oldRec, false) && DailySumy_ChangeByDietExer(newRec, true);
-}
-
-bool CDailyDB::UpdateDailyExer(const DailyExerRec& newRec, const DailyExerRec& oldRec, bool* rowWritten) {
-  SetWritten(rowWritten, false);
-  if (!WriteExerRow(newRec, oldRec)) return false;
-  SetWritten(rowWritten, true);
-  return DailySumy_ChangeByDietExer(oldRec, false) && DailySumy_ChangeByDietExer(newRec, true);
 }
 
 // --- Deleting -----------------------------------------------------------------------------------

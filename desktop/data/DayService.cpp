@@ -71,9 +71,8 @@ bool DayService::ReadDay(TrackedDay& day) {
   return ReadRows(day);
 }
 
-DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDay& day) {
+DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
   day.weightUnknown = false;
-  DailySummaryRec stored;
   bool found = false;
   if (!daily_.ReadDailySummary(plan_.ProgramID, date_, stored, &found)) return DayResult::kSummaryFailed;
   if (!found) {
@@ -86,9 +85,25 @@ DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDa
   }
   // A sum over part of the day's rows is no figure to store.
   if (!ReadRows(day)) return DayResult::kSummaryFailed;
+  day.summary = stored;
+  return DayResult::kDone;
+}
 
+DayResult DayService::Renew(const DailySummaryRec& stored, TrackedDay& day) {
   DailySummaryRec& row = day.summary;
-  row = stored;
+  row.SumyCurrentWeight = weight_;
+  if (row.SumyCurrentWeight == 0) {
+    row.SumyCurrentWeight = kUnknownDayWeight;
+    day.weightUnknown = true;
+  }
+  day.goal = RenewTrackedDayFigures(*daily_.Calculator, user_, plan_, row);
+  return daily_.UpdateDailySummary(row, stored) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDay& day) {
+  DailySummaryRec stored;
+  if (const DayResult read = ReadForRenewal(stored, day); read != DayResult::kDone) return read;
+  DailySummaryRec& row = day.summary;
   const bool food = kind == Kind::kFood;
   float& own = food ? row.SumyCalories : row.SumyCaloriesBurnt;
   float& other = food ? row.SumyCaloriesBurnt : row.SumyCalories;
@@ -101,14 +116,29 @@ DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDa
   for (const float calories : change.removed) own = AsStored(Adjusted(own, calories, false));
   for (const float calories : change.added) own = AsStored(Adjusted(own, calories, true));
   if (food ? !day.foods.empty() : !day.exercises.empty()) own = food ? eaten : burnt;
+  return Renew(stored, day);
+}
 
-  row.SumyCurrentWeight = weight_;
-  if (row.SumyCurrentWeight == 0) {
-    row.SumyCurrentWeight = kUnknownDayWeight;
-    day.weightUnknown = true;
-  }
-  day.goal = RenewTrackedDayFigures(*daily_.Calculator, user_, plan_, row);
-  return daily_.UpdateDailySummary(row, stored) ? DayResult::kDone : DayResult::kSummaryFailed;
+DayResult DayService::SettleDay(TrackedDay& day) {
+  DailySummaryRec stored;
+  if (const DayResult read = ReadForRenewal(stored, day); read != DayResult::kDone) return read;
+  DailySummaryRec& row = day.summary;
+  if (!day.foods.empty()) row.SumyCalories = AsStored(SumOf(day.foods, &DailyDietRec::DietCalories));
+  if (!day.exercises.empty()) row.SumyCaloriesBurnt = AsStored(SumOf(day.exercises, &DailyExerRec::ExerCaloriesBurnt));
+  return Renew(stored, day);
+}
+
+DayResult DayService::SetWeight(TrackedDay& day) {
+  DailySummaryRec stored;
+  if (const DayResult read = ReadForRenewal(stored, day); read != DayResult::kDone) return read;
+  return Renew(stored, day);
+}
+
+DayResult DayService::SetActivityLevel(WORD level, TrackedDay& day) {
+  DailySummaryRec stored;
+  if (const DayResult read = ReadForRenewal(stored, day); read != DayResult::kDone) return read;
+  day.summary.SumyActivityLevel = level;
+  return Renew(stored, day);
 }
 
 DayResult DayService::AddFood(const DailyDietRec& food, TrackedDay& day) {

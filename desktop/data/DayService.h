@@ -1,7 +1,12 @@
 // The tracked day of a plan as the tracking page and its dialogs change it: a food, a meal, an
-// exercise or an exercise set added, a row edited or removed. Each operation writes the day's
-// rows first and then its summary row once, and answers the day's rows and summary as stored, so
-// that whoever shows the day shows what it gets back.
+// exercise or an exercise set added, a row edited or removed, and the day shown, its weight or its
+// activity level changed on the page. Each operation writes the day's rows first (if any) and then
+// its summary row once, and answers the day's rows and summary as stored, so that whoever shows
+// the day shows what it gets back and holds no sums or figures of its own.
+//
+// A day shown is settled: each kind's sum recounted from its rows, its weight and its figures
+// renewed. The stored figures are those the page has always left the day with when it stored each
+// sum and renewed the day after each: sums as the summary column holds them.
 //
 // The summary written is the one the day has always ended with after such a change: the sum of
 // the changed kind's rows (food or exercise; added up in single precision in the order the rows
@@ -47,7 +52,8 @@ enum class [[nodiscard]] DayResult {
   // The rows could not be changed (a row may have been written before the failure); the summary
   // was not written.
   kRowsFailed,
-  // The rows changed; the summary could not be read or written.
+  // The rows changed (if the operation changes any); the summary, or the rows it is worked out
+  // from, could not be read, or the summary could not be written.
   kSummaryFailed,
 };
 
@@ -59,6 +65,16 @@ class DayService {
   // The day's rows and summary as stored, with the goal of its stored weight; nothing written.
   // False when they cannot be read or the day has no summary row.
   [[nodiscard]] bool ReadDay(TrackedDay& day);
+
+  // The day as the tracking page shows it: each kind's sum recounted from its rows and taken as
+  // the summary column holds it (a kind without rows keeps its stored sum), the day's weight as
+  // given and its figures renewed from them.
+  DayResult SettleDay(TrackedDay& day);
+  // The day's weight set to the one given and its figures renewed; the sums stay as stored.
+  DayResult SetWeight(TrackedDay& day);
+  // The day's activity level set to `level` and its figures renewed at the weight given; the sums
+  // stay as stored.
+  DayResult SetActivityLevel(WORD level, TrackedDay& day);
 
   // The food row (its name, meal, unit, quantity and nutrients) into the day, merged into the
   // meal's row of the same food.
@@ -91,6 +107,11 @@ class DayService {
     std::vector<float> added;
   };
   DayResult WriteSummary(Kind kind, const SumChange& change, TrackedDay& day);
+  // The day's summary as stored (into `stored` and day.summary) and its rows; kSummaryFailed when
+  // either cannot be read, the day has no summary or there is no calculator to renew it with.
+  DayResult ReadForRenewal(DailySummaryRec& stored, TrackedDay& day);
+  // day.summary given the day's weight and its figures renewed, written over `stored`.
+  DayResult Renew(const DailySummaryRec& stored, TrackedDay& day);
   [[nodiscard]] bool ReadRows(TrackedDay& day);
 
   CDailyDB& daily_;

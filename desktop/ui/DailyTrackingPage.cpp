@@ -257,8 +257,6 @@ BOOL HDailyTracking::OnInitDialog() {
   EnsureDaySummary();
   CatchUpDietSchedules();
   CatchUpExerciseSchedules();
-  LoadDietList();
-  LoadExerList();
   DailySummaryRec row;
   const DayRow found = ReadDayRow(row);
   if (found != DayRow::kFound) {
@@ -266,7 +264,7 @@ BOOL HDailyTracking::OnInitDialog() {
     DisableDayControls();
     return FALSE;
   }
-  RecomputeDailySummary(row);
+  SettleShownDay();
   ShowUnitLabel();
   return TRUE;
 }
@@ -352,53 +350,6 @@ void HDailyTracking::CatchUpDietSchedules() { CatchUp(*this, kDietSchedules); }
 
 void HDailyTracking::CatchUpExerciseSchedules() { CatchUp(*this, kExerciseSchedules); }
 
-void HDailyTracking::LoadDietList() {
-  m_dietList.DeleteAllItems();
-  std::vector<DailyDietRec> rows;
-  const bool read = datalayer::ReadDailyDiet(theDataManager.CurrentPlan.ProgramID, TrackingDay, rows);
-  if (!read && rows.empty()) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  if (rows.empty()) {
-    ShowStoredDay();
-    return;
-  }
-  FillDietList(rows);
-  float eaten = 0;
-  for (const DailyDietRec& row : rows) eaten += row.DietCalories;
-  if (!read) {
-    // A sum over part of the day's rows is no figure to store.
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  SetNumberField(*this, IDC_DAY_DIET_IN, eaten, 2);
-  StoreDaySum(eaten, false);
-}
-
-void HDailyTracking::LoadExerList() {
-  m_exerList.DeleteAllItems();
-  std::vector<DailyExerRec> rows;
-  const bool read = datalayer::ReadDailyExer(theDataManager.CurrentPlan.ProgramID, TrackingDay, nullptr, rows);
-  if (!read && rows.empty()) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  if (rows.empty()) {
-    ShowStoredDay();
-    return;
-  }
-  FillExerList(rows);
-  float burnt = 0;
-  for (const DailyExerRec& row : rows) burnt += row.ExerCaloriesBurnt;
-  if (!read) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  SetNumberField(*this, IDC_DAY_EXERCISE_OUT, burnt, 2);
-  StoreDaySum(burnt, true);
-}
-
 void HDailyTracking::FillDietList(const std::vector<DailyDietRec>& rows) {
   m_dietList.DeleteAllItems();
   if (rows.empty()) return;
@@ -435,42 +386,22 @@ void HDailyTracking::ShowAfterTracking(const AnsweredDay& answered) {
   ShowFigures(day->summary, day->goal);
 }
 
-void HDailyTracking::ShowStoredDay() {
-  // A day without rows of its own keeps the sums stored in its summary row (a handheld may have
-  // stored them, and deleting the day's last row leaves 0 there): the figures show that row, never
-  // what the page showed before.
-  DailySummaryRec row;
-  if (ReadDayRow(row) == DayRow::kFound) RecomputeDailySummary(row);
+void HDailyTracking::SettleShownDay() {
+  datalayer::TrackedDay day;
+  const datalayer::DayResult result = TrackingDayService().SettleDay(day);
+  FillDietList(day.foods);
+  FillExerList(day.exercises);
+  ShowRenewed(result, day);
 }
 
-void HDailyTracking::StoreDaySum(float sum, bool burnt) {
-  DailySummaryRec row;
-  const DayRow found = ReadDayRow(row);
-  if (found == DayRow::kMissing) ShowErrorString(*this, kStrDaySummaryMissing);
-  if (found != DayRow::kFound) return;
-  const DailySummaryRec key(row);
-  (burnt ? row.SumyCaloriesBurnt : row.SumyCalories) = sum;
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  RecomputeDailySummary(row);
-}
-
-void HDailyTracking::RecomputeDailySummary(DailySummaryRec& row) {
-  const DailySummaryRec key(row);
-  row.SumyCurrentWeight = TrackingDayWeight;
-  if (row.SumyCurrentWeight == 0) {
-    WeightNotKnown();
-    row.SumyCurrentWeight = kUnknownWeight;
-  }
-  const float goal = RenewTrackedDayFigures(theDataManager.Calculator, theDataManager.CurrentUser,
-                                            theDataManager.CurrentPlan, row);
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
+void HDailyTracking::ShowRenewed(datalayer::DayResult result, const datalayer::TrackedDay& day) {
+  if (day.weightUnknown) WeightNotKnown();
+  if (result != datalayer::DayResult::kDone) {
     ShowDataLayerSentence(*this);
     ShowErrorString(*this, kStrSummaryNotSaved);
+    return;
   }
-  ShowFigures(row, goal);
+  ShowFigures(day.summary, day.goal);
 }
 
 void HDailyTracking::WeightNotKnown() {
@@ -521,11 +452,10 @@ void HDailyTracking::ShowDay(DWORD target, Move move) {
   }
   CatchUpDietSchedules();
   CatchUpExerciseSchedules();
-  LoadDietList();
-  LoadExerList();
   if (ReadDayRow(row) != DayRow::kFound) return;
+  // A day moved to is renewed at its weight as stored, a weight just asked for included.
   TrackingDayWeight = row.SumyCurrentWeight;
-  RecomputeDailySummary(row);
+  SettleShownDay();
   ShowUnitLabel();
 }
 
@@ -601,8 +531,8 @@ void HDailyTracking::SettleWeight() {
   }
   TrackingDayWeight = kg;
   if (RecordLastWeight(kg) != KeyResult::kDone) ShowDataLayerSentence(*this);
-  // The renewal stores the row with the new weight and its figures in one write.
-  RecomputeDailySummary(row);
+  datalayer::TrackedDay day;
+  ShowRenewed(TrackingDayService().SetWeight(day), day);
 }
 
 void HDailyTracking::OnCbnSelchangeActivityLevel() {
@@ -619,14 +549,9 @@ void HDailyTracking::OnCbnSelchangeActivityLevel() {
     return;
   }
   theDataManager.CurrentPlan.DefaultActiveLevel = static_cast<WORD>(level);
-  const DailySummaryRec key(row);
-  row.SumyActivityLevel = static_cast<WORD>(level);
   m_level.SetCurSel(level);
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  RecomputeDailySummary(row);
+  datalayer::TrackedDay day;
+  ShowRenewed(TrackingDayService().SetActivityLevel(static_cast<WORD>(level), day), day);
 }
 
 void HDailyTracking::OnDietTracking() {

@@ -1,9 +1,11 @@
 // The daily tracking page: one day of the current plan, the tracking day, with its weight and
 // activity level, its five figures (goal, balance, eaten, burnt, BMR) and its food and exercise
 // rows, and the doors to the day's dialogs. Whenever it shows a day it makes sure the day has a
-// summary row and a weight, offers the days of the plan's active schedules that were not applied
-// yet, and renews and stores the day's figures. After a tracking dialog it shows the day the
-// dialog's last change answered, which the day service stored.
+// summary row and a weight and offers the days of the plan's active schedules that were not
+// applied yet; the day service then settles the day (DayService::SettleDay) and the page shows the
+// rows and figures it answers. A weight or activity level changed on the page goes through the day
+// service alike. After a tracking dialog it shows the day the dialog's last change answered, which
+// the day service stored. The page adds up and renews nothing itself.
 //
 // A schedule day is recorded as dealt with once it was applied or declined; a day whose applying
 // fails stays unrecorded, so that it is offered again at the next showing.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "desktop/data/DailyDB.h"
+#include "desktop/data/DayService.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/ui/IconButton.h"
 #include "desktop/ui/Pages.h"
@@ -84,8 +87,6 @@ class HDailyTracking : public CPageFrameDlg {
   void EnsureDaySummary();
   void CatchUpDietSchedules();
   void CatchUpExerciseSchedules();
-  void LoadDietList();
-  void LoadExerList();
   void FillDietList(const std::vector<DailyDietRec>& rows);
   void FillExerList(const std::vector<DailyExerRec>& rows);
   // The day a tracking dialog answered, or the day as stored when it answered none; nothing is
@@ -95,11 +96,12 @@ class HDailyTracking : public CPageFrameDlg {
   void ShowFigures(const DailySummaryRec& row, float goal);
   // The day's weight was found 0 and is taken as not known.
   void WeightNotKnown();
-  // Stores the day's sum of calories eaten (`burnt`: burnt) in its summary row and renews it.
-  void StoreDaySum(float sum, bool burnt);
-  // The day's figures as its summary row holds them; used when the day has no rows to add up.
-  void ShowStoredDay();
-  void RecomputeDailySummary(DailySummaryRec& row);
+  // Has the day service settle the day shown (its sums recounted from its rows, its weight and
+  // figures renewed, stored once) and shows its rows and figures.
+  void SettleShownDay();
+  // The figures of a day the day service renewed; a day it could not store is said, and the
+  // figures stay as they were.
+  void ShowRenewed(datalayer::DayResult result, const datalayer::TrackedDay& day);
   void DisableDayControls();
   // Empties the six figure boxes.
   void ClearSummaryRecord();

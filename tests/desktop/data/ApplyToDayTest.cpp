@@ -1,5 +1,6 @@
 // Meals, exercise sets and schedule days logged into a day in one step: merged rows, calories at
-// a body weight, the plan's date range, and summaries that agree with the day's rows.
+// a body weight, the plan's date range, and summaries that agree with the day's rows. Meals and
+// sets go into a day through the day service, as the tracking dialogs log them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/DayService.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
 #include "tests/desktop/data/DayRowTexts.h"
 
@@ -31,6 +33,18 @@ class ApplyToDayTest : public DailyDayTest {
     rec.ExerProgramID = plan_.ProgramID;
     rec.ExerDate = date;
     return rec;
+  }
+
+  // A meal (set) logged into the lunch of the plan's day at 80 kg, as the day service logs it.
+  datalayer::DayResult LogMeal(short meal, WORD plan = 0) {
+    ProgramRec ofPlan = plan_;
+    if (plan) ofPlan.ProgramID = plan;
+    datalayer::TrackedDay day;
+    return datalayer::DayService(daily(), user_, ofPlan, kDay, 80).AddMeal(kMealLunch, meal, day);
+  }
+  datalayer::DayResult LogSet(short set) {
+    datalayer::TrackedDay day;
+    return datalayer::DayService(daily(), user_, plan_, kDay, 80).AddExerciseSet(set, day);
   }
 
   std::vector<std::string> FoodRows(DWORD date = kDay, WORD plan = 0) { return DayFoodRows(date, plan); }
@@ -62,25 +76,22 @@ TEST_F(ApplyToDayTest, AMealMergesIntoTheFoodsTheMealAlreadyHolds) {
   const short meal = AddMeal({MealItem("Apple", 1, 100, 80), MealItem("rice", 1, kKg, 750, 2),
                               MealItem("Bread", 2, 100, 160)});
 
-  ASSERT_TRUE(daily().AddMealToDailyDiet(MealTemplate(), meal)) << error();
+  ASSERT_EQ(LogMeal(meal), datalayer::DayResult::kDone) << error();
   EXPECT_EQ(FoodRows(), (std::vector<std::string>{"APPLE/2/1.00/100/80.00", "BREAD/2/2.00/100/160.00",
                                                    "RICE/2/1200.00/4/900.00", "RICE/3/100.00/4/75.00"}));
   ExpectDayAgrees(kDay, 900 + 75 + 80 + 160, 0);
 
   // Applied again, every food of the meal merges once more.
-  ASSERT_TRUE(daily().AddMealToDailyDiet(MealTemplate(), meal)) << error();
+  ASSERT_EQ(LogMeal(meal), datalayer::DayResult::kDone) << error();
   EXPECT_EQ(FoodRows().size(), 4u);
   ExpectDayAgrees(kDay, 1650 + 75 + 160 + 320, 0);
 }
 
 TEST_F(ApplyToDayTest, AnItemWhoseRowWasWrittenIsNeverAddedAgain) {
-  // A plan the user database does not know: the row is written, the day's recalculation fails.
+  // A plan whose day has no summary row: the row is written, the day's summary fails.
   constexpr WORD kUnknownPlan = 77;
-  AddDay(kDay, 80, 2000, kUnknownPlan);
   const short meal = AddMeal({MealItem("Rice", 100, kGrams, 150)});
-  DailyDietRec rec = MealTemplate();
-  rec.DietProgramID = kUnknownPlan;
-  EXPECT_TRUE(daily().AddMealToDailyDiet(rec, meal));
+  EXPECT_EQ(LogMeal(meal, kUnknownPlan), datalayer::DayResult::kSummaryFailed);
   EXPECT_EQ(FoodRows(kDay, kUnknownPlan), (std::vector<std::string>{"RICE/2/100.00/4/150.00"}));
 }
 
@@ -100,7 +111,9 @@ TEST_F(ApplyToDayTest, AnIncompleteMealOrSetTemplateIsRefused) {
     SCOPED_TRACE(c.details);
     DailyDietRec rec = MealTemplate(c.meal, c.date);
     rec.DietProgramID = c.plan;
-    EXPECT_FALSE(daily().AddMealToDailyDiet(rec, meal));
+    bool added = true;
+    EXPECT_FALSE(daily().StoreMealRows(rec, meal, &added));
+    EXPECT_FALSE(added);
     EXPECT_STREQ(error(), "Insert Meal failure - meal information is not complete. Please try again!");
     EXPECT_TRUE(Logged(std::string("Error:Select record in 'DailySummary' failure! The details is: ") + c.details));
   }
@@ -120,7 +133,9 @@ TEST_F(ApplyToDayTest, AnIncompleteMealOrSetTemplateIsRefused) {
     SCOPED_TRACE(c.text);
     DailyExerRec rec = ExerTemplate(c.date);
     rec.ExerProgramID = c.plan;
-    EXPECT_FALSE(daily().AddExerciseSuitToDailyExer(rec, set, c.weight));
+    bool added = true;
+    EXPECT_FALSE(daily().StoreExerciseSetRows(rec, set, c.weight, &added));
+    EXPECT_FALSE(added);
     EXPECT_STREQ(error(), "Exercise set information is not complete, please check!");
     EXPECT_TRUE(Logged(c.text));
   }
@@ -133,14 +148,14 @@ TEST_F(ApplyToDayTest, AnExerciseSetIsBurntAtTheBodyWeight) {
   ASSERT_TRUE(daily().AddDailyExer(Exercise(kDay, "Running", 5, 20))) << error();
   const short set = AddSet({{"Walking", 0.1f}, {"Running", 0.05f}});
 
-  ASSERT_TRUE(daily().AddExerciseSuitToDailyExer(ExerTemplate(), set, 80)) << error();
+  ASSERT_EQ(LogSet(set), datalayer::DayResult::kDone) << error();
   EXPECT_EQ(ExerRows(), (std::vector<std::string>{"RUNNING/15.00/24.00", "WALKING/10.00/8.00"}));
   ExpectDayAgrees(kDay, 0, 32);
 
   // A set without items changes nothing.
   ExerciseSuitRec empty{0, "Empty"};
   ASSERT_TRUE(exer().InsertExerciseSuit(empty)) << error();
-  EXPECT_TRUE(daily().AddExerciseSuitToDailyExer(ExerTemplate(), static_cast<short>(empty.SuitID), 80));
+  EXPECT_EQ(LogSet(static_cast<short>(empty.SuitID)), datalayer::DayResult::kDone) << error();
   EXPECT_EQ(ExerRows().size(), 2u);
 }
 

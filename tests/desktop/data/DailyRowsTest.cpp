@@ -1,6 +1,6 @@
 // A day's food and exercise rows: a scripted day whose summary is checked after every add, merge,
-// change (also to another day) and delete; names as stored by other programs; and the failures,
-// with what they leave written.
+// change (also to another day, its days then recounted) and delete; names as stored by other
+// programs; and the failures, with what they leave written.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,8 +95,8 @@ TEST_F(DailyRowsTest, ScriptedDayKeepsItsSummaryInStepAfterEveryChange) {
   const DailyDietRec stored = Row(kMealDinner, "O'BRIEN'S PIE");
   DailyDietRec dearer = stored;
   dearer.DietCalories = 550;
-  ASSERT_TRUE(daily().UpdateDailyDiet(dearer, stored, &written)) << error();
-  EXPECT_TRUE(written);
+  ASSERT_TRUE(daily().WriteDietRow(dearer, stored)) << error();
+  ASSERT_TRUE(daily().RecalcDailySummary(plan_.ProgramID, kDay1)) << error();
   EXPECT_NEAR(Day(kDay1).SumyFoodBudget, budgetBefore - 150, 0.01);
   ExpectDayAgrees(kDay1, 792, 525);
 
@@ -104,14 +104,16 @@ TEST_F(DailyRowsTest, ScriptedDayKeepsItsSummaryInStepAfterEveryChange) {
   const DailyDietRec lunch = Row(kMealLunch, "APPLE");
   DailyDietRec moved = lunch;
   moved.DietDate = kDay2;
-  ASSERT_TRUE(daily().UpdateDailyDiet(moved, lunch)) << error();
+  ASSERT_TRUE(daily().WriteDietRow(moved, lunch)) << error();
+  for (const DWORD day : {kDay1, kDay2}) ASSERT_TRUE(daily().RecalcDailySummary(plan_.ProgramID, day)) << error();
   ExpectDayAgrees(kDay1, 697, 525);
   ExpectDayAgrees(kDay2, 95, 0);
 
   DailyExerRec running = Exercise(kDay1, "RUNNING", 20, 300);
   DailyExerRec runningLater = running;
   runningLater.ExerDate = kDay2;
-  ASSERT_TRUE(daily().UpdateDailyExer(runningLater, running)) << error();
+  ASSERT_TRUE(daily().WriteExerRow(runningLater, running)) << error();
+  for (const DWORD day : {kDay1, kDay2}) ASSERT_TRUE(daily().RecalcDailySummary(plan_.ProgramID, day)) << error();
   ExpectDayAgrees(kDay1, 697, 225);
   ExpectDayAgrees(kDay2, 95, 300);
 
@@ -163,14 +165,14 @@ TEST_F(DailyRowsTest, NamesInAnyCaseOrWithQuotesAndBackslashesFindTheirOwnRows) 
   EXPECT_EQ(std::strlen(longer), 30u);
 }
 
-TEST_F(DailyRowsTest, ChangeToADayWithoutSummaryTellsTheRowWasWritten) {
+TEST_F(DailyRowsTest, RowsOfADayWithoutSummaryAreWrittenAndItsMissingSummaryReported) {
   ASSERT_TRUE(daily().AddDailyDiet(Food(kDay1, kMealLunch, "RICE", 1, kItem, 200))) << error();
   DailyDietRec rice = Row(kMealLunch, "RICE");
   DailyDietRec later = rice;
   later.DietDate = 20050110;  // no summary row on that day
-  bool written = false;
-  EXPECT_FALSE(daily().UpdateDailyDiet(later, rice, &written));
-  EXPECT_TRUE(written);
+  ASSERT_TRUE(daily().WriteDietRow(later, rice)) << error();
+  ASSERT_TRUE(daily().DailySumy_ChangeByDietExer(rice, false)) << error();
+  EXPECT_FALSE(daily().DailySumy_ChangeByDietExer(later, true));
   EXPECT_STREQ(error(), "Operation to daily summary record failure, please try again!");
   EXPECT_TRUE(Logged("Update record in table 'DailySummary' Failure! Daily Summary record not found"));
   EXPECT_EQ(Count(kMealLunch, "RICE", 20050110), 1);
@@ -185,6 +187,7 @@ TEST_F(DailyRowsTest, ChangeToADayWithoutSummaryTellsTheRowWasWritten) {
   EXPECT_EQ(Count(kMealLunch, "RICE", 20050110), 0);
 
   // An exercise added to such a day is written; there is nothing to recompute.
+  bool written = false;
   EXPECT_TRUE(daily().AddDailyExer(Exercise(20050110, "ROWING", 10, 80), &written)) << error();
   EXPECT_TRUE(written);
   EXPECT_FALSE(daily().DeleteDailyExer(plan_.ProgramID, 20050110, nullptr, &deleted));

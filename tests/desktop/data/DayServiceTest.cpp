@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,15 @@ class DayServiceTest : public DailyDayTest {
 
   DayService Service(float weight = kWeight) { return DayService(daily(), user_, plan_, kDay, weight); }
 
-  // The stored summary is the one renewed from `before` with these sums at the service's weight,
-  // and the answered one is the stored one.
-  void ExpectRenewed(const DailySummaryRec& before, float eaten, float burnt, const TrackedDay& answered) {
+  // The stored summary is the one renewed from `before` with these sums at the weight and level
+  // (before's level when none), and the answered one is the stored one.
+  void ExpectRenewed(const DailySummaryRec& before, float eaten, float burnt, const TrackedDay& answered,
+                     float weight = kWeight, std::optional<WORD> level = std::nullopt) {
     DailySummaryRec expected(before);
     expected.SumyCalories = eaten;
     expected.SumyCaloriesBurnt = burnt;
-    expected.SumyCurrentWeight = kWeight;
+    expected.SumyCurrentWeight = weight;
+    expected.SumyActivityLevel = level.value_or(before.SumyActivityLevel);
     const float goal = RenewTrackedDayFigures(*daily().Calculator, user_, plan_, expected);
     const DailySummaryRec stored = Day(kDay);
     const auto two = [](float x) { return std::string(datalayer::NumberText(x).text); };
@@ -59,7 +62,8 @@ class DayServiceTest : public DailyDayTest {
       EXPECT_EQ(two(stored.*f.figure), two(expected.*f.figure)) << f.name;
       EXPECT_EQ(two(answered.summary.*f.figure), two(stored.*f.figure)) << f.name << " answered";
     }
-    EXPECT_EQ(stored.SumyActivityLevel, before.SumyActivityLevel);
+    EXPECT_EQ(stored.SumyActivityLevel, expected.SumyActivityLevel);
+    EXPECT_EQ(answered.summary.SumyActivityLevel, expected.SumyActivityLevel);
     EXPECT_STREQ(stored.SumyDailyJournal, before.SumyDailyJournal);
     EXPECT_FLOAT_EQ(answered.goal, goal);
     EXPECT_FALSE(answered.weightUnknown);
@@ -197,6 +201,72 @@ TEST_F(DayServiceTest, AKindWithoutRowsKeepsItsStoredSumLessWhatARemovalTookOut)
     ASSERT_EQ(c.run(service, answered), DayResult::kDone) << error();
     ExpectRenewed(before, c.eaten, c.burnt, answered);
   }
+}
+
+// The day shown on the page is settled from its rows; its weight or activity level changed there
+// renews its figures from the sums as stored. Each answers the day's rows and writes once.
+TEST_F(DayServiceTest, TheDayShownAndItsWeightOrLevelChangedAreRenewedOnceFromTheirSums) {
+  AddDay(kDay);
+  {
+    DailySummaryRec day = Day(kDay);
+    std::snprintf(day.SumyDailyJournal, day.JournalCapacity, "%s", "Rested");
+    day.SumyCalories = 999;
+    day.SumyCaloriesBurnt = 120;  // stored by a handheld without rows
+    ASSERT_TRUE(daily().UpdateDailySummary(day, day)) << error();
+  }
+  for (const float calories : {123.456f, 77.777f}) {
+    ASSERT_TRUE(daily().StoreDietRow(Food(kDay, kMealLunch, calories > 100 ? "BREAD" : "SOUP", 1, 100, calories)))
+        << error();
+  }
+  const auto addRow = [&] {
+    EXPECT_TRUE(daily().StoreDietRow(Food(kDay, kMealDinner, "PEAR", 1, 100, 50.5f))) << error();
+  };
+  const Texts twoFoods{"BREAD/2/1.00/100/123.46", "SOUP/2/1.00/100/77.78"};
+  const Texts threeFoods{"BREAD/2/1.00/100/123.46", "SOUP/2/1.00/100/77.78", "PEAR/3/1.00/100/50.50"};
+  const struct {
+    const char* operation;
+    std::function<DayResult(TrackedDay&)> run;
+    Texts foods;
+    float eaten, burnt, weight;
+    std::optional<WORD> level;
+  } cases[] = {
+      {"settled: the food sum recounted, the exercise sum without rows kept",
+       [&](TrackedDay& d) { return Service().SettleDay(d); }, twoFoods, 201.24f, 120, kWeight, std::nullopt},
+      {"weight set: the sums as stored, a row added meanwhile not counted",
+       [&](TrackedDay& d) {
+         addRow();
+         return Service(75.5f).SetWeight(d);
+       },
+       threeFoods, 201.24f, 120, 75.5f, std::nullopt},
+      {"activity level set: the sums as stored", [&](TrackedDay& d) { return Service().SetActivityLevel(3, d); },
+       threeFoods, 201.24f, 120, kWeight, WORD{3}},
+      {"settled again: the row added counted", [&](TrackedDay& d) { return Service().SettleDay(d); }, threeFoods,
+       251.74f, 120, kWeight, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const DailySummaryRec before = Day(kDay);
+    const std::uint64_t writes = daily().SummaryWrites();
+    TrackedDay answered;
+    ASSERT_EQ(c.run(answered), DayResult::kDone) << error();
+    // A row added before the run is written, not a summary.
+    EXPECT_EQ(daily().SummaryWrites() - writes, 1u);
+    EXPECT_EQ(RowTexts(answered.foods), c.foods);
+    EXPECT_EQ(DayFoodRows(kDay), c.foods);
+    EXPECT_EQ(RowTexts(answered.exercises), Texts{});
+    ExpectRenewed(before, c.eaten, c.burnt, answered, c.weight, c.level);
+  }
+  TrackedDay answered;
+  DayService service = Service();
+  ASSERT_TRUE(daily().DeleteDailySummary(plan_.ProgramID, kDay)) << error();
+  const std::uint64_t writes = daily().SummaryWrites();
+  for (const auto& run : std::vector<std::function<DayResult(TrackedDay&)>>{
+           [&](TrackedDay& d) { return service.SettleDay(d); }, [&](TrackedDay& d) { return service.SetWeight(d); },
+           [&](TrackedDay& d) { return service.SetActivityLevel(2, d); }}) {
+    EXPECT_EQ(run(answered), DayResult::kSummaryFailed);
+    EXPECT_STREQ(error(), "Current day's DailySummary data not found!");
+  }
+  EXPECT_EQ(daily().SummaryWrites(), writes) << "a day without its summary row is not written";
 }
 
 TEST_F(DayServiceTest, FailuresWriteNoSummaryAndTheNextOperationMendsAStaleOne) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -884,6 +885,180 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
   });
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Are you sure to delete this daily diet item?",
                                                   "Are you sure to delete this daily exercise item?"}));
+}
+
+
+// Each showing of a day (the page opened, another day moved to, the weight typed, the activity
+// level chosen) writes the day's summary row once, besides the row the weight question stores,
+// and the row then holds what the program has always stored for that showing: the numbers below
+// were stored by the earlier sequence of writes (each kind's sum, a renewal after each, and one
+// more renewal). Sums of rows and pounds turned into kilograms leave more than two decimals, which
+// the stored figures must not depend on the number of writes for.
+TEST_F(DailyTrackingPageTest, EachShowingWritesTheDaysSummaryOnceWithTheFiguresAlwaysStored) {
+  constexpr DWORD kNext = 20260515;
+  const auto seedRows = [this](DWORD date) {
+    for (const float calories : {123.456f, 77.777f, 0.333f}) {
+      DailyDietRec row{};
+      row.DietProgramID = plan_.ProgramID;
+      row.DietDate = date;
+      row.DietMealType = kMealLunch;
+      std::snprintf(row.DietFoodName, sizeof row.DietFoodName, "FOOD %.3f", calories);
+      row.DietQuantity = 1;
+      row.Units = 1;
+      row.DietCalories = calories;
+      ASSERT_TRUE(theDataManager.DailyDatabase.StoreDietRow(row)) << theDataManager.ErrorText;
+    }
+    for (const float calories : {45.678f, 12.345f}) {
+      DailyExerRec row{};
+      row.ExerProgramID = plan_.ProgramID;
+      row.ExerDate = date;
+      std::snprintf(row.ExerExerciseName, sizeof row.ExerExerciseName, "EXERCISE %.3f", calories);
+      row.ExerTimeSpent = 10;
+      row.ExerCaloriesBurnt = calories;
+      ASSERT_TRUE(theDataManager.DailyDatabase.StoreExerRow(row)) << theDataManager.ErrorText;
+    }
+  };
+  const auto typeWeight = [](const char* typed) {
+    return [=](DialogRobot& d) {
+      d.TypeText(IDC_WEIGHT_VALUE, typed);
+      d.Click(IDOK);
+    };
+  };
+  const struct {
+    const char* what;
+    WORD units;
+    // Seeds the case's plan; answers what the weight question is to be answered with, if asked.
+    std::function<std::function<void(DialogRobot&)>()> seed;
+    // What is done on the page once it shows the day; nothing for the opening.
+    std::function<void(DialogRobot&)> act;
+    DWORD day;
+    std::uint64_t writes;
+    float weight, eaten, burnt, bmr, balance, budget, bodyFat;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"opened with rows of both kinds", 1,
+       [&] {
+         AddDay(kToday, 80.7f);
+         seedRows(kToday);
+         return std::function<void(DialogRobot&)>();
+       },
+       nullptr, kToday, 1, 80.7f, 201.57f, 58.03f, 2128.11f, -1984.57f, 952.36f, 21.75f, {}},
+      {"opened with the weight asked in pounds", 0,
+       [&] {
+         seedRows(kToday);
+         return std::function<void(DialogRobot&)>(typeWeight("165"));
+       },
+       nullptr, kToday, 2, 74.844f, 201.57f, 58.03f, 2050.82f, -1907.28f, 1439.98f, 21.35f, {}},
+      {"opened with sums stored without rows", 1,
+       [&] {
+         DailySummaryRec day;
+         day.SumyProgramID = plan_.ProgramID;
+         day.SumyDate = kToday;
+         day.SumyCurrentWeight = 80.7f;
+         day.SumyActivityLevel = 2;
+         day.SumyCalories = 512.34f;
+         day.SumyCaloriesBurnt = 100.5f;
+         EXPECT_TRUE(theDataManager.DailyDatabase.InsertDailySummary(day)) << theDataManager.ErrorText;
+         return std::function<void(DialogRobot&)>();
+       },
+       nullptr, kToday, 1, 80.7f, 512.34f, 100.5f, 2398.97f, -1987.13f, 954.91f, 21.75f, {}},
+      {"opened with a weight of 0", 1,
+       [&] {
+         AddDay(kToday, 0);
+         seedRows(kToday);
+         return std::function<void(DialogRobot&)>();
+       },
+       nullptr, kToday, 1, kUnknownDayWeight, 201.57f, 58.03f, 1076.07f, -932.53f, 7588.88f, 0,
+       {"refDailySumy.CurrentWeight == 0 ,The BodyFatPercentage will Overload!"}},
+      {"moved to with rows of both kinds", 1,
+       [&] {
+         AddDay(kToday, 80);
+         AddDay(kNext, 80.7f);
+         seedRows(kNext);
+         return std::function<void(DialogRobot&)>();
+       },
+       [](DialogRobot& page) { page.Click(IDC_DAY_NEXT); }, kNext, 1, 80.7f, 201.57f, 58.03f, 2128.11f, -1984.57f, 939.29f, 21.75f, {}},
+      {"moved to an estimated day with the weight asked in pounds", 0,
+       [&] {
+         AddDay(kToday, 80);
+         AddDay(kNext, 80, kEstimatedDay);
+         seedRows(kNext);
+         return std::function<void(DialogRobot&)>();
+       },
+       [&](DialogRobot& page) {
+         driver_.QueueDialog(typeWeight("165"));
+         page.Click(IDC_DAY_NEXT);
+       },
+       kNext, 2, 74.844f, 201.57f, 58.03f, 2050.82f, -1907.28f, 1434.07f, 21.35f, {}},
+      {"weight typed in pounds", 0,
+       [&] {
+         AddDay(kToday, 80);
+         seedRows(kToday);
+         return std::function<void(DialogRobot&)>();
+       },
+       [&](DialogRobot& page) {
+         driver_.AnswerMessageBoxes({IDYES});
+         page.TypeText(IDC_DAY_WEIGHT, "165");
+         page.Focus(IDC_DAY_LEVEL);
+       },
+       kToday, 1, 74.844f, 201.57f, 58.03f, 2050.82f, -1907.28f, 1439.98f, 21.35f, {"Do you want to save changes you have made?"}},
+      {"activity level chosen", 1,
+       [&] {
+         AddDay(kToday, 80.7f);
+         seedRows(kToday);
+         return std::function<void(DialogRobot&)>();
+       },
+       [&](DialogRobot& page) {
+         driver_.AnswerMessageBoxes({IDYES});
+         page.ChooseComboItem(IDC_DAY_LEVEL, 3);
+       },
+       kToday, 1, 80.7f, 201.57f, 58.03f, 2669.82f, -2526.28f, 1494.06f, 21.75f, {"Do you want to change your activity level?"}},
+  };
+  ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+  std::vector<std::pair<UserProfileRec, ProgramRec>> seeded;
+  std::vector<std::function<void(DialogRobot&)>> answers;
+  for (const auto& c : cases) {
+    const std::string name = "User " + std::to_string(seeded.size());
+    AddUserAndPlan(c.units, 20260501, 20260801, name.c_str(), name.c_str());
+    answers.push_back(c.seed());
+    seeded.emplace_back(user_, plan_);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    user_ = seeded[i].first;
+    plan_ = seeded[i].second;
+    SetDword("CurrentUserID", user_.UserID);
+    SetDword("CurrentProgramID", plan_.ProgramID);
+    driver_.ClearMessageBoxes();
+    std::uint64_t before = 0;
+    OnPage(
+        [&](DialogRobot&, DialogRobot& page) {
+          if (c.act) {
+            before = theDataManager.DailyDatabase.SummaryWrites();
+            c.act(page);
+          }
+          EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, c.writes);
+          ASSERT_EQ(TrackingDay, c.day);
+          const DailySummaryRec day = Day(c.day);
+          EXPECT_EQ(day.SumyCurrentWeight, c.weight);
+          EXPECT_EQ(day.SumyCalories, c.eaten);
+          EXPECT_EQ(day.SumyCaloriesBurnt, c.burnt);
+          EXPECT_EQ(day.SumyBMR, c.bmr);
+          EXPECT_EQ(day.SumyCalorieBalance, c.balance);
+          EXPECT_EQ(day.SumyFoodBudget, c.budget);
+          EXPECT_EQ(day.SumyBodyFatPercentage, c.bodyFat);
+          EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), NumberAsText(day.SumyCalories, 2));
+          EXPECT_EQ(Text(page, IDC_DAY_EXERCISE_OUT), NumberAsText(day.SumyCaloriesBurnt, 2));
+          EXPECT_EQ(Text(page, IDC_DAY_ACTUAL), NumberAsText(day.SumyCalorieBalance, 2));
+          EXPECT_EQ(Text(page, IDC_DAY_BMR), NumberAsText(day.SumyBMR, 2));
+        },
+        [&] {
+          before = theDataManager.DailyDatabase.SummaryWrites();
+          if (answers[i]) driver_.QueueDialog(answers[i]);
+        });
+    EXPECT_EQ(BoxTexts(), c.boxes);
+  }
 }
 
 }  // namespace
