@@ -785,22 +785,10 @@ TEST_F(DailyTrackingPageTest, PictureOfADayWithFoodAndExerciseRowsShowsEveryText
 TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheFiguresAlwaysStored) {
   Seed(1);
   AddDay(kToday, 80.7f);
-  FoodGroupRec group{};
-  std::strcpy(group.FoodGroupName, "ZZ TEST FOODS");
-  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodGroup(group)) << theDataManager.ErrorText;
-  FoodSubGroupRec sub{};
-  sub.FoodGroupID = group.FoodGroupID;
-  std::strcpy(sub.FoodSubGroupName, "GRAINS");
-  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFoodSubGroup(sub)) << theDataManager.ErrorText;
-  FoodRec oats{};
-  oats.FoodGroupID = group.FoodGroupID;
-  oats.FoodSubGroupID = sub.FoodSubGroupID;
-  std::strcpy(oats.FoodName, "ROLLED OATS");
-  oats.Size = 100;
-  oats.Units = 4;  // grams
-  oats.Calories = 389.7f;
-  oats.Fat = 6.9f;
-  ASSERT_TRUE(theDataManager.FoodDatabase.InsertFood(oats)) << theDataManager.ErrorText;
+  WORD grains = 0;
+  const WORD foods = SeedFoodGroup("ZZ TEST FOODS", {"GRAINS"}, grains);
+  SeedFood(foods, grains, "ROLLED OATS", 100, kGrams, {389.7f, 6.9f});
+  ASSERT_FALSE(HasFailure());
   WORD outdoor = 0;
   const WORD exercises = SeedExerciseGroup("TEST GROUP", {"OUTDOOR"}, outdoor);
   SeedExercise(exercises, outdoor, "BRISK WALK", 15, 0.37f);
