@@ -142,6 +142,10 @@ bool CopyFileWhole(const std::string& source, const std::string& target) {
   return false;
 }
 
+std::string CopyInTheWayNote(const std::string& name) {
+  return GetLastError() == ERROR_FILE_EXISTS ? " (" + name + kPartialSuffix + " is in the way)" : "";
+}
+
 std::vector<std::string> DatabaseFileSet(const char* dataFolder) {
   std::vector<std::string> files;
   for (const char* name : {kFoodDatabaseName, kExerciseDatabaseName, kUserDatabaseName}) {

@@ -61,6 +61,10 @@ inline constexpr char kPartialSuffix[] = ".tmp";
 // the target's name as it was. A file already named "<target>.tmp" is never written over (the
 // copy then fails with ERROR_FILE_EXISTS). False with the system's error (GetLastError).
 [[nodiscard]] bool CopyFileWhole(const std::string& source, const std::string& target);
+// After a failed CopyFileWhole to a file named `name`: " (<name>.tmp is in the way)" when a file
+// at the beside name refused the copy, which a person must move before the copy can succeed (a
+// copy cut by a stopped run leaves one); else empty.
+std::string CopyInTheWayNote(const std::string& name);
 // The names (with extension, without folder) of every database file in the data folder, in the
 // order a backup copies them: the food, exercise and user databases, then each daily database
 // file found there. The three named ones are listed whether or not they exist.

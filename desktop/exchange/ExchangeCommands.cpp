@@ -222,9 +222,8 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
     if (CopyFileWhole(accessPath, target)) {
       copied.push_back(accessName);
     } else {
-      const bool inTheWay = GetLastError() == ERROR_FILE_EXISTS;
-      failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText() +
-                         (inTheWay ? " (" + accessName + kPartialSuffix + " is in the way)" : "") +
+      const std::string inTheWay = CopyInTheWayNote(accessName);
+      failures.push_back(accessName + ": it could not be copied to the chosen folder: " + LastErrorText() + inTheWay +
                          (earlier ? " The earlier file of that name there was left as it was." : ""));
     }
   };

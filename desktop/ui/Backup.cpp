@@ -85,7 +85,8 @@ void CMainDlg::BackupDatabases(std::string& folder) {
 
   std::vector<std::string> failed;
   for (const std::string& name : DatabaseFileSet(theDataManager.DataFolder)) {
-    if (!CopyDatabaseFile(target, name)) failed.push_back(name);
+    // A copy a stopped backup left beside its file is named, as it stops every later copy of it.
+    if (!CopyDatabaseFile(target, name)) failed.push_back(name + CopyInTheWayNote(name));
   }
 
   // An incomplete backup must not silence the offer: the date and folder mark a complete one.

@@ -199,6 +199,28 @@ TEST_F(BackupTest, ACopyCutPartWayKeepsTheEarlierBackupOfItsFile) {
   EXPECT_EQ(GetText("SaveDirect"), "");
 }
 
+// A copy that a stopped backup left beside its file is a file the backup never writes over (it
+// may be a person's own): that file's copy fails, the message says what is in the way, and the
+// earlier backup and the file in the way stay as they were.
+TEST_F(BackupTest, ACopyLeftByAStoppedBackupIsNamedAsWhatStopsItsFilesCopy) {
+  const std::string chosen = prefix_.file("drive_c/Backups");
+  std::filesystem::create_directories(chosen);
+  std::ofstream(chosen + "/FoodDB.wde") << "earlier FoodDB.wde";
+  std::ofstream(chosen + "/FoodDB.wde.tmp") << "half a copy";
+  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerFolderBrowser(chosen);
+  StartAndQuit();
+
+  ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(driver_.MessageBoxes()[1].text,
+            "These database files could not be copied, the backup is not complete:\n"
+            "FoodDB.wde (FoodDB.wde.tmp is in the way)");
+  EXPECT_EQ(ReadAll(chosen + "/FoodDB.wde"), "earlier FoodDB.wde");
+  EXPECT_EQ(ReadAll(chosen + "/FoodDB.wde.tmp"), "half a copy");
+  EXPECT_EQ(ReadAll(chosen + "/ExerDB.wde"), ReadAll(DataFile("ExerDB.wde")));
+  EXPECT_EQ(GetDword("ModifyDate", 0), 0u);
+}
+
 // The browser's own dialog, as a person uses it: a folder typed into its "Directory:" box is
 // taken by Choose; one off the machine's drives, or one that does not exist, is refused aloud and
 // the dialog stays open for another.
