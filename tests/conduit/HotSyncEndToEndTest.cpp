@@ -33,6 +33,7 @@
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -449,32 +450,20 @@ TEST_F(HotSyncEndToEndTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
     if (builtInPlace) fs::rename(Desktop("FoodDB", ".wde.importing"), Desktop("FoodDB"));
     std::ofstream(Desktop("Import", ".placement"), std::ios::binary) << record;
   };
-  const std::string record = "Trimvantage placement 1\naside FoodDB.wde\nend\n";
-  struct Case {
-    const char* what;
-    bool builtInPlace;  // every built database has its name: the placement is finished
-    const char* handheldName;
-    const char* builtName;
-  };
-  const Case cases[] = {
-      {"the built one not yet in place", false, "HH UNDONE", "BUILT UNDONE"},
-      {"the built one in place", true, "HH FINISHED", "BUILT FINISHED"},
-  };
-  for (const Case& c : cases) {
+  const std::string record = tv::test::kFoodPlacementRecord;
+  for (const tv::test::StoppedImportCase& c : tv::test::kStoppedImportCases) {
     SCOPED_TRACE(c.what);
-    stoppedImport(c.handheldName, c.builtName, c.builtInPlace, record);
+    stoppedImport(c.peerName, c.builtName, c.builtInPlace, record);
     ExpectSuccess(Run(kSyncFast));
-    for (const char* left : {"Import.placement", "FoodDB.wde.importing", "FoodDB.wde.before-import", "Sync.lck"}) {
-      EXPECT_FALSE(fs::exists(machine_.File(left))) << left;
-    }
+    for (const char* left : tv::test::kPlacementFiles) EXPECT_FALSE(fs::exists(machine_.File(left))) << left;
     const std::string rows = DesktopRows("FoodDB");
-    EXPECT_NE(rows.find("\n2|" + std::string(c.handheldName) + "\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\n2|" + std::string(c.peerName) + "\n"), std::string::npos) << rows;
     EXPECT_EQ(rows.find("\n1|" + std::string(c.builtName) + "\n") != std::string::npos, c.builtInPlace) << rows;
     ExpectBothSidesEqual();
   }
 
   // The same state under a record cut off before its last line end.
-  stoppedImport("HH WAITING", "BUILT WAITING", false, record.substr(0, record.size() - 1));
+  stoppedImport("PEER WAITING", "BUILT WAITING", false, record.substr(0, record.size() - 1));
   // The error log, which the refusal writes, aside.
   const auto desktopFiles = [&] {
     auto files = tv::test::FolderSnapshot(Folder());

@@ -15,6 +15,7 @@
 #include "desktop/data/TableMerge.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
+#include "tests/support/StoppedImport.h"
 #include "tests/syncprovider/DeviceSyncFixture.h"
 
 namespace tv::test {
@@ -249,33 +250,21 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
 // run before anything is read or written.
 TEST_F(DeviceSyncTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
   MakeSynced();
-  struct Case {
-    const char* what;
-    bool builtInPlace;  // every built database has its name: the placement is finished
-    const char* deviceName;
-    const char* builtName;
-  };
-  const Case cases[] = {
-      {"the built one not yet in place", false, "DEV UNDONE", "BUILT UNDONE"},
-      {"the built one in place", true, "DEV FINISHED", "BUILT FINISHED"},
-  };
-  for (const Case& c : cases) {
+  for (const StoppedImportCase& c : kStoppedImportCases) {
     SCOPED_TRACE(c.what);
-    EditDevice("FoodDB.wde", {std::string("update FoodGroup set FoodGroupName = '") + c.deviceName +
+    EditDevice("FoodDB.wde", {std::string("update FoodGroup set FoodGroupName = '") + c.peerName +
                               "' where FoodGroupID = 2"});
     std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
     Edit(WinPath("FoodDB.wde.importing"),
          {std::string("update FoodGroup set FoodGroupName = '") + c.builtName + "' where FoodGroupID = 1"});
     std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
     if (c.builtInPlace) std::filesystem::rename(DataFile("FoodDB.wde.importing"), DataFile("FoodDB.wde"));
-    std::ofstream(DataFile("Import.placement"), std::ios::binary) << "Trimvantage placement 1\naside FoodDB.wde\nend\n";
+    std::ofstream(DataFile("Import.placement"), std::ios::binary) << kFoodPlacementRecord;
 
     EXPECT_TRUE(Run());
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-    for (const char* left : {"Import.placement", "FoodDB.wde.importing", "FoodDB.wde.before-import", "Sync.lck"}) {
-      EXPECT_FALSE(Exists(left)) << left;
-    }
-    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.deviceName});
+    for (const char* left : kPlacementFiles) EXPECT_FALSE(Exists(left)) << left;
+    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.peerName});
     EXPECT_EQ(GroupName(WinPath("FoodDB.wde"), 1) == std::vector<std::string>{c.builtName}, c.builtInPlace);
     ExpectAllSidesEqual();
   }
@@ -284,7 +273,8 @@ TEST_F(DeviceSyncTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
   EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV WAITING' where FoodGroupID = 2"});
   std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
   std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
-  std::ofstream(DataFile("Import.placement"), std::ios::binary) << "Trimvantage placement 1\naside FoodDB.wde\nend";
+  std::ofstream(DataFile("Import.placement"), std::ios::binary)
+      << std::string(kFoodPlacementRecord, sizeof kFoodPlacementRecord - 2);
   const auto before = Snapshot();
   notify_.statuses.clear();
   EXPECT_FALSE(Run()) << "a refused run is no success";
