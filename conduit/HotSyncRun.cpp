@@ -13,6 +13,7 @@
 #include "conduit/RecordMap.h"
 #include "conduit/Transfer.h"
 #include "desktop/data/DatabasePair.h"
+#include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/SyncStamp.h"
 #include "desktop/data/TableMerge.h"
@@ -845,7 +846,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
 
   Run run(properties, *installPath, environment, window);
   run.creatorHH = SyncHostToHHDWord(properties.creator);
-  const bool desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
+  bool desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
 
   if (TestFilesInUse(run.folder, run.desktop)) {
     MessageBoxA(nullptr, "Database Files is opened by other programs, Please exit then retry the hotsync!",
@@ -854,10 +855,21 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   }
   const SyncRunLock lock(run.folder);
   if (!lock.Held()) {
-    MessageBoxA(nullptr, "A device synchronization of Trimvantage is running. Please retry the HotSync when it has ended!",
+    MessageBoxA(nullptr,
+                "A device synchronization or an import of Trimvantage is running. Please retry the HotSync when it "
+                "has ended!",
                 "Files Lock Error!", MB_OK);
     return kRunRefused;
   }
+  // An import stopped while it put its databases in place left them half old and half new; the
+  // program's next start would undo it over whatever this run merged into them.
+  const bool placementLeft = PlacementRecordLeft(run.folder);
+  if (std::string unsettled; !RecoverPlacement(run.folder, &unsettled)) {
+    LogConduitError(kSourceUnit, __LINE__, unsettled.c_str());
+    MessageBoxA(nullptr, unsettled.c_str(), "Errors", MB_OK);
+    return kRunRefused;
+  }
+  if (placementLeft) desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
   CheckConduitVersion(run.mirrorFolder, window);
 
   CONDHANDLE conduit = 0;

@@ -21,6 +21,7 @@
 #include "base/Bytes.h"
 #include "desktop/data/DataManager.h"
 #include "desktop/data/DatabasePair.h"
+#include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/SyncStamp.h"
@@ -44,7 +45,7 @@ constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop an
 constexpr char kListText[] = "Error: Can't load files from the device.";
 constexpr char kNoFolderText[] = "Error: Can't find the folder of the Trimvantage databases.";
 constexpr char kBusyText[] =
-    "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.";
+    "Error: A HotSync or an import of Trimvantage is running. Please synchronize again when it has ended.";
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
@@ -413,13 +414,21 @@ bool SyncRun::Run() {
   }
   const SyncRunLock lock(folder_);
   if (!lock.Held()) {
-    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", "ERROR: another synchronization holds the desktop folder.");
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s",
+                           "ERROR: another synchronization or an import holds the desktop folder.");
     Show(kBusyText);
     return false;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;
   if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {
     Show(kLockText);
+    return false;
+  }
+  // An import stopped while it put its databases in place left them half old and half new; the
+  // program's next start would undo it over whatever this run merged into them.
+  if (std::string unsettled; !RecoverPlacement(folder_, &unsettled)) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: %s", unsettled.c_str());
+    Show("Error: " + unsettled);
     return false;
   }
   Status("Loading databases from device...");

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
@@ -61,6 +63,9 @@ bool FileIsHeld(const char* path) {
 constexpr char kHeldSentence[] =
     "Trimvantage is already running on these databases, or another program is using them. Close it, then start "
     "Trimvantage again.";
+constexpr char kPlacementBusyText[] =
+    "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage again when it "
+    "has ended.";
 
 }  // namespace
 
@@ -385,13 +390,28 @@ NOX_ERR CDataManager::OpenDatabases() {
     return err;
   };
   // An import stopped while it put its databases in place left some old and some new, or one
-  // missing, which the opens below would take or create anew.
-  if (!RecoverPlacement(DataFolder, &PlacementText)) {
-    datalayer::LogText(PlacementText.c_str());
+  // missing, which the opens below would take or create anew. A record may also be a live import's
+  // of another copy of the program, which holds the folder's sync lock for its whole run: only the
+  // lock's holder settles it. A folder without a record is left as it is, lock file included.
+  const auto refused = [&] {
     datalayer::SetErrorText(ErrorText, PlacementText.c_str());
     FailedDatabase = std::string(DataFolder) + "\\" + kPlacementRecordName;
     return NOX_ERR_OPEN_DB;
+  };
+  std::optional<SyncRunLock> settling;
+  if (PlacementRecordLeft(DataFolder)) {
+    settling.emplace(DataFolder);
+    // Nothing is written, the diagnostic log included: the folder is the other program's now.
+    if (!settling->Held()) {
+      PlacementText = kPlacementBusyText;
+      return refused();
+    }
   }
+  if (!RecoverPlacement(DataFolder, &PlacementText)) {
+    datalayer::LogText(PlacementText.c_str());
+    return refused();
+  }
+  settling.reset();
   // The plans' daily database files, which go with their plans, are in the data folder.
   UserDatabase.DataFolder = DataFolder;
   if (!BuildPath(path, sizeof path, kUserDatabaseName)) path[0] = '\0';

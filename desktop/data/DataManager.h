@@ -242,8 +242,10 @@ class CDataManager {
   CDataManager& operator=(const CDataManager&) = delete;
 
   // First finishes or undoes an import's placement of databases that a stopped run left in the
-  // data folder (desktop/data/DatabasePlacement.h); when that fails, answers 1320 with the whole
-  // sentence in PlacementText and the record's path in FailedDatabase, having opened nothing.
+  // data folder (desktop/data/DatabasePlacement.h), holding the folder's SyncRunLock while it does;
+  // when that fails, or another program holds the lock (having written nothing then), answers 1320
+  // with the whole sentence in PlacementText and the record's path in FailedDatabase, having
+  // opened nothing.
   // Then opens the user database, the daily database of CurrentPlan, the food and the exercise
   // catalogues, in this order, creating the first two when missing; stops at the first failure
   // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText,

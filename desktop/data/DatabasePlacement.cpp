@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
@@ -338,3 +339,5 @@ bool RecoverPlacement(const std::string& folder, std::string* error) {
       return false;
   }
 }
+
+bool PlacementRecordLeft(const std::string& folder) { return !datalayer::FileIsMissing(RecordPath(folder).c_str()); }

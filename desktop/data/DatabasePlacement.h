@@ -45,3 +45,8 @@ enum class Placement {
 // its grammar, or when the files of the folder are in no state a placement leaves (then nothing
 // is changed), or when a rename or removal fails (then the record stays for the next open).
 [[nodiscard]] bool RecoverPlacement(const std::string& folder, std::string* error);
+
+// Whether `folder` holds the record of a placement, or may: a record that cannot be probed counts.
+// A program that finds one settles it only while it holds the folder's SyncRunLock, which an
+// import holds for its whole run: the record may be a live import's.
+[[nodiscard]] bool PlacementRecordLeft(const std::string& folder);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/exchange/AccessExport.h"
@@ -40,6 +41,8 @@ constexpr char kTwoFilesText[] =
     "each, then import again:";
 constexpr char kExportedHereText[] = "These files in the chosen folder are from this export:";
 constexpr char kNoneExportedText[] = "No file in the chosen folder is from this export.";
+constexpr char kSyncRunningText[] =
+    "A synchronization of Trimvantage is running. Please retry the import when it has ended!";
 constexpr char kRestartText[] = "Please restart this program.";
 constexpr char kDatabaseType[] = "DATA";
 constexpr char kAccessExtension[] = ".mdb";
@@ -262,6 +265,10 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
 
 ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, std::uint32_t stamp,
                                 const ExchangeProgress& progress) {
+  // Held until the last rename is done: a sync would merge into a folder half old and half new,
+  // and a sync or another copy of the program settling a placement would undo this one.
+  const SyncRunLock lock(data.DataFolder);
+  if (!lock.Held()) return {false, std::string(kSyncRunningText) + "\n" + kRestartText};
   CloseDatabases(data);
   progress(5);
   // A placement an earlier run left half done is settled first: this one's would rest on it.

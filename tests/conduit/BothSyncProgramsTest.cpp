@@ -420,7 +420,7 @@ TEST_F(BothSyncProgramsTest, AHotSyncStartedWhileTheDeviceSyncRunsIsRefused) {
   EditDesktop("WAITING");
   const ProgramRun hotSync = HotSyncHost({"--user", "Ann"});
   EXPECT_NE(hotSync.exitCode, 0);
-  EXPECT_NE(hotSync.err.find("A device synchronization of Trimvantage is running"), std::string::npos) << hotSync.err;
+  EXPECT_NE(hotSync.err.find("A device synchronization or an import of Trimvantage is running"), std::string::npos) << hotSync.err;
   EXPECT_NE(HandheldGroup2("Ann"), "WAITING");
 }
 

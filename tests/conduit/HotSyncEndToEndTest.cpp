@@ -33,6 +33,8 @@
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/StoppedImport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -432,6 +434,54 @@ INSTANTIATE_TEST_SUITE_P(EachCall, SyncManagerFailureTest,
 // A reinstall or a catalogue upgrade puts the shipped catalogues in the program folder (and the
 // queued ones on the handheld) under the stamp they were built with: rows at other places than
 // the last sync left. The next HotSync merges them without a key conflict.
+// An import stopped while it put its databases in place, the built food database beside the live
+// one set aside: the run first finishes or undoes it, as the program's next start would, so that
+// the handheld's change goes into the database the desktop keeps. A record it cannot trust stops
+// the run before anything is read or written.
+TEST_F(HotSyncEndToEndTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
+  ExpectSuccess(Run(kSyncFast));
+  const auto stoppedImport = [&](const std::string& handheldName, const std::string& builtName, bool builtInPlace,
+                                 const std::string& record) {
+    EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = '" + handheldName + "' where FoodGroupID = 2");
+    fs::copy_file(Desktop("FoodDB"), Desktop("FoodDB", ".wde.importing"));
+    ShellOk("printf '%s\\n' " + Quote("update FoodGroup set FoodGroupName = '" + builtName + "' where FoodGroupID = 1") +
+            " | " + Quote(TV_NOXSQL_PATH) + " " + Quote(Desktop("FoodDB", ".wde.importing")));
+    fs::rename(Desktop("FoodDB"), Desktop("FoodDB", ".wde.before-import"));
+    if (builtInPlace) fs::rename(Desktop("FoodDB", ".wde.importing"), Desktop("FoodDB"));
+    std::ofstream(Desktop("Import", ".placement"), std::ios::binary) << record;
+  };
+  const std::string record = tv::test::kFoodPlacementRecord;
+  for (const tv::test::StoppedImportCase& c : tv::test::kStoppedImportCases) {
+    SCOPED_TRACE(c.what);
+    stoppedImport(c.peerName, c.builtName, c.builtInPlace, record);
+    ExpectSuccess(Run(kSyncFast));
+    for (const char* left : tv::test::kPlacementFiles) EXPECT_FALSE(fs::exists(machine_.File(left))) << left;
+    const std::string rows = DesktopRows("FoodDB");
+    EXPECT_NE(rows.find("\n2|" + std::string(c.peerName) + "\n"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("\n1|" + std::string(c.builtName) + "\n") != std::string::npos, c.builtInPlace) << rows;
+    ExpectBothSidesEqual();
+  }
+
+  // The same state under a record cut off before its last line end.
+  stoppedImport("PEER WAITING", "BUILT WAITING", false, record.substr(0, record.size() - 1));
+  // The error log, which the refusal writes, aside.
+  const auto desktopFiles = [&] {
+    auto files = tv::test::FolderSnapshot(Folder());
+    files.erase("ConduitErrors.Log");
+    return files;
+  };
+  const auto desktopBefore = desktopFiles();
+  const auto handheldBefore = tv::test::FolderSnapshot(Ram());
+  EXPECT_EQ(Run(kSyncFast), kRunRefused);
+  ASSERT_EQ(log_.boxes.size(), 1u);
+  EXPECT_EQ(log_.boxes[0].caption, "Errors");
+  const std::string said = "\\Import.placement\" cannot be used: line 3 has no end.";
+  EXPECT_NE(log_.boxes[0].text.find(said), std::string::npos) << log_.boxes[0].text;
+  EXPECT_NE(machine_.Read("ConduitErrors.Log").find(said), std::string::npos);
+  EXPECT_EQ(desktopFiles(), desktopBefore);
+  EXPECT_EQ(tv::test::FolderSnapshot(Ram()), handheldBefore);
+}
+
 TEST_F(HotSyncEndToEndTest, AReinstalledCatalogueSyncsWithoutAConflict) {
   ExpectSuccess(Run(kSyncFast));
   EditDesktop("FoodDB", "insert into FoodGroup values(0,'FIRST OF ALL')");

@@ -172,13 +172,14 @@ class DeviceSyncTest : public CatalogTest {
       EXPECT_EQ(Content(Device(name)), desktop);
     }
   }
-  // The name of food group 2 in a database file.
-  std::vector<std::string> Group2(const std::string& path) {
+  // The name of a food group in a database file.
+  std::vector<std::string> GroupName(const std::string& path, int group) {
     CNoxDatabase db;
     EXPECT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
     EXPECT_EQ(db.Open(), NOX_OK) << path;
-    return Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 2");
+    return Rows(db, "FoodGroup", {"FoodGroupName"}, ("FoodGroupID = " + std::to_string(group)).c_str());
   }
+  std::vector<std::string> Group2(const std::string& path) { return GroupName(path, 2); }
 
   // The recorded time of a device file: its 8 bytes, or empty.
   std::vector<std::uint8_t> RecordedTime(const std::string& name) {

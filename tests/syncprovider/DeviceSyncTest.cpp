@@ -15,6 +15,7 @@
 #include "desktop/data/TableMerge.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
+#include "tests/support/StoppedImport.h"
 #include "tests/syncprovider/DeviceSyncFixture.h"
 
 namespace tv::test {
@@ -224,7 +225,8 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     const auto held = Snapshot();
     EXPECT_FALSE(Run()) << "a refused run is no success";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "Error: A HotSync of Trimvantage is running. Please synchronize again when it has ended.");
+    EXPECT_EQ(boxes_.boxes[0].text,
+              "Error: A HotSync or an import of Trimvantage is running. Please synchronize again when it has ended.");
     EXPECT_EQ(Snapshot(), held);
     boxes_.boxes.clear();
   }
@@ -240,6 +242,51 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
   EXPECT_TRUE(boxes_.boxes.empty());
   ExpectAllSidesEqual();
   EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
+// An import stopped while it put its databases in place, the built food database beside the live
+// one set aside: the run first finishes or undoes it, as the program's next start would, so that
+// the device's change goes into the database the desktop keeps. A record it cannot trust stops the
+// run before anything is read or written.
+TEST_F(DeviceSyncTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
+  MakeSynced();
+  for (const StoppedImportCase& c : kStoppedImportCases) {
+    SCOPED_TRACE(c.what);
+    EditDevice("FoodDB.wde", {std::string("update FoodGroup set FoodGroupName = '") + c.peerName +
+                              "' where FoodGroupID = 2"});
+    std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
+    Edit(WinPath("FoodDB.wde.importing"),
+         {std::string("update FoodGroup set FoodGroupName = '") + c.builtName + "' where FoodGroupID = 1"});
+    std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
+    if (c.builtInPlace) std::filesystem::rename(DataFile("FoodDB.wde.importing"), DataFile("FoodDB.wde"));
+    std::ofstream(DataFile("Import.placement"), std::ios::binary) << kFoodPlacementRecord;
+
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    for (const char* left : kPlacementFiles) EXPECT_FALSE(Exists(left)) << left;
+    EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{c.peerName});
+    EXPECT_EQ(GroupName(WinPath("FoodDB.wde"), 1) == std::vector<std::string>{c.builtName}, c.builtInPlace);
+    ExpectAllSidesEqual();
+  }
+
+  // The same state under a record cut off before its last line end.
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV WAITING' where FoodGroupID = 2"});
+  std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
+  std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
+  std::ofstream(DataFile("Import.placement"), std::ios::binary)
+      << std::string(kFoodPlacementRecord, sizeof kFoodPlacementRecord - 2);
+  const auto before = Snapshot();
+  notify_.statuses.clear();
+  EXPECT_FALSE(Run()) << "a refused run is no success";
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind(
+                "Error: The record of an interrupted import \"C:\\Data\\Import.placement\" cannot be used: line 3 "
+                "has no end.",
+                0),
+            0u)
+      << boxes_.boxes[0].text;
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(notify_.statuses.empty());
 }
 
 // A transfer that fails on its nth read from the device (the download) or write to it (the upload).

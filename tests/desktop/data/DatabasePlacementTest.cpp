@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 
+#include "desktop/data/DatabasePair.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -149,6 +151,54 @@ TEST_F(DatabasePlacementTest, WithoutARecordOnlyBuiltFilesGoAndAnEarlierDatabase
       << failures[0];
   EXPECT_EQ(Bytes("UserDB.wde"), "live");
   EXPECT_EQ(Bytes("UserDB.wde.before-import"), "the only copy");
+}
+
+// The program's start settles a record only while it holds the folder's sync lock, which another
+// copy's live import, or a sync, holds: the record may be that import's. Without a record the start
+// takes no lock and leaves no file of it.
+TEST_F(DatabasePlacementTest, TheStartSettlesARecordOnlyWhileNoImportOrSyncHoldsTheFolder) {
+  MakeFoodDB();
+  MakeExerDB();
+  struct Case {
+    const char* what;
+    bool record;
+    bool heldElsewhere;
+  };
+  const Case cases[] = {
+      {"a record, the folder held elsewhere", true, true},
+      {"a record, the folder free", true, false},
+      {"no record, the folder held elsewhere", false, true},
+      {"no record, the folder free", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.record) {
+      Put("Extras.wde.importing", "built");
+      Put("Import.placement", "Trimvantage placement 1\nnew Extras.wde\nend\n");
+    }
+    std::optional<SyncRunLock> other;
+    if (c.heldElsewhere) {
+      other.emplace(kFolder);
+      ASSERT_TRUE(other->Held());
+    }
+    const auto before = Files();
+    CDataManager manager(kFolder);
+    const NOX_ERR err = manager.OpenDatabases();
+    if (c.record && c.heldElsewhere) {
+      EXPECT_EQ(err, NOX_ERR_OPEN_DB);
+      EXPECT_EQ(manager.PlacementText,
+                "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage "
+                "again when it has ended.");
+      EXPECT_EQ(manager.FailedDatabase, "C:\\Data\\Import.placement");
+      EXPECT_FALSE(manager.UserDatabase.Database.IsOpen());
+      EXPECT_EQ(Files(), before);
+      continue;
+    }
+    EXPECT_EQ(err, NOX_OK) << manager.PlacementText << manager.ErrorText;
+    EXPECT_FALSE(Exists("Import.placement"));
+    EXPECT_FALSE(Exists("Extras.wde.importing"));
+    EXPECT_EQ(Exists("Sync.lck"), c.heldElsewhere);
+  }
 }
 
 }  // namespace

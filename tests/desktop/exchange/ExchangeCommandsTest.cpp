@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
@@ -399,6 +400,35 @@ TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne
   outcome = Import();
   ASSERT_TRUE(outcome.succeeded) << outcome.message;
   EXPECT_TRUE(ExpectAllOldOrAllNew());
+}
+
+// A sync merges into the databases an import replaces, and settles what a stopped import left: the
+// import holds the folder's sync lock from before it settles an earlier placement until its last
+// rename, and does not start beside a sync.
+TEST_F(StoppedImportTest, AnImportHoldsTheFolderFromSyncsAndDoesNotStartBesideOne) {
+  std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
+  PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
+  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  {
+    const SyncRunLock sync(kData);
+    ASSERT_TRUE(sync.Held());
+    const auto before = FolderSnapshot(Native(kData));
+    const ExchangeOutcome outcome = Import();
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.message,
+              "A synchronization of Trimvantage is running. Please retry the import when it has ended!\n"
+              "Please restart this program.");
+    EXPECT_EQ(FolderSnapshot(Native(kData)), before);
+  }
+
+  std::vector<int> free;  // the positions at which a sync could have taken the folder
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, kNew, [&free](int position) {
+    if (SyncRunLock(kData).Held()) free.push_back(position);
+  });
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  EXPECT_EQ(free, std::vector<int>{});
+  EXPECT_TRUE(ExpectAllOldOrAllNew());
+  EXPECT_FALSE(Exists(Win(kData, "Sync.lck")));
 }
 
 // Two files that would be one database of the data folder: the second would be put in place over
