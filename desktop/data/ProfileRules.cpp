@@ -6,6 +6,7 @@ namespace {
 constexpr double kAgeLimit = 150;           // years, not reached
 constexpr double kHeightLimit = 300;        // cm, not reached
 constexpr double kWeightLimit = 700;        // kg, not reached
+constexpr double kGirthLimit = 300;         // cm, not reached
 constexpr double kWaterLimit = 100;         // litres a day, not reached
 constexpr double kPressureLimit = 500;      // mmHg, not reached
 constexpr double kAmountLimit = 100000;     // units of a food, not reached
@@ -25,6 +26,8 @@ bool IsPersonAge(double years) { return Positive(years, kAgeLimit); }
 bool IsPersonHeight(double centimetres) { return Positive(centimetres, kHeightLimit); }
 
 bool IsPersonWeight(double kilograms) { return Positive(kilograms, kWeightLimit); }
+
+bool IsBodyGirth(double centimetres) { return NotNegative(centimetres, kGirthLimit); }
 
 bool IsWaterIntake(double litres) { return NotNegative(litres, kWaterLimit); }
 

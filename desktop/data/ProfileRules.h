@@ -10,6 +10,9 @@ bool IsPersonAge(double years);
 bool IsPersonHeight(double centimetres);
 // A body weight in kilograms above 0 and below 700.
 bool IsPersonWeight(double kilograms);
+// A girth of the body (wrist, waist, hip, forearm) in centimetres: 0 (not measured) or more and
+// below 300.
+bool IsBodyGirth(double centimetres);
 // A day's water intake in litres: 0 (none recorded) or more and below 100.
 bool IsWaterIntake(double litres);
 // A blood pressure in mmHg: 0 (none recorded) or more and below 500.

@@ -224,6 +224,11 @@ bool HTOOLS::ReadGirths(bool checkLength, Girths* girths) {
     }
     *into[i] = static_cast<float>(typed);
     if (!MetricUnits()) theDataManager.Calculator.FeetInchesToCm(*into[i], 0, static_cast<float>(typed));
+    // A girth no body has would be stored, and the body fat worked out from it.
+    if (!IsBodyGirth(*into[i])) {
+      ShowErrorText(*this, girth.invalid);
+      return false;
+    }
   }
   return true;
 }

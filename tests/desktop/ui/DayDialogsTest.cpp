@@ -521,6 +521,9 @@ TEST_F(DayDialogsTest, FieldsThatHoldNoNumberAreRefusedAndNothingIsStored) {
   } cases[] = {
       {IDC_TOOLS_WRIST, "1x", IDC_TOOLS_SAVE_MEASUREMENTS, "Invalid  Wrist Measure Value!"},
       {IDC_TOOLS_FOREARM, "2..5", IDC_TOOLS_SAVE_MEASUREMENTS, "Invalid  Forearm Measure Value!"},
+      // Girths no body has: below none, and 3 m or more (120 inches for this pound user).
+      {IDC_TOOLS_WRIST, "-16", IDC_TOOLS_SAVE_MEASUREMENTS, "Invalid  Wrist Measure Value!"},
+      {IDC_TOOLS_HIP, "120", IDC_TOOLS_CALCULATE, "Invalid  Hip Measure Value!"},
       // Without a body fat calculated, saving calculates it; with no weight that fails.
       {IDC_TOOLS_WEIGHT, "", IDC_TOOLS_SAVE_MEASUREMENTS, "Please input your current weight!"},
       {IDC_TOOLS_HIP, "", IDC_TOOLS_CALCULATE, "Invalid  Hip Measure Value!"},
