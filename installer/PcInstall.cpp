@@ -40,6 +40,7 @@ struct Run {
   std::string masterTarget;
   std::string masterShortcuts;
   GroupRun group;  // the first failure, and the user's data kept or made
+  std::string uninstallerMade;  // the uninstaller, when this run put it where none was
 };
 
 // The reason of the last failed system call, as the system says it.
@@ -274,6 +275,8 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   const std::optional<std::string> windows = WindowsFolder(GetWindowsDirectoryA);
   if (!windows) return Fail(run, "Finding the Windows folder for the uninstaller: it is not known.");
   const std::string uninstaller = JoinPath(*windows, kUninstallerName);
+  // One that was there is an earlier installation's, and stays whatever this run does.
+  if (!PathExists(uninstaller)) run->uninstallerMade = uninstaller;
   if (!CopyFileByTime(run->choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false)) {
     return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + Reason());
   }
@@ -664,7 +667,7 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
     }
   }
   QueuedRecord queued;
-  Run run{choices, masterTarget, "", {}};
+  Run run{choices, masterTarget, "", {}, ""};
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
   std::optional<std::string> earlierLog;
   bool logOpened = false;
@@ -696,6 +699,11 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
     // An installation that did not finish leaves nothing the uninstall would have to find.
     std::vector<std::string> left;
     if (logOpened) left = TakeBackRun(lines, earlierLog, targetLog, run.group);
+    SetLastError(ERROR_SUCCESS);
+    if (const std::string& uninstaller = run.uninstallerMade;
+        !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
+      left.push_back("The file " + uninstaller + ": " + Reason());
+    }
     const std::string productKey = "Software\\" + project.company + "\\" + project.title;
     for (const auto& [made, key] : {std::pair{entryMade, EntryKey(project)}, std::pair{productKeyMade, productKey}}) {
       const LONG deleted = made ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;

@@ -344,14 +344,32 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
       // The registry answers its errors instead of setting the last error: the reason is its own.
-      {"the machine's registry hive cannot be written",
+      {"the machine's registry hive cannot be written: the shared library's count fails its copy",
+       [this] { fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp"); },
+       [this] { fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp"); },
+       "Copying C:\\Setup\\00000012 to " + kSystem + "\\TvShared.dll: Permission to use that file or folder was "
+       "refused."},
+      // Without the SharedDLLs key no count is kept, and the run goes on to the uninstall entry,
+      // after the uninstaller is in place.
+      {"the machine's registry hive cannot be written, no counts kept: the uninstaller it put down goes",
        [this] {
-         // The uninstaller of an earlier installation, which the run leaves as it found it.
-         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey), ERROR_SUCCESS);
          fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
        },
        [this] {
          fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
+       },
+       "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
+      {"the machine's registry hive cannot be written, no counts kept: an earlier uninstaller stays",
+       [this] {
+         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey), ERROR_SUCCESS);
+         fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+       },
+       [this] {
+         fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
          fs::remove(Native("C:\\Windows\\tvnu.exe"));
        },
        "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
