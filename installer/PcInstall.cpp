@@ -241,6 +241,12 @@ std::string JoinList(const std::vector<std::string>& entries) {
   return text;
 }
 
+// A list the product's uninstall entry keeps: the shared files or the conduit creators.
+std::vector<std::string> EntryList(const InstallProject& project, const char* name) {
+  const std::size_t size = name == std::string_view(kEntrySharedFiles) ? kUninstallCommandSize * 16 : kUninstallCommandSize;
+  return SplitList(ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), name, size).value_or(""));
+}
+
 // What this installation put outside its target folder, read from its log: the files it copied,
 // counted, registered or made shortcuts of in the shared folders, and the creators of the conduits
 // it registered. The uninstall acts on nothing else there, whatever a log says.
@@ -281,10 +287,8 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
     return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + Reason());
   }
   const std::string key = EntryKey(project);
-  std::vector<std::string> files = SplitList(
-      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntrySharedFiles, kUninstallCommandSize * 16).value_or(""));
-  std::vector<std::string> creators = SplitList(
-      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntryCreators, kUninstallCommandSize).value_or(""));
+  std::vector<std::string> files = EntryList(project, kEntrySharedFiles);
+  std::vector<std::string> creators = EntryList(project, kEntryCreators);
   NoteSharedEntries(log, run->masterTarget, &files, &creators);
   HKEY opened = nullptr;
   *entryMade = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS;
@@ -411,6 +415,37 @@ bool HoldsAnotherProductsLog(const InstallProject& project, const std::string& f
   return !(request && EqualNoCase(request->logPath, log));
 }
 
+// The count lines a log cut short lost: for each shared file that the product's uninstall entry
+// for this log lists, that holds a count and that the log names in no count line, one line of
+// the count the earlier installation raised (and its copy's line, when the log lost that too). Without them the uninstall would leave that count,
+// and the file, behind. A file counted by the earlier installation more than once is restored
+// once: the log cannot tell how often.
+std::vector<std::string> LostCountLines(const InstallProject& project, const std::string& log,
+                                        const std::string& text) {
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
+  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+  if (!request || !EqualNoCase(request->logPath, log)) return {};
+  const std::vector<std::string> lines = LogTextLines(text);
+  std::vector<std::string> lost;
+  for (const std::string& file : EntryList(project, kEntrySharedFiles)) {
+    const std::optional<std::uint32_t> count = SharedCount(file);
+    if (!count || *count == 0) continue;
+    auto names = [&](const char* tag) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        std::string value;
+        return TaggedValue(line, tag, &value) && EqualNoCase(value.substr(0, value.find('|')), file);
+      });
+    };
+    if (names(kLogModifyShared)) continue;
+    // A file the log names not at all lost its copy's line too, which a run finding the file in
+    // place does not log again: without it the uninstall would lower the count and keep the file.
+    if (!names(kLogCopyFile)) lost.push_back(kLogCopyFile + file);
+    lost.push_back(kLogModifyShared + file + "|1");
+  }
+  return lost;
+}
+
 // Makes the target folder's install.log the run's log: each line reaches it as its change is
 // made, so that a run cut short leaves them for the next run and for the uninstall. *earlier is
 // what the log held before (none: it was not there). A last line that a run cut short did not
@@ -435,6 +470,19 @@ bool OpenTargetLog(const InstallProject& project, Run* run, const std::string& l
       }
       *earlier = std::move(whole);
     }
+  }
+  if (const std::vector<std::string> lost = LostCountLines(project, log, earlier->value_or("")); !lost.empty()) {
+    // Logged again as the earlier installation's own, not this run's: a failed run keeps them.
+    std::string text = earlier->value_or("");
+    const std::vector<std::string> lines = LogTextLines(text);
+    if (std::find(lines.begin(), lines.end(), kLogApplication + EntryName(project)) == lines.end()) {
+      text = kLogApplication + EntryName(project) + "\r\n" + text;
+    }
+    for (const std::string& line : lost) text += line + "\r\n";
+    if (!WriteLogText(log, text)) {
+      return Fail(run, "Writing the shared counts it lacks into the install log " + log + ": " + Reason());
+    }
+    *earlier = std::move(text);
   }
   if (!SetLogFile(log, false)) return Fail(run, "Writing the install log " + log + ": its path is too long.");
   const std::vector<std::string> lines = LogTextLines(earlier->value_or(""));

@@ -276,6 +276,37 @@ TEST_F(PcInstallTest, TheUninstallTakesTheCopiesAKilledRunLeftBesideItsFiles) {
   ExpectMachineAsBefore();
 }
 
+// A log cut short after its installation, at the end of any of its lines, lacks counts that
+// installation raised. The next run makes it whole again, shared counts included, so that the
+// uninstall takes the machine back: no shared file stays counted for an installation gone.
+TEST_F(PcInstallTest, ALogCutShortAndMadeWholeByTheNextRunIsTakenBackWhole) {
+  ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+  const std::vector<std::string> whole = LogLines(kLog);
+  ForgetWhatStays();
+  ASSERT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+  for (std::size_t kept = 1; kept < whole.size(); ++kept) {
+    SCOPED_TRACE(testing::Message() << "cut after line " << kept << ", before: " << whole[kept]);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    std::string cut;
+    for (std::size_t i = 0; i < kept; ++i) cut += whole[i] + "\r\n";
+    Write(kLog, cut);
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    for (const std::string& shared : {kSystem + "\\TvShared.dll", std::string("C:\\Palm\\TrimvantageConduit.dll")}) {
+      EXPECT_FALSE(Exists(shared)) << shared;
+      EXPECT_EQ(SharedCount(shared), std::nullopt) << shared;
+    }
+    // The folders whose lines the cut took stay; they are not what this is about.
+    ForgetWhatStays();
+    fs::remove_all(Native("C:\\Program Files"));
+    fs::remove_all(Native("C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology"));
+    ExpectMachineAsBefore();
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(PcInstallTest, ASecondInstallationIntoTheFolderAppendsItsBlockWithoutAnApplicationLine) {
   ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
   const std::size_t first = LogLines(kLog).size();
