@@ -241,6 +241,14 @@ std::string JoinList(const std::vector<std::string>& entries) {
   return text;
 }
 
+// Whether the product's uninstall entry undoes the log at `log`.
+bool EntryUndoesLog(const InstallProject& project, const std::string& log) {
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
+  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+  return request && EqualNoCase(request->logPath, log);
+}
+
 // A list the product's uninstall entry keeps: the shared files or the conduit creators.
 std::vector<std::string> EntryList(const InstallProject& project, const char* name) {
   const std::size_t size = name == std::string_view(kEntrySharedFiles) ? kUninstallCommandSize * 16 : kUninstallCommandSize;
@@ -409,10 +417,7 @@ bool HoldsAnotherProductsLog(const InstallProject& project, const std::string& f
     const std::vector<std::string> lines = LogTextLines(*text);
     if (lines.empty() || std::find(lines.begin(), lines.end(), own) != lines.end()) return false;
   }
-  const std::optional<std::string> command =
-      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
-  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
-  return !(request && EqualNoCase(request->logPath, log));
+  return !EntryUndoesLog(project, log);
 }
 
 // The count lines a log cut short lost: for each shared file that the product's uninstall entry
@@ -422,10 +427,7 @@ bool HoldsAnotherProductsLog(const InstallProject& project, const std::string& f
 // once: the log cannot tell how often.
 std::vector<std::string> LostCountLines(const InstallProject& project, const std::string& log,
                                         const std::string& text) {
-  const std::optional<std::string> command =
-      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
-  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
-  if (!request || !EqualNoCase(request->logPath, log)) return {};
+  if (!EntryUndoesLog(project, log)) return {};
   const std::vector<std::string> lines = LogTextLines(text);
   std::vector<std::string> lost;
   for (const std::string& file : EntryList(project, kEntrySharedFiles)) {
