@@ -144,6 +144,24 @@ bool CallServerEntry(const std::string& path, const char* entry, bool goneIsDone
   return ran;
 }
 
+// Whether the SharedDLLs key is there: without it no count is kept.
+bool SharedCountsKept() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// Counts this installation of a shared file. Without the SharedDLLs key no count is kept, which
+// is no failure; a count that cannot be stored fails the copy, its reason the last error.
+bool CountInstallation(const std::string& target, bool log) {
+  if (ChangeShared(target, +1, false, log)) return true;
+  const DWORD why = GetLastError();
+  if (!SharedCountsKept()) return true;
+  SetLastError(why);
+  return false;
+}
+
 }  // namespace
 
 bool CopyFileByTime(const std::string& source, const std::string& target, int mode, const ReplaceQuestion& ask,
@@ -158,7 +176,7 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
     return false;
   }
   const std::optional<std::uint64_t> targetTime = FileTimeOf(target);
-  if (shared) PreCount(target);
+  if (shared && !PreCount(target)) return false;
   bool copy = false;
   bool inPlace = false;  // the target already is the package's file
   switch (mode) {
@@ -197,14 +215,13 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
     // The file is the installation's all the same, whoever put it there: a run cut short before
     // it logged its copy.
     if (inPlace && log && !shared) LogLine(kLogCopyFile, target);
-    if (shared) ChangeShared(target, +1, false, log);
-    return true;
+    return !shared || CountInstallation(target, log);
   }
   if (!targetTime) {
     // A new file's lines go first: a run ended during its copy leaves lines for a file that may not
     // be there, which the take-back and the uninstall pass over, and never a file no log names.
     if (log) LogLine(kLogCopyFile, target);
-    if (shared) ChangeShared(target, +1, false, log);
+    if (shared && !CountInstallation(target, log)) return false;
     if (!win::CopyFileWhole(source.c_str(), target.c_str())) return false;
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     return true;
@@ -217,25 +234,28 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
   }
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (log) LogLine(kLogCopyFile, target);
-  if (shared) ChangeShared(target, +1, false, log);
-  return true;
+  return !shared || CountInstallation(target, log);
 }
 
 std::optional<std::uint32_t> SharedCount(const std::string& path) {
   return ReadRegistryDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, path.c_str());
 }
 
-void PreCount(const std::string& path) {
-  if (PathExists(path) && !SharedCount(path)) ChangeShared(path, 1, false, false);
+bool PreCount(const std::string& path) {
+  return !PathExists(path) || SharedCount(path) || ChangeShared(path, 1, false, false) || !SharedCountsKept();
 }
 
 bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+  if (const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_ALL_ACCESS, &key);
+      opened != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(opened));
+    return false;
+  }
   const std::int64_t count = std::int64_t{SharedCount(path).value_or(0)} + change;
-  bool done;
+  LONG result;
   if (count <= 0 && deleteAtZero) {
-    done = RegDeleteValueA(key, path.c_str()) == ERROR_SUCCESS;
+    result = RegDeleteValueA(key, path.c_str());
   } else {
     const DWORD stored = count <= 0 ? 0 : static_cast<DWORD>(count);
     const BYTE bytes[4] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
@@ -243,10 +263,11 @@ bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool l
     // The line goes first: a run ended between the two leaves a line for a count that was not
     // raised, which the uninstall lowers to 0 at most, and never a raised count no log names.
     if (log) LogLine(kLogModifyShared, path + "|" + std::to_string(change));
-    done = RegSetValueExA(key, path.c_str(), 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
+    result = RegSetValueExA(key, path.c_str(), 0, REG_DWORD, bytes, sizeof bytes);
   }
   RegCloseKey(key);
-  return done;
+  if (result != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS;
 }
 
 bool ScheduleRename(const std::string& existing, const std::string& newName, DWORD flags) {

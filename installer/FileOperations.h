@@ -35,18 +35,20 @@ using ReplaceQuestion = std::function<bool(const std::string& target)>;
 // False when the source cannot be found, writing the target would reach more than its name (a
 // symbolic link on its way or there, or a file with other names: win::WritesThroughLink), the
 // mode is unknown, or the copy fails (for a shared file: also its copy beside it or the schedule,
-// after the message).
+// after the message), or a shared file's count cannot be stored while the SharedDLLs key is there
+// (a new file is then not copied; the last error says why).
 [[nodiscard]] bool CopyFileByTime(const std::string& source, const std::string& target, int mode,
                                   const ReplaceQuestion& ask, bool shared, bool log);
 
 // The count of a file under SharedDLLs, when there is one (a four-byte REG_DWORD).
 std::optional<std::uint32_t> SharedCount(const std::string& path);
 // An existing file without a count gets the count 1: an installation already there counts once.
-void PreCount(const std::string& path);
+// False, with the last error, when that count cannot be stored (no SharedDLLs key is no failure).
+[[nodiscard]] bool PreCount(const std::string& path);
 // Adds `change` to the count (a missing count is 0). A result of 0 or less is deleted with
 // `deleteAtZero`, else stored as 0; a change to be stored is logged as "ModifyShared: path|change"
-// with `log`, just before it is stored. False when the SharedDLLs key is missing (counts are not kept then) or the value cannot
-// be written or deleted.
+// with `log`, just before it is stored. False, with the last error, when the SharedDLLs key is
+// missing (counts are not kept then) or the value cannot be written or deleted.
 bool ChangeShared(const std::string& path, int change, bool deleteAtZero, bool log);
 
 inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;

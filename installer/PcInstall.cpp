@@ -40,6 +40,7 @@ struct Run {
   std::string masterTarget;
   std::string masterShortcuts;
   GroupRun group;  // the first failure, and the user's data kept or made
+  std::string uninstallerMade;  // the uninstaller, when this run put it where none was
 };
 
 // The reason of the last failed system call, as the system says it.
@@ -240,6 +241,20 @@ std::string JoinList(const std::vector<std::string>& entries) {
   return text;
 }
 
+// Whether the product's uninstall entry undoes the log at `log`.
+bool EntryUndoesLog(const InstallProject& project, const std::string& log) {
+  const std::optional<std::string> command =
+      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
+  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
+  return request && EqualNoCase(request->logPath, log);
+}
+
+// A list the product's uninstall entry keeps: the shared files or the conduit creators.
+std::vector<std::string> EntryList(const InstallProject& project, const char* name) {
+  const std::size_t size = name == std::string_view(kEntrySharedFiles) ? kUninstallCommandSize * 16 : kUninstallCommandSize;
+  return SplitList(ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), name, size).value_or(""));
+}
+
 // What this installation put outside its target folder, read from its log: the files it copied,
 // counted, registered or made shortcuts of in the shared folders, and the creators of the conduits
 // it registered. The uninstall acts on nothing else there, whatever a log says.
@@ -274,14 +289,14 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   const std::optional<std::string> windows = WindowsFolder(GetWindowsDirectoryA);
   if (!windows) return Fail(run, "Finding the Windows folder for the uninstaller: it is not known.");
   const std::string uninstaller = JoinPath(*windows, kUninstallerName);
+  // One that was there is an earlier installation's, and stays whatever this run does.
+  if (!PathExists(uninstaller)) run->uninstallerMade = uninstaller;
   if (!CopyFileByTime(run->choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false)) {
     return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + Reason());
   }
   const std::string key = EntryKey(project);
-  std::vector<std::string> files = SplitList(
-      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntrySharedFiles, kUninstallCommandSize * 16).value_or(""));
-  std::vector<std::string> creators = SplitList(
-      ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), kEntryCreators, kUninstallCommandSize).value_or(""));
+  std::vector<std::string> files = EntryList(project, kEntrySharedFiles);
+  std::vector<std::string> creators = EntryList(project, kEntryCreators);
   NoteSharedEntries(log, run->masterTarget, &files, &creators);
   HKEY opened = nullptr;
   *entryMade = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS;
@@ -402,10 +417,35 @@ bool HoldsAnotherProductsLog(const InstallProject& project, const std::string& f
     const std::vector<std::string> lines = LogTextLines(*text);
     if (lines.empty() || std::find(lines.begin(), lines.end(), own) != lines.end()) return false;
   }
-  const std::optional<std::string> command =
-      ReadRegistryText(HKEY_LOCAL_MACHINE, EntryKey(project).c_str(), "UninstallString", kUninstallCommandSize);
-  const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
-  return !(request && EqualNoCase(request->logPath, log));
+  return !EntryUndoesLog(project, log);
+}
+
+// The count lines a log cut short lost: for each shared file that the product's uninstall entry
+// for this log lists, that holds a count and that the log names in no count line, one line of
+// the count the earlier installation raised (and its copy's line, when the log lost that too). Without them the uninstall would leave that count,
+// and the file, behind. A file counted by the earlier installation more than once is restored
+// once: the log cannot tell how often.
+std::vector<std::string> LostCountLines(const InstallProject& project, const std::string& log,
+                                        const std::string& text) {
+  if (!EntryUndoesLog(project, log)) return {};
+  const std::vector<std::string> lines = LogTextLines(text);
+  std::vector<std::string> lost;
+  for (const std::string& file : EntryList(project, kEntrySharedFiles)) {
+    const std::optional<std::uint32_t> count = SharedCount(file);
+    if (!count || *count == 0) continue;
+    auto names = [&](const char* tag) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        std::string value;
+        return TaggedValue(line, tag, &value) && EqualNoCase(value.substr(0, value.find('|')), file);
+      });
+    };
+    if (names(kLogModifyShared)) continue;
+    // A file the log names not at all lost its copy's line too, which a run finding the file in
+    // place does not log again: without it the uninstall would lower the count and keep the file.
+    if (!names(kLogCopyFile)) lost.push_back(kLogCopyFile + file);
+    lost.push_back(kLogModifyShared + file + "|1");
+  }
+  return lost;
 }
 
 // Makes the target folder's install.log the run's log: each line reaches it as its change is
@@ -432,6 +472,19 @@ bool OpenTargetLog(const InstallProject& project, Run* run, const std::string& l
       }
       *earlier = std::move(whole);
     }
+  }
+  if (const std::vector<std::string> lost = LostCountLines(project, log, earlier->value_or("")); !lost.empty()) {
+    // Logged again as the earlier installation's own, not this run's: a failed run keeps them.
+    std::string text = earlier->value_or("");
+    const std::vector<std::string> lines = LogTextLines(text);
+    if (std::find(lines.begin(), lines.end(), kLogApplication + EntryName(project)) == lines.end()) {
+      text = kLogApplication + EntryName(project) + "\r\n" + text;
+    }
+    for (const std::string& line : lost) text += line + "\r\n";
+    if (!WriteLogText(log, text)) {
+      return Fail(run, "Writing the shared counts it lacks into the install log " + log + ": " + Reason());
+    }
+    *earlier = std::move(text);
   }
   if (!SetLogFile(log, false)) return Fail(run, "Writing the install log " + log + ": its path is too long.");
   const std::vector<std::string> lines = LogTextLines(earlier->value_or(""));
@@ -664,7 +717,7 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
     }
   }
   QueuedRecord queued;
-  Run run{choices, masterTarget, "", {}};
+  Run run{choices, masterTarget, "", {}, ""};
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
   std::optional<std::string> earlierLog;
   bool logOpened = false;
@@ -696,6 +749,11 @@ InstallResult RunPcInstallation(const InstallProject& project, const InstallChoi
     // An installation that did not finish leaves nothing the uninstall would have to find.
     std::vector<std::string> left;
     if (logOpened) left = TakeBackRun(lines, earlierLog, targetLog, run.group);
+    SetLastError(ERROR_SUCCESS);
+    if (const std::string& uninstaller = run.uninstallerMade;
+        !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
+      left.push_back("The file " + uninstaller + ": " + Reason());
+    }
     const std::string productKey = "Software\\" + project.company + "\\" + project.title;
     for (const auto& [made, key] : {std::pair{entryMade, EntryKey(project)}, std::pair{productKeyMade, productKey}}) {
       const LONG deleted = made ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;

@@ -159,6 +159,42 @@ TEST_F(FileOperationsTest, WithoutTheSharedDllsKeyNoCountIsKeptAndCopyingGoesOn)
   EXPECT_EQ(LogLines(kLog), std::vector<std::string>{"CopyFile: C:\\Windows\\System\\a.dll"});
 }
 
+// A shared file's count that cannot be stored fails the copy with its reason, whichever way the
+// copy goes, and a new file is then not put down: the uninstall would take its count for another
+// installation's, or find a file no count holds.
+TEST_F(FileOperationsTest, ACountThatCannotBeStoredFailsTheCopy) {
+  CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
+  Write("C:\\Setup\\00000010", "new", kSourceTime);
+  struct Case {
+    const char* what;
+    std::optional<std::string> there;  // none: the target is missing
+    std::int64_t time;
+    bool counted;  // whether the target has a count before
+  };
+  const Case cases[] = {
+      {"a new file", std::nullopt, 0, false},
+      {"an older file, copied over", "old", kSourceTime - 100, true},
+      {"the package's file, counted in place", "new", kSourceTime, true},
+      {"a file there without a count", "newer", kSourceTime + 100, false},
+  };
+  // The hive is written beside itself and renamed over: a folder in that place refuses the write.
+  const std::string blocked = prefix_.file("registry/HKEY_LOCAL_MACHINE.reg.tmp");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = "C:\\Windows\\System\\case" + std::to_string(++n) + ".dll";
+    if (c.there) Write(target, *c.there, c.time);
+    if (c.counted) SetDword(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey, target.c_str(), 1);
+    std::filesystem::create_directories(blocked);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(CopyFileByTime("C:\\Setup\\00000010", target, 1, nullptr, true, true));
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    std::filesystem::remove(blocked);
+    EXPECT_EQ(SharedCount(target), c.counted ? std::optional<std::uint32_t>(1) : std::nullopt);
+    EXPECT_EQ(Exists(target), c.there.has_value()) << "a new file is not put down";
+  }
+}
+
 TEST_F(FileOperationsTest, ASharedFileInUseIsReplacedAtTheNextStartOfWindows) {
   CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
   Write("C:\\Setup\\00000010", "new", kSourceTime);

@@ -276,6 +276,37 @@ TEST_F(PcInstallTest, TheUninstallTakesTheCopiesAKilledRunLeftBesideItsFiles) {
   ExpectMachineAsBefore();
 }
 
+// A log cut short after its installation, at the end of any of its lines, lacks counts that
+// installation raised. The next run makes it whole again, shared counts included, so that the
+// uninstall takes the machine back: no shared file stays counted for an installation gone.
+TEST_F(PcInstallTest, ALogCutShortAndMadeWholeByTheNextRunIsTakenBackWhole) {
+  ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+  const std::vector<std::string> whole = LogLines(kLog);
+  ForgetWhatStays();
+  ASSERT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+  for (std::size_t kept = 1; kept < whole.size(); ++kept) {
+    SCOPED_TRACE(testing::Message() << "cut after line " << kept << ", before: " << whole[kept]);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    std::string cut;
+    for (std::size_t i = 0; i < kept; ++i) cut += whole[i] + "\r\n";
+    Write(kLog, cut);
+    ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
+    EXPECT_EQ(Uninstall("-u" + kLog + " -l" + kLanguage).outcome, UninstallOutcome::kComplete);
+    ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
+    for (const std::string& shared : {kSystem + "\\TvShared.dll", std::string("C:\\Palm\\TrimvantageConduit.dll")}) {
+      EXPECT_FALSE(Exists(shared)) << shared;
+      EXPECT_EQ(SharedCount(shared), std::nullopt) << shared;
+    }
+    // The folders whose lines the cut took stay; they are not what this is about.
+    ForgetWhatStays();
+    fs::remove_all(Native("C:\\Program Files"));
+    fs::remove_all(Native("C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology"));
+    ExpectMachineAsBefore();
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(PcInstallTest, ASecondInstallationIntoTheFolderAppendsItsBlockWithoutAnApplicationLine) {
   ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
   const std::size_t first = LogLines(kLog).size();
@@ -344,14 +375,32 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
        [] { fs::create_symlink("/dev/null", Native("C:\\Windows\\tvnu.exe")); },
        [] { fs::remove(Native("C:\\Windows\\tvnu.exe")); }, "Copying the uninstaller to C:\\Windows\\tvnu.exe: "},
       // The registry answers its errors instead of setting the last error: the reason is its own.
-      {"the machine's registry hive cannot be written",
+      {"the machine's registry hive cannot be written: the shared library's count fails its copy",
+       [this] { fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp"); },
+       [this] { fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp"); },
+       "Copying C:\\Setup\\00000012 to " + kSystem + "\\TvShared.dll: Permission to use that file or folder was "
+       "refused."},
+      // Without the SharedDLLs key no count is kept, and the run goes on to the uninstall entry,
+      // after the uninstaller is in place.
+      {"the machine's registry hive cannot be written, no counts kept: the uninstaller it put down goes",
        [this] {
-         // The uninstaller of an earlier installation, which the run leaves as it found it.
-         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey), ERROR_SUCCESS);
          fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
        },
        [this] {
          fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
+       },
+       "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
+      {"the machine's registry hive cannot be written, no counts kept: an earlier uninstaller stays",
+       [this] {
+         fs::copy_file(Native("C:\\Setup\\Setup.exe"), Native("C:\\Windows\\tvnu.exe"));
+         ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey), ERROR_SUCCESS);
+         fs::create_directories(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+       },
+       [this] {
+         fs::remove(prefix_.path() + "/registry/HKEY_LOCAL_MACHINE.reg.tmp");
+         CreateKey(HKEY_LOCAL_MACHINE, tv::test::kSharedDllsKey);
          fs::remove(Native("C:\\Windows\\tvnu.exe"));
        },
        "Writing the uninstall entry " + kEntryKey + ": Permission to use that file or folder was refused."},
