@@ -53,10 +53,9 @@ bool DayService::ReadRows(TrackedDay& day) {
          daily_.ReadExerRows(plan_.ProgramID, date_, day.exercises);
 }
 
-bool DayService::ReadDay(TrackedDay& day) {
-  day.weightUnknown = false;
+bool DayService::ReadSummary(DailySummaryRec& stored) {
   bool found = false;
-  if (!daily_.ReadDailySummary(plan_.ProgramID, date_, day.summary, &found)) return false;
+  if (!daily_.ReadDailySummary(plan_.ProgramID, date_, stored, &found)) return false;
   if (!found) {
     ReportFailure(daily_.ErrorText, kNoSummaryText, nullptr, kNoSummarySentence);
     return false;
@@ -65,6 +64,12 @@ bool DayService::ReadDay(TrackedDay& day) {
     ReportFailure(daily_.ErrorText, kNoCalculatorText, nullptr, kNoCalculatorSentence);
     return false;
   }
+  return true;
+}
+
+bool DayService::ReadDay(TrackedDay& day) {
+  day.weightUnknown = false;
+  if (!ReadSummary(day.summary)) return false;
   // The goal depends on the weight and the date alone; the copy's other figures are not shown.
   DailySummaryRec renewed(day.summary);
   day.goal = RenewTrackedDayFigures(*daily_.Calculator, user_, plan_, renewed);
@@ -73,16 +78,7 @@ bool DayService::ReadDay(TrackedDay& day) {
 
 DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
   day.weightUnknown = false;
-  bool found = false;
-  if (!daily_.ReadDailySummary(plan_.ProgramID, date_, stored, &found)) return DayResult::kSummaryFailed;
-  if (!found) {
-    ReportFailure(daily_.ErrorText, kNoSummaryText, nullptr, kNoSummarySentence);
-    return DayResult::kSummaryFailed;
-  }
-  if (!daily_.Calculator) {
-    ReportFailure(daily_.ErrorText, kNoCalculatorText, nullptr, kNoCalculatorSentence);
-    return DayResult::kSummaryFailed;
-  }
+  if (!ReadSummary(stored)) return DayResult::kSummaryFailed;
   // A sum over part of the day's rows is no figure to store.
   if (!ReadRows(day)) return DayResult::kSummaryFailed;
   day.summary = stored;

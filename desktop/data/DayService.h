@@ -107,6 +107,9 @@ class DayService {
     std::vector<float> added;
   };
   DayResult WriteSummary(Kind kind, const SumChange& change, TrackedDay& day);
+  // The day's summary row as stored; false (reported) when it cannot be read, the day has none or
+  // there is no calculator to renew it with.
+  [[nodiscard]] bool ReadSummary(DailySummaryRec& stored);
   // The day's summary as stored (into `stored` and day.summary) and its rows; kSummaryFailed when
   // either cannot be read, the day has no summary or there is no calculator to renew it with.
   DayResult ReadForRenewal(DailySummaryRec& stored, TrackedDay& day);
