@@ -138,7 +138,8 @@ NOX_ERR NoxListTables(NOX_DB* db, std::vector<std::string>* names) {
   if (!IsOpen(db) || !names) return Fail(db, NOX_ERR_PARAM, "Function:NoxListTables,Parameter Error!");
   names->clear();
   Directory rec;
-  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+  if (nox::schema::ReadWholeDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxListTables");
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
@@ -151,7 +152,7 @@ NOX_ERR NoxListTableDetails(NOX_DB* db, std::vector<NOX_SCHEMAENTRY>* entries) {
   if (!IsOpen(db) || !entries) return Fail(db, NOX_ERR_PARAM, "Function:NoxListTableDetails,Parameter Error!");
   entries->clear();
   Directory rec;
-  if (ReadDirectory(db, &rec, false) != ZPO_ERR_NONE) {
+  if (nox::schema::ReadWholeDirectory(db, &rec, false) != ZPO_ERR_NONE) {
     return Fail(db, NOX_ERR_STORAGE, "Function:NoxListTableDetails,Open Record Error On the Palm Device!");
   }
   *entries = std::move(rec.entries);
@@ -162,6 +163,7 @@ NOX_ERR NoxGetTableIDByName(NOX_DB* db, const char* name, std::uint16_t* tableID
   if (!IsOpen(db) || !name || !tableID) return Fail(db, NOX_ERR_PARAM, "Function:NoxUseDatabase,Parameter Error!");
   Directory rec;
   if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxGetTableIDByName");
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   const NOX_SCHEMAENTRY* entry = FindLive(rec, nox::schema::PrepareName(name));
@@ -175,6 +177,7 @@ NOX_ERR NoxGetTableNameByID(NOX_DB* db, std::uint16_t tableID, std::string* name
   name->clear();
   Directory rec;
   if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxGetTableNameByID");
     return Fail(db, NOX_ERR_RECORD_ACCESS, "Function:NoxListTables,Open Record Error On the Palm Device!");
   }
   for (const NOX_SCHEMAENTRY& entry : rec.entries) {
@@ -226,6 +229,7 @@ static NOX_ERR NoxSetDatabaseNoteInStatement(NOX_DB* db, const char* note) {
   if (text.size() > NOX_MAX_NOTE) return Fail(db, NOX_ERR_PARAM, "Function:NoxSetDatabaseNote,Notes is Larger than 32K!");
   Directory rec;
   if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxSetDatabaseNote");
     return Fail(db, NOX_ERR_RECORD_ACCESS,
                 text.empty() ? "Function:NoxSetDatabaseNote,Open Record Error On the Palm Device!"
                              : "Function:NoxGetTableNums,Open Record Error On the Palm Device!");
@@ -279,8 +283,12 @@ NOX_ERR NoxGetDatabaseNote(NOX_DB* db, std::string* note) {
 static NOX_ERR NoxHotSyncClearRecInStatement(NOX_DB* db, bool directoryOnly) {
   if (!IsOpen(db)) return NOX_ERR_PARAM;
   const char* const openFailure = "Function:NoxHotSyncClearRec,Open Record Error On the Palm Device!";
+  // The purge writes the directory back whole.
   Directory rec;
-  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  if (nox::schema::ReadWholeDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxHotSyncClearRec");
+    return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  }
   if (rec.entries.empty()) return NOX_OK;
 
   std::vector<NOX_SCHEMAENTRY> kept;
@@ -294,7 +302,10 @@ static NOX_ERR NoxHotSyncClearRecInStatement(NOX_DB* db, bool directoryOnly) {
 
   // The tables' purges may have moved records; record 1 is taken afresh for the directory.
   const std::size_t discarded = rec.entries.size() - kept.size();
-  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  if (ReadDirectory(db, &rec, true) != ZPO_ERR_NONE) {
+    if (rec.damaged) return nox::schema::DamagedDirectory(db, "NoxHotSyncClearRec");
+    return Fail(db, NOX_ERR_RECORD_ACCESS, openFailure);
+  }
   db->changeStamp = NoxStampOfNow();
   rec.header.setU16(NOX_DBHEADER::kDirectoryEntries, static_cast<std::uint16_t>(kept.size()));
   rec.header.setU32(NOX_DBHEADER::kChangeStamp, db->changeStamp);

@@ -30,7 +30,7 @@ void PutName(std::uint8_t* slot, std::string_view name) {
 bool IsStorableName(const std::uint8_t* slot) {
   const std::string_view name = GetName(slot);
   if (name.empty() || name.size() >= NOX_NAME_SIZE) return false;
-  return NoxIsLegalName(std::string(name).c_str());
+  return NoxIsLegalName(name.data());  // the slot holds its terminator within NOX_NAME_SIZE
 }
 
 std::string PrepareName(const char* name) {
@@ -43,6 +43,26 @@ std::string PrepareName(const char* name) {
   if (!text.empty() && text.front() == '[') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
   return text;
 }
+
+namespace {
+
+ZPO_ERR Damaged(Directory* dir) {
+  dir->damaged = true;
+  return ZPO_ERR_FAILED;
+}
+
+// Whether the entries agree with the header and with the rules every entry keeps.
+bool EntriesAgree(const Directory& dir) {
+  std::uint32_t live = 0;
+  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
+    if (!IsStorableName(&entry.bytes[NOX_SCHEMAENTRY::kName])) return false;
+    if (entry.IsDropped() != (entry.RowID() == 0)) return false;
+    live += entry.IsDropped() ? 0 : 1;
+  }
+  return live == dir.header.u16(NOX_DBHEADER::kLiveTables);
+}
+
+}  // namespace
 
 ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
   CZpoContext* zpo = NoxGetContext(db);
@@ -64,18 +84,38 @@ ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query) {
     if (err == ZPO_ERR_NONE && size > 0) err = zpo->zpoReadRecord(ref, dir->record, dir->bytes.data(), 0, size);
     if (err != ZPO_ERR_NONE) return err;
   }
-  if (size < 2u + NOX_DBHEADER::kSize) return ZPO_ERR_FAILED;
+  if (size < 2u + NOX_DBHEADER::kSize) return Damaged(dir);
   std::memcpy(dir->header.bytes.data(), &dir->bytes[2], NOX_DBHEADER::kSize);
   if (Handheld(db)) SwapDBHeader(dir->header.bytes.data());
   const std::uint16_t count = dir->header.u16(NOX_DBHEADER::kDirectoryEntries);
-  if (dir->DirectoryOffset() < NOX_DBHEADER::kSize || dir->EntryAt(count) > size) return ZPO_ERR_FAILED;
+  if (dir->DirectoryOffset() < NOX_DBHEADER::kSize || dir->EntryAt(count) > size) return Damaged(dir);
   dir->entries.resize(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     std::uint8_t* entry = dir->entries[i].bytes.data();
     std::memcpy(entry, &dir->bytes[dir->EntryAt(i)], NOX_SCHEMAENTRY::kSize);
     if (Handheld(db)) SwapSchemaEntries(entry, 1);
   }
-  return ZPO_ERR_NONE;
+  return EntriesAgree(*dir) ? ZPO_ERR_NONE : Damaged(dir);
+}
+
+ZPO_ERR ReadWholeDirectory(NOX_DB* db, Directory* dir, bool query) {
+  if (const ZPO_ERR err = ReadDirectory(db, dir, query); err != ZPO_ERR_NONE) return err;
+  return DescriptorsDisagree(db, *dir) ? Damaged(dir) : ZPO_ERR_NONE;
+}
+
+bool DescriptorsDisagree(NOX_DB* db, const Directory& dir) {
+  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
+    if (entry.IsDropped()) continue;
+    NOX_TBLDESC header;
+    // Every way of naming a table writes one name to both, letter case included.
+    if (ReadTableHeader(db, entry.RowID(), &header) != ZPO_ERR_NONE || header.Name() != entry.Name()) return true;
+  }
+  return false;
+}
+
+NOX_ERR DamagedDirectory(NOX_DB* db, const char* function) {
+  NoxSetError(db, "Function:%s,ReadRecordFast Error at [%s]!", function, CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
+  return NOX_ERR_STORAGE;
 }
 
 }  // namespace nox::schema
@@ -113,23 +153,6 @@ int FindLiveEntry(const Directory& dir, std::string_view name) {
     if (!dir.entries[i].IsDropped() && NamesEqual(dir.entries[i].Name(), name)) return static_cast<int>(i);
   }
   return -1;
-}
-
-// True when the directory holds what no sound one does: a dropped entry that still names a
-// descriptor, or a live entry whose descriptor is missing or bears another name. A name damaged in
-// its entry is found nowhere, so a lookup that finds nothing asks this before it says so.
-bool DirectoryDamaged(NOX_DB* db, const Directory& dir) {
-  for (const NOX_SCHEMAENTRY& entry : dir.entries) {
-    if (entry.IsDropped()) {
-      if (entry.RowID() != 0) return true;
-      continue;
-    }
-    NOX_TBLDESC header;
-    if (ReadTableHeader(db, entry.RowID(), &header) != ZPO_ERR_NONE || !NamesEqual(header.Name(), entry.Name())) {
-      return true;
-    }
-  }
-  return false;
 }
 
 std::uint32_t NowStamp() {
@@ -318,8 +341,11 @@ static NOX_ERR NoxCreateTableInStatement(NOX_DB* db, NOX_TBLDESC* desc) {
   }
   if (const NOX_ERR err = CheckFields(db, desc); err != NOX_OK) return err;
 
+  // No table is made over a directory that is not read whole: it could take the place of one whose
+  // entry was damaged, whose rows nothing would reach any more.
   Directory dir;
-  if (const ZPO_ERR err = ReadDirectory(db, &dir); err != ZPO_ERR_NONE) {
+  if (const ZPO_ERR err = nox::schema::ReadWholeDirectory(db, &dir); err != ZPO_ERR_NONE) {
+    if (dir.damaged) return nox::schema::DamagedDirectory(db, "NoxCreateTable");
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   if (dir.entries.size() >= NOX_MAX_DIRECTORY) {
@@ -444,6 +470,7 @@ static NOX_ERR NoxDropTableInStatement(NOX_DB* db, const char* tableName) {
   }
   Directory dir;
   if (const ZPO_ERR err = ReadDirectory(db, &dir); err != ZPO_ERR_NONE) {
+    if (dir.damaged) return nox::schema::DamagedDirectory(db, "NoxDropTable");
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
   }
   if (dir.header.u16(NOX_DBHEADER::kLiveTables) == 0) return NOX_OK;
@@ -456,6 +483,10 @@ static NOX_ERR NoxDropTableInStatement(NOX_DB* db, const char* tableName) {
   NOX_TBLDESC table;
   std::vector<NOX_RCDENTRY> log;
   ZPO_ERR err = ReadTableHeader(db, descRowID, &table);
+  // An entry that names another table's descriptor would take that table's rows.
+  if (err == ZPO_ERR_NONE && table.Name() != dir.entries[index].Name()) {
+    return nox::schema::DamagedDirectory(db, "NoxDropTable");
+  }
   if (err == ZPO_ERR_NONE && table.LogRowID() != 0) err = NoxReadRcdEntries(db, table.LogRowID(), table.LogCount(), &log);
   if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
 
@@ -518,10 +549,9 @@ NOX_ERR GetRcdIDOfSchemaTbl(NOX_DB* db, const char* tableName, std::uint16_t* ro
   }
   const int index = FindLiveEntry(dir, tableName);
   if (index < 0) {
-    if (DirectoryDamaged(db, dir)) {
-      NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,ReadRecordFast Error at [%s]!", StorageText(ZPO_ERR_FAILED));
-      return NOX_ERR_STORAGE;
-    }
+    // A name damaged in its entry is found nowhere: a lookup that finds nothing asks the
+    // descriptors before it says so.
+    if (nox::schema::DescriptorsDisagree(db, dir)) return nox::schema::DamagedDirectory(db, "GetRcdIDOfSchemaTbl");
     NoxSetError(db, "Function:GetRcdIDOfSchemaTbl,There is no correct table founded in the Database!");
     return NOX_ERR_NOT_FOUND;
   }

@@ -95,6 +95,7 @@ struct Directory {
   std::vector<std::uint8_t> bytes;   // the whole record, in the database's byte order
   NOX_DBHEADER header;
   std::vector<NOX_SCHEMAENTRY> entries;
+  bool damaged = false;              // the read failed on what the record holds, not on the storage
 
   std::uint16_t Size() const { return static_cast<std::uint16_t>(bytes.size()); }
   std::uint16_t DirectoryOffset() const { return header.u16(NOX_DBHEADER::kDirectoryOffset); }
@@ -106,9 +107,22 @@ struct Directory {
 };
 // Copies record 1 out of storage - taking it (`query`) or reading it - and decodes the header and
 // every directory entry. ZPO_ERR_INACTIVE_DB without storage, ZPO_ERR_NOT_FOUND without record 1,
-// ZPO_ERR_FAILED when the header, the note area or the directory does not fit the record, else
-// the storage's code.
+// the storage's code when it fails; ZPO_ERR_FAILED with dir->damaged when the header, the note
+// area or the directory does not fit the record, or when the entries disagree with the header: a
+// live count other than the header's, a name that is no table name, a dropped entry that still
+// names a descriptor or a live one that names none. Those need nothing but the record, so every
+// read of the directory makes them.
 [[nodiscard]] ZPO_ERR ReadDirectory(NOX_DB* db, Directory* dir, bool query = false);
+// ReadDirectory for a read that answers or rewrites the directory whole (a listing, a create, the
+// purge): each live entry's descriptor is read too, and must be there and bear the entry's name
+// (ZPO_ERR_FAILED with dir->damaged otherwise), since a name damaged into another valid one
+// disagrees with nothing else.
+[[nodiscard]] ZPO_ERR ReadWholeDirectory(NOX_DB* db, Directory* dir, bool query = false);
+// True when a live entry's descriptor is missing or bears another name (letter case included).
+bool DescriptorsDisagree(NOX_DB* db, const Directory& dir);
+// The answer to a directory found damaged: 1390 with "Function:<function>,ReadRecordFast Error at
+// [...]!".
+NOX_ERR DamagedDirectory(NOX_DB* db, const char* function);
 // The host-order table header of the descriptor record `rowID`: ZPO_ERR_FAILED when the record is
 // too short for it, else the storage's code.
 [[nodiscard]] ZPO_ERR ReadTableHeader(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* desc);

@@ -60,6 +60,8 @@ class NoxCatalogTest : public tv::test::SchemaTest {
     EXPECT_EQ(NoxGetDatabasePassword(&db_, password), NOX_OK);
     return password;
   }
+  Bytes ThreeEntries();
+  NOX_ERR CreateNamed(const char* name);
   std::uint16_t NoteLength() {
     std::uint16_t length = 0xFFFF;
     EXPECT_EQ(NoxGetDatabaseNoteLength(&db_, &length), NOX_OK) << db_.errorText;
@@ -114,8 +116,9 @@ TEST_P(NoxCatalogTest, DamagedDirectoryIsRefusedNotRead) {
   Put16(&record1, 2 + NOX_DBHEADER::kDirectoryEntries, 40);
   WriteRow(1, 0, record1);
   Names names;
-  EXPECT_EQ(NoxListTables(&db_, &names), NOX_ERR_RECORD_ACCESS);
-  EXPECT_STREQ(db_.errorText, "Function:NoxListTables,Open Record Error On the Palm Device!");
+  EXPECT_EQ(NoxListTables(&db_, &names), NOX_ERR_STORAGE);
+  EXPECT_STREQ(db_.errorText,
+               "Function:NoxListTables,ReadRecordFast Error at [database operation failed to complete]!");
   std::vector<NOX_SCHEMAENTRY> details;
   EXPECT_EQ(NoxListTableDetails(&db_, &details), NOX_ERR_STORAGE);
   std::uint16_t length = 0;
@@ -123,9 +126,124 @@ TEST_P(NoxCatalogTest, DamagedDirectoryIsRefusedNotRead) {
   Put16(&record1, 2 + NOX_DBHEADER::kDirectoryOffset, 4000);
   WriteRow(1, 0, record1);
   EXPECT_EQ(NoxGetDatabaseNoteLength(&db_, &length), NOX_ERR_STORAGE);
-  EXPECT_EQ(NoxSetDatabaseNote(&db_, "x"), NOX_ERR_RECORD_ACCESS);
-  EXPECT_EQ(NoxHotSyncClearRec(&db_, false), NOX_ERR_RECORD_ACCESS);
-  EXPECT_STREQ(db_.errorText, "Function:NoxHotSyncClearRec,Open Record Error On the Palm Device!");
+  EXPECT_EQ(NoxSetDatabaseNote(&db_, "x"), NOX_ERR_STORAGE);
+  EXPECT_EQ(NoxHotSyncClearRec(&db_, false), NOX_ERR_STORAGE);
+  EXPECT_STREQ(db_.errorText,
+               "Function:NoxHotSyncClearRec,ReadRecordFast Error at [database operation failed to complete]!");
+}
+
+// Tables T1 and T3 with a row each and a dropped table Gone between them; answers record 1.
+Bytes NoxCatalogTest::ThreeEntries() {
+  for (const char* name : {"T1", "Gone", "T3"}) Create(name);
+  Insert("T1", 1);
+  Insert("T3", 3);
+  EXPECT_EQ(NoxDropTable(&db_, "Gone"), NOX_OK) << db_.errorText;
+  EXPECT_EQ(List(), (Names{"T1", "T3"}));
+  return RowBytes(1);
+}
+
+NOX_ERR NoxCatalogTest::CreateNamed(const char* name) {
+  DescPtr desc = MakeDesc(name, {{"ID", NOX_UINT16, 0, 1}, {"Name", NOX_CHAR, 20}});
+  return NoxCreateTable(&db_, desc.get());
+}
+
+// A directory whose entries disagree with its header, with the rules every entry keeps or with
+// the descriptors they name is not read as whole: the listings fail with 1390 and no table is
+// made over it, neither one of a name it lost nor a new one.
+TEST_P(NoxCatalogTest, ADamagedDirectoryFailsItsListingsAndTakesNoTable) {
+  const Bytes good = ThreeEntries();
+  const std::size_t live = 2 + NOX_DBHEADER::kLiveTables;
+  const std::size_t directory = 2 + U16(good, 2 + NOX_DBHEADER::kDirectoryOffset);
+  const auto at = [directory](std::size_t entry, std::size_t field) {
+    return directory + NOX_SCHEMAENTRY::kSize * entry + field;
+  };
+  const std::uint16_t t1Desc = U16(good, at(0, NOX_SCHEMAENTRY::kRowID));
+  const std::uint16_t t3Desc = U16(good, at(2, NOX_SCHEMAENTRY::kRowID));
+  const auto flags = [&](Bytes* b, std::size_t entry) { return U16(*b, at(entry, NOX_SCHEMAENTRY::kFlags)); };
+  const struct {
+    const char* what;
+    std::function<void(Bytes*)> damage;
+  } cases[] = {
+      {"live count one more", [&](Bytes* b) { Put16(b, live, 3); }},
+      {"live count one less", [&](Bytes* b) { Put16(b, live, 1); }},
+      {"a control byte in a name", [&](Bytes* b) { (*b)[at(2, NOX_SCHEMAENTRY::kName + 1)] = 0x03; }},
+      {"a name without its end", [&](Bytes* b) { std::memset(&(*b)[at(2, NOX_SCHEMAENTRY::kName)], 'T', 48); }},
+      {"a name cut to nothing", [&](Bytes* b) { (*b)[at(2, NOX_SCHEMAENTRY::kName)] = 0; }},
+      {"T3 damaged into T;", [&](Bytes* b) { (*b)[at(2, NOX_SCHEMAENTRY::kName + 1)] = ';'; }},
+      {"T3 damaged into T1", [&](Bytes* b) { (*b)[at(2, NOX_SCHEMAENTRY::kName + 1)] = '1'; }},
+      {"a live entry marked dropped",
+       [&](Bytes* b) { Put16(b, at(2, NOX_SCHEMAENTRY::kFlags), flags(b, 2) | NOX_ENTRY_DROPPED); }},
+      {"a live entry marked dropped, the count following",
+       [&](Bytes* b) {
+         Put16(b, at(2, NOX_SCHEMAENTRY::kFlags), flags(b, 2) | NOX_ENTRY_DROPPED);
+         Put16(b, live, 1);
+       }},
+      {"a dropped entry marked live, the count following",
+       [&](Bytes* b) {
+         Put16(b, at(1, NOX_SCHEMAENTRY::kFlags), flags(b, 1) & ~NOX_ENTRY_DROPPED);
+         Put16(b, live, 3);
+       }},
+      {"a dropped entry naming a descriptor", [&](Bytes* b) { Put16(b, at(1, NOX_SCHEMAENTRY::kRowID), t3Desc); }},
+      {"a live entry naming another table's descriptor",
+       [&](Bytes* b) { Put16(b, at(2, NOX_SCHEMAENTRY::kRowID), t1Desc); }},
+      {"a live entry naming no record", [&](Bytes* b) { Put16(b, at(2, NOX_SCHEMAENTRY::kRowID), 0xFFF0); }},
+      {"more entries than the record holds", [&](Bytes* b) { Put16(b, 2 + NOX_DBHEADER::kDirectoryEntries, 40); }},
+  };
+  const std::string damaged = "ReadRecordFast Error at [database operation failed to complete]!";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = good;
+    c.damage(&bytes);
+    WriteRow(1, 0, bytes);
+    Names names;
+    EXPECT_EQ(NoxListTables(&db_, &names), NOX_ERR_STORAGE);
+    EXPECT_EQ(db_.errorText, "Function:NoxListTables," + damaged);
+    std::vector<NOX_SCHEMAENTRY> details;
+    EXPECT_EQ(NoxListTableDetails(&db_, &details), NOX_ERR_STORAGE);
+    const std::uint16_t records = StorageCount();
+    for (const char* name : {"T3", "New"}) {
+      EXPECT_EQ(CreateNamed(name), NOX_ERR_STORAGE) << name;
+      EXPECT_EQ(db_.errorText, "Function:NoxCreateTable," + damaged) << name;
+    }
+    EXPECT_EQ(NoxHotSyncClearRec(&db_, true), NOX_ERR_STORAGE);
+    EXPECT_EQ(StorageCount(), records);
+    EXPECT_EQ(RowBytes(1), bytes);
+    WriteRow(1, 0, good);
+  }
+  EXPECT_EQ(List(), (Names{"T1", "T3"}));
+}
+
+// Every single-bit flip of the header's two counts and of the directory's entries: the listing
+// answers the true tables or 1390, and a create of a live table's name never succeeds.
+TEST_P(NoxCatalogTest, NoBitFlipOfTheDirectoryIsListedWronglyOrCreatedOver) {
+  const Bytes good = ThreeEntries();
+  const std::size_t directory = 2 + U16(good, 2 + NOX_DBHEADER::kDirectoryOffset);
+  std::vector<std::size_t> bytes;
+  for (std::size_t at = 2 + NOX_DBHEADER::kLiveTables; at < 2 + NOX_DBHEADER::kTableIDCounter; ++at) {
+    bytes.push_back(at);
+  }
+  for (std::size_t at = directory; at < good.size(); ++at) bytes.push_back(at);
+  std::vector<std::string> wrong;
+  for (const std::size_t at : bytes) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes flipped = good;
+      flipped[at] ^= static_cast<std::uint8_t>(1u << bit);
+      WriteRow(1, 0, flipped);
+      const std::string where = "byte " + std::to_string(at) + " bit " + std::to_string(bit);
+      Names names;
+      const NOX_ERR listed = NoxListTables(&db_, &names);
+      if (listed != NOX_ERR_STORAGE && !(listed == NOX_OK && names == Names{"T1", "T3"})) {
+        wrong.push_back(where + ": listed with " + std::to_string(listed));
+      }
+      if (const NOX_ERR created = CreateNamed("T3"); created != NOX_ERR_STORAGE && created != NOX_ERR_TABLE_EXISTS) {
+        wrong.push_back(where + ": create answered " + std::to_string(created));
+      }
+      WriteRow(1, 0, good);
+    }
+  }
+  std::string text;
+  for (const std::string& line : wrong) text += line + "\n";
+  EXPECT_TRUE(wrong.empty()) << text;
 }
 
 TEST_P(NoxCatalogTest, PasswordIsKeptInTheHeaderAndNeverShown) {

@@ -113,8 +113,8 @@ TEST_P(NoxDescTest, DamagedDescriptorRecordsAreRefused) {
   EXPECT_STREQ(db_.errorText,
                "Function:GetRcdIDOfSchemaTbl,ReadRecordFast Error at [database operation failed to complete]!");
   DescPtr desc = MakeDesc("Other", {{"ID", NOX_UINT16, 0, 1}});
-  EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_ERR_RECORD_ACCESS);
-  EXPECT_EQ(NoxDropTable(&db_, "Food"), NOX_ERR_RECORD_ACCESS);
+  EXPECT_EQ(NoxCreateTable(&db_, desc.get()), NOX_ERR_STORAGE);
+  EXPECT_EQ(NoxDropTable(&db_, "Food"), NOX_ERR_STORAGE);
 }
 
 // A key field whose FldOrder points beyond the field list would have a keyed selection index the
