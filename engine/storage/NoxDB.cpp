@@ -104,8 +104,17 @@ std::uint16_t HighestMappedRecord(const NOX_DB* db) {
   return it == db->rowIDMap.end() ? 0 : *it;
 }
 
-// Fills the map from the row ids at the head of every live record.
-NOX_ERR BuildRowIDMap(NOX_DB* db, CZpoContext* zpo, std::uint16_t storageCount) {
+// Two live records that carry one row id: at most one of them is the row the id names, and
+// nothing tells which.
+struct SharedRowID {
+  std::uint16_t rowID = 0;
+  std::uint16_t first = 0;  // storage record numbers
+  std::uint16_t second = 0;
+};
+
+// Fills the map from the row ids at the head of every live record. A row id that two records
+// carry is damage (NOX_ERR_STORAGE, *shared says where), found as the map takes it.
+NOX_ERR BuildRowIDMap(NOX_DB* db, CZpoContext* zpo, std::uint16_t storageCount, SharedRowID* shared = nullptr) {
   ResetMap(db);
   if (!GrowMap(db, static_cast<std::uint32_t>(db->highestRowID) + kMapGrowth)) return NOX_ERR_NO_MEMORY;
   std::uint16_t answered = 0;
@@ -126,6 +135,10 @@ NOX_ERR BuildRowIDMap(NOX_DB* db, CZpoContext* zpo, std::uint16_t storageCount) 
       const std::uint32_t capacity = db->mapCapacity;
       const std::uint32_t grown = rowID <= capacity + kMapGrowth ? capacity + kMapGrowth : rowID + 128u;
       if (!GrowMap(db, grown)) return NOX_ERR_NO_MEMORY;
+    }
+    if (const std::uint16_t taken = db->rowIDMap[rowID - 1]; taken != 0) {
+      if (shared) *shared = {rowID, taken, static_cast<std::uint16_t>(record)};
+      return NOX_ERR_STORAGE;
     }
     db->rowIDMap[rowID - 1] = static_cast<std::uint16_t>(record);
   }
@@ -363,7 +376,12 @@ NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
   } else {
     db->highestRowID = header.u16(NOX_DBHEADER::kRowIDMapSize);
     db->changeStamp = header.u32(NOX_DBHEADER::kChangeStamp);
-    result = BuildRowIDMap(db, zpo, storageCount);
+    SharedRowID shared;
+    result = BuildRowIDMap(db, zpo, storageCount, &shared);
+    if (shared.rowID != 0) {
+      NoxSetError(db, "Function:NoxUseDatabase,Records %u and %u both carry row id %u: the database is damaged!",
+                  shared.first, shared.second, shared.rowID);
+    }
     db->mapSizeAtOpen = HighestMappedRecord(db);
     db->stampAtOpen = db->changeStamp;
   }

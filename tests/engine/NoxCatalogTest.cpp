@@ -246,6 +246,53 @@ TEST_P(NoxCatalogTest, NoBitFlipOfTheDirectoryIsListedWronglyOrCreatedOver) {
   EXPECT_TRUE(wrong.empty()) << text;
 }
 
+// A record whose row id was damaged into another record's id leaves that id naming two records,
+// and nothing tells which of them is the row: the open fails with 1390 and says where, and the
+// file opens again once the id is mended.
+TEST_P(NoxCatalogTest, ARowIDThatTwoRecordsCarryFailsTheOpen) {
+  Create("T");
+  for (std::uint16_t id : {1, 2, 3}) Insert("T", id);
+  DescPtr desc = Describe("T");
+  ASSERT_TRUE(desc);
+  std::vector<std::uint16_t> rows;
+  for (const NOX_RCDENTRY& entry : Entries(desc->IndexRowID(), desc->RecordCount())) rows.push_back(entry.rowID);
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    const char* what;
+    std::uint16_t rowID;
+    std::uint16_t into;
+  } cases[] = {
+      {"a row into another row's id", rows[2], rows[1]},
+      {"the change log into a row's id", desc->LogRowID(), rows[0]},
+      {"a row into the change log's id", rows[0], desc->LogRowID()},
+      {"the record-id list into the descriptor's id", desc->IndexRowID(), DescRowID("T")},
+      {"a row into the header record's id", rows[1], 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint16_t record = NoxRowIDToRecord(&db_, c.rowID);
+    const std::uint16_t other = NoxRowIDToRecord(&db_, c.into);
+    Bytes head(2);
+    Put16(&head, 0, c.into);
+    WriteRow(c.rowID, 0, head);
+    ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    EXPECT_EQ(NoxUseDatabase(&db_, false), NOX_ERR_STORAGE);
+    EXPECT_EQ(db_.openDatabase, 0);
+    EXPECT_EQ(db_.errorText, "Function:NoxUseDatabase,Records " + std::to_string(std::min(record, other)) + " and " +
+                                 std::to_string(std::max(record, other)) + " both carry row id " +
+                                 std::to_string(c.into) + ": the database is damaged!");
+    // Mended through the storage alone, which an open without the map still serves.
+    ASSERT_EQ(NoxUseDatabase(&db_, true), NOX_OK) << db_.errorText;
+    Put16(&head, 0, c.rowID);
+    ASSERT_EQ(zpo()->zpoWriteRecord(db_.openDatabase, record, head.data(), 0, 2), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
+    ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
+  }
+  std::uint16_t count = 0;
+  ASSERT_EQ(NoxGetRecordNumofTable(&db_, "T", &count), NOX_OK) << db_.errorText;
+  EXPECT_EQ(count, 3);
+}
+
 TEST_P(NoxCatalogTest, PasswordIsKeptInTheHeaderAndNeverShown) {
   EXPECT_EQ(Password(), "");
   ASSERT_EQ(NoxSetDatabasePassword(&db_, "fourteen-chars"), NOX_OK);

@@ -494,11 +494,18 @@ TEST_P(NoxDBTest, RowIDMap) {
   EXPECT_EQ(NoxRowIDToRecord(&db, 0), 0);
   EXPECT_EQ(NoxRemoveRowID(&db, 5000), NOX_OK);
 
-  // Reopening rebuilds the map from the row ids in the records; record 3 now carries row id 2 only.
+  // Reopening rebuilds the map from the row ids in the records. Record 2 still carries the row id 2
+  // that record 3 was given after it, and nothing tells which is the row: the open is refused.
   std::vector<std::uint16_t> map(db.rowIDMap.begin(), db.rowIDMap.begin() + 600);
   map[3 - 1] = 0;
   ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
-  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
+  EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_STORAGE);
+  EXPECT_STREQ(db.errorText, "Function:NoxUseDatabase,Records 2 and 3 both carry row id 2: the database is damaged!");
+  // Without record 2, record 3 carries row id 2 alone.
+  ASSERT_EQ(NoxUseDatabase(&db, true), NOX_OK);
+  ASSERT_EQ(zpo()->zpoRemoveRecord(db.openDatabase, 2), ZPO_ERR_NONE);
+  ASSERT_EQ(NoxCloseDatabase(&db), NOX_OK);
+  ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
   EXPECT_EQ(db.highestRowID, 600);
   ASSERT_GE(db.rowIDMap.size(), 600u);
   EXPECT_EQ(std::vector<std::uint16_t>(db.rowIDMap.begin(), db.rowIDMap.begin() + 600), map);
