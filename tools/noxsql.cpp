@@ -25,7 +25,6 @@
 // at once with a message on standard error and status 1: the lines after it are not run, since
 // nobody would learn what they did.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -45,6 +44,7 @@
 #include "engine/NoxValue.h"
 #include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
+#include "tools/StandardStreams.h"
 
 namespace {
 
@@ -80,21 +80,9 @@ std::vector<std::string> SplitParts(std::string_view text) {
   return parts;
 }
 
-// True while `stream`'s descriptor is open. A descriptor left closed by the caller would be taken
-// by the database file, and the shell's answers or messages written into the database.
-bool StreamIsOpen(std::FILE* stream) {
-  errno = 0;
-  return std::ftell(stream) >= 0 || errno != EBADF;
-}
-
 // Flushes the answers written so far; false, with the reason on standard error, when they could
 // not all be written.
-bool AnswersWritten() {
-  if (std::cout.flush()) return true;
-  const int reason = errno;
-  std::fprintf(stderr, "noxsql: cannot write the answer to standard output: %s\n", std::strerror(reason));
-  return false;
-}
+bool AnswersWritten() { return tools::AnswersWritten("noxsql", static_cast<bool>(std::cout.flush())); }
 
 const char* PartOrNone(const std::vector<std::string>& parts, std::size_t index) {
   return index < parts.size() && !parts[index].empty() ? parts[index].c_str() : nullptr;
@@ -278,10 +266,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!StreamIsOpen(stdin) || !StreamIsOpen(stdout) || !StreamIsOpen(stderr)) {
-    if (StreamIsOpen(stderr)) std::fprintf(stderr, "noxsql: standard input, output and error must be open\n");
-    return 1;
-  }
+  // A closed descriptor would be taken by the database file, and answers written into it.
+  if (!tools::StandardStreamsOpen("noxsql")) return 1;
 
   // The shell's environment registers the built-in functions like any program's.
   CNoxEnvironment environment(kAppName, kCreator, true);

@@ -52,7 +52,9 @@
 //
 // Exit status: 0 on success; 1 on a failure, with its sentence on standard error and no output
 // file changed or left half written (every file is written whole under a temporary name and
-// renamed); 2 for a bad command line.
+// renamed); 2 for a bad command line. A listing that cannot be written (standard output closed or
+// full) is a failure too, and the tool does not start while a standard stream is closed, whose
+// descriptor a file of its own would take.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +69,7 @@
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinTime.h"
+#include "tools/StandardStreams.h"
 
 namespace {
 
@@ -297,7 +300,8 @@ int List(const std::string& path) {
     std::printf("%zu 0x%02X %u %u %zu%s%s\n", i, record.attributes, record.attributes & palm::kRecCategoryMask,
                 record.uniqueId, record.data.size(), words.empty() ? "" : " ", words.c_str());
   }
-  return 0;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return tools::AnswersWritten("pdbtool", flushed) ? 0 : 1;
 }
 
 // ---- create ----
@@ -541,6 +545,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!tools::StandardStreamsOpen("pdbtool")) return 1;
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError&) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -208,6 +209,42 @@ TEST_F(PdbtoolTest, ListShowsTheHeaderAndEveryRecord) {
             "0 0x00 0 1 3\n"
             "1 0xC3 3 7 0 deleted dirty\n"
             "2 0x72 2 9 1 dirty busy secret\n");
+}
+
+// A listing that cannot be written fails pdbtool with a message, and a closed standard stream
+// stops it before it opens any file, so that no file of its own takes that stream's descriptor.
+TEST_F(PdbtoolTest, AClosedOrFullStandardStreamFailsTheToolWithAMessage) {
+  const std::string good = File("good.pdb");
+  Succeed("create --name FoodDB " + Quoted(Catalogue()) + " " + Quoted(good));
+  const std::string out = File("out");
+  const std::string closed = "pdbtool: standard input, output and error must be open\n";
+  const struct {
+    const char* what;
+    std::string arguments;
+    const char* redirections;
+    std::string message;
+  } cases[] = {
+      {"list into a full output", "list " + Quoted(good), "> /dev/full",
+       "pdbtool: cannot write the answer to standard output: No space left on device\n"},
+      {"list with output closed", "list " + Quoted(good), ">&-", closed},
+      {"export with output closed", "export " + Quoted(good) + " " + Quoted(out), ">&-", closed},
+      {"create with input closed", "create --name X " + Quoted(Catalogue()) + " " + Quoted(out), "<&- > /dev/null",
+       closed},
+      {"export with error closed", "export " + Quoted(good) + " " + Quoted(out), "> /dev/null 2>&-", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string errors = File("errors.txt");
+    std::remove(errors.c_str());
+    // The error file is named first, so that closing standard error afterwards leaves it empty.
+    const std::string command = Quoted(TV_PDBTOOL_PATH) + " " + c.arguments + " 3> " + Quoted(errors) + " 2>&3 " +
+                                c.redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadText(errors), c.message);
+    EXPECT_FALSE(Exists(out));
+  }
 }
 
 // Export then import gives the file back byte for byte, whatever its header and attributes hold,
