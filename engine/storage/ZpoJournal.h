@@ -24,6 +24,12 @@
 // one replaced behind the engine's back, is kept and the file is not opened: nothing tells
 // which half of a statement the file holds. The header also holds the identity of the database
 // file (desktop files: its volume and index), which only tells the two apart in the message.
+// What no journal can refuse is a file put in the place of the stopped one that differs from the
+// file the statement began with only where the journal keeps old bytes, or past the length the
+// statement began with: laid over it the old bytes give the checksum too, and it is written back.
+// The journal holds no sign of the bytes the statement wrote, so such a file is one the statement
+// may have left; a later copy of the same database put beside the journal of a stopped purge or
+// alter, which keep the old bytes of nearly the whole file, is such a file.
 //
 // A statement that fails in this process is undone at once by the container, from the records
 // the journal keeps in memory until the statement ends.
