@@ -998,33 +998,18 @@ ZPO_ERR ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
   return ZPO_ERR_NONE;
 }
 
-// Each move copies the block into the hole first (nothing reads a hole), then writes the hole's
-// owner, the moved record's entry (when the block was its first or last) and the emptied
-// block's owner. The record stays readable between those writes when its first block moves and
-// its last does not (the entry first: the hole is not its own yet, so its range only widens)
-// and when it has no other block (the hole's owner first: a block below its range); otherwise
-// one window remains where the hole and the block both count as its own, which the open check
-// refuses. Owners that only became 0 are written together at the end, before the header stops
-// counting the blocks above the kept ones. Inside a statement on a desktop file the moves are
-// made in memory only, and SettleCompaction writes them (see the top of ZpoContainer.h): where a
-// compaction puts each block depends on where the ones before it put theirs, so every
-// compaction takes its turn, but without a write, and each move costs a few steps.
+// Each move copies the block into the hole first (nothing reads a hole), then writes the
+// owners and the entry it changed (WriteMove). Owners that only became 0 are written together at
+// the end, before the header stops counting the blocks above the kept ones. Inside a statement on
+// a desktop file the moves are made in memory only, and SettleCompaction writes them (see the top
+// of ZpoContainer.h): where a compaction puts each block depends on where the ones before it put
+// theirs, so every compaction takes its turn, but without a write, and each move costs a few
+// steps.
 ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed) {
-  bool scan = !noHoles_;
-  if (reclaim_) {
-    if (ZPO_ERR err = ReclaimOrphans(owners)) return err;
-    scan = true;
-  }
+  const std::vector<std::uint16_t>* holes = nullptr;
+  if (ZPO_ERR err = FindHoles(owners, freed, &holes)) return err;
   const bool defer = DefersCompaction();
   const std::uint16_t used = UsedBlocks();
-  const std::vector<std::uint16_t>* holes = &freed;
-  if (scan) {
-    holeScratch_.clear();
-    for (std::uint32_t block = 1; block <= used; ++block) {
-      if (owners[block - 1] == 0) holeScratch_.push_back(static_cast<std::uint16_t>(block));
-    }
-    holes = &holeScratch_;
-  }
   const auto keep = static_cast<std::uint16_t>(used - holes->size());
   std::vector<std::uint8_t> moving;
   if (!holes->empty()) {
@@ -1048,42 +1033,8 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::
     } else {
       to = *tail++;
     }
-    // A block may fill the hole only when it is its owner's lowest above the hole, so that every
-    // record's blocks keep their order; the highest such block is taken. Walking down from the
-    // top, it is the first block whose owner has none between the hole and it; walking up from
-    // the hole, the last owner's first block. Both walks take a step in turn.
-    while (top > to && owners[top - 1] == 0) --top;
-    const std::uint32_t wanted = OwnersAbove(to);
-    std::uint32_t chosen = 0;
-    std::uint32_t met = 0;
-    for (std::uint32_t up = to + 1u, down = top; wanted != 0 && down > to;) {
-      if (owners[up - 1] != 0 && ownerBelow_[up] < to && ++met == wanted) {
-        chosen = up;
-        break;
-      }
-      ++up;
-      if (owners[down - 1] != 0 && ownerBelow_[down] < to) {
-        chosen = down;
-        break;
-      }
-      --down;
-    }
-#ifndef NDEBUG
-    // Checked builds also walk up from the hole to the top, as the rule reads, and stop on another
-    // answer.
-    std::vector<std::uint8_t> seen(RecordCapacity() + 1u, 0);
-    std::uint32_t walked = 0;
-    for (std::uint32_t block = to + 1u; block <= used; ++block) {
-      const std::uint16_t owner = owners[block - 1];
-      if (owner != 0 && !seen[owner]) {
-        seen[owner] = 1;
-        walked = block;
-      }
-    }
-    if (walked != chosen) std::abort();
-#endif
-    if (chosen == 0) return ZPO_ERR_FAILED;
-    const auto from = static_cast<std::uint16_t>(chosen);
+    const std::uint16_t from = BlockToFill(owners, to, &top);
+    if (from == 0) return ZPO_ERR_FAILED;
     const std::uint16_t owner = owners[from - 1];
     if (!defer) {
       if (ZPO_ERR err = ReadAt(BlockOffset(from), moving.data(), BlockSize())) return err;
@@ -1103,28 +1054,15 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::
     owners[from - 1] = 0;
     MoveLink(from, to);
     if (defer) {
-      movedHigh_ = std::max(movedHigh_, from);
-      unwrittenHigh_ = std::max(unwrittenHigh_, from);
-      if (!(moved == entry)) {
-        entries_[owner - 1] = moved;
-        entriesToWrite_.push_back(owner);
-      }
       // The emptied block is the only hole left: the moves that follow may all be the record's.
       const bool alone = emptiedBelow.empty() && (tail == holes->end() || *tail > keep);
-      const std::uint16_t next = from > keep ? 0 : alone ? MoveRun(owners, owner, to, from, keep) : from;
-      if (next != 0) emptiedBelow.push(next);
+      if (const std::uint16_t next = DeferMove(owners, owner, entry, moved, to, from, keep, alone)) {
+        emptiedBelow.push(next);
+      }
       continue;
     }
     if (from <= keep) emptiedBelow.push(from);
-    const bool entryFirst = entry.first == from && entry.last != from;
-    if (entryFirst) {
-      if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
-    }
-    if (ZPO_ERR err = WriteOwners(to, &owners[to - 1], 1)) return err;
-    if (!entryFirst && !(moved == entry)) {
-      if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
-    }
-    if (ZPO_ERR err = WriteOwners(from, &owners[from - 1], 1)) return err;
+    if (ZPO_ERR err = WriteMove(owners, owner, entry, moved, to, from)) return err;
   }
 #ifndef NDEBUG
   // Checked builds stop on a compaction that left a hole below the kept end or a block above it.
@@ -1142,6 +1080,98 @@ ZPO_ERR ZpoContainer::CloseHoles(std::vector<std::uint16_t>& owners, const std::
   if (ZPO_ERR err = WriteOwnerRuns(owners, std::vector<std::uint16_t>(tail, holes->end()))) return err;
   if (ZPO_ERR err = WriteHeader()) return err;
   return SetLength(BlockOffset(keep + 1u));
+}
+
+// The holes to close: those the caller made, or all of them when the used blocks may hold others
+// (an earlier compaction stopped, or orphans the open found, which become holes first).
+ZPO_ERR ZpoContainer::FindHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed,
+                                const std::vector<std::uint16_t>** holes) {
+  bool scan = !noHoles_;
+  if (reclaim_) {
+    if (ZPO_ERR err = ReclaimOrphans(owners)) return err;
+    scan = true;
+  }
+  *holes = &freed;
+  if (scan) {
+    holeScratch_.clear();
+    for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+      if (owners[block - 1] == 0) holeScratch_.push_back(static_cast<std::uint16_t>(block));
+    }
+    *holes = &holeScratch_;
+  }
+  return ZPO_ERR_NONE;
+}
+
+// A block may fill the hole only when it is its owner's lowest above the hole, so that every
+// record's blocks keep their order; the highest such block is taken. Walking down from the top,
+// it is the first block whose owner has none between the hole and it; walking up from the hole,
+// the last owner's first block. Both walks take a step in turn.
+std::uint16_t ZpoContainer::BlockToFill(const std::vector<std::uint16_t>& owners, std::uint16_t to,
+                                        std::uint32_t* top) {
+  while (*top > to && owners[*top - 1] == 0) --*top;
+  const std::uint32_t wanted = OwnersAbove(to);
+  std::uint32_t chosen = 0;
+  std::uint32_t met = 0;
+  for (std::uint32_t up = to + 1u, down = *top; wanted != 0 && down > to;) {
+    if (owners[up - 1] != 0 && ownerBelow_[up] < to && ++met == wanted) {
+      chosen = up;
+      break;
+    }
+    ++up;
+    if (owners[down - 1] != 0 && ownerBelow_[down] < to) {
+      chosen = down;
+      break;
+    }
+    --down;
+  }
+#ifndef NDEBUG
+  // Checked builds also walk up from the hole to the top, as the rule reads, and stop on another
+  // answer.
+  std::vector<std::uint8_t> seen(RecordCapacity() + 1u, 0);
+  std::uint32_t walked = 0;
+  for (std::uint32_t block = to + 1u; block <= UsedBlocks(); ++block) {
+    const std::uint16_t owner = owners[block - 1];
+    if (owner != 0 && !seen[owner]) {
+      seen[owner] = 1;
+      walked = block;
+    }
+  }
+  if (walked != chosen) std::abort();
+#endif
+  return static_cast<std::uint16_t>(chosen);
+}
+
+// The move in memory only, to be written when the statement ends; answers the hole the
+// compaction goes on with there (0: none below the kept end).
+std::uint16_t ZpoContainer::DeferMove(std::vector<std::uint16_t>& owners, std::uint16_t owner, const Entry& entry,
+                                      const Entry& moved, std::uint16_t to, std::uint16_t from, std::uint16_t keep,
+                                      bool alone) {
+  movedHigh_ = std::max(movedHigh_, from);
+  unwrittenHigh_ = std::max(unwrittenHigh_, from);
+  if (!(moved == entry)) {
+    entries_[owner - 1] = moved;
+    entriesToWrite_.push_back(owner);
+  }
+  return from > keep ? 0 : alone ? MoveRun(owners, owner, to, from, keep) : from;
+}
+
+// After the block's bytes, the hole's owner, the moved record's entry (when the block was its first
+// or last) and the emptied block's owner. The record stays readable between those writes when its
+// first block moves and its last does not (the entry first: the hole is not its own yet, so its
+// range only widens) and when it has no other block (the hole's owner first: a block below its
+// range); otherwise one window remains where the hole and the block both count as its own, which
+// the open check refuses.
+ZPO_ERR ZpoContainer::WriteMove(const std::vector<std::uint16_t>& owners, std::uint16_t owner, const Entry& entry,
+                                const Entry& moved, std::uint16_t to, std::uint16_t from) {
+  const bool entryFirst = entry.first == from && entry.last != from;
+  if (entryFirst) {
+    if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+  }
+  if (ZPO_ERR err = WriteOwners(to, &owners[to - 1], 1)) return err;
+  if (!entryFirst && !(moved == entry)) {
+    if (ZPO_ERR err = WriteEntry(owner, moved)) return err;
+  }
+  return WriteOwners(from, &owners[from - 1], 1);
 }
 
 // With a single hole left (the block just emptied by the record's move), the next move takes the

@@ -188,6 +188,15 @@ class ZpoContainer final : public ZpoStore {
   // ascending order) the caller has just made holes of, which the file may still name.
   [[nodiscard]] ZPO_ERR Compact(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed);
   [[nodiscard]] ZPO_ERR CloseHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed);
+  // The steps of a compaction: the holes it closes (`freed`, or all of them), the block that
+  // fills a hole (0: none), and a move made in memory or written at once.
+  [[nodiscard]] ZPO_ERR FindHoles(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed,
+                                  const std::vector<std::uint16_t>** holes);
+  std::uint16_t BlockToFill(const std::vector<std::uint16_t>& owners, std::uint16_t to, std::uint32_t* top);
+  std::uint16_t DeferMove(std::vector<std::uint16_t>& owners, std::uint16_t owner, const Entry& entry,
+                          const Entry& moved, std::uint16_t to, std::uint16_t from, std::uint16_t keep, bool alone);
+  [[nodiscard]] ZPO_ERR WriteMove(const std::vector<std::uint16_t>& owners, std::uint16_t owner, const Entry& entry,
+                                  const Entry& moved, std::uint16_t to, std::uint16_t from);
   [[nodiscard]] ZPO_ERR CompactAll();
   // For each used block, the blocks of the same owner just below and above it (0: none), and a
   // count of the owners' highest blocks by position (a Fenwick tree), so that a compaction finds
