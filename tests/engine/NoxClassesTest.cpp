@@ -120,6 +120,7 @@ TEST_P(NoxClassesTest, StampsAndInfoOfAClosedDatabaseLeaveItClosed) {
   EXPECT_EQ(sizes.recordCapacity, 2000);
   EXPECT_FALSE(database_->IsOpen());
   EXPECT_EQ(database_->GetRecordSize(1, nullptr), NOX_ERR_NOT_OPEN);
+  EXPECT_EQ(database_->ResizeRecord(1, 200), NOX_ERR_NOT_OPEN);
 }
 
 TEST_P(NoxClassesTest, RawRecordsHoldTheDatabasesByteOrder) {
@@ -139,6 +140,14 @@ TEST_P(NoxClassesTest, RawRecordsHoldTheDatabasesByteOrder) {
   ASSERT_EQ(database_->GetRecordAttr(1, &attr), NOX_OK);
   EXPECT_EQ(attr & ZPO_ATTR_BUSY, ZPO_ATTR_BUSY);
   EXPECT_EQ(database_->ReadRecord(999, head, 2), NOX_ERR_STORAGE);
+  // A resize keeps the bytes it does not cut.
+  ASSERT_EQ(database_->ResizeRecord(1, 400), NOX_OK);
+  ASSERT_EQ(database_->GetRecordSize(1, &size), NOX_OK);
+  EXPECT_EQ(size, 400);
+  ASSERT_EQ(database_->ResizeRecord(1, 100 + 56), NOX_OK);
+  EXPECT_EQ(database_->GetTableNums(&tables), NOX_OK);
+  EXPECT_EQ(tables, 1);
+  EXPECT_EQ(database_->ResizeRecord(999, 4), NOX_ERR_STORAGE);
 }
 
 TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
@@ -210,9 +219,13 @@ TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
   EXPECT_EQ(noHandle.Open("T"), NOX_ERR_NOT_OPEN);
   CNoxRecordset rs(*database_);
   EXPECT_EQ(rs.Open(nullptr), NOX_ERR_NOT_OPEN);
-  ASSERT_EQ(database_->Close(), NOX_OK);
   CNoxTable table(db());
   NOX_TBLDESC* desc = nullptr;
+  ASSERT_EQ(table.DescribeTable("T", &desc), NOX_OK) << error();
+  EXPECT_EQ(table.FreeTableDesc(desc), NOX_OK);
+  EXPECT_EQ(table.FreeTableDesc(nullptr), NOX_ERR_PARAM);
+  desc = nullptr;
+  ASSERT_EQ(database_->Close(), NOX_OK);
   // Each failure says so in the handle's text, whatever an earlier failure left there.
   const auto refused = [&](NOX_ERR err) {
     const std::string text = error();

@@ -100,6 +100,10 @@ TEST_F(ZpoMemoryTest, RecordsLiveAcrossClosesAndKeepTheirRules) {
   EXPECT_EQ(count, 3);
   ASSERT_EQ(ctx.zpoReadRecord(ref, first, read, 0, 3), ZPO_ERR_NONE);
   EXPECT_EQ(std::string(read, 3), "jel");
+  // Terminating the context takes nothing from it: the destructor frees what it holds.
+  EXPECT_EQ(ctx.zpoTerminate(), ZPO_ERR_NONE);
+  ASSERT_EQ(ctx.zpoReadRecord(ref, first, read, 0, 3), ZPO_ERR_NONE);
+  EXPECT_EQ(std::string(read, 3), "jel");
 }
 
 TEST_F(ZpoMemoryTest, RefusesWhatWouldLeaveTheRecordOrTheDatabase) {
