@@ -34,8 +34,8 @@ constexpr char kPlacementLeftText[] =
     "The import did not complete, and the program's databases could not all be put back yet; the next start of the "
     "program puts them back as they were. These steps failed:";
 constexpr char kKeysFailedText[] =
-    "The Access files were imported and put in place, but these steps failed (keys, sync stamp, or the removal of "
-    "an earlier database):";
+    "The Access files were imported and put in place, but these steps failed (keys, sync stamp, the removal of an "
+    "earlier database, or the placing of a database of another name):";
 constexpr char kTwoFilesText[] =
     "The import did not start: these files of the chosen folder would be one database of the program. Keep one of "
     "each, then import again:";
@@ -312,8 +312,13 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     return {false, Lines(kImportFailedText, failures, kRestartText)};
   }
 
+  // The product's databases go in place all or none. A database of another name, which no program
+  // of the product reads, follows on its own: the placement's record names only the product's, so
+  // that a record found later never moves another file of the folder, which is the program's too.
   std::vector<std::string> names;
-  for (const Built& b : built) names.push_back(b.name);
+  for (const Built& b : built) {
+    if (IsProductDatabaseName(b.name)) names.push_back(b.name);
+  }
   switch (PlaceBuiltDatabases(data.DataFolder, names, &failures)) {
     case Placement::kPlaced:
       break;
@@ -321,7 +326,18 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
       for (const Built& b : built) RemoveBuilt(b.building, &failures);
       return {false, Lines(kImportFailedText, failures, kRestartText)};
     case Placement::kLeft:
+      for (const Built& b : built) {
+        if (!IsProductDatabaseName(b.name)) RemoveBuilt(b.building, &failures);
+      }
       return {false, Lines(kPlacementLeftText, failures, kRestartText)};
+  }
+  for (const Built& b : built) {
+    if (IsProductDatabaseName(b.name)) continue;
+    const std::string live = InFolder(data.DataFolder, b.name);
+    if (!NoxReplaceDatabaseFile(b.building.c_str(), live.c_str())) {
+      failures.push_back(live + ": it could not be put in place: " + LastErrorText());
+      RemoveBuilt(b.building, &failures);
+    }
   }
 
   for (const std::string& name : DatabaseFileSet(data.DataFolder)) {

@@ -17,6 +17,7 @@
 #include "platform/win/WinFile.h"
 #include "tests/platform/ado/jet/JetSpoil.h"
 #include "tests/support/CutAtRename.h"
+#include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {
@@ -274,8 +275,8 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
 }
 
 // An import of the user database and two plans' daily databases, which replace live ones, and of
-// one the data folder lacks; the live ones carry a stamp the imported ones do not. Each run starts
-// from the same data folder.
+// a third plan's, which the data folder lacks; the live ones carry a stamp the imported ones do
+// not. Each run starts from the same data folder.
 class StoppedImportTest : public ExchangeCommandsTest {
  protected:
   static constexpr std::uint32_t kOld = 1111;
@@ -290,7 +291,7 @@ class StoppedImportTest : public ExchangeCommandsTest {
     for (const char* name : {"FoodDB.mdb", "ExerDB.mdb", "DailyDB0.mdb"}) {
       std::filesystem::remove(Native(Win(kChosen, name)));
     }
-    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "Extras.mdb")));
+    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "DailyDB3.mdb")));
     for (const char* name : kReplaced) SetStampOf(Win(kData, name), kOld);
     std::filesystem::copy(Native(kData), Native("C:\\Saved"));
   }
@@ -298,7 +299,7 @@ class StoppedImportTest : public ExchangeCommandsTest {
   // Whether the data folder holds the imported databases; a failure when it holds a mix, lacks a
   // database, or keeps a file of the import.
   bool ExpectAllOldOrAllNew() {
-    const bool imported = Exists(Win(kData, "Extras.wde"));
+    const bool imported = Exists(Win(kData, "DailyDB3.wde"));
     for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), imported ? kNew : kOld) << name;
     for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) EXPECT_TRUE(Exists(Win(kData, name))) << name;
     EXPECT_EQ(PlacementLeftovers(), std::vector<std::string>{});
@@ -308,6 +309,31 @@ class StoppedImportTest : public ExchangeCommandsTest {
     std::filesystem::remove_all(Native(kData));
     std::filesystem::copy(Native("C:\\Saved"), Native(kData));
   }
+  // Kills an import at each of its calls of `call` in turn, until one runs to its end, and opens the
+  // data layer after each (ExpectAllOldOrAllNew); *sawOld when a kill left the databases as before.
+  void KillAtEach(CutCall call, bool* sawOld) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE("killed at call " + std::to_string(nth));
+      const Cut cut = RunCutAtCall(call, nth, [] { (void)Import(); });
+      if (cut == Cut::kNotPossible) {
+        GTEST_SKIP() << "this system cannot stop a process at these calls";
+      }
+      EXPECT_NE(cut, Cut::kCrashed);
+      EXPECT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
+      CloseAll();
+      const bool imported = ExpectAllOldOrAllNew();
+      if (HasFailure() || cut == Cut::kRanToEnd) {
+        EXPECT_TRUE(imported);
+        return;
+      }
+      *sawOld = *sawOld || !imported;
+      PutBack();
+    }
+  }
+  // The record of a placement of the user database, built as the file at `built`.
+  static std::string UserPlacement(const std::string& built) {
+    return PlacementRecord({PlacementEntry("aside", "UserDB.wde", built)});
+  }
 };
 
 // An import stopped at any of its renames, the placement's own among them, as a kill stops it:
@@ -315,24 +341,38 @@ class StoppedImportTest : public ExchangeCommandsTest {
 // missing, and none of the placement's files left.
 TEST_F(StoppedImportTest, AnImportKilledAtAnyRenameIsFinishedOrUndoneAtTheNextOpen) {
   bool sawOld = false;
-  for (unsigned nth = 1;; ++nth) {
-    SCOPED_TRACE("killed at rename " + std::to_string(nth));
-    const Cut cut = RunCutAtRename(nth, [] { (void)Import(); });
-    if (cut == Cut::kNotPossible) {
-      GTEST_SKIP() << "this system cannot stop a process at its renames";
-    }
-    ASSERT_NE(cut, Cut::kCrashed);
-    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
-    CloseAll();
-    const bool imported = ExpectAllOldOrAllNew();
-    if (HasFailure() || cut == Cut::kRanToEnd) {
-      EXPECT_TRUE(imported);
-      break;
-    }
-    sawOld = sawOld || !imported;
-    PutBack();
+  KillAtEach(CutCall::kRename, &sawOld);
+  if (!IsSkipped() && !HasFailure()) {
+    EXPECT_TRUE(sawOld);
   }
-  EXPECT_TRUE(sawOld);
+}
+
+// The same for an import stopped at any removal of a file: among them the removal of the journal of
+// a database it finished creating, which left that journal beside the data folder's databases for
+// good.
+TEST_F(StoppedImportTest, AnImportKilledAtAnyRemovalLeavesNothingOfItsOwnAfterTheNextOpen) {
+  bool sawOld = false;
+  KillAtEach(CutCall::kUnlink, &sawOld);
+}
+
+// Each database the import built is on the disk before the record that says it may be in place:
+// a power cut after the placement must not find a placed database that never reached the disk.
+TEST_F(StoppedImportTest, EveryBuiltDatabaseIsFlushedBeforeTheRecordIsWritten) {
+  std::vector<std::string> trace;
+  const Cut cut = RunCutAtCall(CutCall::kRename, 0, [] { (void)Import(); }, &trace);
+  if (cut == Cut::kNotPossible) GTEST_SKIP() << "this system cannot follow a process's calls";
+  ASSERT_EQ(cut, Cut::kRanToEnd);
+  const std::string folder = Native(kData) + "/";
+  const auto at = [&](const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) - trace.begin();
+  };
+  const auto record = at("rename " + folder + "Import.placement.tmp " + folder + "Import.placement");
+  ASSERT_LT(record, static_cast<std::ptrdiff_t>(trace.size())) << testing::PrintToString(trace);
+  for (const char* name : {"UserDB.wde", "DailyDB1.wde", "DailyDB2.wde", "DailyDB3.wde"}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(at("fsync " + folder + name + ".importing"), record);
+  }
+  EXPECT_TRUE(ExpectAllOldOrAllNew());
 }
 
 // Each rename or removal of an import failing in turn, alone or with every later one (as a disk
@@ -388,7 +428,8 @@ TEST_F(StoppedImportTest, EachFailedRenameOrRemovalIsReportedAndLosesNothing) {
 TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne) {
   std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
   PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend");
+  const std::string record = UserPlacement(Win(kData, "UserDB.wde.importing"));
+  PutBytes(Win(kData, "Import.placement"), record.substr(0, record.size() - 1));
   const auto before = FolderSnapshot(Native(kData));
   ExchangeOutcome outcome = Import();
   EXPECT_FALSE(outcome.succeeded);
@@ -396,7 +437,7 @@ TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne
                                           "used: line 3 has no end."));
   EXPECT_EQ(FolderSnapshot(Native(kData)), before);
 
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  PutBytes(Win(kData, "Import.placement"), record);
   outcome = Import();
   ASSERT_TRUE(outcome.succeeded) << outcome.message;
   EXPECT_TRUE(ExpectAllOldOrAllNew());
@@ -408,7 +449,7 @@ TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne
 TEST_F(StoppedImportTest, AnImportHoldsTheFolderFromSyncsAndDoesNotStartBesideOne) {
   std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
   PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  PutBytes(Win(kData, "Import.placement"), UserPlacement(Win(kData, "UserDB.wde.importing")));
   {
     const SyncRunLock sync(kData);
     ASSERT_TRUE(sync.Held());
