@@ -254,10 +254,12 @@ TEST_F(DatabasePlacementTest, WithoutARecordOnlyTheImportsOwnFilesGoAndAnEarlier
   EXPECT_EQ(Bytes("UserDB.wde.before-import"), "the only copy");
 }
 
-// The program's start settles a record only while it holds the folder's sync lock, which another
-// copy's live import, or a sync, holds: the record may be that import's. Without a record the start
-// takes no lock and leaves no file of it.
-TEST_F(DatabasePlacementTest, TheStartSettlesARecordOnlyWhileNoImportOrSyncHoldsTheFolder) {
+// An import holds the folder's sync lock from before it builds its databases until they are in
+// place, and a sync for its whole run: a start in that time would remove the import's built files
+// (or settle its record) and hold databases the sync is about to merge. It is refused before it
+// changes anything, and settles what a stopped import left only while it holds the lock itself,
+// which it leaves no file of.
+TEST_F(DatabasePlacementTest, TheStartIsRefusedWhileAnImportOrSyncHoldsTheFolder) {
   MakeFoodDB();
   MakeExerDB();
   struct Case {
@@ -266,17 +268,16 @@ TEST_F(DatabasePlacementTest, TheStartSettlesARecordOnlyWhileNoImportOrSyncHolds
     bool heldElsewhere;
   };
   const Case cases[] = {
-      {"a record, the folder held elsewhere", true, true},
-      {"a record, the folder free", true, false},
-      {"no record, the folder held elsewhere", false, true},
-      {"no record, the folder free", false, false},
+      {"an import putting its databases in place", true, true},
+      {"a stopped import's record", true, false},
+      {"an import building its databases, or a sync", false, true},
+      {"a stopped import's built file", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.record) {
-      Put("DailyDB3.wde.importing", kBuilt);
-      Put("Import.placement", Record({Entry("new", "DailyDB3.wde", kBuilt)}));
-    }
+    // A record of a finished placement, else a built file.
+    Put(c.record ? "DailyDB3.wde" : "DailyDB3.wde.importing", kBuilt);
+    if (c.record) Put("Import.placement", Record({Entry("new", "DailyDB3.wde", kBuilt)}));
     std::optional<SyncRunLock> other;
     if (c.heldElsewhere) {
       other.emplace(kFolder);
@@ -284,21 +285,25 @@ TEST_F(DatabasePlacementTest, TheStartSettlesARecordOnlyWhileNoImportOrSyncHolds
     }
     const auto before = Files();
     CDataManager manager(kFolder);
+    EXPECT_EQ(manager.DatabasesHeldElsewhere(), c.heldElsewhere);
     const NOX_ERR err = manager.OpenDatabases();
-    if (c.record && c.heldElsewhere) {
+    if (c.heldElsewhere) {
       EXPECT_EQ(err, NOX_ERR_OPEN_DB);
-      EXPECT_EQ(manager.PlacementText,
-                "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage "
-                "again when it has ended.");
-      EXPECT_EQ(manager.FailedDatabase, "C:\\Data\\Import.placement");
+      const char* busy =
+          "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage again "
+          "when it has ended.";
+      EXPECT_STREQ(manager.ErrorText, busy);
+      EXPECT_EQ(manager.PlacementText, busy);
       EXPECT_FALSE(manager.UserDatabase.Database.IsOpen());
       EXPECT_EQ(Files(), before);
       continue;
     }
     EXPECT_EQ(err, NOX_OK) << manager.PlacementText << manager.ErrorText;
+    EXPECT_EQ(Exists("DailyDB3.wde"), c.record);
     EXPECT_FALSE(Exists("Import.placement"));
     EXPECT_FALSE(Exists("DailyDB3.wde.importing"));
-    EXPECT_EQ(Exists("Sync.lck"), c.heldElsewhere);
+    EXPECT_FALSE(Exists("Sync.lck"));
+    std::filesystem::remove(DataFile("DailyDB3.wde"));
   }
 }
 
