@@ -11,6 +11,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
+#include "desktop/exchange/ImportChangeFlags.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"
@@ -301,10 +302,19 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     progress(position);
   }
   // A product database gets its keys and stamp while it is still apart, so that one lacking a
-  // product table or holding rows its keys refuse is refused before anything is replaced.
+  // product table or holding rows its keys refuse is refused before anything is replaced. A row it
+  // brings back as it was keeps the change flag it had, so that a sync does not take it for an
+  // edit of the desktop's.
   if (failures.empty()) {
     for (const Built& b : built) {
-      if (IsProductDatabaseName(b.name)) FinishDatabase(data, b.building, b.name, stamp, &failures);
+      if (!IsProductDatabaseName(b.name)) continue;
+      FinishDatabase(data, b.building, b.name, stamp, &failures);
+      if (failures.empty()) {
+        ExchangeFailures flagged;
+        if (!KeepFlagsOfUnchangedRows(InFolder(data.DataFolder, b.name), b.building, &data.Environment, &flagged)) {
+          for (const std::string& line : flagged) failures.push_back(b.name + ", " + line);
+        }
+      }
     }
   }
   if (!failures.empty()) {

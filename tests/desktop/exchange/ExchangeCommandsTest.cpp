@@ -13,6 +13,7 @@
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
+#include "engine/NoxRawRecords.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 #include "platform/win/WinFile.h"
 #include "tests/platform/ado/jet/JetSpoil.h"
@@ -148,6 +149,31 @@ class ExchangeCommandsTest : public ExchangeTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The rows of a table whose change-log entry marks them changed, as Rows gives them.
+  static std::vector<std::string> ChangedRows(CNoxDatabase& db, const char* table) {
+    std::vector<std::string> rows;
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxDescribeTable(db.GetHandle(), table, &desc), NOX_OK) << table;
+    if (!desc) return rows;
+    std::vector<NOX_RCDENTRY> log;
+    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    for (const NOX_RCDENTRY& entry : log) {
+      if (!(entry.flags & kLogModified)) continue;
+      NoxRcdImage image;
+      EXPECT_TRUE(image.Load(db.GetHandle(), entry.rowID));
+      std::string row;
+      for (std::uint16_t i = 0; i < desc->FieldCount(); ++i) {
+        NOX_VALUE v{};
+        image.GetFldValue(desc, i, &v);
+        row += (i ? "|" : "") + (v.isNull ? std::string("NULL") : Text(desc->fields[i].Type(), v));
+        NoxFreeValueText(&v);
+      }
+      rows.push_back(row);
+    }
+    NoxFreeTableDesc(desc);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
   std::vector<int> progress_;
   ExchangeProgress record_ = [this](int position) { progress_.push_back(position); };
 };
@@ -272,6 +298,109 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
     EXPECT_EQ(stamp, 4242u) << name;
   }
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
+}
+
+// Both syncs take a row marked changed for an edit on the desktop. An import that brings a row
+// back as it was keeps the mark it had: an unchanged row stays unchanged, and a desktop edit not
+// synced yet stays an edit; a row it brings back after the desktop deleted it is marked. A device
+// edit made before the import then reaches the desktop at the next device sync, where a row of the
+// import marked changed would have been a change on both sides that kept the desktop's value.
+TEST_F(ExchangeCommandsTest, AnImportMarksChangedOnlyTheRowsThatDifferFromTheDatabaseItReplaces) {
+  SeedTwoPlans();
+  CloseAll();
+  const std::string food = Win(kData, "FoodDB.wde");
+  const std::string device = Win(kData, "FoodDB.wde.dev");
+  auto open = [this](CNoxDatabase& db, const std::string& path) {
+    ASSERT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << path << ": " << db.GetErrorText();
+  };
+  auto run = [&](const std::string& path, const std::string& statement) {
+    CNoxDatabase db;
+    open(db, path);
+    CNoxTable table(db.GetHandle());
+    const NOX_ERR err = statement.rfind("delete ", 0) == 0
+                            ? table.DeleteWhere("Food", statement.substr(std::string("delete ").size()).c_str())
+                            : table.ExecuteUpdate(statement.c_str());
+    ASSERT_EQ(err, NOX_OK) << statement << ": " << db.GetErrorText();
+  };
+  // A device sync left the food catalogue and its device copy alike, with one stamp and no marks.
+  {
+    CNoxDatabase desktop;
+    CNoxDatabase copy;
+    open(desktop, food);
+    ASSERT_EQ(copy.SetParams(kDataCreator, device.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(desktop.CopyTo(&copy, true), NOX_OK) << desktop.GetErrorText();
+    for (CNoxDatabase* db : {&desktop, &copy}) {
+      ASSERT_EQ(db->SetStamp(1000), NOX_OK);
+      ASSERT_EQ(db->HotSyncClearRec(false), NOX_OK);
+    }
+  }
+  // Three foods: A edited on the desktop, B on the device, C deleted on the desktop after the export.
+  std::vector<std::string> where;
+  for (std::size_t r = 1; r <= 3; ++r) {
+    const std::string row = Rows(food, "Food")[r];
+    const std::size_t first = row.find('|');
+    const std::size_t second = row.find('|', first + 1);
+    const std::string name = row.substr(second + 1, row.find('|', second + 1) - second - 1);
+    ASSERT_EQ(name.find('\''), std::string::npos) << name;
+    where.push_back("FoodGroupID = " + row.substr(0, first) + " and FoodSubGroupID = " +
+                    row.substr(first + 1, second - first - 1) + " and FoodName = '" + name + "'");
+  }
+  run(food, "update Food set Calories = 111 where " + where[0]);
+  run(device, "update Food set Calories = 222 where " + where[1]);
+  std::map<std::string, std::vector<std::string>> marked;  // of the other databases, before the import
+  for (const auto& [name, table] : std::vector<std::pair<std::string, const char*>>{
+           {"ExerDB.wde", "Exercise"}, {"UserDB.wde", "Program"}, {"DailyDB1.wde", "DailySummary"}}) {
+    CNoxDatabase db;
+    open(db, Win(kData, name));
+    marked[name] = ChangedRows(db, table);
+  }
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  run(food, "delete " + where[2]);
+
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 4242, record_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  {
+    CNoxDatabase db;
+    open(db, food);
+    const std::vector<std::string> changed = ChangedRows(db, "Food");
+    ASSERT_EQ(changed.size(), 2u) << testing::PrintToString(changed);
+    for (std::size_t i : {0, 2}) {
+      CNoxRecordset rs(db);
+      ASSERT_EQ(rs.Open("Food", where[i].c_str()), NOX_OK);
+      EXPECT_EQ(rs.GetRecordCount(), 1) << where[i];
+    }
+    CNoxRecordset a(db);
+    ASSERT_EQ(a.Open("Food", (where[0] + " and Calories = 111").c_str()), NOX_OK);
+    EXPECT_EQ(a.GetRecordCount(), 1);
+  }
+  for (const auto& [name, rows] : marked) {
+    SCOPED_TRACE(name);
+    CNoxDatabase db;
+    open(db, Win(kData, name));
+    const char* table = name == "ExerDB.wde" ? "Exercise" : name == "UserDB.wde" ? "Program" : "DailySummary";
+    EXPECT_EQ(ChangedRows(db, table), rows);
+  }
+
+  // The device sync that follows: the device's edit and the desktop's both arrive on both sides.
+  PairFile desktopFile{food};
+  PairFile deviceFile{device};
+  PairRules rules;
+  rules.peer = MergePeer::kDevice;
+  rules.tables = kFoodMergeTables;
+  rules.conflictRule = kConflictNeither;
+  std::string error;
+  ASSERT_EQ(MergeDatabasePair(desktopFile, deviceFile, rules, &environment_, &error), PairOutcome::kMerged) << error;
+  for (const std::string& path : {food, device}) {
+    SCOPED_TRACE(path);
+    CNoxDatabase db;
+    open(db, path);
+    for (const auto& [i, calories] : {std::pair<std::size_t, const char*>{0, "111"}, {1, "222"}}) {
+      CNoxRecordset rs(db);
+      ASSERT_EQ(rs.Open("Food", (where[i] + " and Calories = " + calories).c_str()), NOX_OK);
+      EXPECT_EQ(rs.GetRecordCount(), 1) << where[i] << " and Calories = " << calories;
+    }
+  }
 }
 
 // An import of the user database and two plans' daily databases, which replace live ones, and of
