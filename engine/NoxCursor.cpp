@@ -54,18 +54,21 @@ NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* v
     return NOX_ERR_FIELD_ORDER;
   }
   const NOX_TYPE type = desc->fields[fldOrder].Type();
-  const NoxDamageWatch damage;
   // Joins are followed in their target table. Large-value descriptors are read from the record as
   // it is now: a blob written since the record was copied has a new descriptor, and one decoded
-  // from an old copy would lead a later write astray.
+  // from an old copy would lead a later write astray. Both read through the storage layer, where
+  // only a watch sees damage; a field of the record copy says itself whether its bytes were whole.
+  bool whole = true;
   if (!resultSet->bufferLoaded || type == NOX_JOIN || IsLargeType(type)) {
+    const NoxDamageWatch damage;
     GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
+    whole = !damage.Met();
   } else {
-    DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
-                 fldOrder, value, desc);
+    whole = DecodeRcdFld(db, resultSet->recordBuffer.data(),
+                         static_cast<std::uint16_t>(resultSet->recordBuffer.size()), fldOrder, value, desc);
     *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
   }
-  if (damage.Met()) {
+  if (!whole) {
     // The null read in place of the damaged bytes is not the field's value.
     if (!*borrowed) NoxFreeValueText(value);
     *value = NOX_VALUE{};

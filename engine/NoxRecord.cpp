@@ -184,6 +184,16 @@ void SetDamaged(NOX_VALUE* value, NOX_TYPE type) {
   SetNull(value, type);
 }
 
+// SetNull and SetDamaged for a decode that answers whether the bytes were whole.
+bool Nulled(NOX_VALUE* value, NOX_TYPE type) {
+  SetNull(value, type);
+  return true;
+}
+bool Damaged(NOX_VALUE* value, NOX_TYPE type) {
+  SetDamaged(value, type);
+  return false;
+}
+
 struct VarSlot {
   std::uint16_t length = 0;
   std::uint16_t offset = 0;
@@ -233,30 +243,31 @@ bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder) {
   return ((bitmap[fldOrder / 8] >> (fldOrder % 8)) & 1) != 0;
 }
 
-void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+bool DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
                   NOX_TBLDESC* table) {
-  if (!value) return;
+  if (!value) return true;
   *value = NOX_VALUE{};
   const NOX_FLDDESC* desc = FieldOf(table, field);
-  if (!desc || !image) return SetNull(value, 0);
+  if (!desc || !image) return Nulled(value, 0);
   const NOX_TYPE type = desc->Type();
   const std::uint32_t at = 2u + desc->RecordOffset();
   const std::uint32_t width = NoxFieldWidth(*desc);
   // Joins keep their null bit as inserted; their row id decides.
-  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return SetDamaged(value, 0);
-  if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return SetNull(value, 0);
+  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return Damaged(value, 0);
+  if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return Nulled(value, 0);
   std::uint8_t* p = image + at;
   const bool handheld = Handheld(db);
   if (type == NOX_JOIN) {
     JoinDepthGuard guard;
     JoinTarget target;
-    if (guard.TooDeep() || !LoadJoinTarget(db, *desc, &target)) return SetNull(value, 0);
-    return ReadJoinValue(db, *desc, target, nox::bytes::GetU16(p, handheld), value);
+    if (guard.TooDeep() || !LoadJoinTarget(db, *desc, &target)) return Nulled(value, 0);
+    ReadJoinValue(db, *desc, target, nox::bytes::GetU16(p, handheld), value);
+    return true;
   }
   value->type = ReadValueType(*desc);
   if (IsTextField(type)) {
     const std::size_t length = strnlen(reinterpret_cast<char*>(p), width);
-    if (length == width) return SetDamaged(value, 0);  // no terminator
+    if (length == width) return Damaged(value, 0);  // no terminator
     value->v.text = reinterpret_cast<char*>(p);
     value->length = static_cast<std::uint16_t>(length);
   } else if (type == NOX_VARCHAR) {
@@ -272,7 +283,7 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
     if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize ||
         !IsWholeText(reinterpret_cast<const char*>(image + textAt), length) ||
         !ClearOfOtherTexts(table, image + 2, field, slot, slotOf)) {
-      return SetDamaged(value, 0);
+      return Damaged(value, 0);
     }
     value->v.text = reinterpret_cast<char*>(image + textAt);
     value->length = static_cast<std::uint16_t>(length);
@@ -285,6 +296,7 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
   } else {
     SetNull(value, 0);
   }
+  return true;
 }
 
 namespace {

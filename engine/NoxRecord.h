@@ -37,7 +37,10 @@ bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder);
 
 // Decodes field `field` of an image of `imageSize` bytes into `value` (zeroed first). In handheld
 // byte order a large-value descriptor is turned into host order in place inside the image.
-void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+// False when the field's own bytes are damaged (see NoxDamageWatch, which sees it too): the value
+// is then a null. A join's target row is read through the storage layer, and only a watch sees
+// damage there.
+bool DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
                   NOX_TBLDESC* table);
 
 // Watches the field reads of this thread for damage: a record shorter than its bitmap or its
