@@ -185,7 +185,6 @@ template <typename Body>
 NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID);
 
 bool NoxIsLegalName(const char* name);
-std::uint16_t NoxGetTypeWidth(NOX_TYPE type);
 
 // The 212-byte descriptor of an image or blob value, as a host-order image.
 struct NOX_BLOBDESC : NoxByteImage<212> {
@@ -203,6 +202,37 @@ struct NOX_BLOBDESC : NoxByteImage<212> {
   static constexpr std::uint16_t kInitialVersion = 256;
 
 };
+
+// Bytes a field of the type takes in a record's fixed area; 0 for char and list fields, which take
+// their declared length. Every field read asks it, so it is inline.
+inline std::uint16_t NoxGetTypeWidth(NOX_TYPE type) {
+  switch (type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN:
+    case NOX_CONDITION:
+    case NOX_JOIN:
+      return 2;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_FLOAT:
+    case NOX_DATE:
+    case NOX_TIME:
+    case NOX_VARCHAR:
+    case NOX_CALCULATE:
+    case NOX_ICON:
+      return 4;
+    case NOX_CURRENCY:
+    case NOX_DOUBLE:
+    case NOX_DATETIME:
+      return 8;
+    case NOX_IMAGE:
+    case NOX_BLOB:
+      return NOX_BLOBDESC::kSize;
+    default:
+      return 0;
+  }
+}
 
 // Bytes a chunk record carries at most, after its row id and 12-byte chunk header.
 inline constexpr std::uint32_t NOX_BLOB_CHUNK_BYTES = 61440;

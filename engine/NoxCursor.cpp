@@ -86,7 +86,7 @@ class PeekedValue {
   PeekedValue(const PeekedValue&) = delete;
   PeekedValue& operator=(const PeekedValue&) = delete;
   ~PeekedValue() {
-    if (!borrowed_) NoxFreeValueText(&value);
+    if (!borrowed_ && ValueTypeHoldsPointer(value.type)) NoxFreeValueText(&value);
   }
   NOX_ERR Read(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
     return PeekValue(resultSet, fldOrder, &value, &borrowed_);
