@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -204,34 +205,20 @@ struct NOX_BLOBDESC : NoxByteImage<212> {
 };
 
 // Bytes a field of the type takes in a record's fixed area; 0 for char and list fields, which take
-// their declared length. Every field read asks it, so it is inline.
+// their declared length. Every field read asks it: the answer is a look-up by type number.
 inline std::uint16_t NoxGetTypeWidth(NOX_TYPE type) {
-  switch (type) {
-    case NOX_INT16:
-    case NOX_UINT16:
-    case NOX_BOOLEAN:
-    case NOX_CONDITION:
-    case NOX_JOIN:
-      return 2;
-    case NOX_INT32:
-    case NOX_UINT32:
-    case NOX_FLOAT:
-    case NOX_DATE:
-    case NOX_TIME:
-    case NOX_VARCHAR:
-    case NOX_CALCULATE:
-    case NOX_ICON:
-      return 4;
-    case NOX_CURRENCY:
-    case NOX_DOUBLE:
-    case NOX_DATETIME:
-      return 8;
-    case NOX_IMAGE:
-    case NOX_BLOB:
-      return NOX_BLOBDESC::kSize;
-    default:
-      return 0;
-  }
+  static constexpr auto kWidths = [] {
+    std::array<std::uint8_t, NOX_JOIN + 1> widths{};
+    for (const NOX_TYPE two : {NOX_INT16, NOX_UINT16, NOX_BOOLEAN, NOX_CONDITION, NOX_JOIN}) widths[two] = 2;
+    for (const NOX_TYPE four : {NOX_INT32, NOX_UINT32, NOX_FLOAT, NOX_DATE, NOX_TIME, NOX_VARCHAR, NOX_CALCULATE, NOX_ICON}) {
+      widths[four] = 4;
+    }
+    for (const NOX_TYPE eight : {NOX_CURRENCY, NOX_DOUBLE, NOX_DATETIME}) widths[eight] = 8;
+    for (const NOX_TYPE large : {NOX_IMAGE, NOX_BLOB}) widths[large] = NOX_BLOBDESC::kSize;
+    return widths;
+  }();
+  static_assert(NOX_BLOBDESC::kSize <= 0xFF, "a width fits the table's bytes");
+  return type < kWidths.size() ? kWidths[type] : 0;
 }
 
 // Bytes a chunk record carries at most, after its row id and 12-byte chunk header.

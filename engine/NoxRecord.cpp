@@ -47,7 +47,8 @@ void PutU64(std::uint8_t* p, std::uint64_t v, bool handheld) {
 }
 
 // Reads a number stored for a field of `type`; answers false for types that are not numbers.
-bool DecodeNumber(const std::uint8_t* p, NOX_TYPE type, bool handheld, NOX_VALUE* value) {
+// Inlined, as every getter of a number comes through here.
+[[gnu::always_inline]] inline bool DecodeNumber(const std::uint8_t* p, NOX_TYPE type, bool handheld, NOX_VALUE* value) {
   switch (type) {
     case NOX_INT16:
     case NOX_UINT16:
