@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "platform/win/WinFile.h"
