@@ -1,12 +1,25 @@
-# The include walls between the layers, checked on the text of the sources (cmake -P, run by
-# ctest from the repository root given as SOURCE_DIR):
-#   - desktop/ui reaches the engine only through the data layer: no include of engine/;
-#   - desktop/data is below the dialogs: no include of desktop/ui or of the UI layer platform/mfc;
-#   - Qt stays inside platform/mfc: no Qt include (<QWidget>, <QtCore/QString>) in any other
-#     product folder;
-#   - platform/ and base/ are below the engine: no include of engine/;
-#   - the engine is below the desktop program: no include of desktop/ or of platform/mfc;
-#   - the conduit and the device sync provider are two programs: neither includes the other;
+# The walls between the layers, checked on the text of the sources (cmake -P, run by ctest from the
+# repository root given as SOURCE_DIR).
+#
+# The layers in their order, lowest first: base, platform, engine, desktop/data, desktop/exchange,
+# and above them the programs' own folders beside each other: desktop/ui (the desktop program),
+# conduit, syncprovider, installer, tools and bench. A layer's files include the headers of their
+# own layer and of the layers below it, never those of a layer above or of a program; a program's
+# files include those of the layers and never those of another program. Every include in the
+# product keeps this order, so no include against it is allowed.
+#
+# Where a folder reaches less than the order allows, each with its reason:
+#   - desktop/ui reaches the engine only through the data layer: no include of engine/, and no
+#     engine name (CNox..., NOX_..., Nox..., Zpo..., zpo...) outside comments and texts;
+#   - the installer shares no code with the other programs (it meets them only through their
+#     files, registry keys and the registration entry points it loads at run time): it includes
+#     base/ and platform/ alone and names nothing of the engine;
+#   - the Access exchange is the desktop program's own: no other program includes desktop/exchange;
+#   - the engine, the data layer and the exchange hold no window: none includes the UI layer
+#     platform/mfc;
+#   - Qt stays inside platform/mfc: no Qt include (<QWidget>, <QtCore/QString>) in any other folder;
+#   - base/ and platform/, below the engine, name nothing of it either, so that a declaration
+#     written out by hand is no way round the order;
 #   - outside the engine, its own tests (tests/engine) and its fuzz targets (tests/fuzz), only the
 #     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake),
 #     and a public header includes no private one, so nothing private is reached through it;
@@ -14,12 +27,12 @@
 #     namespaces (nox::...) or a function an engine header declares at file scope without the Nox
 #     or zpo prefix (read from the headers themselves: a public header may need to declare one for
 #     the engine's own use), so that a declaration written out by hand is no way round the wall;
-#   - desktop/ui names no engine type (CNox..., NOX_..., Zpo...) outside comments: the data layer
-#     hands the dialogs records and sentences, so an include reached through it is no way round.
 #   - desktop/ui keeps no registry key: it includes neither the registry (platform/win/Registry.h)
 #     nor the data layer's own key tools (desktop/data/ProductKey.h), and names no key handle
 #     (HKEY) and no registry call (Reg...) outside comments; the product key's state is reached
 #     through the data layer's calls, which answer a result.
+# The tests stand above every layer and reach any of them, but for the engine's private headers
+# and internals, as above.
 # Every include or name that breaks a wall is listed with its file and line, and the check fails.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
@@ -28,6 +41,16 @@ endif()
 
 set(violations "")
 include("${CMAKE_CURRENT_LIST_DIR}/../engine/PublicHeaders.cmake")
+
+# The C and C++ sources under a folder, relative to SOURCE_DIR; none for a folder that is missing.
+function(sources_of folder out)
+  set(files "")
+  if(IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+    file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp"
+         "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.cc" "${SOURCE_DIR}/${folder}/*.c")
+  endif()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
 
 # check_wall(FOLDERS... FILES... EXCEPT folders... PATTERN regex ALLOW includes... WHY text): an
 # include that matches PATTERN breaks the wall unless the path it names is one of ALLOW. With CODE,
@@ -42,11 +65,7 @@ function(check_wall)
     endif()
   endforeach()
   foreach(folder IN LISTS arg_FOLDERS)
-    if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
-      continue()
-    endif()
-    file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp"
-         "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.cc" "${SOURCE_DIR}/${folder}/*.c")
+    sources_of("${folder}" files)
     list(APPEND all_files ${files})
   endforeach()
   foreach(file IN LISTS all_files)
@@ -89,26 +108,69 @@ function(check_wall)
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
-set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/")
-set(qt_include "^[ \t]*#[ \t]*include[ \t]*<Q[A-Za-z0-9_]*(/[^>]*)?>")
+set(include_of "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+set(qt_include "${include_of}Q[A-Za-z0-9_]*(/[^>]*)?>")
 
-check_wall(FOLDERS desktop/ui PATTERN "${engine_include}" WHY "the desktop reaches the engine through desktop/data")
-check_wall(FOLDERS base engine desktop platform tools conduit syncprovider installer EXCEPT platform/mfc
-           PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
-check_wall(FOLDERS platform base PATTERN "${engine_include}" WHY "platform/ and base/ are below the engine")
+# The layers, lowest first, and the programs' folders above them. No folder is the beginning of
+# another, so a path lies in at most one.
+set(layer_order base platform engine desktop/data desktop/exchange)
+set(programs desktop/ui conduit syncprovider installer tools bench)
+set(product_folders ${layer_order} ${programs})
+
+# The order: an include of a header in another layer or program is refused unless that is a layer
+# below the including file's, or the including file is a program's and the header a layer's.
+foreach(from IN LISTS product_folders)
+  list(FIND layer_order "${from}" from_rank)
+  sources_of("${from}" files)
+  foreach(file IN LISTS files)
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${include_of}")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "${include_of}([^\">]*)[\">]")
+        continue()
+      endif()
+      set(named "${CMAKE_MATCH_1}")
+      set(to "")
+      foreach(folder IN LISTS product_folders)
+        string(FIND "${named}" "${folder}/" at)
+        if(at EQUAL 0)
+          set(to "${folder}")
+          break()
+        endif()
+      endforeach()
+      if(to STREQUAL "" OR to STREQUAL from)
+        continue()
+      endif()
+      list(FIND layer_order "${to}" to_rank)
+      if(to_rank GREATER_EQUAL 0 AND (from_rank EQUAL -1 OR to_rank LESS from_rank))
+        continue()
+      endif()
+      if(from_rank EQUAL -1 AND to_rank EQUAL -1)
+        set(why "${from} and ${to} are two programs: neither includes the other")
+      else()
+        set(why "${from} is below ${to}: a layer includes only the layers below it")
+      endif()
+      string(STRIP "${line}" line)
+      string(REPLACE ";" "\\;" line "${line}")
+      list(APPEND violations "${file}: ${line}  (${why})")
+    endforeach()
+  endforeach()
+endforeach()
+
+# Where a folder reaches less than the order allows.
+check_wall(FOLDERS desktop/ui PATTERN "${include_of}engine/" WHY "the desktop reaches the engine through desktop/data")
+check_wall(FOLDERS installer PATTERN "${include_of}(engine|desktop/data|desktop/exchange)/"
+           WHY "the installer shares no code with the other programs: it includes base/ and platform/ alone")
+check_wall(FOLDERS conduit syncprovider tools bench PATTERN "${include_of}desktop/exchange/"
+           WHY "the Access exchange is the desktop program's own")
+check_wall(FOLDERS engine desktop/data desktop/exchange PATTERN "${include_of}platform/mfc/"
+           WHY "the engine, the data layer and the exchange hold no window: platform/mfc is the programs'")
+check_wall(FOLDERS ${product_folders} EXCEPT platform/mfc PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
+set(engine_include "${include_of}engine/")
 set(outside_engine base bench conduit desktop installer platform syncprovider tests tools)
 check_wall(FOLDERS ${outside_engine} EXCEPT tests/engine tests/fuzz PATTERN "${engine_include}"
            ALLOW ${TV_ENGINE_PUBLIC_HEADERS} WHY "outside the engine only its public headers are included")
 check_wall(FILES ${TV_ENGINE_PUBLIC_HEADERS} PATTERN "${engine_include}" ALLOW ${TV_ENGINE_PUBLIC_HEADERS}
            WHY "a public engine header includes only public ones, so nothing private is reached through it")
-check_wall(FOLDERS desktop/data PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<](desktop/ui|platform/mfc)/"
-           WHY "the data layer is below the dialogs and the UI layer")
-check_wall(FOLDERS engine PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<](desktop|platform/mfc)/"
-           WHY "the engine is below the desktop program and the UI layer")
-check_wall(FOLDERS conduit PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<]syncprovider/"
-           WHY "the conduit and the device sync provider are separate programs")
-check_wall(FOLDERS syncprovider PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<]conduit/"
-           WHY "the conduit and the device sync provider are separate programs")
 
 # The engine's internal functions: those an engine header, public or private, declares at file
 # scope (a line that starts with the return type, outside a namespace block) whose name lacks the
@@ -145,8 +207,9 @@ if(internal_functions)
              WHY "a function without the Nox or zpo prefix is the engine's own")
 endif()
 
-check_wall(FOLDERS desktop/ui CODE PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Zpo)"
-           WHY "the desktop takes records and sentences from desktop/data, never engine types")
+check_wall(FOLDERS base platform desktop/ui installer CODE
+           PATTERN "(^|[^A-Za-z0-9_])(CNox|NOX_|Nox[A-Z]|ZPO_|Zpo|zpo[A-Z])"
+           WHY "a folder kept from the engine names none of its types, constants or functions")
 
 check_wall(FOLDERS desktop/ui PATTERN "^[ \t]*#[ \t]*include[ \t]*[\"<](platform/win/Registry|desktop/data/ProductKey)\\.h[\">]"
            WHY "the dialogs reach the product key through the data layer's calls")

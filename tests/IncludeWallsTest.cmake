@@ -1,9 +1,11 @@
 # The layer walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
-# wall script): a private engine header included outside the engine or by a public one, an engine
-# type a dialog names, a registry key a dialog keeps, an engine internal named outside the engine,
-# and an include across each guarded direction must fail the check and be named with its file,
-# while the public headers, the engine's own tests and its fuzz targets, comments, texts, a
-# caller's own functions and the directions that are allowed pass.
+# wall script): each layer and program including a header of each other, where the order and the
+# narrower reach of some folders allow it and where not; a private engine header included outside
+# the engine or by a public one, Qt outside the UI layer, an engine name in a folder kept from the
+# engine, a registry key a dialog keeps and an engine internal named outside the engine must fail
+# the check and be named with their file, while the public headers, the engine's own tests and
+# its fuzz targets, comments, texts, a caller's own functions and the directions that are allowed
+# pass.
 cmake_minimum_required(VERSION 3.20)
 if(NOT WORK_DIR OR NOT WALLS)
   message(FATAL_ERROR "IncludeWallsTest.cmake needs -DWORK_DIR=<scratch folder> -DWALLS=<IncludeWalls.cmake>")
@@ -73,7 +75,54 @@ set(cases
   "desktop/ui/Plan.cpp|  Record(kg)  // once HKEY and RegSetValueEx(key)|passes"
   "desktop/ui/Days.cpp|#include \"desktop/data/ProgramFiles.h\"|passes"
   "desktop/data/Key.cpp|#include \"platform/win/Registry.h\"|passes"
-  "desktop/data/Settings.cpp|  HKEY key = OpenProductKey()|passes")
+  "desktop/data/Settings.cpp|  HKEY key = OpenProductKey()|passes"
+  "desktop/exchange/Progress.cpp|#include \"platform/mfc/Dialog.h\"|breaks"
+  "conduit/Dialog.cpp|#include \"platform/mfc/Dialog.h\"|passes"
+  "platform/ce/Repl.h|#include \"platform/mfc/AfxTypes.h\"|passes"
+  "desktop/data/Dates.cpp|#include <QDate>|breaks"
+  "conduit/Names.cpp|#include <QtCore/QString>|breaks"
+  "platform/mfc/Wnd.cpp|#include <QtWidgets/QWidget>|passes"
+  "desktop/ui/Food.cpp|  if (NoxInsert(db, table, values) != 0) return|breaks"
+  "installer/Copy.cpp|  zpoDeleteDatabase(path)|breaks"
+  "platform/win/Clock.cpp|  const ZPO_KIND kind = 30|breaks"
+  "base/Words.h|  // NOX_INT16 is the engine's, not ours|passes")
+
+# Each layer and program including a header of each one (a row: the including folder, then + where
+# the include passes and x where it breaks a wall, for the folders in this order).
+set(folders base platform engine desktop/data desktop/exchange desktop/ui conduit syncprovider installer tools bench)
+set(reach
+  "base              + x x x x x x x x x x"
+  "platform          + + x x x x x x x x x"
+  "engine            + + + x x x x x x x x"
+  "desktop/data      + + + + x x x x x x x"
+  "desktop/exchange  + + + + + x x x x x x"
+  "desktop/ui        + + x + + + x x x x x"
+  "conduit           + + + + x x + x x x x"
+  "syncprovider      + + + + x x x + x x x"
+  "installer         + + x x x x x x + x x"
+  "tools             + + + + x x x x x + x"
+  "bench             + + + + x x x x x x +")
+# What each folder's header is: for the engine a public one, so that only the order decides.
+set(header_base "base/Bytes.h")
+set(header_platform "platform/win/WinFile.h")
+set(header_engine "engine/NoxClasses.h")
+foreach(row IN LISTS reach)
+  string(REGEX MATCHALL "[^ ]+" cells "${row}")
+  list(POP_FRONT cells from)
+  foreach(to IN LISTS folders)
+    list(POP_FRONT cells cell)
+    set(header "${to}/Shared.h")
+    if(DEFINED header_${to})
+      set(header "${header_${to}}")
+    endif()
+    set(verdict passes)
+    if(cell STREQUAL "x")
+      set(verdict breaks)
+    endif()
+    string(REPLACE "/" "_" name "${to}")
+    list(APPEND cases "${from}/Reach_${name}.cpp|#include \"${header}\"|${verdict}")
+  endforeach()
+endforeach()
 set(expected 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")

@@ -7,10 +7,10 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ExerDB.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/Statements.h"
 #include "desktop/data/UserDB.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "desktop/data/DataManager.h"
+#include "desktop/data/Statements.h"
 
 namespace datalayer {
 

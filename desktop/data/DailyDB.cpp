@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 

@@ -142,10 +142,6 @@ WORD DailyValueLevel(WORD planLevel);
 // index outside the totals.
 WORD RecommendedDailyValue(int index, WORD level);
 
-// Fills `text` (which holds n bytes) with blanks up to n - 1 characters and ends it there, cutting
-// a longer text.
-void PadWithBlanks(char* text, int n);
-
 // A tracked day's own figures renewed from its weight, activity level, measurements and sums for
 // `user` under `plan`: the BMR with the factor of the day's level (the plan's default level for a
 // day estimated ahead), the balance (eaten - burnt - BMR), the body fat and the budget. Answers

@@ -7,9 +7,9 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/Nutrients.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 
@@ -58,14 +58,6 @@ bool ReadAll(CDailyDB& daily, CNoxRecordset& rs, std::vector<Row>* rows) {
 }
 
 }  // namespace
-
-void PadWithBlanks(char* text, int n) {
-  if (!text || n < 1) return;
-  const std::size_t width = static_cast<std::size_t>(n - 1);
-  const std::size_t length = strnlen(text, width);
-  std::memset(text + length, ' ', width - length);
-  text[width] = '\0';
-}
 
 // --- Selecting ----------------------------------------------------------------------------------
 

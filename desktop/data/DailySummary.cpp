@@ -7,7 +7,7 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
-#include "desktop/data/DataManager.h"
+#include "desktop/data/Statements.h"
 #include "desktop/data/UserDB.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 #include "desktop/data/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"

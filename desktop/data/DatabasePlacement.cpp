@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxJournal.h"

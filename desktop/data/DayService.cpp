@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "desktop/data/Calculator.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/Statements.h"
 #include "engine/NoxValue.h"
 
 namespace datalayer {

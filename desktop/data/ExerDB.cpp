@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "desktop/data/DataManager.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 

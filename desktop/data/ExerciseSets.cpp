@@ -1,8 +1,8 @@
 // Exercise sets of the exercise catalogue: named lists of exercises with their minutes, and their
 // totals.
 #include "desktop/data/Catalog.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ExerDB.h"
+#include "desktop/data/Statements.h"
 
 bool ExerciseSetItemCalories(const ExerciseRec& exercise, double minutes, float& perKg) {
   if (exercise.TimeUnit == 0) return false;

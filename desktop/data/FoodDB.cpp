@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "desktop/data/Catalog.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 

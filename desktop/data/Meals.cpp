@@ -1,8 +1,8 @@
 // Meals of the food catalogue: named lists of foods with their amounts, and their totals.
 #include "desktop/data/Catalog.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/FoodDB.h"
 #include "desktop/data/Nutrients.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The product registry key of the desktop program (HKEY_LOCAL_MACHINE) and its values. The
 // program opens the key for reading and writing and never creates it. Each reader answers the
 // value's "missing" meaning when the value cannot be read. These are the data layer's own tools:
-// the dialogs reach the key's state through the calls of ProgramFiles.h, which answer a result.
+// the dialogs reach the key's state through the calls of ProgramState.h, which answer a result.
 #pragma once
 
 #include <string>

@@ -2,8 +2,8 @@
 // active one of a plan. Both kinds run the same steps on their own tables and failure texts.
 #include <string>
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 #include "desktop/data/UserDB.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The user database: opening or creating the file, its eight tables and the row readers.
 #include "desktop/data/UserDB.h"
 
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DailyDB.h"
-#include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
 #include "desktop/data/UserDB.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"

@@ -5,6 +5,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"

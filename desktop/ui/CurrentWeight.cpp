@@ -4,7 +4,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
-#include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/data/RecordLists.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/MainDlg.h"

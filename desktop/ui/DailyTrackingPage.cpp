@@ -8,6 +8,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/data/RecordLists.h"
 #include "desktop/data/ScheduleShape.h"
 #include "desktop/ui/CurrentWeight.h"

@@ -4,7 +4,7 @@
 
 #include "desktop/data/TrackerApp.h"
 #include "desktop/ui/MainDlg.h"
-#include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/ui/Templates.h"
 #include "platform/com/Com.h"
 #include "platform/win/WinMessageBox.h"

@@ -7,6 +7,7 @@
 #include "desktop/data/DataManager.h"
 #include "desktop/data/RecordLists.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/MainDlg.h"

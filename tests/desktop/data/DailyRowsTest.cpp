@@ -156,13 +156,6 @@ TEST_F(DailyRowsTest, NamesInAnyCaseOrWithQuotesAndBackslashesFindTheirOwnRows) 
   EXPECT_EQ(rs.GetRecordCount(), 1);
   ASSERT_TRUE(daily().SelectDailyExerByName(rs, nullptr));
   EXPECT_EQ(rs.GetRecordCount(), 1);
-
-  char padded[31] = "ab";
-  PadWithBlanks(padded, 31);
-  EXPECT_EQ(std::string(padded), "ab" + std::string(28, ' '));
-  char longer[40] = "0123456789012345678901234567890123";
-  PadWithBlanks(longer, 31);
-  EXPECT_EQ(std::strlen(longer), 30u);
 }
 
 TEST_F(DailyRowsTest, RowsOfADayWithoutSummaryAreWrittenAndItsMissingSummaryReported) {

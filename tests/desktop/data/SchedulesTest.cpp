@@ -256,8 +256,13 @@ TEST_F(SchedulesTest, ItemsAreDeletedOneByOneAfterADayOrAllTogether) {
   const WORD exer = AddExerSchedule("Walks", 0, 3);
   AddExerItem(ExerItem(exer, "walking", 1));
   AddExerItem(ExerItem(exer, "running", 1));
+  AddExerItem(ExerItem(exer, "cycling", 3));
   const ExerciseScheduleItemRec walking = ExerItem(exer, "walking", 1);
   ASSERT_TRUE(users().DeleteExerciseScheduleItem(&walking)) << error();
+  EXPECT_EQ(ExerItemsOf(exer), (std::vector<std::string>{"CYCLING/3", "RUNNING/1"}));
+  EXPECT_FALSE(users().DeleteExerciseScheduleItemsAfterDay(0, 1));
+  EXPECT_EQ(ExerItemsOf(exer).size(), 2u);
+  ASSERT_TRUE(users().DeleteExerciseScheduleItemsAfterDay(exer, 2)) << error();
   EXPECT_EQ(ExerItemsOf(exer), (std::vector<std::string>{"RUNNING/1"}));
 }
 

@@ -595,7 +595,7 @@ TEST_F(ZpoContainerTest, AFileThatCannotBeMappedIsAnErrorWithItsSentence) {
 
 // An open desktop file is mapped: a file another program cuts shorter behind its back ends the
 // process at the next read of bytes it lost (a file too short for its used blocks already fails
-// at open, above). The README says so.
+// at open, above). docs/engine.md says so.
 TEST_F(ZpoContainerTest, AFileCutBehindTheOpenFilesBackEndsTheProcessAtItsNextReadThere) {
   const ZPO_DBSIZES sizes{4, 128, 128};
   ZPO_DBREF ref = CreateAndOpen(&sizes);
