@@ -334,6 +334,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
                                                     DWORD creatorHH, CNoxDatabase& mirror, CNoxDatabase& card,
                                                     CNoxEnvironment* environment, RunReport& report) {
   *handle = 0;
+  entry.mirrorKept = false;
   const std::string mirrorPath = RunFilePath(runFolder, entry.name, kMirrorExtension);
   const std::string mapPath = RunFilePath(runFolder, entry.name, kRecordMapExtension);
   // A mirror left open by an earlier database is only named again below; its close has nothing left to write.
@@ -428,6 +429,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
     // write-back puts it on the handheld, over whatever was changed there since.
     entry.changed = true;
+    entry.mirrorKept = true;
     if (HoldsChangedRecords(side, buffer.data())) {
       report.Note(kTransferUnit, __LINE__,
                   "The handheld database '" + entry.name +
@@ -468,6 +470,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
       (void)DeleteIfPresent(mapPath);
       return fail();
     }
+    entry.mirrorKept = true;
   } else {
     // A mirror that is there but does not open is no mirror.
     if (map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();

@@ -334,11 +334,12 @@ TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNoth
 }
 
 // After the handheld's food database reached its mirror; after the merge, as the write-back
-// begins; in the middle of writing it back; and at writes to the desktop's files spread over the
-// run (a HotSync of these databases writes some 6,000 times), in the middle of a mirror's or a
-// desktop database's change.
+// begins; between deleting the handheld's database and creating it again; in the middle of
+// writing it back; and at writes to the desktop's files spread over the run (a HotSync of these
+// databases writes some 6,000 times), in the middle of a mirror's or a desktop database's change.
 INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
-                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3},
+                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncCreateDB", 1},
+                                         CutAt{"SyncWriteRec", 3},
                                          CutAt{"WriteFile", 100}, CutAt{"WriteFile", 1500}, CutAt{"WriteFile", 4000}),
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);

@@ -199,6 +199,8 @@ TEST_F(TransferTest, FirstDownloadMirrorsTheLiveRecordsHeaderFirst) {
   EXPECT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
 
   EXPECT_EQ(MirrorBytes(), engineRecords_);
+  // A mirror downloaded whole is no state an ended run left.
+  EXPECT_FALSE(entry_.mirrorKept);
   std::uint32_t stamp = 0;
   EXPECT_EQ(mirror_.GetStamp(&stamp), NOX_OK);
   EXPECT_EQ(stamp, kHandheldStamp);
@@ -240,6 +242,7 @@ TEST_F(TransferTest, LaterDownloadsCarryOnlyTheChangedRecords) {
   std::unique_ptr<RecordMap> map = Download(&opened);
   ASSERT_TRUE(map) << (report_.Failed() ? report_.Failures()[0] : "");
   EXPECT_FALSE(report_.Failed());
+  EXPECT_TRUE(entry_.mirrorKept);
   ASSERT_EQ(SyncCloseDB(opened), SYNCERR_NONE);
 
   // The new record takes the number the deleted one freed.
@@ -277,6 +280,7 @@ TEST_F(TransferTest, AMapThatDisagreesWithTheMirrorMeansAFullDownload) {
     ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
     EXPECT_EQ(MirrorBytes(), HandheldBytes()) << shortFile;
     EXPECT_EQ(map->handheldCount, engineRecords_.size()) << shortFile;
+    EXPECT_FALSE(entry_.mirrorKept) << shortFile;
   }
   EXPECT_FALSE(report_.Failed());
 }
@@ -294,6 +298,7 @@ TEST_F(TransferTest, AnOlderHandheldCopyIsNotDownloaded) {
   EXPECT_FALSE(Download(&handle));
   EXPECT_FALSE(report_.Failed());
   EXPECT_TRUE(entry_.changed);
+  EXPECT_TRUE(entry_.mirrorKept);
   // Nothing was changed on the handheld since: nothing is lost, and nothing is said.
   EXPECT_TRUE(report_.Notes().empty());
   ASSERT_NE(handle, 0);
