@@ -4,7 +4,9 @@
 // whatever order they run in, and neither handheld's sync erases the other's changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,16 @@ class BothSyncProgramsTest : public testing::Test {
     const ProgramRun run = HotSyncHost({"--user", user, "--sync", "synchronize"});
     EXPECT_EQ(run.exitCode, 0) << user << "\n" << run.out << run.err;
   }
+  // A device sync whose host ends at `call nth` ("WriteFile", "CeWriteFile"), as one killed
+  // there; false when the run ended before it reached that step.
+  bool CutDeviceSync(const std::string& call, unsigned nth) {
+    std::vector<std::pair<std::string, std::string>> set = Environment();
+    set.emplace_back("TRIMVANTAGE_END_AT", call + " " + std::to_string(nth));
+    const ProgramRun cut = RunProgram(TV_ACTIVESYNC_HOST, {"--sync"}, set, machine_.prefix().path());
+    if (cut.exitCode == palm::sync::kEndedByFault) return true;
+    EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+    return false;
+  }
   void DeviceSync() {
     const ProgramRun run = ActiveSyncHost({"--sync"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -124,6 +136,27 @@ class BothSyncProgramsTest : public testing::Test {
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
   }
+  // Statements on a database file as its program runs them: "insert ...", "update ..." or
+  // ".delete TABLE | WHERE".
+  static void Change(const std::string& file, const std::vector<std::string>& statements) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << file << ": " << db.GetErrorText();
+    CNoxTable table(db.GetHandle());
+    for (const std::string& statement : statements) {
+      NOX_ERR err = NOX_OK;
+      if (statement.rfind(".delete ", 0) == 0) {
+        const std::size_t bar = statement.find(" | ");
+        err = table.DeleteWhere(statement.substr(8, bar - 8).c_str(), statement.substr(bar + 3).c_str());
+      } else if (statement.rfind("insert", 0) == 0) {
+        err = table.ExecuteInsert(statement.c_str());
+      } else {
+        err = table.ExecuteUpdate(statement.c_str());
+      }
+      ASSERT_EQ(err, NOX_OK) << statement << ": " << db.GetErrorText();
+    }
+  }
   static std::string AddFood(const std::string& name) {
     return "insert into Food values (1, 104, '" + name + "', 1.5, 100, 80, 5, 1, 6, 0.5, 0, 0.2, 180, 70)";
   }
@@ -131,12 +164,17 @@ class BothSyncProgramsTest : public testing::Test {
     return "update FoodGroup set FoodGroupName = '" + name + "' where FoodGroupID = 2";
   }
 
+  // Opens a database file of the test (records in handheld byte order when asked); false when it
+  // does not open.
+  static bool OpenFile(CNoxDatabase& db, CNoxEnvironment& environment, const std::string& file, bool handheldOrder) {
+    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheldOrder ? 1 : 0);
+    return db.Open() == NOX_OK;
+  }
   static std::string Group2(const std::string& file, bool handheldOrder = false) {
     CNoxEnvironment environment("Trimvantage", kCreator, true);
     CNoxDatabase db;
-    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
-    db.SetByteOrder(handheldOrder ? 1 : 0);
-    if (db.Open() != NOX_OK) return "<" + file + " does not open>";
+    if (!OpenFile(db, environment, file, handheldOrder)) return "<" + file + " does not open>";
     CNoxRecordset rs(db);
     if (rs.Open("FoodGroup", "FoodGroupID = 2") != NOX_OK || rs.GetRecordCount() != 1) return "<no group 2>";
     const char* text = rs.GetTextByName("FoodGroupName");
@@ -146,9 +184,7 @@ class BothSyncProgramsTest : public testing::Test {
   static std::vector<std::string> OwnFoods(const std::string& file, bool handheldOrder = false) {
     CNoxEnvironment environment("Trimvantage", kCreator, true);
     CNoxDatabase db;
-    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
-    db.SetByteOrder(handheldOrder ? 1 : 0);
-    if (db.Open() != NOX_OK) return {"<" + file + " does not open>"};
+    if (!OpenFile(db, environment, file, handheldOrder)) return {"<" + file + " does not open>"};
     CNoxRecordset rs(db);
     if (rs.Open("Food", "FoodSubGroupID = 104") != NOX_OK) return {"<no foods>"};
     std::vector<std::string> names;
@@ -160,21 +196,66 @@ class BothSyncProgramsTest : public testing::Test {
     }
     return names;
   }
-  std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
+  // What `read` answers of a handheld's food database, exported for it to an engine file.
+  template <typename Read>
+  auto FromHandheldFood(const std::string& user, Read read) const {
     const std::string file = machine_.prefix().file("look.hh");
     Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
-    std::vector<std::string> names = OwnFoods(file, true);
+    auto answer = read(file);
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
-    return names;
+    return answer;
   }
+  std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
+    return FromHandheldFood(user, [](const std::string& file) { return OwnFoods(file, true); });
+  }
+  // The food groups and foods of a food database, one line a row, sorted.
+  static std::vector<std::string> FoodRows(const std::string& file, bool handheldOrder = false) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    if (!OpenFile(db, environment, file, handheldOrder)) return {"<" + file + " does not open>"};
+    std::vector<std::string> rows;
+    const std::pair<const char*, std::vector<const char*>> tables[] = {
+        {"FoodGroup", {"FoodGroupID", "FoodGroupName"}}, {"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
+    for (const auto& [table, columns] : tables) {
+      CNoxRecordset rs(db);
+      if (rs.Open(table) != NOX_OK) return {std::string("<no table ") + table + ">"};
+      for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+        if (i > 0 && rs.Move(1) != NOX_OK) return {"<unreadable>"};
+        std::string row = table;
+        for (const char* column : columns) {
+          const char* text = rs.GetTextByName(column);
+          row += std::string("|") + (text ? text : "<null>");
+        }
+        rows.push_back(row);
+      }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  std::vector<std::string> HandheldFoodRows(const std::string& user) const {
+    return FromHandheldFood(user, [](const std::string& file) { return FoodRows(file, true); });
+  }
+  // The desktop's, the device's and the handheld's food database hold the same rows, and these
+  // among them (and not `gone`).
+  void ExpectFoodEverywhere(const std::vector<std::string>& held, const std::vector<std::string>& gone,
+                            const std::string& user = "Ann") const {
+    const std::vector<std::string> desktop = FoodRows(Desktop());
+    EXPECT_EQ(FoodRows(Device()), desktop) << "device";
+    EXPECT_EQ(HandheldFoodRows(user), desktop) << user << "'s handheld";
+    for (const std::string& row : held) {
+      EXPECT_NE(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is not held";
+    }
+    for (const std::string& row : gone) {
+      EXPECT_EQ(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is still held";
+    }
+  }
+  // The row FoodRows gives for a food that AddFood added.
+  static std::string OwnFoodRow(const std::string& name) { return "Food|1|104|" + name + "|80.0000"; }
+  static std::string GroupRow(int id, const std::string& name) { return "FoodGroup|" + std::to_string(id) + "|" + name; }
+
   std::string HandheldGroup2(const std::string& user) const {
-    const std::string file = machine_.prefix().file("look.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
-    std::string name = Group2(file, true);
-    fs::remove(file);
-    fs::remove(file + ".pdbinfo");
-    return name;
+    return FromHandheldFood(user, [](const std::string& file) { return Group2(file, true); });
   }
   void ExpectGroup2Everywhere(const std::string& name, bool bob = true) const {
     EXPECT_EQ(Group2(Desktop()), name) << "desktop";
@@ -372,6 +453,46 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, CutDeviceSyncTest,
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);
                          });
+
+// A device sync cut after it replaced a device copy whole (a HotSync had written the desktop since
+// the device's last sync), before the device got it: that copy is not the device's database, and
+// the next run neither undoes what the desktop and a handheld changed since nor brings back a row
+// the desktop deleted.
+TEST_F(BothSyncProgramsTest, ACopyACutDeviceSyncReplacedWholeIsNotTakenForTheDevicesDatabase) {
+  Change(Desktop(), {AddFood("GONE OWN")});
+  HotSync("Ann");
+  DeviceSync();
+  HotSync("Ann");
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+
+  Change(Desktop(), {".delete Food | FoodName = 'GONE OWN'"});
+  EditHandheld("Ann", "ANN EDIT");
+  HotSync("Ann");
+  DeviceSync();
+  ExpectFoodEverywhere({GroupRow(2, "ANN EDIT")}, {OwnFoodRow("GONE OWN")});
+}
+
+// With the clock behind the stamps, a device sync cut after it stamped its copy and a HotSync
+// after it would give the desktop and the copy the same stamp without any run having ended with
+// both: the pair is not taken for one synced together, and every change reaches every side.
+TEST_F(BothSyncProgramsTest, StampsThatTwoCutRunsGaveAlikeDoNotPairTheFilesByPlace) {
+  const std::time_t behind = std::time(nullptr) - 3 * 3600;
+  std::tm utc{};
+  gmtime_r(&behind, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  now_ = text;
+
+  Change(Desktop(), {AddFood("DESK OWN")});
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+  HandheldStatement("Ann", Update("ANN EDIT"));
+  HandheldStatement("Ann", ".delete Food | FoodName = 'WHOLE MILK'");
+  HotSync("Ann");
+  DeviceSync();
+  DeviceSync();
+  ExpectFoodEverywhere({GroupRow(2, "ANN EDIT"), OwnFoodRow("DESK OWN"), "FoodGroup|3|VEGETABLES"},
+                       {"Food|1|101|WHOLE MILK|149.0000"});
+}
 
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };
