@@ -73,8 +73,10 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   std::string Staging() const { return machine_.prefix().file("drive_c/staging"); }
-  std::string Desktop() const { return machine_.File("FoodDB.wde"); }
-  std::string Device() const { return machine_.prefix().file(std::string(kDeviceFolder) + "/FoodDB.wde"); }
+  std::string Desktop(const std::string& base = "FoodDB") const { return machine_.File(base + ".wde"); }
+  std::string Device(const std::string& base = "FoodDB") const {
+    return machine_.prefix().file(std::string(kDeviceFolder) + "/" + base + ".wde");
+  }
   static std::string Handheld(const std::string& user, const std::string& base) {
     return palm::sync::RamFolder(user) + "/" + palm::sync::DatabaseFileName(base);
   }
@@ -127,12 +129,12 @@ class BothSyncProgramsTest : public testing::Test {
   void EditDesktop(const std::string& name) { Tool(TV_NOXSQL_PATH, {Desktop()}, Update(name)); }
   void EditDevice(const std::string& name) { Tool(TV_NOXSQL_PATH, {Device()}, Update(name)); }
   void EditHandheld(const std::string& user, const std::string& name) { HandheldStatement(user, Update(name)); }
-  // One statement on a handheld's food database, as the handheld application would run it.
-  void HandheldStatement(const std::string& user, const std::string& statement) {
+  // One statement on a handheld's database, as the handheld application would run it.
+  void HandheldStatement(const std::string& user, const std::string& statement, const std::string& base = "FoodDB") {
     const std::string file = machine_.prefix().file("edit.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, base), file});
     Tool(TV_NOXSQL_PATH, {"--handheld", file}, statement);
-    Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, "FoodDB")});
+    Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, base)});
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
   }
@@ -196,27 +198,31 @@ class BothSyncProgramsTest : public testing::Test {
     }
     return names;
   }
-  // What `read` answers of a handheld's food database, exported for it to an engine file.
+  // What `read` answers of a handheld's database, exported for it to an engine file.
   template <typename Read>
-  auto FromHandheldFood(const std::string& user, Read read) const {
+  auto FromHandheld(const std::string& user, Read read, const std::string& base = "FoodDB") const {
     const std::string file = machine_.prefix().file("look.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, base), file});
     auto answer = read(file);
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
     return answer;
   }
   std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
-    return FromHandheldFood(user, [](const std::string& file) { return OwnFoods(file, true); });
+    return FromHandheld(user, [](const std::string& file) { return OwnFoods(file, true); });
   }
-  // The food groups and foods of a food database, one line a row, sorted.
-  static std::vector<std::string> FoodRows(const std::string& file, bool handheldOrder = false) {
+  // Tables with the columns a test reads of them.
+  using Columns = std::vector<std::pair<const char*, std::vector<const char*>>>;
+  static inline const Columns kFoodColumns = {{"FoodGroup", {"FoodGroupID", "FoodGroupName"}},
+                                              {"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
+  static inline const Columns kExerciseColumns = {{"ExerciseGroup", {"ExerciseGroupID", "ExerciseGroupName"}},
+                                                  {"Exercise", {"ExerciseGroupID", "ExerciseSubGroupID", "ExerciseName"}}};
+  // The rows of these tables of a database file, one line a row ("table|value|..."), sorted.
+  static std::vector<std::string> TableRows(const std::string& file, const Columns& tables, bool handheldOrder = false) {
     CNoxEnvironment environment("Trimvantage", kCreator, true);
     CNoxDatabase db;
     if (!OpenFile(db, environment, file, handheldOrder)) return {"<" + file + " does not open>"};
     std::vector<std::string> rows;
-    const std::pair<const char*, std::vector<const char*>> tables[] = {
-        {"FoodGroup", {"FoodGroupID", "FoodGroupName"}}, {"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
     for (const auto& [table, columns] : tables) {
       CNoxRecordset rs(db);
       if (rs.Open(table) != NOX_OK) return {std::string("<no table ") + table + ">"};
@@ -233,16 +239,14 @@ class BothSyncProgramsTest : public testing::Test {
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-  std::vector<std::string> HandheldFoodRows(const std::string& user) const {
-    return FromHandheldFood(user, [](const std::string& file) { return FoodRows(file, true); });
-  }
-  // The desktop's, the device's and the handheld's food database hold the same rows, and these
-  // among them (and not `gone`).
-  void ExpectFoodEverywhere(const std::vector<std::string>& held, const std::vector<std::string>& gone,
-                            const std::string& user = "Ann") const {
-    const std::vector<std::string> desktop = FoodRows(Desktop());
-    EXPECT_EQ(FoodRows(Device()), desktop) << "device";
-    EXPECT_EQ(HandheldFoodRows(user), desktop) << user << "'s handheld";
+  // The desktop's, the device's and the handheld's database `base` hold the same rows of these
+  // tables, and these among them (and not `gone`).
+  void ExpectEverywhere(const std::string& base, const Columns& tables, const std::vector<std::string>& held,
+                        const std::vector<std::string>& gone, const std::string& user = "Ann") const {
+    const std::vector<std::string> desktop = TableRows(Desktop(base), tables);
+    EXPECT_EQ(TableRows(Device(base), tables), desktop) << "device";
+    EXPECT_EQ(FromHandheld(user, [&](const std::string& file) { return TableRows(file, tables, true); }, base), desktop)
+        << user << "'s handheld";
     for (const std::string& row : held) {
       EXPECT_NE(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is not held";
     }
@@ -250,12 +254,12 @@ class BothSyncProgramsTest : public testing::Test {
       EXPECT_EQ(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is still held";
     }
   }
-  // The row FoodRows gives for a food that AddFood added.
+  // The row TableRows gives of a food that AddFood added.
   static std::string OwnFoodRow(const std::string& name) { return "Food|1|104|" + name + "|80.0000"; }
   static std::string GroupRow(int id, const std::string& name) { return "FoodGroup|" + std::to_string(id) + "|" + name; }
 
   std::string HandheldGroup2(const std::string& user) const {
-    return FromHandheldFood(user, [](const std::string& file) { return Group2(file, true); });
+    return FromHandheld(user, [](const std::string& file) { return Group2(file, true); });
   }
   void ExpectGroup2Everywhere(const std::string& name, bool bob = true) const {
     EXPECT_EQ(Group2(Desktop()), name) << "desktop";
@@ -380,6 +384,11 @@ class CutHotSyncTest : public BothSyncProgramsTest, public testing::WithParamInt
 TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   HandheldStatement("Ann", AddFood("ANN OWN"));
   Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
+  // What every side holds once synced: the desktop's rows and the handheld's new food.
+  std::vector<std::string> expected = TableRows(Desktop(), kFoodColumns);
+  expected.push_back(OwnFoodRow("ANN OWN"));
+  std::sort(expected.begin(), expected.end());
   std::vector<std::pair<std::string, std::string>> set = Environment();
   set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
   const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
@@ -391,6 +400,12 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   EXPECT_EQ(HandheldOwnFoods("Ann"), both);
   HotSync("Bob");
   EXPECT_EQ(HandheldOwnFoods("Bob"), both);
+  // The food the desktop deleted stays deleted, and it alone.
+  EXPECT_EQ(TableRows(Desktop(), kFoodColumns), expected);
+  for (const char* user : {"Ann", "Bob"}) {
+    EXPECT_EQ(FromHandheld(user, [](const std::string& file) { return TableRows(file, kFoodColumns, true); }), expected)
+        << user;
+  }
 }
 
 TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNothingOnTheDesktop) {
@@ -459,17 +474,19 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, CutDeviceSyncTest,
 // the next run neither undoes what the desktop and a handheld changed since nor brings back a row
 // the desktop deleted.
 TEST_F(BothSyncProgramsTest, ACopyACutDeviceSyncReplacedWholeIsNotTakenForTheDevicesDatabase) {
-  Change(Desktop(), {AddFood("GONE OWN")});
+  Change(Desktop("ExerDB"), {"insert into Exercise values (1, 101, 'GONE OWN', 30, 2.5)"});
   HotSync("Ann");
   DeviceSync();
   HotSync("Ann");
+  // Cut while the food catalogue goes to the device: the exercise catalogue's copy, replaced
+  // whole by then, waits for its stamp.
   ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
 
-  Change(Desktop(), {".delete Food | FoodName = 'GONE OWN'"});
-  EditHandheld("Ann", "ANN EDIT");
+  Change(Desktop("ExerDB"), {".delete Exercise | ExerciseName = 'GONE OWN'"});
+  HandheldStatement("Ann", "update ExerciseGroup set ExerciseGroupName = 'ANN EDIT' where ExerciseGroupID = 1", "ExerDB");
   HotSync("Ann");
   DeviceSync();
-  ExpectFoodEverywhere({GroupRow(2, "ANN EDIT")}, {OwnFoodRow("GONE OWN")});
+  ExpectEverywhere("ExerDB", kExerciseColumns, {"ExerciseGroup|1|ANN EDIT"}, {"Exercise|1|101|GONE OWN"});
 }
 
 // With the clock behind the stamps, a device sync cut after it stamped its copy and a HotSync
@@ -490,8 +507,8 @@ TEST_F(BothSyncProgramsTest, StampsThatTwoCutRunsGaveAlikeDoNotPairTheFilesByPla
   HotSync("Ann");
   DeviceSync();
   DeviceSync();
-  ExpectFoodEverywhere({GroupRow(2, "ANN EDIT"), OwnFoodRow("DESK OWN"), "FoodGroup|3|VEGETABLES"},
-                       {"Food|1|101|WHOLE MILK|149.0000"});
+  ExpectEverywhere("FoodDB", kFoodColumns, {GroupRow(2, "ANN EDIT"), OwnFoodRow("DESK OWN"), "FoodGroup|3|VEGETABLES"},
+                   {"Food|1|101|WHOLE MILK|149.0000"});
 }
 
 // Where a change is made, and which sync takes it first.
