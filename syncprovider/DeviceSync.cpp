@@ -273,6 +273,14 @@ bool SyncRun::DownloadFile(const std::string& name) {
     Failure("ERROR: Open remote file failed. " + name, name);
     return false;
   }
+  // A partial file a cut run left (a download's, or a whole copy built under the same name) goes
+  // with its journal first: renamed along with the new copy, that journal would be taken for the
+  // copy's, and the copy would be refused as half changed by every later run.
+  if (!NoxDeleteDatabaseFile(partial.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    CeCloseHandle(device);
+    Failure("ERROR: delete local file failed. " + partial, name);
+    return false;
+  }
   HANDLE local = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (local == INVALID_HANDLE_VALUE) {
     CeCloseHandle(device);
