@@ -253,5 +253,3 @@ void ConduitLibraryDetach() {
   CloseConduitErrorLog();
   CoUninitialize();
 }
-
-int ConduitAttachCount() { return TheLibrary().attaches; }

@@ -59,4 +59,3 @@ void LoadActionBitmaps(HWND dialog);
 // know it (null: the program that loaded it).
 void ConduitLibraryAttach(HMODULE module);
 void ConduitLibraryDetach();
-int ConduitAttachCount();

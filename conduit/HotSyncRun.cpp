@@ -818,6 +818,75 @@ void DropStaleMirrors(const std::string& dataFolder, const SyncDbList& handheld,
 
 // --- The run -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The desktop's databases listed; true (after saying so) when another program holds one of them.
+bool DesktopHeldElsewhere(Run& run, bool* desktopListed) {
+  *desktopListed = ListDesktopDatabases(run.folder, &run.desktop, run.report);
+  if (!TestFilesInUse(run.folder, run.desktop)) return false;
+  MessageBoxA(nullptr, "Database Files is opened by other programs, Please exit then retry the hotsync!",
+              "Files Lock Error!", MB_OK);
+  return true;
+}
+
+// An import stopped while it put its databases in place left them half old and half new; the
+// program's next start would undo it over whatever this run merged into them. False (after
+// saying so) when it cannot be settled; the desktop's list is made again when it was.
+bool SettleStoppedImport(Run& run, bool* desktopListed) {
+  const bool placementLeft = PlacementRecordLeft(run.folder);
+  if (std::string unsettled; !RecoverPlacement(run.folder, &unsettled)) {
+    LogConduitError(kSourceUnit, __LINE__, unsettled.c_str());
+    MessageBoxA(nullptr, unsettled.c_str(), "Errors", MB_OK);
+    return false;
+  }
+  if (placementLeft) *desktopListed = ListDesktopDatabases(run.folder, &run.desktop, run.report);
+  return true;
+}
+
+// The handheld's databases listed, with the desktop's pairs of those that cannot be read set
+// aside, both lists in plan order and the mirrors of another kind of database gone.
+bool ListHandheldSide(Run& run) {
+  std::vector<std::string> unreadable;
+  const bool listed = ListHandheldDatabases(run.properties, &run.environment, &run.handheld, run.report, &unreadable);
+  SetPairsAside(&run.desktop, unreadable);
+  SyncYieldCycles(1);
+  SortDailyEntries(run.desktop);
+  SortDailyEntries(run.handheld);
+  DropStaleMirrors(run.mirrorFolder, run.handheld, run.report);
+  SyncYieldCycles(1);
+  return listed;
+}
+
+void Branch(Run& run, int syncType) {
+  switch (syncType) {
+    case kSyncFast:
+    case kSyncSlow: run.Synchronise(); break;
+    case kSyncDesktopToHandheld: run.DesktopOverwritesHandheld(); break;
+    case kSyncHandheldToDesktop: run.HandheldOverwritesDesktop(); break;
+    default: break;
+  }
+}
+
+// The conduit unregistered, the run's objects closed and what happened said: the run's result.
+long EndRun(Run& run, CONDHANDLE conduit, ProgressWindow& window) {
+  const SyncErr unregistered = SyncUnRegisterConduit(conduit);
+  if (unregistered != SYNCERR_NONE)
+    window.Failure(kSourceUnit, __LINE__,
+                   "SyncUnRegisterConduit failed (" + SyncErrorText(unregistered) + ")");
+  run.mirror.Close();
+  run.desktopDb.Close();
+  run.card.Close();
+  ShowSkippedAndNotes(window);
+  if (window.Failed()) {
+    ShowFailures(window);
+    return unregistered != SYNCERR_NONE ? unregistered : kRunFailed;
+  }
+  window.Progress("Hotsync Completely Successfully!", 100);
+  return 0;
+}
+
+}  // namespace
+
 long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
   if (properties.syncType == kSyncDoNothing) return 0;
   if (!progress) return kRunRefused;
@@ -846,13 +915,8 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
 
   Run run(properties, *installPath, environment, window);
   run.creatorHH = SyncHostToHHDWord(properties.creator);
-  bool desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
-
-  if (TestFilesInUse(run.folder, run.desktop)) {
-    MessageBoxA(nullptr, "Database Files is opened by other programs, Please exit then retry the hotsync!",
-                "Files Lock Error!", MB_OK);
-    return kRunRefused;
-  }
+  bool desktopListed = false;
+  if (DesktopHeldElsewhere(run, &desktopListed)) return kRunRefused;
   const SyncRunLock lock(run.folder);
   if (!lock.Held()) {
     MessageBoxA(nullptr,
@@ -861,15 +925,7 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
                 "Files Lock Error!", MB_OK);
     return kRunRefused;
   }
-  // An import stopped while it put its databases in place left them half old and half new; the
-  // program's next start would undo it over whatever this run merged into them.
-  const bool placementLeft = PlacementRecordLeft(run.folder);
-  if (std::string unsettled; !RecoverPlacement(run.folder, &unsettled)) {
-    LogConduitError(kSourceUnit, __LINE__, unsettled.c_str());
-    MessageBoxA(nullptr, unsettled.c_str(), "Errors", MB_OK);
-    return kRunRefused;
-  }
-  if (placementLeft) desktopListed = ListDesktopDatabases(run.folder, &run.desktop, window);
+  if (!SettleStoppedImport(run, &desktopListed)) return kRunRefused;
   CheckConduitVersion(run.mirrorFolder, window);
 
   CONDHANDLE conduit = 0;
@@ -878,39 +934,8 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
     MessageBoxA(nullptr, "Register Condiuit Error!", "Errors", MB_OK);
     return err;
   }
-
-  std::vector<std::string> unreadable;
-  const bool handheldListed = ListHandheldDatabases(properties, &environment, &run.handheld, window, &unreadable);
-  SetPairsAside(&run.desktop, unreadable);
-  SyncYieldCycles(1);
-  SortDailyEntries(run.desktop);
-  SortDailyEntries(run.handheld);
-  DropStaleMirrors(run.mirrorFolder, run.handheld, window);
-  SyncYieldCycles(1);
-
+  const bool handheldListed = ListHandheldSide(run);
   // Lists that may miss a database would make the run take it for missing on one side.
-  if (desktopListed && handheldListed) {
-    switch (properties.syncType) {
-      case kSyncFast:
-      case kSyncSlow: run.Synchronise(); break;
-      case kSyncDesktopToHandheld: run.DesktopOverwritesHandheld(); break;
-      case kSyncHandheldToDesktop: run.HandheldOverwritesDesktop(); break;
-      default: break;
-    }
-  }
-
-  const SyncErr unregistered = SyncUnRegisterConduit(conduit);
-  if (unregistered != SYNCERR_NONE)
-    window.Failure(kSourceUnit, __LINE__,
-                   "SyncUnRegisterConduit failed (" + SyncErrorText(unregistered) + ")");
-  run.mirror.Close();
-  run.desktopDb.Close();
-  run.card.Close();
-  ShowSkippedAndNotes(window);
-  if (window.Failed()) {
-    ShowFailures(window);
-    return unregistered != SYNCERR_NONE ? unregistered : kRunFailed;
-  }
-  window.Progress("Hotsync Completely Successfully!", 100);
-  return 0;
+  if (desktopListed && handheldListed) Branch(run, properties.syncType);
+  return EndRun(run, conduit, window);
 }

@@ -113,6 +113,7 @@ class PairMerge {
     rules.cascade = set.cascade;
     rules.bulk = set.bulk;
     rules.conflictRule = rule_;
+    rules.peerEnded = handheld->mirrorKept;
     rules.restamp = false;
     std::string error;
     const PairOutcome outcome = MergeDatabasePair(local, mirror, rules, environment_, &error);

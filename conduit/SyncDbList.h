@@ -24,6 +24,10 @@ struct SyncDbEntry {
   // files must keep their flags, so that the next run pairs the same rows again; the run clears
   // no change flag of either file. Last, so that {kind, changed, name} still makes an entry.
   bool mergeFailed = false;
+  // Handheld entries: the download kept the mirror that the last run to end left with its record
+  // map. Only then do a mirror and a desktop database of equal stamps pair their rows by place; a
+  // mirror downloaded whole, or one whose handheld database is gone, goes by key.
+  bool mirrorKept = false;
 
   bool Used() const { return !name.empty(); }
 };

@@ -312,6 +312,140 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
   }) == Step::kEnd;
 }
 
+// The record map of the mirror while it still describes the mirror's state. A map that cannot
+// be read, or that belongs to another state of the mirror, cannot say which records are which:
+// the mirror goes with it (*mirrorStamp 0, no map) and the download is a full one. False
+// (recorded) when they cannot be deleted.
+bool MapOfMirror(CNoxDatabase& mirror, const std::string& mirrorPath, const std::string& mapPath,
+                 std::uint32_t* mirrorStamp, std::unique_ptr<RecordMap>* map, RunReport& report) {
+  *map = ReadRecordMap(mapPath);
+  if (*map && (*map)->stamp == *mirrorStamp) return true;
+  if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return false;
+  map->reset();
+  *mirrorStamp = 0;
+  return true;
+}
+
+// Opens the handheld side of `entry` for reading and reads its sync stamp: a RAM database, whose
+// handle goes to *opened, or a card file, opened in `card`. False when it cannot be read
+// (recorded, and nothing left open) or is a RAM database without records: every database of the
+// product holds the engine's header record, so an empty one is what a write-back cut off between
+// creating the database and closing it leaves, and it holds nothing to lose. Its entry is then
+// cleared, and the run takes it for missing.
+bool OpenHandheldSide(SyncDbEntry& entry, DWORD creatorHH, CNoxDatabase& card, CNoxEnvironment* environment,
+                      BYTE* buffer, BYTE* opened, std::uint32_t* handheldStamp, RunReport& report) {
+  if (entry.kind == ZPO_KIND_HANDHELD) {
+    if (const SyncErr err = SyncOpenDB(entry.name.c_str(), 0, opened, kOpenMode); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
+      return false;
+    }
+    WORD records = 0;
+    if (const SyncErr err = SyncGetDBRecordCount(*opened, &records); err != SYNCERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", entry.name, err));
+      // Read-only handle: closing it cannot lose anything, here and below; the failure is reported.
+      (void)SyncCloseDB(*opened);
+      return false;
+    }
+    if (records == 0) {
+      (void)SyncCloseDB(*opened);
+      entry = SyncDbEntry{};
+      return false;
+    }
+    SyncRecordInfo info;
+    info.fileHandle = *opened;
+    info.recordIndex = 0;
+    info.bufferSize = kSyncBufferRoom;
+    info.buffer = buffer;
+    const SyncErr err = SyncReadRecordByIndex(&info);
+    if (err != SYNCERR_NONE || info.recordSize < kHeaderRecordMin || info.recordSize > kSyncBufferRoom) {
+      report.Failure(kTransferUnit, __LINE__,
+                     err != SYNCERR_NONE ? SyncFailure("SyncReadRecordByIndex", entry.name, err)
+                                         : "The handheld database '" + entry.name + "' has no database header");
+      (void)SyncCloseDB(*opened);
+      return false;
+    }
+    *handheldStamp = base::bytes::GetU32BE(&buffer[2 + NOX_DBHEADER::kSyncStamp]);
+    return true;
+  }
+  if (entry.kind == ZPO_KIND_CARD) {
+    // The card database is opened afresh below; a close that fails leaves the open to say so.
+    (void)card.Close();
+    NOX_ERR err = card.SetParams(creatorHH, entry.name.c_str(), kMirrorType, environment);
+    if (err == NOX_OK) {
+      card.SetStorageKind(ZPO_KIND_CARD);
+      card.SetByteOrder(1);
+      err = card.Open();
+    }
+    if (err == NOX_OK) err = card.GetStamp(handheldStamp);
+    if (err != NOX_OK) {
+      report.Failure(kTransferUnit, kCardOpenLine, card.GetErrorText());
+      // The failure is reported; the card was only read.
+      (void)card.Close();
+      return false;
+    }
+    return true;
+  }
+  report.Failure(kTransferUnit, __LINE__, "The handheld database '" + entry.name + "' is of no kind the conduit reads");
+  return false;
+}
+
+// Brings the open mirror that `map` describes up to date with the records changed on the
+// handheld. False (recorded) when it could not; the mirror then has no map.
+bool DownloadChanges(const HandheldSide& side, CNoxDatabase& mirror, const std::string& mirrorPath,
+                     const std::string& mapPath, ZPO_KIND kind, RecordMap& map, BYTE* buffer, RunReport& report) {
+  // From here on the mirror moves away from the state its map describes, and the merge moves
+  // it further; the write-back writes the map of the state it leaves. A run that ends before
+  // (the host killed, the machine off) leaves no map, so that the next run downloads whole:
+  // the handheld's change marks are cleared by then, and an incremental download would clear
+  // the marks the mirror still holds and pair its new rows with the desktop's as unchanged.
+  if (!DeleteIfPresent(mapPath)) {
+    report.Failure(kTransferUnit, __LINE__, "Cannot delete the record map '" + mapPath + "'");
+    return false;
+  }
+  if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
+    return false;
+  }
+  map.kind = kind;
+  if (map.handheld.empty()) map.handheld.assign(kRecordMapEntries, RecordMapEntry{});
+  if (map.mirror.empty()) map.mirror.assign(kRecordMapEntries, RecordMapEntry{});
+  MirrorRecords records(mirror, mirrorPath);
+  if (!IncrementalDownload(side, records, map, buffer, report)) {
+    // Part of the changes are in the mirror now; without its map the next run downloads whole.
+    // A map left behind no longer matches the mirror's stamp, so the next run downloads whole anyway.
+    (void)DeleteIfPresent(mapPath);
+    return false;
+  }
+  return true;
+}
+
+// Makes the mirror afresh from every live handheld record, with a new map in *map; a mirror
+// that *map described but that does not open goes first. False (recorded) when it could not.
+bool DownloadWhole(const HandheldSide& side, CNoxDatabase& mirror, const std::string& mirrorPath,
+                   const std::string& mapPath, ZPO_KIND kind, std::unique_ptr<RecordMap>* map, BYTE* buffer,
+                   RunReport& report) {
+  // A mirror that is there but does not open is no mirror.
+  if (*map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return false;
+  if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
+    return false;
+  }
+  MirrorRecords records(mirror, mirrorPath);
+  // Creation wrote a header record; the handheld's own comes first instead.
+  *map = NewRecordMap(kind);
+  const ZPO_ERR removed = records.RemoveHeaderRecord();
+  if (removed != ZPO_ERR_NONE || !FullDownload(side, records, **map, buffer, report)) {
+    if (removed != ZPO_ERR_NONE) {
+      report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
+    }
+    // A mirror missing records is worse than none: the next run starts again.
+    // Best effort: without its map beside it, a mirror left here is discarded by the next run.
+    (void)mirror.Drop();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SyncErrorText(SyncErr err) {
@@ -334,6 +468,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
                                                     DWORD creatorHH, CNoxDatabase& mirror, CNoxDatabase& card,
                                                     CNoxEnvironment* environment, RunReport& report) {
   *handle = 0;
+  entry.mirrorKept = false;
   const std::string mirrorPath = RunFilePath(runFolder, entry.name, kMirrorExtension);
   const std::string mapPath = RunFilePath(runFolder, entry.name, kRecordMapExtension);
   // A mirror left open by an earlier database is only named again below; its close has nothing left to write.
@@ -346,72 +481,13 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
   mirror.SetByteOrder(1);
   std::uint32_t mirrorStamp = 0;
   (void)mirror.GetStamp(&mirrorStamp);  // stays 0 without a mirror
+  std::unique_ptr<RecordMap> map;
+  if (!MapOfMirror(mirror, mirrorPath, mapPath, &mirrorStamp, &map, report)) return nullptr;
 
-  // A map that cannot be read, or that belongs to another state of the mirror, cannot say which
-  // records are which: the mirror goes with it and the download is a full one.
-  std::unique_ptr<RecordMap> map = ReadRecordMap(mapPath);
-  if (!map || map->stamp != mirrorStamp) {
-    if (!DiscardMirror(mirror, mirrorPath, mapPath, report)) return nullptr;
-    map.reset();
-    mirrorStamp = 0;
-  }
-
-  // The handheld side and its stamp.
   BYTE opened = 0;
   std::vector<BYTE> buffer(kTransferBufferSize);
   std::uint32_t handheldStamp = 0;
-  if (entry.kind == ZPO_KIND_HANDHELD) {
-    if (const SyncErr err = SyncOpenDB(entry.name.c_str(), 0, &opened, kOpenMode); err != SYNCERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
-      return nullptr;
-    }
-    // Every database of the product holds the engine's header record: an empty one is what a
-    // write-back cut off between creating the database and closing it leaves, and it holds
-    // nothing to lose. Its entry is cleared, and the run takes it for missing.
-    WORD records = 0;
-    if (const SyncErr err = SyncGetDBRecordCount(opened, &records); err != SYNCERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncGetDBRecordCount", entry.name, err));
-      // Read-only handle: closing it cannot lose anything, here and below; the failure is reported.
-      (void)SyncCloseDB(opened);
-      return nullptr;
-    }
-    if (records == 0) {
-      (void)SyncCloseDB(opened);
-      entry = SyncDbEntry{};
-      return nullptr;
-    }
-    SyncRecordInfo info;
-    info.fileHandle = opened;
-    info.recordIndex = 0;
-    info.bufferSize = kSyncBufferRoom;
-    info.buffer = buffer.data();
-    const SyncErr err = SyncReadRecordByIndex(&info);
-    if (err != SYNCERR_NONE || info.recordSize < kHeaderRecordMin || info.recordSize > kSyncBufferRoom) {
-      report.Failure(kTransferUnit, __LINE__,
-                     err != SYNCERR_NONE ? SyncFailure("SyncReadRecordByIndex", entry.name, err)
-                                         : "The handheld database '" + entry.name + "' has no database header");
-      (void)SyncCloseDB(opened);
-      return nullptr;
-    }
-    handheldStamp = base::bytes::GetU32BE(&buffer[2 + NOX_DBHEADER::kSyncStamp]);
-  } else if (entry.kind == ZPO_KIND_CARD) {
-    // The card database is opened afresh below; a close that fails leaves the open to say so.
-    (void)card.Close();
-    NOX_ERR err = card.SetParams(creatorHH, entry.name.c_str(), kMirrorType, environment);
-    if (err == NOX_OK) {
-      card.SetStorageKind(ZPO_KIND_CARD);
-      card.SetByteOrder(1);
-      err = card.Open();
-    }
-    if (err == NOX_OK) err = card.GetStamp(&handheldStamp);
-    if (err != NOX_OK) {
-      report.Failure(kTransferUnit, kCardOpenLine, card.GetErrorText());
-      // The failure is reported; the card was only read.
-      (void)card.Close();
-      return nullptr;
-    }
-  } else {
-    report.Failure(kTransferUnit, __LINE__, "The handheld database '" + entry.name + "' is of no kind the conduit reads");
+  if (!OpenHandheldSide(entry, creatorHH, card, environment, buffer.data(), &opened, &handheldStamp, report)) {
     return nullptr;
   }
   const HandheldSide side{opened, &card, entry.name};
@@ -428,6 +504,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     // An older copy on the handheld (restored from a backup): the mirror stays as it is and the
     // write-back puts it on the handheld, over whatever was changed there since.
     entry.changed = true;
+    entry.mirrorKept = true;
     if (HoldsChangedRecords(side, buffer.data())) {
       report.Note(kTransferUnit, __LINE__,
                   "The handheld database '" + entry.name +
@@ -444,50 +521,12 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
 
   // The records are copied raw into a mirror opened without its row-id map: a close with the map
   // would write the engine's idea of the header over the header record the handheld sent.
+  bool kept = false;
   if (map && mirror.Open() == NOX_OK) {
-    // From here on the mirror moves away from the state its map describes, and the merge moves
-    // it further; the write-back writes the map of the state it leaves. A run that ends before
-    // (the host killed, the machine off) leaves no map, so that the next run downloads whole:
-    // the handheld's change marks are cleared by then, and an incremental download would clear
-    // the marks the mirror still holds and pair its new rows with the desktop's as unchanged.
-    if (!DeleteIfPresent(mapPath)) {
-      report.Failure(kTransferUnit, __LINE__, "Cannot delete the record map '" + mapPath + "'");
-      return fail();
-    }
-    if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
-      return fail();
-    }
-    map->kind = entry.kind;
-    if (map->handheld.empty()) map->handheld.assign(kRecordMapEntries, RecordMapEntry{});
-    if (map->mirror.empty()) map->mirror.assign(kRecordMapEntries, RecordMapEntry{});
-    MirrorRecords records(mirror, mirrorPath);
-    if (!IncrementalDownload(side, records, *map, buffer.data(), report)) {
-      // Part of the changes are in the mirror now; without its map the next run downloads whole.
-      // A map left behind no longer matches the mirror's stamp, so the next run downloads whole anyway.
-      (void)DeleteIfPresent(mapPath);
-      return fail();
-    }
-  } else {
-    // A mirror that is there but does not open is no mirror.
-    if (map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return fail();
-    if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
-      return fail();
-    }
-    MirrorRecords records(mirror, mirrorPath);
-    // Creation wrote a header record; the handheld's own comes first instead.
-    map = NewRecordMap(entry.kind);
-    const ZPO_ERR removed = records.RemoveHeaderRecord();
-    if (removed != ZPO_ERR_NONE || !FullDownload(side, records, *map, buffer.data(), report)) {
-      if (removed != ZPO_ERR_NONE) {
-        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
-      }
-      // A mirror missing records is worse than none: the next run starts again.
-      // Best effort: without its map beside it, a mirror left here is discarded by the next run.
-      (void)mirror.Drop();
-      return fail();
-    }
+    if (!DownloadChanges(side, mirror, mirrorPath, mapPath, entry.kind, *map, buffer.data(), report)) return fail();
+    kept = true;
+  } else if (!DownloadWhole(side, mirror, mirrorPath, mapPath, entry.kind, &map, buffer.data(), report)) {
+    return fail();
   }
   if (mirror.Close() != NOX_OK) {
     report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
@@ -495,6 +534,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     (void)DeleteIfPresent(mapPath);
     return fail();
   }
+  entry.mirrorKept = kept;
   *handle = opened;
   return map;
 }

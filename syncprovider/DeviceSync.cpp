@@ -3,16 +3,25 @@
 // merged user database names are known before a daily database goes; the device is written
 // last, and the file times are recorded after that, from the device's own listing.
 //
+// A device copy is taken for the device's file only while the device file's recorded time says
+// so: before a pair's merge may write either file, that time goes, and only the end of the run
+// records it again. A run cut anywhere after that leaves no time, and the next run fetches the
+// device file again rather than take a copy it half merged, replaced or stamped for the device's
+// state; it also pairs that database by key (see DatabasePair.h), since the device may hold the
+// stamp the cut run gave it while the desktop does not. A copy whose device file is not there is
+// what a run left before its upload, and goes.
+//
 // A pair's new stamp goes first into the device copy, which then goes to the device, and only
 // once the device holds it into the desktop database, whose change flags go with it. A run cut
-// before the device holds the copy leaves the desktop with its old stamp and its flags: the next
-// run finds the device copy's stamp (or the device file's) unlike the desktop's, and sends the
-// desktop's rows again, or it merges a device file changed since by place with the desktop's
-// flags, so that a row both changed goes by the conflict rule.
+// before the device holds the copy leaves the desktop with its old stamp and its flags, and the
+// next run sends the desktop's rows again. An upload that fails puts the device's own file back
+// into the copy, so that the next run merges a device file changed since by place with the
+// desktop's flags, and a row both changed goes by the conflict rule.
 #include "syncprovider/DeviceSync.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
@@ -188,6 +197,7 @@ class SyncRun {
   bool DesktopFilesFree(const std::string& pattern) const;
   bool DeviceFilesFree() const;
   bool DownloadChangedFiles();
+  void DeleteCopiesWithoutDeviceFile(const std::set<std::string>& listed);
   bool DownloadFile(const std::string& name);
   bool UploadFile(const std::string& name);
   void Merge(DatabasePair& pair, CNoxEnvironment* environment, int conflictRule);
@@ -202,6 +212,9 @@ class SyncRun {
   // Device names whose transfer or merge failed: left out of the merge and the upload, and their
   // recorded times go.
   std::set<std::string> failedFiles_;
+  // Device names whose time an ended run recorded: their copies, fetched again or not, are what
+  // that run left, changed since only by the device's program.
+  std::set<std::string> endedFiles_;
 };
 
 void SyncRun::Show(const std::string& text) const {
@@ -260,6 +273,14 @@ bool SyncRun::DownloadFile(const std::string& name) {
     Failure("ERROR: Open remote file failed. " + name, name);
     return false;
   }
+  // A partial file a cut run left (a download's, or a whole copy built under the same name) goes
+  // with its journal first: renamed along with the new copy, that journal would be taken for the
+  // copy's, and the copy would be refused as half changed by every later run.
+  if (!NoxDeleteDatabaseFile(partial.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    CeCloseHandle(device);
+    Failure("ERROR: delete local file failed. " + partial, name);
+    return false;
+  }
   HANDLE local = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (local == INVALID_HANDLE_VALUE) {
     CeCloseHandle(device);
@@ -310,9 +331,11 @@ bool SyncRun::DownloadChangedFiles() {
   const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension),
                               FAF_NAME | FAF_LASTWRITE_TIME);
   if (!listing.Listed()) return false;
+  std::set<std::string> listed;
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
     if (!ProductFileName(entry, &name)) continue;
+    listed.insert(name);
     // The device's program was stopped in the middle of a statement on the file: the file alone
     // is half of it, and only that program's next open of the database puts it back whole.
     // Merged as it is, half a statement would reach every side for good.
@@ -321,22 +344,56 @@ bool SyncRun::DownloadChangedFiles() {
       continue;
     }
     std::vector<std::uint8_t> stored;
-    const bool unchanged = TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &stored) &&
-                           stored == TimeBytes(entry.ftLastWriteTime);
-    if (!unchanged || !FileExists(CopyPath(name))) DownloadFile(name);
+    const std::vector<std::uint8_t> time = TimeBytes(entry.ftLastWriteTime);
+    const bool recorded =
+        TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &stored) && stored.size() == time.size();
+    if (recorded) endedFiles_.insert(name);
+    if (!recorded || stored != time || !FileExists(CopyPath(name))) DownloadFile(name);
   }
+  DeleteCopiesWithoutDeviceFile(listed);
   return true;
+}
+
+// A copy of a device file that is not there was made by a run that ended before its upload (or
+// the device lost the file since): it is nobody's state, and merged it would bring back what the
+// desktop changed since. Without it the desktop's database makes the copy afresh.
+void SyncRun::DeleteCopiesWithoutDeviceFile(const std::set<std::string>& listed) {
+  const std::string copySuffix = std::string(kDatabaseExtension) + kDeviceCopyExtension;
+  std::vector<std::string> orphans;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA(DesktopPath("*" + copySuffix).c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string copy = found.cFileName;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !copy.ends_with(copySuffix)) continue;
+      const std::string name = copy.substr(0, copy.size() - std::strlen(kDeviceCopyExtension));
+      if (IsProductDatabaseName(name) && !listed.count(name)) orphans.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  for (const std::string& name : orphans) {
+    if (!NoxDeleteDatabaseFile(CopyPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Failure("ERROR: delete local file failed. " + CopyPath(name), name);
+    }
+  }
 }
 
 void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int conflictRule) {
   // A copy whose refresh failed may be older than the device file: merged, it could overwrite
   // what changed on the device since.
   if (failedFiles_.count(pair.name)) return;
+  // From here until the run records it again, the copy may hold what the device does not.
+  const bool ended = endedFiles_.count(pair.name) > 0;
+  if (ended && !TheSettingsStore().WriteString(kSyncOptionsSection, pair.name.c_str(), nullptr)) {
+    Failure("ERROR: the time of " + pair.name + " cannot be forgotten before its merge.", pair.name);
+    return;
+  }
   std::string error;
   PairRules rules;
   rules.peer = MergePeer::kDevice;
   rules.tables = pair.tables;
   rules.conflictRule = conflictRule;
+  rules.peerEnded = ended;
   rules.restamp = false;
   if (MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error) == PairOutcome::kFailed) {
     Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
@@ -372,7 +429,12 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
       Failure("ERROR: the device copy of " + pair.name + " cannot take its stamp. " + error, pair.name);
       continue;
     }
-    if (!UploadFile(pair.name)) continue;
+    if (!UploadFile(pair.name)) {
+      // The device kept its file; with that file back in the copy, the next run merges the
+      // device's later changes by place against the desktop's flags, which stay.
+      if (DeviceFileExists(DevicePath(pair.name)) && DownloadFile(pair.name)) failedFiles_.erase(pair.name);
+      continue;
+    }
     if (!StampPairFile(pair.desktop, 0, stamp, environment, &error)) {
       Failure("ERROR: " + pair.desktop.path + " cannot take its stamp. " + error, pair.name);
     }

@@ -7,8 +7,11 @@
 // the device's file ("FoodDB.wde.dev"); the device's files are in kDeviceDataFolder. A file
 // comes over whole or not at all: it is written to a temporary file that replaces the old one
 // only once every byte arrived. A file whose transfer or merge failed keeps its old state on
-// both sides and gets no recorded time, so the next run fetches and merges it again. Failures
-// are logged to the diagnostic log and shown once at the end of the run.
+// both sides and gets no recorded time, so the next run fetches and merges it again (a copy whose
+// upload failed gets the device's file back at once, and with it the device file's time). A
+// device copy counts as the device's file only while that time is recorded: a run drops it
+// before it merges the pair and records it again at its end. Failures are logged to the
+// diagnostic log and shown once at the end of the run.
 #pragma once
 
 #include <string>

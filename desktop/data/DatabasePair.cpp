@@ -126,7 +126,7 @@ PairOutcome PairStep::Run() {
   if (!desktopThere || !peerThere) {
     // Only the side that is missing is made.
     if (!(desktopThere ? Replace(desktop, peer_) : Replace(peer, desktop_))) return PairOutcome::kFailed;
-  } else if (desktop_.stamp == peer_.stamp) {
+  } else if (desktop_.stamp == peer_.stamp && rules_.peerEnded) {
     if (!MergeTables(desktop, peer, MergePairing::kByPlace)) return PairOutcome::kFailed;
   } else {
     if (!MergeTables(desktop, peer, MergePairing::kPeerChangesByKey)) return PairOutcome::kFailed;
@@ -155,8 +155,12 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
   CNoxDatabase db;
   NOX_ERR err = Prepare(db, file.path, byteOrder, environment);
   if (err == NOX_OK) err = db.Open();
-  if (err == NOX_OK) err = db.SetStamp(stamp);
-  if (err == NOX_OK) err = db.HotSyncClearRec(false);
+  if (err == NOX_OK) {
+    err = NoxStatement(db.GetHandle(), [&] {
+      const NOX_ERR stamped = db.SetStamp(stamp);
+      return stamped != NOX_OK ? stamped : db.HotSyncClearRec(false);
+    });
+  }
   if (err != NOX_OK) {
     Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
     return false;

@@ -13,6 +13,12 @@
 // changed rows come in by their key, and the peer copy is then replaced whole by the desktop
 // database, which puts both files' logs in step again.
 //
+// Equal stamps tell only when the peer's file is what an ended run left: a run cut after it gave
+// the peer its new stamp leaves the desktop without it, and another run may give the desktop that
+// very stamp (a clock behind the stamps, two runs in one second). So the caller says whether the
+// peer's file comes from a run that ended (PairRules::peerEnded); a pair whose peer does not goes
+// by key, whatever the stamps say.
+//
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
 // exist is made, as a whole copy of the other. Every whole copy is made beside the file it
@@ -43,6 +49,9 @@ struct PairRules {
   MergeCascade cascade = MergeCascade::kNone;
   bool bulk = true;
   int conflictRule = kConflictNeither;
+  // False when the peer's file may hold what a run that did not end left there (see above): the
+  // pair then goes by key even when both stamps are equal.
+  bool peerEnded = true;
   // True: a pair that changed gets a new stamp on both files and its change flags cleared here.
   // False: the caller does it (StampPairFile) once the peer's side holds the data, so that a run
   // cut before then leaves the desktop's change flags for the next run.
@@ -61,7 +70,9 @@ enum class PairOutcome {
 [[nodiscard]] PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
                                             CNoxEnvironment* environment, std::string* error);
 
-// Writes `stamp` into the file and clears its change flags (the file in `byteOrder`); marks it
+// Writes `stamp` into the file and clears its change flags (the file in `byteOrder`), both in one
+// statement, so that a run stopped in between never leaves the new stamp over the old flags: those
+// would be walked by place against a peer whose log the same stamp says is in step. Marks it
 // changed. False with a sentence in *error.
 [[nodiscard]] bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
                                  CNoxEnvironment* environment, std::string* error);

@@ -4,7 +4,9 @@
 // whatever order they run in, and neither handheld's sync erases the other's changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,8 +73,10 @@ class BothSyncProgramsTest : public testing::Test {
   }
 
   std::string Staging() const { return machine_.prefix().file("drive_c/staging"); }
-  std::string Desktop() const { return machine_.File("FoodDB.wde"); }
-  std::string Device() const { return machine_.prefix().file(std::string(kDeviceFolder) + "/FoodDB.wde"); }
+  std::string Desktop(const std::string& base = "FoodDB") const { return machine_.File(base + ".wde"); }
+  std::string Device(const std::string& base = "FoodDB") const {
+    return machine_.prefix().file(std::string(kDeviceFolder) + "/" + base + ".wde");
+  }
   static std::string Handheld(const std::string& user, const std::string& base) {
     return palm::sync::RamFolder(user) + "/" + palm::sync::DatabaseFileName(base);
   }
@@ -105,6 +109,16 @@ class BothSyncProgramsTest : public testing::Test {
     const ProgramRun run = HotSyncHost({"--user", user, "--sync", "synchronize"});
     EXPECT_EQ(run.exitCode, 0) << user << "\n" << run.out << run.err;
   }
+  // A device sync whose host ends at `call nth` ("WriteFile", "CeWriteFile"), as one killed
+  // there; false when the run ended before it reached that step.
+  bool CutDeviceSync(const std::string& call, unsigned nth) {
+    std::vector<std::pair<std::string, std::string>> set = Environment();
+    set.emplace_back("TRIMVANTAGE_END_AT", call + " " + std::to_string(nth));
+    const ProgramRun cut = RunProgram(TV_ACTIVESYNC_HOST, {"--sync"}, set, machine_.prefix().path());
+    if (cut.exitCode == palm::sync::kEndedByFault) return true;
+    EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+    return false;
+  }
   void DeviceSync() {
     const ProgramRun run = ActiveSyncHost({"--sync"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -115,14 +129,35 @@ class BothSyncProgramsTest : public testing::Test {
   void EditDesktop(const std::string& name) { Tool(TV_NOXSQL_PATH, {Desktop()}, Update(name)); }
   void EditDevice(const std::string& name) { Tool(TV_NOXSQL_PATH, {Device()}, Update(name)); }
   void EditHandheld(const std::string& user, const std::string& name) { HandheldStatement(user, Update(name)); }
-  // One statement on a handheld's food database, as the handheld application would run it.
-  void HandheldStatement(const std::string& user, const std::string& statement) {
+  // One statement on a handheld's database, as the handheld application would run it.
+  void HandheldStatement(const std::string& user, const std::string& statement, const std::string& base = "FoodDB") {
     const std::string file = machine_.prefix().file("edit.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, base), file});
     Tool(TV_NOXSQL_PATH, {"--handheld", file}, statement);
-    Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, "FoodDB")});
+    Tool(TV_PDBTOOL_PATH, {"import", file, Handheld(user, base)});
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
+  }
+  // Statements on a database file as its program runs them: "insert ...", "update ..." or
+  // ".delete TABLE | WHERE".
+  static void Change(const std::string& file, const std::vector<std::string>& statements) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << file << ": " << db.GetErrorText();
+    CNoxTable table(db.GetHandle());
+    for (const std::string& statement : statements) {
+      NOX_ERR err = NOX_OK;
+      if (statement.rfind(".delete ", 0) == 0) {
+        const std::size_t bar = statement.find(" | ");
+        err = table.DeleteWhere(statement.substr(8, bar - 8).c_str(), statement.substr(bar + 3).c_str());
+      } else if (statement.rfind("insert", 0) == 0) {
+        err = table.ExecuteInsert(statement.c_str());
+      } else {
+        err = table.ExecuteUpdate(statement.c_str());
+      }
+      ASSERT_EQ(err, NOX_OK) << statement << ": " << db.GetErrorText();
+    }
   }
   static std::string AddFood(const std::string& name) {
     return "insert into Food values (1, 104, '" + name + "', 1.5, 100, 80, 5, 1, 6, 0.5, 0, 0.2, 180, 70)";
@@ -131,12 +166,17 @@ class BothSyncProgramsTest : public testing::Test {
     return "update FoodGroup set FoodGroupName = '" + name + "' where FoodGroupID = 2";
   }
 
+  // Opens a database file of the test (records in handheld byte order when asked); false when it
+  // does not open.
+  static bool OpenFile(CNoxDatabase& db, CNoxEnvironment& environment, const std::string& file, bool handheldOrder) {
+    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
+    db.SetByteOrder(handheldOrder ? 1 : 0);
+    return db.Open() == NOX_OK;
+  }
   static std::string Group2(const std::string& file, bool handheldOrder = false) {
     CNoxEnvironment environment("Trimvantage", kCreator, true);
     CNoxDatabase db;
-    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
-    db.SetByteOrder(handheldOrder ? 1 : 0);
-    if (db.Open() != NOX_OK) return "<" + file + " does not open>";
+    if (!OpenFile(db, environment, file, handheldOrder)) return "<" + file + " does not open>";
     CNoxRecordset rs(db);
     if (rs.Open("FoodGroup", "FoodGroupID = 2") != NOX_OK || rs.GetRecordCount() != 1) return "<no group 2>";
     const char* text = rs.GetTextByName("FoodGroupName");
@@ -146,9 +186,7 @@ class BothSyncProgramsTest : public testing::Test {
   static std::vector<std::string> OwnFoods(const std::string& file, bool handheldOrder = false) {
     CNoxEnvironment environment("Trimvantage", kCreator, true);
     CNoxDatabase db;
-    EXPECT_EQ(db.SetParams(kCreator, file.c_str(), "DATA", &environment), NOX_OK);
-    db.SetByteOrder(handheldOrder ? 1 : 0);
-    if (db.Open() != NOX_OK) return {"<" + file + " does not open>"};
+    if (!OpenFile(db, environment, file, handheldOrder)) return {"<" + file + " does not open>"};
     CNoxRecordset rs(db);
     if (rs.Open("Food", "FoodSubGroupID = 104") != NOX_OK) return {"<no foods>"};
     std::vector<std::string> names;
@@ -160,21 +198,68 @@ class BothSyncProgramsTest : public testing::Test {
     }
     return names;
   }
-  std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
+  // What `read` answers of a handheld's database, exported for it to an engine file.
+  template <typename Read>
+  auto FromHandheld(const std::string& user, Read read, const std::string& base = "FoodDB") const {
     const std::string file = machine_.prefix().file("look.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
-    std::vector<std::string> names = OwnFoods(file, true);
+    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, base), file});
+    auto answer = read(file);
     fs::remove(file);
     fs::remove(file + ".pdbinfo");
-    return names;
+    return answer;
   }
+  std::vector<std::string> HandheldOwnFoods(const std::string& user) const {
+    return FromHandheld(user, [](const std::string& file) { return OwnFoods(file, true); });
+  }
+  // Tables with the columns a test reads of them.
+  using Columns = std::vector<std::pair<const char*, std::vector<const char*>>>;
+  static inline const Columns kFoodColumns = {{"FoodGroup", {"FoodGroupID", "FoodGroupName"}},
+                                              {"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
+  static inline const Columns kExerciseColumns = {{"ExerciseGroup", {"ExerciseGroupID", "ExerciseGroupName"}},
+                                                  {"Exercise", {"ExerciseGroupID", "ExerciseSubGroupID", "ExerciseName"}}};
+  // The rows of these tables of a database file, one line a row ("table|value|..."), sorted.
+  static std::vector<std::string> TableRows(const std::string& file, const Columns& tables, bool handheldOrder = false) {
+    CNoxEnvironment environment("Trimvantage", kCreator, true);
+    CNoxDatabase db;
+    if (!OpenFile(db, environment, file, handheldOrder)) return {"<" + file + " does not open>"};
+    std::vector<std::string> rows;
+    for (const auto& [table, columns] : tables) {
+      CNoxRecordset rs(db);
+      if (rs.Open(table) != NOX_OK) return {std::string("<no table ") + table + ">"};
+      for (std::uint16_t i = 0; i < rs.GetRecordCount(); ++i) {
+        if (i > 0 && rs.Move(1) != NOX_OK) return {"<unreadable>"};
+        std::string row = table;
+        for (const char* column : columns) {
+          const char* text = rs.GetTextByName(column);
+          row += std::string("|") + (text ? text : "<null>");
+        }
+        rows.push_back(row);
+      }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  // The desktop's, the device's and the handheld's database `base` hold the same rows of these
+  // tables, and these among them (and not `gone`).
+  void ExpectEverywhere(const std::string& base, const Columns& tables, const std::vector<std::string>& held,
+                        const std::vector<std::string>& gone, const std::string& user = "Ann") const {
+    const std::vector<std::string> desktop = TableRows(Desktop(base), tables);
+    EXPECT_EQ(TableRows(Device(base), tables), desktop) << "device";
+    EXPECT_EQ(FromHandheld(user, [&](const std::string& file) { return TableRows(file, tables, true); }, base), desktop)
+        << user << "'s handheld";
+    for (const std::string& row : held) {
+      EXPECT_NE(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is not held";
+    }
+    for (const std::string& row : gone) {
+      EXPECT_EQ(std::find(desktop.begin(), desktop.end(), row), desktop.end()) << row << " is still held";
+    }
+  }
+  // The row TableRows gives of a food that AddFood added.
+  static std::string OwnFoodRow(const std::string& name) { return "Food|1|104|" + name + "|80.0000"; }
+  static std::string GroupRow(int id, const std::string& name) { return "FoodGroup|" + std::to_string(id) + "|" + name; }
+
   std::string HandheldGroup2(const std::string& user) const {
-    const std::string file = machine_.prefix().file("look.hh");
-    Tool(TV_PDBTOOL_PATH, {"export", Handheld(user, "FoodDB"), file});
-    std::string name = Group2(file, true);
-    fs::remove(file);
-    fs::remove(file + ".pdbinfo");
-    return name;
+    return FromHandheld(user, [](const std::string& file) { return Group2(file, true); });
   }
   void ExpectGroup2Everywhere(const std::string& name, bool bob = true) const {
     EXPECT_EQ(Group2(Desktop()), name) << "desktop";
@@ -299,6 +384,11 @@ class CutHotSyncTest : public BothSyncProgramsTest, public testing::WithParamInt
 TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   HandheldStatement("Ann", AddFood("ANN OWN"));
   Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
+  Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
+  // What every side holds once synced: the desktop's rows and the handheld's new food.
+  std::vector<std::string> expected = TableRows(Desktop(), kFoodColumns);
+  expected.push_back(OwnFoodRow("ANN OWN"));
+  std::sort(expected.begin(), expected.end());
   std::vector<std::pair<std::string, std::string>> set = Environment();
   set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
   const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
@@ -310,6 +400,12 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   EXPECT_EQ(HandheldOwnFoods("Ann"), both);
   HotSync("Bob");
   EXPECT_EQ(HandheldOwnFoods("Bob"), both);
+  // The food the desktop deleted stays deleted, and it alone.
+  EXPECT_EQ(TableRows(Desktop(), kFoodColumns), expected);
+  for (const char* user : {"Ann", "Bob"}) {
+    EXPECT_EQ(FromHandheld(user, [](const std::string& file) { return TableRows(file, kFoodColumns, true); }), expected)
+        << user;
+  }
 }
 
 TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNothingOnTheDesktop) {
@@ -334,11 +430,12 @@ TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNoth
 }
 
 // After the handheld's food database reached its mirror; after the merge, as the write-back
-// begins; in the middle of writing it back; and at writes to the desktop's files spread over the
-// run (a HotSync of these databases writes some 6,000 times), in the middle of a mirror's or a
-// desktop database's change.
+// begins; between deleting the handheld's database and creating it again; in the middle of
+// writing it back; and at writes to the desktop's files spread over the run (a HotSync of these
+// databases writes some 6,000 times), in the middle of a mirror's or a desktop database's change.
 INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
-                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncWriteRec", 3},
+                         testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncCreateDB", 1},
+                                         CutAt{"SyncWriteRec", 3},
                                          CutAt{"WriteFile", 100}, CutAt{"WriteFile", 1500}, CutAt{"WriteFile", 4000}),
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);
@@ -371,6 +468,48 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, CutDeviceSyncTest,
                          [](const testing::TestParamInfo<CutAt>& info) {
                            return std::string(info.param.call) + std::to_string(info.param.nth);
                          });
+
+// A device sync cut after it replaced a device copy whole (a HotSync had written the desktop since
+// the device's last sync), before the device got it: that copy is not the device's database, and
+// the next run neither undoes what the desktop and a handheld changed since nor brings back a row
+// the desktop deleted.
+TEST_F(BothSyncProgramsTest, ACopyACutDeviceSyncReplacedWholeIsNotTakenForTheDevicesDatabase) {
+  Change(Desktop("ExerDB"), {"insert into Exercise values (1, 101, 'GONE OWN', 30, 2.5)"});
+  HotSync("Ann");
+  DeviceSync();
+  HotSync("Ann");
+  // Cut while the food catalogue goes to the device: the exercise catalogue's copy, replaced
+  // whole by then, waits for its stamp.
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+
+  Change(Desktop("ExerDB"), {".delete Exercise | ExerciseName = 'GONE OWN'"});
+  HandheldStatement("Ann", "update ExerciseGroup set ExerciseGroupName = 'ANN EDIT' where ExerciseGroupID = 1", "ExerDB");
+  HotSync("Ann");
+  DeviceSync();
+  ExpectEverywhere("ExerDB", kExerciseColumns, {"ExerciseGroup|1|ANN EDIT"}, {"Exercise|1|101|GONE OWN"});
+}
+
+// With the clock behind the stamps, a device sync cut after it stamped its copy and a HotSync
+// after it would give the desktop and the copy the same stamp without any run having ended with
+// both: the pair is not taken for one synced together, and every change reaches every side.
+TEST_F(BothSyncProgramsTest, StampsThatTwoCutRunsGaveAlikeDoNotPairTheFilesByPlace) {
+  const std::time_t behind = std::time(nullptr) - 3 * 3600;
+  std::tm utc{};
+  gmtime_r(&behind, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  now_ = text;
+
+  Change(Desktop(), {AddFood("DESK OWN")});
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+  HandheldStatement("Ann", Update("ANN EDIT"));
+  HandheldStatement("Ann", ".delete Food | FoodName = 'WHOLE MILK'");
+  HotSync("Ann");
+  DeviceSync();
+  DeviceSync();
+  ExpectEverywhere("FoodDB", kFoodColumns, {GroupRow(2, "ANN EDIT"), OwnFoodRow("DESK OWN"), "FoodGroup|3|VEGETABLES"},
+                   {"Food|1|101|WHOLE MILK|149.0000"});
+}
 
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };

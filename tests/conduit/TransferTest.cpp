@@ -199,6 +199,8 @@ TEST_F(TransferTest, FirstDownloadMirrorsTheLiveRecordsHeaderFirst) {
   EXPECT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
 
   EXPECT_EQ(MirrorBytes(), engineRecords_);
+  // A mirror downloaded whole is no state an ended run left.
+  EXPECT_FALSE(entry_.mirrorKept);
   std::uint32_t stamp = 0;
   EXPECT_EQ(mirror_.GetStamp(&stamp), NOX_OK);
   EXPECT_EQ(stamp, kHandheldStamp);
@@ -240,6 +242,7 @@ TEST_F(TransferTest, LaterDownloadsCarryOnlyTheChangedRecords) {
   std::unique_ptr<RecordMap> map = Download(&opened);
   ASSERT_TRUE(map) << (report_.Failed() ? report_.Failures()[0] : "");
   EXPECT_FALSE(report_.Failed());
+  EXPECT_TRUE(entry_.mirrorKept);
   ASSERT_EQ(SyncCloseDB(opened), SYNCERR_NONE);
 
   // The new record takes the number the deleted one freed.
@@ -277,6 +280,7 @@ TEST_F(TransferTest, AMapThatDisagreesWithTheMirrorMeansAFullDownload) {
     ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
     EXPECT_EQ(MirrorBytes(), HandheldBytes()) << shortFile;
     EXPECT_EQ(map->handheldCount, engineRecords_.size()) << shortFile;
+    EXPECT_FALSE(entry_.mirrorKept) << shortFile;
   }
   EXPECT_FALSE(report_.Failed());
 }
@@ -294,6 +298,7 @@ TEST_F(TransferTest, AnOlderHandheldCopyIsNotDownloaded) {
   EXPECT_FALSE(Download(&handle));
   EXPECT_FALSE(report_.Failed());
   EXPECT_TRUE(entry_.changed);
+  EXPECT_TRUE(entry_.mirrorKept);
   // Nothing was changed on the handheld since: nothing is lost, and nothing is said.
   EXPECT_TRUE(report_.Notes().empty());
   ASSERT_NE(handle, 0);
@@ -360,6 +365,57 @@ TEST_F(TransferTest, AFailedHandheldReadLosesNothing) {
     EXPECT_EQ(MirrorBytes(), HandheldBytes());
     ASSERT_TRUE(mirror_.Drop() == NOX_OK);
   }
+}
+
+// The records changed or deleted on the handheld since its last HotSync, one after the other, for
+// a RAM database and for a card file.
+TEST_F(TransferTest, NextModifiedRecordWalksTheChangedRecordsInOrder) {
+  Sync();
+  BYTE handle = OpenHandheld();
+  std::vector<std::pair<DWORD, Bytes>> records = HandheldRecords(handle);
+  ASSERT_EQ(records.size(), engineRecords_.size());
+  Write(handle, records[1].first, records[1].second, SYNC_REC_DIRTY);
+  Write(handle, records[3].first, {}, SYNC_REC_DELETED);
+  Bytes buffer(65536);
+  std::vector<std::string> walked;
+  WORD last = 0;
+  WORD processed = 0;
+  BYTE attributes = 0;
+  WORD size = 0;
+  while (const WORD index = NextModifiedRecord(handle, card_, last, &processed, &attributes, &size, buffer.data())) {
+    walked.push_back(std::to_string(index) + (attributes & SYNC_REC_DELETED ? " deleted" : " dirty, size ") +
+                     (attributes & SYNC_REC_DELETED ? "" : std::to_string(size)));
+    if (!(attributes & SYNC_REC_DELETED)) {
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + size), records[1].second);
+    }
+    last = index;
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"2 dirty, size " + std::to_string(records[1].second.size()), "4 deleted"}));
+  ASSERT_EQ(SyncCloseDB(handle), SYNCERR_NONE);
+
+  ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
+  ASSERT_EQ(env_.CreateCardFolders(), 1);
+  ASSERT_EQ(card_.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
+  card_.SetStorageKind(ZPO_KIND_CARD);
+  FillDatabase(card_);
+  ASSERT_EQ(CNoxTable(card_.GetHandle()).ExecuteUpdate("update T set Name = 'TWO' where ID = 2"), NOX_OK);
+  ASSERT_EQ(card_.Close(), NOX_OK);
+  ASSERT_EQ(card_.Open(), NOX_OK);
+  const std::vector<Bytes> stored = RecordsOf(card_);
+  walked.clear();
+  last = 0;
+  processed = 0;
+  while (const WORD index = NextModifiedRecord(0, card_, last, &processed, &attributes, &size, buffer.data())) {
+    ASSERT_LE(index, stored.size());
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + size), stored[index - 1u]) << index;
+    walked.push_back(std::to_string(index));
+    last = index;
+  }
+  // The changed row's record, and the change log that records it.
+  EXPECT_FALSE(walked.empty());
+  EXPECT_LE(processed, stored.size());
+  ASSERT_EQ(card_.Close(), NOX_OK);
+  palm::vfs::UnmountAll();
 }
 
 TEST_F(TransferTest, WriteBackPutsTheMirrorOnTheHandheldInOrder) {

@@ -145,10 +145,12 @@ class DeviceSyncTest : public CatalogTest {
     return stamp;
   }
 
-  // Every row of every table of a database file, as "table: values"; "<missing>" for no file.
-  std::vector<std::string> Content(const std::string& path) {
+  // Every row of every table of a database file (records in `byteOrder`), as "table: values";
+  // "<missing>" for no file.
+  std::vector<std::string> Content(const std::string& path, std::uint16_t byteOrder = 0) {
     if (!std::filesystem::exists(win::MapPath(path))) return {"<missing>"};
     CNoxDatabase db;
+    db.SetByteOrder(byteOrder);
     EXPECT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
     EXPECT_EQ(db.Open(), NOX_OK) << path << ": " << db.GetErrorText();
     std::vector<std::string> content;

@@ -324,10 +324,17 @@ TEST_P(DeviceSyncTransferTest, AFailedTransferLosesNothingAndTheNextRunEndsWithA
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].text.rfind(kFailuresText, 0), 0u) << boxes_.boxes[0].text;
     EXPECT_NE(boxes_.boxes[0].text.find("FoodDB.wde"), std::string::npos) << boxes_.boxes[0].text;
-    // The device keeps its whole old file, and its time is not taken for a synced one.
+    // The device keeps its whole old file. A file that did not come over gets no recorded time;
+    // one that did not go over comes back into its copy, whose time is then the device file's.
     std::ifstream in(Device("FoodDB.wde"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), deviceBefore);
-    EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+    if (c.writes) {
+      std::ifstream copy(DataFile("FoodDB.wde.dev"), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), deviceBefore);
+      EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
+    } else {
+      EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+    }
   }
   for (const std::string& left : {DataFile("FoodDB.wde.dev.tmp"), Device("FoodDB.wde.tmp")}) {
     EXPECT_FALSE(std::filesystem::exists(left)) << left;

@@ -69,12 +69,12 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
   }
   // What the other sync program leaves after it merged a desktop edit: the row changed, the
   // desktop's flags consumed and a stamp of its own.
-  void EditElsewhere(const std::string& statement) {
+  void EditElsewhere(const std::string& statement, std::uint32_t stamp = 2000) {
     if (!statement.empty()) Edit("FoodDB.wde", 0, statement);
     CNoxDatabase db;
     Open(db, "FoodDB.wde", 0);
     ASSERT_EQ(db.HotSyncClearRec(false), NOX_OK);
-    ASSERT_EQ(db.SetStamp(2000), NOX_OK);
+    ASSERT_EQ(db.SetStamp(stamp), NOX_OK);
   }
   std::vector<std::string> Groups(const std::string& name, std::uint16_t order) {
     CNoxDatabase db;
@@ -101,8 +101,9 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     NoxFreeTableDesc(desc);
   }
 
-  PairOutcome Merge(PairFile& desktop, PairFile& peer, bool restamp, std::string* error) {
+  PairOutcome Merge(PairFile& desktop, PairFile& peer, bool restamp, std::string* error, bool peerEnded = true) {
     PairRules rules;
+    rules.peerEnded = peerEnded;
     rules.peer = Peer();
     rules.tables = kFoodMergeTables;
     rules.cascade = Peer() == MergePeer::kHandheld ? MergeCascade::kFood : MergeCascade::kNone;
@@ -263,6 +264,63 @@ TEST_P(DatabasePairTest, APeerChangeAfterTheDesktopWasWrittenElsewhereFindsItsRo
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID = 3"), std::vector<std::string>{"PEER"});
     EXPECT_EQ(Rows(db, "FoodGroup", {"FoodGroupName"}, "FoodGroupID >= 900"),
               (std::vector<std::string>{"NEW ELSEWHERE", "NEW ON PEER"}));
+  }
+}
+
+// A peer file that no ended run left (its run was cut after it gave the peer its new stamp) while
+// another program gave the desktop that same stamp: the stamps say nothing, and the pair goes by
+// key. By place, the other program's deletion would shift every later row, and the peer's rows
+// would land on the wrong ones.
+TEST_P(DatabasePairTest, EqualStampsOfAPeerNoEndedRunLeftPairTheRowsByKey) {
+  MakeSynced();
+  for (const char* table : {"Food", "FoodSubGroup", "FoodGroup"}) Delete("FoodDB.wde", 0, table, "FoodGroupID = 1");
+  EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 2", 1000);
+  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
+
+  PairFile desktop{WinPath("FoodDB.wde")};
+  PairFile peer{WinPath(kPeerName)};
+  std::string error;
+  ASSERT_EQ(Merge(desktop, peer, true, &error, false), PairOutcome::kMerged) << error;
+  const std::vector<std::string> shipped3 = {"2|ELSEWHERE", "3|PEER"};
+  EXPECT_EQ(Groups("FoodDB.wde", 0), shipped3);
+  EXPECT_EQ(Groups(kPeerName, Order()), shipped3);
+}
+
+// The stamp and the clear of the change flags that end a file's part in a sync, stopped at each
+// of their writes as a process killed there: the file opens with its old stamp and its flags or
+// with the new stamp and none, never the new stamp over the old flags.
+TEST_P(DatabasePairTest, AStampStoppedAtAnyWriteLeavesTheOldStampWithItsFlagsOrTheNewOneWithout) {
+  const auto flagged = [&](const std::string& name) {
+    CNoxDatabase db;
+    Open(db, name, Order());
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxLoadTableDesc(db.GetHandle(), "FoodGroup", &desc), NOX_OK);
+    std::vector<NOX_RCDENTRY> log;
+    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    NoxFreeTableDesc(desc);
+    return std::count_if(log.begin(), log.end(), [](const NOX_RCDENTRY& e) { return e.flags != 0; });
+  };
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "stopped at write " << nth);
+    MakeSynced();
+    Edit(kPeerName, Order(), "insert into FoodGroup values(900,'NEW')");
+    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+    ASSERT_EQ(flagged(kPeerName), 2);
+    PairFile file{WinPath(kPeerName)};
+    std::string error;
+    win::ArmFileFault(true, nth, win::FileFault::kStop);
+    const bool stamped = StampPairFile(file, Order(), 3000, &environment_, &error);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    if (!given) {
+      EXPECT_TRUE(stamped) << error;
+      EXPECT_EQ(StampOf(kPeerName, Order()), 3000u);
+      EXPECT_EQ(flagged(kPeerName), 0);
+      break;
+    }
+    EXPECT_FALSE(stamped);
+    const std::uint32_t stamp = StampOf(kPeerName, Order());
+    EXPECT_EQ(flagged(kPeerName), stamp == 3000u ? 0 : 2) << "stamp " << stamp;
   }
 }
 
