@@ -376,12 +376,22 @@ TEST_F(BothSyncProgramsTest, AHandheldUnderARemovedUsersNameKeepsItsChangesAndAn
 struct CutAt {
   const char* call;
   unsigned nth;
+  // The HotSync: this handheld's own run wrote the desktop last, so the desktop's databases and
+  // their mirrors carry one stamp and the cut run pairs their rows by place. Otherwise another
+  // program's sync wrote it last, and the run pairs them by key.
+  bool byPlace = false;
 };
-void PrintTo(const CutAt& cut, std::ostream* out) { *out << cut.call << " " << cut.nth; }
+void PrintTo(const CutAt& cut, std::ostream* out) {
+  *out << cut.call << " " << cut.nth << (cut.byPlace ? " by place" : "");
+}
+std::string CutName(const testing::TestParamInfo<CutAt>& info) {
+  return std::string(info.param.call) + std::to_string(info.param.nth) + (info.param.byPlace ? "ByPlace" : "");
+}
 
 class CutHotSyncTest : public BothSyncProgramsTest, public testing::WithParamInterface<CutAt> {};
 
 TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
+  if (GetParam().byPlace) HotSync("Ann");
   HandheldStatement("Ann", AddFood("ANN OWN"));
   Tool(TV_NOXSQL_PATH, {Desktop()}, AddFood("DESK OWN"));
   Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
@@ -433,13 +443,15 @@ TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNoth
 // begins; between deleting the handheld's database and creating it again; in the middle of
 // writing it back; and at writes to the desktop's files spread over the run (a HotSync of these
 // databases writes some 6,000 times), in the middle of a mirror's or a desktop database's change.
+// By place, a cut between deleting the handheld's database and creating it again leaves a merged
+// and cleared mirror, of the desktop's stamp, beside a desktop that kept its change flags.
 INSTANTIATE_TEST_SUITE_P(AtEachStep, CutHotSyncTest,
                          testing::Values(CutAt{"SyncOpenDB", 2}, CutAt{"SyncDeleteDB", 1}, CutAt{"SyncCreateDB", 1},
                                          CutAt{"SyncWriteRec", 3},
-                                         CutAt{"WriteFile", 100}, CutAt{"WriteFile", 1500}, CutAt{"WriteFile", 4000}),
-                         [](const testing::TestParamInfo<CutAt>& info) {
-                           return std::string(info.param.call) + std::to_string(info.param.nth);
-                         });
+                                         CutAt{"WriteFile", 100}, CutAt{"WriteFile", 1500}, CutAt{"WriteFile", 4000},
+                                         CutAt{"SyncDeleteDB", 1, true}, CutAt{"SyncCreateDB", 1, true},
+                                         CutAt{"SyncWriteRec", 3, true}),
+                         CutName);
 
 // A device sync whose host ends at its nth write to the desktop's files or to the device's.
 class CutDeviceSyncTest : public BothSyncProgramsTest, public testing::WithParamInterface<CutAt> {};
@@ -465,9 +477,7 @@ TEST_P(CutDeviceSyncTest, TheNextDeviceSyncLosesNothingAndDoublesNothing) {
 // some 200 times to the desktop), and while the device's copy goes back (some 40 writes).
 INSTANTIATE_TEST_SUITE_P(AtEachStep, CutDeviceSyncTest,
                          testing::Values(CutAt{"WriteFile", 20}, CutAt{"WriteFile", 150}, CutAt{"CeWriteFile", 30}),
-                         [](const testing::TestParamInfo<CutAt>& info) {
-                           return std::string(info.param.call) + std::to_string(info.param.nth);
-                         });
+                         CutName);
 
 // A device sync cut after it replaced a device copy whole (a HotSync had written the desktop since
 // the device's last sync), before the device got it: that copy is not the device's database, and
