@@ -305,6 +305,11 @@ BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A folder made through a link would be made wherever the link points, off the machine too.
+  if (create && win::PassesThroughLink(known, true)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (create) SHCreateDirectoryExA(owner, known, nullptr);
   std::strcpy(path, known);
   return TRUE;
