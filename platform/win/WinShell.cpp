@@ -74,15 +74,17 @@ BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level, void* 
 
 namespace {
 
-// Copies what is left of `source` into `target`; false with the failing call's last error.
+// Copies what is left of `source` into `target`; false with the failing call's last error. The
+// blocks are large: a program of a hundred megabytes is a few dozen writes, each a step a test
+// can end a run at.
 bool CopyBytes(HANDLE source, HANDLE target) {
-  char buffer[65536];
+  std::vector<char> buffer(std::size_t{16} << 20);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(source, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
     if (got == 0) return true;
     DWORD written = 0;
-    if (!WriteFile(target, buffer, got, &written, nullptr)) return false;
+    if (!WriteFile(target, buffer.data(), got, &written, nullptr)) return false;
     if (written != got) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;

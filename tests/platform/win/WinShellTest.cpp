@@ -115,7 +115,8 @@ TEST(WinShell, AWholeCopyReplacesItsTargetOnlyOnceComplete) {
   const std::string folder = prefix.file("drive_c/App");
   std::filesystem::create_directories(folder);
   std::ofstream(prefix.file("host")) << "host file";
-  const std::string package(150000, 'p');
+  // Larger than one block of the copy, so that a write fails after one went through.
+  const std::string package((std::size_t{33} << 20) + 150000, 'p');
   std::ofstream(folder + "/package", std::ios::binary) << package;
   const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/package").c_str(), times, 0), 0);
