@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,15 @@ namespace {
 // blocks are large: a program of a hundred megabytes is a few dozen writes, each a step a test
 // can end a run at.
 bool CopyBytes(HANDLE source, HANDLE target) {
-  std::vector<char> buffer(std::size_t{16} << 20);
+  // Left uninitialised: filling a block that a small file barely touches costs more than the copy.
+  constexpr DWORD kBlock = DWORD{16} << 20;
+  const std::unique_ptr<char[]> buffer(new char[kBlock]);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+    if (!ReadFile(source, buffer.get(), kBlock, &got, nullptr)) return false;
     if (got == 0) return true;
     DWORD written = 0;
-    if (!WriteFile(target, buffer.data(), got, &written, nullptr)) return false;
+    if (!WriteFile(target, buffer.get(), got, &written, nullptr)) return false;
     if (written != got) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
