@@ -288,8 +288,8 @@ TEST_P(CutAnywhereRoadTest, EndsWithNothingLeftOrSaysWhatStays) {
 
 std::vector<Road> Roads() {
   std::vector<Road> roads;
-  for (const auto& [kind, shards] : {std::pair{Road::kInstallation, 8u}, std::pair{Road::kUpgrade, 6u},
-                                     std::pair{Road::kUninstall, 2u}}) {
+  for (const auto& [kind, shards] : {std::pair{Road::kInstallation, 12u}, std::pair{Road::kUpgrade, 10u},
+                                     std::pair{Road::kUninstall, 3u}}) {
     for (unsigned shard = 1; shard <= shards; ++shard) roads.push_back({kind, shard, shards});
   }
   return roads;
