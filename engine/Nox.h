@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -185,7 +186,6 @@ template <typename Body>
 NOX_ERR NoxRemoveRowID(NOX_DB* db, std::uint16_t rowID);
 
 bool NoxIsLegalName(const char* name);
-std::uint16_t NoxGetTypeWidth(NOX_TYPE type);
 
 // The 212-byte descriptor of an image or blob value, as a host-order image.
 struct NOX_BLOBDESC : NoxByteImage<212> {
@@ -203,6 +203,23 @@ struct NOX_BLOBDESC : NoxByteImage<212> {
   static constexpr std::uint16_t kInitialVersion = 256;
 
 };
+
+// Bytes a field of the type takes in a record's fixed area; 0 for char and list fields, which take
+// their declared length. Every field read asks it: the answer is a look-up by type number.
+inline std::uint16_t NoxGetTypeWidth(NOX_TYPE type) {
+  static constexpr auto kWidths = [] {
+    std::array<std::uint8_t, NOX_JOIN + 1> widths{};
+    for (const NOX_TYPE two : {NOX_INT16, NOX_UINT16, NOX_BOOLEAN, NOX_CONDITION, NOX_JOIN}) widths[two] = 2;
+    for (const NOX_TYPE four : {NOX_INT32, NOX_UINT32, NOX_FLOAT, NOX_DATE, NOX_TIME, NOX_VARCHAR, NOX_CALCULATE, NOX_ICON}) {
+      widths[four] = 4;
+    }
+    for (const NOX_TYPE eight : {NOX_CURRENCY, NOX_DOUBLE, NOX_DATETIME}) widths[eight] = 8;
+    for (const NOX_TYPE large : {NOX_IMAGE, NOX_BLOB}) widths[large] = NOX_BLOBDESC::kSize;
+    return widths;
+  }();
+  static_assert(NOX_BLOBDESC::kSize <= 0xFF, "a width fits the table's bytes");
+  return type < kWidths.size() ? kWidths[type] : 0;
+}
 
 // Bytes a chunk record carries at most, after its row id and 12-byte chunk header.
 inline constexpr std::uint32_t NOX_BLOB_CHUNK_BYTES = 61440;

@@ -23,56 +23,55 @@ std::uint16_t CurrentRowID(const NOX_RESULTSET* resultSet) {
   return resultSet->cursor < resultSet->records.size() ? resultSet->records[resultSet->cursor].rowID : 0;
 }
 
-// The type of field `fldOrder` (its descriptor's, not the value's: a null decoded from the record
-// copy carries no type). 0 when the descriptor lacks the field.
-NOX_TYPE FieldType(const NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
-  const NOX_TBLDESC* desc = resultSet->desc.get();
-  return desc && fldOrder < desc->fields.size() ? desc->fields[fldOrder].Type() : 0;
-}
-
 void DropBuffers(NOX_RESULTSET* resultSet) {
   resultSet->text.clear();
   resultSet->bufferLoaded = 0;
   resultSet->recordBuffer.clear();
 }
 
-// Field `fldOrder` of the current record into `value`. A text decoded from the record copy points
-// into the copy (*borrowed set: valid until the cursor moves, never freed); anything else is the
-// caller's to free.
-NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value, bool* borrowed) {
+// Field `fldOrder` of the current record into `value`, and its descriptor's type into
+// *fieldType (0 when the field is not there). A text decoded from the record copy points into the
+// copy (*borrowed set: valid until the cursor moves, never freed); anything else is the caller's
+// to free.
+NOX_ERR PeekValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value, bool* borrowed,
+                  NOX_TYPE* fieldType) {
   *borrowed = false;
+  *fieldType = 0;
   if (Missing(resultSet) || !value) return NOX_ERR_PARAM;
-  *value = NOX_VALUE{};
   NOX_DB* db = resultSet->db;
-  if (resultSet->records.empty() || resultSet->cursor >= resultSet->records.size()) {
+  if (resultSet->cursor >= resultSet->records.size()) {
+    *value = NOX_VALUE{};
     NoxSetError(db, "Function:NoxGetValue,No record in this Result Set!");
     return NOX_ERR_PARAM;
   }
   NOX_TBLDESC* desc = resultSet->desc.get();
   if (!desc || fldOrder >= desc->FieldCount() || fldOrder >= desc->fields.size()) {
+    *value = NOX_VALUE{};
     NoxSetError(db, "FldOrder is too large and out of range!");
     return NOX_ERR_FIELD_ORDER;
   }
   const NOX_TYPE type = desc->fields[fldOrder].Type();
-  const NoxDamageWatch damage;
+  *fieldType = type;
   // Joins are followed in their target table. Large-value descriptors are read from the record as
   // it is now: a blob written since the record was copied has a new descriptor, and one decoded
-  // from an old copy would lead a later write astray.
-  if (!resultSet->bufferLoaded || type == NOX_JOIN || IsLargeType(type)) {
-    GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
+  // from an old copy would lead a later write astray. Both read through the storage layer, where
+  // only a watch sees damage; a field of the record copy says itself whether its bytes were whole.
+  if (resultSet->bufferLoaded && type != NOX_JOIN && !IsLargeType(type)) {
+    if (DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
+                     fldOrder, value, desc)) {
+      *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
+      return NOX_OK;
+    }
   } else {
-    DecodeRcdFld(db, resultSet->recordBuffer.data(), static_cast<std::uint16_t>(resultSet->recordBuffer.size()),
-                 fldOrder, value, desc);
-    *borrowed = !value->isNull && IsTextValueType(value->type) && value->v.text;
-  }
-  if (damage.Met()) {
-    // The null read in place of the damaged bytes is not the field's value.
-    if (!*borrowed) NoxFreeValueText(value);
     *value = NOX_VALUE{};
-    *borrowed = false;
-    return NoxDamageWatch::Fail(db);
+    const NoxDamageWatch damage;
+    GetRcdFldValueRecalc(db, CurrentRowID(resultSet), desc, fldOrder, value);
+    if (!damage.Met()) return NOX_OK;
+    NoxFreeValueText(value);
   }
-  return NOX_OK;
+  // The null read in place of the damaged bytes is not the field's value.
+  *value = NOX_VALUE{};
+  return NoxDamageWatch::Fail(db);
 }
 
 // A field of the current record as a getter looks at it, freed (unless borrowed from the record
@@ -83,15 +82,19 @@ class PeekedValue {
   PeekedValue(const PeekedValue&) = delete;
   PeekedValue& operator=(const PeekedValue&) = delete;
   ~PeekedValue() {
-    if (!borrowed_) NoxFreeValueText(&value);
+    if (!borrowed_ && ValueTypeHoldsPointer(value.type)) NoxFreeValueText(&value);
   }
   NOX_ERR Read(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
-    return PeekValue(resultSet, fldOrder, &value, &borrowed_);
+    return PeekValue(resultSet, fldOrder, &value, &borrowed_, &fieldType_);
   }
+  // The field's type as its descriptor gives it, not the value's: a null decoded from the record
+  // copy carries no type.
+  NOX_TYPE FieldType() const { return fieldType_; }
   NOX_VALUE value{};
 
  private:
   bool borrowed_ = false;
+  NOX_TYPE fieldType_ = 0;
 };
 
 // Reals cut toward zero; beyond the 64-bit range the nearest limit, NaN 0.
@@ -173,7 +176,7 @@ NOX_ERR GetConverted(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, Target ta
   PeekedValue read;
   if (const NOX_ERR err = read.Read(resultSet, fldOrder); err != NOX_OK) return err;
   if (read.value.isNull) return NOX_OK;
-  const NOX_ERR err = ConvertForGetter(FieldType(resultSet, fldOrder), read.value, target, whole, real);
+  const NOX_ERR err = ConvertForGetter(read.FieldType(), read.value, target, whole, real);
   if (err != NOX_OK) *whole = 0, *real = 0.0;
   return err;
 }
@@ -304,7 +307,10 @@ NOX_ERR NoxGetCurrRcdSize(NOX_RESULTSET* resultSet, std::uint16_t* size) {
 
 NOX_ERR NoxGetValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, NOX_VALUE* value) {
   bool borrowed = false;
-  if (const NOX_ERR err = PeekValue(resultSet, fldOrder, value, &borrowed); err != NOX_OK || !borrowed) return err;
+  NOX_TYPE fieldType = 0;
+  if (const NOX_ERR err = PeekValue(resultSet, fldOrder, value, &borrowed, &fieldType); err != NOX_OK || !borrowed) {
+    return err;
+  }
   // The decoded text points into the record copy, which the next move drops.
   const NOX_VALUE decoded = *value;
   *value = NOX_VALUE{};
@@ -333,7 +339,7 @@ NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, st
   PeekedValue read;
   if (const NOX_ERR err = read.Read(resultSet, fldOrder); err != NOX_OK) return err;
   if (read.value.isNull) return NOX_OK;
-  if (FieldType(resultSet, fldOrder) != NOX_CURRENCY) return NOX_ERR_TYPE;
+  if (read.FieldType() != NOX_CURRENCY) return NOX_ERR_TYPE;
   *out = read.value.v.currency;
   return NOX_OK;
 }
@@ -341,7 +347,7 @@ NOX_ERR NoxGetCurrencyValue(NOX_RESULTSET* resultSet, std::uint16_t fldOrder, st
 const char* NoxGetValueText(NOX_RESULTSET* resultSet, std::uint16_t fldOrder) {
   PeekedValue read;
   if (read.Read(resultSet, fldOrder) != NOX_OK) return nullptr;
-  DisplayText(FieldType(resultSet, fldOrder), read.value, &resultSet->text);
+  DisplayText(read.FieldType(), read.value, &resultSet->text);
   return resultSet->text.c_str();
 }
 

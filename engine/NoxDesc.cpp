@@ -39,8 +39,6 @@ void EncodeValueBlock(const NOX_VALUE& value, std::uint8_t* block) {
 
 }  // namespace
 
-bool Handheld(const NOX_DB* db) { return db && db->handheldByteOrder != 0; }
-
 std::uint32_t NextRecordOffset(std::uint32_t offset, const NOX_FLDDESC& field) {
   const std::uint32_t end = offset + NoxFieldWidth(field);
   return end + (end & 1);

@@ -47,7 +47,8 @@ void PutU64(std::uint8_t* p, std::uint64_t v, bool handheld) {
 }
 
 // Reads a number stored for a field of `type`; answers false for types that are not numbers.
-bool DecodeNumber(const std::uint8_t* p, NOX_TYPE type, bool handheld, NOX_VALUE* value) {
+// Inlined, as every getter of a number comes through here.
+[[gnu::always_inline]] inline bool DecodeNumber(const std::uint8_t* p, NOX_TYPE type, bool handheld, NOX_VALUE* value) {
   switch (type) {
     case NOX_INT16:
     case NOX_UINT16:
@@ -184,6 +185,16 @@ void SetDamaged(NOX_VALUE* value, NOX_TYPE type) {
   SetNull(value, type);
 }
 
+// SetNull and SetDamaged for a decode that answers whether the bytes were whole.
+bool Nulled(NOX_VALUE* value, NOX_TYPE type) {
+  SetNull(value, type);
+  return true;
+}
+bool Damaged(NOX_VALUE* value, NOX_TYPE type) {
+  SetDamaged(value, type);
+  return false;
+}
+
 struct VarSlot {
   std::uint16_t length = 0;
   std::uint16_t offset = 0;
@@ -219,63 +230,65 @@ void ReadJoinValue(NOX_DB* db, const NOX_FLDDESC& join, const JoinTarget& target
   GetRcdFldValueRecalc(db, rowID, target.desc, target.field, value);
 }
 
+// The join and varchar cases of DecodeRcdFld, apart from its numbers and char texts, which every
+// getter reads and which are left a short path.
+[[gnu::noinline]] void DecodeJoinFld(NOX_DB* db, const NOX_FLDDESC& desc, const std::uint8_t* p, NOX_VALUE* value) {
+  JoinDepthGuard guard;
+  JoinTarget target;
+  if (guard.TooDeep() || !LoadJoinTarget(db, desc, &target)) return SetNull(value, 0);
+  ReadJoinValue(db, desc, target, nox::bytes::GetU16(p, Handheld(db)), value);
+}
+
+[[gnu::noinline]] bool DecodeVarcharFld(const std::uint8_t* image, std::uint16_t imageSize, int field,
+                                        const std::uint8_t* p, bool handheld, const NOX_TBLDESC* table,
+                                        NOX_VALUE* value) {
+  const VarSlot slot{nox::bytes::GetU16(p, handheld), nox::bytes::GetU16(p + 2, handheld)};
+  const std::uint32_t length = slot.length;
+  const std::uint32_t textAt = 2u + slot.offset;
+  const auto slotOf = [&](int i, VarSlot* other) {
+    const std::uint32_t otherAt = 2u + table->fields[i].RecordOffset();
+    if (otherAt + 4u > imageSize) return false;
+    *other = {nox::bytes::GetU16(image + otherAt, handheld), nox::bytes::GetU16(image + otherAt + 2, handheld)};
+    return true;
+  };
+  if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize ||
+      !IsWholeText(reinterpret_cast<const char*>(image + textAt), length) ||
+      !ClearOfOtherTexts(table, image + 2, field, slot, slotOf)) {
+    return Damaged(value, 0);
+  }
+  value->v.text = const_cast<char*>(reinterpret_cast<const char*>(image + textAt));
+  value->length = static_cast<std::uint16_t>(length);
+  return true;
+}
+
 }  // namespace
 
-std::uint16_t NoxBitmapSize(std::uint16_t fieldCount) {
-  return fieldCount % 16 == 0 ? fieldCount / 8 : static_cast<std::uint16_t>((fieldCount / 16) * 2 + 2);
-}
-
-std::uint16_t NoxFieldWidth(const NOX_FLDDESC& field) {
-  return IsTextField(field.Type()) ? field.Length() : NoxGetTypeWidth(field.Type());
-}
-
-bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder) {
-  return ((bitmap[fldOrder / 8] >> (fldOrder % 8)) & 1) != 0;
-}
-
-void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+bool DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
                   NOX_TBLDESC* table) {
-  if (!value) return;
+  if (!value) return true;
   *value = NOX_VALUE{};
   const NOX_FLDDESC* desc = FieldOf(table, field);
-  if (!desc || !image) return SetNull(value, 0);
+  if (!desc || !image) return Nulled(value, 0);
   const NOX_TYPE type = desc->Type();
   const std::uint32_t at = 2u + desc->RecordOffset();
   const std::uint32_t width = NoxFieldWidth(*desc);
   // Joins keep their null bit as inserted; their row id decides.
-  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return SetDamaged(value, 0);
-  if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return SetNull(value, 0);
+  if (2u + NoxBitmapSize(table->FieldCount()) > imageSize || at + width > imageSize) return Damaged(value, 0);
+  if (type != NOX_JOIN && IsFldNull(image + 2, static_cast<std::uint16_t>(field))) return Nulled(value, 0);
   std::uint8_t* p = image + at;
-  const bool handheld = Handheld(db);
   if (type == NOX_JOIN) {
-    JoinDepthGuard guard;
-    JoinTarget target;
-    if (guard.TooDeep() || !LoadJoinTarget(db, *desc, &target)) return SetNull(value, 0);
-    return ReadJoinValue(db, *desc, target, nox::bytes::GetU16(p, handheld), value);
+    DecodeJoinFld(db, *desc, p, value);
+    return true;
   }
+  const bool handheld = Handheld(db);
   value->type = ReadValueType(*desc);
   if (IsTextField(type)) {
     const std::size_t length = strnlen(reinterpret_cast<char*>(p), width);
-    if (length == width) return SetDamaged(value, 0);  // no terminator
+    if (length == width) return Damaged(value, 0);  // no terminator
     value->v.text = reinterpret_cast<char*>(p);
     value->length = static_cast<std::uint16_t>(length);
   } else if (type == NOX_VARCHAR) {
-    const VarSlot slot{nox::bytes::GetU16(p, handheld), nox::bytes::GetU16(p + 2, handheld)};
-    const std::uint32_t length = slot.length;
-    const std::uint32_t textAt = 2u + slot.offset;
-    const auto slotOf = [&](int i, VarSlot* other) {
-      const std::uint32_t otherAt = 2u + table->fields[i].RecordOffset();
-      if (otherAt + 4u > imageSize) return false;
-      *other = {nox::bytes::GetU16(image + otherAt, handheld), nox::bytes::GetU16(image + otherAt + 2, handheld)};
-      return true;
-    };
-    if (textAt < 2u + DataSizeOf(table) || textAt + length >= imageSize ||
-        !IsWholeText(reinterpret_cast<const char*>(image + textAt), length) ||
-        !ClearOfOtherTexts(table, image + 2, field, slot, slotOf)) {
-      return SetDamaged(value, 0);
-    }
-    value->v.text = reinterpret_cast<char*>(image + textAt);
-    value->length = static_cast<std::uint16_t>(length);
+    return DecodeVarcharFld(image, imageSize, field, p, handheld, table, value);
   } else if (IsLargeField(type)) {
     if (handheld) SwapBlobDesc(p);
     value->v.data = p;
@@ -285,6 +298,7 @@ void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int 
   } else {
     SetNull(value, 0);
   }
+  return true;
 }
 
 namespace {

@@ -25,19 +25,29 @@
 class CZpoContext;
 
 // Bytes of the null bitmap of a table of `fieldCount` fields: whole 16-bit words.
-std::uint16_t NoxBitmapSize(std::uint16_t fieldCount);
+inline std::uint16_t NoxBitmapSize(std::uint16_t fieldCount) {
+  return fieldCount % 16 == 0 ? fieldCount / 8 : static_cast<std::uint16_t>((fieldCount / 16) * 2 + 2);
+}
 // Bytes a varchar text of `length` characters takes in the variable part, its terminator and
 // padding included.
 inline std::uint32_t NoxVarTextSize(std::uint32_t length) { return length + 2 - (length & 1); }
-// Bytes a field takes in the fixed area.
-std::uint16_t NoxFieldWidth(const NOX_FLDDESC& field);
+// Bytes a field takes in the fixed area: char and list fields their declared length.
+inline std::uint16_t NoxFieldWidth(const NOX_FLDDESC& field) {
+  const NOX_TYPE type = field.Type();
+  return type == NOX_CHAR || type == NOX_LIST ? field.Length() : NoxGetTypeWidth(type);
+}
 
 // True when the null bit of field `fldOrder` is set in the bitmap.
-bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder);
+inline bool IsFldNull(const std::uint8_t* bitmap, std::uint16_t fldOrder) {
+  return ((bitmap[fldOrder / 8] >> (fldOrder % 8)) & 1) != 0;
+}
 
 // Decodes field `field` of an image of `imageSize` bytes into `value` (zeroed first). In handheld
 // byte order a large-value descriptor is turned into host order in place inside the image.
-void DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
+// False when the field's own bytes are damaged (see NoxDamageWatch, which sees it too): the value
+// is then a null. A join's target row is read through the storage layer, and only a watch sees
+// damage there.
+bool DecodeRcdFld(NOX_DB* db, std::uint8_t* image, std::uint16_t imageSize, int field, NOX_VALUE* value,
                   NOX_TBLDESC* table);
 
 // Watches the field reads of this thread for damage: a record shorter than its bitmap or its

@@ -62,7 +62,7 @@ struct NOX_SCHEMAENTRY {
 
 // For the engine's own table code: the stored form of a descriptor record.
 namespace nox::schema {
-bool Handheld(const NOX_DB* db);
+inline bool Handheld(const NOX_DB* db) { return db && db->handheldByteOrder != 0; }
 // Bytes of the text area behind a value block: the field's length for char and list blocks, the
 // text length + 1 for varchar, condition and calculate blocks, else 0.
 std::uint32_t ValueAreaSize(const NOX_FLDDESC& field, const NOX_VALUE& block);

@@ -7,21 +7,6 @@
 
 #include "engine/Nox.h"
 
-bool ValueTypeHoldsPointer(NOX_TYPE type) {
-  switch (type) {
-    case NOX_CHAR:
-    case NOX_VARCHAR:
-    case NOX_LIST:
-    case NOX_CONDITION:
-    case NOX_CALCULATE:
-    case NOX_IMAGE:
-    case NOX_BLOB:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void NoxFreeValueText(NOX_VALUE* value) {
   if (!value || !ValueTypeHoldsPointer(value->type)) return;
   std::free(value->v.data);

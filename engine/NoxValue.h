@@ -57,7 +57,20 @@ struct NOX_FLDVALUE {
 // --- Typed values -------------------------------------------------------------------------------
 
 // True for the types whose payload is a pointer (70, 80, 100, 110, 130, 140, 150).
-bool ValueTypeHoldsPointer(NOX_TYPE type);
+inline bool ValueTypeHoldsPointer(NOX_TYPE type) {
+  switch (type) {
+    case NOX_CHAR:
+    case NOX_VARCHAR:
+    case NOX_LIST:
+    case NOX_CONDITION:
+    case NOX_CALCULATE:
+    case NOX_IMAGE:
+    case NOX_BLOB:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Gives the value the type, the length and an owned, zero-terminated copy of length characters
 // of text (which need not be terminated). Frees any text the value held. False when no memory is

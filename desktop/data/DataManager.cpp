@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
@@ -63,6 +62,10 @@ bool FileIsHeld(const char* path) {
 constexpr char kHeldSentence[] =
     "Trimvantage is already running on these databases, or another program is using them. Close it, then start "
     "Trimvantage again.";
+// After a SyncRunLock that was not taken: whether another program holds it, which its open of the
+// lock's file, refused for sharing, has just said.
+bool LockHeldElsewhere() { return GetLastError() == ERROR_SHARING_VIOLATION; }
+
 constexpr char kPlacementBusyText[] =
     "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage again when it "
     "has ended.";
@@ -390,28 +393,27 @@ NOX_ERR CDataManager::OpenDatabases() {
     return err;
   };
   // An import stopped while it put its databases in place left some old and some new, or one
-  // missing, which the opens below would take or create anew. A record may also be a live import's
-  // of another copy of the program, which holds the folder's sync lock for its whole run: only the
-  // lock's holder settles it. A folder without a record is left as it is, lock file included.
+  // missing, which the opens below would take or create anew. A live import of another copy of the
+  // program, or a sync, holds the folder's sync lock for its whole run: its files (an import's
+  // databases being built, a sync's pair) are not this start's to settle or to open, so the start
+  // takes the lock until its databases are open, or is refused before it changes anything.
   const auto refused = [&] {
     datalayer::SetErrorText(ErrorText, PlacementText.c_str());
     FailedDatabase = std::string(DataFolder) + "\\" + kPlacementRecordName;
     return NOX_ERR_OPEN_DB;
   };
-  std::optional<SyncRunLock> settling;
-  if (PlacementRecordLeft(DataFolder)) {
-    settling.emplace(DataFolder);
-    // Nothing is written, the diagnostic log included: the folder is the other program's now.
-    if (!settling->Held()) {
-      PlacementText = kPlacementBusyText;
-      return refused();
-    }
+  const SyncRunLock starting(DataFolder);
+  // Nothing is written, the diagnostic log included: the folder is the other program's now. A lock
+  // that cannot be taken for another reason (a folder that is not there) leaves the opens below to
+  // fail with their own sentences.
+  if (!starting.Held() && LockHeldElsewhere()) {
+    PlacementText = kPlacementBusyText;
+    return refused();
   }
   if (!RecoverPlacement(DataFolder, &PlacementText)) {
     datalayer::LogText(PlacementText.c_str());
     return refused();
   }
-  settling.reset();
   // The plans' daily database files, which go with their plans, are in the data folder.
   UserDatabase.DataFolder = DataFolder;
   if (!BuildPath(path, sizeof path, kUserDatabaseName)) path[0] = '\0';
@@ -476,6 +478,11 @@ bool CDataManager::DatabasesHeldElsewhere() {
     char path[kDataFolderSize + 64];
     if (file.database.IsOpen() || !BuildPath(path, sizeof path, file.name) || !FileIsHeld(path)) continue;
     datalayer::SetErrorText(ErrorText, kHeldSentence);
+    return true;
+  }
+  // An import or a sync holds the folder between the databases it opens, too.
+  if (!SyncRunLock(DataFolder).Held() && LockHeldElsewhere()) {
+    datalayer::SetErrorText(ErrorText, kPlacementBusyText);
     return true;
   }
   return false;

@@ -241,11 +241,12 @@ class CDataManager {
   CDataManager(const CDataManager&) = delete;
   CDataManager& operator=(const CDataManager&) = delete;
 
-  // First finishes or undoes an import's placement of databases that a stopped run left in the
-  // data folder (desktop/data/DatabasePlacement.h), holding the folder's SyncRunLock while it does;
-  // when that fails, or another program holds the lock (having written nothing then), answers 1320
-  // with the whole sentence in PlacementText and the record's path in FailedDatabase, having
-  // opened nothing.
+  // Holds the data folder's SyncRunLock until the opens below are done: while another program (an
+  // import, a sync) holds it, answers 1320 at once, having written nothing, with the sentence in
+  // PlacementText. Then finishes or undoes an import's placement of databases that a stopped run
+  // left in the data folder (desktop/data/DatabasePlacement.h); when that fails, answers 1320 with
+  // the whole sentence in PlacementText and the record's path in FailedDatabase, having opened
+  // nothing.
   // Then opens the user database, the daily database of CurrentPlan, the food and the exercise
   // catalogues, in this order, creating the first two when missing; stops at the first failure
   // (the earlier ones stay open) and answers its code, with that object's sentence in ErrorText,
@@ -261,7 +262,8 @@ class CDataManager {
   // and the plan's file is opened beside it for the change and closed again.
   [[nodiscard]] bool ModifyPlan(const ProgramRec& newRec, const ProgramRec& oldRec);
   // True when another program - another copy of this one, or a sync - holds the user, food or
-  // exercise database of the data folder, with a sentence for the user in ErrorText. Databases
+  // exercise database of the data folder, or when an import or a sync holds the folder's
+  // SyncRunLock, with a sentence for the user in ErrorText. Databases
   // this data manager has open do not count. Nothing is written, the diagnostic log included: its
   // file belongs to the program that holds the databases.
   [[nodiscard]] bool DatabasesHeldElsewhere();

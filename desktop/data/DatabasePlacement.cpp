@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
+#include "engine/NoxJournal.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -17,7 +20,9 @@ constexpr char kAsideWord[] = "aside";
 constexpr char kNewWord[] = "new";
 // Far more than any folder's databases take; a longer file is no record.
 constexpr DWORD kLargestRecord = 1 << 20;
-constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kLongestSize = 20;
+constexpr std::size_t kChecksumDigits = 16;
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 constexpr char kKeptText[] =
     "Nothing was changed. The earlier databases end in .before-import, the imported ones in .importing: put each "
@@ -25,26 +30,71 @@ constexpr char kKeptText[] =
 
 struct Entry {
   std::string name;
-  bool aside = false;  // a live database of that name steps aside
+  bool aside = false;        // a live database of that name steps aside
+  BuiltDatabasePrint built;  // the database the import built for the name
 };
 
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
 std::string RecordPath(const std::string& folder) { return InFolder(folder, kPlacementRecordName); }
 
-bool ValidName(const std::string& name) {
-  if (name.empty() || name.size() > kLongestName || name == "." || name == "..") return false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\' || c == '/' || c == ':') return false;
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), std::string::npos, end) == 0;
+}
+
+// Only the product's databases are ever placed: the data folder is also the program's folder, and
+// a record naming anything else would move or remove a file the import never built.
+bool IsPlacedName(const std::string& name) { return EndsWith(name, kDatabaseExtension) && IsProductDatabaseName(name); }
+
+std::string ChecksumText(std::uint64_t checksum) {
+  std::string text(kChecksumDigits, '0');
+  for (std::size_t i = kChecksumDigits; i-- > 0; checksum >>= 4) text[i] = kHexDigits[checksum & 0xF];
+  return text;
+}
+
+bool ParseSize(const std::string& text, std::uint64_t* size) {
+  if (text.empty() || text.size() > kLongestSize) return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
   }
+  *size = value;
+  return true;
+}
+
+bool ParseChecksum(const std::string& text, std::uint64_t* checksum) {
+  if (text.size() != kChecksumDigits) return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    const char* digit = std::strchr(kHexDigits, c);
+    if (c == '\0' || !digit) return false;
+    value = value << 4 | static_cast<std::uint64_t>(digit - kHexDigits);
+  }
+  *checksum = value;
   return true;
 }
 
 std::string RecordText(const std::vector<Entry>& entries) {
   std::string text = std::string(kHeader) + "\n";
-  for (const Entry& entry : entries) text += std::string(entry.aside ? kAsideWord : kNewWord) + " " + entry.name + "\n";
+  for (const Entry& entry : entries) {
+    text += std::string(entry.aside ? kAsideWord : kNewWord) + " " + entry.name + " " +
+            std::to_string(entry.built.size) + " " + ChecksumText(entry.built.checksum) + "\n";
+  }
   return text + kEndLine + "\n";
+}
+
+// The words of a line between single blanks.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  for (std::size_t blank; (blank = line.find(' ', at)) != std::string::npos; at = blank + 1) {
+    words.push_back(line.substr(at, blank - at));
+  }
+  words.push_back(line.substr(at));
+  return words;
 }
 
 // The entries of a record's text; empty with the reason in *reason when it breaks the grammar.
@@ -76,20 +126,26 @@ std::vector<Entry> ParseRecord(const std::string& text, std::string* reason) {
       ended = true;
       continue;
     }
-    const std::size_t space = content.find(' ');
-    const std::string word = content.substr(0, space);
-    const std::string name = space == std::string::npos ? std::string() : content.substr(space + 1);
-    if ((word != kAsideWord && word != kNewWord) || !ValidName(name)) {
-      *reason = where + " names no database";
+    const std::vector<std::string> words = Words(content);
+    Entry entry;
+    if ((words[0] != kAsideWord && words[0] != kNewWord) || words.size() < 2 || !IsPlacedName(words[1])) {
+      *reason = where + " names no database of the program";
+      return {};
+    }
+    entry.name = words[1];
+    entry.aside = words[0] == kAsideWord;
+    if (words.size() != 4 || !ParseSize(words[2], &entry.built.size) ||
+        !ParseChecksum(words[3], &entry.built.checksum)) {
+      *reason = where + " does not give the size and checksum of the database the import built";
       return {};
     }
     for (const Entry& earlier : entries) {
-      if (strcasecmp(earlier.name.c_str(), name.c_str()) == 0) {
-        *reason = where + " names " + name + " again";
+      if (strcasecmp(earlier.name.c_str(), entry.name.c_str()) == 0) {
+        *reason = where + " names " + entry.name + " again";
         return {};
       }
     }
-    entries.push_back({name, word == kAsideWord});
+    entries.push_back(std::move(entry));
   }
   if (!ended || entries.empty()) {
     *reason = ended ? "it names no database" : "it is cut off";
@@ -151,6 +207,36 @@ Read ReadRecord(const std::string& path, std::string* text, std::string* error) 
   return read ? Read::kRead : Read::kFailed;
 }
 
+// FNV-1a over the bytes read from `file` to its end.
+bool ChecksumOf(HANDLE file, BuiltDatabasePrint* print) {
+  constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ull;
+  constexpr std::uint64_t kPrime = 0x100000001b3ull;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  BuiltDatabasePrint read{0, kOffsetBasis};
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+    if (got == 0) break;
+    for (DWORD i = 0; i < got; ++i) read.checksum = (read.checksum ^ buffer[i]) * kPrime;
+    read.size += got;
+  }
+  *print = read;
+  return true;
+}
+
+// Reads the built database at `path` for its record and puts its bytes on the disk: a placed
+// database must be whole before a record can say it is in place.
+bool PrintAndFlush(const std::string& path, BuiltDatabasePrint* print) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool done = ChecksumOf(file, print) && FlushFileBuffers(file);
+  const DWORD code = GetLastError();
+  done = CloseHandle(file) && done;
+  if (!done) SetLastError(code != ERROR_SUCCESS ? code : GetLastError());
+  return done;
+}
+
 // Renames or removes one file of a placement; a failure leaves its line in *failures.
 bool Rename(const std::string& from, const std::string& to, std::vector<std::string>* failures) {
   if (NoxReplaceDatabaseFile(from.c_str(), to.c_str())) return true;
@@ -171,10 +257,18 @@ struct Files {
   bool live, building, aside;
 };
 
+// Whether the file at `path` is the database the import built for `entry`.
+bool IsBuilt(const std::string& path, const Entry& entry) {
+  BuiltDatabasePrint print;
+  return BuiltDatabaseChecksum(path, &print) && print.size == entry.built.size &&
+         print.checksum == entry.built.checksum;
+}
+
 // Finishes the placement of `entries` when no built database waits any more, else undoes it, and
 // then removes the record. Only states that the placement's renames, in any order of its entries
-// and from either end, leave are taken; any other (kOdd) changes nothing and leaves a line per
-// odd database in *failures.
+// and from either end, leave are taken, and only when every file they take for a built database
+// is the one the record describes; any other (kOdd) changes nothing and leaves a line per odd
+// database in *failures.
 Settled Settle(const std::string& folder, const std::vector<Entry>& entries, std::vector<std::string>* failures) {
   std::vector<Files> files;
   bool undo = false;
@@ -185,19 +279,25 @@ Settled Settle(const std::string& folder, const std::vector<Entry>& entries, std
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Files& f = files[i];
+    const std::string live = InFolder(folder, entries[i].name);
     bool fits;
+    std::string built;  // the file the state takes for the built database, when it takes one
     if (f.building) {
       // Not yet in place: the live one is where it was, or aside.
       fits = entries[i].aside ? f.live != f.aside : !f.live && !f.aside;
+      built = live + kBuildingSuffix;
     } else {
       // In place, or taken back with its built file already removed.
       fits = entries[i].aside ? f.live : !f.aside;
+      // A live database beside its set-aside one, or one where there was none, is the built one.
+      if (f.live && (f.aside || !entries[i].aside)) built = live;
     }
     if (!fits) {
-      const std::string live = InFolder(folder, entries[i].name);
       failures->push_back(live + " is " + (f.live ? "there" : "missing") + ", " + live + kBuildingSuffix + " is " +
                           (f.building ? "there" : "missing") + ", " + live + kSetAsideSuffix + " is " +
                           (f.aside ? "there" : "missing") + (entries[i].aside ? "" : ", and no database was set aside"));
+    } else if (!built.empty() && !IsBuilt(built, entries[i])) {
+      failures->push_back(built + " is not the database the import built: its size or checksum is not the record's");
     }
   }
   if (!failures->empty()) return Settled::kOdd;
@@ -238,21 +338,51 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The names of the files of `folder` that end in `suffix`.
-std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& suffix) {
+// Whether `name` is a file an import leaves while it builds a product database: the built file,
+// the engine's file it is created under ("<db>.importing.<pid>-<n>.tmp"), the journal of either,
+// or the record not yet renamed into place.
+bool IsImportLeftover(std::string name) {
+  if (name == std::string(kPlacementRecordName) + kPartialSuffix) return true;
+  // What the engine appends to a database file's name for its journal.
+  const std::string journal = NoxJournalPath("");
+  if (EndsWith(name, journal)) name.resize(name.size() - journal.size());
+  const std::size_t building = name.find(kBuildingSuffix);
+  if (building == std::string::npos || !IsPlacedName(name.substr(0, building))) return false;
+  const std::string rest = name.substr(building + std::strlen(kBuildingSuffix));
+  if (rest.empty()) return true;
+  // "." pid "-" n ".tmp"
+  const std::size_t partial = std::strlen(kPartialSuffix);
+  if (rest.size() <= 1 + partial || rest[0] != '.' || !EndsWith(rest, kPartialSuffix)) return false;
+  const std::string numbers = rest.substr(1, rest.size() - 1 - partial);
+  const std::size_t dash = numbers.find('-');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dash != std::string::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+}
+
+// Removes what stopped imports left in `folder` while they built (IsImportLeftover). A removal
+// that fails leaves a file that the next import writes over, or removes again.
+void RemoveImportLeftovers(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA(InFolder(folder, "*" + suffix).c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  HANDLE find = FindFirstFileA(InFolder(folder, "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const std::string name = found.cFileName;
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), std::string::npos, suffix) == 0) {
-      names.push_back(name);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImportLeftover(found.cFileName)) {
+      names.push_back(found.cFileName);
     }
   } while (FindNextFileA(find, &found));
   FindClose(find);
-  return names;
+  for (const std::string& name : names) {
+    const std::string path = InFolder(folder, name);
+    // A built database goes with its journal.
+    if (EndsWith(name, kBuildingSuffix)) {
+      (void)NoxDeleteDatabaseFile(path.c_str());
+    } else {
+      (void)DeleteFileA(path.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -263,11 +393,16 @@ Placement PlaceBuiltDatabases(const std::string& folder, const std::vector<std::
   std::vector<Entry> entries;
   for (const std::string& name : names) {
     const std::string live = InFolder(folder, name);
-    if (FileExists(live + kSetAsideSuffix)) {
+    Entry entry{name, FileExists(live), {}};
+    if (!IsPlacedName(name)) {
+      failures->push_back(live + ": only the program's databases are put in place");
+    } else if (FileExists(live + kSetAsideSuffix)) {
       failures->push_back(live + kSetAsideSuffix +
                           ": an earlier database waits under this name; move it out of the data folder first");
+    } else if (!PrintAndFlush(live + kBuildingSuffix, &entry.built)) {
+      failures->push_back(SystemText(live + kBuildingSuffix + " could not be read and put on the disk"));
     }
-    entries.push_back({name, FileExists(live)});
+    entries.push_back(std::move(entry));
   }
   if (!failures->empty()) return Placement::kUndone;
   std::string error;
@@ -302,19 +437,8 @@ bool RecoverPlacement(const std::string& folder, std::string* error) {
   const Read read = ReadRecord(path, &text, &reason);
   if (read == Read::kNone) {
     // A run stopped before its placement began moved no database; what it built, and a record
-    // it had not yet renamed into place, are only copies. Their removal failing leaves files that
-    // the next import writes over.
-    (void)DeleteFileA((path + kPartialSuffix).c_str());
-    for (const std::string& name : FilesEndingIn(folder, kBuildingSuffix)) {
-      (void)NoxDeleteDatabaseFile(InFolder(folder, name).c_str());
-    }
-    // A build stopped as the engine renamed it into place leaves it under the engine's own
-    // temporary name beside the built one's.
-    for (const std::string& name : FilesEndingIn(folder, kPartialSuffix)) {
-      if (name.find(std::string(kBuildingSuffix) + ".") != std::string::npos) {
-        (void)DeleteFileA(InFolder(folder, name).c_str());
-      }
-    }
+    // it had not yet renamed into place, are only copies.
+    RemoveImportLeftovers(folder);
     return true;
   }
   const std::string opening = "The record of an interrupted import \"" + path + "\"";
@@ -328,6 +452,7 @@ bool RecoverPlacement(const std::string& folder, std::string* error) {
   switch (Settle(folder, entries, &failures)) {
     case Settled::kFinished:
     case Settled::kUndone:
+      RemoveImportLeftovers(folder);
       return true;
     case Settled::kOdd:
       *error = opening + " does not match the files of the folder. " + kKeptText + Joined(failures);
@@ -341,3 +466,15 @@ bool RecoverPlacement(const std::string& folder, std::string* error) {
 }
 
 bool PlacementRecordLeft(const std::string& folder) { return !datalayer::FileIsMissing(RecordPath(folder).c_str()); }
+
+bool BuiltDatabaseChecksum(const std::string& path, BuiltDatabasePrint* print) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool read = ChecksumOf(file, print);
+  const DWORD code = GetLastError();
+  // A handle opened only for reading has nothing to lose at its close.
+  (void)CloseHandle(file);
+  SetLastError(code);
+  return read;
+}

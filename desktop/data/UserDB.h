@@ -265,6 +265,9 @@ class CUserDB {
   [[nodiscard]] bool SelectWhere(CNoxRecordset& rs, const char* table, bool formatted, const char* prefix, const char* sentence);
   [[nodiscard]] bool SelectByName(CNoxRecordset& rs, const char* table, const char* column, const char* name,
                     const char* prefix, const char* sentence);
+  // Whether every plan's daily database file can be deleted (none there counts); false with the
+  // sentence of the first that cannot.
+  [[nodiscard]] bool PlanFilesDeletable(const std::vector<WORD>& plans);
   [[nodiscard]] bool DeletePlanFile(WORD programID);
   // Brings the plan's days in line with its new range; *changed when a row went or came.
   [[nodiscard]] bool AlignPlanDays(const ProgramRec& newRec, const ProgramRec& oldRec, const UserProfileRec& user, bool* changed);

@@ -230,6 +230,38 @@ bool CUserDB::SetDefaultActiveLevel(WORD programID, WORD activityLevel) {
                                  "Error:Update record in 'Program' failure! The details is: ", kUpdatePlanSentence);
 }
 
+namespace {
+
+// Says that the plan's daily database file at `path` cannot be deleted, for `code`.
+bool ReportPlanFile(char* errorText, const std::string& path, DWORD code) {
+  const std::string sentence = std::string(kDeletePlanSentence) + " The plan's daily database file \"" + path +
+                               "\" cannot be deleted: " + win::ErrorSentence(code);
+  datalayer::ReportFailure(errorText, "Error:Delete file of 'Program' failure! The details is: ",
+                           (path + ": " + win::ErrorSentence(code)).c_str(), sentence.c_str());
+  return false;
+}
+
+}  // namespace
+
+// A file that another program holds, or that is read-only, refuses its delete; an open of it for
+// writing that nobody else may share is refused for the same reasons, and changes nothing.
+bool CUserDB::PlanFilesDeletable(const std::vector<WORD>& plans) {
+  if (!DataFolder) return true;
+  for (const WORD plan : plans) {
+    const std::string path = DatabaseFilePath(DataFolder, DailyDatabaseName(plan));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) continue;
+      return ReportPlanFile(ErrorText, path, code);
+    }
+    // Nothing was written through it.
+    (void)CloseHandle(file);
+  }
+  return true;
+}
+
 // A daily database file left behind would be taken for its own by the next plan given this id, so
 // a file that cannot be deleted stops the plan's delete, the plan's row kept with its file.
 bool CUserDB::DeletePlanFile(WORD programID) {
@@ -238,11 +270,7 @@ bool CUserDB::DeletePlanFile(WORD programID) {
   if (NoxDeleteDatabaseFile(path.c_str())) return true;
   const DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-  const std::string sentence = std::string(kDeletePlanSentence) + " The plan's daily database file \"" + path +
-                               "\" cannot be deleted: " + win::ErrorSentence(code);
-  datalayer::ReportFailure(ErrorText, "Error:Delete file of 'Program' failure! The details is: ",
-                           (path + ": " + win::ErrorSentence(code)).c_str(), sentence.c_str());
-  return false;
+  return ReportPlanFile(ErrorText, path, code);
 }
 
 bool CUserDB::DeleteProgram(WORD programID) {
@@ -257,6 +285,8 @@ bool CUserDB::DeleteProgram(WORD programID) {
       return false;
     }
   }
+  // Before any row goes: a refused delete keeps the plans with their activations and files.
+  if (!PlanFilesDeletable(plans)) return false;
   static constexpr struct {
     const char* table;
     const char* prefix;

@@ -11,6 +11,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
+#include "desktop/exchange/ImportChangeFlags.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"
@@ -34,8 +35,8 @@ constexpr char kPlacementLeftText[] =
     "The import did not complete, and the program's databases could not all be put back yet; the next start of the "
     "program puts them back as they were. These steps failed:";
 constexpr char kKeysFailedText[] =
-    "The Access files were imported and put in place, but these steps failed (keys, sync stamp, or the removal of "
-    "an earlier database):";
+    "The Access files were imported and put in place, but these steps failed (keys, sync stamp, the removal of an "
+    "earlier database, or the placing of a database of another name):";
 constexpr char kTwoFilesText[] =
     "The import did not start: these files of the chosen folder would be one database of the program. Keep one of "
     "each, then import again:";
@@ -301,10 +302,19 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     progress(position);
   }
   // A product database gets its keys and stamp while it is still apart, so that one lacking a
-  // product table or holding rows its keys refuse is refused before anything is replaced.
+  // product table or holding rows its keys refuse is refused before anything is replaced. A row it
+  // brings back as it was keeps the change flag it had, so that a sync does not take it for an
+  // edit of the desktop's.
   if (failures.empty()) {
     for (const Built& b : built) {
-      if (IsProductDatabaseName(b.name)) FinishDatabase(data, b.building, b.name, stamp, &failures);
+      if (!IsProductDatabaseName(b.name)) continue;
+      FinishDatabase(data, b.building, b.name, stamp, &failures);
+      if (failures.empty()) {
+        ExchangeFailures flagged;
+        if (!KeepFlagsOfUnchangedRows(InFolder(data.DataFolder, b.name), b.building, &data.Environment, &flagged)) {
+          for (const std::string& line : flagged) failures.push_back(b.name + ", " + line);
+        }
+      }
     }
   }
   if (!failures.empty()) {
@@ -312,8 +322,13 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     return {false, Lines(kImportFailedText, failures, kRestartText)};
   }
 
+  // The product's databases go in place all or none. A database of another name, which no program
+  // of the product reads, follows on its own: the placement's record names only the product's, so
+  // that a record found later never moves another file of the folder, which is the program's too.
   std::vector<std::string> names;
-  for (const Built& b : built) names.push_back(b.name);
+  for (const Built& b : built) {
+    if (IsProductDatabaseName(b.name)) names.push_back(b.name);
+  }
   switch (PlaceBuiltDatabases(data.DataFolder, names, &failures)) {
     case Placement::kPlaced:
       break;
@@ -321,7 +336,18 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
       for (const Built& b : built) RemoveBuilt(b.building, &failures);
       return {false, Lines(kImportFailedText, failures, kRestartText)};
     case Placement::kLeft:
+      for (const Built& b : built) {
+        if (!IsProductDatabaseName(b.name)) RemoveBuilt(b.building, &failures);
+      }
       return {false, Lines(kPlacementLeftText, failures, kRestartText)};
+  }
+  for (const Built& b : built) {
+    if (IsProductDatabaseName(b.name)) continue;
+    const std::string live = InFolder(data.DataFolder, b.name);
+    if (!NoxReplaceDatabaseFile(b.building.c_str(), live.c_str())) {
+      failures.push_back(live + ": it could not be put in place: " + LastErrorText());
+      RemoveBuilt(b.building, &failures);
+    }
   }
 
   for (const std::string& name : DatabaseFileSet(data.DataFolder)) {

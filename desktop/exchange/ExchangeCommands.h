@@ -35,8 +35,11 @@ extern const char kDataFolderRefusedText[];
 ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, const ExchangeProgress& progress);
 
 // Builds a database from every Access file of `folder` and, when all were imported whole, puts
-// them in place of the data folder's databases of the same names; then sets the product tables'
-// keys and writes `stamp` as the sync stamp of every product database of the data folder. Holds
+// them in place of the data folder's databases of the same names: the product's databases all or
+// none (desktop/data/DatabasePlacement.h), then each database of another name. A row of a product
+// database that comes back with the key and values it had keeps the change flag it had
+// (ImportChangeFlags.h). Then sets the product tables' keys and writes `stamp` as the sync stamp
+// of every product database of the data folder. Holds
 // the data folder's SyncRunLock throughout; while a sync holds it, the import is refused before
 // anything is closed or changed.
 ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, std::uint32_t stamp,

@@ -560,32 +560,3 @@ bool NoxIsLegalName(const char* name) {
   }
   return length < 64;
 }
-
-std::uint16_t NoxGetTypeWidth(NOX_TYPE type) {
-  switch (type) {
-    case NOX_INT16:
-    case NOX_UINT16:
-    case NOX_BOOLEAN:
-    case NOX_CONDITION:
-    case NOX_JOIN:
-      return 2;
-    case NOX_INT32:
-    case NOX_UINT32:
-    case NOX_FLOAT:
-    case NOX_DATE:
-    case NOX_TIME:
-    case NOX_VARCHAR:
-    case NOX_CALCULATE:
-    case NOX_ICON:
-      return 4;
-    case NOX_CURRENCY:
-    case NOX_DOUBLE:
-    case NOX_DATETIME:
-      return 8;
-    case NOX_IMAGE:
-    case NOX_BLOB:
-      return NOX_BLOBDESC::kSize;
-    default:  // char and list fields take their declared length
-      return 0;
-  }
-}

@@ -919,7 +919,7 @@ std::uint32_t ZpoContainer::OwnersAbove(std::uint16_t block) const {
 }
 
 ZPO_ERR ZpoContainer::LinkOwners(const std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& holes) {
-  if (linked_ && loaded_) {
+  if (linked_ && loaded_ && ownerBelow_.size() > UsedBlocks()) {
     for (const std::uint16_t hole : holes) {
       const std::uint16_t below = ownerBelow_[hole];
       const std::uint16_t above = ownerAbove_[hole];
@@ -933,22 +933,28 @@ ZPO_ERR ZpoContainer::LinkOwners(const std::vector<std::uint16_t>& owners, const
     }
     return ZPO_ERR_NONE;
   }
-  std::vector<std::uint16_t> highest;  // by record: its highest block seen so far
-  const std::size_t blocks = BlockCapacity() + 1u;
+  // Blocks only move down while the links last (a file that grows is linked again), so they
+  // span the used blocks and no more, and cost a statement what the file holds, not its capacity.
+  // `highest` (by record: its highest block seen so far) is all zero between calls.
+  linked_ = false;
+  std::vector<std::uint16_t>& highest = highestScratch_;
+  if (highest.size() != RecordCapacity() + 1u) highest.assign(RecordCapacity() + 1u, 0);
+  const std::uint16_t used = UsedBlocks();
+  const std::size_t blocks = used + 1u;
   ownerBelow_.assign(blocks, 0);
   ownerAbove_.assign(blocks, 0);
   highest_.assign(blocks, 0);
   highestCount_.assign(blocks, 0);
-  highest.assign(RecordCapacity() + 1u, 0);
-  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+  for (std::uint32_t block = 1; block <= used; ++block) {
     const std::uint16_t owner = owners[block - 1];
     if (owner == 0) continue;
     ownerBelow_[block] = highest[owner];
     if (highest[owner] != 0) ownerAbove_[highest[owner]] = static_cast<std::uint16_t>(block);
     highest[owner] = static_cast<std::uint16_t>(block);
   }
+  for (std::uint32_t block = 1; block <= used; ++block) highest[owners[block - 1]] = 0;
   ownersWithBlocks_ = 0;
-  for (std::uint32_t block = 1; block <= UsedBlocks(); ++block) {
+  for (std::uint32_t block = 1; block <= used; ++block) {
     if (owners[block - 1] != 0 && ownerAbove_[block] == 0) {
       highest_[block] = 1;
       highestCount_[block] = static_cast<std::uint16_t>(highestCount_[block] + 1);
@@ -984,7 +990,7 @@ ZPO_ERR ZpoContainer::NoteOwnerChange(std::uint16_t low, std::uint16_t high) {
     // The layout the blocks' bytes follow: the owners as they were before this change, which
     // only frees blocks or moves them.
     try {
-      placedOwners_.assign(owners_.begin(), owners_.end());
+      placedOwners_.assign(owners_.begin(), owners_.begin() + UsedBlocks());
     } catch (const std::bad_alloc&) {
       return ZPO_ERR_NO_MEMORY;
     }
@@ -1231,24 +1237,51 @@ ZPO_ERR ZpoContainer::PlaceMovedBlocks() {
   const std::uint16_t low = movedLow_;
   const std::uint16_t high = movedHigh_;
   ZPO_ERR err = ZPO_ERR_NONE;
+  // Where each record's blocks in the span lay: a list per record, from the placed owners. The
+  // lists are counted out for the records the span holds only, so that a statement's few moves
+  // cost what they touch and not the record capacity: `next` (by record) is all zero between
+  // calls, and back to zero once the blocks are placed.
+  std::vector<std::uint32_t>& next = placeScratch_;
+  std::vector<std::uint16_t>& present = presentScratch_;
+  std::vector<std::uint16_t>& sources = sourceScratch_;
   try {
-    // Where each record's blocks in the span lay: a list per record, from the placed owners.
-    std::vector<std::uint32_t>& next = placeScratch_;
-    std::vector<std::uint16_t>& sources = sourceScratch_;
-    next.assign(RecordCapacity() + 2u, 0);
-    for (std::uint32_t block = low; block <= high; ++block) ++next[placedOwners_[block - 1] + 1u];
-    for (std::size_t record = 1; record < next.size(); ++record) next[record] += next[record - 1];
-    sources.resize(high - low + 1u);
+    if (next.size() != RecordCapacity() + 1u) next.assign(RecordCapacity() + 1u, 0);
+    present.clear();
     for (std::uint32_t block = low; block <= high; ++block) {
-      sources[next[placedOwners_[block - 1]]++] = static_cast<std::uint16_t>(block);
+      const std::uint16_t owner = placedOwners_[block - 1];
+      if (owner != 0 && next[owner]++ == 0) present.push_back(owner);
     }
-    // next[r] now points past record r's list, and next[r - 1] at its start.
+    std::uint32_t listed = 0;
+    for (const std::uint16_t owner : present) listed += std::exchange(next[owner], listed);
+    // A record that ran out of blocks in the span finds no block 0 there: a layout the moves
+    // cannot have left fails instead of reading past the lists.
+    sources.assign(listed + 1u, 0);
+    for (std::uint32_t block = low; block <= high; ++block) {
+      const std::uint16_t owner = placedOwners_[block - 1];
+      if (owner != 0) sources[next[owner]++] = static_cast<std::uint16_t>(block);
+    }
+    // next[r] points past record r's list; the lists follow each other in the order of `present`.
+    listed = 0;
+    for (const std::uint16_t owner : present) listed = std::exchange(next[owner], listed);
+    const auto sourceOf = [&](std::uint16_t owner) -> std::uint32_t {
+      const std::uint32_t at = next[owner];
+      return at < sources.size() ? sources[at] : 0;
+    };
     std::vector<std::uint8_t> bytes;
     const std::uint32_t blockSize = BlockSize();
     const std::uint16_t top = std::min(high, UsedBlocks());
     for (std::uint32_t block = low; block <= top && err == ZPO_ERR_NONE;) {
       const std::uint16_t owner = owners_[block - 1];
-      const std::uint32_t from = owner == 0 ? block : sources[next[owner - 1u]++];
+      if (owner == 0) {
+        ++block;
+        continue;
+      }
+      const std::uint32_t from = sourceOf(owner);
+      ++next[owner];
+      if (from == 0) {
+        err = ZPO_ERR_FAILED;
+        break;
+      }
       std::uint32_t run = 1;
       if (from == block) {
         ++block;
@@ -1257,8 +1290,8 @@ ZPO_ERR ZpoContainer::PlaceMovedBlocks() {
       // Neighbours whose bytes lie next to each other move in one copy.
       while (block + run <= top) {
         const std::uint16_t neighbour = owners_[block + run - 1];
-        if (neighbour == 0 || sources[next[neighbour - 1u]] != from + run) break;
-        ++next[neighbour - 1u];
+        if (neighbour == 0 || sourceOf(neighbour) != from + run) break;
+        ++next[neighbour];
         ++run;
       }
       bytes.resize(run * blockSize);
@@ -1266,7 +1299,9 @@ ZPO_ERR ZpoContainer::PlaceMovedBlocks() {
       if (err == ZPO_ERR_NONE) err = WriteAt(BlockOffset(block), bytes.data(), run * blockSize);
       block += run;
     }
+    for (const std::uint16_t owner : present) next[owner] = 0;
   } catch (const std::bad_alloc&) {
+    next.clear();  // no longer known to be zero
     err = ZPO_ERR_FAILED;
   }
   movedLow_ = movedHigh_ = 0;

@@ -206,6 +206,7 @@ class ZpoContainer final : public ZpoStore {
   std::vector<std::uint16_t> ownerAbove_;
   std::vector<std::uint16_t> highestCount_;
   std::vector<std::uint8_t> highest_;  // by block: it is its owner's highest
+  std::vector<std::uint16_t> highestScratch_;
   std::uint32_t ownersWithBlocks_ = 0;
   bool linked_ = false;
   // No used block is a hole but those the running compaction was handed: holes are then looked up
@@ -234,6 +235,7 @@ class ZpoContainer final : public ZpoStore {
   std::vector<std::uint16_t> entriesToWrite_;
   bool compacted_ = false;
   std::vector<std::uint32_t> placeScratch_;
+  std::vector<std::uint16_t> presentScratch_;
   std::vector<std::uint16_t> sourceScratch_;
 
   ZPO_KIND kind_;

@@ -441,19 +441,20 @@ INSTANTIATE_TEST_SUITE_P(EachCall, SyncManagerFailureTest,
 TEST_F(HotSyncEndToEndTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
   ExpectSuccess(Run(kSyncFast));
   const auto stoppedImport = [&](const std::string& handheldName, const std::string& builtName, bool builtInPlace,
-                                 const std::string& record) {
+                                 bool cutRecord) {
     EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = '" + handheldName + "' where FoodGroupID = 2");
     fs::copy_file(Desktop("FoodDB"), Desktop("FoodDB", ".wde.importing"));
     ShellOk("printf '%s\\n' " + Quote("update FoodGroup set FoodGroupName = '" + builtName + "' where FoodGroupID = 1") +
             " | " + Quote(TV_NOXSQL_PATH) + " " + Quote(Desktop("FoodDB", ".wde.importing")));
+    const std::string record = tv::test::FoodPlacementRecord(Desktop("FoodDB", ".wde.importing"));
     fs::rename(Desktop("FoodDB"), Desktop("FoodDB", ".wde.before-import"));
     if (builtInPlace) fs::rename(Desktop("FoodDB", ".wde.importing"), Desktop("FoodDB"));
-    std::ofstream(Desktop("Import", ".placement"), std::ios::binary) << record;
+    std::ofstream(Desktop("Import", ".placement"), std::ios::binary)
+        << (cutRecord ? record.substr(0, record.size() - 1) : record);
   };
-  const std::string record = tv::test::kFoodPlacementRecord;
   for (const tv::test::StoppedImportCase& c : tv::test::kStoppedImportCases) {
     SCOPED_TRACE(c.what);
-    stoppedImport(c.peerName, c.builtName, c.builtInPlace, record);
+    stoppedImport(c.peerName, c.builtName, c.builtInPlace, false);
     ExpectSuccess(Run(kSyncFast));
     for (const char* left : tv::test::kPlacementFiles) EXPECT_FALSE(fs::exists(machine_.File(left))) << left;
     const std::string rows = DesktopRows("FoodDB");
@@ -463,7 +464,7 @@ TEST_F(HotSyncEndToEndTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
   }
 
   // The same state under a record cut off before its last line end.
-  stoppedImport("PEER WAITING", "BUILT WAITING", false, record.substr(0, record.size() - 1));
+  stoppedImport("PEER WAITING", "BUILT WAITING", false, true);
   // The error log, which the refusal writes, aside.
   const auto desktopFiles = [&] {
     auto files = tv::test::FolderSnapshot(Folder());

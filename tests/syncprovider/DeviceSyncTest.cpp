@@ -257,9 +257,10 @@ TEST_F(DeviceSyncTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
     std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
     Edit(WinPath("FoodDB.wde.importing"),
          {std::string("update FoodGroup set FoodGroupName = '") + c.builtName + "' where FoodGroupID = 1"});
+    const std::string record = FoodPlacementRecord(DataFile("FoodDB.wde.importing"));
     std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
     if (c.builtInPlace) std::filesystem::rename(DataFile("FoodDB.wde.importing"), DataFile("FoodDB.wde"));
-    std::ofstream(DataFile("Import.placement"), std::ios::binary) << kFoodPlacementRecord;
+    std::ofstream(DataFile("Import.placement"), std::ios::binary) << record;
 
     EXPECT_TRUE(Run());
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
@@ -272,9 +273,9 @@ TEST_F(DeviceSyncTest, AnImportStoppedHalfWayIsSettledBeforeTheMerge) {
   // The same state under a record cut off before its last line end.
   EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV WAITING' where FoodGroupID = 2"});
   std::filesystem::copy_file(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.importing"));
+  const std::string record = FoodPlacementRecord(DataFile("FoodDB.wde.importing"));
   std::filesystem::rename(DataFile("FoodDB.wde"), DataFile("FoodDB.wde.before-import"));
-  std::ofstream(DataFile("Import.placement"), std::ios::binary)
-      << std::string(kFoodPlacementRecord, sizeof kFoodPlacementRecord - 2);
+  std::ofstream(DataFile("Import.placement"), std::ios::binary) << record.substr(0, record.size() - 1);
   const auto before = Snapshot();
   notify_.statuses.clear();
   EXPECT_FALSE(Run()) << "a refused run is no success";

@@ -551,6 +551,29 @@ struct PlannedTable {
   std::uint32_t tdefPage = 0;
 };
 
+// How a table's columns lie in a row, which one numbers the rows, and which form the primary key.
+struct TableShape {
+  Layout layout;
+  int autoColumn = -1;
+  std::vector<int> keyColumns;
+};
+
+// What writing a table's rows left: its data pages, each row's key and place for the index, and the
+// auto-number after the last.
+struct WrittenRows {
+  std::vector<std::uint32_t> pages;
+  std::vector<IndexEntry> entries;
+  std::int64_t nextAuto = 1;
+};
+
+// Where a table's page maps lie (pointers into the map page), and the root page of its index.
+struct TableMaps {
+  std::uint32_t used = 0;
+  std::uint32_t free = 0;
+  std::uint32_t index = 0;
+  std::uint32_t indexRoot = 0;
+};
+
 double OleNow() {
   SYSTEMTIME st{};
   ::GetLocalTime(&st);
@@ -692,138 +715,186 @@ class Writer {
     }
   }
 
+  // One table: its rows on data pages (and long values on their own), its primary-key index, its
+  // page maps and its definition on the page planned for it.
   bool WriteTable(const PlannedTable& plan) {
+    TableShape shape;
+    if (!LayOutColumns(plan, &shape) || !FindKeyColumns(*plan.table, &shape.keyColumns)) return false;
+    WrittenRows rows;
+    if (!WriteRows(plan, shape, &rows)) return false;
+    TableMaps maps;
+    std::vector<std::uint32_t> indexPages;
+    if (!shape.keyColumns.empty()) {
+      maps.indexRoot = WriteIndex(&image_, plan.tdefPage, std::move(rows.entries), &indexPages);
+    }
+    if (!AddPageMaps(*plan.table, rows.pages, indexPages, !shape.keyColumns.empty(), &maps)) return false;
+    WriteDefinitionPages(plan.tdefPage, Definition(plan, shape, rows, maps));
+    return true;
+  }
+
+  // Checks the table's and its columns' names and types, and lays the columns out in a row.
+  bool LayOutColumns(const PlannedTable& plan, TableShape* shape) {
     const Table& t = *plan.table;
     std::string why;
     if (!NameAllowed(t.name, plan.system ? NameCheck::kNone : names_, &why)) return Fail(why);
     if (t.columns.empty()) return Fail("table " + t.name + " has no columns");
     if (t.columns.size() > kMaxColumns) return Fail("table " + t.name + " has more than 255 columns");
 
-    Layout layout;
+    Layout& layout = shape->layout;
     std::map<std::string, int> seen;
-    int autoColumn = -1;
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const Column& c = t.columns[i];
       if (!NameAllowed(c.name, plan.system ? NameCheck::kNone : names_, &why)) return Fail(why + " (table " + t.name + ")");
       std::string folded;
       for (char ch : c.name) folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
       if (seen[folded]++) return Fail("two columns named " + c.name + " in table " + t.name);
-      const auto shape = ShapeOf(c);
-      if (!shape) return Fail("a column type or length the writer does not store: " + Describe(t, c));
+      const auto columnShape = ShapeOf(c);
+      if (!columnShape) return Fail("a column type or length the writer does not store: " + Describe(t, c));
       if (c.autoNumber) {
-        if (c.type != ColumnType::kLong || autoColumn >= 0) return Fail("an auto-number column that is not one Long: " + Describe(t, c));
-        autoColumn = static_cast<int>(i);
+        if (c.type != ColumnType::kLong || shape->autoColumn >= 0) return Fail("an auto-number column that is not one Long: " + Describe(t, c));
+        shape->autoColumn = static_cast<int>(i);
       }
-      layout.shapes.push_back(*shape);
-      layout.fixedOffset.push_back(shape->fixed ? layout.fixedAreaSize : 0);
-      layout.varIndex.push_back(shape->fixed ? 0 : layout.varCount);
-      if (shape->fixed) {
-        layout.fixedAreaSize = static_cast<std::uint16_t>(layout.fixedAreaSize + shape->fixedSize);
+      layout.shapes.push_back(*columnShape);
+      layout.fixedOffset.push_back(columnShape->fixed ? layout.fixedAreaSize : 0);
+      layout.varIndex.push_back(columnShape->fixed ? 0 : layout.varCount);
+      if (columnShape->fixed) {
+        layout.fixedAreaSize = static_cast<std::uint16_t>(layout.fixedAreaSize + columnShape->fixedSize);
       } else {
         ++layout.varCount;
       }
     }
+    return true;
+  }
 
-    std::vector<int> keyColumns;
+  // The positions of the primary key's columns, in key order.
+  bool FindKeyColumns(const Table& t, std::vector<int>* keyColumns) {
     for (const std::string& name : t.primaryKey) {
       int found = -1;
       for (std::size_t i = 0; i < t.columns.size(); ++i) {
         if (t.columns[i].name == name) found = static_cast<int>(i);
       }
       if (found < 0) return Fail("primary key column " + name + " is not in table " + t.name);
-      if (std::find(keyColumns.begin(), keyColumns.end(), found) != keyColumns.end()) {
+      if (std::find(keyColumns->begin(), keyColumns->end(), found) != keyColumns->end()) {
         return Fail("primary key column " + name + " named twice in table " + t.name);
       }
       if (IsLong(t.columns[found].type)) return Fail("a memo or OLE column in the primary key of table " + t.name);
-      keyColumns.push_back(found);
+      keyColumns->push_back(found);
     }
-    if (keyColumns.size() > kMaxIndexColumns) return Fail("more than 10 primary key columns in table " + t.name);
+    if (keyColumns->size() > kMaxIndexColumns) return Fail("more than 10 primary key columns in table " + t.name);
+    return true;
+  }
 
-    // Rows.
+  // Writes every row of the table, numbering the auto-number column where a row leaves it empty,
+  // and keeps each row's key for the index.
+  bool WriteRows(const PlannedTable& plan, const TableShape& shape, WrittenRows* rows) {
+    const Table& t = *plan.table;
     RowSink data(&image_, plan.tdefPage, false);
     RowSink longValues(&image_, plan.tdefPage, true);
-    std::vector<IndexEntry> entries;
     std::map<std::vector<Bytes>, std::size_t> keysSeen;
-    std::int64_t nextAuto = 1;
-    if (autoColumn >= 0) {
+    if (shape.autoColumn >= 0) {
       for (const Row& r : t.rows) {
-        if (autoColumn < static_cast<int>(r.size())) {
-          if (const auto* v = std::get_if<std::int64_t>(&r[autoColumn])) nextAuto = std::max(nextAuto, *v + 1);
+        if (shape.autoColumn < static_cast<int>(r.size())) {
+          if (const auto* v = std::get_if<std::int64_t>(&r[shape.autoColumn])) rows->nextAuto = std::max(rows->nextAuto, *v + 1);
         }
       }
     }
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
-      const Row& row = t.rows[r];
-      if (row.size() != t.columns.size()) {
-        return Fail("row " + std::to_string(r + 1) + " of table " + t.name + " has " + std::to_string(row.size()) +
-                    " values for " + std::to_string(t.columns.size()) + " columns");
-      }
-      std::vector<Encoded> values(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        Value v = row[i];
-        if (static_cast<int>(i) == autoColumn && std::holds_alternative<std::monostate>(v)) {
-          if (nextAuto > INT32_MAX) return Fail("auto-number past its range in table " + t.name);
-          v = nextAuto++;
-        }
-        if (!EncodeValue(t, t.columns[i], v, &values[i], &why)) return Fail(why + ", row " + std::to_string(r + 1));
-      }
+      std::vector<Encoded> values;
+      if (!EncodeRow(t, r, shape.autoColumn, &rows->nextAuto, &values)) return false;
       std::vector<Bytes> rawKey;
       Bytes key;
-      for (int k : keyColumns) {
+      for (int k : shape.keyColumns) {
         if (values[k].isNull) return Fail("a null primary key value in table " + t.name + ", row " + std::to_string(r + 1));
         rawKey.push_back(values[k].bytes);
         if (t.columns[k].type == ColumnType::kBoolean) rawKey.back().push_back(values[k].bit ? 1 : 0);
         AppendKey(&key, t.columns[k], values[k]);
       }
-      if (!keyColumns.empty() && keysSeen.count(rawKey)) {
+      if (!shape.keyColumns.empty() && keysSeen.count(rawKey)) {
         return Fail("a duplicate primary key in table " + t.name + ", rows " + std::to_string(keysSeen[rawKey] + 1) +
                     " and " + std::to_string(r + 1));
       }
-      if (!keyColumns.empty()) keysSeen[rawKey] = r;
+      if (!shape.keyColumns.empty()) keysSeen[rawKey] = r;
       Bytes image;
-      if (!RowBytes(t, layout, values, &longValues, &image)) return false;
+      if (!RowBytes(t, shape.layout, values, &longValues, &image)) return false;
       const auto pointer = data.Add(image);
       if (!pointer) return Fail("row " + std::to_string(r + 1) + " of table " + t.name + " is too long for a page");
-      if (!keyColumns.empty()) entries.push_back({std::move(key), *pointer});
+      if (!shape.keyColumns.empty()) rows->entries.push_back({std::move(key), *pointer});
     }
+    rows->pages = data.Pages();
+    return true;
+  }
 
-    // Primary-key index.
-    std::uint32_t indexRoot = 0;
-    std::vector<std::uint32_t> indexPages;
-    if (!keyColumns.empty()) indexRoot = WriteIndex(&image_, plan.tdefPage, std::move(entries), &indexPages);
+  // The values of row r encoded for their columns; an empty auto-number takes the next number.
+  bool EncodeRow(const Table& t, std::size_t r, int autoColumn, std::int64_t* nextAuto, std::vector<Encoded>* values) {
+    const Row& row = t.rows[r];
+    if (row.size() != t.columns.size()) {
+      return Fail("row " + std::to_string(r + 1) + " of table " + t.name + " has " + std::to_string(row.size()) +
+                  " values for " + std::to_string(t.columns.size()) + " columns");
+    }
+    values->resize(row.size());
+    std::string why;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      Value v = row[i];
+      if (static_cast<int>(i) == autoColumn && std::holds_alternative<std::monostate>(v)) {
+        if (*nextAuto > INT32_MAX) return Fail("auto-number past its range in table " + t.name);
+        v = (*nextAuto)++;
+      }
+      if (!EncodeValue(t, t.columns[i], v, &(*values)[i], &why)) return Fail(why + ", row " + std::to_string(r + 1));
+    }
+    return true;
+  }
 
-    // Usage maps.
-    const auto used = UsageMap(data.Pages());
+  // The table's maps of used and free data pages and of index pages, in the map page.
+  bool AddPageMaps(const Table& t, const std::vector<std::uint32_t>& dataPages,
+                   const std::vector<std::uint32_t>& indexPages, bool keyed, TableMaps* maps) {
+    const auto used = UsageMap(dataPages);
     const auto indexMap = UsageMap(indexPages);
     if (!used || !indexMap) return Fail("table " + t.name + " is too large for its page maps");
     const auto usedPointer = maps_.Add(*used);
     const auto freePointer = maps_.Add(*used);
     std::optional<std::uint32_t> indexPointer;
-    if (!keyColumns.empty()) indexPointer = maps_.Add(*indexMap);
-    if (!usedPointer || !freePointer || (!keyColumns.empty() && !indexPointer)) return Fail("no room for a page map");
+    if (keyed) indexPointer = maps_.Add(*indexMap);
+    if (!usedPointer || !freePointer || (keyed && !indexPointer)) return Fail("no room for a page map");
+    maps->used = *usedPointer;
+    maps->free = *freePointer;
+    maps->index = indexPointer.value_or(0);
+    return true;
+  }
 
-    // Definition.
-    Bytes def(kTdefColumnsOffset - 8, 0);  // from offset 8 of the first page
+  // The table's definition, as it lies from offset 8 of its first page on.
+  static Bytes Definition(const PlannedTable& plan, const TableShape& shape, const WrittenRows& rows,
+                          const TableMaps& maps) {
+    const Table& t = *plan.table;
+    Bytes def(kTdefColumnsOffset - 8, 0);
     auto at = [&def](std::size_t fileOffset) { return def.data() + (fileOffset - 8); };
     PutU32LE(at(kTdefRowCountOffset), static_cast<std::uint32_t>(t.rows.size()));
-    if (autoColumn >= 0) {
-      PutU32LE(at(kTdefAutoNumberOffset), static_cast<std::uint32_t>(nextAuto - 1));
+    if (shape.autoColumn >= 0) {
+      PutU32LE(at(kTdefAutoNumberOffset), static_cast<std::uint32_t>(rows.nextAuto - 1));
       *at(kTdefAutoNumberOffset + 4) = 0x01;
     }
     *at(kTdefTableTypeOffset) = plan.system ? kTableTypeSystem : kTableTypeUser;
     PutU16LE(at(kTdefMaxColumnsOffset), static_cast<std::uint16_t>(t.columns.size()));
-    PutU16LE(at(kTdefVarColumnsOffset), layout.varCount);
+    PutU16LE(at(kTdefVarColumnsOffset), shape.layout.varCount);
     PutU16LE(at(kTdefColumnCountOffset), static_cast<std::uint16_t>(t.columns.size()));
-    const std::uint32_t indexCount = keyColumns.empty() ? 0 : 1;
+    const std::uint32_t indexCount = shape.keyColumns.empty() ? 0 : 1;
     PutU32LE(at(kTdefIndexCountOffset), indexCount);
     PutU32LE(at(kTdefRealIndexCountOffset), indexCount);
-    PutU32LE(at(kTdefUsedPagesOffset), *usedPointer);
-    PutU32LE(at(kTdefFreePagesOffset), *freePointer);
+    PutU32LE(at(kTdefUsedPagesOffset), maps.used);
+    PutU32LE(at(kTdefFreePagesOffset), maps.free);
     if (indexCount) {
       Append32(&def, 0);
       Append32(&def, static_cast<std::uint32_t>(t.rows.size()));
       Append32(&def, 0);
     }
+    AppendColumns(t, shape.layout, &def);
+    if (indexCount) AppendPrimaryKey(shape.keyColumns, maps, &def);
+    Append16(&def, 0xFFFF);  // end of the long-value column list
+    PutU32LE(def.data(), static_cast<std::uint32_t>(def.size() + 8));
+    return def;
+  }
+
+  // The column entries of a definition, then the columns' names.
+  static void AppendColumns(const Table& t, const Layout& layout, Bytes* def) {
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const Column& c = t.columns[i];
       const ColumnShape& shape = layout.shapes[i];
@@ -839,50 +910,52 @@ class Writer {
       entry[15] = flags;
       PutU16LE(entry.data() + 21, layout.fixedOffset[i]);
       PutU16LE(entry.data() + 23, shape.length);
-      def.insert(def.end(), entry.begin(), entry.end());
+      def->insert(def->end(), entry.begin(), entry.end());
     }
     for (const Column& c : t.columns) {
       Bytes name;
       // NameAllowed found every column name well-formed before any was written.
       (void)text::ToUtf16(c.name, &name);
-      AppendName(&def, name);
+      AppendName(def, name);
     }
-    if (indexCount) {
-      Append32(&def, 0);
-      for (std::size_t k = 0; k < kMaxIndexColumns; ++k) {
-        if (k < keyColumns.size()) {
-          Append16(&def, static_cast<std::uint16_t>(keyColumns[k]));
-          def.push_back(0x01);  // ascending
-        } else {
-          Append16(&def, 0xFFFF);
-          def.push_back(0x00);
-        }
-      }
-      Append32(&def, *indexPointer);
-      Append32(&def, indexRoot);
-      def.push_back(kIndexUnique | kIndexRequired);
-      def.insert(def.end(), 9, 0);
-      // The logical index over it.
-      Append32(&def, 0);
-      Append32(&def, 0);  // index number
-      Append32(&def, 0);  // its physical index
-      def.push_back(0);
-      Append32(&def, 0xFFFFFFFF);  // no foreign key
-      Append32(&def, 0);
-      def.push_back(0);
-      def.push_back(0);
-      def.push_back(kIndexTypePrimary);
-      Append32(&def, 0);
-      Bytes name;
-      // A fixed ASCII name always converts.
-      (void)text::ToUtf16("PrimaryKey", &name);
-      AppendName(&def, name);
-    }
-    Append16(&def, 0xFFFF);  // end of the long-value column list
-    PutU32LE(def.data(), static_cast<std::uint32_t>(def.size() + 8));
+  }
 
-    // Spread over the definition page and continuation pages.
-    std::uint32_t page = plan.tdefPage;
+  // The primary key's physical index over its columns, and the logical index named PrimaryKey.
+  static void AppendPrimaryKey(const std::vector<int>& keyColumns, const TableMaps& maps, Bytes* def) {
+    Append32(def, 0);
+    for (std::size_t k = 0; k < kMaxIndexColumns; ++k) {
+      if (k < keyColumns.size()) {
+        Append16(def, static_cast<std::uint16_t>(keyColumns[k]));
+        def->push_back(0x01);  // ascending
+      } else {
+        Append16(def, 0xFFFF);
+        def->push_back(0x00);
+      }
+    }
+    Append32(def, maps.index);
+    Append32(def, maps.indexRoot);
+    def->push_back(kIndexUnique | kIndexRequired);
+    def->insert(def->end(), 9, 0);
+    // The logical index over it.
+    Append32(def, 0);
+    Append32(def, 0);  // index number
+    Append32(def, 0);  // its physical index
+    def->push_back(0);
+    Append32(def, 0xFFFFFFFF);  // no foreign key
+    Append32(def, 0);
+    def->push_back(0);
+    def->push_back(0);
+    def->push_back(kIndexTypePrimary);
+    Append32(def, 0);
+    Bytes name;
+    // A fixed ASCII name always converts.
+    (void)text::ToUtf16("PrimaryKey", &name);
+    AppendName(def, name);
+  }
+
+  // Spreads a definition over the table's definition page and continuation pages.
+  void WriteDefinitionPages(std::uint32_t tdefPage, const Bytes& def) {
+    std::uint32_t page = tdefPage;
     std::size_t done = 0;
     while (true) {
       const std::size_t chunk = std::min(def.size() - done, kPageSize - 8);
@@ -897,7 +970,6 @@ class Writer {
       PutU32LE(image_.Page(page) + 4, next);
       page = next;
     }
-    return true;
   }
 
   bool RowBytes(const Table& t, const Layout& layout, std::vector<Encoded>& values, RowSink* longValues, Bytes* out) {

@@ -289,14 +289,26 @@ int RemoveDesktopUser(const std::string& name) {
   if (LoadDesktopUsers(usersDat, &users) != DesktopUsersRead::kOk) return Fail(usersDat + " cannot be read");
   const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return IsNamed(u, name); });
   if (found == users.end()) return Fail(name + " is not a HotSync user of this installation");
-  const std::string folder = UserConduitFolder(name);
-  std::error_code removed;
-  fs::remove_all(folder, removed);
-  if (removed) return Fail("the folder " + folder + " cannot be removed: " + removed.message());
+  // The user's folder of the installation (its install queue) goes too: left behind, it would
+  // keep its files queued for nobody and give a user added again under the name another folder.
+  if (!IsDesktopFolderName(found->folder)) return Fail(usersDat + " names no folder of its own for " + name);
+  const std::string desktopFolder = Join(*data, found->folder);
+  for (const std::string& folder : {UserConduitFolder(name), win::MapPath(desktopFolder)}) {
+    std::error_code removed;
+    fs::remove_all(folder, removed);
+    if (removed) return Fail("the folder " + folder + " cannot be removed: " + removed.message());
+  }
+  Key flags;
+  const std::string flag = "Install" + std::to_string(static_cast<std::int32_t>(found->id));
+  if (OpenDesktopKey(kFlagsKey, false, &flags) && ReadDword(flags.get(), flag.c_str()) &&
+      RegDeleteValueA(flags.get(), flag.c_str()) != ERROR_SUCCESS) {
+    return Fail("the flag " + flag + " cannot be cleared");
+  }
   users.erase(found);
   std::string error;
   if (!SaveDesktopUsers(usersDat, users, &error)) return Fail(error);
-  std::printf("Removed the HotSync user %s and the folder %s\n", name.c_str(), folder.c_str());
+  std::printf("Removed the HotSync user %s and the folders %s and %s\n", name.c_str(),
+              UserConduitFolder(name).c_str(), desktopFolder.c_str());
   return 0;
 }
 

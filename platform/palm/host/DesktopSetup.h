@@ -26,9 +26,11 @@ std::string UserConduitFolder(const std::string& user);
 
 // Takes `name` out of users.dat after removing its conduit folder (UserConduitFolder), so that a
 // handheld later synced under that name starts afresh instead of being measured against the old
-// handheld's last-synced state. The caller holds the HotSync busy probe: no HotSync runs. The
-// exit code: 0; 1 when the user is not listed or something could not be removed (said on standard
-// error; a folder that stays keeps the user listed).
+// handheld's last-synced state, and its folder of the installation with its install queue and
+// flag, so that a user added again under the name gets the folder of that name. The caller holds
+// the HotSync busy probe: no HotSync runs. The exit code: 0; 1 when the user is not listed or
+// something could not be removed (said on standard error; a folder that stays keeps the user
+// listed).
 int RemoveDesktopUser(const std::string& name);
 
 // Whether a HotSync may run for `name`: a user users.dat lists, or any name while no Palm Desktop

@@ -238,14 +238,22 @@ TEST_F(UsersPlansTest, PlansGoWithTheirActivationRowsAndFilesUsersWithTheirPlans
   EXPECT_EQ(Rows(userDb(), "DietSchdRS"), 1);
 
   // Every plan. The open daily database of the current plan is held: left behind, its file would
-  // be taken for its own by the next plan given this id, so the delete stops there and says so.
+  // be taken for its own by the next plan given this id, so the delete stops there and says so,
+  // before anything of any plan went: their activations and files too.
   Activate(annOther, 1);
   EXPECT_FALSE(users().DeleteProgram(0));
   EXPECT_EQ(std::string(error()), "Delete Plan failure! please try again! The plan's daily database file \"" +
                                       DatabaseFilePath(manager_.DataFolder, DailyDatabaseName(plan_.ProgramID)) +
                                       "\" cannot be deleted: " + win::ErrorSentence(ERROR_SHARING_VIOLATION));
   EXPECT_TRUE(Exists(PlanFileName(plan_.ProgramID)));
+  EXPECT_TRUE(Exists(PlanFileName(annOther)));
   EXPECT_EQ(Rows(userDb(), "Program"), 2);
+  EXPECT_EQ(Rows(userDb(), "DietSchdRS"), 2);
+  EXPECT_EQ(Rows(userDb(), "ExerSchdRS"), 2);
+  // The held plan alone is refused in the same way.
+  EXPECT_FALSE(users().DeleteProgram(plan_.ProgramID));
+  EXPECT_EQ(Rows(userDb(), "DietSchdRS", "ProgramID = " + std::to_string(plan_.ProgramID)), 1);
+  EXPECT_EQ(Rows(userDb(), "ExerSchdRS", "ProgramID = " + std::to_string(plan_.ProgramID)), 1);
   daily().CloseDatabase();
   ASSERT_TRUE(users().DeleteProgram(0)) << error();
   EXPECT_FALSE(Exists(PlanFileName(annOther)));

@@ -13,10 +13,12 @@
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
+#include "engine/NoxRawRecords.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 #include "platform/win/WinFile.h"
 #include "tests/platform/ado/jet/JetSpoil.h"
 #include "tests/support/CutAtRename.h"
+#include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {
@@ -147,6 +149,31 @@ class ExchangeCommandsTest : public ExchangeTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The rows of a table whose change-log entry marks them changed, as Rows gives them.
+  static std::vector<std::string> ChangedRows(CNoxDatabase& db, const char* table) {
+    std::vector<std::string> rows;
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxDescribeTable(db.GetHandle(), table, &desc), NOX_OK) << table;
+    if (!desc) return rows;
+    std::vector<NOX_RCDENTRY> log;
+    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    for (const NOX_RCDENTRY& entry : log) {
+      if (!(entry.flags & kLogModified)) continue;
+      NoxRcdImage image;
+      EXPECT_TRUE(image.Load(db.GetHandle(), entry.rowID));
+      std::string row;
+      for (std::uint16_t i = 0; i < desc->FieldCount(); ++i) {
+        NOX_VALUE v{};
+        image.GetFldValue(desc, i, &v);
+        row += (i ? "|" : "") + (v.isNull ? std::string("NULL") : Text(desc->fields[i].Type(), v));
+        NoxFreeValueText(&v);
+      }
+      rows.push_back(row);
+    }
+    NoxFreeTableDesc(desc);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
   std::vector<int> progress_;
   ExchangeProgress record_ = [this](int position) { progress_.push_back(position); };
 };
@@ -273,9 +300,112 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
 }
 
+// Both syncs take a row marked changed for an edit on the desktop. An import that brings a row
+// back as it was keeps the mark it had: an unchanged row stays unchanged, and a desktop edit not
+// synced yet stays an edit; a row it brings back after the desktop deleted it is marked. A device
+// edit made before the import then reaches the desktop at the next device sync, where a row of the
+// import marked changed would have been a change on both sides that kept the desktop's value.
+TEST_F(ExchangeCommandsTest, AnImportMarksChangedOnlyTheRowsThatDifferFromTheDatabaseItReplaces) {
+  SeedTwoPlans();
+  CloseAll();
+  const std::string food = Win(kData, "FoodDB.wde");
+  const std::string device = Win(kData, "FoodDB.wde.dev");
+  auto open = [this](CNoxDatabase& db, const std::string& path) {
+    ASSERT_EQ(db.SetParams(kDataCreator, path.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << path << ": " << db.GetErrorText();
+  };
+  auto run = [&](const std::string& path, const std::string& statement) {
+    CNoxDatabase db;
+    open(db, path);
+    CNoxTable table(db.GetHandle());
+    const NOX_ERR err = statement.rfind("delete ", 0) == 0
+                            ? table.DeleteWhere("Food", statement.substr(std::string("delete ").size()).c_str())
+                            : table.ExecuteUpdate(statement.c_str());
+    ASSERT_EQ(err, NOX_OK) << statement << ": " << db.GetErrorText();
+  };
+  // A device sync left the food catalogue and its device copy alike, with one stamp and no marks.
+  {
+    CNoxDatabase desktop;
+    CNoxDatabase copy;
+    open(desktop, food);
+    ASSERT_EQ(copy.SetParams(kDataCreator, device.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(desktop.CopyTo(&copy, true), NOX_OK) << desktop.GetErrorText();
+    for (CNoxDatabase* db : {&desktop, &copy}) {
+      ASSERT_EQ(db->SetStamp(1000), NOX_OK);
+      ASSERT_EQ(db->HotSyncClearRec(false), NOX_OK);
+    }
+  }
+  // Three foods: A edited on the desktop, B on the device, C deleted on the desktop after the export.
+  std::vector<std::string> where;
+  for (std::size_t r = 1; r <= 3; ++r) {
+    const std::string row = Rows(food, "Food")[r];
+    const std::size_t first = row.find('|');
+    const std::size_t second = row.find('|', first + 1);
+    const std::string name = row.substr(second + 1, row.find('|', second + 1) - second - 1);
+    ASSERT_EQ(name.find('\''), std::string::npos) << name;
+    where.push_back("FoodGroupID = " + row.substr(0, first) + " and FoodSubGroupID = " +
+                    row.substr(first + 1, second - first - 1) + " and FoodName = '" + name + "'");
+  }
+  run(food, "update Food set Calories = 111 where " + where[0]);
+  run(device, "update Food set Calories = 222 where " + where[1]);
+  std::map<std::string, std::vector<std::string>> marked;  // of the other databases, before the import
+  for (const auto& [name, table] : std::vector<std::pair<std::string, const char*>>{
+           {"ExerDB.wde", "Exercise"}, {"UserDB.wde", "Program"}, {"DailyDB1.wde", "DailySummary"}}) {
+    CNoxDatabase db;
+    open(db, Win(kData, name));
+    marked[name] = ChangedRows(db, table);
+  }
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  run(food, "delete " + where[2]);
+
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 4242, record_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  {
+    CNoxDatabase db;
+    open(db, food);
+    const std::vector<std::string> changed = ChangedRows(db, "Food");
+    ASSERT_EQ(changed.size(), 2u) << testing::PrintToString(changed);
+    for (std::size_t i : {0, 2}) {
+      CNoxRecordset rs(db);
+      ASSERT_EQ(rs.Open("Food", where[i].c_str()), NOX_OK);
+      EXPECT_EQ(rs.GetRecordCount(), 1) << where[i];
+    }
+    CNoxRecordset a(db);
+    ASSERT_EQ(a.Open("Food", (where[0] + " and Calories = 111").c_str()), NOX_OK);
+    EXPECT_EQ(a.GetRecordCount(), 1);
+  }
+  for (const auto& [name, rows] : marked) {
+    SCOPED_TRACE(name);
+    CNoxDatabase db;
+    open(db, Win(kData, name));
+    const char* table = name == "ExerDB.wde" ? "Exercise" : name == "UserDB.wde" ? "Program" : "DailySummary";
+    EXPECT_EQ(ChangedRows(db, table), rows);
+  }
+
+  // The device sync that follows: the device's edit and the desktop's both arrive on both sides.
+  PairFile desktopFile{food};
+  PairFile deviceFile{device};
+  PairRules rules;
+  rules.peer = MergePeer::kDevice;
+  rules.tables = kFoodMergeTables;
+  rules.conflictRule = kConflictNeither;
+  std::string error;
+  ASSERT_EQ(MergeDatabasePair(desktopFile, deviceFile, rules, &environment_, &error), PairOutcome::kMerged) << error;
+  for (const std::string& path : {food, device}) {
+    SCOPED_TRACE(path);
+    CNoxDatabase db;
+    open(db, path);
+    for (const auto& [i, calories] : {std::pair<std::size_t, const char*>{0, "111"}, {1, "222"}}) {
+      CNoxRecordset rs(db);
+      ASSERT_EQ(rs.Open("Food", (where[i] + " and Calories = " + calories).c_str()), NOX_OK);
+      EXPECT_EQ(rs.GetRecordCount(), 1) << where[i] << " and Calories = " << calories;
+    }
+  }
+}
+
 // An import of the user database and two plans' daily databases, which replace live ones, and of
-// one the data folder lacks; the live ones carry a stamp the imported ones do not. Each run starts
-// from the same data folder.
+// a third plan's, which the data folder lacks; the live ones carry a stamp the imported ones do
+// not. Each run starts from the same data folder.
 class StoppedImportTest : public ExchangeCommandsTest {
  protected:
   static constexpr std::uint32_t kOld = 1111;
@@ -290,7 +420,7 @@ class StoppedImportTest : public ExchangeCommandsTest {
     for (const char* name : {"FoodDB.mdb", "ExerDB.mdb", "DailyDB0.mdb"}) {
       std::filesystem::remove(Native(Win(kChosen, name)));
     }
-    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "Extras.mdb")));
+    std::filesystem::copy_file(Native(Win(kChosen, "DailyDB2.mdb")), Native(Win(kChosen, "DailyDB3.mdb")));
     for (const char* name : kReplaced) SetStampOf(Win(kData, name), kOld);
     std::filesystem::copy(Native(kData), Native("C:\\Saved"));
   }
@@ -298,7 +428,7 @@ class StoppedImportTest : public ExchangeCommandsTest {
   // Whether the data folder holds the imported databases; a failure when it holds a mix, lacks a
   // database, or keeps a file of the import.
   bool ExpectAllOldOrAllNew() {
-    const bool imported = Exists(Win(kData, "Extras.wde"));
+    const bool imported = Exists(Win(kData, "DailyDB3.wde"));
     for (const char* name : kReplaced) EXPECT_EQ(StampOf(Win(kData, name)), imported ? kNew : kOld) << name;
     for (const char* name : {"FoodDB.wde", "ExerDB.wde"}) EXPECT_TRUE(Exists(Win(kData, name))) << name;
     EXPECT_EQ(PlacementLeftovers(), std::vector<std::string>{});
@@ -308,6 +438,31 @@ class StoppedImportTest : public ExchangeCommandsTest {
     std::filesystem::remove_all(Native(kData));
     std::filesystem::copy(Native("C:\\Saved"), Native(kData));
   }
+  // Kills an import at each of its calls of `call` in turn, until one runs to its end, and opens the
+  // data layer after each (ExpectAllOldOrAllNew); *sawOld when a kill left the databases as before.
+  void KillAtEach(CutCall call, bool* sawOld) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE("killed at call " + std::to_string(nth));
+      const Cut cut = RunCutAtCall(call, nth, [] { (void)Import(); });
+      if (cut == Cut::kNotPossible) {
+        GTEST_SKIP() << "this system cannot stop a process at these calls";
+      }
+      EXPECT_NE(cut, Cut::kCrashed);
+      EXPECT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
+      CloseAll();
+      const bool imported = ExpectAllOldOrAllNew();
+      if (HasFailure() || cut == Cut::kRanToEnd) {
+        EXPECT_TRUE(imported);
+        return;
+      }
+      *sawOld = *sawOld || !imported;
+      PutBack();
+    }
+  }
+  // The record of a placement of the user database, built as the file at `built`.
+  static std::string UserPlacement(const std::string& built) {
+    return PlacementRecord({PlacementEntry("aside", "UserDB.wde", built)});
+  }
 };
 
 // An import stopped at any of its renames, the placement's own among them, as a kill stops it:
@@ -315,24 +470,38 @@ class StoppedImportTest : public ExchangeCommandsTest {
 // missing, and none of the placement's files left.
 TEST_F(StoppedImportTest, AnImportKilledAtAnyRenameIsFinishedOrUndoneAtTheNextOpen) {
   bool sawOld = false;
-  for (unsigned nth = 1;; ++nth) {
-    SCOPED_TRACE("killed at rename " + std::to_string(nth));
-    const Cut cut = RunCutAtRename(nth, [] { (void)Import(); });
-    if (cut == Cut::kNotPossible) {
-      GTEST_SKIP() << "this system cannot stop a process at its renames";
-    }
-    ASSERT_NE(cut, Cut::kCrashed);
-    ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.PlacementText << theDataManager.ErrorText;
-    CloseAll();
-    const bool imported = ExpectAllOldOrAllNew();
-    if (HasFailure() || cut == Cut::kRanToEnd) {
-      EXPECT_TRUE(imported);
-      break;
-    }
-    sawOld = sawOld || !imported;
-    PutBack();
+  KillAtEach(CutCall::kRename, &sawOld);
+  if (!IsSkipped() && !HasFailure()) {
+    EXPECT_TRUE(sawOld);
   }
-  EXPECT_TRUE(sawOld);
+}
+
+// The same for an import stopped at any removal of a file: among them the removal of the journal of
+// a database it finished creating, which left that journal beside the data folder's databases for
+// good.
+TEST_F(StoppedImportTest, AnImportKilledAtAnyRemovalLeavesNothingOfItsOwnAfterTheNextOpen) {
+  bool sawOld = false;
+  KillAtEach(CutCall::kUnlink, &sawOld);
+}
+
+// Each database the import built is on the disk before the record that says it may be in place:
+// a power cut after the placement must not find a placed database that never reached the disk.
+TEST_F(StoppedImportTest, EveryBuiltDatabaseIsFlushedBeforeTheRecordIsWritten) {
+  std::vector<std::string> trace;
+  const Cut cut = RunCutAtCall(CutCall::kRename, 0, [] { (void)Import(); }, &trace);
+  if (cut == Cut::kNotPossible) GTEST_SKIP() << "this system cannot follow a process's calls";
+  ASSERT_EQ(cut, Cut::kRanToEnd);
+  const std::string folder = Native(kData) + "/";
+  const auto at = [&](const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) - trace.begin();
+  };
+  const auto record = at("rename " + folder + "Import.placement.tmp " + folder + "Import.placement");
+  ASSERT_LT(record, static_cast<std::ptrdiff_t>(trace.size())) << testing::PrintToString(trace);
+  for (const char* name : {"UserDB.wde", "DailyDB1.wde", "DailyDB2.wde", "DailyDB3.wde"}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(at("fsync " + folder + name + ".importing"), record);
+  }
+  EXPECT_TRUE(ExpectAllOldOrAllNew());
 }
 
 // Each rename or removal of an import failing in turn, alone or with every later one (as a disk
@@ -388,7 +557,8 @@ TEST_F(StoppedImportTest, EachFailedRenameOrRemovalIsReportedAndLosesNothing) {
 TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne) {
   std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
   PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend");
+  const std::string record = UserPlacement(Win(kData, "UserDB.wde.importing"));
+  PutBytes(Win(kData, "Import.placement"), record.substr(0, record.size() - 1));
   const auto before = FolderSnapshot(Native(kData));
   ExchangeOutcome outcome = Import();
   EXPECT_FALSE(outcome.succeeded);
@@ -396,7 +566,7 @@ TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne
                                           "used: line 3 has no end."));
   EXPECT_EQ(FolderSnapshot(Native(kData)), before);
 
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  PutBytes(Win(kData, "Import.placement"), record);
   outcome = Import();
   ASSERT_TRUE(outcome.succeeded) << outcome.message;
   EXPECT_TRUE(ExpectAllOldOrAllNew());
@@ -408,7 +578,7 @@ TEST_F(StoppedImportTest, AnImportFirstSettlesAnInterruptedPlacementOrRefusesOne
 TEST_F(StoppedImportTest, AnImportHoldsTheFolderFromSyncsAndDoesNotStartBesideOne) {
   std::filesystem::rename(Native(Win(kData, "UserDB.wde")), Native(Win(kData, "UserDB.wde.before-import")));
   PutBytes(Win(kData, "UserDB.wde.importing"), "built by a stopped run");
-  PutBytes(Win(kData, "Import.placement"), "Trimvantage placement 1\naside UserDB.wde\nend\n");
+  PutBytes(Win(kData, "Import.placement"), UserPlacement(Win(kData, "UserDB.wde.importing")));
   {
     const SyncRunLock sync(kData);
     ASSERT_TRUE(sync.Held());

@@ -322,20 +322,35 @@ TEST_F(HotSyncHostTest, AddUserMakesPalmDesktopOnceAndEachUserOnce) {
 }
 
 // A user taken out goes with the folder the conduits kept of its handheld, so that a handheld
-// synced later under the name starts afresh; the other users and their folders stay.
-TEST_F(HotSyncHostTest, RemoveUserTakesTheUserOutWithItsConduitFolder) {
+// synced later under the name starts afresh, and with its folder of the installation, its queue
+// and its flag; the other users and their folders stay.
+TEST_F(HotSyncHostTest, RemoveUserTakesTheUserOutWithItsFolders) {
   ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
   ASSERT_EQ(Host({"--add-user", "Bob"}).code, 0);
   Register(FAKE_CONDUIT, "Fake");
   for (const char* user : {"Ann", "Bob"}) ASSERT_EQ(Host({"--user", user}).code, 0) << user;
-  for (const char* file : {"palm/Ann/FoodDB.pde", "palm/Ann/FoodDB.dat", "palm/Bob/FoodDB.pde"}) {
+  for (const char* file : {"palm/Ann/FoodDB.pde", "palm/Ann/FoodDB.dat", "palm/Bob/FoodDB.pde",
+                           "drive_c/Palm/Ann/Install/FoodDB.pdb", "drive_c/Palm/Bob/Install/FoodDB.pdb"}) {
     std::ofstream(prefix_.file(file)) << "last-synced state";
   }
+  HKEY flags = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kDesktopKey) + "\\HotSync Manager").c_str(), 0,
+                          KEY_ALL_ACCESS, &flags),
+            ERROR_SUCCESS);
+  const BYTE one[4] = {1, 0, 0, 0};
+  for (const char* flag : {"Install1", "Install2"}) {
+    ASSERT_EQ(RegSetValueExA(flags, flag, 0, REG_DWORD, one, 4), ERROR_SUCCESS);
+  }
+  RegCloseKey(flags);
 
   const HostRun removed = Host({"--remove-user", "Ann"});
   EXPECT_EQ(removed.code, 0) << removed.err;
   EXPECT_FALSE(fs::exists(prefix_.file("palm/Ann")));
+  EXPECT_FALSE(fs::exists(prefix_.file("drive_c/Palm/Ann")));
+  EXPECT_EQ(Value("HotSync Manager", "Install1").first, ~0u);
+  EXPECT_EQ(Value("HotSync Manager", "Install2"), std::make_pair(DWORD{REG_DWORD}, Dword(1)));
   EXPECT_TRUE(fs::exists(prefix_.file("palm/Bob/FoodDB.pde")));
+  EXPECT_TRUE(fs::exists(prefix_.file("drive_c/Palm/Bob/Install/FoodDB.pdb")));
   std::vector<palm::DesktopUser> users;
   ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
   EXPECT_EQ(users, (std::vector<palm::DesktopUser>{{2, "Bob", "Bob"}}));
@@ -353,11 +368,12 @@ TEST_F(HotSyncHostTest, RemoveUserTakesTheUserOutWithItsConduitFolder) {
   ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
   EXPECT_EQ(users.size(), 1u);
 
-  // The name may be given again: a new user with a new id.
+  // The name may be given again: a new user with a new id, in the folder of its name.
   ASSERT_EQ(Host({"--add-user", "Ann"}).code, 0);
   ASSERT_EQ(palm::LoadDesktopUsers("C:\\Palm\\users.dat", &users), palm::DesktopUsersRead::kOk);
   EXPECT_EQ(users.back().name, "Ann");
   EXPECT_EQ(users.back().id, 3u);
+  EXPECT_EQ(users.back().folder, "Ann");
 }
 
 TEST_F(HotSyncHostTest, AddUserKeepsAPalmDesktopThatIsThere) {
