@@ -257,13 +257,12 @@ bool HTOOLS::CalculateBodyFat() {
 
 void HTOOLS::OnCalculate() { CalculateBodyFat(); }
 
-bool HTOOLS::MayOverwrite() {
-  if (!m_haveDay) {
-    ShowErrorText(*this, kNoDay);
-    return false;
-  }
-  return m_summary.SumyCurrentWeight == 0 || AskYesNo(*this, kOverwrite);
+bool HTOOLS::HaveDay() {
+  if (!m_haveDay) ShowErrorText(*this, kNoDay);
+  return m_haveDay;
 }
+
+bool HTOOLS::MayOverwrite() { return m_summary.SumyCurrentWeight == 0 || AskYesNo(*this, kOverwrite); }
 
 void HTOOLS::Store(const DailySummaryRec& changed) {
   if (!theDataManager.DailyDatabase.UpdateDailySummary(changed, m_summary)) ShowDataLayerSentence(*this);
@@ -272,10 +271,11 @@ void HTOOLS::Store(const DailySummaryRec& changed) {
 }
 
 void HTOOLS::OnSaveMeasurements() {
-  if (!MayOverwrite()) return;
+  if (!HaveDay()) return;
   Girths girths;
   if (!ReadGirths(false, &girths)) return;
   if (!m_bodyFatCalculated && !CalculateBodyFat()) return;
+  if (!MayOverwrite()) return;
   DailySummaryRec changed(m_summary);
   changed.SumyBMWrist = girths.wrist;
   changed.SumyBMWaist = girths.waist;
@@ -286,7 +286,7 @@ void HTOOLS::OnSaveMeasurements() {
 }
 
 void HTOOLS::OnSavePressureAndWater() {
-  if (!MayOverwrite()) return;
+  if (!HaveDay()) return;
   DailySummaryRec changed(m_summary);
   const double empty = 0;
   for (const DayField& field : kPressureAndWater) {
@@ -297,6 +297,7 @@ void HTOOLS::OnSavePressureAndWater() {
     }
     changed.*field.stored = static_cast<float>(typed);
   }
+  if (!MayOverwrite()) return;
   Store(changed);
 }
 

@@ -269,8 +269,8 @@ click_unit "$tools" 70 92
 xdotool key ctrl+a
 xdotool type --delay 40 32.5
 click_unit "$tools" 255 114  # Save
-answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to write over the day's record"
 answer_box 'Trimvantage' 1 "OK of the body fat percentage the save reckons first"
+answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to write over the day's record, asked once the values are checked"
 click_unit "$tools" 113 226
 gone "$tools" "OK of the tools dialog"
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/daily-tracking.png"
