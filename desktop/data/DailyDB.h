@@ -35,6 +35,7 @@ class CCalculator;
 class CExerDB;
 class CFoodDB;
 class CUserDB;
+struct DietScheduleItemRec;
 struct ProgramRec;
 struct UserProfileRec;
 
@@ -154,6 +155,11 @@ void PadWithBlanks(char* text, int n);
 float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user, const ProgramRec& plan,
                              DailySummaryRec& rec);
 
+// Whether writing `a` over the summary row `b` would store what `b` holds: the same plan, date,
+// level and journal, and every fraction the same as its column keeps it (two decimals, the weight
+// four).
+bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b);
+
 class CDailyDB {
  public:
   // Table selectors of GetNextID.
@@ -256,7 +262,12 @@ class CDailyDB {
   // items are read first: one that cannot be read ends it with false before anything is added.
   // Then the first item that cannot be added ends it with false, the items before it added; true
   // for a day without items.
-  [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
+  //
+  // A diet item of a negative amount (stored before such amounts were refused, or brought by a
+  // sync) is no food anyone ate: it is left out of the day and into *skipped, for the caller to
+  // say so.
+  [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID,
+                                          std::vector<DietScheduleItemRec>* skipped);
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/data/Calculator.h"
@@ -191,6 +192,15 @@ float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user
   const float goal = BalanceAndGoal(calc, plan, rec);
   rec.SumyFoodBudget = goal - rec.SumyCalorieBalance;
   return goal;
+}
+
+bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b) {
+  const auto journal = [](const DailySummaryRec& rec) {
+    return std::string_view(rec.SumyDailyJournal ? rec.SumyDailyJournal : "");
+  };
+  return a.SumyProgramID == b.SumyProgramID && a.SumyDate == b.SumyDate &&
+         a.SumyActivityLevel == b.SumyActivityLevel && journal(a) == journal(b) &&
+         FractionList(a, false) == FractionList(b, false);
 }
 
 bool CDailyDB::AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add,

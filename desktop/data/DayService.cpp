@@ -18,11 +18,11 @@ constexpr char kNoSummarySentence[] = "Current day's DailySummary data not found
 constexpr char kNoCalculatorText[] = "The day cannot be renewed: no calculator";
 constexpr char kNoCalculatorSentence[] = "Save daily summary data error!";
 
-// A fraction as a summary column holds it once written: two decimals, read back in single
-// precision.
-float AsStored(float value) {
+// A fraction as a summary column holds it once written: two decimals (the weight four), read back
+// in single precision.
+float AsStored(float value, int decimals = 2) {
   bool error = false;
-  return static_cast<float>(NoxStrToDouble(NumberText(value).text, &error));
+  return static_cast<float>(NoxStrToDouble(NumberText(value, decimals).text, &error));
 }
 
 template <typename Row>
@@ -87,12 +87,16 @@ DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
 
 DayResult DayService::Renew(const DailySummaryRec& stored, TrackedDay& day) {
   DailySummaryRec& row = day.summary;
-  row.SumyCurrentWeight = weight_;
+  // The figures are worked out from the weight as its column holds it, so that the day read back
+  // (after a restart) renews to the same figures.
+  row.SumyCurrentWeight = AsStored(weight_, kWeightDecimals);
   if (row.SumyCurrentWeight == 0) {
     row.SumyCurrentWeight = kUnknownDayWeight;
     day.weightUnknown = true;
   }
   day.goal = RenewTrackedDayFigures(*daily_.Calculator, user_, plan_, row);
+  // A day that renews to what it holds is not written again: it stays unchanged for the syncs.
+  if (SummaryStoresAlike(row, stored)) return DayResult::kDone;
   return daily_.UpdateDailySummary(row, stored) ? DayResult::kDone : DayResult::kSummaryFailed;
 }
 
@@ -111,7 +115,7 @@ DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDa
   }
   for (const float calories : change.removed) own = AsStored(Adjusted(own, calories, false));
   for (const float calories : change.added) own = AsStored(Adjusted(own, calories, true));
-  if (food ? !day.foods.empty() : !day.exercises.empty()) own = food ? eaten : burnt;
+  if (food ? !day.foods.empty() : !day.exercises.empty()) own = AsStored(food ? eaten : burnt);
   return Renew(stored, day);
 }
 

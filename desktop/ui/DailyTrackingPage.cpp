@@ -87,7 +87,8 @@ struct ScheduleKind {
   bool warnOfSeveralActivations;
   const datalayer::ScheduleShape& shape;
   bool (*readSchedule)(WORD scheduleId, std::string& name, WORD& frequency);
-  bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId);
+  // Applies the day; the items it left out are described into `skipped`.
+  bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId, std::vector<std::string>& skipped);
   bool (*recordDay)(WORD scheduleId, DWORD date, WORD dayNo);
 };
 
@@ -105,8 +106,14 @@ const ScheduleKind kDietSchedules{
     false,
     datalayer::kDietScheduleShape,
     &ReadSchedule<DietScheduleRec, &datalayer::ReadDietSchedule>,
-    [](DWORD date, WORD dayNo, WORD schedule) {
-      return theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule);
+    [](DWORD date, WORD dayNo, WORD schedule, std::vector<std::string>& skipped) {
+      std::vector<DietScheduleItemRec> negative;
+      const bool applied =
+          theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule, &negative);
+      for (const DietScheduleItemRec& item : negative) {
+        skipped.push_back(DisplayName(item.FoodName) + " " + NumberAsText(item.Quantity, 2) + " " + UnitName(item.Units));
+      }
+      return applied;
     },
     [](WORD schedule, DWORD date, WORD dayNo) {
       return theDataManager.UserDatabase.AdjustDietSchedule(theDataManager.CurrentPlan.ProgramID, schedule, date,
@@ -120,7 +127,7 @@ const ScheduleKind kExerciseSchedules{
     true,
     datalayer::kExerciseScheduleShape,
     &ReadSchedule<ExerciseScheduleRec, &datalayer::ReadExerciseSchedule>,
-    [](DWORD date, WORD dayNo, WORD schedule) {
+    [](DWORD date, WORD dayNo, WORD schedule, std::vector<std::string>&) {
       return theDataManager.DailyDatabase.ApplyExerciseScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule,
                                                                    TrackingDayWeight);
     },
@@ -134,6 +141,13 @@ std::string Question(const char* format, const std::string& name, DWORD date) {
   std::string text = format;
   text.replace(text.find("%s"), 2, name);
   text.replace(text.find("%s"), 2, std::to_string(date));
+  return text;
+}
+
+std::string SkippedText(const std::string& name, DWORD date, const std::vector<std::string>& skipped) {
+  std::string text = "The diet schedule named " + name + " holds a negative amount, which was not logged into " +
+                     std::to_string(date) + ":";
+  for (const std::string& item : skipped) text += "\n" + item;
   return text;
 }
 
@@ -165,11 +179,13 @@ void CatchUp(CWnd& wnd, const ScheduleKind& kind) {
     WORD nextDayNo = static_cast<WORD>((dayNo + 1) % frequency);
     if (nextDayNo == 0) nextDayNo = frequency;
     const std::string question = Question(kind.question, name, next);
+    std::vector<std::string> skipped;
     if (wnd.MessageBox(question.c_str(), nullptr, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
-        !kind.applyDay(next, nextDayNo, scheduleId)) {
+        !kind.applyDay(next, nextDayNo, scheduleId, skipped)) {
       ShowDataLayerSentence(wnd);
       return;
     }
+    if (!skipped.empty()) ShowErrorText(wnd, SkippedText(name, next, skipped).c_str());
     if (!kind.recordDay(scheduleId, next, nextDayNo)) {
       ShowDataLayerSentence(wnd);
       return;
@@ -508,7 +524,7 @@ void HDailyTracking::OnEnKillfocusWeight() {
 
 void HDailyTracking::SettleWeight() {
   // A weight that is not stored gives way to the day's, so that the box never shows a weight the
-  // figures beside it are not of.
+  // figures beside it are not of: one refused, declined, or too close to the day's to count.
   auto showDaysWeight = [this] { SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(TrackingDayWeight), 2); };
   double typed = 0;
   if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr) || !IsPersonWeight(TypedWeightInKg(typed))) {
@@ -517,7 +533,10 @@ void HDailyTracking::SettleWeight() {
     return;
   }
   const float kg = TypedWeightInKg(typed);
-  if (std::fabs(TrackingDayWeight - kg) < kWeightStep) return;
+  if (std::fabs(TrackingDayWeight - kg) < kWeightStep) {
+    showDaysWeight();
+    return;
+  }
   if (!AskYesNo(*this, kStrSaveChanges)) {
     showDaysWeight();
     return;

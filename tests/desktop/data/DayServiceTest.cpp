@@ -269,6 +269,49 @@ TEST_F(DayServiceTest, TheDayShownAndItsWeightOrLevelChangedAreRenewedOnceFromTh
   EXPECT_EQ(daily().SummaryWrites(), writes) << "a day without its summary row is not written";
 }
 
+// The day as an operation leaves it, read back and shown again with its stored weight (as after a
+// restart), renews to what it holds: it is not written again and no figure moves. A weight typed
+// in pounds has more decimals in kilograms than its column keeps, and a sum of rows more than its.
+TEST_F(DayServiceTest, ADayShownAgainAsStoredRenewsToWhatItHoldsAndIsNotWrittenAgain) {
+  float pounds = 0;
+  daily().Calculator->LbsToKg(pounds, 165.37f);  // 75.011832 kg, stored as 75.0118
+  const struct {
+    const char* operation;
+    std::function<DayResult(TrackedDay&)> run;
+  } cases[] = {
+      {"settled with a row stored beside it", [&](TrackedDay& d) { return Service(pounds).SettleDay(d); }},
+      {"weight typed in pounds", [&](TrackedDay& d) { return Service(pounds).SetWeight(d); }},
+      {"food added at that weight",
+       [&](TrackedDay& d) { return Service(pounds).AddFood(Food(0, kMealLunch, "BREAD", 1, 100, 123.456f), d); }},
+      {"exercise added", [&](TrackedDay& d) { return Service(pounds).AddExercise(walk_, 35, d); }},
+      {"activity level chosen", [&](TrackedDay& d) { return Service(pounds).SetActivityLevel(3, d); }},
+  };
+  const auto texts = [](const DailySummaryRec& day) {
+    Texts all;
+    for (const float figure : {day.SumyCurrentWeight, day.SumyCalories, day.SumyCaloriesBurnt, day.SumyBMR,
+                               day.SumyCalorieBalance, day.SumyFoodBudget, day.SumyBodyFatPercentage}) {
+      all.push_back(datalayer::NumberText(figure).text);
+    }
+    return all;
+  };
+  AddDay(kDay);
+  ASSERT_TRUE(daily().StoreDietRow(Food(kDay, kMealDinner, "SOUP", 1, 100, 77.777f))) << error();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TrackedDay changed;
+    ASSERT_EQ(c.run(changed), DayResult::kDone) << error();
+    const DailySummaryRec stored = Day(kDay);
+    const std::uint64_t writes = daily().SummaryWrites();
+    TrackedDay shown;
+    ASSERT_EQ(Service(stored.SumyCurrentWeight).SettleDay(shown), DayResult::kDone) << error();
+    EXPECT_EQ(daily().SummaryWrites(), writes) << "written again";
+    EXPECT_EQ(texts(Day(kDay)), texts(stored));
+    EXPECT_EQ(texts(shown.summary), texts(stored));
+    EXPECT_EQ(texts(changed.summary), texts(stored)) << "the day answered is the day stored";
+    EXPECT_FLOAT_EQ(shown.goal, changed.goal);
+  }
+}
+
 TEST_F(DayServiceTest, FailuresWriteNoSummaryAndTheNextOperationMendsAStaleOne) {
   // An exercise without minutes to scale by writes nothing.
   AddDay(kDay);
