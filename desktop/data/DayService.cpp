@@ -76,6 +76,74 @@ bool DayService::ReadDay(TrackedDay& day) {
   return ReadRows(day);
 }
 
+bool DayService::FindDay(DailySummaryRec& row, bool& found) {
+  return daily_.ReadDailySummary(plan_.ProgramID, date_, row, &found);
+}
+
+DayResult DayService::InsertDay(float weight, WORD level) {
+  DailySummaryRec row;
+  row.SumyProgramID = plan_.ProgramID;
+  row.SumyDate = date_;
+  row.SumyCurrentWeight = weight;
+  row.SumyActivityLevel = level;
+  return daily_.InsertDailySummary(row) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::TakeAskedWeight(bool typed, float& weight) {
+  DailySummaryRec row;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (!found) {
+    if (typed && weight != kUnknownDayWeight && weight != 0) return InsertDay(weight, plan_.DefaultActiveLevel);
+    if (typed) weight = kUnknownDayWeight;
+    return InsertDay(kUnknownDayWeight, plan_.DefaultActiveLevel);
+  }
+  if (!typed && row.SumyActivityLevel != kEstimatedDay) {
+    weight = row.SumyCurrentWeight;
+    return DayResult::kDone;
+  }
+  // A dismissed question leaves the day the weight it offered, the last one known before the day:
+  // a day estimated ahead holds only the plan's start weight.
+  const DailySummaryRec key(row);
+  row.SumyCurrentWeight = weight;
+  row.SumyActivityLevel = plan_.DefaultActiveLevel;
+  return daily_.UpdateDailySummary(row, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::CreateDay() { return InsertDay(kUnknownDayWeight, plan_.DefaultActiveLevel); }
+
+DayResult DayService::GiveDefaultLevel() {
+  DailySummaryRec row;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (!found || row.SumyActivityLevel != kEstimatedDay) return DayResult::kDone;
+  const DailySummaryRec key(row);
+  row.SumyActivityLevel = plan_.DefaultActiveLevel;
+  return daily_.UpdateDailySummary(row, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::OpenToolsDay(DailySummaryRec& row, bool& created) {
+  created = false;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (found) return DayResult::kDone;
+  created = true;
+  DailySummaryRec day;
+  day.SumyProgramID = plan_.ProgramID;
+  day.SumyDate = date_;
+  day.SumyActivityLevel = kEstimatedDay;
+  if (!daily_.InsertDailySummary(day)) return DayResult::kSummaryFailed;
+  row = day;
+  return DayResult::kDone;
+}
+
+DayResult DayService::StoreToolsDay(const DailySummaryRec& changed) {
+  DailySummaryRec key;
+  key.SumyProgramID = plan_.ProgramID;
+  key.SumyDate = date_;
+  return daily_.UpdateDailySummary(changed, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
 DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
   day.weightUnknown = false;
   if (!ReadSummary(stored)) return DayResult::kSummaryFailed;

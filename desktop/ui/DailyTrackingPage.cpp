@@ -304,62 +304,31 @@ void HDailyTracking::ClearSummaryRecord() {
 
 HDailyTracking::DayRow HDailyTracking::ReadDayRow(DailySummaryRec& row) {
   bool found = false;
-  if (!theDataManager.DailyDatabase.ReadDailySummary(theDataManager.CurrentPlan.ProgramID, TrackingDay, row, &found)) {
+  if (!TrackingDayService().FindDay(row, found)) {
     ShowDataLayerSentence(*this);
     return DayRow::kFailed;
   }
   return found ? DayRow::kFound : DayRow::kMissing;
 }
 
-void HDailyTracking::InsertDayRow(float weight) {
-  DailySummaryRec row;
-  row.SumyProgramID = theDataManager.CurrentPlan.ProgramID;
-  row.SumyDate = TrackingDay;
-  row.SumyCurrentWeight = weight;
-  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-  if (!theDataManager.DailyDatabase.InsertDailySummary(row)) ShowDataLayerSentence(*this);
+void HDailyTracking::ShowUnlessDone(datalayer::DayResult result) {
+  if (result != datalayer::DayResult::kDone) ShowDataLayerSentence(*this);
 }
 
 void HDailyTracking::EnsureDaySummary() {
   TrackingDayWeight = kUnknownWeight;
   DailySummaryRec row;
-  DayRow found = ReadDayRow(row);
+  const DayRow found = ReadDayRow(row);
   if (found == DayRow::kFailed) return;
-  bool weightKnown = false;
-  if (found == DayRow::kFound) {
-    if (row.SumyActivityLevel == kEstimatedDay) {
-      // A day estimated ahead has no weight of its own yet.
-      row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-    } else {
-      TrackingDayWeight = row.SumyCurrentWeight;
-      weightKnown = true;
-    }
+  // A day estimated ahead has no weight of its own yet.
+  if (found == DayRow::kFound && row.SumyActivityLevel != kEstimatedDay) {
+    TrackingDayWeight = row.SumyCurrentWeight;
+    if (row.SumyCurrentWeight != kUnknownWeight) return;
   }
-  if (found == DayRow::kFound && weightKnown && row.SumyCurrentWeight != kUnknownWeight) return;
-
   HINPUTCURWEI ask;
   const bool typed = ask.DoModal() == IDOK;
-  found = ReadDayRow(row);
-  if (found == DayRow::kFailed) return;
-  if (found == DayRow::kMissing) {
-    if (!typed || TrackingDayWeight == kUnknownWeight || TrackingDayWeight == 0) {
-      if (typed) TrackingDayWeight = kUnknownWeight;
-      InsertDayRow(kUnknownWeight);
-    } else {
-      InsertDayRow(TrackingDayWeight);
-    }
-    return;
-  }
-  if (!typed && weightKnown) {
-    TrackingDayWeight = row.SumyCurrentWeight;
-    return;
-  }
-  // A dismissed question leaves the day the weight it offered, the last one known before the day:
-  // a day estimated ahead holds only the plan's start weight.
-  const DailySummaryRec key(row);
-  row.SumyCurrentWeight = TrackingDayWeight;
-  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+  // The question may have made another plan the current one.
+  ShowUnlessDone(TrackingDayService().TakeAskedWeight(typed, TrackingDayWeight));
 }
 
 void HDailyTracking::CatchUpDietSchedules() { CatchUp(*this, kDietSchedules); }
@@ -460,11 +429,9 @@ void HDailyTracking::ShowDay(DWORD target, Move move) {
       DisableDayControls();
       return;
     }
-    InsertDayRow(kUnknownWeight);
-  } else if (row.SumyActivityLevel == kEstimatedDay) {
-    const DailySummaryRec key(row);
-    row.SumyActivityLevel = plan.DefaultActiveLevel;
-    if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+    ShowUnlessDone(TrackingDayService().CreateDay());
+  } else {
+    ShowUnlessDone(TrackingDayService().GiveDefaultLevel());
   }
   CatchUpDietSchedules();
   CatchUpExerciseSchedules();
