@@ -160,6 +160,13 @@ float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user
 // four).
 bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b);
 
+// Told of every summary row about to be written (inserted or updated, whether or not the write
+// then succeeds), by any daily database; none by default. Every write rewrites the day's journal
+// too, so an operation on a day is meant to write its row once, and the tests count the writes
+// through it (tests/desktop/data/SummaryWrites.h). Answers the watch it replaces.
+using SummaryWriteWatch = void (*)();
+SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch);
+
 class CDailyDB {
  public:
   // Table selectors of GetNextID.
@@ -271,10 +278,7 @@ class CDailyDB {
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
-  // How many times a summary row was written (inserted or updated, whether or not the write
-  // succeeded) since the object was made: every write rewrites the day's journal too, so an
-  // operation on a day is meant to write its row once.
-  std::uint64_t SummaryWrites() const { return summaryWrites_; }
+  // Each insert or update is told to the summary write watch (below) first.
   [[nodiscard]] bool InsertDailySummary(const DailySummaryRec& rec);
   // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
   [[nodiscard]] bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
@@ -308,7 +312,6 @@ class CDailyDB {
 
  private:
   std::string openPath_;
-  std::uint64_t summaryWrites_ = 0;
   // Every row of the three tables opens and reads, the journals of the days included.
   [[nodiscard]] bool EveryRowReads();
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);

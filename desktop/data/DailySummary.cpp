@@ -65,10 +65,25 @@ bool SumRows(CDailyDB& daily, CNoxRecordset& rs, float Row::*column, float* sum)
   });
 }
 
+SummaryWriteWatch& Watch() {
+  static SummaryWriteWatch watch = nullptr;
+  return watch;
+}
+
+void TellSummaryWrite() {
+  if (SummaryWriteWatch watch = Watch()) watch();
+}
+
 }  // namespace
 
+SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch) {
+  const SummaryWriteWatch replaced = Watch();
+  Watch() = watch;
+  return replaced;
+}
+
 bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
-  ++summaryWrites_;
+  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
@@ -82,7 +97,7 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
-  ++summaryWrites_;
+  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kUpdatePrefix, kNoJournalMemory,

@@ -24,6 +24,7 @@
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
 #include "desktop/ui/TrackingRows.h"
+#include "tests/desktop/data/SummaryWrites.h"
 #include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -164,6 +165,7 @@ class DailyTrackingPageTest : public ShellTest {
 
   UserProfileRec user_{};
   ProgramRec plan_{};
+  SummaryWrites summaryWrites_;
 };
 
 TEST_F(DailyTrackingPageTest, DayWithoutSummaryAsksTheWeightAndShowsTheDataLayersFigures) {
@@ -430,8 +432,8 @@ TEST_F(DailyTrackingPageTest, ADayShownAgainAfterARestartIsNotWrittenAgain) {
   const std::string before = bytes();
   std::uint64_t writes = 0;
   OnPage([&](DialogRobot&, DialogRobot& page) { EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "165.37"); },
-         [&] { writes = theDataManager.DailyDatabase.SummaryWrites(); });
-  const std::uint64_t written = theDataManager.DailyDatabase.SummaryWrites() - writes;
+         [&] { writes = summaryWrites_.Count(); });
+  const std::uint64_t written = summaryWrites_.Count() - writes;
   CloseDatabases();
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(bytes() == before) << "the daily database changed";
@@ -952,13 +954,13 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
   OnPage([&](DialogRobot&, DialogRobot& page) {
     for (const auto& s : steps) {
       SCOPED_TRACE(s.step);
-      const std::uint64_t before = theDataManager.DailyDatabase.SummaryWrites();
+      const std::uint64_t before = summaryWrites_.Count();
       driver_.QueueDialog([&](DialogRobot& d) {
         s.change(d);
         d.Click(IDCANCEL);
       });
       page.Click(s.button);
-      EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, s.writes);
+      EXPECT_EQ(summaryWrites_.Count() - before, s.writes);
       const DailySummaryRec day = Day(kToday);
       EXPECT_EQ(day.SumyCalories, s.eaten);
       EXPECT_EQ(day.SumyCaloriesBurnt, s.burnt);
@@ -1124,10 +1126,10 @@ TEST_F(DailyTrackingPageTest, EachShowingWritesTheDaysSummaryOnceWithTheFiguresA
     OnPage(
         [&](DialogRobot&, DialogRobot& page) {
           if (c.act) {
-            before = theDataManager.DailyDatabase.SummaryWrites();
+            before = summaryWrites_.Count();
             c.act(page);
           }
-          EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, c.writes);
+          EXPECT_EQ(summaryWrites_.Count() - before, c.writes);
           ASSERT_EQ(TrackingDay, c.day);
           const DailySummaryRec day = Day(c.day);
           EXPECT_EQ(day.SumyCurrentWeight, c.weight);
@@ -1143,7 +1145,7 @@ TEST_F(DailyTrackingPageTest, EachShowingWritesTheDaysSummaryOnceWithTheFiguresA
           EXPECT_EQ(Text(page, IDC_DAY_BMR), NumberAsText(day.SumyBMR, 2));
         },
         [&] {
-          before = theDataManager.DailyDatabase.SummaryWrites();
+          before = summaryWrites_.Count();
           if (answers[i]) driver_.QueueDialog(answers[i]);
         });
     EXPECT_EQ(BoxTexts(), c.boxes);
