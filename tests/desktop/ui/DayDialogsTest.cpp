@@ -460,7 +460,7 @@ TEST_F(DayDialogsTest, BodyFatIsStoredInTheDaysSummaryWithTheFourMeasurements) {
   });
   // The calculation takes whole kilograms; what is to be stored is known before the question.
   const float expected = theDataManager.Calculator.CalcBodyFat(0, 70, 16, 75, 100, 25);
-  EXPECT_EQ(BoxTexts(), (Texts{Format("Your Body Fat Percentage Is: %f", expected),
+  ASSERT_EQ(BoxTexts(), (Texts{Format("Your Body Fat Percentage Is: %f", expected),
                                "Do you want to over write the old record?"}));
   EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Trimvantage Version 4.1");
   const std::optional<DailySummaryRec> stored = Stored(kToday);
