@@ -16,6 +16,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/DietTracking.h"
