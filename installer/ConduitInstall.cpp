@@ -8,6 +8,7 @@
 #include "installer/LanguageLibrary.h"
 #include "installer/PalmDesktop.h"
 #include "installer/RegistryText.h"
+#include "installer/Text.h"
 #include "platform/palm/HotSyncWindows.h"
 #include "platform/win/ProcessWindow.h"
 #include "platform/win/Registry.h"
@@ -39,7 +40,11 @@ bool WriteValues(HKEY key, const ConduitEntry& entry) {
       WriteRegistryText(key, "Name", entry.name) && WriteRegistryDword(key, "Priority", entry.priority) &&
       WriteRegistryText(key, "Remote0", entry.remote0);
   if (!written) return false;
-  if (entry.comType != 1 && entry.comType != 3) return true;
+  if (entry.comType != 1 && entry.comType != 3) {
+    // What an earlier registration of a COM conduit left in the key would make this one a bridge's.
+    const LONG deleted = RegDeleteValueA(key, "COMClient");
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+  }
   return WriteRegistryText(key, "COMClient", entry.comClient) && WriteRegistryText(key, "Conduit", kComBridge);
 }
 
@@ -85,7 +90,13 @@ HotSyncManagerWindow RunningHotSyncManager() {
 
 bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry) {
   if (entry.creator == 0) return true;
-  if (FindConduit(entry.creator) && !RemoveConduit(entry.creator)) return false;
+  // A registration of this creator under this very name is written over where it stands: removed
+  // and made again, it would be a key without its creator, which no later run finds, for as long
+  // as a run ended between the two left it. One under another name goes first.
+  for (std::optional<std::string> found = FindConduitKey(entry.creator); found && !EqualNoCase(*found, keyName);
+       found = FindConduitKey(entry.creator)) {
+    if (!RemoveConduit(entry.creator)) return false;
+  }
   HKEY palm = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return true;
   HKEY key = nullptr;

@@ -12,10 +12,12 @@
 #include "installer/InstallScript.h"
 #include "platform/win/WinTypes.h"
 
-// Writes the registration from the script's entry, after removing one with the same creator:
-// Conduit, Creator, Arguments, Directory, File0, Information, Integrate, Module, Name, Priority,
-// Remote0, each only when the one before was written; a COM conduit (COM type 1 or 3) then gets
-// COMClient, and Conduit becomes the COM bridge "COMConduit.dll". Logs "InstallConduit: <creator>"
+// Writes the registration from the script's entry, after removing one with the same creator under
+// another key name (one under `keyName` is written over in place, so that its key never lacks its
+// creator): Conduit, Creator, Arguments, Directory, File0, Information, Integrate, Module, Name,
+// Priority, Remote0, each only when the one before was written; a COM conduit (COM type 1 or 3)
+// then gets COMClient, and Conduit becomes the COM bridge "COMConduit.dll"; another loses a
+// COMClient an earlier registration left. Logs "InstallConduit: <creator>"
 // when every value was written. A creator of 0 registers nothing and succeeds; so does a missing
 // Palm Desktop key, without a registration. False when the one with the same creator cannot be
 // removed, or a value cannot be written.

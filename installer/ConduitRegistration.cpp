@@ -47,14 +47,16 @@ bool FindIn(HKEY palm, std::uint32_t creator, std::string* name) {
 
 }  // namespace
 
-bool FindConduit(std::uint32_t creator) {
+std::optional<std::string> FindConduitKey(std::uint32_t creator) {
   HKEY palm = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, &palm) != ERROR_SUCCESS) return std::nullopt;
   std::string name;
   const bool found = FindIn(palm, creator, &name);
   RegCloseKey(palm);
-  return found;
+  return found ? std::optional<std::string>(name) : std::nullopt;
 }
+
+bool FindConduit(std::uint32_t creator) { return FindConduitKey(creator).has_value(); }
 
 bool RemoveConduit(std::uint32_t creator) {
   HKEY palm = nullptr;

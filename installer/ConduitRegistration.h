@@ -10,10 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 // Whether a registration with this creator exists. The subkeys are looked at in index order; one
 // that cannot be opened ends the search without a match.
 bool FindConduit(std::uint32_t creator);
+// The name of the first registration's key with this creator, found as FindConduit finds it.
+std::optional<std::string> FindConduitKey(std::uint32_t creator);
 // Removes the first registration with this creator: its key with its values, in one step. False
 // when there is none or its key cannot be deleted.
 bool RemoveConduit(std::uint32_t creator);

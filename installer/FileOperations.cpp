@@ -1,11 +1,14 @@
 #include "installer/FileOperations.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "installer/InstallLog.h"
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
+#include "installer/Text.h"
+#include "platform/ce/Repl.h"
 #include "platform/com/Com.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Profile.h"
@@ -327,6 +330,15 @@ bool RebootRequired() { return RebootFlag(); }
 
 void ResetRebootRequired() { RebootFlag() = false; }
 
+std::string LinkProblem(const std::string& path) {
+  if (const std::optional<std::string> link = win::LinkOnTheWay(path, true)) {
+    const std::string named = win::MapPath(*link) == win::MapPath(path) ? "" : " The link is " + *link + ".";
+    return "it leads through a symbolic link to another place." + named;
+  }
+  if (win::WritesThroughLink(path)) return "it is a file with other names (hard links), which would change with it.";
+  return "";
+}
+
 bool CreateFolderChain(const std::string& path, bool log, int* created) {
   if (created) *created = 0;
   std::string folder = path;
@@ -353,7 +365,9 @@ bool CreateFolderChain(const std::string& path, bool log, int* created) {
 
 std::string FolderChainProblem(const std::string& path) {
   for (const std::string& level : FolderLevels(path)) {
-    if (win::PassesThroughLink(level, true)) return "the folder " + level + " is a link to another place";
+    if (const std::optional<std::string> link = win::LinkOnTheWay(level, true)) {
+      return "the folder " + *link + " is a link to another place";
+    }
     if (IsFolder(level)) continue;
     if (PathExists(level)) return "a file " + level + " is there where the folder should be";
     SetLastError(ERROR_SUCCESS);
@@ -394,4 +408,104 @@ bool RegisterServer(const std::string& path, HRESULT* answered) {
   return CallServerEntry(path, "DllRegisterServer", false, answered);
 }
 
-bool UnregisterServer(const std::string& path) { return CallServerEntry(path, "DllUnregisterServer", true, nullptr); }
+namespace {
+
+// The names of the subkeys of an open key, in index order; none when they cannot all be read.
+std::optional<std::vector<std::string>> Subkeys(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExA(root, path, 0, KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
+  if (opened != ERROR_SUCCESS) return std::nullopt;
+  std::vector<std::string> names;
+  for (DWORD index = 0;; ++index) {
+    char name[MAX_PATH];
+    DWORD size = sizeof name;
+    const LONG found = RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (found == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
+    if (found != ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return std::nullopt;
+    }
+    names.emplace_back(name, size);
+  }
+  RegCloseKey(key);
+  return names;
+}
+
+std::string DefaultText(HKEY root, const std::string& path) {
+  return ReadRegistryText(root, path.c_str(), "", MAX_PATH * 2).value_or("");
+}
+
+const char* HiveName(HKEY root) { return root == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_LOCAL_MACHINE"; }
+
+}  // namespace
+
+bool RemoveServerKeys(const std::string& path, std::string* why) {
+  auto fail = [&](HKEY root, const std::string& key, const std::string& reason) {
+    if (why) *why = std::string("the registry key ") + HiveName(root) + "\\" + key + " " + reason;
+    return false;
+  };
+  // What the registry ties to the library: the classes whose server it is, the ProgIDs naming
+  // those classes, and the device sync object types whose store is one of those ProgIDs.
+  std::vector<std::pair<HKEY, std::string>> keys;
+  const std::optional<std::vector<std::string>> classes = Subkeys(HKEY_CLASSES_ROOT, "CLSID");
+  const std::optional<std::vector<std::string>> names = Subkeys(HKEY_CLASSES_ROOT, "");
+  const std::optional<std::vector<std::string>> types = Subkeys(HKEY_LOCAL_MACHINE, kSyncObjectsKey);
+  if (!classes) return fail(HKEY_CLASSES_ROOT, "CLSID", "cannot be read.");
+  if (!names) return fail(HKEY_CLASSES_ROOT, "", "cannot be read.");
+  if (!types) return fail(HKEY_LOCAL_MACHINE, kSyncObjectsKey, "cannot be read.");
+  std::vector<std::string> serverClasses;
+  for (const std::string& id : *classes) {
+    const std::string server = DefaultText(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\InprocServer32");
+    if (!server.empty() && win::MapPath(server) == win::MapPath(path)) serverClasses.push_back(id);
+  }
+  std::vector<std::string> progIds;
+  for (const std::string& name : *names) {
+    if (EqualNoCase(name, "CLSID")) continue;
+    const std::string id = DefaultText(HKEY_CLASSES_ROOT, name + "\\CLSID");
+    if (std::any_of(serverClasses.begin(), serverClasses.end(), [&](const std::string& c) { return EqualNoCase(c, id); })) {
+      progIds.push_back(name);
+    }
+  }
+  for (const std::string& type : *types) {
+    const std::string store =
+        ReadRegistryText(HKEY_LOCAL_MACHINE, (std::string(kSyncObjectsKey) + "\\" + type).c_str(), "Store", MAX_PATH)
+            .value_or("");
+    if (std::any_of(progIds.begin(), progIds.end(), [&](const std::string& p) { return EqualNoCase(p, store); })) {
+      keys.emplace_back(HKEY_LOCAL_MACHINE, std::string(kSyncObjectsKey) + "\\" + type);
+    }
+  }
+  for (const std::string& progId : progIds) keys.emplace_back(HKEY_CLASSES_ROOT, progId);
+  // The classes last: while one is there, it leads a later run to whatever else is left.
+  for (const std::string& id : serverClasses) keys.emplace_back(HKEY_CLASSES_ROOT, "CLSID\\" + id);
+  for (const auto& [root, key] : keys) {
+    const LONG deleted = RegDeleteTreeA(root, key.c_str());
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
+      return fail(root, key, "cannot be removed: " + win::ErrorSentence(static_cast<DWORD>(deleted)));
+    }
+  }
+  return true;
+}
+
+std::string ServerAnswer(HRESULT answered) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(answered));
+  const auto bits = static_cast<std::uint32_t>(answered);
+  // A failure of the system's, passed on by the server, is told in the system's words.
+  if ((bits & 0xFFFF0000u) == 0x80070000u) return std::string(code) + ": " + win::ErrorSentence(bits & 0xFFFFu);
+  return std::string("the failure ") + code + ".";
+}
+
+bool UnregisterServer(const std::string& path, std::string* why) {
+  if (!RemoveServerKeys(path, why)) return false;
+  // A library that is gone left nothing but its keys.
+  if (!PathExists(path)) return true;
+  HRESULT answered = 0;
+  if (CallServerEntry(path, "DllUnregisterServer", true, &answered)) return true;
+  if (why) {
+    *why = answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)    ? "it cannot be loaded, so what else it registered stays"
+           : answered == HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND) ? "it has no unregistration entry point"
+                                                                   : "its unregistration answered " + ServerAnswer(answered);
+  }
+  return false;
+}

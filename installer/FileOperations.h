@@ -61,6 +61,10 @@ inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 bool RebootRequired();
 void ResetRebootRequired();
 
+// Why writing the file at `path` would reach more than its name, as the end of a sentence that
+// names the link when it is a level on the way; empty when it would not.
+std::string LinkProblem(const std::string& path);
+
 // Creates the folder and every missing folder on its way, the outermost first, logging each one
 // as "CreateFolder: " with `log` just before it is created; *created (when given) counts them. An existing folder
 // succeeds at once. False when a level cannot be created, or the path passes through a symbolic
@@ -90,4 +94,21 @@ bool CreateShortcut(const std::string& target, const std::string& linkName, cons
 bool RegisterServer(const std::string& path, HRESULT* answered = nullptr);
 // What a server answers when a key it needs, or would remove, is not there.
 inline constexpr HRESULT kServerKeyNotFound = static_cast<HRESULT>(0x80070002u);
-bool UnregisterServer(const std::string& path);
+// Takes back a library's registration as a COM server, whether or not the library can still be
+// loaded: first the keys the registry itself ties to it (RemoveServerKeys), then, when the library
+// is there, its DllUnregisterServer for whatever else it registered. True when the keys are gone
+// and the library is gone too, or its entry point answered a result that is not negative or that
+// its keys are not there (0x80070002). False, with `why` the end of a sentence, when a key
+// cannot be removed, or the library is there but does not load, lacks the entry point or answers
+// another failure.
+bool UnregisterServer(const std::string& path, std::string* why = nullptr);
+// Removes what the registry ties to the library at `path`: every class under
+// HKEY_CLASSES_ROOT\CLSID whose InprocServer32 names it, every ProgID whose CLSID names such a
+// class, and every device sync object type (platform/ce/Repl.h) whose Store names such a ProgID,
+// each with its subkeys in one step and the classes last, so that a run ended between two steps
+// leaves the class that leads the next run to the rest. False, with `why` naming the key and the
+// reason, when one cannot be read or removed.
+bool RemoveServerKeys(const std::string& path, std::string* why = nullptr);
+// What a server's answer means, as the end of a sentence: a failure of the system's passed on
+// (0x8007xxxx) as its code and the system's sentence, any other as its code.
+std::string ServerAnswer(HRESULT answered);

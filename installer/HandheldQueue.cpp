@@ -8,6 +8,7 @@
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
 #include "platform/palm/DesktopUsers.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
@@ -99,6 +100,30 @@ int ReadHotSyncUsers(std::vector<HotSyncUser>* users) {
   users->clear();
   for (palm::DesktopUser& user : read) users->push_back({user.id, std::move(user.name), std::move(user.folder), true});
   return kHandheldOk;
+}
+
+std::vector<std::string> UnfinishedQueuedCopies(const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  std::vector<HotSyncUser> users;
+  const std::optional<std::string> data = ReadPalmDesktopPath();
+  if (!data || ReadHotSyncUsers(&users) != kHandheldOk) return found;
+  for (const HotSyncUser& user : users) {
+    const std::string folder = JoinPath(*data, user.folder);
+    std::vector<std::string> queues{JoinPath(folder, "Install")};
+    WIN32_FIND_DATAA slot{};
+    HANDLE find = FindFirstFileA(JoinPath(folder, "CardInst\\Slot*").c_str(), &slot);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &slot)) {
+      queues.push_back(JoinPath(JoinPath(folder, "CardInst"), slot.cFileName));
+    }
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    for (const std::string& queue : queues) {
+      for (const std::string& name : names) {
+        const std::string beside = win::BesidePath(JoinPath(queue, name));
+        if (PathExists(beside) && !win::PassesThroughLink(beside, false)) found.push_back(beside);
+      }
+    }
+  }
+  return found;
 }
 
 int QueueFile(const std::vector<HotSyncUser>& users, std::size_t userIndex, const std::string& source,

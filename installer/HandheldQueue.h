@@ -50,6 +50,11 @@ struct QueuedRecord {
 // record).
 bool TakeBackQueued(QueuedRecord* record);
 
+// What a queueing that was cut short left in the HotSync users' queue folders (each install folder
+// and card slot folder): the copy beside a queued file of one of these names (win::BesidePath),
+// which a HotSync would take for a file to install. By path; none when the users cannot be read.
+std::vector<std::string> UnfinishedQueuedCopies(const std::vector<std::string>& names);
+
 // Puts `source` into the user's install folder (card type 0), first card slot folder (1), or the
 // slot folder when there is one and else the install folder (2), under `name` (empty: the
 // source's own name), copied always, without logging, and sets the user's flag "Install<id>" to 5.

@@ -50,7 +50,7 @@ constexpr OwnText kOwnTexts[] = {
      "would remove it; run Setup again to make the installation and its log whole, then uninstall it. "
      "Uninstall failed."},
     {kTextLibraryRefused,
-     "The language library %s is not the one this installation put in place, and was not loaded. "
+     "The language library %s is not the one this installation put in place (%s), and was not loaded. "
      "Uninstall failed."},
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -45,13 +44,6 @@ struct Run {
 
 // The reason of the last failed system call, as the system says it.
 std::string Reason() { return win::ErrorSentence(GetLastError()); }
-
-// Why writing `path` would reach more than its name, as the end of a sentence; empty when it would not.
-std::string LinkProblem(const std::string& path) {
-  if (win::PassesThroughLink(path, true)) return "it leads through a symbolic link to another place.";
-  if (win::WritesThroughLink(path)) return "it is a file with other names (hard links), which would change with it.";
-  return "";
-}
 
 bool Fail(Run* run, const std::string& why) {
   if (run->group.failure.empty()) run->group.failure = why;
@@ -114,10 +106,8 @@ bool AskReplace(const std::string& target) {
 
 // Why a library's own registration failed, as a sentence.
 std::string ServerFailure(const std::string& target, HRESULT answered) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(answered));
   if (answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) return "Registering " + target + ": it cannot be loaded.";
-  return "Registering " + target + ": its registration answered the failure " + code + ".";
+  return "Registering " + target + ": its registration answered " + ServerAnswer(answered);
 }
 
 // The conduit's registration with the HotSync Manager, and for a server conduit the library's
@@ -292,7 +282,8 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   // One that was there is an earlier installation's, and stays whatever this run does.
   if (!PathExists(uninstaller)) run->uninstallerMade = uninstaller;
   if (!CopyFileByTime(run->choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false)) {
-    return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + Reason());
+    const std::string link = LinkProblem(uninstaller);
+    return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + (link.empty() ? Reason() : link));
   }
   const std::string key = EntryKey(project);
   std::vector<std::string> files = EntryList(project, kEntrySharedFiles);
@@ -311,11 +302,13 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   }
   const std::string command =
       UninstallCommand(uninstaller, {JoinPath(run->masterTarget, kLogName), run->choices.languageLibrary});
+  // The command last: an entry that starts the uninstall holds all it needs to tell this
+  // product's files and conduits from another's, whatever ends this run.
   const bool written = WriteRegistryText(entry, "DisplayName", EntryName(project)) &&
-                       WriteRegistryText(entry, "UninstallString", command) &&
                        WriteRegistryText(entry, "InstallPath", run->masterTarget) &&
                        WriteRegistryText(entry, kEntrySharedFiles, JoinList(files)) &&
-                       WriteRegistryText(entry, kEntryCreators, JoinList(creators));
+                       WriteRegistryText(entry, kEntryCreators, JoinList(creators)) &&
+                       WriteRegistryText(entry, "UninstallString", command);
   const std::string why = written ? "" : Reason();
   RegCloseKey(entry);
   if (!written) return Fail(run, "Writing the values of the uninstall entry " + key + ": " + why);
@@ -375,7 +368,8 @@ std::vector<std::string> TakeBackRun(const std::vector<std::string>& lines, cons
       const auto creator = static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10));
       if (FindConduit(creator) && !RemoveConduit(creator)) note("The conduit registration " + value);
     } else if (TaggedValue(*line, kLogRegister, &value)) {
-      if (PathExists(value) && !UnregisterServer(value)) note("The registration of " + value);
+      std::string why;
+      if (!UnregisterServer(value, &why)) left.push_back("The registration of " + value + ": " + why);
     } else if (TaggedValue(*line, kLogCopyFile, &value) || TaggedValue(*line, kLogCreateShortcut, &value)) {
       if (listed(group.existed, value)) continue;
       const std::optional<std::uint32_t> count = SharedCount(value);
@@ -448,6 +442,21 @@ std::vector<std::string> LostCountLines(const InstallProject& project, const std
   return lost;
 }
 
+// The lines of a log's text that can be read whole: a last line a run did not finish goes, and so
+// does a line holding a NUL byte, which a write the system cut short leaves. What they named this
+// run logs again as it finds it in place.
+std::string WholeLines(const std::string& text) {
+  std::string whole;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(start, end + 1 - start);
+    if (line.find('\0') == std::string::npos) whole += line;
+    start = end + 1;
+  }
+  return whole;
+}
+
 // Makes the target folder's install.log the run's log: each line reaches it as its change is
 // made, so that a run cut short leaves them for the next run and for the uninstall. *earlier is
 // what the log held before (none: it was not there). A last line that a run cut short did not
@@ -464,11 +473,9 @@ bool OpenTargetLog(const InstallProject& project, Run* run, const std::string& l
   if (PathExists(log)) {
     *earlier = ReadLogText(log);
     if (!*earlier) return Fail(run, "Reading the install log " + log + ": " + Reason());
-    const std::size_t end = (*earlier)->find_last_of('\n');
-    std::string whole = end == std::string::npos ? std::string() : (*earlier)->substr(0, end + 1);
-    if (whole.size() != (*earlier)->size()) {
+    if (std::string whole = WholeLines(**earlier); whole.size() != (*earlier)->size()) {
       if (!WriteLogText(log, whole)) {
-        return Fail(run, "Dropping the unfinished last line of the install log " + log + ": " + Reason());
+        return Fail(run, "Dropping the unfinished lines of the install log " + log + ": " + Reason());
       }
       *earlier = std::move(whole);
     }
@@ -693,6 +700,9 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
         if (log) LogLine(kLogRegister, targets[i]);
       } else if (answered != kServerKeyNotFound) {
         return fail(ServerFailure(targets[i], answered));
+      } else if (std::string why; !RemoveServerKeys(targets[i], &why)) {
+        // What it wrote before it met the missing key would stay with no line to remove it.
+        return fail("Taking back the registration of " + targets[i] + " that its host lacks: " + why + ".");
       }
     }
   }

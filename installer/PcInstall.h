@@ -6,8 +6,8 @@
 //
 // Each run writes its lines into the target folder's install.log as it makes its changes, so that
 // a run that is cut short (the process killed) leaves them for the next run and the uninstall; the
-// next run drops a last line left unfinished, and writes the "Application: " line when the log
-// lacks it. A folder holding another product's install.log is refused, since its uninstall would
+// next run drops a last line left unfinished and any line holding a NUL byte, and writes the
+// "Application: " line when the log lacks it. A folder holding another product's install.log is refused, since its uninstall would
 // take that product's files. A run that fails part way, or that could not make itself
 // uninstallable (its uninstaller, uninstall entry, product key or log), takes back what it did
 // from the lines it logged, with the files it queued for handhelds and their flags, gives the log

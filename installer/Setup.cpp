@@ -14,6 +14,8 @@
 #include "installer/Uninstall.h"
 #include "installer/Wizard.h"
 #include "platform/com/Com.h"
+#include "platform/win/Prefix.h"
+#include "platform/win/Registry.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
 #include "platform/win/WinShell.h"
@@ -38,25 +40,44 @@ LaunchFn& Launcher() {
   return launcher;
 }
 
-std::optional<std::string> StartupFolder(int kind) {
+// The Startup folder of `kind`, made when missing; none when it cannot be had, with `link` the
+// sentence naming a link on its way, through which nothing is made.
+std::optional<std::string> StartupFolder(int kind, std::string* link) {
   char folder[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, folder, kind, TRUE)) return std::nullopt;
-  return std::string(folder);
+  if (SHGetSpecialFolderPathA(nullptr, folder, kind, TRUE)) return std::string(folder);
+  if (SHGetSpecialFolderPathA(nullptr, folder, kind, FALSE) && link->empty()) {
+    if (const std::optional<std::string> level = win::LinkOnTheWay(folder, true)) {
+      *link = "The Startup folder " + std::string(folder) + " cannot be made: " + *level +
+              " is a symbolic link to another place, and nothing is made through one. The installation will "
+              "terminate.";
+    }
+  }
+  return std::nullopt;
 }
 
-// The language library the script names, placed in the Windows folder and loaded from there.
-std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, const std::string& setupFolder) {
+// The language library the script names, placed in the Windows folder and loaded from there; none
+// when it cannot be, with `why` the sentence that says why where one can be said.
+std::optional<std::string> PlaceLanguageLibrary(const InstallProject& project, const std::string& setupFolder,
+                                                std::string* why) {
   if (project.languageLibraryPackage < 0) return std::nullopt;
   char windows[MAX_PATH];
   const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
   if (length == 0 || length >= sizeof windows) return std::nullopt;
   // Windows always has its folder; a machine made fresh here may not have it yet.
   const std::string folder(windows, length);
-  if (!CreateFolderChain(folder, false)) return std::nullopt;
+  if (!CreateFolderChain(folder, false)) {
+    *why = "Making the folder " + folder + ": " + FolderChainProblem(folder) + ".";
+    return std::nullopt;
+  }
   const std::string placed = JoinPath(folder, project.languageLibrary);
-  if (!CopyFileByTime(JoinPath(setupFolder, PackageFileName(project.languageLibraryPackage)), placed, kCopyIfNewer,
-                      nullptr, false, false) ||
-      !LoadLanguageLibrary(placed)) {
+  const std::string package = JoinPath(setupFolder, PackageFileName(project.languageLibraryPackage));
+  if (!CopyFileByTime(package, placed, kCopyIfNewer, nullptr, false, false)) {
+    const std::string link = LinkProblem(placed);
+    *why = "Copying " + package + " to " + placed + ": " + (link.empty() ? win::ErrorSentence(GetLastError()) : link);
+    return std::nullopt;
+  }
+  if (!LoadLanguageLibrary(placed)) {
+    *why = "The language library " + placed + " cannot be loaded, or holds no caption (its text 15).";
     return std::nullopt;
   }
   return placed;
@@ -113,6 +134,11 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   if (slash == std::string::npos) return -1;
   const std::string setupFolder = programPath.substr(0, slash + 1);
 
+  // A registry file that is a link would take the registry's changes wherever it points.
+  if (const std::string link = win::RegistryLinkProblem(); !link.empty()) {
+    MessageBoxA(nullptr, (link + " Nothing is read or written through it; Setup ends.").c_str(), "", MB_OK | MB_ICONSTOP);
+    return 1;
+  }
   if (const std::optional<int> uninstalled = RunUninstall(commandLine)) return *uninstalled;
 
   std::optional<WizardAnswers> answers;
@@ -132,7 +158,8 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
     MessageById(kTextNoScript, MB_OK, {static_cast<unsigned>(read)});
     return 1;
   }
-  const std::optional<std::string> language = PlaceLanguageLibrary(session.project, setupFolder);
+  std::string why;
+  const std::optional<std::string> language = PlaceLanguageLibrary(session.project, setupFolder, &why);
   if (!language) {
     // A machine without Palm Desktop (a prefix made fresh has not even a Windows folder) is told
     // so, in the words of the library as it lies in the setup folder, before what that lacks.
@@ -144,7 +171,8 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
       return 1;
     }
     FreeLanguageLibrary();
-    MessageById(kTextNoMessages, MB_OK, {0});
+    const std::string text = FormatText(*ProgramText(kTextNoMessages), {0}) + (why.empty() ? "" : "\n" + why);
+    MessageBoxA(nullptr, text.c_str(), LanguageCaption().c_str(), MB_OK);
     return 1;
   }
 
@@ -153,8 +181,13 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   state.choices.setupFolder = setupFolder;
   state.choices.setupProgram = programPath;
   state.choices.languageLibrary = *language;
-  const std::optional<std::string> common = StartupFolder(CSIDL_COMMON_STARTUP);
-  const std::optional<std::string> user = StartupFolder(CSIDL_STARTUP);
+  std::string startupLink;
+  const std::optional<std::string> common = StartupFolder(CSIDL_COMMON_STARTUP, &startupLink);
+  const std::optional<std::string> user = StartupFolder(CSIDL_STARTUP, &startupLink);
+  if (!startupLink.empty()) {
+    MessageBoxA(nullptr, startupLink.c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    return 1;
+  }
   if (common && user) {
     state.choices.commonStartupFolder = *common;
     state.choices.userStartupFolder = *user;

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "installer/ConduitRegistration.h"
 #include "installer/FileOperations.h"
+#include "installer/HandheldQueue.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallScript.h"
 #include "installer/LanguageLibrary.h"
@@ -130,16 +132,20 @@ std::optional<PathParts> WindowsParts() {
 std::optional<std::string> LibraryProblem(const std::string& library, const std::optional<std::string>& entry) {
   const std::optional<PathParts> parts = Split(library);
   const std::optional<PathParts> windows = WindowsParts();
-  if (!parts || !windows || parts->names.size() != windows->names.size() + 1 || !Below(*parts, *windows, false) ||
-      win::PassesThroughLink(library, true)) {
-    return "not in the Windows folder";
+  if (!parts || !windows || parts->names.size() != windows->names.size() + 1 || !Below(*parts, *windows, false)) {
+    return "it is not in the Windows folder";
   }
+  if (const std::optional<std::string> link = win::LinkOnTheWay(library, true)) {
+    return *link + " is a symbolic link to another place";
+  }
+  // A file with other names may be any library elsewhere that shares its bytes.
+  if (win::WritesThroughLink(library)) return "it is a file with other names (hard links)";
   if (!entry) return std::nullopt;
   const std::string key = std::string(kUninstallKey) + "\\" + *entry;
   const std::optional<std::string> command =
       ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
   const std::optional<UninstallRequest> request = command ? ParseUninstallCommand(*command) : std::nullopt;
-  if (!request || !EqualNoCase(request->languageLibraryPath, library)) return "not the uninstall entry's";
+  if (!request || !EqualNoCase(request->languageLibraryPath, library)) return "the uninstall entry names another";
   return std::nullopt;
 }
 
@@ -152,6 +158,12 @@ std::optional<std::string> NotWhole(const std::string& text, const std::vector<s
                                     const std::optional<std::string>& entry) {
   if (lines.empty()) return "it holds no lines.";
   if (text.back() != '\n') return "its last line is cut short.";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // What a write cut short by the system leaves: the line cannot be read for what it names.
+    if (lines[i].find('\0') != std::string::npos) {
+      return "its line " + std::to_string(i + 1) + " holds a NUL byte, so it cannot be read whole.";
+    }
+  }
   std::set<std::string> named;
   std::set<std::string> creators;
   bool application = false;
@@ -348,16 +360,20 @@ Undo DeleteIfThere(const std::string& path) {
   return Undo::kNotDone;
 }
 
+// Deletes the file and the copy that a run ended while making it left beside it (win::BesidePath).
+Undo DeleteWithBeside(const std::string& path) {
+  const std::string beside = win::BesidePath(path);
+  if (!win::PassesThroughLink(beside, true) && DeleteIfThere(beside) != Undo::kDone) return Undo::kNotDone;
+  return DeleteIfThere(path);
+}
+
 Undo UndoCopyFile(const std::string& path, const Scope& scope) {
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   if (const std::optional<std::uint32_t> count = SharedCount(path)) {
     if (*count > 0) return Undo::kDone;
     if (!ChangeShared(path, 0, true, false)) return Undo::kNotDone;
   }
-  // A copy that a killed run left beside the file goes with it.
-  const std::string beside = win::BesidePath(path);
-  if (!win::PassesThroughLink(beside, true) && DeleteIfThere(beside) != Undo::kDone) return Undo::kNotDone;
-  return DeleteIfThere(path);
+  return DeleteWithBeside(path);
 }
 
 Undo UndoModifyShared(const std::string& value, const Scope& scope) {
@@ -397,13 +413,41 @@ struct RunState {
   // Libraries unregistered so far. An installation made again over itself logs the registration
   // again, and a library answers a second unregistration with a failure: its keys are gone.
   std::set<std::string> unregistered;
+  // Libraries whose registration could not be taken back: each stays, so that a later run can.
+  std::set<std::string> registered;
   std::string applicationLine;
+  // Why the last line's step could not be done, when it can be said.
+  std::string why;
 };
+
+Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) {
+  // Loading a library runs its code: only one this installation put in place.
+  if (!scope.HoldsFile(path) || !scope.Installed(path) || win::PassesThroughLink(path, true)) return Undo::kLeftAlone;
+  const std::optional<PathParts> parts = Split(path);
+  if (!parts) return Undo::kLeftAlone;
+  const std::string key = Key(*parts);
+  if (state->unregistered.count(key) != 0) return Undo::kDone;
+  if (state->registered.count(key) == 0 && UnregisterServer(path, &state->why)) {
+    state->unregistered.insert(key);
+    return Undo::kDone;
+  }
+  state->registered.insert(key);
+  return Undo::kNotDone;
+}
 
 Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   auto tagged = [&line](const char* tag, std::string* value) { return TaggedValue(line, tag, value); };
   std::string value;
-  if (tagged(kLogCopyFile, &value)) return UndoCopyFile(value, scope);
+  state->why.clear();
+  if (tagged(kLogCopyFile, &value)) {
+    // A library whose registration stays is what a later run needs to take it back.
+    const std::optional<PathParts> parts = Split(value);
+    if (parts && state->registered.count(Key(*parts)) != 0 && scope.HoldsFile(value)) {
+      state->why = "kept, since its registration could not be taken back";
+      return Undo::kNotDone;
+    }
+    return UndoCopyFile(value, scope);
+  }
   if (tagged(kLogCreateFolder, &value)) {
     if (!scope.HoldsFolder(value)) return Undo::kLeftAlone;
     if (!IsFolder(value) || RemoveDirectoryA(value.c_str())) return Undo::kDone;
@@ -415,7 +459,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
   }
   if (tagged(kLogCreateShortcut, &value)) {
     if (!scope.HoldsFile(value)) return Undo::kLeftAlone;
-    return DeleteIfThere(value);
+    return DeleteWithBeside(value);
   }
   if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value, scope);
   if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
@@ -423,15 +467,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
     state->applicationLine = line;
     return UndoApplication(value, scope, &state->displayName);
   }
-  if (tagged(kLogRegister, &value)) {
-    // Loading a library runs its code: only one this installation put in place.
-    if (!scope.HoldsFile(value) || !scope.Installed(value) || win::PassesThroughLink(value, true)) {
-      return Undo::kLeftAlone;
-    }
-    const std::optional<PathParts> parts = Split(value);
-    if (parts && !state->unregistered.insert(Key(*parts)).second) return Undo::kDone;
-    return !PathExists(value) || UnregisterServer(value) ? Undo::kDone : Undo::kNotDone;
-  }
+  if (tagged(kLogRegister, &value)) return UndoRegister(value, scope, state);
   return Undo::kFailed;
 }
 
@@ -506,8 +542,8 @@ UninstallReport Uninstall(const std::string& commandLine) {
   const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
   if (!request) return report;
   const std::optional<std::string> entry = EntryOfLog(request->logPath);
-  if (LibraryProblem(request->languageLibraryPath, entry)) {
-    ShowUninstallBox(FormatText(*ProgramText(kTextLibraryRefused), {request->languageLibraryPath}), MB_ICONSTOP);
+  if (const std::optional<std::string> why = LibraryProblem(request->languageLibraryPath, entry)) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextLibraryRefused), {request->languageLibraryPath, *why}), MB_ICONSTOP);
     report.outcome = UninstallOutcome::kLibraryRefused;
     return report;
   }
@@ -559,6 +595,22 @@ UninstallReport Uninstall(const std::string& commandLine) {
 
   report.outcome = UninstallOutcome::kComplete;
   RunState state;
+  std::map<std::string, std::string> reasons;  // why a line's step could not be done, where known
+  // A queueing cut short left a copy beside a handheld file of the product in a HotSync user's
+  // queue, which the next HotSync would take for a file to install. The product's handheld files
+  // go into its folder too, under the same names.
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    std::string value;
+    if (TaggedValue(line, kLogCopyFile, &value)) names.push_back(FileNameOf(value));
+  }
+  for (const std::string& copy : UnfinishedQueuedCopies(names)) {
+    if (!DeleteFileA(copy.c_str())) {
+      const std::string what = "The unfinished copy " + copy + " in a HotSync user's queue";
+      reasons[what] = win::ErrorSentence(GetLastError());
+      report.notUndone.push_back(what);
+    }
+  }
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     // The entry stays while anything the log names stays, so that the uninstall can run again.
     if (!report.notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
@@ -567,7 +619,10 @@ UninstallReport Uninstall(const std::string& commandLine) {
     }
     const Undo undo = UndoLine(*line, scope, &state);
     if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
-    if (undo == Undo::kNotDone) report.notUndone.push_back(*line);
+    if (undo == Undo::kNotDone) {
+      report.notUndone.push_back(*line);
+      if (!state.why.empty()) reasons[*line] = state.why;
+    }
     if (undo == Undo::kFailed) {
       report.outcome = UninstallOutcome::kStepFailed;
       report.failedLine = *line;
@@ -581,7 +636,9 @@ UninstallReport Uninstall(const std::string& commandLine) {
   } else if (!report.notUndone.empty()) {
     report.outcome = UninstallOutcome::kIncomplete;
     std::string list;
-    for (const std::string& line : report.notUndone) list += "\n" + line;
+    for (const std::string& line : report.notUndone) {
+      list += "\n" + line + (reasons.count(line) != 0 ? ": " + reasons[line] : "");
+    }
     ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
                          FormatText(*ProgramText(kTextNotUndone), {list}),
                      MB_ICONSTOP);

@@ -161,7 +161,9 @@ bool CDailyDB::StoreExerciseSetRows(const DailyExerRec& rec, short suitId, float
   return true;
 }
 
-bool CDailyDB::ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID) {
+bool CDailyDB::ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID,
+                                    std::vector<DietScheduleItemRec>* skipped) {
+  skipped->clear();
   if (date < plan.StartDate || date > plan.EndDate) {
     datalayer::SetErrorText(ErrorText, date < plan.StartDate ? kEarlierSentence : kLaterSentence);
     return false;
@@ -175,6 +177,10 @@ bool CDailyDB::ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& pl
   const bool read = datalayer::ForEachRow(items, [&] {
     DietScheduleItemRec item{};
     if (!UserDatabase->RsToVar(items, &item)) return false;
+    if (item.Quantity < 0) {
+      skipped->push_back(item);
+      return true;
+    }
     DailyDietRec& row = rows.emplace_back();
     row.DietProgramID = plan.ProgramID;
     row.DietDate = date;

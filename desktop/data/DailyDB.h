@@ -35,6 +35,7 @@ class CCalculator;
 class CExerDB;
 class CFoodDB;
 class CUserDB;
+struct DietScheduleItemRec;
 struct ProgramRec;
 struct UserProfileRec;
 
@@ -150,6 +151,18 @@ WORD RecommendedDailyValue(int index, WORD level);
 float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user, const ProgramRec& plan,
                              DailySummaryRec& rec);
 
+// Whether writing `a` over the summary row `b` would store what `b` holds: the same plan, date,
+// level and journal, and every fraction the same as its column keeps it (two decimals, the weight
+// four).
+bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b);
+
+// Told of every summary row about to be written (inserted or updated, whether or not the write
+// then succeeds), by any daily database; none by default. Every write rewrites the day's journal
+// too, so an operation on a day is meant to write its row once, and the tests count the writes
+// through it (tests/desktop/data/SummaryWrites.h). Answers the watch it replaces.
+using SummaryWriteWatch = void (*)();
+SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch);
+
 class CDailyDB {
  public:
   // Table selectors of GetNextID.
@@ -252,14 +265,16 @@ class CDailyDB {
   // items are read first: one that cannot be read ends it with false before anything is added.
   // Then the first item that cannot be added ends it with false, the items before it added; true
   // for a day without items.
-  [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID);
+  //
+  // A diet item of a negative amount (stored before such amounts were refused, or brought by a
+  // sync) is no food anyone ate: it is left out of the day and into *skipped, for the caller to
+  // say so.
+  [[nodiscard]] bool ApplyDietScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID,
+                                          std::vector<DietScheduleItemRec>* skipped);
   [[nodiscard]] bool ApplyExerciseScheduleDay(DWORD date, WORD dayNo, const ProgramRec& plan, WORD scheduleID, float weight);
 
   // --- Summary rows ---
-  // How many times a summary row was written (inserted or updated, whether or not the write
-  // succeeded) since the object was made: every write rewrites the day's journal too, so an
-  // operation on a day is meant to write its row once.
-  std::uint64_t SummaryWrites() const { return summaryWrites_; }
+  // Each insert or update is told to the summary write watch (below) first.
   [[nodiscard]] bool InsertDailySummary(const DailySummaryRec& rec);
   // Writes every column but the key from `rec` into the row keyed by `key`'s plan and date.
   [[nodiscard]] bool UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key);
@@ -293,7 +308,6 @@ class CDailyDB {
 
  private:
   std::string openPath_;
-  std::uint64_t summaryWrites_ = 0;
   // Every row of the three tables opens and reads, the journals of the days included.
   [[nodiscard]] bool EveryRowReads();
   [[nodiscard]] bool HasRows(CNoxRecordset& rs, const char* technical, const char* sentence);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/data/Calculator.h"
@@ -64,10 +65,25 @@ bool SumRows(CDailyDB& daily, CNoxRecordset& rs, float Row::*column, float* sum)
   });
 }
 
+SummaryWriteWatch& Watch() {
+  static SummaryWriteWatch watch = nullptr;
+  return watch;
+}
+
+void TellSummaryWrite() {
+  if (SummaryWriteWatch watch = Watch()) watch();
+}
+
 }  // namespace
 
+SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch) {
+  const SummaryWriteWatch replaced = Watch();
+  Watch() = watch;
+  return replaced;
+}
+
 bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
-  ++summaryWrites_;
+  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
@@ -81,7 +97,7 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
-  ++summaryWrites_;
+  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kUpdatePrefix, kNoJournalMemory,
@@ -191,6 +207,15 @@ float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user
   const float goal = BalanceAndGoal(calc, plan, rec);
   rec.SumyFoodBudget = goal - rec.SumyCalorieBalance;
   return goal;
+}
+
+bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b) {
+  const auto journal = [](const DailySummaryRec& rec) {
+    return std::string_view(rec.SumyDailyJournal ? rec.SumyDailyJournal : "");
+  };
+  return a.SumyProgramID == b.SumyProgramID && a.SumyDate == b.SumyDate &&
+         a.SumyActivityLevel == b.SumyActivityLevel && journal(a) == journal(b) &&
+         FractionList(a, false) == FractionList(b, false);
 }
 
 bool CDailyDB::AdjustSummary(WORD programID, DWORD date, float calories, bool burnt, bool add,

@@ -18,11 +18,11 @@ constexpr char kNoSummarySentence[] = "Current day's DailySummary data not found
 constexpr char kNoCalculatorText[] = "The day cannot be renewed: no calculator";
 constexpr char kNoCalculatorSentence[] = "Save daily summary data error!";
 
-// A fraction as a summary column holds it once written: two decimals, read back in single
-// precision.
-float AsStored(float value) {
+// A fraction as a summary column holds it once written: two decimals (the weight four), read back
+// in single precision.
+float AsStored(float value, int decimals = 2) {
   bool error = false;
-  return static_cast<float>(NoxStrToDouble(NumberText(value).text, &error));
+  return static_cast<float>(NoxStrToDouble(NumberText(value, decimals).text, &error));
 }
 
 template <typename Row>
@@ -76,6 +76,74 @@ bool DayService::ReadDay(TrackedDay& day) {
   return ReadRows(day);
 }
 
+bool DayService::FindDay(DailySummaryRec& row, bool& found) {
+  return daily_.ReadDailySummary(plan_.ProgramID, date_, row, &found);
+}
+
+DayResult DayService::InsertDay(float weight, WORD level) {
+  DailySummaryRec row;
+  row.SumyProgramID = plan_.ProgramID;
+  row.SumyDate = date_;
+  row.SumyCurrentWeight = weight;
+  row.SumyActivityLevel = level;
+  return daily_.InsertDailySummary(row) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::TakeAskedWeight(bool typed, float& weight) {
+  DailySummaryRec row;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (!found) {
+    if (typed && weight != kUnknownDayWeight && weight != 0) return InsertDay(weight, plan_.DefaultActiveLevel);
+    if (typed) weight = kUnknownDayWeight;
+    return InsertDay(kUnknownDayWeight, plan_.DefaultActiveLevel);
+  }
+  if (!typed && row.SumyActivityLevel != kEstimatedDay) {
+    weight = row.SumyCurrentWeight;
+    return DayResult::kDone;
+  }
+  // A dismissed question leaves the day the weight it offered, the last one known before the day:
+  // a day estimated ahead holds only the plan's start weight.
+  const DailySummaryRec key(row);
+  row.SumyCurrentWeight = weight;
+  row.SumyActivityLevel = plan_.DefaultActiveLevel;
+  return daily_.UpdateDailySummary(row, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::CreateDay() { return InsertDay(kUnknownDayWeight, plan_.DefaultActiveLevel); }
+
+DayResult DayService::GiveDefaultLevel() {
+  DailySummaryRec row;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (!found || row.SumyActivityLevel != kEstimatedDay) return DayResult::kDone;
+  const DailySummaryRec key(row);
+  row.SumyActivityLevel = plan_.DefaultActiveLevel;
+  return daily_.UpdateDailySummary(row, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
+DayResult DayService::OpenToolsDay(DailySummaryRec& row, bool& created) {
+  created = false;
+  bool found = false;
+  if (!FindDay(row, found)) return DayResult::kSummaryFailed;
+  if (found) return DayResult::kDone;
+  created = true;
+  DailySummaryRec day;
+  day.SumyProgramID = plan_.ProgramID;
+  day.SumyDate = date_;
+  day.SumyActivityLevel = kEstimatedDay;
+  if (!daily_.InsertDailySummary(day)) return DayResult::kSummaryFailed;
+  row = day;
+  return DayResult::kDone;
+}
+
+DayResult DayService::StoreToolsDay(const DailySummaryRec& changed) {
+  DailySummaryRec key;
+  key.SumyProgramID = plan_.ProgramID;
+  key.SumyDate = date_;
+  return daily_.UpdateDailySummary(changed, key) ? DayResult::kDone : DayResult::kSummaryFailed;
+}
+
 DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
   day.weightUnknown = false;
   if (!ReadSummary(stored)) return DayResult::kSummaryFailed;
@@ -87,12 +155,16 @@ DayResult DayService::ReadForRenewal(DailySummaryRec& stored, TrackedDay& day) {
 
 DayResult DayService::Renew(const DailySummaryRec& stored, TrackedDay& day) {
   DailySummaryRec& row = day.summary;
-  row.SumyCurrentWeight = weight_;
+  // The figures are worked out from the weight as its column holds it, so that the day read back
+  // (after a restart) renews to the same figures.
+  row.SumyCurrentWeight = AsStored(weight_, kWeightDecimals);
   if (row.SumyCurrentWeight == 0) {
     row.SumyCurrentWeight = kUnknownDayWeight;
     day.weightUnknown = true;
   }
   day.goal = RenewTrackedDayFigures(*daily_.Calculator, user_, plan_, row);
+  // A day that renews to what it holds is not written again: it stays unchanged for the syncs.
+  if (SummaryStoresAlike(row, stored)) return DayResult::kDone;
   return daily_.UpdateDailySummary(row, stored) ? DayResult::kDone : DayResult::kSummaryFailed;
 }
 
@@ -111,7 +183,7 @@ DayResult DayService::WriteSummary(Kind kind, const SumChange& change, TrackedDa
   }
   for (const float calories : change.removed) own = AsStored(Adjusted(own, calories, false));
   for (const float calories : change.added) own = AsStored(Adjusted(own, calories, true));
-  if (food ? !day.foods.empty() : !day.exercises.empty()) own = food ? eaten : burnt;
+  if (food ? !day.foods.empty() : !day.exercises.empty()) own = AsStored(food ? eaten : burnt);
   return Renew(stored, day);
 }
 

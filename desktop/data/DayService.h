@@ -66,6 +66,29 @@ class DayService {
   // False when they cannot be read or the day has no summary row.
   [[nodiscard]] bool ReadDay(TrackedDay& day);
 
+  // --- The day opened: its summary row made and prepared before it is shown ---
+  // The day's summary row as stored into `row`, `found` telling whether it has one; nothing
+  // written. False when it cannot be read.
+  [[nodiscard]] bool FindDay(DailySummaryRec& row, bool& found);
+  // The weight of a day that had none known, once a person was asked for it: `typed` tells
+  // whether one was given, and `weight` is it (or, when none was, the one the question offered).
+  // A day without a row gets one at the plan's default level with the weight typed, or with
+  // kUnknownDayWeight when none was typed or the one typed is kUnknownDayWeight or 0 (which a
+  // typed `weight` then becomes). A row with a level of its own keeps its weight when none was
+  // typed, and `weight` becomes it; any other row takes `weight` and the plan's default level.
+  DayResult TakeAskedWeight(bool typed, float& weight);
+  // A new row for the day at the plan's default level, its weight not known yet.
+  DayResult CreateDay();
+  // A row estimated ahead (of level kEstimatedDay) given the plan's default level; any other row
+  // is left as it is. A day without a row is no failure.
+  DayResult GiveDefaultLevel();
+  // The day's row for the tools dialog into `row`; a day without one gets a row estimated ahead,
+  // every number 0 (`created`).
+  DayResult OpenToolsDay(DailySummaryRec& row, bool& created);
+  // The tools' measurements, body fat, water and blood pressures: `changed` written over the day's
+  // row as it stands, its figures as the tools give them.
+  DayResult StoreToolsDay(const DailySummaryRec& changed);
+
   // The day as the tracking page shows it: each kind's sum recounted from its rows and taken as
   // the summary column holds it (a kind without rows keeps its stored sum), the day's weight as
   // given and its figures renewed from them.
@@ -116,6 +139,8 @@ class DayService {
   // day.summary given the day's weight and its figures renewed, written over `stored`.
   DayResult Renew(const DailySummaryRec& stored, TrackedDay& day);
   [[nodiscard]] bool ReadRows(TrackedDay& day);
+  // A new row for the day with this weight and level, every other number 0.
+  DayResult InsertDay(float weight, WORD level);
 
   CDailyDB& daily_;
   const UserProfileRec& user_;

@@ -91,21 +91,17 @@ struct PortionMembers<DailyDietRec> {
 };
 
 // Why a portion was refused: an amount of 0 (each of the three takes nothing then), an amount no
-// portion has (see IsFoodAmount and IsScheduleAmount, desktop/data/ProfileRules.h), or a food of
-// no size, which has no amount per unit.
+// portion has (see IsFoodAmount, desktop/data/ProfileRules.h: no one eats a negative amount, on a
+// day, in a meal or by a schedule), or a food of no size, which has no amount per unit.
 enum class PortionRefusal { kNone, kZeroAmount, kImpossibleAmount, kNoSize };
-// The amounts a row may take: only positive ones, or either sign (a diet schedule item).
-enum class AmountSign { kPositive, kEitherSign };
 
 // The portion of `amount` of `unit` of the food into `row`'s food fields, quantity, unit and
 // nutrients. Anything but kNone leaves `row` unchanged.
 template <typename Row>
-[[nodiscard]] PortionRefusal MakeFoodPortion(Row& row, const FoodRec& food, WORD unit, double amount, AmountSign sign,
+[[nodiscard]] PortionRefusal MakeFoodPortion(Row& row, const FoodRec& food, WORD unit, double amount,
                                              const CCalculator& calculator) {
   if (amount == 0) return PortionRefusal::kZeroAmount;
-  if (!(sign == AmountSign::kPositive ? IsFoodAmount(amount) : IsScheduleAmount(amount))) {
-    return PortionRefusal::kImpossibleAmount;
-  }
+  if (!IsFoodAmount(amount)) return PortionRefusal::kImpossibleAmount;
   Row portion = row;
   if (!ScaleFoodNutrients(portion, food, unit, amount, calculator)) return PortionRefusal::kNoSize;
   using Members = PortionMembers<Row>;

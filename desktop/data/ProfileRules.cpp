@@ -1,7 +1,5 @@
 #include "desktop/data/ProfileRules.h"
 
-#include <cmath>
-
 namespace {
 constexpr double kAgeLimit = 150;           // years, not reached
 constexpr double kHeightLimit = 300;        // cm, not reached
@@ -42,8 +40,6 @@ bool IsPersonName(const char* name) {
 }
 
 bool IsFoodAmount(double amount) { return Positive(amount, kAmountLimit); }
-
-bool IsScheduleAmount(double amount) { return Positive(std::fabs(amount), kAmountLimit); }
 
 bool IsExerciseMinutes(double minutes) { return minutes > 0 && minutes <= kDayMinutes; }
 

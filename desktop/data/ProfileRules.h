@@ -22,9 +22,6 @@ bool IsPersonName(const char* name);
 
 // An amount of a food (in any of its units) above 0 and below 100000.
 bool IsFoodAmount(double amount);
-// A diet schedule item's amount: as a food amount, but of either sign (a schedule may take a
-// portion away from a day); never 0.
-bool IsScheduleAmount(double amount);
 // The minutes of one exercise on one day: above 0 and at most the 1440 minutes of a day.
 bool IsExerciseMinutes(double minutes);
 // Calories burnt by an exercise: 0 or more and below 100000.

@@ -88,7 +88,8 @@ struct ScheduleKind {
   bool warnOfSeveralActivations;
   const datalayer::ScheduleShape& shape;
   bool (*readSchedule)(WORD scheduleId, std::string& name, WORD& frequency);
-  bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId);
+  // Applies the day; the items it left out are described into `skipped`.
+  bool (*applyDay)(DWORD date, WORD dayNo, WORD scheduleId, std::vector<std::string>& skipped);
   bool (*recordDay)(WORD scheduleId, DWORD date, WORD dayNo);
 };
 
@@ -106,8 +107,14 @@ const ScheduleKind kDietSchedules{
     false,
     datalayer::kDietScheduleShape,
     &ReadSchedule<DietScheduleRec, &datalayer::ReadDietSchedule>,
-    [](DWORD date, WORD dayNo, WORD schedule) {
-      return theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule);
+    [](DWORD date, WORD dayNo, WORD schedule, std::vector<std::string>& skipped) {
+      std::vector<DietScheduleItemRec> negative;
+      const bool applied =
+          theDataManager.DailyDatabase.ApplyDietScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule, &negative);
+      for (const DietScheduleItemRec& item : negative) {
+        skipped.push_back(DisplayName(item.FoodName) + " " + NumberAsText(item.Quantity, 2) + " " + UnitName(item.Units));
+      }
+      return applied;
     },
     [](WORD schedule, DWORD date, WORD dayNo) {
       return theDataManager.UserDatabase.AdjustDietSchedule(theDataManager.CurrentPlan.ProgramID, schedule, date,
@@ -121,7 +128,7 @@ const ScheduleKind kExerciseSchedules{
     true,
     datalayer::kExerciseScheduleShape,
     &ReadSchedule<ExerciseScheduleRec, &datalayer::ReadExerciseSchedule>,
-    [](DWORD date, WORD dayNo, WORD schedule) {
+    [](DWORD date, WORD dayNo, WORD schedule, std::vector<std::string>&) {
       return theDataManager.DailyDatabase.ApplyExerciseScheduleDay(date, dayNo, theDataManager.CurrentPlan, schedule,
                                                                    TrackingDayWeight);
     },
@@ -135,6 +142,13 @@ std::string Question(const char* format, const std::string& name, DWORD date) {
   std::string text = format;
   text.replace(text.find("%s"), 2, name);
   text.replace(text.find("%s"), 2, std::to_string(date));
+  return text;
+}
+
+std::string SkippedText(const std::string& name, DWORD date, const std::vector<std::string>& skipped) {
+  std::string text = "The diet schedule named " + name + " holds a negative amount, which was not logged into " +
+                     std::to_string(date) + ":";
+  for (const std::string& item : skipped) text += "\n" + item;
   return text;
 }
 
@@ -166,11 +180,13 @@ void CatchUp(CWnd& wnd, const ScheduleKind& kind) {
     WORD nextDayNo = static_cast<WORD>((dayNo + 1) % frequency);
     if (nextDayNo == 0) nextDayNo = frequency;
     const std::string question = Question(kind.question, name, next);
+    std::vector<std::string> skipped;
     if (wnd.MessageBox(question.c_str(), nullptr, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
-        !kind.applyDay(next, nextDayNo, scheduleId)) {
+        !kind.applyDay(next, nextDayNo, scheduleId, skipped)) {
       ShowDataLayerSentence(wnd);
       return;
     }
+    if (!skipped.empty()) ShowErrorText(wnd, SkippedText(name, next, skipped).c_str());
     if (!kind.recordDay(scheduleId, next, nextDayNo)) {
       ShowDataLayerSentence(wnd);
       return;
@@ -289,62 +305,31 @@ void HDailyTracking::ClearSummaryRecord() {
 
 HDailyTracking::DayRow HDailyTracking::ReadDayRow(DailySummaryRec& row) {
   bool found = false;
-  if (!theDataManager.DailyDatabase.ReadDailySummary(theDataManager.CurrentPlan.ProgramID, TrackingDay, row, &found)) {
+  if (!TrackingDayService().FindDay(row, found)) {
     ShowDataLayerSentence(*this);
     return DayRow::kFailed;
   }
   return found ? DayRow::kFound : DayRow::kMissing;
 }
 
-void HDailyTracking::InsertDayRow(float weight) {
-  DailySummaryRec row;
-  row.SumyProgramID = theDataManager.CurrentPlan.ProgramID;
-  row.SumyDate = TrackingDay;
-  row.SumyCurrentWeight = weight;
-  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-  if (!theDataManager.DailyDatabase.InsertDailySummary(row)) ShowDataLayerSentence(*this);
+void HDailyTracking::ShowUnlessDone(datalayer::DayResult result) {
+  if (result != datalayer::DayResult::kDone) ShowDataLayerSentence(*this);
 }
 
 void HDailyTracking::EnsureDaySummary() {
   TrackingDayWeight = kUnknownWeight;
   DailySummaryRec row;
-  DayRow found = ReadDayRow(row);
+  const DayRow found = ReadDayRow(row);
   if (found == DayRow::kFailed) return;
-  bool weightKnown = false;
-  if (found == DayRow::kFound) {
-    if (row.SumyActivityLevel == kEstimatedDay) {
-      // A day estimated ahead has no weight of its own yet.
-      row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-    } else {
-      TrackingDayWeight = row.SumyCurrentWeight;
-      weightKnown = true;
-    }
+  // A day estimated ahead has no weight of its own yet.
+  if (found == DayRow::kFound && row.SumyActivityLevel != kEstimatedDay) {
+    TrackingDayWeight = row.SumyCurrentWeight;
+    if (row.SumyCurrentWeight != kUnknownWeight) return;
   }
-  if (found == DayRow::kFound && weightKnown && row.SumyCurrentWeight != kUnknownWeight) return;
-
   HINPUTCURWEI ask;
   const bool typed = ask.DoModal() == IDOK;
-  found = ReadDayRow(row);
-  if (found == DayRow::kFailed) return;
-  if (found == DayRow::kMissing) {
-    if (!typed || TrackingDayWeight == kUnknownWeight || TrackingDayWeight == 0) {
-      if (typed) TrackingDayWeight = kUnknownWeight;
-      InsertDayRow(kUnknownWeight);
-    } else {
-      InsertDayRow(TrackingDayWeight);
-    }
-    return;
-  }
-  if (!typed && weightKnown) {
-    TrackingDayWeight = row.SumyCurrentWeight;
-    return;
-  }
-  // A dismissed question leaves the day the weight it offered, the last one known before the day:
-  // a day estimated ahead holds only the plan's start weight.
-  const DailySummaryRec key(row);
-  row.SumyCurrentWeight = TrackingDayWeight;
-  row.SumyActivityLevel = theDataManager.CurrentPlan.DefaultActiveLevel;
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+  // The question may have made another plan the current one.
+  ShowUnlessDone(TrackingDayService().TakeAskedWeight(typed, TrackingDayWeight));
 }
 
 void HDailyTracking::CatchUpDietSchedules() { CatchUp(*this, kDietSchedules); }
@@ -445,11 +430,9 @@ void HDailyTracking::ShowDay(DWORD target, Move move) {
       DisableDayControls();
       return;
     }
-    InsertDayRow(kUnknownWeight);
-  } else if (row.SumyActivityLevel == kEstimatedDay) {
-    const DailySummaryRec key(row);
-    row.SumyActivityLevel = plan.DefaultActiveLevel;
-    if (!theDataManager.DailyDatabase.UpdateDailySummary(row, key)) ShowDataLayerSentence(*this);
+    ShowUnlessDone(TrackingDayService().CreateDay());
+  } else {
+    ShowUnlessDone(TrackingDayService().GiveDefaultLevel());
   }
   CatchUpDietSchedules();
   CatchUpExerciseSchedules();
@@ -509,7 +492,7 @@ void HDailyTracking::OnEnKillfocusWeight() {
 
 void HDailyTracking::SettleWeight() {
   // A weight that is not stored gives way to the day's, so that the box never shows a weight the
-  // figures beside it are not of.
+  // figures beside it are not of: one refused, declined, or too close to the day's to count.
   auto showDaysWeight = [this] { SetNumberField(*this, IDC_DAY_WEIGHT, ShownWeight(TrackingDayWeight), 2); };
   double typed = 0;
   if (!ReadNumberField(*this, IDC_DAY_WEIGHT, kWeightChars, typed, nullptr) || !IsPersonWeight(TypedWeightInKg(typed))) {
@@ -518,7 +501,10 @@ void HDailyTracking::SettleWeight() {
     return;
   }
   const float kg = TypedWeightInKg(typed);
-  if (std::fabs(TrackingDayWeight - kg) < kWeightStep) return;
+  if (std::fabs(TrackingDayWeight - kg) < kWeightStep) {
+    showDaysWeight();
+    return;
+  }
   if (!AskYesNo(*this, kStrSaveChanges)) {
     showDaysWeight();
     return;

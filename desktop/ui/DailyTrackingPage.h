@@ -82,8 +82,10 @@ class HDailyTracking : public CPageFrameDlg {
   // The tracking day's summary row of the current plan; a failed read shows the data layer's
   // sentence and is never taken for a missing row.
   DayRow ReadDayRow(DailySummaryRec& row);
-  // A new summary row for the tracking day with this weight and the plan's default level.
-  void InsertDayRow(float weight);
+  // The data layer's sentence of a day service operation that failed.
+  void ShowUnlessDone(datalayer::DayResult result);
+  // Makes sure the day has a summary row and a known weight, asking a person for the weight of a
+  // day that has none; the day service makes or prepares the row.
   void EnsureDaySummary();
   void CatchUpDietSchedules();
   void CatchUpExerciseSchedules();

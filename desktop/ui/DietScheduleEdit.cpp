@@ -138,8 +138,7 @@ class FoodItems : public ScheduleItemPart {
 
   bool Add(CListCtrl& list, WORD scheduleId, WORD day) override {
     DietScheduleItemRec item{};
-    // A schedule may take a portion away from a day: negative amounts stand.
-    if (!choice_.TakePortion(item, AmountSign::kEitherSign, kNumberChars)) return false;
+    if (!choice_.TakePortion(item, kNumberChars)) return false;
     item.ScheduleID = scheduleId;
     item.DayNo = day;
     item.MealType = mealType_;

@@ -272,7 +272,7 @@ void HDIETTRACKINGDIETIN::OnBnClickedAddFood() {
     return;
   }
   DailyDietRec row{};
-  if (!TakeFoodPortion(*this, row, m_choice.Food(), unit, amount, AmountSign::kPositive)) return;
+  if (!TakeFoodPortion(*this, row, m_choice.Food(), unit, amount)) return;
   row.DietMealType = static_cast<WORD>(mealType + 1);
   datalayer::TrackedDay day;
   TakeDay(TrackingDayService().AddFood(row, day), day);

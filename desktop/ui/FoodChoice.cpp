@@ -89,8 +89,8 @@ constexpr UINT kStrPortionBadAmount = 40185;
 }  // namespace
 
 template <typename Row>
-bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount, AmountSign sign) {
-  switch (MakeFoodPortion(row, food, unit, amount, sign, theDataManager.Calculator)) {
+bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount) {
+  switch (MakeFoodPortion(row, food, unit, amount, theDataManager.Calculator)) {
     case PortionRefusal::kNone:
       return true;
     case PortionRefusal::kZeroAmount:
@@ -104,21 +104,21 @@ bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, dou
   return false;
 }
 
-template bool TakeFoodPortion(CWnd&, DailyDietRec&, const FoodRec&, WORD, double, AmountSign);
-template bool TakeFoodPortion(CWnd&, MealItemRec&, const FoodRec&, WORD, double, AmountSign);
-template bool TakeFoodPortion(CWnd&, DietScheduleItemRec&, const FoodRec&, WORD, double, AmountSign);
+template bool TakeFoodPortion(CWnd&, DailyDietRec&, const FoodRec&, WORD, double);
+template bool TakeFoodPortion(CWnd&, MealItemRec&, const FoodRec&, WORD, double);
+template bool TakeFoodPortion(CWnd&, DietScheduleItemRec&, const FoodRec&, WORD, double);
 
 template <typename Row>
-bool FoodChoice::TakePortion(Row& row, AmountSign sign, int amountChars) {
+bool FoodChoice::TakePortion(Row& row, int amountChars) {
   WORD unit = 0;
   double amount = 0;
   if (!SelectedUnit(unit) || !ReadNumberField(dialog_, fields_.amount, amountChars, amount, nullptr)) {
     ShowErrorString(dialog_, kStrPortionBadAmount);
     return false;
   }
-  return TakeFoodPortion(dialog_, row, food_, unit, amount, sign);
+  return TakeFoodPortion(dialog_, row, food_, unit, amount);
 }
 
-template bool FoodChoice::TakePortion(MealItemRec&, AmountSign, int);
-template bool FoodChoice::TakePortion(DietScheduleItemRec&, AmountSign, int);
+template bool FoodChoice::TakePortion(MealItemRec&, int);
+template bool FoodChoice::TakePortion(DietScheduleItemRec&, int);
 

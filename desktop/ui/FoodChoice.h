@@ -62,7 +62,7 @@ class FoodChoice {
   // or with an amount that is no number, 40185 "Invalid Amount Value!" is shown. False when
   // nothing was taken.
   template <typename Row>
-  [[nodiscard]] bool TakePortion(Row& row, AmountSign sign, int amountChars);
+  [[nodiscard]] bool TakePortion(Row& row, int amountChars);
 
  private:
   PickResult Take(PickResult picked);
@@ -83,6 +83,5 @@ class FoodChoice {
 // desktop/data/Nutrients.h). A refusal shows its message, 40023 "Amount cannot be zero!" for 0
 // and 40185 "Invalid Amount Value!" otherwise, and answers false with nothing taken.
 template <typename Row>
-[[nodiscard]] bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount,
-                                   AmountSign sign);
+[[nodiscard]] bool TakeFoodPortion(CWnd& dialog, Row& row, const FoodRec& food, WORD unit, double amount);
 

@@ -186,7 +186,7 @@ void HMEALITEMEDIT::OnAddFood() {
     return;
   }
   MealItemRec item{};
-  if (!m_choice.TakePortion(item, AmountSign::kPositive, kAmountChars)) return;
+  if (!m_choice.TakePortion(item, kAmountChars)) return;
   item.MealID = m_meal.MealID;
   if (!ShowListAdd(*this, datalayer::AddMealItem(item))) return;
   InsertMealItemRow(m_list, m_list.GetItemCount(), item);

@@ -79,11 +79,24 @@ void HUSEREDITPORGRAM::ShowBmi(int weightId, int bmiId, UINT invalidStringId) {
   const double zero = 0;
   double typed = 0;
   if (!ReadNumberField(*this, weightId, kWeightChars, typed, &zero)) {
-    ShowErrorString(*this, invalidStringId);
+    // The field left for Cancel: nothing is to be stored, and the dialog goes.
+    if (CWnd::GetFocus() != nullptr && CWnd::GetFocus() == GetDlgItem(IDCANCEL)) return;
+    RefuseWeight(weightId, invalidStringId);
     return;
   }
   const float bmi = theDataManager.Calculator.CalcBMI(TypedWeightInKg(typed), theDataManager.CurrentUser.Height);
   SetNumberField(*this, bmiId, bmi, 2);
+}
+
+void HUSEREDITPORGRAM::RefuseWeight(int weightId, UINT stringId) {
+  if (m_refusingWeight) return;
+  m_refusingWeight = true;
+  ShowErrorString(*this, stringId);
+  m_refusingWeight = false;
+  auto* field = static_cast<CEdit*>(GetDlgItem(weightId));
+  if (!field) return;
+  field->SetFocus();
+  field->SetSel(0, -1);
 }
 
 void HUSEREDITPORGRAM::OnKillfocusStartWeight() {
@@ -127,13 +140,13 @@ void HUSEREDITPORGRAM::OnOK() {
   double start = 0;
   if (!ReadNumberField(*this, IDC_PLAN_START_WEIGHT, kWeightChars, start, nullptr) ||
       !IsPersonWeight(TypedWeightInKg(start))) {
-    ShowErrorString(*this, kStrInvalidWeight);
+    RefuseWeight(IDC_PLAN_START_WEIGHT, kStrInvalidWeight);
     return;
   }
   double target = 0;
   if (!ReadNumberField(*this, IDC_PLAN_TARGET_WEIGHT, kWeightChars, target, nullptr) ||
       !IsPersonWeight(TypedWeightInKg(target))) {
-    ShowErrorString(*this, kStrInvalidTargetWeight);
+    RefuseWeight(IDC_PLAN_TARGET_WEIGHT, kStrInvalidTargetWeight);
     return;
   }
   plan.CurrentWeight = TypedWeightInKg(start);

@@ -42,12 +42,17 @@ class HUSEREDITPORGRAM : public CDialog {
  private:
   int m_mode;
   void ShowBmi(int weightId, int bmiId, UINT invalidStringId);
+  // Says that the weight field's text is refused, then gives the field the focus again with its
+  // text selected, so that a person corrects it before going on. A weight field losing the focus
+  // while a refusal is being said (to its box) is that same refusal and says nothing more.
+  void RefuseWeight(int weightId, UINT stringId);
   void RefuseDateBeforeToday(CDateTimeCtrl& picker);
 
   CDateTimeCtrl m_startDate;
   CDateTimeCtrl m_endDate;
   ProgramRec m_plan{};
   ProgramRec m_original{};
+  bool m_refusingWeight = false;
 
   DECLARE_MESSAGE_MAP()
 };

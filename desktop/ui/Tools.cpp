@@ -11,6 +11,7 @@
 #include "desktop/ui/EditorFields.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/TemplateParts.h"
+#include "desktop/ui/TrackingRows.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/Resource.h"
 
@@ -126,25 +127,12 @@ BOOL HTOOLS::OnInitDialog() {
 }
 
 bool HTOOLS::OpenDay() {
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  const WORD plan = theDataManager.CurrentPlan.ProgramID;
-  bool found = false;
-  if (!daily.ReadDailySummary(plan, TrackingDay, m_summary, &found)) {
-    ShowDataLayerSentence(*this);
-    return false;
-  }
-  if (found) return true;
-  ShowErrorText(*this, kNoDay);
-  DailySummaryRec day;
-  day.SumyProgramID = plan;
-  day.SumyDate = TrackingDay;
-  day.SumyActivityLevel = kEstimatedDay;
-  if (!daily.InsertDailySummary(day)) {
-    ShowDataLayerSentence(*this);
-    return false;
-  }
-  m_summary = day;
-  return true;
+  bool created = false;
+  const datalayer::DayResult result = TrackingDayService().OpenToolsDay(m_summary, created);
+  if (created) ShowErrorText(*this, kNoDay);
+  if (result == datalayer::DayResult::kDone) return true;
+  ShowDataLayerSentence(*this);
+  return false;
 }
 
 void HTOOLS::ShowDay() {
@@ -257,25 +245,25 @@ bool HTOOLS::CalculateBodyFat() {
 
 void HTOOLS::OnCalculate() { CalculateBodyFat(); }
 
-bool HTOOLS::MayOverwrite() {
-  if (!m_haveDay) {
-    ShowErrorText(*this, kNoDay);
-    return false;
-  }
-  return m_summary.SumyCurrentWeight == 0 || AskYesNo(*this, kOverwrite);
+bool HTOOLS::HaveDay() {
+  if (!m_haveDay) ShowErrorText(*this, kNoDay);
+  return m_haveDay;
 }
 
+bool HTOOLS::MayOverwrite() { return m_summary.SumyCurrentWeight == 0 || AskYesNo(*this, kOverwrite); }
+
 void HTOOLS::Store(const DailySummaryRec& changed) {
-  if (!theDataManager.DailyDatabase.UpdateDailySummary(changed, m_summary)) ShowDataLayerSentence(*this);
+  if (TrackingDayService().StoreToolsDay(changed) != datalayer::DayResult::kDone) ShowDataLayerSentence(*this);
   // A failed write keeps the new values, so that the next save writes them again.
   m_summary = changed;
 }
 
 void HTOOLS::OnSaveMeasurements() {
-  if (!MayOverwrite()) return;
+  if (!HaveDay()) return;
   Girths girths;
   if (!ReadGirths(false, &girths)) return;
   if (!m_bodyFatCalculated && !CalculateBodyFat()) return;
+  if (!MayOverwrite()) return;
   DailySummaryRec changed(m_summary);
   changed.SumyBMWrist = girths.wrist;
   changed.SumyBMWaist = girths.waist;
@@ -286,7 +274,7 @@ void HTOOLS::OnSaveMeasurements() {
 }
 
 void HTOOLS::OnSavePressureAndWater() {
-  if (!MayOverwrite()) return;
+  if (!HaveDay()) return;
   DailySummaryRec changed(m_summary);
   const double empty = 0;
   for (const DayField& field : kPressureAndWater) {
@@ -297,6 +285,7 @@ void HTOOLS::OnSavePressureAndWater() {
     }
     changed.*field.stored = static_cast<float>(typed);
   }
+  if (!MayOverwrite()) return;
   Store(changed);
 }
 

@@ -68,7 +68,10 @@ class HTOOLS : public CDialog {
   bool ReadGirths(bool checkLength, Girths* girths);
   // Calculates, shows and keeps the body fat; false (reported) when an input is missing or wrong.
   bool CalculateBodyFat();
-  // Whether the day may be written: true without a weight of its own, else the user's answer.
+  // Whether there is a day to store into; without one it says so.
+  bool HaveDay();
+  // Whether the day may be written: true without a weight of its own, else the user's answer. It
+  // is asked once the values to store were checked, so that a person who says yes stores them.
   bool MayOverwrite();
   void Store(const DailySummaryRec& changed);
 

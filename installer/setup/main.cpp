@@ -35,8 +35,9 @@ class SetupApp : public CWinApp {
 }  // namespace
 
 // Test switch: TRIMVANTAGE_END_AT="WriteFile N" ends the program at its Nth write to a file, and
-// "Change N" at its Nth change of what is stored (a write, a rename or a delete of a file, folder or
-// registry key), before that step changes anything, as a program killed there, so that a test can
+// "Change N" at its Nth change of what is stored (a write, a rename or a delete of a file or folder,
+// a registry key made or deleted, a registry value set or deleted), before that step changes
+// anything, as a program killed there, so that a test can
 // cut an installation or an uninstall at each of its steps and check what the next run makes of it.
 static void ArmProcessEndFromEnvironment() {
   std::string call;
@@ -45,7 +46,7 @@ static void ArmProcessEndFromEnvironment() {
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
   } else if (call == "Change") {
-    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
+    win::ArmFileStepFault(win::kChangeSteps | win::kRegistryWriteStep, nth, win::FileFault::kEnd);
   } else {
     std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not WriteFile or Change; ignored\n", call.c_str());
   }

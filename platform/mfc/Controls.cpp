@@ -704,6 +704,18 @@ void CEdit::SetSel(int start, int end, BOOL) {
   }
 }
 
+void CEdit::GetSel(int& start, int& end) const {
+  QWidget* w = GetWidget();
+  start = end = 0;
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    end = line->hasSelectedText() ? line->selectionEnd() : start;
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+    start = plain->textCursor().selectionStart();
+    end = plain->textCursor().selectionEnd();
+  }
+}
+
 void CEdit::ReplaceSel(const char* text, BOOL) {
   QWidget* w = GetWidget();
   QString q = mfc::FromAnsi(text);

@@ -54,6 +54,8 @@ class CEdit : public CWnd {
   UINT GetLimitText() const;
   void SetReadOnly(BOOL readOnly = TRUE);
   void SetSel(int start, int end, BOOL noScroll = FALSE);
+  // The selection's first character and the one after its last (both the caret without one).
+  void GetSel(int& start, int& end) const;
   void ReplaceSel(const char* text, BOOL canUndo = FALSE);
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -98,20 +99,51 @@ int QtKeyOfVirtualKey(UINT vk) {
   }
 }
 
-void SendKey(QWidget* target, int key, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+void SendKey(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(target, &press);
   Driver::ProcessEvents();
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(target, &release);
   Driver::ProcessEvents();
 }
 
-// Where typed keys go: the focused widget when it lies in w, else w itself.
+// Where typed keys go: an open menu, else the focused widget when it lies in w, else w itself.
 QWidget* KeyTarget(QWidget* w) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
   QWidget* focus = QApplication::focusWidget();
   if (focus && (focus == w || w->isAncestorOf(focus))) return focus;
   return w;
+}
+
+// The text a key of a letter or digit types.
+QString KeyText(UINT virtualKey) {
+  if (virtualKey == VK_RETURN) return QStringLiteral("\r");
+  if (virtualKey == VK_ESCAPE) return QString(QChar(0x1B));
+  if (virtualKey == VK_SPACE) return QStringLiteral(" ");
+  if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+    return QString(QChar(static_cast<char16_t>(virtualKey))).toLower();
+  }
+  return {};
+}
+
+// The menu bar action whose menu holds (at any depth) the item with this command id, and the item.
+std::pair<QAction*, QAction*> FindMenuItem(QMenuBar* bar, UINT commandId) {
+  std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+    for (QAction* action : actions) {
+      if (action->menu()) {
+        if (QAction* inner = find(action->menu()->actions())) return inner;
+      } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
+        return action;
+      }
+    }
+    return nullptr;
+  };
+  for (QAction* top : bar->actions()) {
+    if (!top->menu()) continue;
+    if (QAction* item = find(top->menu()->actions())) return {top, item};
+  }
+  return {nullptr, nullptr};
 }
 
 }  // namespace
@@ -162,15 +194,12 @@ void DialogRobot::PressKey(UINT virtualKey, int id) {
     target = KeyTarget(m_dialog.GetWidget());
   }
   if (!target) return;
-  int key = QtKeyOfVirtualKey(virtualKey);
-  QString text;
-  if (virtualKey == VK_RETURN) text = QStringLiteral("\r");
-  if (virtualKey == VK_ESCAPE) text = QString(QChar(0x1B));
-  if (virtualKey == VK_SPACE) text = QStringLiteral(" ");
-  if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
-    text = QString(QChar(static_cast<char16_t>(virtualKey))).toLower();
-  }
-  SendKey(target, key, text);
+  SendKey(target, QtKeyOfVirtualKey(virtualKey), KeyText(virtualKey));
+}
+
+void DialogRobot::PressAltKey(UINT virtualKey) {
+  ActivateWindowOf(m_dialog.GetWidget());
+  SendKey(KeyTarget(m_dialog.GetWidget()), QtKeyOfVirtualKey(virtualKey), KeyText(virtualKey), Qt::AltModifier);
 }
 
 void DialogRobot::ChooseComboItem(int id, int index) {
@@ -227,20 +256,24 @@ void DialogRobot::ChooseMenuItem(UINT commandId) {
   QWidget* w = m_dialog.GetWidget();
   auto* bar = w ? w->findChild<QMenuBar*>() : nullptr;
   if (!bar) return;
-  std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-    for (QAction* action : actions) {
-      if (action->menu()) {
-        if (QAction* inner = find(action->menu()->actions())) return inner;
-      } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
-        return action;
-      }
-    }
-    return nullptr;
-  };
-  if (QAction* action = find(bar->actions()); action && action->isEnabled()) {
+  if (QAction* action = FindMenuItem(bar, commandId).second; action && action->isEnabled()) {
     action->trigger();
     Driver::ProcessEvents();
   }
+}
+
+void DialogRobot::ClickMenuItem(UINT commandId) {
+  QWidget* w = m_dialog.GetWidget();
+  auto* bar = w ? w->findChild<QMenuBar*>() : nullptr;
+  if (!bar) return;
+  const auto [top, item] = FindMenuItem(bar, commandId);
+  if (!top || !item) return;
+  ActivateWindowOf(bar);
+  ClickAt(bar, bar->actionGeometry(top).center());
+  // Only the items of the menu the click opened (a submenu's are out of reach).
+  QMenu* menu = top->menu();
+  if (!menu->isVisible() || !menu->actions().contains(item)) return;
+  ClickAt(menu, menu->actionGeometry(item).center());
 }
 
 void DialogRobot::CloseBox() {
@@ -248,6 +281,15 @@ void DialogRobot::CloseBox() {
     w->close();
     Driver::ProcessEvents();
   }
+}
+
+void DialogRobot::SystemClose() {
+  QWidget* w = m_dialog.GetWidget();
+  QWindow* window = w ? w->window()->windowHandle() : nullptr;
+  if (!window) return;
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
+  Driver::ProcessEvents();
 }
 
 // ---- Driver ---------------------------------------------------------------------------------------

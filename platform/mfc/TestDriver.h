@@ -65,8 +65,11 @@ class DialogRobot {
   void Focus(int id);
   // Focus, select all, then types the text key by key (a typed key may be refused by the edit).
   void TypeText(int id, const std::string& text);
-  // A key press and release at the focused control (or at the control with this id).
+  // A key press and release at the focused control (or at the control with this id); while a
+  // menu is open, at the menu, as the keyboard goes there.
   void PressKey(UINT virtualKey, int id = -1);
+  // The same with Alt held down (Alt+F: the File menu's letter).
+  void PressAltKey(UINT virtualKey);
   // Chooses the entry of a combo box from its list.
   void ChooseComboItem(int id, int index);
   void ChooseComboText(int id, const std::string& text);
@@ -77,8 +80,14 @@ class DialogRobot {
   void ClickListItem(int id, int item);
   // Picks the item with this command id from the dialog's menu bar.
   void ChooseMenuItem(UINT commandId);
+  // The same with the mouse: a click on its menu's title in the menu bar opens the menu, and a
+  // click on the item chooses it.
+  void ClickMenuItem(UINT commandId);
   // The close box of the dialog.
   void CloseBox();
+  // The window system asks the dialog's window to close, as a window manager does for its close
+  // button or Alt+F4.
+  void SystemClose();
 
  private:
   CWnd& m_dialog;

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +35,57 @@ std::unordered_map<const void*, CWnd*>& WidgetMap() {
 QWidget* AsWidget(HWND hwnd) { return static_cast<QWidget*>(hwnd); }
 
 CWnd* g_capture = nullptr;
+
+// A menu that a person opens leaves the focus where it was, as Windows does: a control is told of
+// no focus it lost to a menu's popup or to the menu bar, which Qt gives the keyboard for Alt and a
+// menu's letter (Alt+F), and of none it gets back from them. Should the focus go on from the menu
+// bar to another place, the control that lent it is told then that it lost it.
+bool IsMenuFocusReason(Qt::FocusReason reason) {
+  return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+
+// The control whose focus the menu bar holds.
+QPointer<QWidget>& FocusLentToMenuBar() {
+  static win::NeverDestroyed<QPointer<QWidget>> lender;
+  return *lender;
+}
+
+// A control's WM_KILLFOCUS and, for an edit, its EN_KILLFOCUS after the focus change has
+// finished, so that the handler may open a modal window.
+void TellFocusLost(QWidget* widget) {
+  CWnd* wnd = AfxWndOfWidget(widget);
+  if (!wnd) return;
+  wnd->WindowProc(WM_KILLFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(QApplication::focusWidget())), 0);
+  if (mfc::WidgetClass(widget) == WC_EDIT) {
+    QPointer<QWidget> edit(widget);
+    QTimer::singleShot(0, widget, [edit]() {
+      if (edit) mfc::SendCommandNotify(edit, EN_KILLFOCUS);
+    });
+  }
+}
+
+// Follows the focus while the menu bar holds a control's: back at the control, the loan ends
+// unnoticed; anywhere else but the menu bar and its popups, the control has lost the focus.
+void FollowLentFocus(QWidget* now) {
+  QPointer<QWidget>& lender = FocusLentToMenuBar();
+  if (!lender || now == lender.data()) {
+    lender = nullptr;
+    return;
+  }
+  if (now && (qobject_cast<QMenuBar*>(now) || now->window()->windowType() == Qt::Popup)) return;
+  QWidget* lost = lender.data();
+  lender = nullptr;
+  mfc::GuardProductCall([lost]() { TellFocusLost(lost); });
+}
+
+void LendFocusToMenuBar(QWidget* widget) {
+  static win::NeverDestroyed<QPointer<QApplication>> followed;
+  if (*followed != qApp) {
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { FollowLentFocus(now); });
+    *followed = qApp;
+  }
+  FocusLentToMenuBar() = widget;
+}
 
 }  // namespace
 
@@ -74,19 +126,16 @@ class WndEventBridge : public QObject {
         return false;
       }
       case QEvent::FocusIn:
+        if (IsMenuFocusReason(static_cast<QFocusEvent*>(event)->reason())) return false;
         wnd->WindowProc(WM_SETFOCUS, 0, 0);
         return false;
       case QEvent::FocusOut: {
-        auto* focus = static_cast<QFocusEvent*>(event);
-        if (focus->reason() == Qt::PopupFocusReason) return false;
-        wnd->WindowProc(WM_KILLFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(QApplication::focusWidget())), 0);
-        if (mfc::WidgetClass(m_widget) == WC_EDIT) {
-          // After the focus change has finished, so that the handler may open a modal window.
-          QPointer<QWidget> edit(m_widget);
-          QTimer::singleShot(0, m_widget, [edit]() {
-            if (edit) mfc::SendCommandNotify(edit, EN_KILLFOCUS);
-          });
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MenuBarFocusReason && QApplication::focusWidget() != m_widget) {
+          LendFocusToMenuBar(m_widget);
         }
+        if (IsMenuFocusReason(reason)) return false;
+        TellFocusLost(m_widget);
         return false;
       }
       case QEvent::KeyPress:

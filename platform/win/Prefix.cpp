@@ -127,33 +127,35 @@ std::optional<std::string> WindowsPathOf(const std::string& nativePath) {
   return path;
 }
 
-bool PassesThroughLink(const std::string& windowsPath, bool last) {
+std::optional<std::string> LinkOnTheWay(const std::string& windowsPath, bool last) {
   const std::string native = MapPath(windowsPath);
   const std::optional<std::string> onDrive = WindowsPathOf(native);
-  if (!onDrive) return false;
+  if (!onDrive) return std::nullopt;
   // Level by level from the drive's folder itself: a drive that is a link leads off the prefix.
   const std::size_t driveFolder = PrefixPath().size() + std::string("/drive_x").size();
   const bool driveIsLast = native.find_first_not_of('/', driveFolder) == std::string::npos;
   struct stat drive {};
   if ((last || !driveIsLast) && ::lstat(native.substr(0, driveFolder).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode)) {
-    return true;
+    return WindowsPathOf(native.substr(0, driveFolder));
   }
   std::size_t at = driveFolder;
   while (at < native.size()) {
     std::size_t next = native.find('/', at + 1);
     if (next == std::string::npos) next = native.size();
     const bool isLast = next >= native.size() || native.find_first_not_of('/', next) == std::string::npos;
-    if (isLast && !last) return false;
+    if (isLast && !last) return std::nullopt;
     struct stat status {};
     const std::string level = native.substr(0, next);
     if (level.size() > driveFolder) {
-      if (::lstat(level.c_str(), &status) != 0) return false;
-      if (S_ISLNK(status.st_mode)) return true;
+      if (::lstat(level.c_str(), &status) != 0) return std::nullopt;
+      if (S_ISLNK(status.st_mode)) return WindowsPathOf(level);
     }
     at = next;
   }
-  return false;
+  return std::nullopt;
 }
+
+bool PassesThroughLink(const std::string& windowsPath, bool last) { return LinkOnTheWay(windowsPath, last).has_value(); }
 
 bool WritesThroughLink(const std::string& windowsPath) {
   if (PassesThroughLink(windowsPath, true)) return true;

@@ -31,6 +31,9 @@ std::optional<std::string> WindowsPathOf(const std::string& nativePath);
 // way that is a link, and with `last` the path itself. Such a path leads wherever the link points,
 // off the machine too. False for a path that is not a drive path, or where nothing is there yet.
 bool PassesThroughLink(const std::string& windowsPath, bool last);
+// The first level of a drive path that is a symbolic link, in Windows form ("C:\" for a drive's
+// folder that is one), as PassesThroughLink finds it; none when it finds none.
+std::optional<std::string> LinkOnTheWay(const std::string& windowsPath, bool last);
 
 // Whether writing the file at the path would change more than that name: the path passes through
 // a symbolic link (PassesThroughLink with `last`), or the file there has other names (hard links),

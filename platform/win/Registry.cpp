@@ -427,11 +427,41 @@ std::string FormatHive(const char* hiveName, const Key& root) {
 
 std::string RegistryFolder() { return win::PrefixPath() + "/registry"; }
 std::string HivePath(int hive) { return RegistryFolder() + "/" + kHiveNames[hive] + ".reg"; }
+std::string LockPath(int hive) { return RegistryFolder() + "/" + kHiveNames[hive] + ".lock"; }
+std::string TemporaryPath(int hive) { return HivePath(hive) + ".tmp"; }
 
-// A missing hive file is an empty hive.
+// Why the file at `path` may not be used by the registry: a symbolic link leads wherever it
+// points, off the machine too, and a file with other names (hard links) changes under all of
+// them. Empty when it may (or is not there).
+std::string LinkAt(const std::string& path, bool folder) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "";
+  if (S_ISLNK(status.st_mode)) return path + " is a symbolic link to another place";
+  if (!folder && S_ISREG(status.st_mode) && status.st_nlink > 1) {
+    return path + " is a file with other names (hard links), which would change with it";
+  }
+  return "";
+}
+
+// The first link among the names the registry reads and writes for `hive`: its folder, the hive
+// file, its lock and its temporary file.
+std::string LinkOfHive(int hive) {
+  for (const auto& [path, folder] : {std::pair{RegistryFolder(), true}, std::pair{HivePath(hive), false},
+                                     std::pair{LockPath(hive), false}, std::pair{TemporaryPath(hive), false}}) {
+    if (std::string link = LinkAt(path, folder); !link.empty()) return link;
+  }
+  return "";
+}
+
+// A missing hive file is an empty hive. The folder or the hive being a link is refused: what it
+// points to is no hive of this machine's.
 DWORD ReadHive(int hive, Key* root) {
-  const int fd = ::open(HivePath(hive).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : win::ErrorFromErrno(errno, ERROR_READ_FAULT);
+  if (!LinkAt(RegistryFolder(), true).empty()) return ERROR_ACCESS_DENIED;
+  const int fd = ::open(HivePath(hive).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ELOOP) return ERROR_ACCESS_DENIED;
+    return errno == ENOENT ? ERROR_SUCCESS : win::ErrorFromErrno(errno, ERROR_READ_FAULT);
+  }
   std::string text;
   char buffer[8192];
   while (true) {
@@ -462,11 +492,14 @@ DWORD WriteAll(int fd, const std::string& text) {
 
 DWORD WriteHive(int hive, const Key& root) {
   const std::string path = HivePath(hive);
-  const std::string temporary = path + ".tmp";
+  const std::string temporary = TemporaryPath(hive);
   // The text is made before the temporary file, so that nothing is left behind should making it
   // fail.
   const std::string text = FormatHive(kHiveNames[hive], root);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // What a writer that was ended left here is taken away, never opened: made anew, the file can
+  // be no link and no other file's name.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   DWORD result = WriteAll(fd, text);
   if (::close(fd) != 0 && result == ERROR_SUCCESS) result = win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
@@ -478,19 +511,26 @@ DWORD WriteHive(int hive, const Key& root) {
 
 // Runs change(root, &changed) on the hive under its exclusive lock and writes the hive back when
 // the change succeeded and changed something.
+// Nothing is made or written through a link planted at one of the hive's names (LinkOfHive):
+// the change is refused with ERROR_ACCESS_DENIED, as the file calls refuse theirs.
 DWORD ModifyHive(int hive, const std::function<DWORD(Key*, bool*)>& change) {
+  if (!LinkOfHive(hive).empty()) return ERROR_ACCESS_DENIED;
   std::error_code ec;
   std::filesystem::create_directories(RegistryFolder(), ec);
   if (ec) return win::ErrorFromErrno(ec.value(), ERROR_WRITE_FAULT);
-  const std::string lockPath = RegistryFolder() + "/" + kHiveNames[hive] + ".lock";
-  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd < 0) return win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+  const int lockFd = ::open(LockPath(hive).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (lockFd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : win::ErrorFromErrno(errno, ERROR_WRITE_FAULT);
   while (::flock(lockFd, LOCK_EX) != 0) {
     if (errno != EINTR) {
       const int error = errno;
       ::close(lockFd);
       return win::ErrorFromErrno(error, ERROR_WRITE_FAULT);
     }
+  }
+  // Looked at again under the lock: a link planted meanwhile is refused all the same.
+  if (!LinkOfHive(hive).empty()) {
+    ::close(lockFd);
+    return ERROR_ACCESS_DENIED;
   }
   Key root;
   DWORD result = ReadHive(hive, &root);
@@ -510,6 +550,17 @@ std::vector<std::string> Joined(const std::vector<std::string>& a, const std::ve
 const char* ValueName(const char* name) { return name ? name : ""; }
 
 }  // namespace
+
+namespace win {
+
+std::string RegistryLinkProblem() {
+  for (int hive = 0; hive < static_cast<int>(std::size(kHiveNames)); ++hive) {
+    if (std::string link = LinkOfHive(hive); !link.empty()) return "The registry's file " + link + ".";
+  }
+  return "";
+}
+
+}  // namespace win
 
 HKEY const HKEY_CLASSES_ROOT = &g_classesRoot;
 HKEY const HKEY_CURRENT_USER = &g_currentUser;
@@ -551,6 +602,11 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD /*reserved*/, char* /*k
         if (!(base->access & KEY_CREATE_SUB_KEY)) {
           at->subkeys.erase(name);
           return ERROR_ACCESS_DENIED;
+        }
+        // The keys one call makes are one change of the hive, and one step.
+        if (!created && win::TakeFileStepFault(win::kRegistryWriteStep) != win::FileFault::kNone) {
+          at->subkeys.erase(name);
+          return ERROR_WRITE_FAULT;
         }
         slot = std::make_unique<Key>();
         created = *changed = true;
@@ -600,14 +656,16 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD /*reserved*/, DWORD t
   return static_cast<LONG>(ModifyHive(handle->hive, [&](Key* root, bool* changed) -> DWORD {
     Key* at = root->Descend(handle->path);
     if (!at) return ERROR_KEY_DELETED;
-    if (Value* old = at->FindValue(name)) {
-      *changed = old->type != type || old->data != bytes;
+    Value* old = at->FindValue(name);
+    if (old && old->type == type && old->data == bytes) return ERROR_SUCCESS;
+    if (win::TakeFileStepFault(win::kRegistryWriteStep) != win::FileFault::kNone) return ERROR_WRITE_FAULT;
+    if (old) {
       old->type = type;
       old->data = std::move(bytes);
     } else {
       at->values.push_back(Value{name, type, std::move(bytes)});
-      *changed = true;
     }
+    *changed = true;
     return ERROR_SUCCESS;
   }));
 }
@@ -648,6 +706,33 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
     if (win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) return ERROR_ACCESS_DENIED;
     parent->subkeys.erase(path.back());
+    *changed = true;
+    return ERROR_SUCCESS;
+  }));
+}
+
+LONG RegDeleteTreeA(HKEY key, const char* subKey) {
+  HKEY__* base = Resolve(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> names;
+  if (DWORD error = SplitKeyPath(subKey, &names)) return static_cast<LONG>(error);
+  const std::vector<std::string> path = Joined(base->path, names);
+  if (path.empty()) return ERROR_ACCESS_DENIED;
+  return static_cast<LONG>(ModifyHive(base->hive, [&](Key* root, bool* changed) -> DWORD {
+    Key* from = root->Descend(base->path);
+    if (!from) return ERROR_KEY_DELETED;
+    Key* target = from->Descend(names);
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    if (names.empty()) {
+      // The key itself stays, emptied.
+      if (target->subkeys.empty() && target->values.empty()) return ERROR_SUCCESS;
+      if (win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) return ERROR_ACCESS_DENIED;
+      target->subkeys.clear();
+      target->values.clear();
+    } else {
+      if (win::TakeFileStepFault(win::kDeleteStep) != win::FileFault::kNone) return ERROR_ACCESS_DENIED;
+      root->Descend(std::vector<std::string>(path.begin(), path.end() - 1))->subkeys.erase(path.back());
+    }
     *changed = true;
     return ERROR_SUCCESS;
   }));

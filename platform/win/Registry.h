@@ -8,6 +8,11 @@
 // take no lock; the rename means they see either the old or the new file, never half of one.
 // Reads never create a key, a hive file or the registry folder.
 //
+// Nothing is read or written through a link: a registry folder or hive file that is a symbolic
+// link, or a lock or temporary file of a hive that is one or has other names (hard links), makes
+// every change of that hive fail with ERROR_ACCESS_DENIED (a read, for the folder or the hive);
+// win::RegistryLinkProblem names it.
+//
 // Key and value names are compared without case (ASCII letters); a key keeps the spelling it was
 // created with. A name holding a control character (below 0x20) is refused with
 // ERROR_INVALID_PARAMETER, since the text file could not hold it. A hive file that cannot be parsed
@@ -18,6 +23,8 @@
 // predefined keys are never closed. A handle whose key has since been deleted answers
 // ERROR_KEY_DELETED. Every call returns a Windows error code (ERROR_SUCCESS on success).
 #pragma once
+
+#include <string>
 
 #include "platform/win/WinFile.h"
 #include "platform/win/WinTypes.h"
@@ -85,6 +92,12 @@ LONG RegDeleteValueA(HKEY key, const char* valueName);
 // deleted: ERROR_ACCESS_DENIED. The predefined keys cannot be deleted.
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 
+// Deletes subKey of `key` with all its subkeys and values, in one change that a reader sees
+// whole or not at all. A null or empty subKey empties `key` itself of its subkeys and values and
+// keeps it. A missing key gives ERROR_FILE_NOT_FOUND; a predefined key cannot be emptied
+// (ERROR_ACCESS_DENIED).
+LONG RegDeleteTreeA(HKEY key, const char* subKey);
+
 // The name of subkey number `index` of `key` (0-based, the subkeys ordered by name without case),
 // written with its terminating zero. *nameSize is the buffer's size in characters on entry and the
 // name's length without the zero on success; a buffer too small gives ERROR_MORE_DATA and writes
@@ -95,6 +108,12 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* re
 
 // An unknown or already closed handle gives ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);
+
+namespace win {
+// The first of the registry's files that is a link (see above), as a sentence naming it; empty
+// when none is.
+std::string RegistryLinkProblem();
+}  // namespace win
 
 inline LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM desired, HKEY* result) {
   return RegOpenKeyExA(key, subKey, options, desired, result);

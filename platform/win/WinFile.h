@@ -170,9 +170,10 @@ inline constexpr int kEndedAtFault = 137;
 // The kinds of step a switch counts, as bits of a set. A rename is MoveFileExA's (the device's
 // CeMoveFile on its own switch); a delete is DeleteFileA's, RemoveDirectoryA's, RegDeleteKeyA's or
 // RegDeleteValueA's (the device's CeDeleteFile on its own switch).
-enum FileStep : unsigned { kReadStep = 1, kWriteStep = 2, kRenameStep = 4, kDeleteStep = 8 };
-// Every step that changes what is stored: a loop arming these at the 1st, 2nd, ... step cuts a run
-// at each of its changes in turn.
+// kRegistryWriteStep is a key that RegCreateKeyExA makes or a value that RegSetValueExA changes.
+enum FileStep : unsigned { kReadStep = 1, kWriteStep = 2, kRenameStep = 4, kDeleteStep = 8, kRegistryWriteStep = 16 };
+// Every step that changes a file: a loop arming these at the 1st, 2nd, ... step cuts a run at each
+// of its file changes in turn; with kRegistryWriteStep, at each of its registry changes too.
 inline constexpr unsigned kChangeSteps = kWriteStep | kRenameStep | kDeleteStep;
 
 class FaultSwitch {

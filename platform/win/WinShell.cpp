@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,19 @@ BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level, void* 
 
 namespace {
 
-// Copies what is left of `source` into `target`; false with the failing call's last error.
+// Copies what is left of `source` into `target`; false with the failing call's last error. The
+// blocks are large: a program of a hundred megabytes is a few dozen writes, each a step a test
+// can end a run at.
 bool CopyBytes(HANDLE source, HANDLE target) {
-  char buffer[65536];
+  // Left uninitialised: filling a block that a small file barely touches costs more than the copy.
+  constexpr DWORD kBlock = DWORD{16} << 20;
+  const std::unique_ptr<char[]> buffer(new char[kBlock]);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(source, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (!ReadFile(source, buffer.get(), kBlock, &got, nullptr)) return false;
     if (got == 0) return true;
     DWORD written = 0;
-    if (!WriteFile(target, buffer, got, &written, nullptr)) return false;
+    if (!WriteFile(target, buffer.get(), got, &written, nullptr)) return false;
     if (written != got) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
@@ -303,6 +308,11 @@ BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create) {
                                                        : nullptr;
   if (!path || !known) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A folder made through a link would be made wherever the link points, off the machine too.
+  if (create && win::PassesThroughLink(known, true)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   if (create) SHCreateDirectoryExA(owner, known, nullptr);

@@ -93,8 +93,9 @@ DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size);
 
 // CSIDL_PERSONAL is "C:\Documents" of the prefix, CSIDL_STARTUP the user's Startup folder
 // "C:\Windows\Start Menu\Programs\StartUp", CSIDL_COMMON_STARTUP the all-users one
-// "C:\Windows\All Users\Start Menu\Programs\StartUp"; each is created when `create`. Other
-// folders fail with ERROR_INVALID_PARAMETER.
+// "C:\Windows\All Users\Start Menu\Programs\StartUp"; each is created when `create`, unless a
+// level of it is a symbolic link (win::LinkOnTheWay names it): then nothing is made and the call
+// fails with ERROR_ACCESS_DENIED. Other folders fail with ERROR_INVALID_PARAMETER.
 BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int folder, BOOL create);
 
 // The shell's "open" of a file (verb "open" or null): a program is started with `parameters`

@@ -2,7 +2,8 @@
 # The real Trimvantage program on a virtual X server, driven by mouse clicks as a person would:
 # the first start through the user and plan editors, the users page's editors and a Yes/No box
 # opened from its icon buttons, a plan of one user changed while another user's plan file is open,
-# decimals typed into number fields, a weight typed just before Quit, Quit with each answer to
+# decimals typed into number fields, a weight typed just before Quit, Alt+F then Q or the window
+# system's close (with a weight typed, and with one within 0.1 kg), Quit with each answer to
 # the backup offer (no, yes with the folder browser cancelled, yes into a folder, and the second
 # Quit of the day that offers nothing), the tracking page's date picker stepped with the keyboard, a diet schedule written,
 # activated and applied, the chart zoom kept across starts, File/Print into PDF files that hold the
@@ -156,6 +157,35 @@ answer_box() {  # answer_box TITLE N WHAT
   box_button "$box" "$2"
   gone "$box" "$3"
 }
+close_request() {  # close_request ID: the window system asks the window to close, as a window manager's close box or Alt+F4 does
+  python3 - "$1" <<'PY' || fail "the close request could not be sent to window $1"
+import ctypes, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1])
+event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+PY
+}
 
 # --- first start: the user editor, then the plan editor ---------------------------------------------
 start
@@ -269,8 +299,8 @@ click_unit "$tools" 70 92
 xdotool key ctrl+a
 xdotool type --delay 40 32.5
 click_unit "$tools" 255 114  # Save
-answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to write over the day's record"
 answer_box 'Trimvantage' 1 "OK of the body fat percentage the save reckons first"
+answer_box 'Trimvantage Version 4.1' 2 "Yes of the question whether to write over the day's record, asked once the values are checked"
 click_unit "$tools" 113 226
 gone "$tools" "OK of the tools dialog"
 [[ -n ${SCREENSHOT_DIR:-} ]] && import -window root "$SCREENSHOT_DIR/daily-tracking.png"
@@ -300,6 +330,35 @@ finish 0 "Quit after showing the tracked day again"
 [[ $(printf '.select DailyDiet\n' | "$noxsql" "$folder/DailyDB1.wde") == "$diet_rows" ]] ||
   fail "showing the day again changed its food rows"
 echo "ok   daily tracking page: weight, waist, food and exercise stored as typed and shown again on the next start"
+
+# --- a weight typed on the page and the program left by the keyboard's File menu or by the window
+# system's close: opening the menu is no leaving of the box; a change of more than 0.1 kg is asked
+# about once, one within it is not; the program ends either way -----------------------------------
+leave_with_weight() {  # leave_with_weight POUNDS WAY ASKED STORED WHAT: WAY keys (Alt+F, Q) or close
+  start
+  main=$(window 'Trimvantage For Windows')
+  main_click "$main" 43 16  # Daily Tracking
+  page_click "$main" 250 40
+  xdotool key ctrl+a
+  xdotool type --delay 40 "$1"
+  if [[ $2 == keys ]]; then
+    xdotool key alt+f
+    absent 'Trimvantage Version 4.1' "$5: a box came up as the File menu opened"
+    xdotool key q
+  else
+    close_request "$main"
+  fi
+  [[ $3 == asked ]] && answer_box 'Trimvantage Version 4.1' 2 "$5: Yes of the question whether to save the weight typed"
+  answer_box 'Trimvantage Version 4.1' 1 "$5: No of the backup offer"
+  finish 0 "$5"
+  summary_of_today=$(printf '.select DailySummary\n' | "$noxsql" "$folder/DailyDB1.wde" | grep '^1|20260514|')
+  grep -q "^1|20260514|[0-9]*|$4" <<<"$summary_of_today" || fail "$5: the day's weight is not $4: $summary_of_today"
+}
+leave_with_weight 150 keys asked '68\.04' "Alt+F then Q with a weight typed"
+leave_with_weight 150.1 keys not '68\.04' "Alt+F then Q with a weight within 0.1 kg of the day's"
+leave_with_weight 160 close asked '72\.57' "the window system's close with a weight typed"
+leave_with_weight 159.9 close not '72\.57' "the window system's close with a weight within 0.1 kg of the day's"
+echo "ok   daily tracking page: a weight typed is settled once by the File menu's keys and by the window system's close"
 
 # --- the tracking page's date picker: a stepped date is the day shown, and Next Day counts from it ----
 summary_row() {  # summary_row DATE: the day's summary row of the plan, or nothing

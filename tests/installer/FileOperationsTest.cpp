@@ -92,10 +92,12 @@ TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
 // A copy that fails part way (a write refused, as on a full disk) leaves the file that was there
 // whole and no part of the new one anywhere.
 TEST_F(FileOperationsTest, AFailedCopyLeavesTheTargetAsItWas) {
-  Write("C:\\Setup\\00000010", std::string(200000, 'n'), kSourceTime);
+  // Three blocks of a copy, so that each write armed is one of the copy's: the first, one between
+  // and the last.
+  Write("C:\\Setup\\00000010", std::string((std::size_t{32} << 20) + 1000, 'n'), kSourceTime);
   const std::string target = "C:\\Program Files\\T\\a.exe";
   for (const win::FileFault fault : {win::FileFault::kFail, win::FileFault::kShort}) {
-    for (unsigned nth : {1u, 2u, 4u}) {
+    for (unsigned nth : {1u, 2u, 3u}) {
       SCOPED_TRACE(testing::Message() << "write " << nth);
       Write(target, "installed program", kSourceTime - 100);
       win::ArmFileFault(true, nth, fault);

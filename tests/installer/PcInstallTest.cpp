@@ -412,6 +412,11 @@ TEST_F(PcInstallTest, AFailedInstallationTakesBackWhatItDidAndSaysWhy) {
       {"the provider's registration answers a failure",
        [] { setenv("TV_FAKE_SERVER_RESULT", "-2147467259", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
        "Registering " + kTarget + "\\TrimvantageSync.dll: its registration answered the failure 0x80004005."},
+      // A failure of the system's that the server passes on is said in the system's words.
+      {"the provider's registration finds the disk full",
+       [] { setenv("TV_FAKE_SERVER_RESULT", "-2147024784", 1); }, [] { unsetenv("TV_FAKE_SERVER_RESULT"); },
+       "Registering " + kTarget + "\\TrimvantageSync.dll: its registration answered 0x80070070: There is no space left "
+       "on the disk."},
       // FoodDB.pdb is queued and flagged first: both are taken back, and the reason is the queue's,
       // not an older one of a system call.
       {"a handheld file whose name leads out of the user's folder",
@@ -710,7 +715,7 @@ TEST_F(PcInstallTest, AnUninstallThatFailsAtAnyChangeSaysSoAndItsRerunFinishes) 
     ASSERT_TRUE(LoadLanguageLibrary(Native(kLanguage)));
     ASSERT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kInstalled);
     boxes.clear();
-    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
+    win::ArmFileStepFault(win::kChangeSteps | win::kRegistryWriteStep, nth, win::FileFault::kFail);
     const UninstallReport report = Uninstall(command);
     const bool given = win::FileFaultGiven();
     win::DisarmFileFault();

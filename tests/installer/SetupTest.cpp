@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "installer/PcInstall.h"
@@ -556,10 +557,15 @@ TEST_F(SetupTest, AnEmptyMachineSaysPalmDesktopWasNotFound) {
 
 namespace {
 
-// Setup and the uninstaller ended at each change they make (a write, rename or delete), as by a kill
-// there: the next run of the same program ends with the product installed whole, or taken back to
-// what the uninstall keeps.
-TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
+// Setup and the uninstaller ended at each change they make (a write, rename or delete of a file, a
+// registry key made or deleted, a value set or deleted), as by a kill there: the next run of the
+// same program ends with the product installed whole, or taken back to what the uninstall keeps.
+// The changes are shared among a few tests that run side by side: shard s of k ends the runs at
+// changes s, s + k, s + 2k, ...
+class SetupEndedTest : public SetupTest, public testing::WithParamInterface<unsigned> {};
+constexpr unsigned kEndedShards = 4;
+
+TEST_P(SetupEndedTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
   const std::string registered = prefix_.file("registered");
   setenv("TV_FAKE_SERVER_STATE", registered.c_str(), 1);
   const std::string command =
@@ -584,8 +590,8 @@ TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
       EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << "logged: " << line;
     }
   };
-  unsigned nth = 1;
-  for (bool setupEnded = true, uninstallEnded = true; setupEnded || uninstallEnded; ++nth) {
+  unsigned nth = GetParam();
+  for (bool setupEnded = true, uninstallEnded = true; setupEnded || uninstallEnded; nth += kEndedShards) {
     SCOPED_TRACE(testing::Message() << "ended at write " << nth);
     const std::string endAt = "TRIMVANTAGE_END_AT='Change " + std::to_string(nth) + "'";
     if (setupEnded) {
@@ -625,6 +631,9 @@ TEST_F(SetupTest, ARunEndedAtAnyWriteIsMadeGoodByTheNextRun) {
   EXPECT_GT(nth, 10u) << "runs were ended at their writes";
 }
 
+INSTANTIATE_TEST_SUITE_P(Shards, SetupEndedTest, testing::Range(1u, kEndedShards + 1),
+                         [](const auto& info) { return std::to_string(info.param) + "of" + std::to_string(kEndedShards); });
+
 // A library cut short where it lies (by a copy that was killed under an earlier installer) is
 // replaced by the next Setup, which never maps it; the uninstaller names one it cannot load.
 TEST_F(SetupTest, ALibraryCutShortIsReplacedAndNeverMapped) {
@@ -655,11 +664,29 @@ TEST_F(SetupTest, ALibraryCutShortIsReplacedAndNeverMapped) {
 const std::string kMenu = "C:\\Windows\\Start Menu\\Programs\\Zentrivex Technology\\Trimvantage";
 
 // Links planted in the prefix: nothing is written through one or into a file with other names;
-// the run is refused with the path's name, and the file outside keeps its bytes.
+// the run is refused with the link's name and why, and what lies outside keeps its bytes.
 TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
   const std::string host = prefix_.file("host");
   fs::create_directories(host);
   std::ofstream(host + "/victim") << "host file";
+  const auto hostNow = [&] {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(host)) {
+      seen[entry.path().string()] = entry.is_regular_file() ? ReadHost(entry.path().string()) : "";
+    }
+    return seen;
+  };
+  const auto moveAway = [&](const std::string& native) {
+    fs::rename(native, host + "/" + fs::path(native).filename().string());
+    fs::create_directory_symlink(host + "/" + fs::path(native).filename().string(), native);
+  };
+  const auto moveBack = [&](const std::string& native) {
+    if (!fs::is_symlink(native)) return;
+    fs::remove(native);
+    fs::rename(host + "/" + fs::path(native).filename().string(), native);
+  };
+  const std::string registry = prefix_.file("registry");
+  const std::string driveC = prefix_.file("drive_c");
   struct Case {
     const char* what;
     std::function<void()> plant;
@@ -685,20 +712,59 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
          Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\nTargetFolder=D:\\Trim\r\n");
        },
        "cannot be the installation folder: it leads through a symbolic link to another place."},
+      {"the all-users folder is a link",
+       [&] {
+         fs::remove_all(Native("C:\\Windows\\All Users"));
+         fs::create_directory_symlink(host, Native("C:\\Windows\\All Users"));
+       },
+       "The Startup folder C:\\Windows\\All Users\\Start Menu\\Programs\\StartUp cannot be made: C:\\Windows\\All Users "
+       "is a symbolic link to another place"},
+      {"the uninstaller's name is a link",
+       [&] {
+         fs::remove(Native("C:\\Windows\\tvnu.exe"));
+         fs::create_symlink(host + "/victim", Native("C:\\Windows\\tvnu.exe"));
+       },
+       "Copying the uninstaller to C:\\Windows\\tvnu.exe: it leads through a symbolic link to another place."},
+      {"the language library's name is a link",
+       [&] {
+         fs::remove(Native("C:\\Windows\\ResENU.DLL"));
+         fs::create_symlink(host + "/victim", Native("C:\\Windows\\ResENU.DLL"));
+       },
+       "Couldn't load the message resources (error code 0x0). The installation will terminate.\nCopying "
+       "C:\\Setup\\00000002 to C:\\Windows\\ResENU.DLL: it leads through a symbolic link to another place."},
+      {"drive C: is a link", [&] { moveAway(driveC); },
+       "Couldn't load the message resources (error code 0x0). The installation will terminate.\nMaking the folder "
+       "C:\\Windows: the folder C:\\ is a link to another place."},
+      {"the registry folder is a link", [&] { moveAway(registry); },
+       "The registry's file " + registry + " is a symbolic link to another place."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.plant();
+    const std::map<std::string, std::string> before = hostNow();
     EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 1) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    EXPECT_EQ(ReadHost(host + "/victim"), "host file");
-    EXPECT_EQ(std::distance(fs::directory_iterator(host), {}), 1) << "nothing made in the host folder";
+    EXPECT_EQ(hostNow(), before) << "nothing written where the link points";
+    moveBack(driveC);
+    moveBack(registry);
     EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
-    fs::remove(Native(kTarget + "\\install.log"));
-    fs::remove(Native(kMenu + "\\Trimvantage.lnk"));
-    fs::remove(prefix_.file("drive_d"));
+    for (const std::string& planted : {Native(kTarget + "\\install.log"), Native(kMenu + "\\Trimvantage.lnk"),
+                                       prefix_.file("drive_d"), Native("C:\\Windows\\All Users"),
+                                       Native("C:\\Windows\\tvnu.exe"), Native("C:\\Windows\\ResENU.DLL")}) {
+      if (fs::is_symlink(planted)) fs::remove(planted);
+    }
     Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");
   }
+  // The uninstall refuses a registry folder that is a link before it reads anything.
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  moveAway(registry);
+  const std::map<std::string, std::string> before = hostNow();
+  EXPECT_EQ(Uninstall("\"C:\\Windows\\tvnu.exe\" \"-u" + kTarget + "\\install.log\" \"-lC:\\Windows\\ResENU.DLL\""), 1);
+  EXPECT_NE(said.find("The registry's file " + registry + " is a symbolic link to another place."), std::string::npos)
+      << said;
+  EXPECT_EQ(hostNow(), before);
+  moveBack(registry);
+  EXPECT_TRUE(Exists(kTarget + "\\Trimvantage.exe")) << "nothing was removed";
 }
 
 }  // namespace

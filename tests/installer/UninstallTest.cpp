@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "installer/ConduitRegistration.h"
 #include "installer/FileOperations.h"
@@ -208,7 +210,9 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
   const std::string application = "Application: " + kEntry + "\r\n";
   const std::string ok = application + "CreateFolder: " + kTarget + "\\Sub\r\n";
   const std::string notWhole = "The install log " + kLog + " is not whole: ";
-  const std::string refused = " is not the one this installation put in place, and was not loaded.";
+  const auto refused = [](const std::string& why) {
+    return " is not the one this installation put in place (" + why + "), and was not loaded.";
+  };
   Write("C:\\Palm\\ResENU.DLL", *Read(kLanguage));
   const std::string loads = traceFolder_.file("loads");
   setenv("TV_FAKE_SERVER_LOADS", loads.c_str(), 1);
@@ -216,11 +220,11 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
       {"no -l part: an installation", "-u" + kLog, ok, UninstallOutcome::kNotARequest, "", true},
       {"too short", "-u", ok, UninstallOutcome::kNotARequest, "", true},
       {"a library the installation did not put in place", "-u" + kLog + " -lC:\\Windows\\None.DLL", ok,
-       UninstallOutcome::kLibraryRefused, "C:\\Windows\\None.DLL" + refused, true},
+       UninstallOutcome::kLibraryRefused, "C:\\Windows\\None.DLL" + refused("the uninstall entry names another"), true},
       {"a library outside the prefix", "-u" + kLog + " -l" + TV_FAKE_SERVER, ok, UninstallOutcome::kLibraryRefused,
-       TV_FAKE_SERVER + refused, true},
+       TV_FAKE_SERVER + refused("it is not in the Windows folder"), true},
       {"the language library in another folder", "-u" + kLog + " -lC:\\Palm\\ResENU.DLL", ok,
-       UninstallOutcome::kLibraryRefused, "C:\\Palm\\ResENU.DLL" + refused, true},
+       UninstallOutcome::kLibraryRefused, "C:\\Palm\\ResENU.DLL" + refused("it is not in the Windows folder"), true},
       {"no log", kCommand, std::nullopt, UninstallOutcome::kLogUnreadable,
        "The install log cannot be opened. Uninstall failed.", false},
       {"an empty log", kCommand, "\r\n\r\n", UninstallOutcome::kLogNotWhole, notWhole + "it holds no lines.", true},
@@ -230,6 +234,9 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
        notWhole + "its last line is cut short.", true},
       {"a log without its Application line", kCommand, ok.substr(application.size()), UninstallOutcome::kLogNotWhole,
        notWhole + "it lacks its \"Application: \" line.", true},
+      {"a log line that holds a NUL byte", kCommand,
+       ok + "Register: " + kTarget + "\\Provider" + std::string(1, '\0') + ".dll\r\n", UninstallOutcome::kLogNotWhole,
+       notWhole + "its line 3 holds a NUL byte, so it cannot be read whole.", true},
       {"an unknown line", kCommand, ok + "DeleteFile: C:\\x\r\n" + ok, UninstallOutcome::kStepFailed,
        "A step of the uninstall failed. Uninstall stopped.", true},
       {"a shared count line without its change", kCommand,
@@ -281,6 +288,43 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
   EXPECT_EQ(report.failedLine, "Unknown: x");
   EXPECT_TRUE(Exists(kTarget + "\\Before"));
   EXPECT_FALSE(Exists(kTarget + "\\After"));
+}
+
+// The language library is loaded only when it is the file the installation put in place: no
+// symbolic link, and no file with other names, whose bytes may be any library's elsewhere.
+TEST_F(UninstallTest, ALanguageLibraryThatIsALinkIsNeverLoaded) {
+  WriteLog("CreateFolder: " + kTarget + "\\Sub\r\n");
+  fs::create_directories(Native(kTarget + "\\Sub"));
+  const std::string loads = traceFolder_.file("loads");
+  setenv("TV_FAKE_SERVER_LOADS", loads.c_str(), 1);
+  const std::string refused = kLanguage + " is not the one this installation put in place (";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a file with other names",
+       [&] {
+         Write("C:\\Other\\Other.dll", *Read(TV_FAKE_SERVER));
+         fs::create_hard_link(Native("C:\\Other\\Other.dll"), Native(kLanguage));
+       },
+       "it is a file with other names (hard links)"},
+      {"a symbolic link", [&] { fs::create_symlink(TV_FAKE_SERVER, Native(kLanguage)); },
+       kLanguage + " is a symbolic link to another place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    fs::remove(Native(kLanguage));
+    c.plant();
+    EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kLibraryRefused);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(refused + c.why + "), and was not loaded."), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(Exists(kTarget + "\\Sub")) << "nothing was removed";
+  }
+  unsetenv("TV_FAKE_SERVER_LOADS");
+  EXPECT_FALSE(fs::exists(loads)) << "a refused library is never loaded";
 }
 
 // A log cut short, whether within a line or at a line's end, would take the entry and leave what
@@ -374,6 +418,80 @@ TEST_F(UninstallTest, LinesForFilesNoLongerThereArePassedOver) {
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_EQ(Read(trace_), std::nullopt);  // no library was loaded
   EXPECT_FALSE(Exists(kLog));
+}
+
+// A server's registration goes with the keys the registry ties to its library, whether or not the
+// library can still be loaded: its class, the ProgID naming the class and the device sync object
+// type whose store is that ProgID; another library's keys stay. A library that is there but cannot
+// be loaded, or whose keys cannot all be removed, stays with the log and the entry, named with the
+// reason, and the next run takes it back.
+TEST_F(UninstallTest, AServersKeysGoWhetherOrNotItsLibraryLoads) {
+  const std::string provider = kTarget + "\\Provider.dll";
+  const std::string objects = "Software\\Microsoft\\Windows CE Services\\Services\\Synchronization\\Objects";
+  const auto registerKeys = [&] {
+    // What the server's own registration writes, and another's beside it.
+    for (const auto& [id, library, progId, type] :
+         {std::tuple{"{11111111-0000-0000-0000-000000000001}", provider, "Zentrivex.Provider", "Trimvantage"},
+          std::tuple{"{22222222-0000-0000-0000-000000000002}", std::string("C:\\Other\\Other.dll"), "Other.Server",
+                     "Other"}}) {
+      SetText(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + id + "\\InprocServer32").c_str(), "", library);
+      SetText(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + id + "\\ProgId").c_str(), "", progId);
+      SetText(HKEY_CLASSES_ROOT, (std::string(progId) + "\\CLSID").c_str(), "", id);
+      SetText(HKEY_LOCAL_MACHINE, (objects + "\\" + type).c_str(), "Store", progId);
+    }
+  };
+  const auto keysOf = [&](const char* id, const char* progId, const char* type) {
+    return std::vector<bool>{KeyExists(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + id).c_str()),
+                             KeyExists(HKEY_CLASSES_ROOT, progId),
+                             KeyExists(HKEY_LOCAL_MACHINE, (objects + "\\" + type).c_str())};
+  };
+  const auto ours = [&] { return keysOf("{11111111-0000-0000-0000-000000000001}", "Zentrivex.Provider", "Trimvantage"); };
+  const auto others = [&] { return keysOf("{22222222-0000-0000-0000-000000000002}", "Other.Server", "Other"); };
+  const std::vector<bool> none{false, false, false};
+  const std::vector<bool> all{true, true, true};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string stays;  // empty: the run completes
+  };
+  const Case cases[] = {
+      {"the library loads", [] {}, ""},
+      {"the library is gone", [&] { fs::remove(Native(provider)); }, ""},
+      {"the library cannot be loaded", [&] { Write(provider, "cut short"); },
+       "Register: " + provider + ": it cannot be loaded, so what else it registered stays"},
+      {"a key cannot be removed", [] { win::ArmFileStepFault(win::kDeleteStep, 1, win::FileFault::kFail); },
+       "Register: " + provider + ": the registry key HKEY_LOCAL_MACHINE\\" + objects +
+           "\\Trimvantage cannot be removed: Permission to use that file or folder was refused."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    Install();
+    registerKeys();
+    c.change();
+    const UninstallReport report = Uninstall(kCommand);
+    win::DisarmFileFault();
+    EXPECT_EQ(others(), all);
+    if (c.stays.empty()) {
+      EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+      EXPECT_EQ(ours(), none);
+      EXPECT_FALSE(Exists(kTarget));
+      continue;
+    }
+    EXPECT_EQ(report.outcome, UninstallOutcome::kIncomplete);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find(c.stays), std::string::npos) << boxes.back().text;
+    EXPECT_NE(boxes.back().text.find("CopyFile: " + provider + ": kept, since its registration could not be taken back"),
+              std::string::npos)
+        << boxes.back().text;
+    EXPECT_TRUE(Exists(provider)) << "the library stays for the next run";
+    EXPECT_TRUE(Exists(kLog));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    Write(provider, *Read(TV_FAKE_SERVER));
+    EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+    EXPECT_EQ(ours(), none);
+    EXPECT_FALSE(Exists(kTarget));
+  }
 }
 
 TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {

@@ -55,16 +55,26 @@ class ApplyToDayTest : public DailyDayTest {
     EXPECT_TRUE(users().InsertDietSchedule(&rec)) << error();
     return rec.ScheduleID;
   }
-  void AddDietScheduleItem(WORD schedule, WORD day, WORD meal, const char* name, float calories) {
+  void AddDietScheduleItem(WORD schedule, WORD day, WORD meal, const char* name, float calories,
+                           float quantity = 1) {
     DietScheduleItemRec item{};
     item.ScheduleID = schedule;
     std::snprintf(item.FoodName, sizeof item.FoodName, "%s", name);
     item.DayNo = day;
     item.MealType = meal;
-    item.Quantity = 1;
+    item.Quantity = quantity;
     item.Units = kKg;
     item.Calories = calories;
     ASSERT_TRUE(users().InsertDietScheduleItem(&item)) << error();
+  }
+  // The schedule's day applied; the names of the items it left out into *skipped.
+  bool ApplyDietDay(DWORD date, WORD dayNo, WORD schedule, std::vector<std::string>* skippedNames = nullptr) {
+    std::vector<DietScheduleItemRec> skipped;
+    const bool applied = daily().ApplyDietScheduleDay(date, dayNo, plan_, schedule, &skipped);
+    if (skippedNames) {
+      for (const DietScheduleItemRec& item : skipped) skippedNames->push_back(item.FoodName);
+    }
+    return applied;
   }
 };
 
@@ -167,15 +177,15 @@ TEST_F(ApplyToDayTest, AScheduleDayAppliesOnlyWithinThePlan) {
   for (const DWORD date : {plan_.StartDate, plan_.EndDate}) {
     SCOPED_TRACE(date);
     AddDay(date);
-    ASSERT_TRUE(daily().ApplyDietScheduleDay(date, 1, plan_, schedule)) << error();
+    ASSERT_TRUE(ApplyDietDay(date, 1, schedule)) << error();
     EXPECT_EQ(FoodRows(date), (std::vector<std::string>{"OATS/1/1.00/1/300.00", "RICE/3/1.00/1/500.00"}));
     ExpectDayAgrees(date, 800, 0);
   }
 
   const std::size_t logged = LogLines().size();
-  EXPECT_FALSE(daily().ApplyDietScheduleDay(20041231, 1, plan_, schedule));
+  EXPECT_FALSE(ApplyDietDay(20041231, 1, schedule));
   EXPECT_STREQ(error(), "Current date is earlier than plan start date!");
-  EXPECT_FALSE(daily().ApplyDietScheduleDay(20050131, 1, plan_, schedule));
+  EXPECT_FALSE(ApplyDietDay(20050131, 1, schedule));
   EXPECT_STREQ(error(), "Current date is later than plan end date!");
   EXPECT_EQ(LogLines().size(), logged) << "a refused diet day is not logged";
   EXPECT_TRUE(FoodRows(20041231).empty());
@@ -183,8 +193,23 @@ TEST_F(ApplyToDayTest, AScheduleDayAppliesOnlyWithinThePlan) {
 
   // A day without items is applied without a change.
   AddDay(kDay);
-  EXPECT_TRUE(daily().ApplyDietScheduleDay(kDay, 5, plan_, schedule)) << error();
+  EXPECT_TRUE(ApplyDietDay(kDay, 5, schedule)) << error();
   EXPECT_TRUE(FoodRows().empty());
+}
+
+// An item of a negative amount, as a schedule stored before such amounts were refused holds, is
+// no food eaten: it is left out of the day, which takes the others, and handed back to be told.
+TEST_F(ApplyToDayTest, AScheduleItemOfANegativeAmountIsLeftOutOfTheDayAndHandedBack) {
+  const WORD schedule = AddDietSchedule();
+  AddDietScheduleItem(schedule, 1, kMealBreakfast, "Oats", 300);
+  AddDietScheduleItem(schedule, 1, kMealLunch, "Prunes", -11.82f, -5);
+  AddDietScheduleItem(schedule, 1, kMealDinner, "Rice", 500);
+  AddDay(kDay);
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ApplyDietDay(kDay, 1, schedule, &skipped)) << error();
+  EXPECT_EQ(skipped, std::vector<std::string>{"PRUNES"});
+  EXPECT_EQ(FoodRows(), (std::vector<std::string>{"OATS/1/1.00/1/300.00", "RICE/3/1.00/1/500.00"}));
+  ExpectDayAgrees(kDay, 800, 0);
 }
 
 TEST_F(ApplyToDayTest, AnExerciseScheduleDayIsBurntAtTheWeightWithinThePlan) {

@@ -13,6 +13,7 @@
 #include "desktop/data/Calculator.h"
 #include "desktop/data/DayService.h"
 #include "tests/desktop/data/DailyRowsTestFixture.h"
+#include "tests/desktop/data/SummaryWrites.h"
 
 namespace tv::test {
 namespace {
@@ -70,6 +71,7 @@ class DayServiceTest : public DailyDayTest {
   }
 
   ExerciseRec walk_{};
+  SummaryWrites summaryWrites_;
 };
 
 TEST_F(DayServiceTest, EachOperationAnswersTheDayAsStoredAndWritesItsSummaryOnceRenewedFromTheRows) {
@@ -149,11 +151,11 @@ TEST_F(DayServiceTest, EachOperationAnswersTheDayAsStoredAndWritesItsSummaryOnce
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
     const DailySummaryRec before = Day(kDay);
-    const std::uint64_t writes = daily().SummaryWrites();
+    const std::uint64_t writes = summaryWrites_.Count();
     DayService service = Service();
     TrackedDay answered;
     ASSERT_EQ(c.run(service, answered), DayResult::kDone) << error();
-    EXPECT_EQ(daily().SummaryWrites() - writes, 1u);
+    EXPECT_EQ(summaryWrites_.Count() - writes, 1u);
     EXPECT_EQ(RowTexts(answered.foods), c.foods);
     EXPECT_EQ(RowTexts(answered.exercises), c.exercises);
     EXPECT_EQ(DayFoodRows(kDay), c.foods);
@@ -246,11 +248,11 @@ TEST_F(DayServiceTest, TheDayShownAndItsWeightOrLevelChangedAreRenewedOnceFromTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
     const DailySummaryRec before = Day(kDay);
-    const std::uint64_t writes = daily().SummaryWrites();
+    const std::uint64_t writes = summaryWrites_.Count();
     TrackedDay answered;
     ASSERT_EQ(c.run(answered), DayResult::kDone) << error();
     // A row added before the run is written, not a summary.
-    EXPECT_EQ(daily().SummaryWrites() - writes, 1u);
+    EXPECT_EQ(summaryWrites_.Count() - writes, 1u);
     EXPECT_EQ(RowTexts(answered.foods), c.foods);
     EXPECT_EQ(DayFoodRows(kDay), c.foods);
     EXPECT_EQ(RowTexts(answered.exercises), Texts{});
@@ -259,14 +261,57 @@ TEST_F(DayServiceTest, TheDayShownAndItsWeightOrLevelChangedAreRenewedOnceFromTh
   TrackedDay answered;
   DayService service = Service();
   ASSERT_TRUE(daily().DeleteDailySummary(plan_.ProgramID, kDay)) << error();
-  const std::uint64_t writes = daily().SummaryWrites();
+  const std::uint64_t writes = summaryWrites_.Count();
   for (const auto& run : std::vector<std::function<DayResult(TrackedDay&)>>{
            [&](TrackedDay& d) { return service.SettleDay(d); }, [&](TrackedDay& d) { return service.SetWeight(d); },
            [&](TrackedDay& d) { return service.SetActivityLevel(2, d); }}) {
     EXPECT_EQ(run(answered), DayResult::kSummaryFailed);
     EXPECT_STREQ(error(), "Current day's DailySummary data not found!");
   }
-  EXPECT_EQ(daily().SummaryWrites(), writes) << "a day without its summary row is not written";
+  EXPECT_EQ(summaryWrites_.Count(), writes) << "a day without its summary row is not written";
+}
+
+// The day as an operation leaves it, read back and shown again with its stored weight (as after a
+// restart), renews to what it holds: it is not written again and no figure moves. A weight typed
+// in pounds has more decimals in kilograms than its column keeps, and a sum of rows more than its.
+TEST_F(DayServiceTest, ADayShownAgainAsStoredRenewsToWhatItHoldsAndIsNotWrittenAgain) {
+  float pounds = 0;
+  daily().Calculator->LbsToKg(pounds, 165.37f);  // 75.011832 kg, stored as 75.0118
+  const struct {
+    const char* operation;
+    std::function<DayResult(TrackedDay&)> run;
+  } cases[] = {
+      {"settled with a row stored beside it", [&](TrackedDay& d) { return Service(pounds).SettleDay(d); }},
+      {"weight typed in pounds", [&](TrackedDay& d) { return Service(pounds).SetWeight(d); }},
+      {"food added at that weight",
+       [&](TrackedDay& d) { return Service(pounds).AddFood(Food(0, kMealLunch, "BREAD", 1, 100, 123.456f), d); }},
+      {"exercise added", [&](TrackedDay& d) { return Service(pounds).AddExercise(walk_, 35, d); }},
+      {"activity level chosen", [&](TrackedDay& d) { return Service(pounds).SetActivityLevel(3, d); }},
+  };
+  const auto texts = [](const DailySummaryRec& day) {
+    Texts all;
+    for (const float figure : {day.SumyCurrentWeight, day.SumyCalories, day.SumyCaloriesBurnt, day.SumyBMR,
+                               day.SumyCalorieBalance, day.SumyFoodBudget, day.SumyBodyFatPercentage}) {
+      all.push_back(datalayer::NumberText(figure).text);
+    }
+    return all;
+  };
+  AddDay(kDay);
+  ASSERT_TRUE(daily().StoreDietRow(Food(kDay, kMealDinner, "SOUP", 1, 100, 77.777f))) << error();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TrackedDay changed;
+    ASSERT_EQ(c.run(changed), DayResult::kDone) << error();
+    const DailySummaryRec stored = Day(kDay);
+    const std::uint64_t writes = summaryWrites_.Count();
+    TrackedDay shown;
+    ASSERT_EQ(Service(stored.SumyCurrentWeight).SettleDay(shown), DayResult::kDone) << error();
+    EXPECT_EQ(summaryWrites_.Count(), writes) << "written again";
+    EXPECT_EQ(texts(Day(kDay)), texts(stored));
+    EXPECT_EQ(texts(shown.summary), texts(stored));
+    EXPECT_EQ(texts(changed.summary), texts(stored)) << "the day answered is the day stored";
+    EXPECT_FLOAT_EQ(shown.goal, changed.goal);
+  }
 }
 
 TEST_F(DayServiceTest, FailuresWriteNoSummaryAndTheNextOperationMendsAStaleOne) {
@@ -274,12 +319,12 @@ TEST_F(DayServiceTest, FailuresWriteNoSummaryAndTheNextOperationMendsAStaleOne) 
   AddDay(kDay);
   ExerciseRec stale = walk_;
   stale.TimeUnit = 0;
-  std::uint64_t writes = daily().SummaryWrites();
+  std::uint64_t writes = summaryWrites_.Count();
   DayService service = Service();
   TrackedDay answered;
   EXPECT_EQ(service.AddExercise(stale, 30, answered), DayResult::kNoRate);
   EXPECT_EQ(DayExerRows(kDay), Texts{});
-  EXPECT_EQ(daily().SummaryWrites(), writes);
+  EXPECT_EQ(summaryWrites_.Count(), writes);
 
   // A day without its summary row: the row is written first and the missing summary reported.
   ASSERT_TRUE(daily().DeleteDailySummary(plan_.ProgramID, kDay)) << error();
@@ -292,9 +337,9 @@ TEST_F(DayServiceTest, FailuresWriteNoSummaryAndTheNextOperationMendsAStaleOne) 
   // Once the day has a row again, the next operation's recount takes in the earlier row.
   AddDay(kDay);
   const DailySummaryRec before = Day(kDay);
-  writes = daily().SummaryWrites();
+  writes = summaryWrites_.Count();
   ASSERT_EQ(service.AddFood(Food(0, kMealDinner, "SOUP", 1, 100, 80), answered), DayResult::kDone) << error();
-  EXPECT_EQ(daily().SummaryWrites() - writes, 1u);
+  EXPECT_EQ(summaryWrites_.Count() - writes, 1u);
   ExpectRenewed(before, 280, 0, answered);
   ASSERT_TRUE(service.ReadDay(read)) << error();
   EXPECT_EQ(RowTexts(read.foods), RowTexts(answered.foods));

@@ -37,7 +37,6 @@ TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsScalesWaterAndPressures
       {"weight", IsPersonWeight, {0.5, 70.5, 699.9}, {-5, 0, 700, huge, NAN, INFINITY}},
       {"girth", IsBodyGirth, {0, 0.5, 16, 299.9}, {-16, 300, huge, NAN, INFINITY}},
       {"food amount", IsFoodAmount, {0.01, 50, 99999}, {-2, 0, 100000, huge, NAN}},
-      {"schedule amount", IsScheduleAmount, {-2, 0.5, 99999}, {0, -100000, 100000, huge, NAN}},
       {"minutes", IsExerciseMinutes, {0.5, 12.5, 1440}, {-1, 0, 1440.5, huge, NAN}},
       {"burnt calories", IsBurntCalories, {0, 300, 99999}, {-300, 100000, huge, NAN}},
       {"nutrient", IsNutrientAmount, {0, 50, 999999}, {-50, 1000000, huge, NAN}},

@@ -16,6 +16,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/ProgramState.h"
 #include "desktop/ui/CurrentWeight.h"
 #include "desktop/ui/DailyTrackingPage.h"
 #include "desktop/ui/DietTracking.h"
@@ -23,6 +24,8 @@
 #include "desktop/ui/MainDlg.h"
 #include "desktop/ui/PageFrame.h"
 #include "desktop/ui/Templates.h"
+#include "desktop/ui/TrackingRows.h"
+#include "tests/desktop/data/SummaryWrites.h"
 #include "tests/desktop/ui/CatalogSeed.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
@@ -163,6 +166,7 @@ class DailyTrackingPageTest : public ShellTest {
 
   UserProfileRec user_{};
   ProgramRec plan_{};
+  SummaryWrites summaryWrites_;
 };
 
 TEST_F(DailyTrackingPageTest, DayWithoutSummaryAsksTheWeightAndShowsTheDataLayersFigures) {
@@ -226,6 +230,34 @@ TEST_F(DailyTrackingPageTest, MissedScheduleDaysAreOfferedOldestFirstAndNeverAga
     driver_.ClearMessageBoxes();
     main.Click(IDC_BTN_DAILY_TRACKING);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  });
+}
+
+// A schedule stored before negative amounts were refused: its day goes into the day without the
+// negative item, and the catch-up says which item it left out.
+TEST_F(DailyTrackingPageTest, AScheduleItemOfANegativeAmountIsLeftOutOfTheDayAndSaidSo) {
+  Seed(1);
+  AddDay(kToday, 80);
+  SeedDietSchedule(20260513);  // today is the schedule's day 1, with its oats
+  DietScheduleItemRec prunes{};
+  prunes.ScheduleID = Activation().DietScheduleID;
+  std::strcpy(prunes.FoodName, "PRUNES");
+  prunes.DayNo = 1;
+  prunes.MealType = kMealLunch;
+  prunes.Quantity = -5;
+  prunes.Units = 4;
+  prunes.Calories = -11.82f;
+  ASSERT_TRUE(theDataManager.UserDatabase.InsertDietScheduleItem(&prunes)) << theDataManager.ErrorText;
+  driver_.AnswerMessageBoxes({IDOK});
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              Question("20260514"),
+                              "The diet schedule named Lean Days holds a negative amount, which was not logged into "
+                              "20260514:\nPrunes -5.00 " + UnitName(4)}));
+    EXPECT_EQ(FoodsOf(kToday), std::vector<std::string>{"OATS"});
+    EXPECT_EQ(Text(page, IDC_DAY_DIET_IN), "100.00");
+    EXPECT_FLOAT_EQ(Day(kToday).SumyCalories, 100);
+    EXPECT_EQ(Activation().LastExDate, kToday) << "the day is dealt with";
   });
 }
 
@@ -296,6 +328,8 @@ TEST_F(DailyTrackingPageTest, AWeightNotStoredGivesWayToTheDaysWeightInTheBox) {
       {"150,2", IDYES, {"Invalid Weight!"}},
       {"-5", IDYES, {"Invalid Weight!"}},
       {"75", IDNO, {"Do you want to save changes you have made?"}},
+      // Within 0.1 kg of the day's: no change, and nothing asked.
+      {"79.95", IDYES, {}},
   };
   OnPage([&](DialogRobot&, DialogRobot& page) {
     const std::string bmr = Text(page, IDC_DAY_BMR);
@@ -313,28 +347,98 @@ TEST_F(DailyTrackingPageTest, AWeightNotStoredGivesWayToTheDaysWeightInTheBox) {
   });
 }
 
-// File/Quit takes the focus from a weight being typed: the page asks to save it, and the program
-// still ends, with the weight saved on Yes.
-TEST_F(DailyTrackingPageTest, QuitWithAWeightBeingTypedSavesItOnYesAndStillEnds) {
+// A weight typed and not yet dealt with when the program is left, by every way out: File/Quit by
+// the mouse, Alt+F then Q, the close box and the window system's close. Opening the File menu is
+// no leaving of the box (nothing is asked while it opens). A weight more than 0.1 kg from the
+// day's is asked about once and saved on Yes; one within it is no change and asks nothing. Either
+// way the program then ends.
+TEST_F(DailyTrackingPageTest, AWeightBeingTypedIsSettledOnceByEveryWayOutAndTheProgramEnds) {
+  const struct {
+    const char* how;
+    std::function<void(DialogRobot& main, std::vector<std::string>& boxesOnMenu)> leave;
+  } ways[] = {
+      {"File/Quit by the mouse", [](DialogRobot& main, auto&) { main.ClickMenuItem(ID_FILE_QUIT); }},
+      {"Alt+F then Q",
+       [this](DialogRobot& main, std::vector<std::string>& boxesOnMenu) {
+         main.PressAltKey('F');
+         boxesOnMenu = BoxTexts();
+         main.PressKey('Q');
+       }},
+      {"close box", [](DialogRobot& main, auto&) { main.CloseBox(); }},
+      {"system's close", [](DialogRobot& main, auto&) { main.SystemClose(); }},
+  };
+  const struct {
+    const char* typed;
+    std::vector<std::string> boxes;
+    float stored;
+    const char* lastWeight;
+  } weights[] = {
+      {"78", {"Do you want to save changes you have made?"}, 78, "78.00"},
+      {"79.95", {}, 80, "80.00"},
+  };
   Seed(1);
   AddDay(kToday, 80);
   CloseDatabases();
-  driver_.AnswerMessageBoxes({IDYES});
-  bool quitReturned = false;
-  const std::optional<int> exitCode = RunProgram([&](DialogRobot& main) {
-    main.Click(IDC_BTN_DAILY_TRACKING);
-    CDialog* page = PageSlot(PageKind::kDailyTracking);
-    ASSERT_NE(page, nullptr);
-    DialogRobot robot(*page);
-    robot.TypeText(IDC_DAY_WEIGHT, "78");
-    main.ChooseMenuItem(ID_FILE_QUIT);
-    quitReturned = true;
+  for (const auto& way : ways) {
+    for (const auto& weight : weights) {
+      SCOPED_TRACE(std::string(way.how) + " / " + weight.typed);
+      ASSERT_EQ(RecordLastWeight(80), KeyResult::kDone);
+      driver_.ClearMessageBoxes();
+      driver_.AnswerMessageBoxes({IDYES});
+      std::vector<std::string> boxesOnMenu;
+      bool left = false;
+      RunProgram([&](DialogRobot& main) {
+        main.Click(IDC_BTN_DAILY_TRACKING);
+        CDialog* page = PageSlot(PageKind::kDailyTracking);
+        ASSERT_NE(page, nullptr);
+        DialogRobot robot(*page);
+        robot.TypeText(IDC_DAY_WEIGHT, weight.typed);
+        way.leave(main, boxesOnMenu);
+        left = true;
+      });
+      EXPECT_TRUE(left);
+      EXPECT_TRUE(driver_.Errors().empty()) << "the program did not end: " << driver_.Errors().front();
+      EXPECT_EQ(boxesOnMenu, std::vector<std::string>{}) << "asked as the menu opened";
+      EXPECT_EQ(BoxTexts(), weight.boxes);
+      EXPECT_EQ(GetText("LastWeight"), weight.lastWeight);
+      ASSERT_EQ(theDataManager.OpenDatabases(), NOX_OK) << theDataManager.ErrorText;
+      ASSERT_TRUE(theDataManager.ChangeDailyDatabase(DailyDatabaseName(plan_.ProgramID).c_str()));
+      EXPECT_NEAR(Day(kToday).SumyCurrentWeight, weight.stored, 0.005);
+      // The next case starts from the day as seeded.
+      DailySummaryRec day = Day(kToday);
+      day.SumyCurrentWeight = 80;
+      ASSERT_TRUE(theDataManager.DailyDatabase.UpdateDailySummary(day, day)) << theDataManager.ErrorText;
+      CloseDatabases();
+    }
+  }
+}
+
+// A day left as the page showed it, with a weight typed in pounds (more decimals in kilograms than
+// its column keeps), shown again after a restart: nothing is written, and the daily database is
+// the same to the byte, its food budget included.
+TEST_F(DailyTrackingPageTest, ADayShownAgainAfterARestartIsNotWrittenAgain) {
+  Seed(0);
+  AddDay(kToday, 80);
+  OnPage([&](DialogRobot&, DialogRobot& page) {
+    driver_.AnswerMessageBoxes({IDYES});
+    page.TypeText(IDC_DAY_WEIGHT, "165.37");
+    page.Focus(IDC_DAY_LEVEL);
   });
-  EXPECT_TRUE(quitReturned);
-  EXPECT_TRUE(driver_.Errors().empty()) << driver_.Errors().front();
+  CloseDatabases();
+  const std::string file = DataFile(DailyDatabaseName(plan_.ProgramID) + ".wde");
+  const auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = bytes();
+  std::uint64_t writes = 0;
+  OnPage([&](DialogRobot&, DialogRobot& page) { EXPECT_EQ(Text(page, IDC_DAY_WEIGHT), "165.37"); },
+         [&] { writes = summaryWrites_.Count(); });
+  const std::uint64_t written = summaryWrites_.Count() - writes;
+  CloseDatabases();
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(bytes() == before) << "the daily database changed";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to save changes you have made?"});
-  EXPECT_EQ(GetText("LastWeight"), "78.00");
-  (void)exitCode;
 }
 
 TEST_F(DailyTrackingPageTest, WeightTypedInPoundsReadsBackAsTypedWhenTheDayIsShownAgain) {
@@ -851,13 +955,13 @@ TEST_F(DailyTrackingPageTest, EachTrackingChangeWritesTheDaysSummaryOnceWithTheF
   OnPage([&](DialogRobot&, DialogRobot& page) {
     for (const auto& s : steps) {
       SCOPED_TRACE(s.step);
-      const std::uint64_t before = theDataManager.DailyDatabase.SummaryWrites();
+      const std::uint64_t before = summaryWrites_.Count();
       driver_.QueueDialog([&](DialogRobot& d) {
         s.change(d);
         d.Click(IDCANCEL);
       });
       page.Click(s.button);
-      EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, s.writes);
+      EXPECT_EQ(summaryWrites_.Count() - before, s.writes);
       const DailySummaryRec day = Day(kToday);
       EXPECT_EQ(day.SumyCalories, s.eaten);
       EXPECT_EQ(day.SumyCaloriesBurnt, s.burnt);
@@ -1023,10 +1127,10 @@ TEST_F(DailyTrackingPageTest, EachShowingWritesTheDaysSummaryOnceWithTheFiguresA
     OnPage(
         [&](DialogRobot&, DialogRobot& page) {
           if (c.act) {
-            before = theDataManager.DailyDatabase.SummaryWrites();
+            before = summaryWrites_.Count();
             c.act(page);
           }
-          EXPECT_EQ(theDataManager.DailyDatabase.SummaryWrites() - before, c.writes);
+          EXPECT_EQ(summaryWrites_.Count() - before, c.writes);
           ASSERT_EQ(TrackingDay, c.day);
           const DailySummaryRec day = Day(c.day);
           EXPECT_EQ(day.SumyCurrentWeight, c.weight);
@@ -1042,7 +1146,7 @@ TEST_F(DailyTrackingPageTest, EachShowingWritesTheDaysSummaryOnceWithTheFiguresA
           EXPECT_EQ(Text(page, IDC_DAY_BMR), NumberAsText(day.SumyBMR, 2));
         },
         [&] {
-          before = theDataManager.DailyDatabase.SummaryWrites();
+          before = summaryWrites_.Count();
           if (answers[i]) driver_.QueueDialog(answers[i]);
         });
     EXPECT_EQ(BoxTexts(), c.boxes);

@@ -446,7 +446,7 @@ TEST_F(DayDialogsTest, BodyFatIsStoredInTheDaysSummaryWithTheFourMeasurements) {
   day.SumyWaterIntake = 2;
   Insert(day);
   theDataManager.CurrentUser.Gender = 0;
-  driver_.AnswerMessageBoxes({IDYES, IDOK});
+  driver_.AnswerMessageBoxes({IDOK, IDYES});
   HTOOLS dialog;
   driver_.RunModal(dialog, [&](DialogRobot& r) {
     EXPECT_EQ(Text(r, IDC_TOOLS_WEIGHT), "70.90");
@@ -458,11 +458,11 @@ TEST_F(DayDialogsTest, BodyFatIsStoredInTheDaysSummaryWithTheFourMeasurements) {
     r.Click(IDC_TOOLS_SAVE_MEASUREMENTS);
     r.Click(IDOK);
   });
-  // The calculation takes whole kilograms.
+  // The calculation takes whole kilograms; what is to be stored is known before the question.
   const float expected = theDataManager.Calculator.CalcBodyFat(0, 70, 16, 75, 100, 25);
-  EXPECT_EQ(BoxTexts(), (Texts{"Do you want to over write the old record?",
-                               Format("Your Body Fat Percentage Is: %f", expected)}));
-  EXPECT_EQ(driver_.MessageBoxes()[0].caption, "Trimvantage Version 4.1");
+  ASSERT_EQ(BoxTexts(), (Texts{Format("Your Body Fat Percentage Is: %f", expected),
+                               "Do you want to over write the old record?"}));
+  EXPECT_EQ(driver_.MessageBoxes()[1].caption, "Trimvantage Version 4.1");
   const std::optional<DailySummaryRec> stored = Stored(kToday);
   ASSERT_TRUE(stored);
   EXPECT_NEAR(stored->SumyBodyFatPercentage, expected, 0.005);
@@ -483,10 +483,22 @@ TEST_F(DayDialogsTest, NoToTheOverwriteQuestionStoresNothing) {
   day.SumyBodyFatPercentage = 25;
   day.SumyBloodPressureHigh = 130;
   Insert(day);
-  for (int save : {IDC_TOOLS_SAVE_MEASUREMENTS, IDC_TOOLS_SAVE_PRESSURE}) {
+  const float bodyFat = theDataManager.Calculator.CalcBodyFat(theDataManager.CurrentUser.Gender, 80, 50, 50, 50, 50);
+  const struct {
+    int save;
+    std::initializer_list<int> answers;
+    Texts boxes;
+  } saves[] = {
+      // The body fat to be stored is calculated before the question.
+      {IDC_TOOLS_SAVE_MEASUREMENTS,
+       {IDOK, IDNO},
+       {Format("Your Body Fat Percentage Is: %f", bodyFat), "Do you want to over write the old record?"}},
+      {IDC_TOOLS_SAVE_PRESSURE, {IDNO}, {"Do you want to over write the old record?"}},
+  };
+  for (const auto& [save, answers, boxes] : saves) {
     SCOPED_TRACE(save);
     driver_.ClearMessageBoxes();
-    driver_.AnswerMessageBoxes({IDNO});
+    driver_.AnswerMessageBoxes(answers);
     HTOOLS dialog;
     driver_.RunModal(dialog, [&](DialogRobot& r) {
       for (int id : {IDC_TOOLS_WRIST, IDC_TOOLS_WAIST, IDC_TOOLS_HIP, IDC_TOOLS_FOREARM, IDC_TOOLS_PRESSURE_HIGH}) {
@@ -495,7 +507,7 @@ TEST_F(DayDialogsTest, NoToTheOverwriteQuestionStoresNothing) {
       r.Click(save);
       r.Click(IDOK);
     });
-    EXPECT_EQ(BoxTexts(), Texts{"Do you want to over write the old record?"});
+    EXPECT_EQ(BoxTexts(), boxes);
     const std::optional<DailySummaryRec> stored = Stored(kToday);
     ASSERT_TRUE(stored);
     EXPECT_FLOAT_EQ(stored->SumyBMWaist, 90);
@@ -504,8 +516,9 @@ TEST_F(DayDialogsTest, NoToTheOverwriteQuestionStoresNothing) {
   }
 }
 
+// A field is refused before the overwrite question is asked, on a day without a weight of its own
+// (never asked) and on one with a weight alike: the refusal is the only box.
 TEST_F(DayDialogsTest, FieldsThatHoldNoNumberAreRefusedAndNothingIsStored) {
-  // A day without a weight of its own: no overwrite question comes first.
   DailySummaryRec day = NewDay(kToday);
   day.SumyBMWaist = 90;
   day.SumyBodyFatPercentage = 25;
@@ -533,30 +546,37 @@ TEST_F(DayDialogsTest, FieldsThatHoldNoNumberAreRefusedAndNothingIsStored) {
       {IDC_TOOLS_INCHES, "ten", IDC_TOOLS_CAL_BMR, "Invalid Height!"},
       {IDC_TOOLS_AGE, "", IDC_TOOLS_CAL_BMR, "Invalid Age!"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    driver_.ClearMessageBoxes();
-    HTOOLS dialog;
-    driver_.RunModal(dialog, [&](DialogRobot& r) {
-      for (int id : {IDC_TOOLS_WRIST, IDC_TOOLS_WAIST, IDC_TOOLS_HIP, IDC_TOOLS_FOREARM, IDC_TOOLS_WEIGHT}) {
-        r.TypeText(id, "60");
-      }
-      // As pasted: the digit-only boxes refuse such text from the keyboard.
-      r.Dialog().SetDlgItemText(c.field, c.text);
-      r.Click(c.button);
-      r.Click(IDOK);
-    });
-    EXPECT_EQ(BoxTexts(), Texts{c.message});
-    const std::optional<DailySummaryRec> stored = Stored(kToday);
-    ASSERT_TRUE(stored);
-    EXPECT_FLOAT_EQ(stored->SumyBMWaist, 90);
-    EXPECT_FLOAT_EQ(stored->SumyBodyFatPercentage, 25);
-    EXPECT_FLOAT_EQ(stored->SumyWaterIntake, 1);
-    EXPECT_FLOAT_EQ(stored->SumyBloodPressureLow, 70);
+  for (const float weight : {0.0f, 80.0f}) {
+    SCOPED_TRACE(weight);
+    DailySummaryRec weighed = *Stored(kToday);
+    weighed.SumyCurrentWeight = weight;
+    ASSERT_TRUE(theDataManager.DailyDatabase.UpdateDailySummary(weighed, weighed)) << theDataManager.ErrorText;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message);
+      driver_.ClearMessageBoxes();
+      HTOOLS dialog;
+      driver_.RunModal(dialog, [&](DialogRobot& r) {
+        for (int id : {IDC_TOOLS_WRIST, IDC_TOOLS_WAIST, IDC_TOOLS_HIP, IDC_TOOLS_FOREARM, IDC_TOOLS_WEIGHT}) {
+          r.TypeText(id, "60");
+        }
+        // As pasted: the digit-only boxes refuse such text from the keyboard.
+        r.Dialog().SetDlgItemText(c.field, c.text);
+        r.Click(c.button);
+        r.Click(IDOK);
+      });
+      EXPECT_EQ(BoxTexts(), Texts{c.message});
+      const std::optional<DailySummaryRec> stored = Stored(kToday);
+      ASSERT_TRUE(stored);
+      EXPECT_FLOAT_EQ(stored->SumyBMWaist, 90);
+      EXPECT_FLOAT_EQ(stored->SumyBodyFatPercentage, 25);
+      EXPECT_FLOAT_EQ(stored->SumyWaterIntake, 1);
+      EXPECT_FLOAT_EQ(stored->SumyBloodPressureLow, 70);
+    }
   }
 
-  // An empty blood pressure or water box stores 0.
+  // An empty blood pressure or water box stores 0 (over the day's weighed row).
   driver_.ClearMessageBoxes();
+  driver_.AnswerMessageBoxes({IDYES});
   HTOOLS dialog;
   driver_.RunModal(dialog, [&](DialogRobot& r) {
     r.TypeText(IDC_TOOLS_PRESSURE_HIGH, "125");
@@ -564,7 +584,7 @@ TEST_F(DayDialogsTest, FieldsThatHoldNoNumberAreRefusedAndNothingIsStored) {
     r.Click(IDC_TOOLS_SAVE_PRESSURE);
     r.Click(IDOK);
   });
-  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  EXPECT_EQ(BoxTexts(), Texts{"Do you want to over write the old record?"});
   const std::optional<DailySummaryRec> stored = Stored(kToday);
   ASSERT_TRUE(stored);
   EXPECT_FLOAT_EQ(stored->SumyBloodPressureHigh, 125);

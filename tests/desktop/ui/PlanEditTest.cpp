@@ -95,7 +95,8 @@ TEST_F(PlanEditTest, EveryRefusalKeepsTheDialogOpenWithItsMessage) {
   };
   const Case cases[] = {
       {{"", "80", "70", from, Day(2027, 2, 1)}, "Plan name cannot be empty!"},
-      {{"Summer", "x", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
+      // Refused as the field is left, before OK is reached.
+      {{"Summer", "x", "70", from, Day(2027, 2, 1)}, "Invalid current weight!"},
       {{"Summer", "0", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "-95", "70", from, Day(2027, 2, 1)}, "Invalid weight value, Please try again!"},
       {{"Summer", "80", "", from, Day(2027, 2, 1)}, "Invalid Target Weight!"},
@@ -122,8 +123,12 @@ TEST_F(PlanEditTest, WeightsThatAreNoNumberAndDatesBeforeTodayAreRefusedAsTheyAr
     r.TypeText(IDC_PLAN_START_WEIGHT, "x");
     r.Focus(IDC_PLAN_TARGET_WEIGHT);
     EXPECT_EQ(Text(r, IDC_PLAN_START_BMI), "");
+    EXPECT_EQ(CWnd::GetFocus(), r.Item(IDC_PLAN_START_WEIGHT)) << "the refused weight has the focus again";
+    r.TypeText(IDC_PLAN_START_WEIGHT, "80");
     r.TypeText(IDC_PLAN_TARGET_WEIGHT, "y");
     r.Focus(IDC_PLAN_NAME);
+    EXPECT_EQ(CWnd::GetFocus(), r.Item(IDC_PLAN_TARGET_WEIGHT));
+    r.TypeText(IDC_PLAN_TARGET_WEIGHT, "70");
     // An empty weight shows a BMI of 0.00.
     r.Dialog().SetDlgItemText(IDC_PLAN_START_WEIGHT, "");
     r.Focus(IDC_PLAN_START_WEIGHT);
@@ -136,6 +141,46 @@ TEST_F(PlanEditTest, WeightsThatAreNoNumberAndDatesBeforeTodayAreRefusedAsTheyAr
   for (const auto& box : driver_.MessageBoxes()) texts.push_back(box.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Invalid current weight!", "Invalid Target Weight!",
                                              "Selected date cannot be earlier than today!"}));
+}
+
+// A start weight that is no number, left for the next field, for OK by a click or by Enter: one
+// box says so and the field has the focus again, its text selected; a second box over the first
+// (the field losing the focus to the first box) or OK's own refusal after the field's is none.
+// Cancel still closes the dialog.
+TEST_F(PlanEditTest, OneBadStartWeightIsOneBoxAndTheFieldAgain) {
+  const struct {
+    const char* how;
+    std::function<void(DialogRobot&)> leave;
+  } ways[] = {
+      {"next field", [](DialogRobot& r) { r.Focus(IDC_PLAN_TARGET_WEIGHT); }},
+      {"OK clicked", [](DialogRobot& r) { r.Click(IDOK); }},
+      {"Enter", [](DialogRobot& r) { r.PressKey(VK_RETURN, IDC_PLAN_START_WEIGHT); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    HUSEREDITPORGRAM dlg(1);
+    std::vector<std::string> boxes;
+    const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
+      r.TypeText(IDC_PLAN_NAME, "Summer");
+      r.TypeText(IDC_PLAN_TARGET_WEIGHT, "70");
+      r.TypeText(IDC_PLAN_START_WEIGHT, "8x");
+      driver_.ClearMessageBoxes();
+      way.leave(r);
+      for (const auto& box : driver_.MessageBoxes()) boxes.push_back(box.text);
+      EXPECT_EQ(CWnd::GetFocus(), r.Item(IDC_PLAN_START_WEIGHT));
+      auto* field = static_cast<CEdit*>(r.Item(IDC_PLAN_START_WEIGHT));
+      int from = -1;
+      int to = -1;
+      field->GetSel(from, to);
+      EXPECT_EQ(std::pair(from, to), std::pair(0, 2)) << "the text is selected";
+      r.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0] == "Invalid current weight!" || boxes[0] == "Invalid weight value, Please try again!")
+        << boxes[0];
+  }
+  EXPECT_EQ(PlanCount(), 1);
 }
 
 TEST_F(PlanEditTest, NewPlanGetsItsOwnDailyDatabaseWithOneSummaryRowPerDay) {

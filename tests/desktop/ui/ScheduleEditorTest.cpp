@@ -678,6 +678,8 @@ TEST_P(DietScheduleEditorTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
       {"Rice", "x", "8", "Lunch", "Day number is larger than Period!"},
       {"Rice", "5O", "7", "Lunch", "Invalid Amount Value!"},
       {"Rice", "0", "7", "Lunch", "Amount cannot be zero!"},
+      // No one eats a negative amount; a day the schedule is applied to would log it.
+      {"Rice", "-5", "7", "Lunch", "Invalid Amount Value!"},
       {"Rice", "100000000000000000000", "7", "Lunch", "Invalid Amount Value!"},
       // A food of no size has nothing per unit to scale by.
       {"No Size Rice", "50", "7", "Lunch", "Invalid Amount Value!"},
@@ -698,20 +700,14 @@ TEST_P(DietScheduleEditorTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
     Pick(r, "Zz Test Foods", "Rice");
     Add(r, nullptr, "50", "1", "Dinner");
     Add(r, nullptr, "1,000", "7", "BreakFast");
-    // A schedule may take a portion away from a day.
-    Add(r, nullptr, "-2", "2", "Snack");
-    EXPECT_EQ(RowCount(r), 4);
+    EXPECT_EQ(RowCount(r), 3);
   });
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
   const std::vector<DietScheduleItemRec> items = Items(week.ScheduleID);
-  ASSERT_EQ(items.size(), 4u);
+  ASSERT_EQ(items.size(), 3u);
   for (const DietScheduleItemRec& item : items) {
     if (item.DayNo == 7) {
       EXPECT_FLOAT_EQ(item.Quantity, 1000) << "commas are ignored";
-    }
-    if (item.DayNo == 2) {
-      EXPECT_FLOAT_EQ(item.Quantity, -2);
-      EXPECT_NEAR(item.Calories, -5, 0.001);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/Prefix.h"
+#include "platform/win/WinFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -369,6 +370,133 @@ TEST_F(RegistryTest, HandlesKeepTheirAccessAndRefuseBadNames) {
                             KEY_ALL_ACCESS, nullptr, &sub, nullptr));
   HKEY key = Create(HKEY_LOCAL_MACHINE, kProductKey);
   EXPECT_EQ(static_cast<LONG>(ERROR_INVALID_PARAMETER), RegSetValueExA(key, "a\nb", 0, REG_SZ, nullptr, 0));
+  RegCloseKey(key);
+}
+
+// A tree goes in one change: a reader sees it whole or gone, and a run ended at that change
+// leaves it whole. Emptying a key keeps the key; the hive's root cannot be emptied.
+TEST_F(RegistryTest, ATreeIsDeletedInOneChange) {
+  for (const char* path : {"CLSID\\{X}\\InprocServer32", "CLSID\\{X}\\ProgId", "CLSID\\{Y}"}) RegCloseKey(Create(HKEY_CLASSES_ROOT, path));
+  HKEY key = Create(HKEY_CLASSES_ROOT, "CLSID\\{X}");
+  SetDword(key, "Count", 1);
+  RegCloseKey(key);
+  win::ArmFileStepFault(win::kDeleteStep, 1, win::FileFault::kFail);
+  EXPECT_EQ(static_cast<LONG>(ERROR_ACCESS_DENIED), RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{X}"));
+  EXPECT_EQ(win::FileFaultCount(), 1u) << "one change for the whole tree";
+  win::DisarmFileFault();
+  EXPECT_EQ(ERROR_SUCCESS, Open(HKEY_CLASSES_ROOT, "CLSID\\{X}\\ProgId", &key)) << "nothing went";
+  RegCloseKey(key);
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CLASSES_ROOT, "clsid\\{x}"));
+  EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), Open(HKEY_CLASSES_ROOT, "CLSID\\{X}", &key));
+  EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{X}"));
+
+  ASSERT_EQ(ERROR_SUCCESS, Open(HKEY_CLASSES_ROOT, "CLSID", &key, KEY_ALL_ACCESS));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(key, nullptr));
+  RegCloseKey(key);
+  EXPECT_EQ(ERROR_SUCCESS, Open(HKEY_CLASSES_ROOT, "CLSID", &key)) << "the emptied key stays";
+  char name[16];
+  DWORD size = sizeof name;
+  EXPECT_EQ(static_cast<LONG>(ERROR_NO_MORE_ITEMS), RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(key);
+  EXPECT_EQ(static_cast<LONG>(ERROR_ACCESS_DENIED), RegDeleteTreeA(HKEY_CLASSES_ROOT, ""));
+}
+
+// A key made and a value set are steps of their own for a switch armed with them; a value set to
+// what it holds changes nothing and is none.
+TEST_F(RegistryTest, KeysMadeAndValuesSetAreStepsOfTheFaultSwitch) {
+  win::ArmFileStepFault(win::kRegistryWriteStep, 2, win::FileFault::kFail);
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software"));
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software"));  // there already: no step
+  HKEY key = nullptr;
+  EXPECT_EQ(static_cast<LONG>(ERROR_WRITE_FAULT),
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), Open(HKEY_LOCAL_MACHINE, "Software\\Zentrivex Technology", &key));
+  win::ArmFileStepFault(win::kRegistryWriteStep, 3, win::FileFault::kFail);
+  key = Create(HKEY_LOCAL_MACHINE, kProductKey);  // two keys made in one step
+  SetDword(key, "A", 1);
+  SetDword(key, "A", 1);
+  EXPECT_EQ(static_cast<LONG>(ERROR_WRITE_FAULT), RegSetValueExA(key, "B", 0, REG_SZ, nullptr, 0));
+  EXPECT_EQ(win::FileFaultCount(), 3u);
+  win::DisarmFileFault();
+  EXPECT_EQ(Get(key, "B").first, ~0u) << "a failed write changes nothing";
+  RegCloseKey(key);
+}
+
+// A link planted at any name the registry writes (its folder, a hive, the hive's lock or its
+// temporary file): nothing is written through it, the change is refused, the file it points to
+// keeps its bytes, and RegistryLinkProblem names it.
+TEST_F(RegistryTest, NothingIsWrittenThroughALinkAtAnyOfItsNames) {
+  namespace fs = std::filesystem;
+  const std::string outside = dir_.file("outside");
+  const std::string registry = dir_.path() + "/registry";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool folder;
+    bool hard;
+  };
+  const Case cases[] = {
+      {"the registry folder", registry, true, false},
+      {"a hive", registry + "/HKEY_LOCAL_MACHINE.reg", false, false},
+      {"a hive's lock", registry + "/HKEY_LOCAL_MACHINE.lock", false, false},
+      {"a hive's lock with other names", registry + "/HKEY_LOCAL_MACHINE.lock", false, true},
+      {"a hive's temporary file", registry + "/HKEY_LOCAL_MACHINE.reg.tmp", false, false},
+      {"a hive's temporary file with other names", registry + "/HKEY_LOCAL_MACHINE.reg.tmp", false, true},
+      {"a missing target", registry + "/HKEY_LOCAL_MACHINE.reg.tmp", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(registry);
+    fs::remove_all(outside);
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software"));
+    if (c.folder) {
+      fs::create_directories(outside);
+      fs::rename(registry, outside + "/registry");
+      fs::create_directory_symlink(outside + "/registry", registry);
+    } else {
+      WriteText(outside, "outside file");
+      fs::remove(c.name);
+      if (c.hard) {
+        fs::create_hard_link(outside, c.name);
+      } else if (std::string(c.what) == "a missing target") {
+        fs::remove(outside);
+        fs::create_symlink(outside, c.name);
+      } else {
+        fs::create_symlink(outside, c.name);
+      }
+    }
+    const auto outsideNow = [&] {
+      std::vector<std::string> seen;
+      if (fs::is_directory(outside)) {
+        for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+          seen.push_back(entry.path().string() + "=" + (entry.is_regular_file() ? ReadText(entry.path()) : ""));
+        }
+      } else if (fs::exists(outside)) {
+        seen.push_back(ReadText(outside));
+      }
+      return seen;
+    };
+    const std::vector<std::string> before = outsideNow();
+    HKEY key = nullptr;
+    EXPECT_EQ(static_cast<LONG>(ERROR_ACCESS_DENIED), RegCreateKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0,
+                                                                      KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    EXPECT_EQ(static_cast<LONG>(ERROR_ACCESS_DENIED), RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software"));
+    EXPECT_EQ(outsideNow(), before) << "nothing written where the link points";
+    EXPECT_EQ(win::RegistryLinkProblem(), "The registry's file " + (c.folder ? registry : c.name) +
+                                              (c.hard ? " is a file with other names (hard links), which would change with it."
+                                                      : " is a symbolic link to another place."));
+    fs::remove(c.name);
+    if (c.folder) fs::rename(outside + "/registry", registry);
+  }
+  fs::remove_all(registry);
+  EXPECT_EQ(win::RegistryLinkProblem(), "");
+  // What a writer that was ended left is no link: it is taken away and the change is made.
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software"));
+  WriteText(registry + "/HKEY_LOCAL_MACHINE.reg.tmp", "left by a writer that was ended");
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, kProductKey));
+  EXPECT_FALSE(fs::exists(registry + "/HKEY_LOCAL_MACHINE.reg.tmp"));
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_SUCCESS, Open(HKEY_LOCAL_MACHINE, kProductKey, &key));
   RegCloseKey(key);
 }
 

@@ -115,7 +115,8 @@ TEST(WinShell, AWholeCopyReplacesItsTargetOnlyOnceComplete) {
   const std::string folder = prefix.file("drive_c/App");
   std::filesystem::create_directories(folder);
   std::ofstream(prefix.file("host")) << "host file";
-  const std::string package(150000, 'p');
+  // Larger than one block of the copy, so that a write fails after one went through.
+  const std::string package((std::size_t{33} << 20) + 150000, 'p');
   std::ofstream(folder + "/package", std::ios::binary) << package;
   const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/package").c_str(), times, 0), 0);
@@ -197,6 +198,34 @@ TEST(WinShell, LinksAreFoundFromTheDrivesOwnFolderAndFilesWithOtherNames) {
   std::filesystem::create_hard_link(prefix.file("drive_c/Data/one"), prefix.file("host/two"));
   EXPECT_TRUE(win::WritesThroughLink("C:\\Data\\one"));
   EXPECT_FALSE(win::WritesThroughLink("C:\\Data\\missing"));
+}
+
+// A special folder asked for with `create` is made only where no level of it is a link: a linked
+// "All Users", "Start Menu" or "Programs" would have it made outside the machine. The link is
+// found and named by LinkOnTheWay.
+TEST(WinShell, ASpecialFolderIsNeverMadeThroughALink) {
+  tv::test::ScopedPrefix prefix;
+  const std::string host = prefix.file("host");
+  for (const char* level : {"All Users", "All Users\\Start Menu", "All Users\\Start Menu\\Programs"}) {
+    SCOPED_TRACE(level);
+    std::filesystem::remove_all(prefix.file("drive_c"));
+    std::filesystem::remove_all(host);
+    std::filesystem::create_directories(host);
+    const std::string windows = std::string("C:\\Windows\\") + level;
+    std::filesystem::create_directories(std::filesystem::path(win::MapPath(windows)).parent_path());
+    std::filesystem::create_directory_symlink(host, win::MapPath(windows));
+    char folder[MAX_PATH] = {};
+    EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_STARTUP, TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(std::filesystem::is_empty(host)) << "nothing made where the link points";
+    EXPECT_EQ(win::LinkOnTheWay("C:\\Windows\\All Users\\Start Menu\\Programs\\StartUp", true), windows);
+    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_STARTUP, FALSE)) << "named, not made";
+    EXPECT_STREQ(folder, "C:\\Windows\\All Users\\Start Menu\\Programs\\StartUp");
+    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, CSIDL_STARTUP, TRUE)) << "the user's is no link";
+  }
+  std::filesystem::create_directory_symlink(host, prefix.file("drive_e"));
+  EXPECT_EQ(win::LinkOnTheWay("E:\\Apps", false), "E:\\") << "a drive that is a link";
+  EXPECT_EQ(win::LinkOnTheWay("C:\\Windows", true), std::nullopt);
 }
 
 }  // namespace
