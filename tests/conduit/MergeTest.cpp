@@ -38,8 +38,10 @@ class MergeTest : public CatalogTest {
     entry.name = name;
     return entry;
   }
+  // A handheld entry stands for a mirror the download kept as the last ended run left it.
   static void Put(SyncDbList& list, int slot, const std::string& name, ZPO_KIND kind) {
     list.entries[slot] = Entry(name, kind);
+    list.entries[slot].mirrorKept = kind == ZPO_KIND_HANDHELD;
     list.count = std::max(list.count, slot + 1);
   }
   // "name:changed" of every used entry from `first` on.
