@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "base/Bytes.h"
-
 std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const char* name, std::size_t size) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
@@ -24,13 +22,12 @@ std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const
 std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  BYTE bytes[4] = {};
+  DWORD value = 0;
   DWORD type = REG_NONE;
-  DWORD length = sizeof bytes;
-  const LONG result = RegQueryValueExA(key, name, nullptr, &type, bytes, &length);
+  const LONG result = win::QueryDword(key, name, &value, &type);
   RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_DWORD || length != sizeof bytes) return std::nullopt;
-  return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+  if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+  return value;
 }
 
 namespace {
@@ -49,9 +46,7 @@ bool WriteRegistryText(HKEY key, const char* name, const std::string& text) {
 }
 
 bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value) {
-  BYTE bytes[4];
-  base::bytes::PutU32LE(bytes, value);
-  return Written(RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes));
+  return Written(win::SetDword(key, name, value));
 }
 
 std::string ProgramsMenuFolder() {

@@ -16,14 +16,8 @@ ValueState StateOf(LONG code) {
 
 // A value of another size than 4 bytes is missing.
 ValueState QueryFourBytes(HKEY key, const char* name, DWORD* value) {
-  DWORD size = 4;
-  BYTE bytes[4] = {};
-  const ValueState state = StateOf(RegQueryValueEx(key, name, nullptr, nullptr, bytes, &size));
-  if (state != ValueState::kRead) return state;
-  if (size != 4) return ValueState::kMissing;
-  *value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
-           (static_cast<DWORD>(bytes[3]) << 24);
-  return ValueState::kRead;
+  const LONG code = win::QueryDword(key, name, value);
+  return code == ERROR_INVALID_DATA ? ValueState::kMissing : StateOf(code);
 }
 
 ValueState QueryText(HKEY key, const char* name, std::string* text) {
@@ -63,9 +57,7 @@ bool QueryDwordChecked(HKEY key, const char* name, DWORD missing, DWORD* value) 
 }
 
 bool SetDwordValue(HKEY key, const char* name, DWORD value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
-  return RegSetValueEx(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
+  return win::SetDword(key, name, value) == ERROR_SUCCESS;
 }
 
 std::string QueryTextValue(HKEY key, const char* name) {

@@ -560,6 +560,24 @@ std::string RegistryLinkProblem() {
   return "";
 }
 
+LONG QueryDword(HKEY key, const char* name, DWORD* value, DWORD* type) {
+  BYTE bytes[4] = {};
+  DWORD size = sizeof bytes;
+  DWORD kind = REG_NONE;
+  const LONG result = RegQueryValueExA(key, name, nullptr, &kind, bytes, &size);
+  if (type) *type = kind;
+  if (result != ERROR_SUCCESS) return result;
+  if (size != sizeof bytes) return ERROR_INVALID_DATA;
+  *value = base::bytes::GetU32LE(bytes);
+  return ERROR_SUCCESS;
+}
+
+LONG SetDword(HKEY key, const char* name, DWORD value) {
+  BYTE bytes[4];
+  base::bytes::PutU32LE(bytes, value);
+  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes);
+}
+
 }  // namespace win
 
 HKEY const HKEY_CLASSES_ROOT = &g_classesRoot;

@@ -58,6 +58,7 @@ inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
+inline constexpr DWORD ERROR_INVALID_DATA = 13;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
@@ -113,6 +114,12 @@ namespace win {
 // The first of the registry's files that is a link (see above), as a sentence naming it; empty
 // when none is.
 std::string RegistryLinkProblem();
+
+// A four-byte number value, kept in the registry's little-endian order. Reading answers as
+// RegQueryValueExA does, and a value there of fewer bytes ERROR_INVALID_DATA; *type (when given)
+// receives the value's type, for the readers that take only REG_DWORD.
+[[nodiscard]] LONG QueryDword(HKEY key, const char* name, DWORD* value, DWORD* type = nullptr);
+[[nodiscard]] LONG SetDword(HKEY key, const char* name, DWORD value);
 }  // namespace win
 
 inline LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM desired, HKEY* result) {

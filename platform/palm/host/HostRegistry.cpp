@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/Bytes.h"
 #include "platform/win/WinFile.h"
 
 namespace palm::host {
@@ -26,11 +25,10 @@ std::optional<std::string> ReadString(HKEY key, const char* name) {
 }
 
 std::optional<DWORD> ReadDword(HKEY key, const char* name) {
-  DWORD type = 0, size = 4;
-  std::uint8_t bytes[4];
-  if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD || size != 4)
-    return std::nullopt;
-  return base::bytes::GetU32LE(bytes);
+  DWORD value = 0;
+  DWORD type = REG_NONE;
+  if (win::QueryDword(key, name, &value, &type) != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+  return value;
 }
 
 LONG WriteString(HKEY key, const char* name, const std::string& text) {
@@ -39,9 +37,7 @@ LONG WriteString(HKEY key, const char* name, const std::string& text) {
 }
 
 LONG WriteDword(HKEY key, const char* name, DWORD value) {
-  std::uint8_t bytes[4];
-  base::bytes::PutU32LE(bytes, value);
-  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
+  return win::SetDword(key, name, value);
 }
 
 std::string RegistryError(LONG code) { return win::ErrorSentence(static_cast<DWORD>(code)); }

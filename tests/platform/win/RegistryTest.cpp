@@ -111,6 +111,38 @@ TEST_F(RegistryTest, DwordAndPaddedStringRoundTripWithTheirSizes) {
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
 }
 
+// The number values every program of the product shares are four bytes, least significant first,
+// whichever way the reader takes them; a value of another length is no number.
+TEST_F(RegistryTest, NumberValuesAreFourBytesLeastSignificantFirst) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kProductKey);
+  ASSERT_EQ(ERROR_SUCCESS, win::SetDword(key, "Written", 0x01020304));
+  EXPECT_EQ(Get(key, "Written"), (std::pair<DWORD, std::vector<BYTE>>{REG_DWORD, {4, 3, 2, 1}}));
+
+  SetBytes(key, "Binary", REG_BINARY, {0xFF, 0, 0, 0x80});
+  SetBytes(key, "Short", REG_DWORD, {1, 2});
+  SetBytes(key, "Long", REG_DWORD, {1, 2, 3, 4, 5});
+  const struct {
+    const char* name;
+    LONG result;
+    DWORD type;
+    DWORD value;
+  } cases[] = {
+      {"Written", ERROR_SUCCESS, REG_DWORD, 0x01020304},
+      {"Binary", ERROR_SUCCESS, REG_BINARY, 0x800000FF},
+      {"Short", static_cast<LONG>(ERROR_INVALID_DATA), REG_DWORD, 7},
+      {"Long", static_cast<LONG>(ERROR_MORE_DATA), REG_DWORD, 7},
+      {"Missing", static_cast<LONG>(ERROR_FILE_NOT_FOUND), REG_NONE, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD value = 7, type = REG_NONE;
+    EXPECT_EQ(win::QueryDword(key, c.name, &value, &type), c.result);
+    EXPECT_EQ(value, c.value) << "a value that is no number leaves the reader's as it was";
+    EXPECT_EQ(type, c.type);
+  }
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+}
+
 TEST_F(RegistryTest, ReadsNeverCreateAKeyOrAFile) {
   HKEY key = reinterpret_cast<HKEY>(1);
   EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), Open(HKEY_LOCAL_MACHINE, kProductKey, &key));
