@@ -8,26 +8,31 @@
 #include <QMenuBar>
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 
+#include "platform/mfc/WidgetInternals.h"
 #include "platform/win/Prefix.h"
+
+namespace mfc {
+
+QAction* FindMenuCommand(const QList<QAction*>& actions, UINT commandId) {
+  for (QAction* action : actions) {
+    if (action->menu()) {
+      if (QAction* inner = FindMenuCommand(action->menu()->actions(), commandId)) return inner;
+    } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace mfc
 
 namespace {
 
 QAction* FindItem(HMENU menu, UINT commandId) {
   auto* bar = reinterpret_cast<QMenuBar*>(menu);
   if (!bar) return nullptr;
-  std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-    for (QAction* action : actions) {
-      if (action->menu()) {
-        if (QAction* inner = find(action->menu()->actions())) return inner;
-      } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
-        return action;
-      }
-    }
-    return nullptr;
-  };
-  return find(bar->actions());
+  return mfc::FindMenuCommand(bar->actions(), commandId);
 }
 
 }  // namespace

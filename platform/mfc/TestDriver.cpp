@@ -129,19 +129,9 @@ QString KeyText(UINT virtualKey) {
 
 // The menu bar action whose menu holds (at any depth) the item with this command id, and the item.
 std::pair<QAction*, QAction*> FindMenuItem(QMenuBar* bar, UINT commandId) {
-  std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-    for (QAction* action : actions) {
-      if (action->menu()) {
-        if (QAction* inner = find(action->menu()->actions())) return inner;
-      } else if (!action->isSeparator() && action->data().toUInt() == commandId) {
-        return action;
-      }
-    }
-    return nullptr;
-  };
   for (QAction* top : bar->actions()) {
     if (!top->menu()) continue;
-    if (QAction* item = find(top->menu()->actions())) return {top, item};
+    if (QAction* item = FindMenuCommand(top->menu()->actions(), commandId)) return {top, item};
   }
   return {nullptr, nullptr};
 }

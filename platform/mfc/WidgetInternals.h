@@ -28,6 +28,10 @@ T* ChildOfType(const QObject* parent) {
 }
 
 UINT WidgetId(const QWidget* widget);
+
+// The menu item (no submenu, no separator) with this command id among `actions` and, at any depth,
+// their submenus; null when none has it.
+QAction* FindMenuCommand(const QList<QAction*>& actions, UINT commandId);
 DWORD WidgetStyle(const QWidget* widget);
 void SetWidgetStyle(QWidget* widget, DWORD style);
 std::string WidgetClass(const QWidget* widget);
