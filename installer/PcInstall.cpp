@@ -741,86 +741,130 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
   return !run->registrations || RegisterGroupFiles(project, files, targets, log, run);
 }
 
+namespace {
+
+// What the installing steps made, which a run that fails takes back.
+struct Made {
+  QueuedRecord queued;
+  std::optional<std::string> earlierLog;  // the install log as the run found it; none: there was none
+  bool logOpened = false;
+  bool entryMade = false;
+  bool productKeyMade = false;
+};
+
+// A target folder the installation cannot use refuses the run, saying why.
+bool TargetRefused(const InstallProject& project, const std::string& target, InstallResult* result) {
+  const std::optional<std::string> problem = TargetFolderProblem(project, target);
+  if (!problem) return false;
+  result->failure = "The folder " + target + " cannot be the installation folder: " + *problem;
+  MessageBoxA(nullptr, FailedText(result->failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+  return true;
+}
+
+// A chosen HotSync user whose folders cannot take the handheld files sends the wizard back.
+bool UserFoldersRefused(const InstallProject& project, const InstallChoices& choices, InstallResult* result) {
+  for (std::size_t user = 0; user < choices.users.size(); ++user) {
+    if (choices.users[user].selected && !PalmInstallTest(project, choices.setupFolder, choices.users, user)) {
+      MessageById(kTextUserFolders, MB_OK | MB_ICONSTOP, {choices.users[user].name});
+      result->outcome = InstallOutcome::kBack;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QueueHandheldFiles(const InstallProject& project, Run* run, QueuedRecord* queued) {
+  const InstallChoices& choices = run->choices;
+  for (std::size_t user = 0; user < choices.users.size(); ++user) {
+    std::string why;
+    if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, queued, &why)) {
+      return Fail(run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
+    }
+  }
+  return true;
+}
+
+// The installation's steps in their order, up to the first that fails.
+bool InstallProduct(const InstallProject& project, const InstallProgress& progress, const std::string& targetLog,
+                    Run* run, Made* made, std::string* launchCommand) {
+  if (!QueueHandheldFiles(project, run, &made->queued)) return false;
+  if (progress) progress(100);
+  if (!OpenTargetLog(project, run, targetLog, &made->earlierLog)) return false;
+  made->logOpened = true;
+  run->masterShortcuts = ShortcutFolder(project);
+  if (!PcInstallProject(project, run, true, true)) return false;
+  *launchCommand = LaunchCommand(project, run->masterTarget);
+  if (!CopyHandheldFilesToPc(project, run, true)) return false;
+  if (LogLinesDropped()) return Fail(run, "Writing the install log " + targetLog + ": a line could not be written.");
+  return PrepareUninstall(project, run, targetLog, &made->entryMade) &&
+         CreateProductKey(project, run, &made->productKeyMade);
+}
+
+// An installation that did not finish leaves nothing the uninstall would have to find. Answers
+// what could not be taken back, each with its reason.
+std::vector<std::string> TakeBackFailedRun(const InstallProject& project, const std::vector<std::string>& lines,
+                                           const std::string& targetLog, const Run& run, Made* made) {
+  std::vector<std::string> left;
+  if (made->logOpened) left = TakeBackRun(lines, made->earlierLog, targetLog, run.group);
+  SetLastError(ERROR_SUCCESS);
+  if (const std::string& uninstaller = run.uninstallerMade;
+      !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
+    left.push_back("The file " + uninstaller + ": " + Reason());
+  }
+  const std::string productKey = "Software\\" + project.company + "\\" + project.title;
+  for (const auto& [keyMade, key] :
+       {std::pair{made->entryMade, EntryKey(project)}, std::pair{made->productKeyMade, productKey}}) {
+    const LONG deleted = keyMade ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;
+    if (deleted != ERROR_SUCCESS) left.push_back("The registry key " + key + ": " + win::ErrorSentence(deleted));
+  }
+  if (!TakeBackQueued(&made->queued)) {
+    for (const std::string& file : made->queued.files) left.push_back("The file queued for a handheld " + file);
+    for (const std::string& flag : made->queued.flags) left.push_back("The handheld flag " + flag);
+  }
+  return left;
+}
+
+// A failed run answers nothing to launch and no data kept, and says its failure and what stays.
+void ReportFailure(const GroupRun& group, const std::vector<std::string>& left, InstallResult* result) {
+  result->launchCommand.clear();
+  result->keptData.clear();
+  result->failure = group.failure.empty() ? "A step of the installation failed." : group.failure;
+  if (!left.empty()) {
+    result->failure += "\nThese could not be taken back:";
+    for (const std::string& what : left) result->failure += "\n" + what;
+  }
+  MessageBoxA(nullptr, FailedText(result->failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void ReportDataKept(const std::vector<std::string>& keptData) {
+  if (keptData.empty()) return;
+  std::string list;
+  for (const std::string& kept : keptData) list += "\n" + kept;
+  MessageBoxA(nullptr, FormatText(*ProgramText(kTextDataKept), {list}).c_str(), LanguageCaption().c_str(),
+              MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
                                 const InstallProgress& progress) {
   InstallResult result;
   ResetRebootRequired();
   const std::string masterTarget = TargetFolder(project, choices.targetFolder);
-  if (const std::optional<std::string> problem = TargetFolderProblem(project, masterTarget)) {
-    result.failure = "The folder " + masterTarget + " cannot be the installation folder: " + *problem;
-    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
-    return result;
-  }
-  for (std::size_t user = 0; user < choices.users.size(); ++user) {
-    if (choices.users[user].selected && !PalmInstallTest(project, choices.setupFolder, choices.users, user)) {
-      MessageById(kTextUserFolders, MB_OK | MB_ICONSTOP, {choices.users[user].name});
-      result.outcome = InstallOutcome::kBack;
-      return result;
-    }
-  }
-  QueuedRecord queued;
+  if (TargetRefused(project, masterTarget, &result) || UserFoldersRefused(project, choices, &result)) return result;
   Run run{choices, masterTarget, "", {}, ""};
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
-  std::optional<std::string> earlierLog;
-  bool logOpened = false;
-  bool entryMade = false;
-  bool productKeyMade = false;
-  const bool ok = [&] {
-    for (std::size_t user = 0; user < choices.users.size(); ++user) {
-      std::string why;
-      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued, &why)) {
-        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
-      }
-    }
-    if (progress) progress(100);
-    if (!OpenTargetLog(project, &run, targetLog, &earlierLog)) return false;
-    logOpened = true;
-    run.masterShortcuts = ShortcutFolder(project);
-    if (!PcInstallProject(project, &run, true, true)) return false;
-    result.launchCommand = LaunchCommand(project, run.masterTarget);
-    if (!CopyHandheldFilesToPc(project, &run, true)) return false;
-    if (LogLinesDropped()) return Fail(&run, "Writing the install log " + targetLog + ": a line could not be written.");
-    if (!PrepareUninstall(project, &run, targetLog, &entryMade)) return false;
-    if (!CreateProductKey(project, &run, &productKeyMade)) return false;
-    return true;
-  }();
+  Made made;
+  const bool ok = InstallProduct(project, progress, targetLog, &run, &made, &result.launchCommand);
   const std::vector<std::string> lines = LinesAsked();
   (void)SetLogFile("", false);  // no path: nothing is made, nothing can fail
   result.keptData = run.group.keptData;
   if (!ok) {
-    // An installation that did not finish leaves nothing the uninstall would have to find.
-    std::vector<std::string> left;
-    if (logOpened) left = TakeBackRun(lines, earlierLog, targetLog, run.group);
-    SetLastError(ERROR_SUCCESS);
-    if (const std::string& uninstaller = run.uninstallerMade;
-        !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
-      left.push_back("The file " + uninstaller + ": " + Reason());
-    }
-    const std::string productKey = "Software\\" + project.company + "\\" + project.title;
-    for (const auto& [made, key] : {std::pair{entryMade, EntryKey(project)}, std::pair{productKeyMade, productKey}}) {
-      const LONG deleted = made ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;
-      if (deleted != ERROR_SUCCESS) left.push_back("The registry key " + key + ": " + win::ErrorSentence(deleted));
-    }
-    if (!TakeBackQueued(&queued)) {
-      for (const std::string& file : queued.files) left.push_back("The file queued for a handheld " + file);
-      for (const std::string& flag : queued.flags) left.push_back("The handheld flag " + flag);
-    }
-    result.launchCommand.clear();
-    result.keptData.clear();
-    result.failure = run.group.failure.empty() ? "A step of the installation failed." : run.group.failure;
-    if (!left.empty()) {
-      result.failure += "\nThese could not be taken back:";
-      for (const std::string& what : left) result.failure += "\n" + what;
-    }
-    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    const std::vector<std::string> left = TakeBackFailedRun(project, lines, targetLog, run, &made);
+    ReportFailure(run.group, left, &result);
     return result;
   }
-  if (!result.keptData.empty()) {
-    std::string list;
-    for (const std::string& kept : result.keptData) list += "\n" + kept;
-    MessageBoxA(nullptr, FormatText(*ProgramText(kTextDataKept), {list}).c_str(), LanguageCaption().c_str(),
-                MB_OK | MB_ICONINFORMATION);
-  }
+  ReportDataKept(result.keptData);
   result.outcome = RebootRequired() ? InstallOutcome::kInstalledRestart : InstallOutcome::kInstalled;
   return result;
 }
