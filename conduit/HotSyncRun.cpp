@@ -808,11 +808,8 @@ void DropStaleMirrors(const std::string& dataFolder, const SyncDbList& handheld,
     if (!entry.Used()) continue;
     const std::unique_ptr<RecordMap> map = ReadRecordMap(RunFilePath(dataFolder, entry.name, kRecordMapExtension));
     if (!map || map->kind == entry.kind) continue;
-    for (const char* extension : {kMirrorExtension, kRecordMapExtension}) {
-      const std::string path = RunFilePath(dataFolder, entry.name, extension);
-      if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        report.Failure(kSourceUnit, __LINE__, "The file '" + path + "' cannot be deleted");
-    }
+    if (std::string stays; !DeleteMirror(dataFolder, entry.name, &stays))
+      report.Failure(kSourceUnit, __LINE__, "The file '" + stays + "' cannot be deleted");
   }
 }
 

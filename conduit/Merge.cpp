@@ -84,11 +84,19 @@ class PairMerge {
     desktop = made;
     return true;
   }
-  // Only the desktop has it: its mirror is made from it.
+  // Only the desktop has it: its mirror is made from it. A mirror left from before stands for a
+  // handheld database that is gone, deleted on the handheld or by a write-back cut before it
+  // wrote the database again, after the merge had reached the desktop: it holds nothing the
+  // desktop lacks, and its change log, taken for the handheld's edits, would undo every later
+  // edit of those rows.
   bool DesktopOnly(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
     SyncDbEntry made;
     made.kind = ZPO_KIND_HANDHELD;
     made.name = HandheldNameOf(desktop.name);
+    if (std::string stays; !DeleteMirror(mirrorFolder_, made.name, &stays)) {
+      Fail(__LINE__, desktop.name + " was not merged: the earlier mirror '" + stays + "' cannot be deleted", &desktop);
+      return false;
+    }
     if (!Pair(desktop.name, made.name, set, &desktop, &made)) return false;
     handheld = made;
     return true;

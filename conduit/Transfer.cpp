@@ -464,6 +464,17 @@ std::string RunFilePath(const std::string& folder, const std::string& name, cons
   return path + name + (extension ? extension : "");
 }
 
+bool DeleteMirror(const std::string& folder, const std::string& name, std::string* stays) {
+  for (const char* extension : {kMirrorExtension, kRecordMapExtension}) {
+    const std::string path = RunFilePath(folder, name, extension);
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      *stays = path;
+      return false;
+    }
+  }
+  return true;
+}
+
 std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder, SyncDbEntry& entry, BYTE* handle,
                                                     DWORD creatorHH, CNoxDatabase& mirror, CNoxDatabase& card,
                                                     CNoxEnvironment* environment, RunReport& report) {

@@ -29,6 +29,10 @@ std::string SyncErrorText(SyncErr err);
 // "<call> failed for the handheld database '<name>' (Sync Manager error 0x....)".
 std::string SyncFailure(const char* call, const std::string& name, SyncErr err);
 
+// Deletes the mirror of the handheld database `name` in `folder` (with a journal left beside it)
+// and its record map; false when one of them stays, its path in *stays.
+[[nodiscard]] bool DeleteMirror(const std::string& folder, const std::string& name, std::string* stays);
+
 // Brings the mirror of `entry` up to date. *handle receives the opened RAM database's handle (0
 // for a card file or when nothing was opened). None when the handheld database cannot be opened
 // or read (recorded in `report`), or when the handheld's copy is older than the mirror (the entry

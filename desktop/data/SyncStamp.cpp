@@ -32,11 +32,16 @@ bool SyncStampLater(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint32_t>(a - b) < kHalfRange;
 }
 
+std::uint32_t StampPast(std::uint32_t stamp, std::uint32_t earlier) {
+  if (SyncStampLater(stamp, earlier)) return stamp;
+  const std::uint32_t next = earlier + 1;
+  return next == 0 ? 1 : next;
+}
+
 std::uint32_t NextSyncStamp(std::uint32_t a, std::uint32_t b) {
   const std::uint32_t later = SyncStampLater(a, b) ? a : b;
-  if (const std::optional<std::uint32_t> now = ClockStamp(); now && SyncStampLater(*now, later)) return *now;
-  const std::uint32_t next = later + 1;
-  return next == 0 ? 1 : next;
+  // A clock outside the stamps' range stands for 0, which no stamp is later than.
+  return StampPast(ClockStamp().value_or(0), later);
 }
 
 std::optional<std::string> SyncClockRefusal() {

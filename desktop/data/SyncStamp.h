@@ -21,6 +21,11 @@
 // later of them; never 0. A clock outside the stamps' range is passed over.
 [[nodiscard]] std::uint32_t NextSyncStamp(std::uint32_t a, std::uint32_t b);
 
+// The stamp `stamp` when it is later than `earlier`, else one past `earlier`; never 0. A writer
+// that replaces a file whole gives it a stamp past the one it replaces, which every peer's stamp
+// is at most, so that no peer takes the new file for one it left a sync with.
+[[nodiscard]] std::uint32_t StampPast(std::uint32_t stamp, std::uint32_t earlier);
+
 // The sentence that refuses a sync before it writes anything, when the clock is outside the
 // times a stamp can hold; none when it can give stamps.
 [[nodiscard]] std::optional<std::string> SyncClockRefusal();

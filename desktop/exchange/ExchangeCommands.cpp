@@ -9,6 +9,8 @@
 #include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/Statements.h"
+#include "desktop/data/SyncStamp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
 #include "desktop/exchange/ImportChangeFlags.h"
@@ -158,8 +160,24 @@ const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
   return kDailyKeys;
 }
 
-// Sets the keys of the product tables of the database `name` (at `path`) and writes the stamp;
-// each step that fails leaves its line in *failures.
+// The sync stamp of the database at `path`; 0 when it is missing or cannot be read (a damaged
+// one, which the import may be there to replace).
+std::uint32_t StampOfReplaced(CDataManager& data, const std::string& path) {
+  CNoxDatabase db;
+  if (datalayer::FileIsMissing(path.c_str()) ||
+      db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK || db.Open() != NOX_OK) {
+    return 0;
+  }
+  std::uint32_t stamp = 0;
+  if (db.GetStamp(&stamp) != NOX_OK) stamp = 0;
+  // Only read: its close has nothing to lose.
+  (void)db.Close();
+  return stamp;
+}
+
+// Sets the keys of the product tables of the database `name` (at `path`) and writes `stamp`, or
+// one past the stamp the file holds when that is not earlier; each step that fails leaves its line
+// in *failures.
 void FinishDatabase(CDataManager& data, const std::string& path, const std::string& name, std::uint32_t stamp,
                     std::vector<std::string>* failures) {
   CNoxDatabase db;
@@ -174,7 +192,10 @@ void FinishDatabase(CDataManager& data, const std::string& path, const std::stri
       failures->push_back(name + ", table " + rules[i].table + ": " + db.GetErrorText());
     }
   }
-  if (db.SetStamp(stamp) != NOX_OK) failures->push_back(name + ": " + db.GetErrorText());
+  std::uint32_t held = 0;
+  if (db.GetStamp(&held) != NOX_OK || db.SetStamp(StampPast(stamp, held)) != NOX_OK) {
+    failures->push_back(name + ": " + db.GetErrorText());
+  }
   if (db.Close() != NOX_OK) failures->push_back(name + ": " + db.GetErrorText());
 }
 
@@ -302,16 +323,20 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     progress(position);
   }
   // A product database gets its keys and stamp while it is still apart, so that one lacking a
-  // product table or holding rows its keys refuse is refused before anything is replaced. A row it
-  // brings back as it was keeps the change flag it had, so that a sync does not take it for an
-  // edit of the desktop's.
+  // product table or holding rows its keys refuse is refused before anything is replaced. Its
+  // stamp is past the one of the database it replaces, which every sync peer's is at most: a
+  // clock in the second of the last sync (or behind it) would otherwise give it a peer's stamp,
+  // and that peer would pair the rebuilt file's rows with its own by place. A row it brings back
+  // as it was keeps the change flag it had, so that a sync does not take it for an edit of the
+  // desktop's.
   if (failures.empty()) {
     for (const Built& b : built) {
       if (!IsProductDatabaseName(b.name)) continue;
-      FinishDatabase(data, b.building, b.name, stamp, &failures);
+      const std::string live = InFolder(data.DataFolder, b.name);
+      FinishDatabase(data, b.building, b.name, StampPast(stamp, StampOfReplaced(data, live)), &failures);
       if (failures.empty()) {
         ExchangeFailures flagged;
-        if (!KeepFlagsOfUnchangedRows(InFolder(data.DataFolder, b.name), b.building, &data.Environment, &flagged)) {
+        if (!KeepFlagsOfUnchangedRows(live, b.building, &data.Environment, &flagged)) {
           for (const std::string& line : flagged) failures.push_back(b.name + ", " + line);
         }
       }

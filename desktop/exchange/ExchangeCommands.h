@@ -39,7 +39,8 @@ ExchangeOutcome ExportDatabases(CDataManager& data, const std::string& folder, c
 // none (desktop/data/DatabasePlacement.h), then each database of another name. A row of a product
 // database that comes back with the key and values it had keeps the change flag it had
 // (ImportChangeFlags.h). Then sets the product tables' keys and writes `stamp` as the sync stamp
-// of every product database of the data folder. Holds
+// of every product database of the data folder, or one past the stamp of the database it replaces
+// when `stamp` is not later, so that no sync peer holds the stamp of a rebuilt file. Holds
 // the data folder's SyncRunLock throughout; while a sync holds it, the import is refused before
 // anything is closed or changed.
 ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, std::uint32_t stamp,

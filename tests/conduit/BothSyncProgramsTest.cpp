@@ -439,6 +439,27 @@ TEST_F(BothSyncProgramsTest, AHandheldDatabaseEmptiedByACutHotSyncOverwritesNoth
   EXPECT_EQ(HandheldGroup2("Ann"), Group2(Desktop()));
 }
 
+// A HotSync cut between deleting the handheld's database and creating it again, and a later run
+// cut between its merge and its write-back (which leaves the desktop's edit in the mirror, marked
+// to go to the handheld): the mirror holds nothing the desktop lacks. An edit of the same row
+// that another handheld brings in later is what every side ends with.
+TEST_F(BothSyncProgramsTest, AMirrorWhoseHandheldDatabaseACutRunDeletedUndoesNoLaterEdit) {
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", "SyncCreateDB 1");
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << cut.out << cut.err;
+  ASSERT_FALSE(fs::exists(Handheld("Ann", "FoodDB"))) << "the cut left the handheld without its food database";
+  EditDesktop("DESK EDIT");
+  Tool(TV_NOXSQL_PATH, {"--handheld", machine_.prefix().file("palm/Ann/FoodDB.pde")}, Update("DESK EDIT"));
+
+  HotSync("Bob");
+  EditHandheld("Bob", "BOB EDIT");
+  HotSync("Bob");
+  HotSync("Ann");
+  DeviceSync();
+  ExpectGroup2Everywhere("BOB EDIT");
+}
+
 // After the handheld's food database reached its mirror; after the merge, as the write-back
 // begins; between deleting the handheld's database and creating it again; in the middle of
 // writing it back; and at writes to the desktop's files spread over the run (a HotSync of these

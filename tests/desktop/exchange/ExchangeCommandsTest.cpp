@@ -300,6 +300,33 @@ TEST_F(ExchangeCommandsTest, AnImportSetsTheKeysAndStampOfEveryProductDatabaseAn
   EXPECT_THAT(Rows(Win(kData, "FoodDB.wde"), "FoodSubGroup")[0], StartsWith("FoodGroupID:1|FoodSubGroupID:2|"));
 }
 
+// A sync peer of a database (a handheld's mirror, the device's copy) holds the stamp it last
+// ended a sync with, which the database's own stamp is at least. An import in that sync's second,
+// or with the clock behind it, still gives each database a stamp past the one it replaces, whether
+// it rebuilt that database or only set its keys: a peer with that stamp would pair the rebuilt
+// file's rows with its own by place.
+TEST_F(ExchangeCommandsTest, AnImportStampsEachDatabasePastTheStampItReplaces) {
+  SeedTwoPlans();
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  CloseAll();
+  std::filesystem::remove(Native(Win(kChosen, "ExerDB.mdb")));
+  constexpr std::uint32_t kClock = 4242;
+  const struct {
+    const char* name;
+    std::uint32_t before, after;
+  } cases[] = {
+      {"FoodDB.wde", kClock, kClock + 1},  // synced in the import's second
+      {"UserDB.wde", 9000, 9001},          // synced before the clock was set back
+      {"DailyDB1.wde", 100, kClock},       // synced earlier
+      {"DailyDB2.wde", 0, kClock},         // never synced
+      {"ExerDB.wde", kClock, kClock + 1},  // not imported, only keyed and stamped
+  };
+  for (const auto& c : cases) SetStampOf(Win(kData, c.name), c.before);
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, kClock, record_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  for (const auto& c : cases) EXPECT_EQ(StampOf(Win(kData, c.name)), c.after) << c.name;
+}
+
 // Both syncs take a row marked changed for an edit on the desktop. An import that brings a row
 // back as it was keeps the mark it had: an unchanged row stays unchanged, and a desktop edit not
 // synced yet stays an edit; a row it brings back after the desktop deleted it is marked. A device
