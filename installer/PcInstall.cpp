@@ -45,10 +45,13 @@ struct Run {
 // The reason of the last failed system call, as the system says it.
 std::string Reason() { return win::ErrorSentence(GetLastError()); }
 
-bool Fail(Run* run, const std::string& why) {
-  if (run->group.failure.empty()) run->group.failure = why;
+// The first failure is the one the run reports.
+bool Fail(GroupRun* run, const std::string& why) {
+  if (run->failure.empty()) run->failure = why;
   return false;
 }
+
+bool Fail(Run* run, const std::string& why) { return Fail(&run->group, why); }
 
 std::optional<std::string> WindowsFolder(UINT (*query)(char*, UINT)) {
   char folder[MAX_PATH];
@@ -619,78 +622,83 @@ std::string ShortcutFailure(const std::string& folder, const std::string& name) 
   return "Making the shortcut " + shortcut + ": " + (link.empty() ? Reason() : link);
 }
 
-}  // namespace
-
-bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
-                  bool withShortcuts, const std::string& shortcutFolder, int group, bool log, GroupRun* run) {
-  GroupRun own;
-  if (!run) run = &own;
-  auto fail = [run](const std::string& why) {
-    if (run->failure.empty()) run->failure = why;
-    return false;
-  };
-  const GroupFiles& files = project.groups[group];
-  if (!CreateFolderChain(root, log)) return fail("Making the folder " + root + ": " + FolderChainProblem(root) + ".");
+// The group's root and the folders it names below it.
+bool MakeGroupFolders(const GroupFiles& files, const std::string& root, bool log, GroupRun* run) {
+  if (!CreateFolderChain(root, log)) return Fail(run, "Making the folder " + root + ": " + FolderChainProblem(root) + ".");
   for (const std::string& folder : files.folders) {
     const std::string path = JoinPath(root, folder);
     if (!folder.empty() && !CreateFolderChain(path, log)) {
-      return fail("Making the folder " + path + ": " + FolderChainProblem(path) + ".");
+      return Fail(run, "Making the folder " + path + ": " + FolderChainProblem(path) + ".");
     }
   }
+  return true;
+}
+
+// A conduit is not put down while a HotSync runs; false when the user gives up waiting.
+bool WaitForHotSync(const GroupFiles& files, GroupRun* run) {
   const bool hasConduit = std::any_of(files.files.begin(), files.files.end(),
                                       [](const GroupFileEntry& file) { return file.kind == kFileConduit; });
   // Without a display nobody answers: the default button gives up rather than asking forever.
   while (run->registrations && hasConduit && HotSyncBusy()) {
     if (MessageById(kTextHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
-      return fail("Installing the conduit: a HotSync is running.");
+      return Fail(run, "Installing the conduit: a HotSync is running.");
     }
   }
-  std::vector<std::string> targets;
-  bool shortcutFolderReady = false;
-  for (const GroupFileEntry& file : files.files) {
-    const std::string* folder = FolderOfFile(project, group, file);
-    if (!folder) return fail("Reading the install script: the file " + file.name + " names no folder.");
-    const std::string target = ReduceBackslashes(root + "\\" + *folder + "\\" + file.name);
-    targets.push_back(target);
-    const std::string source = PackagePath(choices, file.package);
-    if (file.mode == kCopyUserData) {
-      if (PathExists(target)) {
-        run->keptData.push_back(target);
-      } else if (CopyFileByTime(source, target, kCopyAlways, nullptr, false, false)) {
-        run->madeData.push_back(target);
-      } else {
-        return fail("Copying " + source + " to " + target + ": " + Reason());
-      }
+  return true;
+}
+
+// The user's data is copied only where none is; any other file as its mode says.
+bool CopyGroupFile(const InstallChoices& choices, const GroupFileEntry& file, int group, const std::string& target,
+                   bool log, GroupRun* run) {
+  const std::string source = PackagePath(choices, file.package);
+  if (file.mode == kCopyUserData) {
+    if (PathExists(target)) {
+      run->keptData.push_back(target);
+    } else if (CopyFileByTime(source, target, kCopyAlways, nullptr, false, false)) {
+      run->madeData.push_back(target);
     } else {
-      const bool shared = group == kGroupSystem || (group == kGroupConduit && IsSharedConduitFile(target));
-      if (PathExists(target)) run->existed.push_back(target);
-      if (!CopyFileByTime(source, target, file.mode, AskReplace, shared, log)) {
-        const std::string link = LinkProblem(target);
-        return fail("Copying " + source + " to " + target + ": " + (link.empty() ? Reason() : link));
-      }
+      return Fail(run, "Copying " + source + " to " + target + ": " + Reason());
     }
-    if (!withShortcuts) continue;
-    const std::string link = StemOf(target) + ".lnk";
-    if (file.shortcut) {
-      if (!shortcutFolderReady) {
-        if (!CreateFolderChain(shortcutFolder, log)) {
-          return fail("Making the folder " + shortcutFolder + ": " + FolderChainProblem(shortcutFolder) + ".");
-        }
-        shortcutFolderReady = true;
-      }
-      if (!CreateShortcut(target, link, shortcutFolder)) return fail(ShortcutFailure(shortcutFolder, link));
-    }
-    const std::string& startup = file.startup == 1   ? choices.userStartupFolder
-                                 : file.startup == 2 ? choices.commonStartupFolder
-                                                     : std::string();
-    if (!startup.empty() && !CreateShortcut(target, link, startup)) return fail(ShortcutFailure(startup, link));
+    return true;
   }
-  if (!run->registrations) return true;
+  const bool shared = group == kGroupSystem || (group == kGroupConduit && IsSharedConduitFile(target));
+  if (PathExists(target)) run->existed.push_back(target);
+  if (!CopyFileByTime(source, target, file.mode, AskReplace, shared, log)) {
+    const std::string link = LinkProblem(target);
+    return Fail(run, "Copying " + source + " to " + target + ": " + (link.empty() ? Reason() : link));
+  }
+  return true;
+}
+
+// The file's shortcut in the shortcut folder, made on its first shortcut, and in a Startup folder,
+// as the script asks.
+bool MakeFileShortcuts(const InstallChoices& choices, const GroupFileEntry& file, const std::string& target,
+                       const std::string& shortcutFolder, bool log, bool* shortcutFolderReady, GroupRun* run) {
+  const std::string link = StemOf(target) + ".lnk";
+  if (file.shortcut) {
+    if (!*shortcutFolderReady) {
+      if (!CreateFolderChain(shortcutFolder, log)) {
+        return Fail(run, "Making the folder " + shortcutFolder + ": " + FolderChainProblem(shortcutFolder) + ".");
+      }
+      *shortcutFolderReady = true;
+    }
+    if (!CreateShortcut(target, link, shortcutFolder)) return Fail(run, ShortcutFailure(shortcutFolder, link));
+  }
+  const std::string& startup = file.startup == 1   ? choices.userStartupFolder
+                               : file.startup == 2 ? choices.commonStartupFolder
+                                                   : std::string();
+  if (!startup.empty() && !CreateShortcut(target, link, startup)) return Fail(run, ShortcutFailure(startup, link));
+  return true;
+}
+
+// The group's conduits and servers registered, each file at its target.
+bool RegisterGroupFiles(const InstallProject& project, const GroupFiles& files, const std::vector<std::string>& targets,
+                        bool log, GroupRun* run) {
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
       std::string why;
-      if (!RegisterConduitFile(project, file, targets[i], log, &why)) return fail(why);
+      if (!RegisterConduitFile(project, file, targets[i], log, &why)) return Fail(run, why);
     } else if (file.kind == kFileComServer && file.registerServer) {
       // A server whose host is not installed answers that a key it needs is not there: the
       // library stays installed unregistered, as nothing would use it. Any other failure leaves
@@ -699,96 +707,164 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
       if (RegisterServer(targets[i], &answered)) {
         if (log) LogLine(kLogRegister, targets[i]);
       } else if (answered != kServerKeyNotFound) {
-        return fail(ServerFailure(targets[i], answered));
+        return Fail(run, ServerFailure(targets[i], answered));
       } else if (std::string why; !RemoveServerKeys(targets[i], &why)) {
         // What it wrote before it met the missing key would stay with no line to remove it.
-        return fail("Taking back the registration of " + targets[i] + " that its host lacks: " + why + ".");
+        return Fail(run, "Taking back the registration of " + targets[i] + " that its host lacks: " + why + ".");
       }
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool InstallGroup(const InstallProject& project, const InstallChoices& choices, const std::string& root,
+                  bool withShortcuts, const std::string& shortcutFolder, int group, bool log, GroupRun* run) {
+  GroupRun own;
+  if (!run) run = &own;
+  const GroupFiles& files = project.groups[group];
+  if (!MakeGroupFolders(files, root, log, run) || !WaitForHotSync(files, run)) return false;
+  std::vector<std::string> targets;
+  bool shortcutFolderReady = false;
+  for (const GroupFileEntry& file : files.files) {
+    const std::string* folder = FolderOfFile(project, group, file);
+    if (!folder) return Fail(run, "Reading the install script: the file " + file.name + " names no folder.");
+    const std::string target = ReduceBackslashes(root + "\\" + *folder + "\\" + file.name);
+    targets.push_back(target);
+    if (!CopyGroupFile(choices, file, group, target, log, run)) return false;
+    if (withShortcuts &&
+        !MakeFileShortcuts(choices, file, target, shortcutFolder, log, &shortcutFolderReady, run)) {
+      return false;
+    }
+  }
+  return !run->registrations || RegisterGroupFiles(project, files, targets, log, run);
+}
+
+namespace {
+
+// What the installing steps made, which a run that fails takes back.
+struct Made {
+  QueuedRecord queued;
+  std::optional<std::string> earlierLog;  // the install log as the run found it; none: there was none
+  bool logOpened = false;
+  bool entryMade = false;
+  bool productKeyMade = false;
+};
+
+// A target folder the installation cannot use refuses the run, saying why.
+bool TargetRefused(const InstallProject& project, const std::string& target, InstallResult* result) {
+  const std::optional<std::string> problem = TargetFolderProblem(project, target);
+  if (!problem) return false;
+  result->failure = "The folder " + target + " cannot be the installation folder: " + *problem;
+  MessageBoxA(nullptr, FailedText(result->failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+  return true;
+}
+
+// A chosen HotSync user whose folders cannot take the handheld files sends the wizard back.
+bool UserFoldersRefused(const InstallProject& project, const InstallChoices& choices, InstallResult* result) {
+  for (std::size_t user = 0; user < choices.users.size(); ++user) {
+    if (choices.users[user].selected && !PalmInstallTest(project, choices.setupFolder, choices.users, user)) {
+      MessageById(kTextUserFolders, MB_OK | MB_ICONSTOP, {choices.users[user].name});
+      result->outcome = InstallOutcome::kBack;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QueueHandheldFiles(const InstallProject& project, Run* run, QueuedRecord* queued) {
+  const InstallChoices& choices = run->choices;
+  for (std::size_t user = 0; user < choices.users.size(); ++user) {
+    std::string why;
+    if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, queued, &why)) {
+      return Fail(run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
+    }
+  }
+  return true;
+}
+
+// The installation's steps in their order, up to the first that fails.
+bool InstallProduct(const InstallProject& project, const InstallProgress& progress, const std::string& targetLog,
+                    Run* run, Made* made, std::string* launchCommand) {
+  if (!QueueHandheldFiles(project, run, &made->queued)) return false;
+  if (progress) progress(100);
+  if (!OpenTargetLog(project, run, targetLog, &made->earlierLog)) return false;
+  made->logOpened = true;
+  run->masterShortcuts = ShortcutFolder(project);
+  if (!PcInstallProject(project, run, true, true)) return false;
+  *launchCommand = LaunchCommand(project, run->masterTarget);
+  if (!CopyHandheldFilesToPc(project, run, true)) return false;
+  if (LogLinesDropped()) return Fail(run, "Writing the install log " + targetLog + ": a line could not be written.");
+  return PrepareUninstall(project, run, targetLog, &made->entryMade) &&
+         CreateProductKey(project, run, &made->productKeyMade);
+}
+
+// An installation that did not finish leaves nothing the uninstall would have to find. Answers
+// what could not be taken back, each with its reason.
+std::vector<std::string> TakeBackFailedRun(const InstallProject& project, const std::vector<std::string>& lines,
+                                           const std::string& targetLog, const Run& run, Made* made) {
+  std::vector<std::string> left;
+  if (made->logOpened) left = TakeBackRun(lines, made->earlierLog, targetLog, run.group);
+  SetLastError(ERROR_SUCCESS);
+  if (const std::string& uninstaller = run.uninstallerMade;
+      !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
+    left.push_back("The file " + uninstaller + ": " + Reason());
+  }
+  const std::string productKey = "Software\\" + project.company + "\\" + project.title;
+  for (const auto& [keyMade, key] :
+       {std::pair{made->entryMade, EntryKey(project)}, std::pair{made->productKeyMade, productKey}}) {
+    const LONG deleted = keyMade ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;
+    if (deleted != ERROR_SUCCESS) left.push_back("The registry key " + key + ": " + win::ErrorSentence(deleted));
+  }
+  if (!TakeBackQueued(&made->queued)) {
+    for (const std::string& file : made->queued.files) left.push_back("The file queued for a handheld " + file);
+    for (const std::string& flag : made->queued.flags) left.push_back("The handheld flag " + flag);
+  }
+  return left;
+}
+
+// A failed run answers nothing to launch and no data kept, and says its failure and what stays.
+void ReportFailure(const GroupRun& group, const std::vector<std::string>& left, InstallResult* result) {
+  result->launchCommand.clear();
+  result->keptData.clear();
+  result->failure = group.failure.empty() ? "A step of the installation failed." : group.failure;
+  if (!left.empty()) {
+    result->failure += "\nThese could not be taken back:";
+    for (const std::string& what : left) result->failure += "\n" + what;
+  }
+  MessageBoxA(nullptr, FailedText(result->failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void ReportDataKept(const std::vector<std::string>& keptData) {
+  if (keptData.empty()) return;
+  std::string list;
+  for (const std::string& kept : keptData) list += "\n" + kept;
+  MessageBoxA(nullptr, FormatText(*ProgramText(kTextDataKept), {list}).c_str(), LanguageCaption().c_str(),
+              MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
                                 const InstallProgress& progress) {
   InstallResult result;
   ResetRebootRequired();
   const std::string masterTarget = TargetFolder(project, choices.targetFolder);
-  if (const std::optional<std::string> problem = TargetFolderProblem(project, masterTarget)) {
-    result.failure = "The folder " + masterTarget + " cannot be the installation folder: " + *problem;
-    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
-    return result;
-  }
-  for (std::size_t user = 0; user < choices.users.size(); ++user) {
-    if (choices.users[user].selected && !PalmInstallTest(project, choices.setupFolder, choices.users, user)) {
-      MessageById(kTextUserFolders, MB_OK | MB_ICONSTOP, {choices.users[user].name});
-      result.outcome = InstallOutcome::kBack;
-      return result;
-    }
-  }
-  QueuedRecord queued;
+  if (TargetRefused(project, masterTarget, &result) || UserFoldersRefused(project, choices, &result)) return result;
   Run run{choices, masterTarget, "", {}, ""};
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
-  std::optional<std::string> earlierLog;
-  bool logOpened = false;
-  bool entryMade = false;
-  bool productKeyMade = false;
-  const bool ok = [&] {
-    for (std::size_t user = 0; user < choices.users.size(); ++user) {
-      std::string why;
-      if (choices.users[user].selected && !PalmInstall(project, choices.setupFolder, choices.users, user, &queued, &why)) {
-        return Fail(&run, "Queueing the handheld files for " + choices.users[user].name + ": " + why);
-      }
-    }
-    if (progress) progress(100);
-    if (!OpenTargetLog(project, &run, targetLog, &earlierLog)) return false;
-    logOpened = true;
-    run.masterShortcuts = ShortcutFolder(project);
-    if (!PcInstallProject(project, &run, true, true)) return false;
-    result.launchCommand = LaunchCommand(project, run.masterTarget);
-    if (!CopyHandheldFilesToPc(project, &run, true)) return false;
-    if (LogLinesDropped()) return Fail(&run, "Writing the install log " + targetLog + ": a line could not be written.");
-    if (!PrepareUninstall(project, &run, targetLog, &entryMade)) return false;
-    if (!CreateProductKey(project, &run, &productKeyMade)) return false;
-    return true;
-  }();
+  Made made;
+  const bool ok = InstallProduct(project, progress, targetLog, &run, &made, &result.launchCommand);
   const std::vector<std::string> lines = LinesAsked();
   (void)SetLogFile("", false);  // no path: nothing is made, nothing can fail
   result.keptData = run.group.keptData;
   if (!ok) {
-    // An installation that did not finish leaves nothing the uninstall would have to find.
-    std::vector<std::string> left;
-    if (logOpened) left = TakeBackRun(lines, earlierLog, targetLog, run.group);
-    SetLastError(ERROR_SUCCESS);
-    if (const std::string& uninstaller = run.uninstallerMade;
-        !uninstaller.empty() && PathExists(uninstaller) && !DeleteFileA(uninstaller.c_str())) {
-      left.push_back("The file " + uninstaller + ": " + Reason());
-    }
-    const std::string productKey = "Software\\" + project.company + "\\" + project.title;
-    for (const auto& [made, key] : {std::pair{entryMade, EntryKey(project)}, std::pair{productKeyMade, productKey}}) {
-      const LONG deleted = made ? RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) : ERROR_SUCCESS;
-      if (deleted != ERROR_SUCCESS) left.push_back("The registry key " + key + ": " + win::ErrorSentence(deleted));
-    }
-    if (!TakeBackQueued(&queued)) {
-      for (const std::string& file : queued.files) left.push_back("The file queued for a handheld " + file);
-      for (const std::string& flag : queued.flags) left.push_back("The handheld flag " + flag);
-    }
-    result.launchCommand.clear();
-    result.keptData.clear();
-    result.failure = run.group.failure.empty() ? "A step of the installation failed." : run.group.failure;
-    if (!left.empty()) {
-      result.failure += "\nThese could not be taken back:";
-      for (const std::string& what : left) result.failure += "\n" + what;
-    }
-    MessageBoxA(nullptr, FailedText(result.failure).c_str(), LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
+    const std::vector<std::string> left = TakeBackFailedRun(project, lines, targetLog, run, &made);
+    ReportFailure(run.group, left, &result);
     return result;
   }
-  if (!result.keptData.empty()) {
-    std::string list;
-    for (const std::string& kept : result.keptData) list += "\n" + kept;
-    MessageBoxA(nullptr, FormatText(*ProgramText(kTextDataKept), {list}).c_str(), LanguageCaption().c_str(),
-                MB_OK | MB_ICONINFORMATION);
-  }
+  ReportDataKept(result.keptData);
   result.outcome = RebootRequired() ? InstallOutcome::kInstalledRestart : InstallOutcome::kInstalled;
   return result;
 }

@@ -537,68 +537,76 @@ std::optional<UninstallRequest> ParseUninstallCommand(const std::string& command
   return ParseUninstallRequest(command.substr(u + 1));
 }
 
-UninstallReport Uninstall(const std::string& commandLine) {
-  UninstallReport report;
-  const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
-  if (!request) return report;
-  const std::optional<std::string> entry = EntryOfLog(request->logPath);
-  if (const std::optional<std::string> why = LibraryProblem(request->languageLibraryPath, entry)) {
-    ShowUninstallBox(FormatText(*ProgramText(kTextLibraryRefused), {request->languageLibraryPath, *why}), MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kLibraryRefused;
-    return report;
+namespace {
+
+// Why a thing the run could not undo stayed, by the thing, where known.
+using Reasons = std::map<std::string, std::string>;
+
+void Refuse(UninstallReport* report, UninstallOutcome outcome, const std::string& text) {
+  ShowUninstallBox(text, MB_ICONSTOP);
+  report->outcome = outcome;
+}
+
+// The request's language library loaded; false (after saying why) when it is refused or cannot be.
+bool LoadRequestedLanguageLibrary(const UninstallRequest& request, const std::optional<std::string>& entry,
+                                  UninstallReport* report) {
+  if (const std::optional<std::string> why = LibraryProblem(request.languageLibraryPath, entry)) {
+    Refuse(report, UninstallOutcome::kLibraryRefused,
+           FormatText(*ProgramText(kTextLibraryRefused), {request.languageLibraryPath, *why}));
+    return false;
   }
-  if (!LoadLanguageLibrary(request->languageLibraryPath)) {
-    ShowUninstallBox("Couldn't find the language DLL. Uninstall failed.", MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kNoLanguageLibrary;
-    return report;
+  if (!LoadLanguageLibrary(request.languageLibraryPath)) {
+    Refuse(report, UninstallOutcome::kNoLanguageLibrary, "Couldn't find the language DLL. Uninstall failed.");
+    return false;
   }
+  return true;
+}
+
+// The lines of the request's log; none (after saying why) when the log is not an installation's
+// own on this computer, cannot be read or is not whole.
+std::optional<std::vector<std::string>> ReadOwnLog(const UninstallRequest& request,
+                                                   const std::optional<std::string>& entry, UninstallReport* report) {
   // The log comes from the command line: one off this computer's drives is none of its own.
-  const std::optional<PathParts> logParts = Split(request->logPath);
+  const std::optional<PathParts> logParts = Split(request.logPath);
   if (!logParts || logParts->names.empty() ||
       win::PrefixDrives().find(static_cast<char>(std::toupper(logParts->drive))) == std::string::npos ||
-      win::PassesThroughLink(request->logPath, true)) {
-    ShowUninstallBox(FormatText(*ProgramText(kTextLogOffMachine), {request->logPath}), MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kLogOffMachine;
-    FreeLanguageLibrary();
-    return report;
+      win::PassesThroughLink(request.logPath, true)) {
+    Refuse(report, UninstallOutcome::kLogOffMachine, FormatText(*ProgramText(kTextLogOffMachine), {request.logPath}));
+    return std::nullopt;
   }
-  if (!EqualNoCase(FileNameOf(request->logPath), "install.log") || !Scope::OwnFolder(request->logPath)) {
-    ShowUninstallBox(FormatText(*ProgramText(kTextLogNotOwn), {request->logPath}), MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kLogNotOwn;
-    FreeLanguageLibrary();
-    return report;
+  if (!EqualNoCase(FileNameOf(request.logPath), "install.log") || !Scope::OwnFolder(request.logPath)) {
+    Refuse(report, UninstallOutcome::kLogNotOwn, FormatText(*ProgramText(kTextLogNotOwn), {request.logPath}));
+    return std::nullopt;
   }
-  const std::optional<std::string> log = ReadLogText(request->logPath);
+  const std::optional<std::string> log = ReadLogText(request.logPath);
   if (!log) {
-    ShowUninstallBox(LanguageText(kTextLogUnreadable).value_or(""), MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kLogUnreadable;
-    FreeLanguageLibrary();
-    return report;
+    Refuse(report, UninstallOutcome::kLogUnreadable, LanguageText(kTextLogUnreadable).value_or(""));
+    return std::nullopt;
   }
-  const std::vector<std::string> lines = LogTextLines(*log);
+  std::vector<std::string> lines = LogTextLines(*log);
   if (const std::optional<std::string> why = NotWhole(*log, lines, entry)) {
-    ShowUninstallBox(FormatText(*ProgramText(kTextLogNotWhole), {request->logPath, *why}), MB_ICONSTOP);
-    report.outcome = UninstallOutcome::kLogNotWhole;
-    FreeLanguageLibrary();
-    return report;
+    Refuse(report, UninstallOutcome::kLogNotWhole, FormatText(*ProgramText(kTextLogNotWhole), {request.logPath, *why}));
+    return std::nullopt;
   }
+  return lines;
+}
 
-  Scope scope(request->logPath, commandLine);
+// What the log says the installation put down, which the scope lets the run remove.
+void NoteInstalledFiles(const std::vector<std::string>& lines, Scope* scope) {
   for (const std::string& line : lines) {
     for (const char* tag : {kLogCopyFile, kLogModifyShared}) {
       const std::size_t length = std::char_traits<char>::length(tag);
       if (line.compare(0, length, tag) != 0) continue;
       const std::string value = line.substr(length);
-      scope.NoteInstalled(tag == kLogModifyShared ? value.substr(0, value.find('|')) : value);
+      scope->NoteInstalled(tag == kLogModifyShared ? value.substr(0, value.find('|')) : value);
     }
   }
+}
 
-  report.outcome = UninstallOutcome::kComplete;
-  RunState state;
-  std::map<std::string, std::string> reasons;  // why a line's step could not be done, where known
-  // A queueing cut short left a copy beside a handheld file of the product in a HotSync user's
-  // queue, which the next HotSync would take for a file to install. The product's handheld files
-  // go into its folder too, under the same names.
+// A queueing cut short left a copy beside a handheld file of the product in a HotSync user's
+// queue, which the next HotSync would take for a file to install. The product's handheld files
+// go into its folder too, under the same names.
+void DeleteUnfinishedQueuedCopies(const std::vector<std::string>& lines, UninstallReport* report, Reasons* reasons) {
   std::vector<std::string> names;
   for (const std::string& line : lines) {
     std::string value;
@@ -607,82 +615,133 @@ UninstallReport Uninstall(const std::string& commandLine) {
   for (const std::string& copy : UnfinishedQueuedCopies(names)) {
     if (!DeleteFileA(copy.c_str())) {
       const std::string what = "The unfinished copy " + copy + " in a HotSync user's queue";
-      reasons[what] = win::ErrorSentence(GetLastError());
-      report.notUndone.push_back(what);
+      (*reasons)[what] = win::ErrorSentence(GetLastError());
+      report->notUndone.push_back(what);
     }
   }
+}
+
+// The log's lines undone from the last to the first, up to one whose step fails.
+void UndoLines(const std::vector<std::string>& lines, const Scope& scope, RunState* state, UninstallReport* report,
+               Reasons* reasons) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     // The entry stays while anything the log names stays, so that the uninstall can run again.
-    if (!report.notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
-      report.notUndone.push_back(*line);
+    if (!report->notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
+      report->notUndone.push_back(*line);
       continue;
     }
-    const Undo undo = UndoLine(*line, scope, &state);
-    if (undo == Undo::kLeftAlone) report.linesLeftAlone.push_back(*line);
+    const Undo undo = UndoLine(*line, scope, state);
+    if (undo == Undo::kLeftAlone) report->linesLeftAlone.push_back(*line);
     if (undo == Undo::kNotDone) {
-      report.notUndone.push_back(*line);
-      if (!state.why.empty()) reasons[*line] = state.why;
+      report->notUndone.push_back(*line);
+      if (!state->why.empty()) (*reasons)[*line] = state->why;
     }
     if (undo == Undo::kFailed) {
-      report.outcome = UninstallOutcome::kStepFailed;
-      report.failedLine = *line;
+      report->outcome = UninstallOutcome::kStepFailed;
+      report->failedLine = *line;
       break;
     }
   }
-  report.displayName = state.displayName;
-  ReportLinesLeftAlone(report.linesLeftAlone);
-  if (report.outcome == UninstallOutcome::kStepFailed) {
-    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
-  } else if (!report.notUndone.empty()) {
-    report.outcome = UninstallOutcome::kIncomplete;
-    std::string list;
-    for (const std::string& line : report.notUndone) {
-      list += "\n" + line + (reasons.count(line) != 0 ? ": " + reasons[line] : "");
-    }
-    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
-                         FormatText(*ProgramText(kTextNotUndone), {list}),
-                     MB_ICONSTOP);
-  } else {
-    // With the log gone, the folders that held it (and only it) can go too.
-    {
-      if (!DeleteLog(request->logPath)) {
-        report.notUndone.push_back(request->logPath + ": " + win::ErrorSentence(GetLastError()));
-      } else {
-        std::string stayed;
-        for (const std::string& folder : state.foldersLeft) {
-          if (!RemoveDirectoryA(folder.c_str()) && GetLastError() != ERROR_DIR_NOT_EMPTY) {
-            report.notUndone.push_back(std::string(kLogCreateFolder) + folder);
-            stayed += "\n" + folder + ": " + win::ErrorSentence(GetLastError());
-          }
-        }
-        if (!stayed.empty()) {
-          // The log comes back with the folders that stay, where it can, so that a run of the same
-          // command can still remove them.
-          // Its own folder is made again for it when that one went: the run of the command removes
-          // it again.
-          const std::string logFolder = request->logPath.substr(0, request->logPath.find_last_of("\\/"));
-          if (CreateFolderChain(logFolder, false)) {
-            // Its Application line keeps it a whole log.
-            std::string rest = state.applicationLine.empty() ? "" : state.applicationLine + "\r\n";
-            for (auto folder = state.foldersLeft.rbegin(); folder != state.foldersLeft.rend(); ++folder) {
-              if (IsFolder(*folder)) rest += kLogCreateFolder + *folder + "\r\n";
-            }
-            if (WriteLogText(request->logPath, rest)) stayed += "\n" + request->logPath;
-          }
-          ShowUninstallBox(FormatText(*ProgramText(kTextFoldersStayed), {stayed}), MB_ICONSTOP);
-        }
-      }
-    }
-    if (report.notUndone.empty()) {
-      MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report.displayName.c_str(),
-                  MB_OK);
-    } else {
-      report.outcome = UninstallOutcome::kIncomplete;
-      if (report.notUndone.front().rfind(kLogCreateFolder, 0) != 0) {
-        ShowUninstallBox(FormatText(*ProgramText(kTextNotUndone), {"\n" + report.notUndone.front()}), MB_ICONSTOP);
-      }
+}
+
+void ReportNotUndone(const Reasons& reasons, UninstallReport* report) {
+  report->outcome = UninstallOutcome::kIncomplete;
+  std::string list;
+  for (const std::string& line : report->notUndone) {
+    list += "\n" + line + (reasons.count(line) != 0 ? ": " + reasons.at(line) : "");
+  }
+  ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
+                       FormatText(*ProgramText(kTextNotUndone), {list}),
+                   MB_ICONSTOP);
+}
+
+// The folders left until the log went, removed where they are empty now; those that stay are
+// noted in the report, and answered with why, one a line.
+std::string RemoveFoldersLeft(const std::vector<std::string>& folders, UninstallReport* report) {
+  std::string stayed;
+  for (const std::string& folder : folders) {
+    if (!RemoveDirectoryA(folder.c_str()) && GetLastError() != ERROR_DIR_NOT_EMPTY) {
+      report->notUndone.push_back(std::string(kLogCreateFolder) + folder);
+      stayed += "\n" + folder + ": " + win::ErrorSentence(GetLastError());
     }
   }
+  return stayed;
+}
+
+// The log comes back with the folders that stay, where it can, so that a run of the same command
+// can still remove them. Its own folder is made again for it when that one went: the run of the
+// command removes it again.
+bool WriteLogOfFoldersLeft(const std::string& logPath, const RunState& state) {
+  const std::string logFolder = logPath.substr(0, logPath.find_last_of("\\/"));
+  if (!CreateFolderChain(logFolder, false)) return false;
+  // Its Application line keeps it a whole log.
+  std::string rest = state.applicationLine.empty() ? "" : state.applicationLine + "\r\n";
+  for (auto folder = state.foldersLeft.rbegin(); folder != state.foldersLeft.rend(); ++folder) {
+    if (IsFolder(*folder)) rest += kLogCreateFolder + *folder + "\r\n";
+  }
+  return WriteLogText(logPath, rest);
+}
+
+// With the log gone, the folders that held it (and only it) can go too.
+void RemoveLogAndItsFolders(const std::string& logPath, const RunState& state, UninstallReport* report) {
+  if (!DeleteLog(logPath)) {
+    report->notUndone.push_back(logPath + ": " + win::ErrorSentence(GetLastError()));
+    return;
+  }
+  std::string stayed = RemoveFoldersLeft(state.foldersLeft, report);
+  if (stayed.empty()) return;
+  if (WriteLogOfFoldersLeft(logPath, state)) stayed += "\n" + logPath;
+  ShowUninstallBox(FormatText(*ProgramText(kTextFoldersStayed), {stayed}), MB_ICONSTOP);
+}
+
+void ReportCompleteOrWhatStayed(UninstallReport* report) {
+  if (report->notUndone.empty()) {
+    MessageBoxA(nullptr, LanguageText(kTextUninstallComplete).value_or("").c_str(), report->displayName.c_str(),
+                MB_OK);
+    return;
+  }
+  report->outcome = UninstallOutcome::kIncomplete;
+  if (report->notUndone.front().rfind(kLogCreateFolder, 0) != 0) {
+    ShowUninstallBox(FormatText(*ProgramText(kTextNotUndone), {"\n" + report->notUndone.front()}), MB_ICONSTOP);
+  }
+}
+
+// The lines left alone named, then the run's end said: a failed step, what was not undone, or
+// (with everything undone) the log removed and the run complete.
+void EndRun(const UninstallRequest& request, const RunState& state, const Reasons& reasons, UninstallReport* report) {
+  report->displayName = state.displayName;
+  ReportLinesLeftAlone(report->linesLeftAlone);
+  if (report->outcome == UninstallOutcome::kStepFailed) {
+    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
+  } else if (!report->notUndone.empty()) {
+    ReportNotUndone(reasons, report);
+  } else {
+    RemoveLogAndItsFolders(request.logPath, state, report);
+    ReportCompleteOrWhatStayed(report);
+  }
+}
+
+}  // namespace
+
+UninstallReport Uninstall(const std::string& commandLine) {
+  UninstallReport report;
+  const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
+  if (!request) return report;
+  const std::optional<std::string> entry = EntryOfLog(request->logPath);
+  if (!LoadRequestedLanguageLibrary(*request, entry, &report)) return report;
+  const std::optional<std::vector<std::string>> lines = ReadOwnLog(*request, entry, &report);
+  if (!lines) {
+    FreeLanguageLibrary();
+    return report;
+  }
+  Scope scope(request->logPath, commandLine);
+  NoteInstalledFiles(*lines, &scope);
+  report.outcome = UninstallOutcome::kComplete;
+  RunState state;
+  Reasons reasons;
+  DeleteUnfinishedQueuedCopies(*lines, &report, &reasons);
+  UndoLines(*lines, scope, &state, &report, &reasons);
+  EndRun(*request, state, reasons, &report);
   FreeLanguageLibrary();
   return report;
 }
