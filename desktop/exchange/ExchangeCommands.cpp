@@ -164,14 +164,12 @@ const KeyRule* KeyRulesOf(const std::string& name, std::size_t* count) {
 // one, which the import may be there to replace).
 std::uint32_t StampOfReplaced(CDataManager& data, const std::string& path) {
   CNoxDatabase db;
+  std::uint32_t stamp = 0;
   if (datalayer::FileIsMissing(path.c_str()) ||
-      db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK || db.Open() != NOX_OK) {
+      db.SetParams(kDataCreator, path.c_str(), kDatabaseType, &data.Environment) != NOX_OK ||
+      db.GetStamp(&stamp) != NOX_OK) {
     return 0;
   }
-  std::uint32_t stamp = 0;
-  if (db.GetStamp(&stamp) != NOX_OK) stamp = 0;
-  // Only read: its close has nothing to lose.
-  (void)db.Close();
   return stamp;
 }
 
