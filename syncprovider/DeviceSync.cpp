@@ -12,11 +12,12 @@
 // what a run left before its upload, and goes.
 //
 // A pair's new stamp goes first into the device copy, which then goes to the device, and only
-// once the device holds it into the desktop database, whose change flags go with it. A run cut
-// before the device holds the copy leaves the desktop with its old stamp and its flags, and the
-// next run sends the desktop's rows again. An upload that fails puts the device's own file back
-// into the copy, so that the next run merges a device file changed since by place with the
-// desktop's flags, and a row both changed goes by the conflict rule.
+// once the device holds it into the desktop database, whose change flags go with it. The device's
+// rows come into the desktop unmarked (see TableMerge.h), so a run cut before the device holds
+// the copy leaves the desktop's flags naming only the desktop's own changes: the next run sends
+// those again, and takes the device's edits since for the device's alone. An upload that fails
+// puts the device's own file back into the copy, so that the next run merges a device file
+// changed since with the desktop's flags, and a row both changed goes by the conflict rule.
 #include "syncprovider/DeviceSync.h"
 
 #include <algorithm>
@@ -431,7 +432,7 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
     }
     if (!UploadFile(pair.name)) {
       // The device kept its file; with that file back in the copy, the next run merges the
-      // device's later changes by place against the desktop's flags, which stay.
+      // device's later changes against the desktop's flags, which stay.
       if (DeviceFileExists(DevicePath(pair.name)) && DownloadFile(pair.name)) failedFiles_.erase(pair.name);
       continue;
     }

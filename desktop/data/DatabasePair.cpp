@@ -85,11 +85,31 @@ class PairStep {
 
 bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing) {
   bool merged = true;
+  bool stampedPast = false;
   for (const char* table : rules_.tables) {
     TableMergeResult result;
     std::string text;
-    const NOX_ERR failed = MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result,
-                                      &text, rules_.peer, pairing);
+    const auto merge = [&] {
+      return MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result, &text,
+                        rules_.peer, pairing);
+    };
+    // A device's rows come into the desktop unmarked (see TableMerge.h), so a HotSync must not
+    // pair the desktop by place with a mirror that left its last sync with it: in the same
+    // statement as the first table it writes, the desktop takes a stamp past its own, which no
+    // mirror holds, and each HotSync until the device sync ends pairs by key.
+    std::uint32_t past = 0;
+    const NOX_ERR failed = rules_.peer != MergePeer::kDevice ? merge() : NoxStatement(desktop.GetHandle(), [&] {
+      const NOX_ERR err = merge();
+      if (err != NOX_OK || !result.desktopChanged || stampedPast) return err;
+      past = NextSyncStamp(desktop_.stamp, desktop_.stamp);
+      const NOX_ERR stamped = desktop.SetStamp(past);
+      if (stamped != NOX_OK) text = EngineText("Cannot stamp", desktop_.path, stamped, desktop);
+      return stamped;
+    });
+    if (failed == NOX_OK && past != 0) {
+      stampedPast = true;
+      desktop_.stamp = past;
+    }
     peer_.changed = peer_.changed || result.handheldChanged;
     desktop_.changed = desktop_.changed || result.desktopChanged;
     if (failed != NOX_OK) {

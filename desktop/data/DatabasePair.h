@@ -38,7 +38,7 @@ class CNoxEnvironment;
 struct PairFile {
   std::string path;        // the engine file, as a Windows path
   bool changed = false;    // set when the pair step changed this file
-  std::uint32_t stamp = 0;  // the sync stamp the pair step found on it (0 when it was not there)
+  std::uint32_t stamp = 0;  // the sync stamp the pair step found on it or gave it (0 when it was not there)
 };
 
 // How a pair is merged: the peer's kind and byte order, the tables (parents first) and their

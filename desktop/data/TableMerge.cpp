@@ -196,6 +196,7 @@ class TableMerger {
         bulk_(bulk),
         rule_(conflictRule),
         ruleAlways_(peer == MergePeer::kDevice),
+        keepDesktopMarks_(peer == MergePeer::kDevice),
         pairing_(pairing),
         error_(error) {}
 
@@ -218,6 +219,8 @@ class TableMerger {
   NOX_ERR SetAsideTail(Side& side, std::size_t from, std::vector<SetAside>* rows);
   NOX_ERR Settle(std::vector<SetAside>& hhRows, std::vector<SetAside>& dtRows);
   NOX_ERR PeerChangesByKey();
+  NOX_ERR Walk();
+  NOX_ERR KeepDesktopMarks();
 
   Side hh_;
   Side dt_;
@@ -227,6 +230,8 @@ class TableMerger {
   int rule_;
   // The rule settles every row changed on both sides, not only those both entries flag 0x01.
   bool ruleAlways_;
+  // The peer's rows written into the desktop leave the desktop's change marks as they were.
+  bool keepDesktopMarks_;
   MergePairing pairing_;
   std::string* error_;
   // The key fields in key order, as FldOrders of the handheld and the desktop table; empty when
@@ -447,6 +452,48 @@ NOX_ERR TableMerger::PeerChangesByKey() {
 }
 
 NOX_ERR TableMerger::Run() {
+  if (!keepDesktopMarks_) return Walk();
+  // One statement on the desktop, so that a run stopped anywhere in the table never leaves a row
+  // of the peer there with the mark that would take it for the desktop's own change.
+  return NoxStatement(dt_.db.GetHandle(), [&] {
+    const NOX_ERR err = Walk();
+    return err != NOX_OK || !*dt_.changed ? err : KeepDesktopMarks();
+  });
+}
+
+// Gives every live entry of the desktop's change log the mark it had before the walk (none for a
+// row the walk added): a mark then says only what the desktop itself changed since the pair last
+// met, never what came from the peer. A device sync cut after its merge, before the device got its
+// files back, would otherwise leave the device's rows marked on the desktop, and the next run
+// would take a later device edit of such a row for a change on both sides and keep neither.
+NOX_ERR TableMerger::KeepDesktopMarks() {
+  DescPtr desc;
+  bool present = false;
+  if (const NOX_ERR err = LoadDesc(dt_.db, table_, &desc, &present); err != NOX_OK) {
+    return Fail(dt_, err, "looking up the table");
+  }
+  if (!present || desc->LogCount() == 0) return NOX_OK;
+  std::vector<NOX_RCDENTRY> log;
+  if (NoxReadRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != ZPO_ERR_NONE) {
+    return Fail(dt_, NOX_ERR_RECORD_ACCESS, "reading the change log");
+  }
+  bool rewritten = false;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    NOX_RCDENTRY& entry = log[i];
+    if (entry.flags & kLogDeleted) continue;
+    const bool before = i < dt_.log.size() && dt_.log[i].rowID == entry.rowID;
+    const std::uint16_t mark = before ? dt_.log[i].flags & kLogModified : 0;
+    const std::uint16_t flags = static_cast<std::uint16_t>((entry.flags & ~kLogModified) | mark);
+    rewritten = rewritten || flags != entry.flags;
+    entry.flags = flags;
+  }
+  if (rewritten && NoxWriteRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), log) != ZPO_ERR_NONE) {
+    return Fail(dt_, NOX_ERR_RECORD_ACCESS, "writing the change log");
+  }
+  return NOX_OK;
+}
+
+NOX_ERR TableMerger::Walk() {
   bool hhPresent = false;
   bool dtPresent = false;
   if (const NOX_ERR err = LoadDesc(hh_.db, table_, &hh_.desc, &hhPresent); err != NOX_OK) {

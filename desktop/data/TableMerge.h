@@ -48,7 +48,12 @@ enum class MergeCascade { kNone, kFood, kExercise, kUser };
 
 // The desktop database's peer. A handheld copy's rows changed on both sides go by the conflict
 // rule only when both entries carry kLogHandheldFlag, which only a file written on the handheld
-// holds; a device copy's always go by the rule.
+// holds; a device copy's always go by the rule. A device copy's rows that the walk writes into the
+// desktop leave the desktop's change marks as they were (a new row unmarked), in one statement
+// with the table's writes: the desktop's marks then only ever name the desktop's own changes, so
+// that a run cut before the device got its files back does not take the device's next edit of
+// such a row for one made on both sides. A handheld copy's come in marked, for the device sync
+// that pairs by place after a cut HotSync to send them on.
 enum class MergePeer { kHandheld, kDevice };
 
 // How the walk pairs the rows of the two sides. kByPlace: both change logs list the same rows at

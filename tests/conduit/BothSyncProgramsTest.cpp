@@ -542,6 +542,18 @@ TEST_F(BothSyncProgramsTest, StampsThatTwoCutRunsGaveAlikeDoNotPairTheFilesByPla
                    {"Food|1|101|WHOLE MILK|149.0000"});
 }
 
+// A device sync cut after it brought a device edit into the desktop, before the device got its
+// files back: the device's next edit of that row is the newest, and the next run keeps it.
+TEST_F(BothSyncProgramsTest, ADeviceEditOfARowACutDeviceSyncBroughtInIsNotUndone) {
+  EditDevice("DEV FIRST");
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+  EditDevice("DEV SECOND");
+  DeviceSync();
+  HotSync("Ann");
+  HotSync("Bob");
+  ExpectGroup2Everywhere("DEV SECOND");
+}
+
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };
 

@@ -1,10 +1,12 @@
 // A device sync cut at its writes in turn, as a process killed there leaves its files: at writes to
 // the desktop's files (WriteFile N) and at writes to the device (CeWriteFile N), on either path a
 // pair goes: by place (only the desktop and the device changed since the device's last sync) or
-// by key (a HotSync wrote the desktop since). Each cut is followed by a desktop edit, a HotSync and
-// one clean device sync, which must leave the desktop and the device with the same rows and every
-// edit among them; one more HotSync carries the device's edits to the handheld, which then holds
-// the same rows too.
+// by key (a HotSync wrote the desktop since). Each cut is followed by a desktop edit, a device edit
+// of a row the cut run may have brought in, a HotSync and one clean device sync (or the device sync
+// first, so that no HotSync clears what the cut run left on the desktop before the device sync
+// sees it), which must leave the desktop and the device with the same rows and every edit among
+// them; one more HotSync carries the device's edits to the handheld, which then holds the same
+// rows too.
 //
 // The run is cut in a child of this process, which ends at the chosen write (the product's own
 // fault switch ends it there); the HotSync is the host program with the built conduit, on the same
@@ -52,10 +54,12 @@ constexpr char kUninstallKey[] =
 
 struct CutSweep {
   bool byKey;
-  bool device;  // CeWriteFile, else WriteFile
+  bool device;           // CeWriteFile, else WriteFile
+  bool deviceSyncFirst;  // the clean device sync comes before the HotSync that follows a cut
 };
 void PrintTo(const CutSweep& sweep, std::ostream* out) {
-  *out << (sweep.byKey ? "by key, " : "by place, ") << (sweep.device ? "CeWriteFile" : "WriteFile");
+  *out << (sweep.byKey ? "by key, " : "by place, ") << (sweep.device ? "CeWriteFile" : "WriteFile")
+       << (sweep.deviceSyncFirst ? ", device sync first" : "");
 }
 
 constexpr unsigned kEveryAtEnds = 16;
@@ -268,7 +272,7 @@ std::string FoodOf(const std::string& name) {
 
 TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEdit) {
   const CutSweep& sweep = GetParam();
-  Edit(WinPath("FoodDB.wde"), {FoodOf("GONE OWN")});
+  Edit(WinPath("FoodDB.wde"), {FoodOf("GONE OWN"), "INSERT INTO FoodGroup VALUES(4,'MEATS')"});
   HotSync();
   ASSERT_TRUE(Run()) << boxes_.boxes.front().text;
   std::vector<std::string> held = {"DESK OWN", "DEV OWN", "DESK BEFORE"};
@@ -279,7 +283,8 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
   }
   Edit(WinPath("FoodDB.wde"),
        {FoodOf("DESK OWN"), "update FoodGroup set FoodGroupName = 'DESK BEFORE' where FoodGroupID = 3"});
-  EditDevice("FoodDB.wde", {FoodOf("DEV OWN")});
+  EditDevice("FoodDB.wde",
+             {FoodOf("DEV OWN"), "update FoodGroup set FoodGroupName = 'DEV BEFORE' where FoodGroupID = 4"});
   ASSERT_FALSE(HasFailure());
   SaveMachine();
 
@@ -296,9 +301,13 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
     const std::string edit = "DESK AFTER " + std::to_string(nth);
     Edit(WinPath("FoodDB.wde"), {"delete Food where FoodName = 'GONE OWN'",
                                  "update FoodGroup set FoodGroupName = '" + edit + "' where FoodGroupID = 2"});
-    HotSync();
+    // The device edits again a row only it changed, which the cut run may have brought in.
+    const std::string deviceEdit = "DEV AFTER " + std::to_string(nth);
+    EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = '" + deviceEdit + "' where FoodGroupID = 4"});
+    if (!sweep.deviceSyncFirst) HotSync();
     EXPECT_TRUE(Run()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text);
     ExpectAllSidesEqual();
+    if (sweep.deviceSyncFirst) HotSync();
     // The device's edit reaches the handheld with the next HotSync, which finds nothing else to do.
     HotSync();
     const std::vector<std::string> desktop = Content(WinPath("FoodDB.wde"));
@@ -306,6 +315,7 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
     EXPECT_EQ(Content(Device("FoodDB.wde")), desktop);
     std::vector<std::string> expected = held;
     expected.push_back(edit);
+    expected.push_back(deviceEdit);
     for (const std::string& text : expected) EXPECT_TRUE(Holds(desktop, text)) << text << " is lost";
     EXPECT_FALSE(Holds(desktop, "GONE OWN")) << "a deleted row came back";
     if (HasFailure()) return;
@@ -317,11 +327,14 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DeviceSyncCutSweepTest,
-                         testing::Values(CutSweep{false, false}, CutSweep{true, false}, CutSweep{false, true},
-                                         CutSweep{true, true}),
+                         testing::Values(CutSweep{false, false, false}, CutSweep{true, false, false},
+                                         CutSweep{false, true, false}, CutSweep{true, true, false},
+                                         CutSweep{false, false, true}, CutSweep{true, false, true},
+                                         CutSweep{false, true, true}, CutSweep{true, true, true}),
                          [](const testing::TestParamInfo<CutSweep>& info) {
                            return std::string(info.param.byKey ? "ByKey" : "ByPlace") +
-                                  (info.param.device ? "CeWriteFile" : "WriteFile");
+                                  (info.param.device ? "CeWriteFile" : "WriteFile") +
+                                  (info.param.deviceSyncFirst ? "DeviceSyncFirst" : "");
                          });
 
 }  // namespace

@@ -229,7 +229,13 @@ TEST_P(DatabasePairTest, EveryPairOutcome) {
             EXPECT_EQ(Bytes("FoodDB.wde"), desktopBefore);
             EXPECT_EQ(Bytes(kPeerName), peerBefore);
           } else {
-            EXPECT_EQ(StampOf("FoodDB.wde", 0), 1000u);
+            // A device's row that came in unmarked before the failure gave the desktop a stamp
+            // no peer holds, so that no sync pairs it by place with what it left.
+            if (Peer() == MergePeer::kDevice) {
+              EXPECT_GT(StampOf("FoodDB.wde", 0), 2000u);
+            } else {
+              EXPECT_EQ(StampOf("FoodDB.wde", 0), 1000u);
+            }
             EXPECT_EQ(StampOf(kPeerName, Order()), 1000u);
           }
           break;

@@ -115,6 +115,32 @@ TEST_F(TableMergeTest, AGroupDeletedOnOneSideAndEditedOnTheOtherGoesWithItsChild
   EXPECT_EQ(Rows(mirror_, "Food", {"FoodName"}), Rows(desktop_, "Food", {"FoodName"}));
 }
 
+// The desktop's change marks after a merge name only what the desktop itself changed when the
+// peer is the device (a run cut before the device gets its files back must not take the device's
+// next edit of a row for one made on both sides); a handheld's rows come in marked.
+TEST_F(TableMergeTest, RowsADeviceGivesTheDesktopComeInUnmarked) {
+  const auto markedGroups = [&] {
+    NOX_TBLDESC* desc = nullptr;
+    EXPECT_EQ(NoxLoadTableDesc(desktop_.GetHandle(), "FoodGroup", &desc), NOX_OK);
+    std::vector<NOX_RCDENTRY> log;
+    EXPECT_EQ(NoxReadRcdEntries(desktop_.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    NoxFreeTableDesc(desc);
+    return std::count_if(log.begin(), log.end(), [](const NOX_RCDENTRY& entry) {
+      return !(entry.flags & kLogDeleted) && (entry.flags & kLogModified);
+    });
+  };
+  for (const MergePeer peer : {MergePeer::kDevice, MergePeer::kHandheld}) {
+    Fresh();
+    Exec(mirror_, "update FoodGroup set FoodGroupName = 'PEER EDIT' where FoodGroupID = 1");
+    Exec(mirror_, "insert into FoodGroup values(900,'PEER NEW')");
+    Exec(desktop_, "update FoodGroup set FoodGroupName = 'DESK EDIT' where FoodGroupID = 2");
+    Merge("FoodGroup", MergeCascade::kFood, kConflictNeither, peer);
+    EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 1 or FoodGroupID = 2 or FoodGroupID = 900"),
+              (std::vector<std::string>{"1|PEER EDIT", "2|DESK EDIT", "900|PEER NEW"}));
+    EXPECT_EQ(markedGroups(), peer == MergePeer::kDevice ? 1 : 3) << (peer == MergePeer::kDevice ? "device" : "handheld");
+  }
+}
+
 TEST_F(TableMergeTest, EveryCascadeTakesTheChildrenOfItsRowAndNoOthers) {
   {
     CUserDB user;
