@@ -96,6 +96,7 @@ class Soak:
         self.roots = {}  # (table index, key) -> node of the row as the soak began
         self.state = {}  # (table index, key) -> {side: frozenset of node ids}
         self.excluded = set()
+        self.recent = {}  # table index -> the keys edited last
         self.columns = {}
         self.durations = {}  # a clean run's seconds by kind, for the moment of a SIGKILL
         self.end_at_top = {}  # (kind, call) -> the N a cut picks below
@@ -210,6 +211,10 @@ class Soak:
                 return n
         return next(iter(nodes))
 
+    @staticmethod
+    def text(content):
+        return "no row" if content is None else "|".join(content)
+
     def describe(self, nid):
         c = self.content[nid]
         return f"node {nid} ({self.origin[nid]}): " + ("no row" if c is None else "unknown" if c is WILD else "|".join(c))
@@ -241,7 +246,9 @@ class Soak:
             key = None
             parent = 0
         else:
-            hot = [k for (tt, k) in self.state if tt == t and k in rows]
+            # Mostly the rows edited last, so that edits of one row on several sides and cut syncs
+            # between them are frequent.
+            hot = [k for k in self.recent.get(t, []) if k in rows]
             pool = hot if hot and self.rng.random() < 0.7 else list(rows)
             self.rng.shuffle(pool)
             key = parent = None
@@ -284,6 +291,10 @@ class Soak:
         content = after.get(key)
         nid = self.node(content, [parent], f"{op} on {side} at step {self.step}")
         self.hold(t, key, side, [nid])
+        recent = self.recent.setdefault(t, [])
+        if key in recent:
+            recent.remove(key)
+        recent[:] = (recent + [key])[-6:]
         self.counts["edits"] += 1
         self.edits.write(json.dumps({"step": self.step, "side": side, "db": table.db, "table": table.name,
                                      "key": list(key), "op": op, "statement": statement,
@@ -383,14 +394,24 @@ class Soak:
             if ra is None or rb is None:
                 problems.append(f"{table.db}: {a if ra is None else b}'s file is missing or does not open")
                 continue
-            if ra != rb:
-                only_a = sorted(set(ra.items()) - set(rb.items()))
-                only_b = sorted(set(rb.items()) - set(ra.items()))
-                problems.append(f"{table.name}: the sides differ\n  only {a}: {only_a[:5]}\n  only {b}: {only_b[:5]}")
             for key in self.keys_of(t, ra, rb):
                 A, B = self.held(t, key, a), self.held(t, key, b)
-                actual = ra.get(key)
+                actual, other = ra.get(key), rb.get(key)
                 pairs = [(x, y, self.resolve(x, y)) for x in A for y in B]
+                if actual != other:
+                    # The device sync's default rule keeps each side's row of a row changed on both.
+                    if b == "device" and any(r == CONFLICT and self.content[x] == actual and self.content[y] == other
+                                              for x, y, r in pairs):
+                        self.excluded.add((t, key))
+                        self.hold(t, key, a, [self.node(actual, A | B, f"the desktop's row kept at step {self.step}")])
+                        self.hold(t, key, b, [self.node(other, A | B, f"the device's row kept at step {self.step}")])
+                    else:
+                        problems.append(f"{table.name} {key}: the sides differ\n  {a} holds: {self.text(actual)}"
+                                        f"\n  {b} holds: {self.text(other)}")
+                        nid = self.node(actual, A | B, f"taken after a difference at step {self.step}")
+                        self.hold(t, key, a, [nid])
+                        self.hold(t, key, b, [nid])
+                    continue
                 results = {r for _, _, r in pairs if r != CONFLICT}
                 # The reading of what each side held that the rows bear out: one side's node went
                 # over; else a row edited on both sides became one side's row by the conflict rule.
@@ -403,11 +424,12 @@ class Soak:
                 loose = [(x, y) for x, y, r in pairs
                          if (r == CONFLICT and actual in (self.content[x], self.content[y]))
                          or WILD in (self.content[x], self.content[y])]
-                if loose:
+                # A row once edited on two sides is left out: a sync cut since may still bring back
+                # either side's change of it.
+                if loose or (t, key) in self.excluded:
                     if any(self.resolve(x, y) == CONFLICT for x, y in loose):
                         self.excluded.add((t, key))
-                    nid = self.node(actual, {n for pair in loose for n in pair},
-                                    f"what the sync of {a} and {b} made at step {self.step}")
+                    nid = self.node(actual, A | B, f"what the sync of {a} and {b} made at step {self.step}")
                     self.hold(t, key, a, [nid])
                     self.hold(t, key, b, [nid])
                     continue
@@ -415,8 +437,7 @@ class Soak:
                     results = {n for pair in pairs for n in pair[:2]}
                 expected = self.latest(results)
                 problems.append(f"{table.name} {key}: expected " + " or ".join(self.describe(n) for n in results) +
-                                f"\n  {a} holds: {'no row' if actual is None else '|'.join(actual)}" +
-                                f"\n  {b} holds: {'no row' if rb.get(key) is None else '|'.join(rb.get(key))}" +
+                                f"\n  both hold: {self.text(actual)}" +
                                 f"\n  {a} held {sorted(A)}, {b} held {sorted(B)}")
                 if self.args.online or final:
                     # Said once: the model takes what is there and goes on.
@@ -577,6 +598,8 @@ class Soak:
                         self.counts["rows_checked"] += 1
                     held = self.held(t, key, side)
                     if rows.get(key) != desktop.get(key):
+                        if side == "device" and (t, key) in self.excluded:
+                            continue  # the device's row of a row changed on both, kept by the default rule
                         self.counts["mismatches"] += 1
                         self.report("final check", f"{table.name} {key}: {side} holds {rows.get(key)}, "
                                     f"the desktop {desktop.get(key)}")
