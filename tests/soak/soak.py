@@ -120,9 +120,11 @@ class Soak:
         env.update(extra or {})
         return env
 
-    def run(self, argv, env, stdin=None, check=True):
+    def run(self, argv, env, stdin=None, check=True, reading=False):
         proc = subprocess.run(argv, env=env, input=stdin, capture_output=True, text=True, cwd=self.prefix)
-        self.note(argv, proc.returncode, proc.stdout, proc.stderr)
+        # The rows a read printed would fill the log; a read that failed is kept whole.
+        shown = "" if reading and proc.returncode == 0 else proc.stdout
+        self.note(argv, proc.returncode, shown, proc.stderr)
         if check and proc.returncode != 0:
             raise Failure(f"{' '.join(argv)} ended {proc.returncode}\n{proc.stdout}{proc.stderr}")
         return proc
@@ -132,9 +134,9 @@ class Soak:
             self.log.write(f"--- step {self.step}: {' '.join(argv)} -> {code}\n{out}{err}")
             self.log.flush()
 
-    def noxsql(self, path, lines, handheld=False, desktop_clock=False, check=True):
+    def noxsql(self, path, lines, handheld=False, desktop_clock=False, check=True, reading=False):
         argv = [self.tool("noxsql")] + (["--handheld"] if handheld else []) + [path]
-        return self.run(argv, self.env(desktop_clock), "\n".join(lines) + "\n", check)
+        return self.run(argv, self.env(desktop_clock), "\n".join(lines) + "\n", check, reading)
 
     # --- the sides' files ---
 
@@ -161,12 +163,12 @@ class Soak:
                     os.remove(f)
             if self.run([self.tool("pdbtool"), "export", pdb, hh], self.env(False), check=False).returncode != 0:
                 return None
-            proc = self.noxsql(hh, lines, handheld=True, check=False)
+            proc = self.noxsql(hh, lines, handheld=True, check=False, reading=True)
         else:
             path = self.desktop_file(table.db) if side == "desktop" else self.device_file(table.db)
             if not os.path.exists(path):
                 return None
-            proc = self.noxsql(path, lines, desktop_clock=side == "desktop", check=False)
+            proc = self.noxsql(path, lines, desktop_clock=side == "desktop", check=False, reading=True)
         out = proc.stdout.splitlines()
         if proc.returncode != 0 or not out or out[0].startswith("ERR"):
             return None
