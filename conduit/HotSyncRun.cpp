@@ -426,12 +426,13 @@ void Run::WriteBack() {
     }
     mirror.Close();
     // The desktop database leaves with the mirror's stamp, sent or not: a next run that finds
-    // another stamp on it knows that something else wrote it since (see DatabasePair.h).
-    if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false), "The desktop database '" + name + "' cannot be cleared",
-                   desktopDb))
-      // EngineCall reports its own failure; the run goes on with the next step.
-      (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
-                       "The desktop database '" + name + "' cannot take its stamp", desktopDb);
+    // another stamp on it knows that something else wrote it since (see DatabasePair.h). The
+    // stamp and the cleared flags are one statement: a run stopped between them would leave the
+    // last handheld's stamp over a log that lost its deleted entries, and that handheld's next
+    // run would pair the rows by place one entry out.
+    // EngineCall reports its own failure; the run goes on with the next step.
+    (void)EngineCall(__LINE__, StampAndClear(desktopDb, newStamp),
+                     "The desktop database '" + name + "' cannot be cleared and take its stamp", desktopDb);
     desktopDb.Close();
 
     DWORD mirrorStamp = 0;

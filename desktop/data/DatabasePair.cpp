@@ -175,18 +175,20 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
   CNoxDatabase db;
   NOX_ERR err = Prepare(db, file.path, byteOrder, environment);
   if (err == NOX_OK) err = db.Open();
-  if (err == NOX_OK) {
-    err = NoxStatement(db.GetHandle(), [&] {
-      const NOX_ERR stamped = db.SetStamp(stamp);
-      return stamped != NOX_OK ? stamped : db.HotSyncClearRec(false);
-    });
-  }
+  if (err == NOX_OK) err = StampAndClear(db, stamp);
   if (err != NOX_OK) {
     Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
     return false;
   }
   file.changed = true;
   return true;
+}
+
+NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp) {
+  return NoxStatement(db.GetHandle(), [&] {
+    const NOX_ERR stamped = db.SetStamp(stamp);
+    return stamped != NOX_OK ? stamped : db.HotSyncClearRec(false);
+  });
 }
 
 bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,

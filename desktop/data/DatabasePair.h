@@ -76,6 +76,8 @@ enum class PairOutcome {
 // changed. False with a sentence in *error.
 [[nodiscard]] bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
                                  CNoxEnvironment* environment, std::string* error);
+// The same on a database already open: the stamp and the cleared flags in one statement.
+[[nodiscard]] NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp);
 
 // Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
 // `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.

@@ -554,6 +554,57 @@ TEST_F(BothSyncProgramsTest, ADeviceEditOfARowACutDeviceSyncBroughtInIsNotUndone
   ExpectGroup2Everywhere("DEV SECOND");
 }
 
+// A HotSync cut in its last writes to the desktop, where the write-back clears the last
+// database's change flags and gives it the run's stamp, leaves the old stamp with the flags or the
+// new stamp without them. Cut between the two, it left the other handheld's stamp over a change log
+// that had lost the desktop's deleted entry: that handheld's next HotSync paired the rows by place
+// one entry out, wrote its edit over another row and failed on a key clash.
+TEST_F(BothSyncProgramsTest, AHotSyncCutInItsLastDesktopWritesLeavesTheOtherHandheldsRowsInPlace) {
+  const std::string daily = Desktop("DailyDB0");
+  ASSERT_TRUE(fs::exists(daily)) << "the last database the write-back reaches";
+  std::vector<std::string> inserts;
+  for (int i = 1; i <= 4; ++i) {
+    inserts.push_back("insert into DailyDiet values (0, 20050301, 1, 'FOOD " + std::to_string(i) + "', 1, 101, " +
+                      std::to_string(i) + ".5, 1, 100, 1, 1, 1, 1, 1, 1, 1, 1, " + std::to_string(i) + ")");
+  }
+  Change(daily, inserts);
+  HotSync("Ann");
+  HotSync("Bob");  // the desktop carries Bob's stamp
+  Change(daily, {".delete DailyDiet | DietFoodName = 'FOOD 2'"});
+
+  const fs::path prefix = machine_.prefix().path();
+  const fs::path saved = prefix.string() + ".saved";
+  fs::copy(prefix, saved, fs::copy_options::recursive);
+  const auto restore = [&] {
+    fs::remove_all(prefix);
+    fs::copy(saved, prefix, fs::copy_options::recursive);
+  };
+  const auto cutAnn = [&](unsigned nth) {
+    restore();
+    std::vector<std::pair<std::string, std::string>> set = Environment();
+    set.emplace_back("TRIMVANTAGE_END_AT", "WriteFile " + std::to_string(nth));
+    return RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, prefix.string()).exitCode == palm::sync::kEndedByFault;
+  };
+  // Ann's run ends at each of its first `total` writes to the desktop.
+  unsigned total = 1;
+  unsigned beyond = 1u << 20;
+  while (beyond - total > 1) {
+    const unsigned middle = total + (beyond - total) / 2;
+    (cutAnn(middle) ? total : beyond) = middle;
+  }
+  const Columns rows = {{"DailyDiet", {"DietFoodName", "DietQuantity"}}};
+  for (unsigned nth = total > 12 ? total - 12 : 1; nth <= total; ++nth) {
+    SCOPED_TRACE(testing::Message() << "Ann's HotSync cut at its desktop write " << nth << " of " << total);
+    ASSERT_TRUE(cutAnn(nth));
+    HandheldStatement("Bob", "update DailyDiet set DietQuantity = 99 where DietFoodName = 'FOOD 3'", "DailyDB0");
+    HotSync("Bob");
+    EXPECT_EQ(TableRows(daily, rows),
+              (std::vector<std::string>{"DailyDiet|FOOD 1|1.5000", "DailyDiet|FOOD 3|99.0000", "DailyDiet|FOOD 4|4.5000"}));
+    if (HasFailure()) break;
+  }
+  fs::remove_all(saved);
+}
+
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };
 
