@@ -481,6 +481,9 @@ class Soak:
                 match = [n for n in held if self.content[n] is WILD or self.content[n] == rows.get(key)]
                 if match:
                     self.hold(t, key, "desktop", [self.latest(match)])
+                elif (t, key) in self.excluded:
+                    # Edited on two sides: whatever a cut sync left of it is no loss of the import's.
+                    self.hold(t, key, "desktop", [self.node(rows.get(key), held, f"taken at step {self.step}")])
                 else:
                     problems.append(f"{table.name} {key}: expected " + " or ".join(self.describe(n) for n in held) +
                                     f"\n  desktop holds: {rows.get(key)}")
