@@ -143,7 +143,13 @@ struct Run {
     return false;
   }
 
+  // Once the handheld holds the mirror with its marks cleared: a mirror kept with its map has no
+  // merged copy beside it (see DatabasePair.h).
   void WriteMap(const std::string& name, RecordMap* map) {
+    if (std::string error; !DropMergedPeer(MirrorPath(name), &error)) {
+      Fail(__LINE__, error);
+      return;
+    }
     if (!WriteRecordMap(MapPath(name), map)) Fail(__LINE__, "The record map of '" + name + "' cannot be written");
   }
 

@@ -122,6 +122,9 @@ class PairMerge {
     rules.bulk = set.bulk;
     rules.conflictRule = rule_;
     rules.peerEnded = handheld->mirrorKept;
+    // The handheld keeps its marks until the write-back: a run cut before then leaves what this
+    // one brought in for the next to tell apart.
+    rules.markMerged = true;
     rules.restamp = false;
     std::string error;
     const PairOutcome outcome = MergeDatabasePair(local, mirror, rules, environment_, &error);
@@ -279,7 +282,11 @@ void RemoveOldDailyDatabases(const std::string& runFolder, const std::string& mi
   std::vector<std::string> undeleted;
   const char* const databases[] = {kDatabaseExtension};
   RemoveStaleDailyFiles(runFolder, plans, databases, &undeleted);
-  const char* const companions[] = {kRecordMapExtension, kMirrorExtension};
+  static const std::string merged = std::string(kMirrorExtension) + kMergedPeerSuffix;
+  static const std::string mark = std::string(kMirrorExtension) + kMergedMarkSuffix;
+  static const std::string staged = std::string(kMirrorExtension) + kStagedPeerSuffix;
+  const char* const companions[] = {kRecordMapExtension, kMirrorExtension, merged.c_str(), mark.c_str(),
+                                    staged.c_str()};
   RemoveStaleDailyFiles(mirrorFolder, plans, companions, &undeleted);
   for (const std::string& name : undeleted) report.Failure(kUnit, __LINE__, name + " of a removed plan cannot be deleted");
 }

@@ -472,6 +472,11 @@ bool DeleteMirror(const std::string& folder, const std::string& name, std::strin
       return false;
     }
   }
+  const std::string mirrorPath = RunFilePath(folder, name, kMirrorExtension);
+  if (std::string error; !DropMergedPeer(mirrorPath, &error)) {
+    *stays = MergedPeerPath(mirrorPath);
+    return false;
+  }
   return true;
 }
 

@@ -375,6 +375,8 @@ void SyncRun::DeleteCopiesWithoutDeviceFile(const std::set<std::string>& listed)
   for (const std::string& name : orphans) {
     if (!NoxDeleteDatabaseFile(CopyPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       Failure("ERROR: delete local file failed. " + CopyPath(name), name);
+    } else if (std::string error; !DropMergedPeer(CopyPath(name), &error)) {
+      Failure("ERROR: " + error, name);
     }
   }
 }
@@ -395,6 +397,7 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
   rules.tables = pair.tables;
   rules.conflictRule = conflictRule;
   rules.peerEnded = ended;
+  rules.markMerged = true;
   rules.restamp = false;
   if (MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error) == PairOutcome::kFailed) {
     Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
@@ -405,7 +408,11 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
   const std::string dailies = std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension;
   // Desktop databases and device copies: a copy is stale when the name it copies is.
   static const std::string copySuffix = std::string(kDatabaseExtension) + kDeviceCopyExtension;
-  const char* const suffixes[] = {kDatabaseExtension, copySuffix.c_str()};
+  static const std::string mergedSuffix = copySuffix + kMergedPeerSuffix;
+  static const std::string markSuffix = copySuffix + kMergedMarkSuffix;
+  static const std::string stagedSuffix = copySuffix + kStagedPeerSuffix;
+  const char* const suffixes[] = {kDatabaseExtension, copySuffix.c_str(), mergedSuffix.c_str(), markSuffix.c_str(),
+                                  stagedSuffix.c_str()};
   std::vector<std::string> undeleted;
   RemoveStaleDailyFiles(folder_, plans, suffixes, &undeleted);
   for (const std::string& name : undeleted) Failure("ERROR: delete local file failed. " + name);
@@ -420,12 +427,14 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
 void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironment* environment) {
   for (DatabasePair& pair : pairs) {
     if (failedFiles_.count(pair.name) || !FileExists(pair.copy.path)) continue;
+    std::string error;
     if (!pair.copy.changed && !pair.desktop.changed) {
-      if (!DeviceFileExists(DevicePath(pair.name))) UploadFile(pair.name);
+      if (!DeviceFileExists(DevicePath(pair.name)) && !UploadFile(pair.name)) continue;
+      // The device's file is the copy, its marks as the copy's.
+      if (!DropMergedPeer(pair.copy.path, &error)) Failure("ERROR: " + error, pair.name);
       continue;
     }
     const std::uint32_t stamp = NextSyncStamp(pair.desktop.stamp, pair.copy.stamp);
-    std::string error;
     if (!StampPairFile(pair.copy, 0, stamp, environment, &error)) {
       Failure("ERROR: the device copy of " + pair.name + " cannot take its stamp. " + error, pair.name);
       continue;
@@ -434,6 +443,11 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
       // The device kept its file; with that file back in the copy, the next run merges the
       // device's later changes against the desktop's flags, which stay.
       if (DeviceFileExists(DevicePath(pair.name)) && DownloadFile(pair.name)) failedFiles_.erase(pair.name);
+      continue;
+    }
+    // The device holds the pair's rows with no marks: nothing of the merged copy is pending.
+    if (!DropMergedPeer(pair.copy.path, &error)) {
+      Failure("ERROR: " + error, pair.name);
       continue;
     }
     if (!StampPairFile(pair.desktop, 0, stamp, environment, &error)) {

@@ -6,8 +6,11 @@
 #include "desktop/data/Statements.h"
 #include "desktop/data/SyncStamp.h"
 #include "engine/Nox.h"
+#include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxRawRecords.h"
+#include "engine/NoxTableDesc.h"
 #include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
@@ -44,6 +47,107 @@ void RemovePartial(const std::string& partial, std::string* error) {
   Note(error, "The unfinished copy " + partial + " is left (system error " + std::to_string(code) + ")");
 }
 
+// A mark names each table once a run; it outgrows this only when it is no mark of ours.
+constexpr std::size_t kLargestMark = 1 << 20;
+
+// Appends `table` to the mark of the peer's file: a line cut short names no table.
+bool MarkTableMerged(const std::string& peerPath, const char* table, std::string* error) {
+  const std::string mark = MergedMarkPath(peerPath);
+  const std::string line = std::string(table) + "\n";
+  HANDLE file = CreateFileA(mark.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  bool done = file != INVALID_HANDLE_VALUE && SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+              WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+              written == line.size();
+  const DWORD code = GetLastError();
+  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) done = false;
+  if (!done) Note(error, "Cannot write " + mark + " (system error " + std::to_string(code) + ")");
+  return done;
+}
+
+bool Named(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return NoxNamesEqual(n.c_str(), name.c_str()); });
+}
+
+// Builds the merged copy beside its place: the staged tables that `marked` names, and the earlier
+// copy's other tables. Built from files that stay as they are, it can be built again after a cut.
+bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>& marked, std::uint16_t byteOrder,
+                     CNoxEnvironment* environment, std::string* error) {
+  const std::string mergedPath = MergedPeerPath(peerPath);
+  const std::string partial = mergedPath + kPartialSuffix;
+  RemovePartial(partial, error);
+  CNoxDatabase peer;
+  CNoxDatabase earlier;
+  CNoxDatabase built;
+  const bool earlierThere = FileExists(mergedPath);
+  NOX_ERR err = Prepare(peer, StagedPeerPath(peerPath), byteOrder, environment);
+  if (err == NOX_OK) err = peer.Open();
+  if (err == NOX_OK && earlierThere) err = Prepare(earlier, mergedPath, byteOrder, environment);
+  if (err == NOX_OK && earlierThere) err = earlier.Open();
+  if (err == NOX_OK) err = Prepare(built, partial, byteOrder, environment);
+  if (err == NOX_OK) err = built.Create();
+  if (err == NOX_OK) err = built.Open();
+  std::vector<std::string> staged;
+  std::vector<std::string> earlierTables;
+  if (err == NOX_OK) err = NoxListTables(peer.GetHandle(), &staged);
+  if (err == NOX_OK && earlierThere) err = NoxListTables(earlier.GetHandle(), &earlierTables);
+  std::erase_if(staged, [&](const std::string& table) { return !Named(marked, table); });
+  for (const std::string& table : staged) {
+    if (err == NOX_OK) err = CNoxTable(peer.GetHandle()).CopyTable(table.c_str(), nullptr, &built, true);
+  }
+  for (const std::string& table : earlierTables) {
+    if (err == NOX_OK && !Named(staged, table)) {
+      err = CNoxTable(earlier.GetHandle()).CopyTable(table.c_str(), nullptr, &built, true);
+    }
+  }
+  if (err == NOX_OK) err = built.Close();
+  (void)peer.Close();     // only read
+  (void)earlier.Close();  // only read
+  if (err != NOX_OK) {
+    Note(error, "Cannot build the merged copy " + partial + " (" + std::to_string(err) + ")");
+    (void)built.Close();  // discarded whole below
+    RemovePartial(partial, error);
+    return false;
+  }
+  if (!NoxReplaceDatabaseFile(partial.c_str(), mergedPath.c_str())) {
+    Note(error, "Cannot replace " + mergedPath + " (system error " + std::to_string(GetLastError()) + ")");
+    RemovePartial(partial, error);
+    return false;
+  }
+  return true;
+}
+
+// The staged tables of the peer's file at `peerPath` that its mark names become the merged copy's,
+// which keeps its other tables; the mark and the staged file go. False with a sentence in *error;
+// the merged copy and the mark are then as they were.
+bool KeepMergedPeer(const std::string& peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment,
+                    std::string* error) {
+  const std::string mark = MergedMarkPath(peerPath);
+  std::string text;
+  switch (ReadSmallFile(mark, kLargestMark, &text)) {
+    case SmallFileRead::kNone: return true;
+    case SmallFileRead::kRead: break;
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      Note(error, "Cannot read " + mark);
+      return false;
+  }
+  std::vector<std::string> marked;
+  for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    marked.push_back(text.substr(at, end - at));
+  }
+  if (FileExists(StagedPeerPath(peerPath)) && !BuildMergedCopy(peerPath, marked, byteOrder, environment, error)) {
+    return false;
+  }
+  if (!DeleteFileA(mark.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    Note(error, "Cannot delete " + mark + " (system error " + std::to_string(GetLastError()) + ")");
+    return false;
+  }
+  RemovePartial(StagedPeerPath(peerPath), error);
+  return true;
+}
+
 class PairStep {
  public:
   PairStep(PairFile& desktop, PairFile& peer, const PairRules& rules, CNoxEnvironment* environment,
@@ -73,7 +177,10 @@ class PairStep {
     to.changed = true;
     return true;
   }
-  bool MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing);
+  bool MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing,
+                   CNoxDatabase* mergedCopy = nullptr);
+  bool OpenMergedCopy(CNoxDatabase& merged, bool* there);
+  bool Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged);
   bool Restamp(std::uint32_t stamp);
 
   PairFile& desktop_;
@@ -83,15 +190,63 @@ class PairStep {
   std::string* error_;
 };
 
-bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing) {
+// The peer's merged copy, when there is one. One that does not open is a failure of the pair, and
+// it goes, so that the next run is not stopped by it: that run takes every mark of the peer as new.
+bool PairStep::OpenMergedCopy(CNoxDatabase& merged, bool* there) {
+  const std::string path = MergedPeerPath(peer_.path);
+  *there = FileExists(path);
+  if (!*there) return true;
+  NOX_ERR err = Prepare(merged, path, Order(peer_), environment_);
+  if (err == NOX_OK) err = merged.Open();
+  if (err == NOX_OK) return true;
+  Note(error_, EngineText("Cannot open the merged copy", path, err, merged));
+  (void)merged.Close();  // nothing written
+  RemovePartial(path, error_);
+  return false;
+}
+
+// Copies the peer's table, before its merge, into the staged file when the peer marks any of its
+// rows: those rows are what the merge brings in (see DatabasePair.h).
+bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged) {
+  NOX_TBLDESC* desc = nullptr;
+  std::uint16_t tableID = 0;
+  if (NoxGetTableIDByName(peer.GetHandle(), table, &tableID) != NOX_OK) return true;  // no such table: nothing to bring in
+  NOX_ERR err = NoxLoadTableDesc(peer.GetHandle(), table, &desc);
+  std::vector<NOX_RCDENTRY> log;
+  if (err == NOX_OK && desc->LogCount() > 0 &&
+      NoxReadRcdEntries(peer.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != ZPO_ERR_NONE) {
+    err = NOX_ERR_RECORD_ACCESS;
+  }
+  if (desc) NoxFreeTableDesc(desc);
+  const bool marks = std::any_of(log.begin(), log.end(), [](const NOX_RCDENTRY& entry) {
+    return (entry.flags & (kLogDeleted | kLogModified)) != 0;
+  });
+  if (err == NOX_OK && marks && !staged.IsOpen()) {
+    const std::string path = StagedPeerPath(peer_.path);
+    err = Prepare(staged, path, Order(peer_), environment_);
+    if (err == NOX_OK) err = staged.Create();
+    if (err == NOX_OK) err = staged.Open();
+  }
+  if (err == NOX_OK && marks) err = CNoxTable(peer.GetHandle()).CopyTable(table, nullptr, &staged, true);
+  return err == NOX_OK || Fail("Cannot keep the marked rows of table " + std::string(table) + " of", peer_, err, peer);
+}
+
+bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing, CNoxDatabase* mergedCopy) {
   bool merged = true;
   bool stampedPast = false;
+  CNoxDatabase staged;
+  // A staged file of an earlier run was taken into the merged copy when this step began.
+  if (rules_.markMerged) RemovePartial(StagedPeerPath(peer_.path), error_);
   for (const char* table : rules_.tables) {
+    if (rules_.markMerged && !Stage(peer, table, staged)) {
+      merged = false;
+      continue;
+    }
     TableMergeResult result;
     std::string text;
     const auto merge = [&] {
       return MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result, &text,
-                        rules_.peer, pairing);
+                        rules_.peer, pairing, mergedCopy);
     };
     // A device's rows come into the desktop unmarked (see TableMerge.h), so a HotSync must not
     // pair the desktop by place with a mirror that left its last sync with it: in the same
@@ -115,7 +270,12 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
     if (failed != NOX_OK) {
       Note(error_, desktop_.path + ": " + text);
       merged = false;
+    } else if (rules_.markMerged && !MarkTableMerged(peer_.path, table, error_)) {
+      merged = false;
     }
+  }
+  if (staged.IsOpen() && staged.Close() != NOX_OK) {
+    merged = Fail("Cannot close", PairFile{StagedPeerPath(peer_.path)}, NOX_ERR_RECORD_ACCESS, staged) && merged;
   }
   return merged;
 }
@@ -142,6 +302,8 @@ PairOutcome PairStep::Run() {
       (peerThere && !ReadStamp(peer, peer_, &peer_.stamp))) {
     return PairOutcome::kFailed;
   }
+  // What an earlier run staged and merged joins the merged copy before this run stages anew.
+  if (rules_.markMerged && !KeepMergedPeer(peer_.path, Order(peer_), environment_, error_)) return PairOutcome::kFailed;
 
   if (!desktopThere || !peerThere) {
     // Only the side that is missing is made.
@@ -149,7 +311,13 @@ PairOutcome PairStep::Run() {
   } else if (desktop_.stamp == peer_.stamp && rules_.peerEnded) {
     if (!MergeTables(desktop, peer, MergePairing::kByPlace)) return PairOutcome::kFailed;
   } else {
-    if (!MergeTables(desktop, peer, MergePairing::kPeerChangesByKey)) return PairOutcome::kFailed;
+    CNoxDatabase merged;
+    bool mergedThere = false;
+    if (!OpenMergedCopy(merged, &mergedThere) ||
+        !MergeTables(desktop, peer, MergePairing::kPeerChangesByKey, mergedThere ? &merged : nullptr)) {
+      return PairOutcome::kFailed;
+    }
+    merged.Close();
     peer.Close();
     if (!Replace(desktop, peer_)) return PairOutcome::kFailed;
   }
@@ -181,6 +349,22 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
     return false;
   }
   file.changed = true;
+  return true;
+}
+
+std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
+std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
+std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
+
+
+bool DropMergedPeer(const std::string& peerPath, std::string* error) {
+  // The mark last: left alone, it names no staged table to keep.
+  for (const std::string& path : {MergedPeerPath(peerPath), StagedPeerPath(peerPath), MergedMarkPath(peerPath)}) {
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
+      return false;
+    }
+  }
   return true;
 }
 

@@ -19,6 +19,16 @@
 // peer's file comes from a run that ended (PairRules::peerEnded); a pair whose peer does not goes
 // by key, whatever the stamps say.
 //
+// A run cut after a table's merge, before the peer got its file back, leaves the peer's change
+// marks on rows the desktop already holds; a later edit or deletion of such a row elsewhere would
+// lose to them. So the pair step (PairRules::markMerged) stages each table in which the peer marks
+// rows, as it is before the merge, in a file beside the peer's, and names each table it merged in
+// a mark there. The next pair step first keeps the staged tables that the mark names as the
+// pair's merged copy, beside the tables an earlier merged copy held (KeepMergedPeer). A pair going
+// by key passes over each row the peer marks that the merged copy's table holds as it is (or, for
+// a deletion, does not hold): the peer's value that a run already brought in. Once the peer holds
+// the pair's data with its marks cleared, they all go (DropMergedPeer).
+//
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
 // exist is made, as a whole copy of the other. Every whole copy is made beside the file it
@@ -52,6 +62,9 @@ struct PairRules {
   // False when the peer's file may hold what a run that did not end left there (see above): the
   // pair then goes by key even when both stamps are equal.
   bool peerEnded = true;
+  // True: the peer's marked tables are staged and each table merged is named in the mark beside
+  // the peer's file (see above).
+  bool markMerged = false;
   // True: a pair that changed gets a new stamp on both files and its change flags cleared here.
   // False: the caller does it (StampPairFile) once the peer's side holds the data, so that a run
   // cut before then leaves the desktop's change flags for the next run.
@@ -69,6 +82,18 @@ enum class PairOutcome {
 
 [[nodiscard]] PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
                                             CNoxEnvironment* environment, std::string* error);
+
+inline constexpr char kMergedPeerSuffix[] = ".merged";
+inline constexpr char kMergedMarkSuffix[] = ".merged-mark";
+inline constexpr char kStagedPeerSuffix[] = ".staged";
+
+// The merged copy, the staged file and the mark of the peer's file at `peerPath` go. False with a
+// sentence in *error.
+[[nodiscard]] bool DropMergedPeer(const std::string& peerPath, std::string* error);
+// The merged copy of the peer's file at `peerPath`, the mark of the tables merged, and the staged file.
+std::string MergedPeerPath(const std::string& peerPath);
+std::string MergedMarkPath(const std::string& peerPath);
+std::string StagedPeerPath(const std::string& peerPath);
 
 // Writes `stamp` into the file and clears its change flags (the file in `byteOrder`), both in one
 // statement, so that a run stopped in between never leaves the new stamp over the old flags: those

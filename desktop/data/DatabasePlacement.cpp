@@ -184,27 +184,14 @@ bool WriteRecord(const std::string& folder, const std::vector<Entry>& entries, s
 enum class Read { kNone, kRead, kFailed };
 
 Read ReadRecord(const std::string& path, std::string* text, std::string* error) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Read::kNone;
-    *error = SystemText("it cannot be read");
-    return Read::kFailed;
+  switch (ReadSmallFile(path, kLargestRecord, text)) {
+    case SmallFileRead::kNone: return Read::kNone;
+    case SmallFileRead::kRead: return Read::kRead;
+    case SmallFileRead::kTooLarge: *error = "it is larger than any placement record"; return Read::kFailed;
+    case SmallFileRead::kFailed: break;
   }
-  const DWORD size = GetFileSize(file, nullptr);
-  bool read = size != INVALID_FILE_SIZE && size <= kLargestRecord;
-  if (read) {
-    text->resize(size);
-    DWORD got = 0;
-    read = ReadFile(file, text->data(), size, &got, nullptr) && got == size;
-    if (!read) *error = SystemText("it cannot be read");
-  } else {
-    *error = "it is larger than any placement record";
-  }
-  // A handle opened only for reading has nothing to lose at its close.
-  (void)CloseHandle(file);
-  return read ? Read::kRead : Read::kFailed;
+  *error = SystemText("it cannot be read");
+  return Read::kFailed;
 }
 
 // FNV-1a over the bytes read from `file` to its end.

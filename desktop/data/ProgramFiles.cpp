@@ -114,6 +114,29 @@ std::string DatabaseFilePath(const char* folder, const std::string& name) {
   return std::string(folder ? folder : "") + "\\" + name + kDatabaseExtension;
 }
 
+SmallFileRead ReadSmallFile(const std::string& path, std::size_t largest, std::string* text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? SmallFileRead::kNone : SmallFileRead::kFailed;
+  }
+  const DWORD size = GetFileSize(file, nullptr);
+  SmallFileRead read = SmallFileRead::kFailed;
+  if (size != INVALID_FILE_SIZE && size > largest) {
+    read = SmallFileRead::kTooLarge;
+  } else if (size != INVALID_FILE_SIZE) {
+    text->resize(size);
+    DWORD got = 0;
+    if (ReadFile(file, text->data(), size, &got, nullptr) && got == size) read = SmallFileRead::kRead;
+  }
+  const DWORD code = GetLastError();
+  // A handle opened only for reading has nothing to lose at its close.
+  (void)CloseHandle(file);
+  SetLastError(code);
+  return read;
+}
+
 bool FileExists(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

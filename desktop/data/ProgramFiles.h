@@ -10,6 +10,7 @@
 // depends on the local time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name);
 std::string DatabaseFilePath(const char* folder, const std::string& name);
 // Whether a file is at `path`, held by another open or not.
 bool FileExists(const std::string& path);
+// The whole of a small file read into *text: kNone when it is not there, kTooLarge when it holds
+// more than `largest` bytes, kFailed (the system's error in GetLastError) when it cannot be read.
+enum class SmallFileRead { kNone, kRead, kTooLarge, kFailed };
+[[nodiscard]] SmallFileRead ReadSmallFile(const std::string& path, std::size_t largest, std::string* text);
 // What a file written beside its target is named until it is renamed over it.
 inline constexpr char kPartialSuffix[] = ".tmp";
 // Copies the file at `source` to `target` whole or not at all: the copy is written as

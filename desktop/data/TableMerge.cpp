@@ -188,7 +188,8 @@ struct SetAside {
 class TableMerger {
  public:
   TableMerger(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade, bool bulk,
-              int conflictRule, MergePeer peer, MergePairing pairing, TableMergeResult* result, std::string* error)
+              int conflictRule, MergePeer peer, MergePairing pairing, CNoxDatabase* merged, TableMergeResult* result,
+              std::string* error)
       : hh_{handheld, peer == MergePeer::kDevice ? "device copy" : "handheld", nullptr, {}, &result->handheldChanged},
         dt_{desktop, "desktop", nullptr, {}, &result->desktopChanged},
         table_(tableName),
@@ -198,6 +199,7 @@ class TableMerger {
         ruleAlways_(peer == MergePeer::kDevice),
         keepDesktopMarks_(peer == MergePeer::kDevice),
         pairing_(pairing),
+        merged_(merged),
         error_(error) {}
 
   NOX_ERR Run();
@@ -219,6 +221,8 @@ class TableMerger {
   NOX_ERR SetAsideTail(Side& side, std::size_t from, std::vector<SetAside>* rows);
   NOX_ERR Settle(std::vector<SetAside>& hhRows, std::vector<SetAside>& dtRows);
   NOX_ERR PeerChangesByKey();
+  NOX_ERR ReadMergedRows();
+  bool BroughtIn(const NOX_RCDENTRY& entry, const NOX_TBLDESC& row) const;
   NOX_ERR Walk();
   NOX_ERR KeepDesktopMarks();
 
@@ -233,6 +237,10 @@ class TableMerger {
   // The peer's rows written into the desktop leave the desktop's change marks as they were.
   bool keepDesktopMarks_;
   MergePairing pairing_;
+  // The peer's file as a cut run's merge left it (see DatabasePair.h), with this table's live rows.
+  CNoxDatabase* merged_;
+  bool mergedHolds_ = false;  // the copy holds this table: it tells
+  std::vector<DescPtr> mergedRows_;
   std::string* error_;
   // The key fields in key order, as FldOrders of the handheld and the desktop table; empty when
   // the table has no key both sides share, and rows are then told apart by position alone.
@@ -410,7 +418,61 @@ NOX_ERR TableMerger::Settle(std::vector<SetAside>& hhRows, std::vector<SetAside>
   return NOX_OK;
 }
 
+NOX_ERR TableMerger::ReadMergedRows() {
+  if (!merged_) return NOX_OK;
+  Side merged{*merged_, "merged copy", nullptr, {}, nullptr};
+  bool present = false;
+  if (const NOX_ERR err = LoadDesc(merged.db, table_, &merged.desc, &present); err != NOX_OK) {
+    return Fail(merged, err, "looking up the table");
+  }
+  if (!present) return NOX_OK;
+  mergedHolds_ = true;
+  if (const NOX_ERR err = ReadLog(merged); err != NOX_OK) return err;
+  for (const NOX_RCDENTRY& entry : merged.log) {
+    if (entry.flags & kLogDeleted) continue;
+    DescPtr row;
+    if (const NOX_ERR err = LoadRow(merged.db, *merged.desc, entry.rowID, &row); err != NOX_OK) {
+      return Fail(merged, err, "reading", entry.rowID);
+    }
+    mergedRows_.push_back(std::move(row));
+  }
+  return NOX_OK;
+}
+
+// Whether the peer's change `entry` of `row` is one a cut run already brought in: the merged copy's
+// table holds the row as it is, or, for a deletion, holds no row of its key.
+bool TableMerger::BroughtIn(const NOX_RCDENTRY& entry, const NOX_TBLDESC& row) const {
+  if (!mergedHolds_) return false;
+  const auto same = [&](const NOX_TBLDESC& other, int field) {
+    const int order = FieldNamed(other, row.fields[field].Name());
+    const NOX_VALUE* a = FieldValue(row, field);
+    const NOX_VALUE* b = order < 0 ? nullptr : FieldValue(other, order);
+    if (order < 0) return false;
+    const bool aNull = !a || a->isNull;
+    const bool bNull = !b || b->isNull;
+    return aNull == bNull && (aNull || NoxCompareValue(a, b) == NOX_CMP_EQUAL);
+  };
+  const auto sameKey = [&](const NOX_TBLDESC& other) {
+    for (const auto& [h, d] : key_) {
+      if (!same(other, h)) return false;
+    }
+    return true;
+  };
+  const auto sameRow = [&](const NOX_TBLDESC& other) {
+    for (int field = 0; field < row.FieldCount(); ++field) {
+      if (CarriesValue(row.fields[field].Type()) && !same(other, field)) return false;
+    }
+    return true;
+  };
+  const bool deleted = entry.flags & kLogDeleted;
+  for (const DescPtr& held : mergedRows_) {
+    if (sameKey(*held)) return !deleted && sameRow(*held);
+  }
+  return deleted;
+}
+
 NOX_ERR TableMerger::PeerChangesByKey() {
+  if (const NOX_ERR err = ReadMergedRows(); err != NOX_OK) return err;
   // The desktop's live rows with their keys, read once.
   std::vector<SetAside> dtRows;
   for (const NOX_RCDENTRY& entry : dt_.log) {
@@ -433,6 +495,8 @@ NOX_ERR TableMerger::PeerChangesByKey() {
     if (const NOX_ERR err = ReadForKey(hh_, h, &hRow.row); err != NOX_OK) return err;
     // A deleted row whose record is gone cannot be told apart from any other.
     if (!hRow.row) continue;
+    // The desktop's row stands, and goes to the peer with the rest.
+    if (BroughtIn(h, *hRow.row)) continue;
     SetAside* d = match(*hRow.row);
     if (h.flags & kLogDeleted) {
       if (!d) continue;
@@ -561,9 +625,9 @@ NOX_ERR TableMerger::Walk() {
 
 NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade,
                    bool bulk, int conflictRule, TableMergeResult* result, std::string* error, MergePeer peer,
-                   MergePairing pairing) {
+                   MergePairing pairing, CNoxDatabase* merged) {
   TableMergeResult ignored;
-  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing,
+  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing, merged,
                      result ? result : &ignored, error);
   return merger.Run();
 }

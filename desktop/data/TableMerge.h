@@ -62,7 +62,8 @@ enum class MergePeer { kHandheld, kDevice };
 // stand as they are, and each row the peer changed pairs the desktop row with its key, or is new
 // there; a row the peer deleted goes on the desktop when its key can still be read. The desktop's
 // own changes are left for the caller, which replaces the peer whole afterwards. A table without a
-// key both sides share pairs by place either way.
+// key both sides share pairs by place either way. With the peer's merged copy (see DatabasePair.h),
+// kPeerChangesByKey passes over each change of the peer that copy shows was already brought in.
 enum class MergePairing { kByPlace, kPeerChangesByKey };
 
 struct TableMergeResult {
@@ -80,7 +81,7 @@ struct TableMergeResult {
 [[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
                                  MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
                                  std::string* error, MergePeer peer = MergePeer::kHandheld,
-                                 MergePairing pairing = MergePairing::kByPlace);
+                                 MergePairing pairing = MergePairing::kByPlace, CNoxDatabase* merged = nullptr);
 
 // Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
 // (a descriptor whose value blocks hold the winning row), nulls included where the target field

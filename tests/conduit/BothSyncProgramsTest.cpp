@@ -403,6 +403,14 @@ TEST_P(CutHotSyncTest, TheNextHotSyncLosesNothingAndDoublesNothing) {
   set.emplace_back("TRIMVANTAGE_END_AT", std::string(GetParam().call) + " " + std::to_string(GetParam().nth));
   const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
   ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << "the run did not reach that call\n" << cut.out << cut.err;
+  // The desktop edits the handheld's new food when the cut run brought it in: the handheld's mark
+  // on it is old, and the desktop's edit the newest change of that row.
+  const std::vector<std::string> broughtIn = OwnFoods(Desktop());
+  if (std::find(broughtIn.begin(), broughtIn.end(), "ANN OWN") != broughtIn.end()) {
+    Change(Desktop(), {"update Food set Calories = 999 where FoodName = 'ANN OWN'"});
+    std::replace(expected.begin(), expected.end(), OwnFoodRow("ANN OWN"), std::string("Food|1|104|ANN OWN|999.0000"));
+    std::sort(expected.begin(), expected.end());
+  }
 
   HotSync("Ann");
   const std::vector<std::string> both = {"ANN OWN", "DESK OWN"};
@@ -604,6 +612,106 @@ TEST_F(BothSyncProgramsTest, AHotSyncCutInItsLastDesktopWritesLeavesTheOtherHand
   }
   fs::remove_all(saved);
 }
+
+// A run cut after its merge brought a peer's edit into the desktop, before the peer got its
+// database back: the peer still marks that edit. A later edit of the row on another side, or its
+// deletion, is the newest, and the peer's next run (or the one after, when that one is cut again
+// after its merge) does not take the old mark for a new edit.
+struct LaterEdit {
+  const char* name;
+  bool byPlace;   // the cut HotSync pairs by place (its handheld was the desktop's last writer)
+  bool deleted;   // the desktop deletes the row instead of editing it
+  bool handheld;  // the later edit is Bob's (HotSync), not the desktop's
+  bool cutAgain = false;  // the peer's next run is cut at the same place too, after the later edit
+};
+void PrintTo(const LaterEdit& edit, std::ostream* out) { *out << edit.name; }
+class StaleMarkTest : public BothSyncProgramsTest, public testing::WithParamInterface<LaterEdit> {
+ protected:
+  static inline const char* const kMilk = "WHOLE MILK";
+  static std::string MilkCalories(int calories) {
+    return "update Food set Calories = " + std::to_string(calories) + " where FoodName = 'WHOLE MILK'";
+  }
+  // The later edit; the Food row every side must end with ("" when deleted).
+  std::string EditLater() {
+    if (GetParam().deleted) {
+      Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
+      return "";
+    }
+    if (GetParam().handheld) {
+      HotSync("Bob");
+      HandheldStatement("Bob", MilkCalories(333));
+      HotSync("Bob");
+    } else {
+      Change(Desktop(), {MilkCalories(333)});
+    }
+    return "Food|1|101|WHOLE MILK|333.0000";
+  }
+  void ExpectMilkEverywhere(const std::string& row) {
+    const Columns milk = {{"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
+    const auto only = [&](std::vector<std::string> rows) {
+      std::erase_if(rows, [](const std::string& r) { return r.find(std::string("|") + kMilk + "|") == std::string::npos; });
+      return rows;
+    };
+    const std::vector<std::string> expected = row.empty() ? std::vector<std::string>{} : std::vector<std::string>{row};
+    EXPECT_EQ(only(TableRows(Desktop(), milk)), expected) << "desktop";
+    EXPECT_EQ(only(TableRows(Device(), milk)), expected) << "device";
+    for (const char* user : {"Ann", "Bob"}) {
+      EXPECT_EQ(only(FromHandheld(user, [&](const std::string& file) { return TableRows(file, milk, true); })), expected)
+          << user;
+    }
+  }
+};
+
+class HotSyncStaleMarkTest : public StaleMarkTest {};
+class DeviceStaleMarkTest : public StaleMarkTest {};
+
+TEST_P(HotSyncStaleMarkTest, AHandheldEditACutHotSyncBroughtInIsNotTakenForANewOne) {
+  if (GetParam().byPlace) HotSync("Ann");
+  HandheldStatement("Ann", MilkCalories(111));
+  std::vector<std::pair<std::string, std::string>> set = Environment();
+  set.emplace_back("TRIMVANTAGE_END_AT", "SyncDeleteDB 1");
+  const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+  ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << cut.out << cut.err;
+  const std::string last = EditLater();
+  if (GetParam().cutAgain) {
+    const ProgramRun again = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+    ASSERT_EQ(again.exitCode, palm::sync::kEndedByFault) << again.out << again.err;
+  }
+  HotSync("Ann");
+  DeviceSync();
+  HotSync("Bob");
+  HotSync("Ann");
+  ExpectMilkEverywhere(last);
+}
+
+TEST_P(DeviceStaleMarkTest, ADeviceEditACutDeviceSyncBroughtInIsNotTakenForANewOne) {
+  Change(Device(), {MilkCalories(111)});
+  ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+  const std::string last = EditLater();
+  if (GetParam().cutAgain) {
+    ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+  }
+  HotSync("Ann");  // which takes the desktop's marks
+  DeviceSync();
+  HotSync("Ann");
+  HotSync("Bob");
+  ExpectMilkEverywhere(last);
+}
+
+std::string LaterEditName(const testing::TestParamInfo<LaterEdit>& info) { return info.param.name; }
+constexpr LaterEdit kDesktopEdit{"DesktopEdit", false, false, false};
+constexpr LaterEdit kDesktopDelete{"DesktopDelete", false, true, false};
+constexpr LaterEdit kOtherHandheldEdit{"OtherHandheldEdit", false, false, true};
+constexpr LaterEdit kDesktopEditCutAgain{"DesktopEditCutAgain", false, false, false, true};
+INSTANTIATE_TEST_SUITE_P(LaterEdits, HotSyncStaleMarkTest,
+                         testing::Values(kDesktopEdit, kDesktopDelete, kOtherHandheldEdit, kDesktopEditCutAgain,
+                                         LaterEdit{"DesktopEditByPlace", true, false, false},
+                                         LaterEdit{"DesktopDeleteByPlace", true, true, false}),
+                         LaterEditName);
+// A device sync after a cut one always pairs by key.
+INSTANTIATE_TEST_SUITE_P(LaterEdits, DeviceStaleMarkTest,
+                         testing::Values(kDesktopEdit, kDesktopDelete, kOtherHandheldEdit, kDesktopEditCutAgain),
+                         LaterEditName);
 
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };

@@ -1,8 +1,9 @@
 // A device sync cut at its writes in turn, as a process killed there leaves its files: at writes to
 // the desktop's files (WriteFile N) and at writes to the device (CeWriteFile N), on either path a
 // pair goes: by place (only the desktop and the device changed since the device's last sync) or
-// by key (a HotSync wrote the desktop since). Each cut is followed by a desktop edit, a device edit
-// of a row the cut run may have brought in, a HotSync and one clean device sync (or the device sync
+// by key (a HotSync wrote the desktop since). Each cut is followed by a desktop edit (and the
+// deletion of the device's new row when the cut run brought it in), a device edit of a row the cut
+// run may have brought in, a HotSync and one clean device sync (or the device sync
 // first, so that no HotSync clears what the cut run left on the desktop before the device sync
 // sees it), which must leave the desktop and the device with the same rows and every edit among
 // them; one more HotSync carries the device's edits to the handheld, which then holds the same
@@ -301,6 +302,10 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
     const std::string edit = "DESK AFTER " + std::to_string(nth);
     Edit(WinPath("FoodDB.wde"), {"delete Food where FoodName = 'GONE OWN'",
                                  "update FoodGroup set FoodGroupName = '" + edit + "' where FoodGroupID = 2"});
+    // The desktop deletes the device's new food when the cut run brought it in: the device's mark
+    // on it is old, and the deletion the newest change of that row.
+    const bool broughtIn = Holds(Content(WinPath("FoodDB.wde")), "DEV OWN");
+    if (broughtIn) Edit(WinPath("FoodDB.wde"), {"delete Food where FoodName = 'DEV OWN'"});
     // The device edits again a row only it changed, which the cut run may have brought in.
     const std::string deviceEdit = "DEV AFTER " + std::to_string(nth);
     EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = '" + deviceEdit + "' where FoodGroupID = 4"});
@@ -316,8 +321,10 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
     std::vector<std::string> expected = held;
     expected.push_back(edit);
     expected.push_back(deviceEdit);
+    if (broughtIn) std::erase(expected, "DEV OWN");
     for (const std::string& text : expected) EXPECT_TRUE(Holds(desktop, text)) << text << " is lost";
     EXPECT_FALSE(Holds(desktop, "GONE OWN")) << "a deleted row came back";
+    EXPECT_FALSE(broughtIn && Holds(desktop, "DEV OWN")) << "the device's food the desktop deleted came back";
     if (HasFailure()) return;
   }
   RecordProperty("writes", static_cast<int>(total));

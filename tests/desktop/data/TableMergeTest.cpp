@@ -141,6 +141,33 @@ TEST_F(TableMergeTest, RowsADeviceGivesTheDesktopComeInUnmarked) {
   }
 }
 
+// By key with the peer's merged copy (what a cut run's merge left of the peer's file): a change of
+// the peer that the copy holds as it is, or a deletion of a row it no longer holds, was brought in
+// already, and the desktop's row stands; every other change of the peer comes in.
+TEST_F(TableMergeTest, ByKeyTheChangesAMergedCopyHoldsArePassedOver) {
+  Exec(mirror_, "update FoodGroup set FoodGroupName = 'BROUGHT IN' where FoodGroupID = 1");
+  Delete(mirror_, "FoodGroup", "FoodGroupID = 3");
+  CNoxDatabase merged;
+  merged.SetByteOrder(1);
+  ASSERT_EQ(merged.SetParams(kDataCreator, WinPath("FoodDB.pde.merged").c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(mirror_.CopyTo(&merged, true), NOX_OK) << mirror_.GetErrorText();
+  ASSERT_EQ(merged.Open(), NOX_OK);
+  Exec(desktop_, "update FoodGroup set FoodGroupName = 'DESK LATER' where FoodGroupID = 1");
+  Exec(mirror_, "update FoodGroup set FoodGroupName = 'PEER LATER' where FoodGroupID = 2");
+  Delete(mirror_, "FoodGroup", "FoodGroupID = 4");
+  Exec(mirror_, "insert into FoodGroup values(900,'PEER NEW')");
+
+  TableMergeResult result;
+  std::string error;
+  ASSERT_EQ(MergeTable(mirror_, desktop_, "FoodGroup", MergeCascade::kFood, true, kConflictNeither, &result, &error,
+                       MergePeer::kHandheld, MergePairing::kPeerChangesByKey, &merged),
+            NOX_OK)
+      << error;
+  EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID <= 4 or FoodGroupID = 900"),
+            (std::vector<std::string>{"1|DESK LATER", "2|PEER LATER", "3|VEGETABLES", "900|PEER NEW"}));
+  merged.Close();
+}
+
 TEST_F(TableMergeTest, EveryCascadeTakesTheChildrenOfItsRowAndNoOthers) {
   {
     CUserDB user;
