@@ -210,8 +210,9 @@ bool PairStep::OpenMergedCopy(CNoxDatabase& merged, bool* there) {
 bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged) {
   NOX_TBLDESC* desc = nullptr;
   std::uint16_t tableID = 0;
-  if (NoxGetTableIDByName(peer.GetHandle(), table, &tableID) != NOX_OK) return true;  // no such table: nothing to bring in
-  NOX_ERR err = NoxLoadTableDesc(peer.GetHandle(), table, &desc);
+  NOX_ERR err = NoxGetTableIDByName(peer.GetHandle(), table, &tableID);
+  if (err == NOX_ERR_NOT_FOUND) return true;  // no such table: nothing to bring in
+  if (err == NOX_OK) err = NoxLoadTableDesc(peer.GetHandle(), table, &desc);
   std::vector<NOX_RCDENTRY> log;
   if (err == NOX_OK && desc->LogCount() > 0 &&
       NoxReadRcdEntries(peer.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != ZPO_ERR_NONE) {
@@ -355,7 +356,6 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
 std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
 std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
 std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
-
 
 bool DropMergedPeer(const std::string& peerPath, std::string* error) {
   // The mark last: left alone, it names no staged table to keep.

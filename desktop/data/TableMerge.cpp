@@ -237,7 +237,7 @@ class TableMerger {
   // The peer's rows written into the desktop leave the desktop's change marks as they were.
   bool keepDesktopMarks_;
   MergePairing pairing_;
-  // The peer's file as a cut run's merge left it (see DatabasePair.h), with this table's live rows.
+  // The peer's rows that an earlier run brought in (see DatabasePair.h), with this table's live rows.
   CNoxDatabase* merged_;
   bool mergedHolds_ = false;  // the copy holds this table: it tells
   std::vector<DescPtr> mergedRows_;
@@ -445,9 +445,9 @@ bool TableMerger::BroughtIn(const NOX_RCDENTRY& entry, const NOX_TBLDESC& row) c
   if (!mergedHolds_) return false;
   const auto same = [&](const NOX_TBLDESC& other, int field) {
     const int order = FieldNamed(other, row.fields[field].Name());
-    const NOX_VALUE* a = FieldValue(row, field);
-    const NOX_VALUE* b = order < 0 ? nullptr : FieldValue(other, order);
     if (order < 0) return false;
+    const NOX_VALUE* a = FieldValue(row, field);
+    const NOX_VALUE* b = FieldValue(other, order);
     const bool aNull = !a || a->isNull;
     const bool bNull = !b || b->isNull;
     return aNull == bNull && (aNull || NoxCompareValue(a, b) == NOX_CMP_EQUAL);
