@@ -6,7 +6,7 @@
 
 #include "conduit/ConduitSettings.h"
 #include "conduit/ConduitTemplates.h"
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/GdiCalls.h"

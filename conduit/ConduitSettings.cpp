@@ -5,7 +5,7 @@
 #include <list>
 #include <strings.h>
 
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "conduit/Transfer.h"
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
+#include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/TableMerge.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/storage/ZpoContext.h"
 

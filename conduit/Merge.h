@@ -19,7 +19,7 @@ struct MergeSwitches {
 
 // Marks changed the entries whose side it changed and inserts daily entries into either list, in
 // plan order; a list with no free slot gets no new entry (the plan stays where it is, recorded).
-// Each pair goes through the pair step of desktop/data/DatabasePair.h: a database that does not
+// Each pair goes through the pair step of desktop/sync/DatabasePair.h: a database that does not
 // open is a failure of its pair and stays as it is. Failures are
 // recorded in `report`, and the pair's entries on both lists are marked mergeFailed: the run
 // must then leave both files' change flags, so that the next run pairs the same rows again.

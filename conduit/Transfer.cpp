@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/Bytes.h"
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/SyncStamp.h"
+#include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"

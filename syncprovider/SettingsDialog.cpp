@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "syncprovider/ProviderModule.h"
 #include "syncprovider/SettingsStore.h"
 

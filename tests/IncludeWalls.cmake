@@ -1,9 +1,9 @@
 # The walls between the layers, checked on the text of the sources (cmake -P, run by ctest from the
 # repository root given as SOURCE_DIR).
 #
-# The layers in their order, lowest first: base, platform, engine, desktop/data, desktop/exchange,
-# and above them the programs' own folders beside each other: desktop/ui (the desktop program),
-# conduit, syncprovider, installer, tools and bench. A layer's files include the headers of their
+# The layers in their order, lowest first: base, platform, engine, desktop/data, desktop/sync,
+# desktop/exchange, and above them the programs' own folders beside each other: desktop/ui (the
+# desktop program), conduit, syncprovider, installer, tools and bench. A layer's files include the headers of their
 # own layer and of the layers below it, never those of a layer above or of a program; a program's
 # files include those of the layers and never those of another program. Every include in the
 # product keeps this order, so no include against it is allowed.
@@ -15,8 +15,8 @@
 #     files, registry keys and the registration entry points it loads at run time): it includes
 #     base/ and platform/ alone and names nothing of the engine;
 #   - the Access exchange is the desktop program's own: no other program includes desktop/exchange;
-#   - the engine, the data layer and the exchange hold no window: none includes the UI layer
-#     platform/mfc;
+#   - the engine, the data layer, the sync layer and the exchange hold no window: none includes the
+#     UI layer platform/mfc;
 #   - Qt stays inside platform/mfc: no Qt include (<QWidget>, <QtCore/QString>) in any other folder;
 #   - base/ and platform/, below the engine, name nothing of it either, so that a declaration
 #     written out by hand is no way round the order;
@@ -113,7 +113,7 @@ set(qt_include "${include_of}Q[A-Za-z0-9_]*(/[^>]*)?>")
 
 # The layers, lowest first, and the programs' folders above them. No folder is the beginning of
 # another, so a path lies in at most one.
-set(layer_order base platform engine desktop/data desktop/exchange)
+set(layer_order base platform engine desktop/data desktop/sync desktop/exchange)
 set(programs desktop/ui conduit syncprovider installer tools bench)
 set(product_folders ${layer_order} ${programs})
 
@@ -158,12 +158,12 @@ endforeach()
 
 # Where a folder reaches less than the order allows.
 check_wall(FOLDERS desktop/ui PATTERN "${include_of}engine/" WHY "the desktop reaches the engine through desktop/data")
-check_wall(FOLDERS installer PATTERN "${include_of}(engine|desktop/data|desktop/exchange)/"
+check_wall(FOLDERS installer PATTERN "${include_of}(engine|desktop/data|desktop/sync|desktop/exchange)/"
            WHY "the installer shares no code with the other programs: it includes base/ and platform/ alone")
 check_wall(FOLDERS conduit syncprovider tools bench PATTERN "${include_of}desktop/exchange/"
            WHY "the Access exchange is the desktop program's own")
-check_wall(FOLDERS engine desktop/data desktop/exchange PATTERN "${include_of}platform/mfc/"
-           WHY "the engine, the data layer and the exchange hold no window: platform/mfc is the programs'")
+check_wall(FOLDERS engine desktop/data desktop/sync desktop/exchange PATTERN "${include_of}platform/mfc/"
+           WHY "the engine, the data, sync and exchange layers hold no window: platform/mfc is the programs'")
 check_wall(FOLDERS ${product_folders} EXCEPT platform/mfc PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
 set(engine_include "${include_of}engine/")
 set(outside_engine base bench conduit desktop installer platform syncprovider tests tools)

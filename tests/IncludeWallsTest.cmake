@@ -77,6 +77,7 @@ set(cases
   "desktop/data/Key.cpp|#include \"platform/win/Registry.h\"|passes"
   "desktop/data/Settings.cpp|  HKEY key = OpenProductKey()|passes"
   "desktop/exchange/Progress.cpp|#include \"platform/mfc/Dialog.h\"|breaks"
+  "desktop/sync/Pair.cpp|#include \"platform/mfc/Afx.h\"|breaks"
   "conduit/Dialog.cpp|#include \"platform/mfc/Dialog.h\"|passes"
   "platform/ce/Repl.h|#include \"platform/mfc/AfxTypes.h\"|passes"
   "desktop/data/Dates.cpp|#include <QDate>|breaks"
@@ -89,19 +90,21 @@ set(cases
 
 # Each layer and program including a header of each one (a row: the including folder, then + where
 # the include passes and x where it breaks a wall, for the folders in this order).
-set(folders base platform engine desktop/data desktop/exchange desktop/ui conduit syncprovider installer tools bench)
+set(folders base platform engine desktop/data desktop/sync desktop/exchange desktop/ui conduit syncprovider installer tools
+    bench)
 set(reach
-  "base              + x x x x x x x x x x"
-  "platform          + + x x x x x x x x x"
-  "engine            + + + x x x x x x x x"
-  "desktop/data      + + + + x x x x x x x"
-  "desktop/exchange  + + + + + x x x x x x"
-  "desktop/ui        + + x + + + x x x x x"
-  "conduit           + + + + x x + x x x x"
-  "syncprovider      + + + + x x x + x x x"
-  "installer         + + x x x x x x + x x"
-  "tools             + + + + x x x x x + x"
-  "bench             + + + + x x x x x x +")
+  "base              + x x x x x x x x x x x"
+  "platform          + + x x x x x x x x x x"
+  "engine            + + + x x x x x x x x x"
+  "desktop/data      + + + + x x x x x x x x"
+  "desktop/sync      + + + + + x x x x x x x"
+  "desktop/exchange  + + + + + + x x x x x x"
+  "desktop/ui        + + x + + + + x x x x x"
+  "conduit           + + + + + x x + x x x x"
+  "syncprovider      + + + + + x x x + x x x"
+  "installer         + + x x x x x x x + x x"
+  "tools             + + + + + x x x x x + x"
+  "bench             + + + + + x x x x x x +")
 # What each folder's header is: for the engine a public one, so that only the order decides.
 set(header_base "base/Bytes.h")
 set(header_platform "platform/win/WinFile.h")

@@ -6,9 +6,9 @@
 #include <new>
 #include <optional>
 
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncRunLock.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/storage/ZpoContext.h"

@@ -6,14 +6,14 @@
 #include <filesystem>
 
 #include "desktop/data/DataManager.h"
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
-#include "desktop/data/SyncStamp.h"
+#include "desktop/data/SyncRunLock.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
 #include "desktop/exchange/ImportChangeFlags.h"
+#include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"

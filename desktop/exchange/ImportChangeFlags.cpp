@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"

@@ -1,10 +1,10 @@
-#include "desktop/data/DatabasePair.h"
+#include "desktop/sync/DatabasePair.h"
 
 #include <algorithm>
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
-#include "desktop/data/SyncStamp.h"
+#include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
@@ -434,18 +434,4 @@ void RemoveStaleDailyFiles(const std::string& folder, const std::vector<std::uin
       }
     }
   }
-}
-
-SyncRunLock::SyncRunLock(const std::string& folder) : path_(folder + "\\Sync.lck") {
-  HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  held_ = file != INVALID_HANDLE_VALUE;
-  file_ = held_ ? file : nullptr;
-}
-
-SyncRunLock::~SyncRunLock() {
-  if (!held_) return;
-  CloseHandle(static_cast<HANDLE>(file_));
-  // A run that took it meanwhile keeps it: a held file is not deleted.
-  DeleteFileA(path_.c_str());
 }

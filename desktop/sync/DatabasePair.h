@@ -1,7 +1,7 @@
 // One product database pair of a sync: the desktop's database and its peer, the desktop copy of
 // the same database on the other side (the handheld's mirror, in handheld byte order, for the
 // HotSync conduit; the device copy, in desktop byte order, for the device sync provider). Both
-// sync programs make a pair agree through here, over the row walk of desktop/data/TableMerge.h.
+// sync programs make a pair agree through here, over the row walk of desktop/sync/TableMerge.h.
 //
 // A pair whose files are both there is merged table by table. While the two files carry the
 // stamp this peer's last sync left on both, the desktop's change flags say what changed on the
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 
 class CNoxDatabase;
 class CNoxEnvironment;
@@ -109,25 +109,6 @@ std::string StagedPeerPath(const std::string& peerPath);
 // False with a sentence in *error; the target is then as it was.
 [[nodiscard]] bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
                                         std::uint32_t creator, CNoxEnvironment* environment, std::string* error);
-
-// Taken by a sync program for its whole run over the desktop folder `folder`: the HotSync and the
-// device sync never run at once on one installation, so that neither merges a pair the other is
-// writing. The file it holds ("Sync.lck") goes again when the run ends.
-class SyncRunLock {
- public:
-  explicit SyncRunLock(const std::string& folder);
-  ~SyncRunLock();
-  SyncRunLock(const SyncRunLock&) = delete;
-  SyncRunLock& operator=(const SyncRunLock&) = delete;
-
-  // False while another run holds the folder (or the file cannot be made).
-  [[nodiscard]] bool Held() const { return held_; }
-
- private:
-  std::string path_;
-  void* file_ = nullptr;
-  bool held_ = false;
-};
 
 // Deletes, in `folder`, every file named DailyDB<n> followed by one of `suffixes` (".wde",
 // ".wde.dev", ".pde", ...) whose plan n is not in `plans` (plan 0 stays). Names of files that

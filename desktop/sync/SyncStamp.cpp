@@ -1,4 +1,4 @@
-#include "desktop/data/SyncStamp.h"
+#include "desktop/sync/SyncStamp.h"
 
 #include <ctime>
 #include <limits>

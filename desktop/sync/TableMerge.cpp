@@ -8,7 +8,7 @@
 // positions without being one row. Such rows, and the rows beyond the shorter log, are set aside
 // and settled at the end: one set aside on each side with the same key is one row added (or
 // changed) on both sides, and every other one is new to the other side and inserted there.
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncRunLock.h"
+#include "desktop/sync/DatabasePair.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "platform/palm/PdbFile.h"

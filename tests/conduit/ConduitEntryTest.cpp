@@ -15,7 +15,7 @@
 #include "conduit/ConduitInfo.h"
 #include "conduit/ConduitSettings.h"
 #include "conduit/ConduitTemplates.h"
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "platform/mfc/Bitmap.h"
 #include "platform/mfc/Colors.h"
 #include "platform/mfc/GdiInternals.h"

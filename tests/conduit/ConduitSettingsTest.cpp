@@ -11,7 +11,7 @@
 
 #include "conduit/ConduitSettings.h"
 #include "conduit/RunReport.h"
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 #include "platform/win/WinFile.h"
 #include "tests/conduit/InstallFolder.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/data/DailyDB.h"
-#include "desktop/data/TableMerge.h"
 #include "desktop/data/UserDB.h"
+#include "desktop/sync/TableMerge.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/data/SyncStamp.h"
+#include "desktop/sync/SyncStamp.h"
 #include "platform/win/WinFile.h"
 
 #include "tests/syncprovider/DeviceSyncFixture.h"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/DatabasePair.h"
-#include "desktop/data/TableMerge.h"
+#include "desktop/data/SyncRunLock.h"
+#include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/TableMerge.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/StoppedImport.h"

@@ -8,14 +8,15 @@
 #include <map>
 #include <random>
 
-#include "desktop/data/DatabasePair.h"
 #include "desktop/data/ProgramFiles.h"
+#include "desktop/data/SyncRunLock.h"
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
+#include "desktop/sync/DatabasePair.h"
 #include "engine/NoxRawRecords.h"
-#include "tests/desktop/exchange/ExchangeTestFixture.h"
 #include "platform/win/WinFile.h"
+#include "tests/desktop/exchange/ExchangeTestFixture.h"
 #include "tests/platform/ado/jet/JetSpoil.h"
 #include "tests/support/CutAtRename.h"
 #include "tests/support/StoppedImport.h"

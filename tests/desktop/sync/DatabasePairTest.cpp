@@ -1,7 +1,7 @@
 // The pair step both sync programs share, driven through one table of pair outcomes for either
 // peer: the handheld's mirror (handheld byte order, restamped by the conduit's write-back) and the
 // device copy (desktop byte order, restamped at once).
-#include "desktop/data/DatabasePair.h"
+#include "desktop/sync/DatabasePair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sync stamp: which of two is later, the one a sync writes next, and the clocks that may not
 // stamp at all.
-#include "desktop/data/SyncStamp.h"
+#include "desktop/sync/SyncStamp.h"
 
 #include <gtest/gtest.h>
 

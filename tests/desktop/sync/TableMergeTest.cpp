@@ -1,7 +1,7 @@
 // The merge of one table of a handheld copy (handheld byte order) or a device copy and a desktop
 // database, on the shipped food catalogue just after a sync (both change logs listing every row with flags 0),
 // edited on either side through the engine as the two programs do.
-#include "desktop/data/TableMerge.h"
+#include "desktop/sync/TableMerge.h"
 
 #include <gtest/gtest.h>
 
