@@ -341,9 +341,9 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     }
     NOX_VALUE stored{};
     GetRcdFldValue(db, rowID, desc.get(), order, &stored);
-    const int same = NoxCompareValue(&values[i].value, &stored);
+    const bool same = NoxSameStoredValue(&stored, &values[i].value);
     NoxFreeValueText(&stored);
-    if (same == NOX_CMP_EQUAL) continue;
+    if (same) continue;
     kept.push_back(values[i]);
     keyChange = keyChange || desc->fields[order].KeyLevel() > 0;
   }
