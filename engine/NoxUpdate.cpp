@@ -342,10 +342,12 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     NOX_VALUE stored{};
     GetRcdFldValue(db, rowID, desc.get(), order, &stored);
     const bool same = NoxSameStoredValue(&stored, &values[i].value);
+    // A key value the key order takes for the stored one moves nothing and meets no other record.
+    const bool sameKey = NoxCompareValue(&values[i].value, &stored) == NOX_CMP_EQUAL;
     NoxFreeValueText(&stored);
     if (same) continue;
     kept.push_back(values[i]);
-    keyChange = keyChange || desc->fields[order].KeyLevel() > 0;
+    keyChange = keyChange || (desc->fields[order].KeyLevel() > 0 && !sameKey);
   }
   if (kept.empty()) return NOX_OK;
   if (keyChange) {

@@ -117,6 +117,7 @@ TEST(NoxSameStoredValue, AnyChangeOfTheStoredBitsIsAChange) {
       {"null, zero", Null(NOX_INT32), I32(0), false},
       {"null, null", Null(NOX_DOUBLE), Null(NOX_DOUBLE), true},
       {"number, text", I32(5), Text(NOX_CHAR, "5"), false},
+      {"int32, a date of its number", I32(20050315), Date(20050315), true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NoxSameStoredValue(&c.stored, &c.other), c.same)
