@@ -1,8 +1,11 @@
 #include "engine/NoxCompare.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/NoxRecord.h"
 
 namespace {
 
@@ -150,6 +153,34 @@ int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second) {
     case NOX_LIST:
     case NOX_VARCHAR: return CompareText(a, b);
     default: return CompareNumber32(a, b);
+  }
+}
+
+bool NoxSameStoredValue(const NOX_VALUE* stored, const NOX_VALUE* other) {
+  const bool storedNull = IsNull(stored);
+  if (storedNull || IsNull(other)) return storedNull == IsNull(other);
+  const NOX_VALUE& a = *stored;
+  if (IsTextType(a.type)) {
+    return IsTextType(other->type) && std::strcmp(a.v.text ? a.v.text : "", other->v.text ? other->v.text : "") == 0;
+  }
+  NOX_VALUE b = *other;  // a view: the conversion touches numbers only
+  ConvertValueType(&b, a.type);
+  // A pair the conversion table does not join (a date for an int32 field) keeps the order's answer.
+  if (b.type != a.type) return NoxCompareValue(stored, other) == NOX_CMP_EQUAL;
+  switch (a.type) {
+    case NOX_INT16:
+    case NOX_UINT16:
+    case NOX_BOOLEAN: return a.v.u16 == b.v.u16;
+    case NOX_INT32:
+    case NOX_UINT32:
+    case NOX_DATE:
+    case NOX_TIME:
+    case NOX_ICON: return a.v.u32 == b.v.u32;
+    case NOX_CURRENCY: return a.v.currency == b.v.currency;
+    case NOX_FLOAT: return std::bit_cast<std::uint32_t>(a.v.f32) == std::bit_cast<std::uint32_t>(b.v.f32);
+    case NOX_DOUBLE: return std::bit_cast<std::uint64_t>(a.v.f64) == std::bit_cast<std::uint64_t>(b.v.f64);
+    case NOX_DATETIME: return a.v.dt.date == b.v.dt.date && a.v.dt.time == b.v.dt.time;
+    default: return NoxCompareValue(stored, other) == NOX_CMP_EQUAL;
   }
 }
 

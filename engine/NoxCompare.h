@@ -1,7 +1,8 @@
-// The one ordering of typed values that the engine and the HotSync conduit share (where clauses,
-// result-set order, repeated keys, the changed-field test of updates, the conduit's merge), and
-// the truth value of a typed value. Both sides must order values identically, so the rules are
-// deliberately asymmetric in places (the first value's type decides) and must stay as they are.
+// The one ordering of typed values that the engine and the sync merge share (where clauses,
+// result-set order, repeated keys, the merge's pairing of rows by key), and the truth value of a
+// typed value. Both sides must order values identically, so the rules are deliberately asymmetric
+// in places (the first value's type decides) and must stay as they are. Whether a value changed is
+// no question of this ordering (NoxSameStoredValue in engine/NoxRawRecords.h).
 //
 // Nothing is allocated, nothing fails: values that cannot be compared answer NOX_CMP_NONE.
 // Neither value is changed.

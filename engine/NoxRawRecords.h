@@ -72,3 +72,11 @@ inline constexpr int NOX_CMP_LESS = 3;     // the first value is less
 
 // Compares two values; a null pointer counts as a null value.
 int NoxCompareValue(const NOX_VALUE* first, const NOX_VALUE* second);
+
+// Whether `other`, stored in a field of the type of `stored`, would leave that field exactly as it
+// is: the same null state and, converted to that type, the same bits (texts byte for byte). The
+// test of whether a value changed, which decides what a sync sends: the ordering above counts
+// reals within a relative 1e-7 as equal, and a change that small would never cross. Image, blob
+// and computed values hold no payload of their own here and keep the ordering's answer. A null
+// pointer counts as a null value.
+bool NoxSameStoredValue(const NOX_VALUE* stored, const NOX_VALUE* other);

@@ -341,11 +341,13 @@ static NOX_ERR NoxUpdateARecordInStatement(NOX_DB* db, const char* tableName, st
     }
     NOX_VALUE stored{};
     GetRcdFldValue(db, rowID, desc.get(), order, &stored);
-    const int same = NoxCompareValue(&values[i].value, &stored);
+    const bool same = NoxSameStoredValue(&stored, &values[i].value);
+    // A key value the key order takes for the stored one moves nothing and meets no other record.
+    const bool sameKey = NoxCompareValue(&values[i].value, &stored) == NOX_CMP_EQUAL;
     NoxFreeValueText(&stored);
-    if (same == NOX_CMP_EQUAL) continue;
+    if (same) continue;
     kept.push_back(values[i]);
-    keyChange = keyChange || desc->fields[order].KeyLevel() > 0;
+    keyChange = keyChange || (desc->fields[order].KeyLevel() > 0 && !sameKey);
   }
   if (kept.empty()) return NOX_OK;
   if (keyChange) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/Bytes.h"
@@ -60,6 +61,9 @@ constexpr char kBusyText[] =
 constexpr char kFailuresText[] =
     "Error: Some databases could not be synchronized. They were left as they were and the next synchronization "
     "tries them again.";
+constexpr char kUnrecordedText[] =
+    "Error: The databases were synchronized, but the times of the device's files could not be recorded. "
+    "Please synchronize again: the next synchronization fetches the device's databases again.";
 constexpr char kStoppedChangeText[] =
     " on the device was left in the middle of a change. Start Trimvantage on the device once, close it and "
     "synchronize again.";
@@ -83,6 +87,12 @@ bool ProductFileName(const CE_FIND_DATA& entry, std::string* name) {
 }
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+// A device name for a message: what is not ASCII shows as '?'.
+std::string Narrow(std::wstring_view wide) {
+  std::string text;
+  for (const wchar_t c : wide) text += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
+  return text;
+}
 
 bool DeviceFileExists(const std::wstring& path) {
   CE_FIND_DATA found{};
@@ -197,7 +207,9 @@ class SyncRun {
   void Failure(const std::string& text, const std::string& file = std::string());
 
   bool DesktopFilesFree(const std::string& pattern) const;
-  bool DeviceFilesFree() const;
+  // Why the device's databases cannot be synchronized now, as the box says it; empty when the
+  // folder lists and every database in it opens.
+  std::string DeviceFilesRefusal() const;
   bool DownloadChangedFiles();
   void DeleteCopiesWithoutDeviceFile(const std::set<std::string>& listed);
   bool DownloadFile(const std::string& name);
@@ -217,6 +229,8 @@ class SyncRun {
   // Device names whose time an ended run recorded: their copies, fetched again or not, are what
   // that run left, changed since only by the device's program.
   std::set<std::string> endedFiles_;
+  // What of the device files' times this run could not record or forget: the run did not end.
+  std::vector<std::string> unrecorded_;
 };
 
 void SyncRun::Show(const std::string& text) const {
@@ -253,17 +267,38 @@ bool SyncRun::DesktopFilesFree(const std::string& pattern) const {
   return free;
 }
 
-bool SyncRun::DeviceFilesFree() const {
-  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension), FAF_NAME);
-  if (!listing.Listed()) return false;
+// Only a database another program holds open asks for Trimvantage to be closed: a folder that
+// is not there, or a name that is no database file, would send the reader the wrong way with it.
+std::string SyncRun::DeviceFilesRefusal() const {
+  const std::string folder = Narrow(kDeviceDataFolder);
+  const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension),
+                              FAF_NAME | FAF_ATTRIBUTES);
+  if (!listing.Listed()) {
+    const DWORD code = CeGetLastError();
+    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) {
+      return std::string(kListText) + " The device has no folder " + folder +
+             ". Install Trimvantage on the device and synchronize again.";
+    }
+    return std::string(kListText) + " " + win::ErrorSentence(code) +
+           " Check the connection to the device and synchronize again.";
+  }
   for (const CE_FIND_DATA& entry : listing.Entries()) {
+    const std::string name = Narrow(entry.cFileName);
+    const std::string moveAway = " Move it out of " + folder + " on the device and synchronize again.";
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return "Error: " + name + " on the device is a folder, not a Trimvantage database." + moveAway;
+    }
     const std::wstring path = std::wstring(kDeviceDataFolder) + L"\\" + entry.cFileName;
     HANDLE file = CeCreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = CeGetLastError();
+      if (code == ERROR_SHARING_VIOLATION) return kLockText;
+      return "Error: " + name + " on the device cannot be opened: " + win::ErrorSentence(code) + moveAway;
+    }
     CeCloseHandle(file);
   }
-  return true;
+  return {};
 }
 
 bool SyncRun::DownloadFile(const std::string& name) {
@@ -458,21 +493,26 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
 }
 
 void SyncRun::SaveDeviceFileTimes() {
+  const auto unrecorded = [&](const std::string& text) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", text.c_str());
+    unrecorded_.push_back(text);
+  };
   const DeviceListing listing(std::wstring(kDeviceDataFolder) + L"\\*" + Wide(kDatabaseExtension),
                               FAF_NAME | FAF_LASTWRITE_TIME);
+  if (!listing.Listed()) unrecorded("ERROR: the device's files cannot be listed for their times.");
   for (const CE_FIND_DATA& entry : listing.Entries()) {
     std::string name;
     if (!ProductFileName(entry, &name) || failedFiles_.count(name)) continue;
     const std::vector<std::uint8_t> time = TimeBytes(entry.ftLastWriteTime);
     if (!TheSettingsStore().WriteBinary(kSyncOptionsSection, name.c_str(), time.data(),
                                         static_cast<std::uint32_t>(time.size()))) {
-      CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: the time of %s cannot be recorded.", name.c_str());
+      unrecorded("ERROR: the time of " + name + " cannot be recorded.");
     }
   }
   // A file that did not come over whole, or whose merge failed, is fetched again next time.
   for (const std::string& name : failedFiles_) {
     if (!TheSettingsStore().WriteString(kSyncOptionsSection, name.c_str(), nullptr)) {
-      CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "ERROR: the time of %s cannot be forgotten.", name.c_str());
+      unrecorded("ERROR: the time of " + name + " cannot be forgotten.");
     }
   }
 }
@@ -498,8 +538,13 @@ bool SyncRun::Run() {
     return false;
   }
   const std::string databases = std::string("*") + kDatabaseExtension;
-  if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension) || !DeviceFilesFree()) {
+  if (!DesktopFilesFree(databases) || !DesktopFilesFree(databases + kDeviceCopyExtension)) {
     Show(kLockText);
+    return false;
+  }
+  if (const std::string refusal = DeviceFilesRefusal(); !refusal.empty()) {
+    CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", refusal.c_str());
+    Show(refusal);
     return false;
   }
   // An import stopped while it put its databases in place left them half old and half new; the
@@ -547,12 +592,13 @@ bool SyncRun::Run() {
   UploadChangedFiles(pairs, &environment);
   environment.Release();
   SaveDeviceFileTimes();
-  if (!failures_.empty()) {
-    std::string text = kFailuresText;
+  if (!failures_.empty() || !unrecorded_.empty()) {
+    std::string text = failures_.empty() ? kUnrecordedText : kFailuresText;
     for (const std::string& failure : failures_) text += "\n" + failure;
+    for (const std::string& failure : unrecorded_) text += "\n" + failure;
     Show(text);
   }
-  return failures_.empty();
+  return failures_.empty() && unrecorded_.empty();
 }
 
 }  // namespace

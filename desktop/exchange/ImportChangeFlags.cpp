@@ -115,10 +115,9 @@ std::string KeyText(const RowValues& row, std::size_t count) {
 
 bool SameValues(const RowValues& live, const RowValues& built, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const bool liveNull = live[i].isNull != 0;
-    if (liveNull != (built[i].isNull != 0)) return false;
-    // The live value first: its type, which the round trip may have widened, decides the comparison.
-    if (!liveNull && NoxCompareValue(&live[i], &built[i]) != NOX_CMP_EQUAL) return false;
+    // The live value's type, which the round trip may have widened, decides; exactly, so that an
+    // imported change however small keeps its mark and reaches the peers.
+    if (!NoxSameStoredValue(&live[i], &built[i])) return false;
   }
   return true;
 }

@@ -446,11 +446,9 @@ bool TableMerger::BroughtIn(const NOX_RCDENTRY& entry, const NOX_TBLDESC& row) c
   const auto same = [&](const NOX_TBLDESC& other, int field) {
     const int order = FieldNamed(other, row.fields[field].Name());
     if (order < 0) return false;
-    const NOX_VALUE* a = FieldValue(row, field);
-    const NOX_VALUE* b = FieldValue(other, order);
-    const bool aNull = !a || a->isNull;
-    const bool bNull = !b || b->isNull;
-    return aNull == bNull && (aNull || NoxCompareValue(a, b) == NOX_CMP_EQUAL);
+    // Exactly: a later change of the peer too small for the where clause's tolerance is no value
+    // brought in.
+    return NoxSameStoredValue(FieldValue(other, order), FieldValue(row, field));
   };
   const auto sameKey = [&](const NOX_TBLDESC& other) {
     for (const auto& [h, d] : key_) {

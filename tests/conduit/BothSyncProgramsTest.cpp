@@ -748,6 +748,33 @@ TEST_P(ChangeOrderTest, AChangeReachesTheOthersWhicheverSyncRunsFirst) {
   }
 }
 
+// A change of a number smaller than one part in 10^7 (a float's last digits) is a change: it
+// reaches every side from wherever it was made.
+TEST_P(ChangeOrderTest, ASmallChangeOfANumberReachesEverySide) {
+  const auto milk = [](const char* calories) {
+    return std::string("update Food set Calories = ") + calories + " where FoodName = 'WHOLE MILK'";
+  };
+  Change(Desktop(), {milk("12345.678")});
+  DeviceSync();
+  HotSync("Ann");
+  HotSync("Bob");
+  const Columns food = {{"Food", {"FoodName", "Calories"}}};
+  const std::vector<std::string> before = {"Food|WHOLE MILK|12345.6777"};
+  ExpectEverywhere("FoodDB", food, before, {}, "Bob");
+  switch (GetParam()) {
+    case Origin::kDesktop: Change(Desktop(), {milk("12345.679")}); break;
+    case Origin::kHandheld: HandheldStatement("Ann", milk("12345.679")); break;
+    case Origin::kDevice: Change(Device(), {milk("12345.679")}); break;
+  }
+  HotSync("Ann");
+  DeviceSync();
+  HotSync("Ann");
+  HotSync("Bob");
+  const std::vector<std::string> after = {"Food|WHOLE MILK|12345.6787"};
+  ExpectEverywhere("FoodDB", food, after, before, "Ann");
+  ExpectEverywhere("FoodDB", food, after, before, "Bob");
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSide, ChangeOrderTest, testing::Values(Origin::kDesktop, Origin::kHandheld, Origin::kDevice),
                          [](const testing::TestParamInfo<Origin>& info) {
                            return std::string(info.param == Origin::kDesktop    ? "Desktop"

@@ -90,6 +90,44 @@ TEST(NoxCompareValue, RealsAndCurrencyCompareAsDoublesWithTolerance) {
   ExpectCompares(cases, std::size(cases));
 }
 
+// Whether a value changed, as the update of one record and the sync merge ask it: exact in the
+// stored value's own type, where the ordering above is tolerant.
+TEST(NoxSameStoredValue, AnyChangeOfTheStoredBitsIsAChange) {
+  const struct {
+    const char* what;
+    NOX_VALUE stored;
+    NOX_VALUE other;
+    bool same;
+  } cases[] = {
+      {"double, one step in the sixth decimal", Dbl(80.123456), Dbl(80.123457), false},
+      {"double, equal", Dbl(80.123456), Dbl(80.123456), true},
+      {"double, within 1e-7 below 1", Dbl(0.30000001), Dbl(0.3), false},
+      {"float, one step in the eighth digit", Flt(12345.678f), Flt(12345.679f), false},
+      {"float, a double that stores as it", Flt(12345.678f), Dbl(12345.678f), true},
+      {"float, a double whose float differs", Flt(1.0f), Dbl(1.0000001), false},
+      {"double, an int of its value", Dbl(5.0), I32(5), true},
+      {"negative zero", Dbl(0.0), Dbl(-0.0), false},
+      {"currency", Cur(12345), Cur(12346), false},
+      {"int32, an int16 of its value", I32(-5), I16(-5), true},
+      {"datetime by its time", DateTime(20050307, 140509), DateTime(20050307, 140510), false},
+      {"date, equal", Date(20050307), Date(20050307), true},
+      {"text byte for byte", Text(NOX_CHAR, "abc"), Text(NOX_VARCHAR, "abc"), true},
+      {"text, case", Text(NOX_CHAR, "abc"), Text(NOX_CHAR, "ABC"), false},
+      {"null, a text spelling null", Null(NOX_CHAR), Text(NOX_CHAR, "null"), false},
+      {"null, zero", Null(NOX_INT32), I32(0), false},
+      {"null, null", Null(NOX_DOUBLE), Null(NOX_DOUBLE), true},
+      {"number, text", I32(5), Text(NOX_CHAR, "5"), false},
+      {"int32, a date of its number", I32(20050315), Date(20050315), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NoxSameStoredValue(&c.stored, &c.other), c.same)
+        << c.what << ": " << Describe(c.stored) << " against " << Describe(c.other);
+  }
+  const NOX_VALUE zero = I32(0);
+  EXPECT_TRUE(NoxSameStoredValue(nullptr, nullptr));
+  EXPECT_FALSE(NoxSameStoredValue(&zero, nullptr));
+}
+
 TEST(NoxCompareValue, DatesAndTimesCompareByTheFirstValuesKind) {
   const CompareCase cases[] = {
       {"datetime by time on one day", DateTime(20050307, 140509), DateTime(20050307, 140510), kLt},

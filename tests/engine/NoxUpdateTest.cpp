@@ -278,6 +278,43 @@ TEST_P(NoxUpdateTest, UpdateARecordWritesOnlyWhatDiffers) {
   EXPECT_STREQ(db_.errorText, "Function:NoxUpdateARecord,One of parameters is  NULL/0!");
 }
 
+// The changed-field test of an update of one record, which the sync merge's writes go through:
+// a change too small for the where clause's tolerance is still a change, stored and marked.
+TEST_P(NoxUpdateTest, UpdateARecordStoresAndMarksEveryChangeOfTheStoredBits) {
+  Create("W", {{"ID", NOX_UINT16, 0, 1}, {"Kg", NOX_DOUBLE}, {"Kcal", NOX_FLOAT}});
+  const auto real = [](std::uint16_t order, double x) {
+    NOX_FLDVALUE f = Fld(order, NOX_DOUBLE);
+    f.value.v.f64 = x;
+    return f;
+  };
+  const struct {
+    const char* what;
+    NOX_FLDVALUE was;
+    NOX_FLDVALUE now;
+    bool changed;
+  } cases[] = {
+      {"double, one step in the sixth decimal", real(1, 80.123456), real(1, 80.123457), true},
+      {"double, the same", real(1, 80.123456), real(1, 80.123456), false},
+      {"float, one step in the eighth digit", real(2, 12345.678), real(2, 12345.679), true},
+      {"float, a double that stores as the same float", real(2, 12345.678), real(2, 12345.6780001), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(NoxDelete(&db_, "W", nullptr), NOX_OK) << db_.errorText;
+    ASSERT_EQ(Insert("W", {Fld16(0, 1), c.was}), NOX_OK) << db_.errorText;
+    const std::uint16_t row = RowOfKey("W", 1);
+    ASSERT_EQ(NoxSetChangeLogFlags(&db_, Describe("W").get(), {row}, 0), NOX_OK);
+    NOX_FLDVALUE now = c.now;
+    ASSERT_EQ(NoxUpdateARecord(&db_, "W", row, &now, 1), NOX_OK) << db_.errorText;
+    NOX_VALUE stored{};
+    GetRcdFldValue(&db_, row, Describe("W").get(), c.now.FldOrder, &stored);
+    const double held = stored.type == NOX_FLOAT ? stored.v.f32 : stored.v.f64;
+    const double kept = (c.changed ? c.now : c.was).value.v.f64;
+    EXPECT_EQ(held, stored.type == NOX_FLOAT ? static_cast<float>(kept) : kept);
+    EXPECT_EQ(LogFlags("W").back(), c.changed ? 0x40 : 0);
+  }
+}
+
 TEST_P(NoxUpdateTest, DeleteTakesRowsOutOfTheListAndFlagsThemDeleted) {
   const std::uint16_t one = RowOfKey("F", 1);
   ASSERT_EQ(NoxDelete(&db_, " [F] ", Where("ID = 1 or ID = 3")), NOX_OK) << db_.errorText;

@@ -68,7 +68,7 @@ TEST_F(DeviceSyncHostTest, ARefusedRunAndAFailedDatabaseEndTheHostWithFailure) {
   auto expectFailure = [](const ProgramRun& run, const std::string& said) {
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("ReportStatus(RSC_BEGIN_CHECK) failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ReportStatus(RSC_BEGIN_CHECK) failed"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("Sync failed.\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Sync done."), std::string::npos) << run.out;
   };

@@ -171,40 +171,57 @@ TEST_F(DeviceSyncTest, AUserDatabaseThatCannotBeReadDeletesNoDailyDatabase) {
   EXPECT_EQ(RecordedTime("FoodDB.wde"), DeviceTime("FoodDB.wde"));
 }
 
+// Each refusal says what stands in the way: only a database another program holds asks for
+// Trimvantage to be closed.
 TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBeforeAnythingChanges) {
   MakeSynced();
   EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
   Edit(WinPath("ExerDB.wde"), {"update ExerciseGroup set ExerciseGroupName = 'RUNNING' where ExerciseGroupID = 1"});
 
-  struct Case {
+  enum class Setup { kDesktopHeld, kCopyHeld, kDeviceHeld, kNoDeviceFolder, kFolderForADatabase, kLinkOutOfTheDevice };
+  const std::string moveAway = " Move it out of \\Program Files\\Zentrivex\\Trimvantage on the device and synchronize again.";
+  const struct {
     const char* what;
-    std::string desktopFile;    // held on the desktop, or
-    const wchar_t* deviceFile;  // held on the device, or neither: the device's folder is away
+    Setup setup;
+    std::string text;
+  } cases[] = {
+      {"desktop database", Setup::kDesktopHeld, kLockText},
+      {"device copy", Setup::kCopyHeld, kLockText},
+      {"device database", Setup::kDeviceHeld, kLockText},
+      {"no product folder on the device", Setup::kNoDeviceFolder,
+       "Error: Can't load files from the device. The device has no folder \\Program Files\\Zentrivex\\Trimvantage. "
+       "Install Trimvantage on the device and synchronize again."},
+      {"a folder named as a device database", Setup::kFolderForADatabase,
+       "Error: DailyDB9.wde on the device is a folder, not a Trimvantage database." + moveAway},
+      {"a device database that leads out of the device", Setup::kLinkOutOfTheDevice,
+       "Error: DailyDB9.wde on the device cannot be opened: Permission to use that file or folder was refused." +
+           moveAway},
   };
-  const Case cases[] = {
-      {"desktop database", WinPath("UserDB.wde"), nullptr},
-      {"device copy", WinPath("DailyDB2.wde.dev"), nullptr},
-      {"device database", "", L"\\Program Files\\Zentrivex\\Trimvantage\\DailyDB1.wde"},
-      {"no product folder on the device", "", nullptr},
-  };
-  for (const Case& c : cases) {
+  const std::string away = prefix_.file("device/Program Files/Zentrivex/Away");
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     HANDLE desktop = INVALID_HANDLE_VALUE;
     HANDLE device = INVALID_HANDLE_VALUE;
-    const std::string away = prefix_.file("device/Program Files/Zentrivex/Away");
-    if (!c.desktopFile.empty()) {
-      desktop = CreateFileA(c.desktopFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(desktop, INVALID_HANDLE_VALUE);
-    } else if (c.deviceFile) {
-      device = CeCreateFile(c.deviceFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    } else {
-      std::filesystem::rename(Device(""), away);
+    switch (c.setup) {
+      case Setup::kDesktopHeld:
+      case Setup::kCopyHeld:
+        desktop = CreateFileA(WinPath(c.setup == Setup::kDesktopHeld ? "UserDB.wde" : "DailyDB2.wde.dev").c_str(),
+                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(desktop, INVALID_HANDLE_VALUE);
+        break;
+      case Setup::kDeviceHeld:
+        device = CeCreateFile(L"\\Program Files\\Zentrivex\\Trimvantage\\DailyDB1.wde", GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        break;
+      case Setup::kNoDeviceFolder: std::filesystem::rename(Device(""), away); break;
+      case Setup::kFolderForADatabase: std::filesystem::create_directory(Device("DailyDB9.wde")); break;
+      case Setup::kLinkOutOfTheDevice: std::filesystem::create_symlink(DataFile("FoodDB.wde"), Device("DailyDB9.wde")); break;
     }
     const auto before = Snapshot();
     EXPECT_FALSE(Run()) << "a refused run is no success";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, kLockText);
+    EXPECT_EQ(boxes_.boxes[0].text, c.text);
     EXPECT_EQ(boxes_.boxes[0].caption, "Trimvantage");
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(notify_.statuses.empty());
@@ -216,8 +233,10 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
     boxes_.boxes.clear();
     if (desktop != INVALID_HANDLE_VALUE) CloseHandle(desktop);
     if (device != INVALID_HANDLE_VALUE) CeCloseHandle(device);
-    if (!c.desktopFile.empty() || c.deviceFile) continue;
-    std::filesystem::rename(away, Device(""));
+    if (c.setup == Setup::kNoDeviceFolder) std::filesystem::rename(away, Device(""));
+    if (c.setup == Setup::kFolderForADatabase || c.setup == Setup::kLinkOutOfTheDevice) {
+      std::filesystem::remove(Device("DailyDB9.wde"));
+    }
   }
   // A HotSync running on the installation: the device sync does not start beside it.
   {
@@ -243,6 +262,36 @@ TEST_F(DeviceSyncTest, AFileHeldByAnotherProgramOrAnUnknownFolderStopsTheRunBefo
   EXPECT_TRUE(boxes_.boxes.empty());
   ExpectAllSidesEqual();
   EXPECT_EQ(Group2(WinPath("FoodDB.wde")), std::vector<std::string>{"DEV"});
+}
+
+// A run that merged and uploaded everything but could not record the device files' times did
+// not end: it fails and says so, and the next run fetches the device's databases again.
+TEST_F(DeviceSyncTest, ARunThatCannotRecordTheDeviceFilesTimesFailsAndSaysSo) {
+  MakeSynced();
+  EditDevice("FoodDB.wde", {"update FoodGroup set FoodGroupName = 'DEV' where FoodGroupID = 2"});
+  win::ArmFileStepFault(win::kRegistryWriteStep, 1, win::FileFault::kStop);
+  const bool ran = Run();
+  const bool given = win::FileFaultGiven();
+  win::DisarmFileFault();
+  ASSERT_TRUE(given);
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("Error: The databases were synchronized, but the times of the device's files "
+                                       "could not be recorded.",
+                                       0),
+            0u)
+      << boxes_.boxes[0].text;
+  EXPECT_NE(boxes_.boxes[0].text.find("ERROR: the time of FoodDB.wde cannot be recorded."), std::string::npos)
+      << boxes_.boxes[0].text;
+  ExpectAllSidesEqual();
+  EXPECT_TRUE(RecordedTime("FoodDB.wde").empty());
+  boxes_.boxes.clear();
+
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(boxes_.boxes.empty());
+  ExpectAllSidesEqual();
+  EXPECT_EQ(Group2(Device("FoodDB.wde")), std::vector<std::string>{"DEV"});
+  for (const std::string& name : kFiles) EXPECT_EQ(RecordedTime(name), DeviceTime(name)) << name;
 }
 
 // An import stopped while it put its databases in place, the built food database beside the live

@@ -8,9 +8,9 @@
 //
 // --register and --unregister print the export's HRESULT and exit 0 on S_OK, 1 otherwise. --sync
 // prints the status texts the store sends and exits 0 when every call of every object type
-// succeeded, 1 otherwise; a failure is printed on standard error with the call and its HRESULT
-// (a store that refused the run or met failures in it answers RSC_BEGIN_CHECK with one, after its
-// own message box has said what happened).
+// succeeded, 1 otherwise; a failure is printed on standard error with the call and its HRESULT,
+// but for E_FAIL from RSC_BEGIN_CHECK: a store that refused the run or met failures in it answers
+// that after its own message box has said what happened.
 //
 // Only --sync shows windows (a provider's message boxes and dialogs): it makes the QApplication
 // before any library is loaded, and without a display it says why and exits 1. The other commands
@@ -193,8 +193,16 @@ bool SyncObjectType(const std::string& objectType, const std::string& progId) {
                          {RSC_BEGIN_CHECK, "ReportStatus(RSC_BEGIN_CHECK)"},
                          {RSC_END_CHECK, "ReportStatus(RSC_END_CHECK)"},
                          {RSC_END_SYNC, "ReportStatus(RSC_END_SYNC)"}};
-    for (const auto& step : kSyncStatuses)
-      if (!check(step.name, store->ReportStatus(nullptr, nullptr, step.status, 0))) break;
+    for (const auto& step : kSyncStatuses) {
+      const HRESULT result = store->ReportStatus(nullptr, nullptr, step.status, 0);
+      // A check the store refused, or met failures in, its own box has said: a line with the bare
+      // code would only send the reader the wrong way.
+      if (step.status == RSC_BEGIN_CHECK && result == E_FAIL) {
+        ok = false;
+        break;
+      }
+      if (!check(step.name, result)) break;
+    }
   }
   if (folder) store->FreeObject(folder);
   if (handler) handler->Release();

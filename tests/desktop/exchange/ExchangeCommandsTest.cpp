@@ -431,6 +431,45 @@ TEST_F(ExchangeCommandsTest, AnImportMarksChangedOnlyTheRowsThatDifferFromTheDat
   }
 }
 
+// A food whose calories the desktop changed by less than one part in 10^7 after the export, and
+// synced: the import brings the old number back, and only the row's mark sends it to the peers,
+// which hold the newer one.
+TEST_F(ExchangeCommandsTest, AnImportThatBringsBackANumberChangedByLittleMarksItsRow) {
+  SeedTwoPlans();
+  CloseAll();
+  const std::string food = Win(kData, "FoodDB.wde");
+  const std::string row = Rows(food, "Food")[1];
+  const std::size_t first = row.find('|');
+  const std::size_t second = row.find('|', first + 1);
+  const std::string name = row.substr(second + 1, row.find('|', second + 1) - second - 1);
+  ASSERT_EQ(name.find('\''), std::string::npos) << name;
+  const std::string where = "FoodGroupID = " + row.substr(0, first) + " and FoodSubGroupID = " +
+                            row.substr(first + 1, second - first - 1) + " and FoodName = '" + name + "'";
+  // The edit, and the sync that takes its mark.
+  const auto editAndSync = [&](const char* calories) {
+    CNoxDatabase db;
+    ASSERT_EQ(db.SetParams(kDataCreator, food.c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(db.Open(), NOX_OK) << db.GetErrorText();
+    ASSERT_EQ(CNoxTable(db.GetHandle()).ExecuteUpdate(("update Food set Calories = " + std::string(calories) +
+                                                        " where " + where).c_str()),
+              NOX_OK)
+        << db.GetErrorText();
+    ASSERT_EQ(db.HotSyncClearRec(false), NOX_OK);
+  };
+  editAndSync("12345.678");
+  ASSERT_TRUE(ExportDatabases(theDataManager, kChosen, record_).succeeded);
+  editAndSync("12345.679");
+
+  const ExchangeOutcome outcome = ImportDatabases(theDataManager, kChosen, 4242, record_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  CNoxDatabase db;
+  ASSERT_EQ(db.SetParams(kDataCreator, food.c_str(), "DATA", &environment_), NOX_OK);
+  ASSERT_EQ(db.Open(), NOX_OK) << db.GetErrorText();
+  const std::vector<std::string> changed = ChangedRows(db, "Food");
+  ASSERT_EQ(changed.size(), 1u) << testing::PrintToString(changed);
+  EXPECT_NE(changed[0].find(name), std::string::npos) << changed[0];
+}
+
 // An import of the user database and two plans' daily databases, which replace live ones, and of
 // a third plan's, which the data folder lacks; the live ones carry a stamp the imported ones do
 // not. Each run starts from the same data folder.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,80 @@ TEST_F(TableMergeTest, ByKeyTheChangesAMergedCopyHoldsArePassedOver) {
   EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID <= 4 or FoodGroupID = 900"),
             (std::vector<std::string>{"1|DESK LATER", "2|PEER LATER", "3|VEGETABLES", "900|PEER NEW"}));
   merged.Close();
+}
+
+// A change of a number too small for the where clause's tolerance is a change all the same: it
+// crosses either way, by place, and by key past a merged copy that holds the peer's value before it.
+TEST_F(TableMergeTest, ASmallChangeOfANumberCrossesEitherWay) {
+  enum class Edit { kDesktop, kPeer, kPeerAfterACutRun };
+  const struct {
+    const char* what;
+    const char* column;
+    double before;
+    double after;
+    Edit edit;
+  } cases[] = {
+      {"double on the desktop", "Kg", 80.123456, 80.123457, Edit::kDesktop},
+      {"double on the peer", "Kg", 80.123456, 80.123457, Edit::kPeer},
+      {"double on the peer after a cut run", "Kg", 80.123456, 80.123457, Edit::kPeerAfterACutRun},
+      {"float on the desktop", "Kcal", 12345.678, 12345.679, Edit::kDesktop},
+      {"float on the peer", "Kcal", 12345.678, 12345.679, Edit::kPeer},
+      {"float on the peer after a cut run", "Kcal", 12345.678, 12345.679, Edit::kPeerAfterACutRun},
+  };
+  const auto set = [](CNoxDatabase& db, const char* column, double value) {
+    char statement[96];
+    std::snprintf(statement, sizeof statement, "update W set %s = %.9f where ID = 1", column, value);
+    Exec(db, statement);
+  };
+  const auto held = [](CNoxDatabase& db, const char* column) {
+    CNoxRecordset rs(db);
+    EXPECT_EQ(rs.Open("W", "ID = 1"), NOX_OK) << db.GetErrorText();
+    int error = 0;
+    const double value = rs.GetDoubleByName(column, &error);
+    EXPECT_EQ(error, 0) << column;
+    return value;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    for (CNoxDatabase* db : {&desktop_, &mirror_}) {
+      Exec(*db, "CREATE TABLE W(ID uint16 not null,Kg double,Kcal float,primary key(ID))");
+      Exec(*db, "INSERT INTO W VALUES(1,0,0)");
+      set(*db, c.column, c.before);
+    }
+    EndSync();
+    CNoxDatabase merged;
+    MergePairing pairing = MergePairing::kByPlace;
+    switch (c.edit) {
+      case Edit::kDesktop: set(desktop_, c.column, c.after); break;
+      case Edit::kPeer: set(mirror_, c.column, c.after); break;
+      case Edit::kPeerAfterACutRun:
+        // The peer's row as a cut run brought it in, marked on the peer still, and changed since.
+        set(mirror_, c.column, c.before);
+        std::filesystem::remove(DataFile("FoodDB.pde.merged"));
+        merged.SetByteOrder(1);
+        ASSERT_EQ(merged.SetParams(kDataCreator, WinPath("FoodDB.pde.merged").c_str(), "DATA", &environment_), NOX_OK);
+        ASSERT_EQ(mirror_.CopyTo(&merged, true), NOX_OK) << mirror_.GetErrorText();
+        ASSERT_EQ(merged.Open(), NOX_OK);
+        set(mirror_, c.column, c.after);
+        pairing = MergePairing::kPeerChangesByKey;
+        break;
+    }
+    TableMergeResult result;
+    std::string error;
+    // The number as the editing side's statement stored it.
+    const double after = held(c.edit == Edit::kDesktop ? desktop_ : mirror_, c.column);
+    ASSERT_NE(after, held(c.edit == Edit::kDesktop ? mirror_ : desktop_, c.column));
+    ASSERT_EQ(MergeTable(mirror_, desktop_, "W", MergeCascade::kNone, true, kConflictNeither, &result, &error,
+                         MergePeer::kHandheld, pairing, merged.IsOpen() ? &merged : nullptr),
+              NOX_OK)
+        << error;
+    EXPECT_EQ(held(desktop_, c.column), after);
+    if (c.edit == Edit::kDesktop) {
+      EXPECT_EQ(held(mirror_, c.column), after);
+    }
+    merged.Close();
+  }
 }
 
 TEST_F(TableMergeTest, EveryCascadeTakesTheChildrenOfItsRowAndNoOthers) {

@@ -135,7 +135,8 @@ TEST_F(ActiveSyncHostTest, SyncCallsTheStoreInTheOrderThatStartsADeviceSync) {
   EXPECT_EQ(std::string::npos, run.err.find("activesync-host:")) << run.err;
 }
 
-// A failing call ends the run with status 1; a store that was initialised still hears
+// A failing call ends the run with status 1, said with the call and its code, but for a check
+// that failed, which the store's own box has said; a store that was initialised still hears
 // RSC_RELEASE, and every store is released and its library asked whether it can go.
 TEST_F(ActiveSyncHostTest, AFailingStoreCallEndsTheRunAndReleasesTheStore) {
   ASSERT_EQ(0, Host({"--install-activesync"}).exitCode);
@@ -157,11 +158,11 @@ TEST_F(ActiveSyncHostTest, AFailingStoreCallEndsTheRunAndReleasesTheStore) {
     const HostRun run = Host({"--sync"}, c.failing);
     EXPECT_EQ(1, run.exitCode) << c.failing;
     EXPECT_EQ(c.log, StoreLog()) << c.failing;
-    EXPECT_NE(std::string::npos, run.err.find(std::string(c.failing == std::string("ReportStatus 3")
-                                                              ? "ReportStatus(RSC_BEGIN_CHECK)"
-                                                              : c.failing) +
-                                              " failed: 0x80004005"))
-        << run.err;
+    if (c.failing == std::string("ReportStatus 3")) {
+      EXPECT_EQ(std::string::npos, run.err.find("activesync-host:")) << run.err;
+    } else {
+      EXPECT_NE(std::string::npos, run.err.find(std::string(c.failing) + " failed: 0x80004005")) << run.err;
+    }
     EXPECT_NE(std::string::npos, run.out.find("Sync failed.")) << run.out;
   }
 }
