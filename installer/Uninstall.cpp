@@ -378,7 +378,7 @@ Undo UndoCopyFile(const std::string& path, const Scope& scope) {
 
 Undo UndoModifyShared(const std::string& value, const Scope& scope) {
   const std::size_t bar = value.find('|');
-  if (bar == std::string::npos) return Undo::kFailed;
+  if (bar == std::string::npos) return Undo::kLeftAlone;
   const std::string path = value.substr(0, bar);
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   // A count that is not there is not made up at 0; one that is goes down, but not below 0.
@@ -468,7 +468,9 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
     return UndoApplication(value, scope, &state->displayName);
   }
   if (tagged(kLogRegister, &value)) return UndoRegister(value, scope, state);
-  return Undo::kFailed;
+  // A line no installation writes (edited, or of another program's making) says nothing this run
+  // can act on; the lines it knows are undone all the same.
+  return Undo::kLeftAlone;
 }
 
 bool DeleteLog(const std::string& path) {
@@ -562,6 +564,24 @@ bool LoadRequestedLanguageLibrary(const UninstallRequest& request, const std::op
   return true;
 }
 
+// The first registry hive that cannot be read, as its name and why; none when all can. What the
+// installation registered there (its uninstall entry, its conduits, its servers' classes) would
+// look as if it were not there, and a run would take the entry and the log and leave it.
+std::optional<std::pair<std::string, std::string>> UnreadableHive() {
+  for (const auto& [root, name] : {std::pair{HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+                                   std::pair{HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+                                   std::pair{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"}}) {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(root, nullptr, 0, KEY_READ, &key);
+    if (opened == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      continue;
+    }
+    return std::pair{std::string(name), win::ErrorSentence(static_cast<DWORD>(opened))};
+  }
+  return std::nullopt;
+}
+
 // The lines of the request's log; none (after saying why) when the log is not an installation's
 // own on this computer, cannot be read or is not whole.
 std::optional<std::vector<std::string>> ReadOwnLog(const UninstallRequest& request,
@@ -639,6 +659,7 @@ void UndoLines(const std::vector<std::string>& lines, const Scope& scope, RunSta
     if (undo == Undo::kFailed) {
       report->outcome = UninstallOutcome::kStepFailed;
       report->failedLine = *line;
+      report->failedLineNumber = static_cast<std::size_t>(lines.rend() - line);
       break;
     }
   }
@@ -712,7 +733,9 @@ void EndRun(const UninstallRequest& request, const RunState& state, const Reason
   report->displayName = state.displayName;
   ReportLinesLeftAlone(report->linesLeftAlone);
   if (report->outcome == UninstallOutcome::kStepFailed) {
-    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
+    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
+                         FormatText(*ProgramText(kTextLineFailed), {static_cast<long long>(report->failedLineNumber), report->failedLine}),
+                     MB_ICONSTOP);
   } else if (!report->notUndone.empty()) {
     ReportNotUndone(reasons, report);
   } else {
@@ -729,6 +752,12 @@ UninstallReport Uninstall(const std::string& commandLine) {
   if (!request) return report;
   const std::optional<std::string> entry = EntryOfLog(request->logPath);
   if (!LoadRequestedLanguageLibrary(*request, entry, &report)) return report;
+  if (const auto hive = UnreadableHive()) {
+    Refuse(&report, UninstallOutcome::kHiveUnreadable,
+           FormatText(*ProgramText(kTextHiveUnreadable), {hive->first, hive->second}));
+    FreeLanguageLibrary();
+    return report;
+  }
   const std::optional<std::vector<std::string>> lines = ReadOwnLog(*request, entry, &report);
   if (!lines) {
     FreeLanguageLibrary();
