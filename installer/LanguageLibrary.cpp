@@ -56,6 +56,9 @@ constexpr OwnText kOwnTexts[] = {
      "The registry's hive %s cannot be read: %s Nothing was removed, since what this installation registered "
      "there cannot be found without it; the install log and the uninstall entry stay. Once the hive is mended or "
      "restored, run the uninstall again. Uninstall failed."},
+    {kTextSetupHiveUnreadable,
+     "The registry's hive %s cannot be read: %s What is registered there cannot be found without it, so nothing "
+     "was installed. Once the hive is mended or restored, run Setup again. The installation will terminate."},
     {kTextLineFailed,
      "It failed on line %u of the install log, \"%s\"; that line and the lines before it were not undone, and "
      "the install log and the uninstall entry stay, so that the uninstall can run again."},

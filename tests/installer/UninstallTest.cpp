@@ -283,6 +283,7 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kNoLanguageLibrary);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Couldn't find the language DLL. Uninstall failed.");
+  EXPECT_EQ(boxes[0].caption, "Uninstall") << "without its library the uninstall still names itself";
   fs::rename(Native(kLanguage + ".away"), Native(kLanguage));
   EXPECT_EQ(RunUninstall("-u" + kLog), std::nullopt);
   fs::remove(Native(kLog));
@@ -540,6 +541,79 @@ TEST_F(UninstallTest, AServersKeysGoWhetherOrNotItsLibraryLoads) {
   }
 }
 
+// A library that cannot be asked to unregister (not loadable, or lacking the entry point) never
+// can be: its keys go on the first run, which keeps it and says what the person can do, and the
+// next run removes it with the rest. A folder at its name is no file of the installation's.
+TEST_F(UninstallTest, ALibraryThatCannotBeAskedGoesOnTheRunAfterItsKeys) {
+  const std::string provider = kTarget + "\\Provider.dll";
+  const std::string classKey = "CLSID\\{11111111-0000-0000-0000-000000000001}";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] { Write(provider, std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x13\x37", 10)); },
+       "it cannot be loaded, so what else it registered stays"},
+      {"a text file", [&] { Write(provider, "not a library\n"); }, "it cannot be loaded, so what else it registered stays"},
+      {"another library", [&] { Write(provider, *Read(kLanguage)); }, "it has no unregistration entry point"},
+      {"a folder at its name",
+       [&] {
+         fs::remove(Native(provider));
+         fs::create_directories(Native(provider + "\\inside"));
+       },
+       "it cannot be loaded, so what else it registered stays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    Install();
+    SetText(HKEY_CLASSES_ROOT, (classKey + "\\InprocServer32").c_str(), "", provider);
+    c.damage();
+    EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey.c_str())) << "its keys went on the first run";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("Register: " + provider + ": " + c.why +
+                                     ". Its keys are removed, and its line leaves the install log. Run Setup again to "
+                                     "put the package's copy in its place and then uninstall"),
+              std::string::npos)
+        << boxes.back().text;
+    EXPECT_TRUE(Exists(provider));
+    EXPECT_TRUE(Exists(kLog));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+
+    boxes.clear();
+    const UninstallReport again = Uninstall(kCommand);
+    EXPECT_EQ(again.outcome, UninstallOutcome::kComplete);
+    EXPECT_EQ(boxes.back().text, "The program has been removed from this computer.");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    EXPECT_FALSE(Exists(kLog));
+    if (fs::is_directory(Native(provider))) {
+      EXPECT_EQ(again.linesLeftAlone, std::vector<std::string>{"CopyFile: " + provider});
+      EXPECT_TRUE(Exists(provider + "\\inside")) << "a folder at its name is left alone";
+      fs::remove_all(Native("C:\\Program Files"));
+      continue;
+    }
+    EXPECT_FALSE(Exists(kTarget));
+  }
+}
+
+// An installation ended while it replaced the uninstaller or the language library left a copy
+// beside it in the Windows folder, which no line of the log names: the uninstall removes it.
+TEST_F(UninstallTest, UnfinishedCopiesBesideTheWindowsFilesGo) {
+  Install();
+  Write("C:\\Windows\\tvnu.exe", "uninstaller");
+  Write("C:\\Windows\\tvnu.exe.partial", std::string(2048, 'u'));
+  Write(kLanguage + ".partial", std::string(1024, 'l'));
+  Write("C:\\Windows\\Other.dll.partial", "another program's");
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0));
+  EXPECT_FALSE(Exists("C:\\Windows\\tvnu.exe.partial"));
+  EXPECT_FALSE(Exists(kLanguage + ".partial"));
+  EXPECT_TRUE(Exists("C:\\Windows\\tvnu.exe"));
+  EXPECT_TRUE(Exists(kLanguage));
+  EXPECT_EQ(Read("C:\\Windows\\Other.dll.partial"), "another program's");
+}
+
 TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   const std::string key = std::string(kPalmKey) + "\\ApplicationTrimvantage";
   const std::string line = "InstallConduit: " + std::to_string(static_cast<std::int32_t>(kCreator)) + "\r\n";
@@ -561,6 +635,7 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
   EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OKCANCEL);
+  EXPECT_EQ(boxes[0].caption, "Uninstall") << "the uninstall speaks as itself, not as Setup";
   // The box that ends the run names the line, and what stays.
   EXPECT_NE(boxes[2].text.find("It failed on line 2 of the install log, \"" + line.substr(0, line.size() - 2) +
                                "\"; that line and the lines before it were not undone, and the install log and the "
