@@ -215,6 +215,11 @@ bool CopyFileByTime(const std::string& source, const std::string& target, int mo
       return false;
   }
   if (!copy) {
+    // A copy that a run ended while making left its bytes beside the target, under the copy's own
+    // name: nothing else takes it away when the target stays as it is.
+    if (const std::string beside = win::BesidePath(target); !win::PassesThroughLink(beside, true)) {
+      DeleteFileA(beside.c_str());
+    }
     // The file is the installation's all the same, whoever put it there: a run cut short before
     // it logged its copy.
     if (inPlace && log && !shared) LogLine(kLogCopyFile, target);
@@ -496,12 +501,16 @@ std::string ServerAnswer(HRESULT answered) {
   return std::string("the failure ") + code + ".";
 }
 
-bool UnregisterServer(const std::string& path, std::string* why) {
+bool UnregisterServer(const std::string& path, std::string* why, bool* unaskable) {
+  if (unaskable) *unaskable = false;
   if (!RemoveServerKeys(path, why)) return false;
   // A library that is gone left nothing but its keys.
   if (!PathExists(path)) return true;
   HRESULT answered = 0;
   if (CallServerEntry(path, "DllUnregisterServer", true, &answered)) return true;
+  if (unaskable) {
+    *unaskable = answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || answered == HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  }
   if (why) {
     *why = answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)    ? "it cannot be loaded, so what else it registered stays"
            : answered == HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND) ? "it has no unregistration entry point"

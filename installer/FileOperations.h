@@ -100,8 +100,9 @@ inline constexpr HRESULT kServerKeyNotFound = static_cast<HRESULT>(0x80070002u);
 // and the library is gone too, or its entry point answered a result that is not negative or that
 // its keys are not there (0x80070002). False, with `why` the end of a sentence, when a key
 // cannot be removed, or the library is there but does not load, lacks the entry point or answers
-// another failure.
-bool UnregisterServer(const std::string& path, std::string* why = nullptr);
+// another failure. `unaskable` (when given) tells whether it failed only because the library, its
+// keys gone, does not load or lacks the entry point: nothing can ask it for what else it registered.
+bool UnregisterServer(const std::string& path, std::string* why = nullptr, bool* unaskable = nullptr);
 // Removes what the registry ties to the library at `path`: every class under
 // HKEY_CLASSES_ROOT\CLSID whose InprocServer32 names it, every ProgID whose CLSID names such a
 // class, and every device sync object type (platform/ce/Repl.h) whose Store names such a ProgID,

@@ -30,7 +30,7 @@ constexpr OwnText kOwnTexts[] = {
     {kTextNoScript, "Couldn't load the install script (error code 0x%x). The installation will terminate."},
     {kTextLinesLeftAlone,
      "These lines of the install log name something outside the folders and the uninstall entry of this "
-     "installation and were left alone:\n%s"},
+     "installation, or are no line an installation writes, and were left alone:\n%s"},
     {kTextDataKept,
      "Your own foods and exercises are kept: these files were already there and were not replaced by the "
      "ones of this release:%s"},
@@ -52,6 +52,16 @@ constexpr OwnText kOwnTexts[] = {
     {kTextLibraryRefused,
      "The language library %s is not the one this installation put in place (%s), and was not loaded. "
      "Uninstall failed."},
+    {kTextHiveUnreadable,
+     "The registry's hive %s cannot be read: %s Nothing was removed, since what this installation registered "
+     "there cannot be found without it; the install log and the uninstall entry stay. Once the hive is mended or "
+     "restored, run the uninstall again. Uninstall failed."},
+    {kTextSetupHiveUnreadable,
+     "The registry's hive %s cannot be read: %s What is registered there cannot be found without it, so nothing "
+     "was installed. Once the hive is mended or restored, run Setup again. The installation will terminate."},
+    {kTextLineFailed,
+     "It failed on line %u of the install log, \"%s\"; that line and the lines before it were not undone, and "
+     "the install log and the uninstall entry stay, so that the uninstall can run again."},
 };
 
 }  // namespace

@@ -35,6 +35,9 @@ inline constexpr unsigned kTextFoldersStayed = 105;
 inline constexpr unsigned kTextLogNotOwn = 106;
 inline constexpr unsigned kTextLogNotWhole = 107;
 inline constexpr unsigned kTextLibraryRefused = 108;
+inline constexpr unsigned kTextHiveUnreadable = 109;
+inline constexpr unsigned kTextLineFailed = 110;
+inline constexpr unsigned kTextSetupHiveUnreadable = 111;
 
 // Texts of the language library the installer uses.
 inline constexpr unsigned kTextCaption = 15;

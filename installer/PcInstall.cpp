@@ -691,9 +691,15 @@ bool MakeFileShortcuts(const InstallChoices& choices, const GroupFileEntry& file
   return true;
 }
 
+// Whether a server's answer says it could not be asked at all: it does not load, or lacks the
+// entry point.
+bool Unaskable(HRESULT answered) {
+  return answered == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || answered == HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+}
+
 // The group's conduits and servers registered, each file at its target.
-bool RegisterGroupFiles(const InstallProject& project, const GroupFiles& files, const std::vector<std::string>& targets,
-                        bool log, GroupRun* run) {
+bool RegisterGroupFiles(const InstallProject& project, const InstallChoices& choices, const GroupFiles& files,
+                        const std::vector<std::string>& targets, bool log, GroupRun* run) {
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const GroupFileEntry& file = files.files[i];
     if (file.kind == kFileConduit) {
@@ -704,7 +710,19 @@ bool RegisterGroupFiles(const InstallProject& project, const GroupFiles& files, 
       // library stays installed unregistered, as nothing would use it. Any other failure leaves
       // the product without its service, and fails the run.
       HRESULT answered = 0;
-      if (RegisterServer(targets[i], &answered)) {
+      bool registered = RegisterServer(targets[i], &answered);
+      // A library kept there for being newer that cannot even be asked is no release of the
+      // server at all (damaged, or another file): the package's copy takes its place.
+      if (!registered && Unaskable(answered)) {
+        const std::string source = PackagePath(choices, file.package);
+        if (!CopyFileByTime(source, targets[i], kCopyAlways, nullptr, false, log)) {
+          const std::string link = LinkProblem(targets[i]);
+          return Fail(run, ServerFailure(targets[i], answered) + " Putting the package's copy in its place: " +
+                               (link.empty() ? Reason() : link));
+        }
+        registered = RegisterServer(targets[i], &answered);
+      }
+      if (registered) {
         if (log) LogLine(kLogRegister, targets[i]);
       } else if (answered != kServerKeyNotFound) {
         return Fail(run, ServerFailure(targets[i], answered));
@@ -738,7 +756,7 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
       return false;
     }
   }
-  return !run->registrations || RegisterGroupFiles(project, files, targets, log, run);
+  return !run->registrations || RegisterGroupFiles(project, choices, files, targets, log, run);
 }
 
 namespace {

@@ -53,3 +53,18 @@ std::string ProgramsMenuFolder() {
   return ReadRegistryText(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", 260)
       .value_or("C:\\Windows\\Start Menu\\Programs");
 }
+
+std::optional<std::pair<std::string, std::string>> UnreadableHive() {
+  for (const auto& [root, name] : {std::pair{HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+                                   std::pair{HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+                                   std::pair{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"}}) {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(root, nullptr, 0, KEY_READ, &key);
+    if (opened == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      continue;
+    }
+    return std::pair{std::string(name), win::ErrorSentence(static_cast<DWORD>(opened))};
+  }
+  return std::nullopt;
+}

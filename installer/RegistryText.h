@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win/Registry.h"
 
@@ -28,3 +29,8 @@ std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, co
 [[nodiscard]] bool WriteRegistryText(HKEY key, const char* name, const std::string& text);
 // Writes a four-byte REG_DWORD, least significant byte first.
 [[nodiscard]] bool WriteRegistryDword(HKEY key, const char* name, std::uint32_t value);
+
+// The first registry hive that cannot be read (one whose file is damaged), as its name and the
+// reason in words; none when every hive can. What was registered there looks as if it were not,
+// so neither an installation nor an uninstall may act on the registry then.
+std::optional<std::pair<std::string, std::string>> UnreadableHive();

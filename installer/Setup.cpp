@@ -11,6 +11,7 @@
 #include "installer/InstallScript.h"
 #include "installer/LanguageLibrary.h"
 #include "installer/Paths.h"
+#include "installer/RegistryText.h"
 #include "installer/Uninstall.h"
 #include "installer/Wizard.h"
 #include "platform/com/Com.h"
@@ -173,6 +174,14 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
     FreeLanguageLibrary();
     const std::string text = FormatText(*ProgramText(kTextNoMessages), {0}) + (why.empty() ? "" : "\n" + why);
     MessageBoxA(nullptr, text.c_str(), LanguageCaption().c_str(), MB_OK);
+    return 1;
+  }
+
+  // A hive that cannot be read hides what is registered there (Palm Desktop, an earlier
+  // installation, the classes the provider writes): nothing is installed over it.
+  if (const auto hive = UnreadableHive()) {
+    MessageBoxA(nullptr, FormatText(*ProgramText(kTextSetupHiveUnreadable), {hive->first, hive->second}).c_str(),
+                LanguageCaption().c_str(), MB_OK | MB_ICONSTOP);
     return 1;
   }
 

@@ -126,15 +126,18 @@ std::optional<PathParts> WindowsParts() {
   return length > 0 && length < sizeof folder ? Split(std::string(folder, length)) : std::nullopt;
 }
 
+// Whether the file lies in the Windows folder itself.
+bool InWindowsFolder(const std::string& path) {
+  const std::optional<PathParts> parts = Split(path);
+  const std::optional<PathParts> windows = WindowsParts();
+  return parts && windows && parts->names.size() == windows->names.size() + 1 && Below(*parts, *windows, false);
+}
+
 // Why the language library at `library` is not the one the installation put in place: Setup places
 // it in the Windows folder and names it in the uninstall entry's command (`entry`, when one undoes
 // the log). Loading a library runs its code, so any other is refused before it is loaded.
 std::optional<std::string> LibraryProblem(const std::string& library, const std::optional<std::string>& entry) {
-  const std::optional<PathParts> parts = Split(library);
-  const std::optional<PathParts> windows = WindowsParts();
-  if (!parts || !windows || parts->names.size() != windows->names.size() + 1 || !Below(*parts, *windows, false)) {
-    return "it is not in the Windows folder";
-  }
+  if (!InWindowsFolder(library)) return "it is not in the Windows folder";
   if (const std::optional<std::string> link = win::LinkOnTheWay(library, true)) {
     return *link + " is a symbolic link to another place";
   }
@@ -297,9 +300,11 @@ class Scope {
 // kNotDone: the line is in scope but its step could not be done; the run goes on.
 enum class Undo { kDone, kFailed, kLeftAlone, kNotDone };
 
-void ShowUninstallBox(const std::string& text, UINT icon) {
-  const std::string caption = LanguageText(kTextUninstallCaption).value_or("");
-  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
+// Every box of the run speaks as the uninstall, also before its language library is loaded (or
+// when it cannot be), never with Setup's caption.
+int ShowUninstallBox(const std::string& text, UINT style) {
+  const std::string caption = LanguageText(kTextUninstallCaption).value_or("Uninstall");
+  return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | style);
 }
 
 // The log an uninstall command undoes.
@@ -368,7 +373,8 @@ Undo DeleteWithBeside(const std::string& path) {
 }
 
 Undo UndoCopyFile(const std::string& path, const Scope& scope) {
-  if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
+  // A folder at a file's name is none of the installation's files.
+  if (!scope.HoldsFile(path) || IsFolder(path)) return Undo::kLeftAlone;
   if (const std::optional<std::uint32_t> count = SharedCount(path)) {
     if (*count > 0) return Undo::kDone;
     if (!ChangeShared(path, 0, true, false)) return Undo::kNotDone;
@@ -378,7 +384,7 @@ Undo UndoCopyFile(const std::string& path, const Scope& scope) {
 
 Undo UndoModifyShared(const std::string& value, const Scope& scope) {
   const std::size_t bar = value.find('|');
-  if (bar == std::string::npos) return Undo::kFailed;
+  if (bar == std::string::npos) return Undo::kLeftAlone;
   const std::string path = value.substr(0, bar);
   if (!scope.HoldsFile(path)) return Undo::kLeftAlone;
   // A count that is not there is not made up at 0; one that is goes down, but not below 0.
@@ -397,7 +403,8 @@ Undo UndoInstallConduit(const std::string& value, const Scope& scope) {
   if (!FindConduit(creator)) return Undo::kDone;
   while (HotSyncBusy()) {
     // Without a display nobody answers: the default button gives up rather than asking forever.
-    if (MessageById(kTextUninstallHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+    if (ShowUninstallBox(LanguageText(kTextUninstallHotSyncBusy).value_or(""),
+                         MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
       return Undo::kFailed;
     }
   }
@@ -415,6 +422,8 @@ struct RunState {
   std::set<std::string> unregistered;
   // Libraries whose registration could not be taken back: each stays, so that a later run can.
   std::set<std::string> registered;
+  // The registration lines of libraries that cannot be asked to take theirs back, their keys gone.
+  std::set<std::string> unaskable;
   std::string applicationLine;
   // Why the last line's step could not be done, when it can be said.
   std::string why;
@@ -427,9 +436,18 @@ Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) 
   if (!parts) return Undo::kLeftAlone;
   const std::string key = Key(*parts);
   if (state->unregistered.count(key) != 0) return Undo::kDone;
-  if (state->registered.count(key) == 0 && UnregisterServer(path, &state->why)) {
+  bool unaskable = false;
+  if (state->registered.count(key) == 0 && UnregisterServer(path, &state->why, &unaskable)) {
     state->unregistered.insert(key);
     return Undo::kDone;
+  }
+  // A library nothing can ask never can be, whatever runs again: with its keys gone, its line leaves
+  // the log, so that the next run removes it as the file it is and finishes.
+  if (unaskable) {
+    state->unaskable.insert(kLogRegister + path);
+    state->why += ". Its keys are removed, and its line leaves the install log. Run Setup again to put the "
+                  "package's copy in its place and then uninstall, so that what else it registered is taken back "
+                  "too; or run the uninstall again, which then removes the library as it is";
   }
   state->registered.insert(key);
   return Undo::kNotDone;
@@ -468,7 +486,9 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
     return UndoApplication(value, scope, &state->displayName);
   }
   if (tagged(kLogRegister, &value)) return UndoRegister(value, scope, state);
-  return Undo::kFailed;
+  // A line no installation writes (edited, or of another program's making) says nothing this run
+  // can act on; the lines it knows are undone all the same.
+  return Undo::kLeftAlone;
 }
 
 bool DeleteLog(const std::string& path) {
@@ -621,6 +641,29 @@ void DeleteUnfinishedQueuedCopies(const std::vector<std::string>& lines, Uninsta
   }
 }
 
+// A copy cut short beside a file the installation keeps in the Windows folder (the uninstaller the
+// entry's command starts, and the language library), which no line of the log names: what an
+// installation ended while replacing one left.
+void DeleteUnfinishedCopiesBesideWindows(const UninstallRequest& request, const std::optional<std::string>& entry,
+                                         UninstallReport* report, Reasons* reasons) {
+  std::vector<std::string> kept = {request.languageLibraryPath};
+  if (entry) {
+    const std::string key = std::string(kUninstallKey) + "\\" + *entry;
+    const std::optional<std::string> command =
+        ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", kUninstallCommandSize);
+    const std::vector<std::string> arguments = command ? win::SplitCommandLine(*command) : std::vector<std::string>{};
+    if (!arguments.empty()) kept.push_back(arguments.front());
+  }
+  for (const std::string& file : kept) {
+    if (!InWindowsFolder(file)) continue;
+    const std::string beside = win::BesidePath(file);
+    if (win::PassesThroughLink(beside, true) || !PathExists(beside) || DeleteFileA(beside.c_str())) continue;
+    const std::string what = "The unfinished copy " + beside;
+    (*reasons)[what] = win::ErrorSentence(GetLastError());
+    report->notUndone.push_back(what);
+  }
+}
+
 // The log's lines undone from the last to the first, up to one whose step fails.
 void UndoLines(const std::vector<std::string>& lines, const Scope& scope, RunState* state, UninstallReport* report,
                Reasons* reasons) {
@@ -639,6 +682,7 @@ void UndoLines(const std::vector<std::string>& lines, const Scope& scope, RunSta
     if (undo == Undo::kFailed) {
       report->outcome = UninstallOutcome::kStepFailed;
       report->failedLine = *line;
+      report->failedLineNumber = static_cast<std::size_t>(lines.rend() - line);
       break;
     }
   }
@@ -706,13 +750,31 @@ void ReportCompleteOrWhatStayed(UninstallReport* report) {
   }
 }
 
+// The log written again without the registration lines of libraries that cannot be asked (the run
+// keeps it, as one of them stays). Where it cannot be, the next run finds the same.
+void DropUnaskableLines(const std::string& logPath, const RunState& state, UninstallReport* report) {
+  if (state.unaskable.empty()) return;
+  const std::optional<std::string> text = ReadLogText(logPath);
+  std::string rest;
+  for (const std::string& line : LogTextLines(text.value_or(""))) {
+    if (state.unaskable.count(line) == 0) rest += line + "\r\n";
+  }
+  if (!text || !WriteLogText(logPath, rest)) {
+    report->notUndone.push_back("The install log " + logPath + " without the lines of the libraries that cannot be "
+                                "loaded: " + win::ErrorSentence(GetLastError()));
+  }
+}
+
 // The lines left alone named, then the run's end said: a failed step, what was not undone, or
 // (with everything undone) the log removed and the run complete.
 void EndRun(const UninstallRequest& request, const RunState& state, const Reasons& reasons, UninstallReport* report) {
   report->displayName = state.displayName;
+  DropUnaskableLines(request.logPath, state, report);
   ReportLinesLeftAlone(report->linesLeftAlone);
   if (report->outcome == UninstallOutcome::kStepFailed) {
-    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or(""), MB_ICONSTOP);
+    ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
+                         FormatText(*ProgramText(kTextLineFailed), {static_cast<long long>(report->failedLineNumber), report->failedLine}),
+                     MB_ICONSTOP);
   } else if (!report->notUndone.empty()) {
     ReportNotUndone(reasons, report);
   } else {
@@ -729,6 +791,14 @@ UninstallReport Uninstall(const std::string& commandLine) {
   if (!request) return report;
   const std::optional<std::string> entry = EntryOfLog(request->logPath);
   if (!LoadRequestedLanguageLibrary(*request, entry, &report)) return report;
+  // What the installation registered in a hive that cannot be read would look gone: undone
+  // without it, the run would take the entry and the log and leave that.
+  if (const auto hive = UnreadableHive()) {
+    Refuse(&report, UninstallOutcome::kHiveUnreadable,
+           FormatText(*ProgramText(kTextHiveUnreadable), {hive->first, hive->second}));
+    FreeLanguageLibrary();
+    return report;
+  }
   const std::optional<std::vector<std::string>> lines = ReadOwnLog(*request, entry, &report);
   if (!lines) {
     FreeLanguageLibrary();
@@ -740,6 +810,7 @@ UninstallReport Uninstall(const std::string& commandLine) {
   RunState state;
   Reasons reasons;
   DeleteUnfinishedQueuedCopies(*lines, &report, &reasons);
+  DeleteUnfinishedCopiesBesideWindows(*request, entry, &report, &reasons);
   UndoLines(*lines, scope, &state, &report, &reasons);
   EndRun(*request, state, reasons, &report);
   FreeLanguageLibrary();

@@ -10,8 +10,9 @@
 // name those folders or an outer level of them (removed only when empty); an "Application: " line
 // must name the uninstall entry whose command undoes this very log; an "InstallConduit: " line
 // must name a creator that entry lists; a library is unregistered only when the log also
-// installed or counted it; and no path is followed through a symbolic link. Any other line is
-// left alone and listed to the user at the end; the run goes on. The log itself must lie on a
+// installed or counted it; and no path is followed through a symbolic link. Any other line, and a
+// line that is none of these (its tag unknown, or spelt otherwise), is left alone and listed to the
+// user at the end; the run goes on. The log itself must lie on a
 // drive of this computer. A file's
 // line takes with the file the copy beside it (win::BesidePath) that a run killed part way left.
 //
@@ -23,15 +24,16 @@
 //
 // Before anything is undone, the run is refused (nothing is removed, the log and the entry stay)
 // when the language library is not the one the installation put in place (the one in the Windows
-// folder that the entry's command names; it is never loaded), when the log is not an
+// folder that the entry's command names; it is never loaded), when a registry hive cannot be read
+// (it is named: what the installation registered there would look gone), when the log is not an
 // installation's (not install.log, or in a drive's root or the Windows folder), or when the log is
 // not whole: empty, its last line cut short, without an "Application: " line, or not naming a
 // file or conduit that the entry lists. Undoing part of a log would leave what its lost lines name
 // with nothing to remove it; Setup run again makes the log whole.
 //
 // Messages: "Couldn't find the language DLL. Uninstall failed." when the language library cannot
-// be loaded; text 23 when the log cannot be opened; text 24 when a line is unknown or its undo
-// fails (the log is kept, the lines after it are undone); text 25 captioned with the product's
+// be loaded; text 23 when the log cannot be opened; text 24 with the line and its number when a
+// line's undo fails (the log is kept, the lines after it are undone); text 25 captioned with the product's
 // name when all is done (the log is then deleted); the installer's own texts for a refused run.
 #pragma once
 
@@ -72,6 +74,7 @@ enum class UninstallOutcome {
   kLogOffMachine,  // the log is not on a drive of this computer
   kLogNotOwn,      // not named install.log, or in a folder no installation has (a drive's root, Windows)
   kLogNotWhole,    // cut short, without its Application line, or not naming what the entry lists
+  kHiveUnreadable,  // a registry hive cannot be read: what the installation registered there is hidden
   kStepFailed,
   kIncomplete,     // every line went, but some steps could not be done
   kComplete,
@@ -81,6 +84,7 @@ struct UninstallReport {
   UninstallOutcome outcome = UninstallOutcome::kNotARequest;
   std::vector<std::string> linesLeftAlone;  // in the order they were met, the last line first
   std::string failedLine;                   // with kStepFailed
+  std::size_t failedLineNumber = 0;         // its number in the log, the first line 1
   std::vector<std::string> notUndone;       // with kIncomplete: the lines whose step could not be done
   std::string displayName;                  // the caption of the final message
 };

@@ -345,7 +345,9 @@ bool ParseHive(const std::string& text, const char* hiveName, Key* root) {
     else
       key->values.push_back(std::move(value));
   }
-  return sawHeader || text.find_first_not_of(" \t\r\n") == std::string::npos;
+  // Every hive written ends with a line end: a file without one was cut short, and one without the
+  // header (an empty file among them) was never whole.
+  return sawHeader && text.back() == '\n';
 }
 
 void AppendQuoted(std::string* out, std::string_view text) {

@@ -16,8 +16,9 @@
 // Key and value names are compared without case (ASCII letters); a key keeps the spelling it was
 // created with. A name holding a control character (below 0x20) is refused with
 // ERROR_INVALID_PARAMETER, since the text file could not hold it. A hive file that cannot be parsed
-// gives ERROR_REGISTRY_CORRUPT and is never rewritten, so nothing in it is lost; a key deeper than
-// 512 levels makes a hive file damaged.
+// gives ERROR_REGISTRY_CORRUPT and is never rewritten, so nothing in it is lost; so does one that
+// is empty or lacks its header, or whose last line has no line end (cut short), and a key deeper
+// than 512 levels makes a hive file damaged. A missing hive file is an empty hive.
 //
 // A handle returned by RegOpenKeyEx/RegCreateKeyEx belongs to the caller until RegCloseKey; the
 // predefined keys are never closed. A handle whose key has since been deleted answers

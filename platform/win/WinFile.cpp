@@ -26,6 +26,7 @@
 #include "platform/win/NeverDestroyed.h"
 #include "platform/win/ProcessWindow.h"
 #include "platform/win/Prefix.h"
+#include "platform/win/Registry.h"
 
 HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
@@ -265,6 +266,8 @@ constexpr Sentence kSentences[] = {
     {ERROR_MAPPED_ALIGNMENT, "A view of a file must start at a multiple of the page size."},
     {ERROR_INVALID_WINDOW_HANDLE, "The window is gone."},
     {ERROR_CLASS_ALREADY_EXISTS, "A window of that class is there already."},
+    {ERROR_REGISTRY_CORRUPT, "A file of the registry is damaged and cannot be read."},
+    {ERROR_KEY_DELETED, "The registry key has been deleted."},
 };
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
     const std::int64_t offsets[] = {0, -100, 0, 100, 0, 100, 100};
     const char* bytes[] = {"", "old", "old", "old", "new", "new", "ne"};
     if (c.target != kMissing) Write(target, bytes[c.target], kSourceTime + offsets[c.target]);
-    std::filesystem::create_directories(Native("C:\\Program Files\\T"));
+    // What an earlier copy ended part way left beside it, which goes whether or not this one copies.
+    Write(target + ".partial", "ne");
     std::vector<std::string> asked;
     const ReplaceQuestion ask = [&](const std::string& path) {
       asked.push_back(path);
@@ -78,7 +79,7 @@ TEST_F(FileOperationsTest, CopyModesDecideByTheFilesTimes) {
     EXPECT_EQ(Read(target).value_or(""), c.copied ? "new" : bytes[c.target]);
     EXPECT_EQ(asked, c.answer ? std::vector<std::string>{target} : std::vector<std::string>{});
     EXPECT_EQ(LogLines(kLog), c.logged ? std::vector<std::string>{"CopyFile: " + target} : std::vector<std::string>{});
-    EXPECT_FALSE(Exists(target + ".partial"));
+    EXPECT_EQ(Exists(target + ".partial"), !c.result || c.mode == 0);
   }
   // A package that is not there fails whatever the target, and copies keep the package's time: the
   // next run finds the copy in place and logs it without asking.

@@ -183,6 +183,15 @@ class SetupStartUpTest : public SetupTest, public testing::WithParamInterface<St
            ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPalmKey), ERROR_SUCCESS);
          },
          "Palm Desktop was not found on this computer."},
+        // A damaged hive hides Palm Desktop, an earlier installation and the classes the provider
+        // writes: it is named, and nothing is installed.
+        {"ADamagedCurrentUserHive",
+         [] { std::ofstream(win::PrefixPath() + "/registry/HKEY_CURRENT_USER.reg", std::ios::app) << "not a hive line\n"; },
+         "The registry's hive HKEY_CURRENT_USER cannot be read: A file of the registry is damaged and cannot be read. "
+         "What is registered there cannot be found without it, so nothing was installed."},
+        {"ADamagedLocalMachineHive",
+         [] { std::ofstream(win::PrefixPath() + "/registry/HKEY_LOCAL_MACHINE.reg", std::ios::app) << "\n[HKEY_LOCAL"; },
+         "The registry's hive HKEY_LOCAL_MACHINE cannot be read: A file of the registry is damaged and cannot be read."},
         {"AnAnswersFileThatIsNotThere", [] { fs::remove(Native("C:\\answers.ini")); },
          "The answers file C:\\answers.ini cannot be read: it is not there"},
         {"ALicenceTheAnswersDoNotAccept", [] { Write("C:\\answers.ini", "[Answers]\r\n"); },
@@ -290,6 +299,28 @@ TEST_F(SetupTest, AnInstallationMadeTwiceIsUninstalledInOneRun) {
   EXPECT_FALSE(Exists(kTarget + "\\install.log"));
   EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str()));
+}
+
+// A provider library that cannot be asked to register (damaged, another file) and is newer than
+// the package's is no release of it: Setup puts the package's copy in its place, and the
+// installation and its uninstall finish.
+TEST_F(SetupTest, ASetupRunReplacesAProviderLibraryThatCannotBeAsked) {
+  ASSERT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+  const std::string provider = kTarget + "\\Provider.dll";
+  const std::int64_t newer = 2000000000;
+  for (const auto& [what, bytes] : {std::pair{"random bytes", std::string("\x7f\x45\x4c\x46\x02\x13\x37", 7)},
+                                    std::pair{"a text file", std::string("not a library\n")},
+                                    std::pair{"another library", *Read(TV_INSTALLER_LANGUAGE)}}) {
+    SCOPED_TRACE(what);
+    Write(provider, bytes, newer);
+    EXPECT_EQ(Run(kSetup, "-aC:\\answers.ini"), 0) << said;
+    EXPECT_EQ(Read(provider), Read("C:\\Setup\\00000013"));
+  }
+  const std::optional<std::string> command =
+      Text(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\" + kEntry, "UninstallString");
+  ASSERT_TRUE(command);
+  EXPECT_EQ(Uninstall(*command), 0) << said;
+  EXPECT_FALSE(Exists(provider));
 }
 
 // Only the answers run and the uninstall do without a display; the wizard's run says so before it

@@ -237,11 +237,18 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
       {"a log line that holds a NUL byte", kCommand,
        ok + "Register: " + kTarget + "\\Provider" + std::string(1, '\0') + ".dll\r\n", UninstallOutcome::kLogNotWhole,
        notWhole + "its line 3 holds a NUL byte, so it cannot be read whole.", true},
-      {"an unknown line", kCommand, ok + "DeleteFile: C:\\x\r\n" + ok, UninstallOutcome::kStepFailed,
-       "A step of the uninstall failed. Uninstall stopped.", true},
+      // A line no installation writes is left alone and named; the rest is undone.
+      {"an unknown line", kCommand, ok + "DeleteFile: C:\\x\r\n" + ok, UninstallOutcome::kComplete,
+       "or are no line an installation writes, and were left alone:\n\nDeleteFile: C:\\x", false},
+      {"a line of no tag", kCommand, ok + "garbage line\r\n", UninstallOutcome::kComplete,
+       "were left alone:\n\ngarbage line", false},
+      {"a tag in lower case", kCommand, ok + "copyfile: " + kTarget + "\\Sub\\a.txt\r\n", UninstallOutcome::kComplete,
+       "were left alone:\n\ncopyfile: " + kTarget + "\\Sub\\a.txt", false},
+      {"a tab after the colon", kCommand, ok + "CopyFile:\t" + kTarget + "\\Sub\\a.txt\r\n",
+       UninstallOutcome::kComplete, "were left alone:\n\nCopyFile:\t" + kTarget + "\\Sub\\a.txt", false},
       {"a shared count line without its change", kCommand,
-       application + "ModifyShared: " + kTarget + "\\a.dll\r\n", UninstallOutcome::kStepFailed,
-       "A step of the uninstall failed. Uninstall stopped.", true},
+       application + "ModifyShared: " + kTarget + "\\a.dll\r\n", UninstallOutcome::kComplete,
+       "were left alone:\n\nModifyShared: " + kTarget + "\\a.dll", false},
       {"trailing empty lines", kCommand, ok + "\r\n\r\n\n", UninstallOutcome::kComplete,
        "The program has been removed from this computer.", false},
   };
@@ -276,17 +283,19 @@ TEST_F(UninstallTest, EachWayARunEndsWithItsMessage) {
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kNoLanguageLibrary);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Couldn't find the language DLL. Uninstall failed.");
+  EXPECT_EQ(boxes[0].caption, "Uninstall") << "without its library the uninstall still names itself";
   fs::rename(Native(kLanguage + ".away"), Native(kLanguage));
   EXPECT_EQ(RunUninstall("-u" + kLog), std::nullopt);
   fs::remove(Native(kLog));
   EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1)) << "no log: the run could not start";
-  // A failed line stops the run there: the lines after it are undone, those before it stay.
+  // An unknown line does not stop the run: the lines before and after it are undone.
   fs::create_directories(Native(kTarget + "\\Before"));
   fs::create_directories(Native(kTarget + "\\After"));
   WriteLog("CreateFolder: " + kTarget + "\\Before\r\nUnknown: x\r\nCreateFolder: " + kTarget + "\\After\r\n");
   const UninstallReport report = Uninstall(kCommand);
-  EXPECT_EQ(report.failedLine, "Unknown: x");
-  EXPECT_TRUE(Exists(kTarget + "\\Before"));
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.linesLeftAlone, std::vector<std::string>{"Unknown: x"});
+  EXPECT_FALSE(Exists(kTarget + "\\Before"));
   EXPECT_FALSE(Exists(kTarget + "\\After"));
 }
 
@@ -368,6 +377,44 @@ TEST_F(UninstallTest, ALogThatIsNotWholeRemovesNothing) {
     EXPECT_EQ(Machine(), installed) << "nothing was removed";
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, (std::string(kPalmKey) + "\\ApplicationTrimvantage").c_str()));
+  }
+  EXPECT_EQ(Read(trace_), "register\n") << "no library was unregistered";
+  boxes.clear();
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0));
+  EXPECT_EQ(Machine(), before);
+}
+
+// A registry hive that cannot be read hides what the installation registered there, which a run
+// would then leave without its entry and its log: nothing is removed, and the hive is named.
+TEST_F(UninstallTest, AHiveThatCannotBeReadRemovesNothing) {
+  CreateKey(HKEY_CLASSES_ROOT, "CLSID");
+  const auto before = Machine();
+  Install();
+  const auto installed = Machine();
+  for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT"}) {
+    const std::string file = prefix_.file(std::string("registry/") + hive + ".reg");
+    std::ostringstream bytes;
+    bytes << std::ifstream(file, std::ios::binary).rdbuf();
+    const std::string whole = bytes.str();
+    for (const auto& [what, damaged] : std::vector<std::pair<const char*, std::string>>{
+             {"a line of no hive", whole + "this is not a hive line\n"},
+             {"cut in half", whole.substr(0, whole.size() / 2)},
+             {"NUL bytes at its end", whole + std::string(64, '\0')},
+             {"empty", ""},
+         }) {
+      SCOPED_TRACE(std::string(hive) + ", " + what);
+      boxes.clear();
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+      EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(std::string("The registry's hive ") + hive +
+                                   " cannot be read: A file of the registry is damaged and cannot be read."),
+                std::string::npos)
+          << boxes[0].text;
+      EXPECT_NE(boxes[0].text.find("the install log and the uninstall entry stay"), std::string::npos);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+      EXPECT_TRUE(Machine() == installed) << "nothing was removed";
+    }
   }
   EXPECT_EQ(Read(trace_), "register\n") << "no library was unregistered";
   boxes.clear();
@@ -494,6 +541,79 @@ TEST_F(UninstallTest, AServersKeysGoWhetherOrNotItsLibraryLoads) {
   }
 }
 
+// A library that cannot be asked to unregister (not loadable, or lacking the entry point) never
+// can be: its keys go on the first run, which keeps it and says what the person can do, and the
+// next run removes it with the rest. A folder at its name is no file of the installation's.
+TEST_F(UninstallTest, ALibraryThatCannotBeAskedGoesOnTheRunAfterItsKeys) {
+  const std::string provider = kTarget + "\\Provider.dll";
+  const std::string classKey = "CLSID\\{11111111-0000-0000-0000-000000000001}";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] { Write(provider, std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x13\x37", 10)); },
+       "it cannot be loaded, so what else it registered stays"},
+      {"a text file", [&] { Write(provider, "not a library\n"); }, "it cannot be loaded, so what else it registered stays"},
+      {"another library", [&] { Write(provider, *Read(kLanguage)); }, "it has no unregistration entry point"},
+      {"a folder at its name",
+       [&] {
+         fs::remove(Native(provider));
+         fs::create_directories(Native(provider + "\\inside"));
+       },
+       "it cannot be loaded, so what else it registered stays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    Install();
+    SetText(HKEY_CLASSES_ROOT, (classKey + "\\InprocServer32").c_str(), "", provider);
+    c.damage();
+    EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(1));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey.c_str())) << "its keys went on the first run";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("Register: " + provider + ": " + c.why +
+                                     ". Its keys are removed, and its line leaves the install log. Run Setup again to "
+                                     "put the package's copy in its place and then uninstall"),
+              std::string::npos)
+        << boxes.back().text;
+    EXPECT_TRUE(Exists(provider));
+    EXPECT_TRUE(Exists(kLog));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+
+    boxes.clear();
+    const UninstallReport again = Uninstall(kCommand);
+    EXPECT_EQ(again.outcome, UninstallOutcome::kComplete);
+    EXPECT_EQ(boxes.back().text, "The program has been removed from this computer.");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "\\" + kEntry).c_str()));
+    EXPECT_FALSE(Exists(kLog));
+    if (fs::is_directory(Native(provider))) {
+      EXPECT_EQ(again.linesLeftAlone, std::vector<std::string>{"CopyFile: " + provider});
+      EXPECT_TRUE(Exists(provider + "\\inside")) << "a folder at its name is left alone";
+      fs::remove_all(Native("C:\\Program Files"));
+      continue;
+    }
+    EXPECT_FALSE(Exists(kTarget));
+  }
+}
+
+// An installation ended while it replaced the uninstaller or the language library left a copy
+// beside it in the Windows folder, which no line of the log names: the uninstall removes it.
+TEST_F(UninstallTest, UnfinishedCopiesBesideTheWindowsFilesGo) {
+  Install();
+  Write("C:\\Windows\\tvnu.exe", "uninstaller");
+  Write("C:\\Windows\\tvnu.exe.partial", std::string(2048, 'u'));
+  Write(kLanguage + ".partial", std::string(1024, 'l'));
+  Write("C:\\Windows\\Other.dll.partial", "another program's");
+  EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0));
+  EXPECT_FALSE(Exists("C:\\Windows\\tvnu.exe.partial"));
+  EXPECT_FALSE(Exists(kLanguage + ".partial"));
+  EXPECT_TRUE(Exists("C:\\Windows\\tvnu.exe"));
+  EXPECT_TRUE(Exists(kLanguage));
+  EXPECT_EQ(Read("C:\\Windows\\Other.dll.partial"), "another program's");
+}
+
 TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   const std::string key = std::string(kPalmKey) + "\\ApplicationTrimvantage";
   const std::string line = "InstallConduit: " + std::to_string(static_cast<std::int32_t>(kCreator)) + "\r\n";
@@ -508,11 +628,21 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   registerConduit();
   WriteLog(line + "InstallConduit: 1\r\n", "", creators);
   answers = {IDOK, IDCANCEL};
-  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kStepFailed);
+  const UninstallReport stopped = Uninstall(kCommand);
+  EXPECT_EQ(stopped.outcome, UninstallOutcome::kStepFailed);
+  EXPECT_EQ(stopped.failedLineNumber, 2u);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
   EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OKCANCEL);
+  EXPECT_EQ(boxes[0].caption, "Uninstall") << "the uninstall speaks as itself, not as Setup";
+  // The box that ends the run names the line, and what stays.
+  EXPECT_NE(boxes[2].text.find("It failed on line 2 of the install log, \"" + line.substr(0, line.size() - 2) +
+                               "\"; that line and the lines before it were not undone, and the install log and the "
+                               "uninstall entry stay"),
+            std::string::npos)
+      << boxes[2].text;
+  EXPECT_TRUE(Exists(kLog));
 
   boxes.clear();
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);  // the HotSync has ended

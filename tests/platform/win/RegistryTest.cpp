@@ -336,13 +336,28 @@ TEST_F(RegistryTest, ReadsAHandWrittenHiveAndKeepsADamagedOne) {
   EXPECT_EQ(std::make_pair(REG_SZ, Bytes(std::string("top\0", 4))), Get(key, nullptr));
   RegCloseKey(key);
 
-  const std::string damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"Broken\"=dword:xyz\n";
-  WriteText(HiveFile("HKEY_CURRENT_USER"), damaged);
-  EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT), Open(HKEY_CURRENT_USER, "Software", &key));
-  EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT),
-            RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr));
-  EXPECT_EQ(damaged, ReadText(HiveFile("HKEY_CURRENT_USER")));
+  // A bad value, a line of no hive, and what a crash or a full disk can leave of a whole hive.
+  const std::string whole = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"Name\"=\"value\"\n\n";
+  for (const auto& [what, damaged] : std::vector<std::pair<const char*, std::string>>{
+           {"a bad value", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"Broken\"=dword:xyz\n"},
+           {"a line of no hive", whole + "this is not a hive line\n"},
+           {"cut within its last line", whole.substr(0, whole.size() - 8)},
+           {"cut within its header", "REGED"},
+           {"NUL bytes at its end", whole + std::string(16, '\0')},
+           {"empty", ""},
+           {"blank", "\n\n"},
+       }) {
+    SCOPED_TRACE(what);
+    WriteText(HiveFile("HKEY_CURRENT_USER"), damaged);
+    EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT), Open(HKEY_CURRENT_USER, "Software", &key));
+    EXPECT_EQ(static_cast<LONG>(ERROR_REGISTRY_CORRUPT),
+              RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr));
+    EXPECT_EQ(damaged, ReadText(HiveFile("HKEY_CURRENT_USER")));
+  }
+  WriteText(HiveFile("HKEY_CURRENT_USER"), whole);
+  ASSERT_EQ(ERROR_SUCCESS, Open(HKEY_CURRENT_USER, "Software", &key));
+  RegCloseKey(key);
 }
 
 // A key path is at most 512 levels deep below its hive's root. A damaged hive holding a deeper key
