@@ -603,6 +603,14 @@ BOOL FlushFileBuffers(HANDLE file) {
   return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
 
+BOOL TouchLastWriteTime(HANDLE file) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  return futimens(object->fd, times) == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+}
+
 BOOL SetEndOfFile(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
