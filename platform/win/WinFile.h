@@ -232,6 +232,13 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
 BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
 
+// What a name holds for a tool that writes a file under it, links followed to the end as opening
+// follows them: *target is the name they lead to (`path` itself when no link is there, the name a
+// link gives when nothing is there), and *holds what is found at it. FALSE with the last error
+// when that cannot be told (a loop of links, a folder on the way that cannot be searched).
+enum class NameHolds { kNothing, kRegularFile, kFolder, kOther };
+BOOL ResolveWrittenName(const std::string& path, std::string* target, NameHolds* holds);
+
 // The name beside `path` that ReplaceFileWhole writes before its rename: the same name with
 // ".partial" added, in the same folder (so on the same drive).
 std::string BesidePath(const std::string& path);
