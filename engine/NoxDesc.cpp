@@ -304,6 +304,7 @@ struct NoxDescCache {
     std::uint64_t stamp = 0;
     std::vector<std::uint8_t> bytes;  // the descriptor record as last read
     std::unique_ptr<NOX_TBLDESC> decoded;  // as DecodeTableDesc made it from `bytes`
+    bool countChecked = false;  // the record count in `bytes` was found to agree with the list
   };
   std::array<Entry, 4> entries;
   std::size_t next = 0;
@@ -413,6 +414,7 @@ NoxDescCache::Entry* KeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::str
       }
       kept.bytes.swap(bytes);
       kept.stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept.record);
+      kept.countChecked = false;
     }
     return &kept;
   }
@@ -439,6 +441,15 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
   const std::string name = nox::schema::PrepareName(tableName);
   CZpoContext* zpo = NoxGetContext(db);
   if (NoxDescCache::Entry* kept = KeptDescriptor(db, zpo, name, form)) {
+    if (!kept->countChecked) {
+      NOX_TBLDESC header;
+      header.header = DecodedHeader(kept->bytes.data(), nox::schema::Handheld(db));
+      if (const NOX_ERR err = NoxCheckRecordCount(db, header); err != NOX_OK) {
+        *kept = NoxDescCache::Entry{};
+        return err;
+      }
+      kept->countChecked = true;
+    }
     if (kept->decoded) return CopyDecoded(db, *kept, out);
     const NOX_ERR err = DecodeLoaded(db, kept->bytes.data(), static_cast<std::uint32_t>(kept->bytes.size()), form, out);
     if (err == NOX_OK) KeepDecoded(db, kept, form);
@@ -470,7 +481,13 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
     NoxSetError(db, "Function:NoxDescribeTable,Palm Error at [%s]!", CZpoContext::zpoGetErrorText(ZPO_ERR_FAILED));
     return NOX_ERR_STORAGE;
   }
-  if (err != NOX_OK || directoryStamp == 0) return err;
+  if (err != NOX_OK) return err;
+  if (const NOX_ERR counted = NoxCheckRecordCount(db, **out); counted != NOX_OK) {
+    NoxFreeTableDesc(*out);
+    *out = nullptr;
+    return counted;
+  }
+  if (directoryStamp == 0) return err;
   const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
   if (stamp == 0) return err;
   if (!db->descriptors) db->descriptors = std::make_shared<NoxDescCache>();
@@ -487,6 +504,7 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
   entry.record = record;
   entry.stamp = stamp;
   entry.bytes = std::move(copy);
+  entry.countChecked = true;
   KeepDecoded(db, &entry, form);
   return NOX_OK;
 }

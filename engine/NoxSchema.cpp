@@ -574,6 +574,7 @@ NOX_ERR NoxGetRecordNumofTable(NOX_DB* db, const char* tableName, std::uint16_t*
     NoxSetError(db, "Function:NoxGetRecordNumofTable,ReadRecordFast Error at [%s]!", StorageText(err));
     return NOX_ERR_STORAGE;
   }
+  if (const NOX_ERR err = NoxCheckRecordCount(db, table); err != NOX_OK) return err;
   *count = table.RecordCount();
   return NOX_OK;
 }

@@ -380,6 +380,32 @@ NOX_ERR DamagedList(NOX_DB* db) { return PalmFailure(db, NOX_ERR_STORAGE, ZPO_ER
 
 }  // namespace
 
+NOX_ERR NoxCheckRecordCount(NOX_DB* db, const NOX_TBLDESC& desc) {
+  const std::uint16_t count = desc.RecordCount();
+  std::uint32_t listed = 0;
+  if (desc.IndexRowID() != 0) {
+    const std::uint16_t record = NoxRowIDToRecord(db, desc.IndexRowID());
+    CZpoContext* zpo = NoxGetContext(db);
+    std::uint16_t size = 0;
+    if (!zpo || record == 0 || zpo->zpoGetRecordSize(db->openDatabase, record, &size) != ZPO_ERR_NONE) {
+      listed = 0x10000;  // no list to count: nothing agrees with it
+    } else {
+      listed = size >= 2 ? (size - 2u) / kEntrySize : 0;
+      if (NoxListRecordSize(listed) != size) listed = 0x10000;
+    }
+  }
+  if (listed == count) return NOX_OK;
+  const std::string name(desc.Name());
+  if (listed > 0xFFFF) {
+    NoxSetError(db, "Table [%s] counts %u rows but has no readable record-id list: the database is damaged!",
+                name.c_str(), count);
+  } else {
+    NoxSetError(db, "Table [%s] counts %u rows but its record-id list holds %u: the database is damaged!",
+                name.c_str(), count, listed);
+  }
+  return NOX_ERR_STORAGE;
+}
+
 NOX_ERR NoxViewTableRows(NOX_DB* db, const NOX_TBLDESC* desc, NoxRowList* rows) {
   *rows = NoxRowList();
   if (!db || !desc) return NOX_ERR_PARAM;

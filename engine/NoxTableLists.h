@@ -34,6 +34,11 @@ std::uint32_t NoxListRecordSize(std::uint32_t entries);
 // the entries that still fit.
 [[nodiscard]] ZPO_ERR NoxResizeListRecord(NOX_DB* db, std::uint16_t rowID, std::uint32_t size);
 
+// Whether the header's record count is the one the table's record-id list holds: the engine keeps
+// the list record exactly as long as the entries counted, and a table without a list counts none.
+// A count that disagrees (a damaged bit lowers it, and rows drop out of every read and are
+// overwritten by the next insert) answers 1390 naming the table; 0 when they agree.
+[[nodiscard]] NOX_ERR NoxCheckRecordCount(NOX_DB* db, const NOX_TBLDESC& desc);
 // Reads the record-id list of the table `desc` describes, for reading or writing rows through its
 // entries: every entry must name a stored record that is a data row of this table - not record 1,
 // not any table's descriptor, list or log record, not a row another table lists - and

@@ -1,29 +1,16 @@
 // noxsql: drives the engine from outside through its wrapper classes, one command a line from
-// standard input, so that databases can be built, changed and checked by scripts.
-//
-//   noxsql [--handheld] DBFILE
+// standard input, so that databases can be built, changed and checked by scripts. `noxsql --help`
+// prints the commands (kHelp below).
 //
 // The database is created when the file does not exist (records in handheld byte order with
-// --handheld; an existing file is opened in the order the flag names). Commands:
-//   create table ... / insert ... / update ... / alter ...   run as statements
-//   .select TABLE | WHERE TEXT | ORDER TEXT          one line per row: value texts joined by "|"
-//   .delete TABLE | WHERE TEXT
-//   .drop TABLE
-//   .tables                                          live table names in directory order
-//   .schema TABLE                                    the table's create text
-//   .schema-access TABLE                             the same in the Access dialect
-//   .note [TEXT]                                     sets the database note, or prints it without TEXT
-//   .purge                                           the purge after a HotSync
-//   .copy TABLE NEWNAME [OTHERDB]                    copies the table with its records, into the
-//                                                    database file OTHERDB when given (created in
-//                                                    this database's byte order when missing)
-//   .rename TABLE NEWNAME
-// An empty part means none; the where text is passed as written. Success prints the rows or "OK";
-// a failure prints "ERR <code>: <error text>" and the shell goes on. Blank lines and lines that
-// begin with "--" are skipped. Exit status 0 when every line succeeded, 1 otherwise, 2 for a bad
-// command line. An answer that cannot be written (standard output closed or full) ends the shell
-// at once with a message on standard error and status 1: the lines after it are not run, since
-// nobody would learn what they did.
+// --handheld; an existing file is opened in the order the flag names). A name that holds anything
+// but a regular file is refused, and a link is followed to the file it names, as pdbtool does
+// (tools/OutputFiles.h). An empty part means none; the where text is passed as written. Success
+// prints the rows or "OK"; a failure prints "ERR <code>: <error text>" and the shell goes on.
+// Blank lines and lines that begin with "--" are skipped. Exit status 0 when every line
+// succeeded, 1 otherwise, 2 for a bad command line. An answer that cannot be written (standard
+// output closed or full) ends the shell at once with a message on standard error and status 1:
+// the lines after it are not run, since nobody would learn what they did.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +31,7 @@
 #include "engine/NoxValue.h"
 #include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
+#include "tools/OutputFiles.h"
 #include "tools/StandardStreams.h"
 
 namespace {
@@ -51,6 +39,24 @@ namespace {
 constexpr std::uint32_t kCreator = ZpoFourCC("V318");
 constexpr const char* kType = "DATA";
 constexpr const char* kAppName = "Trimvantage";
+
+constexpr const char* kUsage = "usage: noxsql [--handheld] DBFILE\n";
+constexpr const char* kHelp =
+    "Commands, one a line on standard input:\n"
+    "  create table ... / insert ... / update ... / alter ...   run as statements\n"
+    "  .select TABLE | WHERE TEXT | ORDER TEXT   one line per row: value texts joined by \"|\"\n"
+    "  .delete TABLE | WHERE TEXT\n"
+    "  .drop TABLE\n"
+    "  .tables                                   live table names in directory order\n"
+    "  .schema TABLE                             the table's create text\n"
+    "  .schema-access TABLE                      the same in the Access dialect\n"
+    "  .note [TEXT]                              sets the database note, or prints it without TEXT\n"
+    "  .purge                                    the purge after a HotSync\n"
+    "  .copy TABLE NEWNAME [OTHERDB]             copies the table with its records, into the database\n"
+    "                                            file OTHERDB when given (created in this database's\n"
+    "                                            byte order when missing)\n"
+    "  .rename TABLE NEWNAME\n"
+    "An empty part means none. Each line answers its rows, OK, or ERR <code>: <text>.\n";
 
 std::string Trim(std::string_view text) {
   const char* blanks = " \t\r\n";
@@ -222,10 +228,16 @@ class Shell {
     const Names names = ReadNames(text);
     NOX_DB* handle = db_.GetHandle();
     if (names.rest.empty()) return NoxCopyTable(handle, names.table.c_str(), names.newName.c_str(), nullptr, true);
+    std::string file;
+    std::string refusal;
+    if (!tools::WritableName(names.rest, &file, &refusal)) {
+      NoxSetError(handle, "%s", refusal.c_str());
+      return NOX_ERR_OPEN_DB;
+    }
     CNoxDatabase other;
-    NOX_ERR err = other.SetParams(kCreator, names.rest.c_str(), kType, handle->environment);
+    NOX_ERR err = other.SetParams(kCreator, file.c_str(), kType, handle->environment);
     other.SetByteOrder(handle->handheldByteOrder);
-    if (err == NOX_OK && !FileExists(names.rest)) err = other.Create();
+    if (err == NOX_OK && !FileExists(file)) err = other.Create();
     if (err == NOX_OK) err = NoxCopyTable(handle, names.table.c_str(), names.newName.c_str(), other.GetHandle(), true);
     // A failure on the other database's side left its message there.
     if (err != NOX_OK && handle->errorText[0] == '\0' && other.GetHandle()) {
@@ -247,6 +259,10 @@ class Shell {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage << kHelp;
+    return AnswersWritten() ? 0 : 1;
+  }
   bool handheld = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -262,7 +278,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path || (argc != 2 && argc != 3) || (argc == 3 && !handheld)) {
-    std::fprintf(stderr, "usage: noxsql [--handheld] DBFILE\n");
+    std::fprintf(stderr, "%snoxsql --help lists the commands.\n", kUsage);
     return 2;
   }
 
@@ -271,13 +287,27 @@ int main(int argc, char** argv) {
 
   // The shell's environment registers the built-in functions like any program's.
   CNoxEnvironment environment(kAppName, kCreator, true);
+  std::string file;
+  std::string refusal;
+  if (!tools::WritableName(path, &file, &refusal)) {
+    std::cout << "ERR " << NOX_ERR_OPEN_DB << ": " << refusal << "\n";
+    (void)AnswersWritten();
+    return 1;
+  }
   CNoxDatabase database;
-  NOX_ERR err = database.SetParams(kCreator, path, kType, &environment);
+  NOX_ERR err = database.SetParams(kCreator, file.c_str(), kType, &environment);
   database.SetByteOrder(handheld ? 1 : 0);
-  if (err == NOX_OK && !FileExists(path)) err = database.Create();
+  const bool creating = err == NOX_OK && !FileExists(file);
+  if (creating) err = database.Create();
   if (err == NOX_OK) err = database.Open();
   if (err != NOX_OK) {
-    std::cout << "ERR " << err << ": " << database.GetErrorText() << "\n";
+    // The engine's sentence names neither the file nor why: the system's does, when a file call
+    // failed; otherwise the file is not one the engine can read.
+    const std::string system = zpoLastErrorText();
+    const std::string why = !system.empty() ? Trim(system)
+                            : creating      ? "it cannot be created"
+                                            : "not an engine database file, or damaged";
+    std::cout << "ERR " << err << ": " << path << ": " << why << " (" << database.GetErrorText() << ")\n";
     (void)AnswersWritten();
     return 1;
   }

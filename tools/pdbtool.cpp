@@ -52,7 +52,9 @@
 //
 // Exit status: 0 on success; 1 on a failure, with its sentence on standard error and no output
 // file changed or left half written (every file is written whole under a temporary name and
-// renamed); 2 for a bad command line. A listing that cannot be written (standard output closed or
+// renamed); 2 for a bad command line. An output name that holds anything but a regular file (a
+// folder, a FIFO, a device) is refused before anything is written; a link is followed to the
+// file it names, as noxsql follows one (tools/OutputFiles.h). A listing that cannot be written (standard output closed or
 // full) is a failure too, and the tool does not start while a standard stream is closed, whose
 // descriptor a file of its own would take.
 #include <algorithm>
@@ -69,6 +71,7 @@
 #include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinTime.h"
+#include "tools/OutputFiles.h"
 #include "tools/StandardStreams.h"
 
 namespace {
@@ -105,12 +108,30 @@ std::string StoredSystemError() {
   return text.empty() ? std::string() : " (" + text + ")";
 }
 
+// A folder opens for nobody, which the system calls a refused permission: said as it is.
+void RefuseFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Fail(path + ": is a folder, not a file");
+  }
+}
+
 // Fails with the system's sentence unless the file can be opened for reading.
 void RequireReadable(const std::string& path) {
+  RefuseFolder(path);
   HANDLE file =
       CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail(path + ": " + LastSystemError());
   CloseHandle(file);
+}
+
+// The name an output is written at: links followed, and nothing but a regular file replaced
+// (tools/OutputFiles.h).
+std::string OutputName(const std::string& path) {
+  std::string target;
+  std::string refusal;
+  if (!tools::WritableName(path, &target, &refusal)) Fail(refusal);
+  return target;
 }
 
 void RenameOver(const std::string& from, const std::string& to) {
@@ -140,6 +161,7 @@ class TemporaryFile {
 };
 
 palm::PdbDatabase LoadPdb(const std::string& path) {
+  RefuseFolder(path);
   palm::PdbDatabase db;
   std::string error;
   if (!palm::LoadPdbFile(path, &db, &error)) Fail(error);
@@ -319,12 +341,13 @@ bool IsHandheldOrder(const std::vector<StorageFile::Record>& records, const std:
 
 int Create(const std::string& name, std::uint32_t creator, std::uint32_t type, const std::string& source,
            const std::string& output) {
+  const std::string target = OutputName(output);
   CNoxEnvironment env(kAppName, ZpoFourCC("V318"), true);
   CZpoContext* zpo = env.GetContext();
   if (!zpo) Fail("the engine's storage could not be started");
 
   std::vector<StorageFile::Record> records = StorageFile(*zpo, source).ReadAll();
-  TemporaryFile converted(output + ".wde.tmp");
+  TemporaryFile converted(target + ".wde.tmp");
   // A source in handheld order is only read, at the storage layer; one in desktop order is opened
   // by the engine and copied into handheld order.
   if (!IsHandheldOrder(records, source)) {
@@ -358,7 +381,7 @@ int Create(const std::string& name, std::uint32_t creator, std::uint32_t type, c
     pdb.records.push_back({0, static_cast<std::uint32_t>(pdb.records.size() + 1), std::move(record.data)});
   }
   pdb.uniqueIdSeed = static_cast<std::uint32_t>(pdb.records.size());
-  SavePdb(output, pdb);
+  SavePdb(target, pdb);
   return 0;
 }
 
@@ -387,6 +410,8 @@ constexpr std::uint8_t kKeptAttributes = palm::kRecSecret | palm::kRecCategoryMa
 constexpr std::uint32_t kHeadroom = ZPO_DEFAULT_SIZES.recordCapacity;
 
 int Export(const std::string& input, const std::string& engineFile) {
+  const std::string target = OutputName(engineFile);
+  const std::string sideTarget = OutputName(engineFile + kSideSuffix);
   const palm::PdbDatabase pdb = LoadPdb(input);
   ZPO_DBSIZES sizes = ZPO_DEFAULT_SIZES;
   std::uint32_t blocks = 0;
@@ -403,7 +428,7 @@ int Export(const std::string& input, const std::string& engineFile) {
       std::min<std::uint32_t>(0xFFFF, std::max<std::uint32_t>(sizes.blockCapacity, blocks + kHeadroom)));
 
   // Declared before the storage context, so that the file is closed before it is deleted.
-  TemporaryFile written(engineFile + ".tmp");
+  TemporaryFile written(target + ".tmp");
   CZpoContext zpo;
   if (zpo.zpoInitialize() != ZPO_ERR_NONE) Fail("the engine's storage could not be started");
   const auto failed = [&](ZPO_ERR err) { Fail(engineFile + ": " + ZpoText(err) + StoredSystemError()); };
@@ -432,8 +457,8 @@ int Export(const std::string& input, const std::string& engineFile) {
 
   palm::PdbDatabase side = pdb;
   for (palm::PdbRecord& record : side.records) record.data.resize(std::min<std::size_t>(record.data.size(), 2));
-  SavePdb(engineFile + kSideSuffix, side);
-  written.RenameTo(engineFile);
+  SavePdb(sideTarget, side);
+  written.RenameTo(target);
   return 0;
 }
 
@@ -445,6 +470,7 @@ std::vector<std::uint8_t> RowIdHead(const std::vector<std::uint8_t>& data) {
 }
 
 int Import(const std::string& engineFile, const std::string& output) {
+  const std::string target = OutputName(output);
   CZpoContext zpo;
   if (zpo.zpoInitialize() != ZPO_ERR_NONE) Fail("the engine's storage could not be started");
   std::vector<StorageFile::Record> storage = StorageFile(zpo, engineFile).ReadAll();
@@ -490,7 +516,7 @@ int Import(const std::string& engineFile, const std::string& output) {
         {static_cast<std::uint8_t>(PdbAttributes(now.attr) | palm::kRecDirty), id, std::move(now.data)});
   }
   pdb.uniqueIdSeed = seed;
-  SavePdb(output, pdb);
+  SavePdb(target, pdb);
   return 0;
 }
 

@@ -379,7 +379,7 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
   if (!journal_ || !journal_->InStatement()) return ZPO_ERR_NONE;
   if (!journal_->Outermost()) return journal_->End();
   if (!broken_ && !undo) {
-    if (SettleCompaction() == ZPO_ERR_NONE) {
+    if (SettleCompaction() == ZPO_ERR_NONE && MarkWritten() == ZPO_ERR_NONE) {
       UpdateWholeHash();
       if (journal_->End() == ZPO_ERR_NONE) {
         fileChanged_ = false;
@@ -394,6 +394,11 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
   if (undone) *undone = true;
   if (ZPO_ERR err = UndoStatement()) return err;
   return asked ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+}
+
+ZPO_ERR ZpoContainer::MarkWritten() {
+  if (!fileChanged_ || !Mapped()) return ZPO_ERR_NONE;
+  return zpoFileMarkWritten(kind_, file_) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
 ZPO_ERR ZpoContainer::UndoStatement() {

@@ -62,7 +62,8 @@ class ZpoContainer final : public ZpoStore {
   // or when a change failed or the end cannot make the changes permanent (then it answers
   // ZPO_ERR_FAILED); the container then answers as before the statement. Only when the old
   // bytes cannot be written back is the statement left for the next open to undo, and the
-  // container broken until then. Changes outside every statement are each a statement of their
+  // container broken until then. A statement that changed the file moves its last-write time
+  // before its end returns. Changes outside every statement are each a statement of their
   // own (the context sees to that). *undone (when given) tells whether the end undid the
   // statement.
   void BeginStatement();
@@ -142,6 +143,10 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR KeepOldBytes(std::uint64_t offset, std::uint64_t length);
   [[nodiscard]] ZPO_ERR KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t count);
   [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
+  // Moves the file's last-write time once the statement's writes are done: writes through the map
+  // do not (tmpfs never, other file systems only at the first write to a clean page), and the
+  // device sync fetches a file only when its time moved.
+  [[nodiscard]] ZPO_ERR MarkWritten();
   // Writes the outermost statement's old bytes back into the file (when it took any), ends the
   // statement and reloads.
   [[nodiscard]] ZPO_ERR UndoStatement();

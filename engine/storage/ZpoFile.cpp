@@ -241,3 +241,8 @@ ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length) {
   *length = (static_cast<std::uint64_t>(high) << 32) | low;
   return ZPO_ERR_NONE;
 }
+
+ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file) {
+  if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
+  return TouchLastWriteTime(file.handle) ? ZPO_ERR_NONE : WindowsFailure();
+}

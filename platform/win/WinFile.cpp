@@ -499,6 +499,35 @@ void StopCountingLengthChanges() { LengthChanges() = LengthChangeCount{}; }
 
 bool FileFaultGiven() { return DesktopFaults().Given(); }
 
+BOOL ResolveWrittenName(const std::string& path, std::string* target, NameHolds* holds) {
+  std::string name = MapPath(path);
+  // As many links as the system itself follows before it calls them a loop.
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Fail(PathError(errno, name));
+      *target = name;
+      *holds = NameHolds::kNothing;
+      return TRUE;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = name;
+      *holds = S_ISREG(st.st_mode) ? NameHolds::kRegularFile
+               : S_ISDIR(st.st_mode) ? NameHolds::kFolder
+                                     : NameHolds::kOther;
+      return TRUE;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
+    if (length < 0) return Fail(PathError(errno, name));
+    link.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = name.find_last_of('/');
+    const bool absolute = !link.empty() && link.front() == '/';
+    name = absolute || slash == std::string::npos ? link : name.substr(0, slash + 1) + link;
+  }
+  return Fail(ErrorFromErrno(ELOOP));
+}
+
 std::string BesidePath(const std::string& path) { return path + ".partial"; }
 
 BOOL ReplaceFileWhole(const std::string& path, const FillFile& fill) {
@@ -604,6 +633,14 @@ BOOL FlushFileBuffers(HANDLE file) {
     rc = fsync(object->fd);
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
+}
+
+BOOL TouchLastWriteTime(HANDLE file) {
+  std::shared_ptr<FileObject> object = Lookup(file);
+  if (!object) return FALSE;
+  if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  return futimens(object->fd, times) == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
 
 BOOL SetEndOfFile(HANDLE file) {

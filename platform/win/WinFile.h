@@ -77,6 +77,11 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 // Returns once the file's bytes written so far are on the disk (ERROR_WRITE_FAULT when they
 // cannot be put there); a file opened without write access is refused (ERROR_ACCESS_DENIED).
 BOOL FlushFileBuffers(HANDLE file);
+// Moves the file's last-write time to now. Writes through a view do not always move it (some
+// file systems never do, others only at the first write to a clean page), so a writer through a
+// view calls this once its writes are done; a file opened without write access is refused
+// (ERROR_ACCESS_DENIED).
+BOOL TouchLastWriteTime(HANDLE file);
 // What tells an open file from every other on the machine: its volume and its index there (the
 // same for every name the file has had, different for a file put in its place).
 struct BY_HANDLE_FILE_INFORMATION {
@@ -226,6 +231,13 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 // device's CeDeleteFile and CeMoveFile).
 BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
 BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
+
+// What a name holds for a tool that writes a file under it, links followed to the end as opening
+// follows them: *target is the name they lead to (`path` itself when no link is there, the name a
+// link gives when nothing is there), and *holds what is found at it. FALSE with the last error
+// when that cannot be told (a loop of links, a folder on the way that cannot be searched).
+enum class NameHolds { kNothing, kRegularFile, kFolder, kOther };
+BOOL ResolveWrittenName(const std::string& path, std::string* target, NameHolds* holds);
 
 // The name beside `path` that ReplaceFileWhole writes before its rename: the same name with
 // ".partial" added, in the same folder (so on the same drive).

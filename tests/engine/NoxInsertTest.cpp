@@ -316,12 +316,12 @@ TEST_P(NoxInsertTest, InsertOrUpdateReplacesTheRowOfAnEqualKeyAndElseInserts) {
 TEST_P(NoxInsertTest, DamagedCountsAreRefusedAndAFailedLogIsReported) {
   Create("T", {{"ID", NOX_UINT16, 0, 1}});
   ASSERT_EQ(Insert("T", {Fld16(0, 1)}), NOX_OK);
-  // A record count beyond what the list record holds is never read past.
+  // A record count beyond what the list record holds is never read past: the table is damaged.
   DescPtr desc = Describe("T");
   desc->SetRecordCount(40);
   WriteHeader("T", *desc);
-  EXPECT_EQ(Insert("T", {Fld16(0, 2)}), NOX_ERR_RECORD_ACCESS);
-  EXPECT_EQ(std::string(db_.errorText).rfind("Palm Operation failure of [", 0), 0u) << db_.errorText;
+  EXPECT_EQ(Insert("T", {Fld16(0, 2)}), NOX_ERR_STORAGE);
+  EXPECT_EQ(std::string(db_.errorText).rfind("Table [T] counts 40 rows", 0), 0u) << db_.errorText;
 
   // A log that cannot take one more entry: the failure is reported, not success, and in a file
   // the insert that failed after writing its row is undone whole (a memory database, which keeps

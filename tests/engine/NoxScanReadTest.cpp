@@ -340,5 +340,40 @@ TEST_P(NoxDamageSweepTest, DamagedDirectoryEntriesAreNeverReadAsTheTable) {
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);
 }
 
+// A record count in the table header that disagrees with the record-id list (a damaged bit) is
+// refused with 1390 naming the table, whether the damage is met by the open handle or after a
+// fresh open; no read answers fewer rows and no insert is taken over it.
+TEST_P(NoxDamageSweepTest, ARecordCountThatDisagreesWithTheRowListIsRefused) {
+  const std::uint16_t descRowID = DescRowID("D");
+  const Bytes good = RowBytes(descRowID);
+  const std::size_t countAt = 2 + NOX_TBLDESC::kRecordCount;
+  ASSERT_EQ(U16(good, countAt), 4u);
+  for (const std::uint16_t count : {0, 3, 5, 6, 12, 0x8004, 0xFFFF}) {
+    for (const bool reopen : {false, true}) {
+      SCOPED_TRACE("count " + std::to_string(count) + (reopen ? " after a reopen" : ""));
+      Bytes damaged = good;
+      Put16(&damaged, countAt, count);
+      WriteRow(descRowID, 0, damaged);
+      if (reopen) {
+        ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK) << db_.errorText;
+        ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
+      }
+      EXPECT_EQ(Read(nullptr, nullptr).code, NOX_ERR_STORAGE);
+      EXPECT_NE(std::string(db_.errorText).find("Table [D] counts " + std::to_string(count) + " rows"),
+                std::string::npos)
+          << db_.errorText;
+      EXPECT_EQ(Read("K = 4", nullptr).code, NOX_ERR_STORAGE);
+      std::uint16_t counted = 0;
+      EXPECT_EQ(NoxGetRecordNumofTable(&db_, "D", &counted), NOX_ERR_STORAGE);
+      EXPECT_EQ(Insert("D", {Fld32(0, 9), FldText(1, NOX_CHAR, "plum")}), NOX_ERR_STORAGE);
+      EXPECT_EQ(RowBytes(descRowID), damaged);
+      WriteRow(descRowID, 0, good);
+      const Answer read = Read(nullptr, nullptr);
+      EXPECT_EQ(read.code, NOX_OK) << db_.errorText;
+      EXPECT_EQ(read.rows, truth_.rows);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tv::test

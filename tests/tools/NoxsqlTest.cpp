@@ -2,6 +2,7 @@
 // file, in both byte orders, and again against the files it left.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -302,12 +303,58 @@ TEST_F(NoxsqlTest, AnAnswerThatCannotBeWrittenEndsTheShellWithAMessage) {
   }
 }
 
+// A database name that holds a folder or a FIFO (itself or through a link) is refused, naming it,
+// as pdbtool refuses such an output; a link to a database is followed. A file that does not open
+// says which file and why.
+TEST_F(NoxsqlTest, OnlyARegularFileIsADatabaseAndAFailedOpenSaysWhichAndWhy) {
+  ASSERT_EQ(RunOn("real.db", false, "create table T (ID uint16 not null, primary key(ID))\n").status, 0);
+  std::filesystem::create_symlink(dir_.file("real.db"), dir_.file("link.db"));
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, dir_.file("to-fifo"));
+  std::filesystem::create_directory(dir_.file("folder"));
+  std::ofstream(dir_.file("junk.db")) << std::string(4096, 'x');
+  const struct {
+    const char* file;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"folder", "ERR 1320: " + dir_.file("folder") + ": is a folder, not a file; nothing was written\n", 1},
+      {"fifo", "ERR 1320: " + fifo + ": is not a regular file (a FIFO or a device, say); nothing was written\n", 1},
+      {"to-fifo",
+       "ERR 1320: " + dir_.file("to-fifo") + ": is not a regular file (a FIFO or a device, say); nothing was written\n",
+       1},
+      {"junk.db",
+       "ERR 1320: " + dir_.file("junk.db") +
+           ": not an engine database file, or damaged (Function:NoxUseDatabase,Open Database Error On the Palm Device!)\n",
+       1},
+      {"link.db", "T\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome outcome = RunOn(c.file, false, ".tables\n");
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.status, c.status);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("link.db")));
+  const Outcome copied = RunOn("link.db", false, ".copy T U " + dir_.file("to-fifo") + "\n");
+  EXPECT_EQ(copied.output,
+            "ERR 1320: " + dir_.file("to-fifo") + ": is not a regular file (a FIFO or a device, say); nothing was written\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
 TEST_F(NoxsqlTest, ABadCommandLineIsRefused) {
   EXPECT_EQ(Run("", "").status, 2);
   EXPECT_EQ(Run("--handheld", "").status, 2);
   EXPECT_EQ(Run("'" + dir_.file("a.db") + "' '" + dir_.file("b.db") + "'", "").status, 2);
-  // An option it does not know is not a database to create.
-  EXPECT_EQ(Run("--help", "").status, 2);
+  // An option it does not know is not a database to create; --help lists the commands.
+  const Outcome help = Run("--help", "");
+  EXPECT_EQ(help.status, 0);
+  for (const char* command : {"usage: noxsql [--handheld] DBFILE\n", "\n  .select TABLE | WHERE TEXT | ORDER TEXT",
+                              "\n  .schema TABLE ", "\n  .copy TABLE NEWNAME [OTHERDB] ", "\n  .rename TABLE NEWNAME\n"}) {
+    EXPECT_NE(help.output.find(command), std::string::npos) << command;
+  }
   EXPECT_EQ(Run("--handheld -x", "").status, 2);
   EXPECT_FALSE(std::filesystem::exists("--help"));
   EXPECT_FALSE(std::filesystem::exists("-x"));

@@ -3,6 +3,7 @@
 // as the handheld application would, and damaged or missing files refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -451,6 +452,59 @@ TEST_F(PdbtoolTest, FailuresLeaveTheOutputAsItWas) {
   EXPECT_NE(Pdbtool("list " + Quoted(File("damaged.pdb"))).err.find("damaged.pdb"), std::string::npos);
   EXPECT_NE(Pdbtool("import " + Quoted(File("alone.wde")) + " " + Quoted(out)).err.find("alone.wde.pdbinfo"),
             std::string::npos);
+}
+
+// An output name that holds a FIFO or a folder, itself or through a link, is refused with a
+// sentence naming it, and nothing is written there or beside it; a link to a regular file is
+// followed: the file it names takes the output and the link stays a link. Inputs that are folders
+// are called folders, not a refused permission.
+TEST_F(PdbtoolTest, OnlyARegularFileIsEverReplacedAndALinkIsFollowed) {
+  const std::string good = File("good.pdb");
+  Succeed("create --name FoodDB " + Quoted(Catalogue()) + " " + Quoted(good));
+  const std::string exported = File("exported.wde");
+  Succeed("export " + Quoted(good) + " " + Quoted(exported));
+  const std::string fifo = File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = File("folder");
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_symlink(fifo, File("to-fifo"));
+  const struct {
+    const char* command;
+    std::string sources;  // before the output
+  } commands[] = {
+      {"create", "--name X " + Quoted(Catalogue())},
+      {"export", Quoted(good)},
+      {"import", Quoted(exported)},
+  };
+  for (const auto& command : commands) {
+    for (const std::string& output : {fifo, folder, File("to-fifo")}) {
+      SCOPED_TRACE(std::string(command.command) + " into " + output);
+      const Outcome outcome = Pdbtool(std::string(command.command) + " " + command.sources + " " + Quoted(output));
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err.rfind("pdbtool: " + output + ": is ", 0), 0u) << outcome.err;
+      EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+      EXPECT_TRUE(std::filesystem::is_directory(folder));
+      EXPECT_TRUE(std::filesystem::is_empty(folder));
+      EXPECT_TRUE(std::filesystem::is_symlink(File("to-fifo")));
+      EXPECT_FALSE(Exists(output + ".pdbinfo"));
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+      }
+    }
+    // A link to a regular file: the file takes the output.
+    const std::string target = File(std::string("target-") + command.command);
+    const std::string link = File(std::string("link-") + command.command);
+    std::ofstream(target) << "old bytes";
+    std::filesystem::create_symlink(target, link);
+    Succeed(std::string(command.command) + " " + command.sources + " " + Quoted(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(ReadText(target), "old bytes");
+  }
+  EXPECT_EQ(ReadText(File("target-import")), ReadText(good));
+  for (const char* arguments : {"list ", "export ", "import "}) {
+    const Outcome outcome = Pdbtool(arguments + Quoted(folder) + (arguments[0] == 'l' ? "" : " " + Quoted(File("o"))));
+    EXPECT_EQ(outcome.err, "pdbtool: " + folder + ": is a folder, not a file\n") << arguments;
+  }
 }
 
 }  // namespace

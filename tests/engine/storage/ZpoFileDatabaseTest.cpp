@@ -1,10 +1,15 @@
-// Database-level operations on desktop files: queried records, exclusive opens, deletion and the
-// record-by-record copy.
+// Database-level operations on desktop files: queried records, exclusive opens, deletion, the
+// record-by-record copy and the modification time a statement leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "engine/storage/ZpoFile.h"
 #include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -196,6 +202,57 @@ namespace {
 
 // Only the conduit's build reaches the card; here its file calls answer "not supported", which
 // the database operations report as failures.
+// Writes through the map leave the modification time alone on tmpfs, and elsewhere once a page is
+// dirty: every statement that changed the file moves the time itself, on both kinds of folder and
+// for a second statement of the process writing the page the first left dirty. A statement that
+// only reads leaves it.
+TEST_F(ZpoFileDatabaseTest, EveryStatementThatChangesTheFileMovesItsModificationTime) {
+  tv::test::TempDir disk;
+  char shm[] = "/dev/shm/trimvantage-test-XXXXXX";
+  ASSERT_NE(mkdtemp(shm), nullptr);
+  const std::string tmpfs = shm;
+  const std::unique_ptr<const char, void (*)(const char*)> removeTmpfs(
+      shm, [](const char* folder) { std::filesystem::remove_all(folder); });
+  constexpr std::int64_t kLongAgo = 1000000000;  // 2001
+  for (const std::string& folder : {disk.path(), tmpfs}) {
+    SCOPED_TRACE(folder);
+    const std::string path = folder + "/Food.wde";
+    const auto setLongAgo = [&] {
+      const timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto modified = [&] {
+      struct stat st {};
+      EXPECT_EQ(stat(path.c_str(), &st), 0);
+      return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    };
+    ASSERT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, path.c_str(), 0, nullptr), ZPO_ERR_NONE);
+    std::uint16_t count = 0;
+    ZPO_DBREF ref = 0;
+    ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, kType, path.c_str(), 0, &count, &ref), ZPO_ERR_NONE);
+    const std::uint16_t record = NewWith(ref, "stored");
+    char read[6] = {};
+    const struct {
+      const char* what;
+      std::function<ZPO_ERR()> statement;
+      bool moves;
+    } steps[] = {
+        {"a write to the page the last statement wrote", [&] { return ctx.zpoWriteRecord(ref, record, "S", 0, 1); }, true},
+        {"another write there", [&] { return ctx.zpoWriteRecord(ref, record, "St", 0, 2); }, true},
+        {"a read", [&] { return ctx.zpoReadRecord(ref, record, read, 0, 6); }, false},
+        {"an attribute change", [&] { return ctx.zpoSetRecordAttr(ref, record, 0); }, true},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      setLongAgo();
+      ASSERT_EQ(step.statement(), ZPO_ERR_NONE);
+      EXPECT_EQ(modified() != kLongAgo, step.moves);
+    }
+    EXPECT_EQ(ReadAll(ref, record), "Stored");
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+}
+
 TEST_F(ZpoFileDatabaseTest, CardFilesAreOutOfReachInThisBuild) {
   std::uint16_t count = 0;
   ZPO_DBREF ref = 0;
