@@ -1,5 +1,9 @@
 #include "desktop/data/ProfileRules.h"
 
+#include "platform/win/Windows1252.h"
+
+#include <utility>
+
 namespace {
 constexpr double kAgeLimit = 150;           // years, not reached
 constexpr double kHeightLimit = 300;        // cm, not reached
@@ -37,6 +41,21 @@ bool IsPersonName(const char* name) {
     if (*c != ' ' && *c != '\t') return true;
   }
   return false;
+}
+
+bool TakeTypedText(std::string_view typed, std::size_t maxChars, std::string* stored, std::string* why) {
+  std::string text;
+  std::string lacking;
+  if (!win::Utf8ToWindows1252Whole(typed, &text, &lacking)) {
+    *why = "These characters cannot be stored: " + lacking + ". Please change them!";
+    return false;
+  }
+  if (maxChars > 0 && text.size() > maxChars) {
+    *why = "Name too long! A name holds at most " + std::to_string(maxChars) + " characters.";
+    return false;
+  }
+  *stored = std::move(text);
+  return true;
 }
 
 bool IsFoodAmount(double amount) { return Positive(amount, kAmountLimit); }

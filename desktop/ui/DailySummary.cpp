@@ -212,11 +212,12 @@ void HOPENDAILYJOURNAL::ShowJournal(DWORD date) {
 }
 
 void HOPENDAILYJOURNAL::OnOK() {
-  std::string text;
-  m_text.GetWindowText(text);
+  std::string shown;
+  m_text.GetWindowText(shown);
   // Line ends read back from the box may differ from the stored ones; an untouched journal is
   // stored as it was read.
-  if (text == m_shownText) text = m_storedJournal;
+  std::string text = m_storedJournal;
+  if (shown != m_shownText && !ReadTypedText(*this, IDC_JOURNAL_TEXT, 0, text)) return;
 
   // A day outside the plan has no summary row to hold a journal: none is made for it.
   switch (PlaceOfStartDate(m_chosenDate, theDataManager.CurrentPlan)) {
