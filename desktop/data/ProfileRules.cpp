@@ -1,5 +1,6 @@
 #include "desktop/data/ProfileRules.h"
 
+#include "desktop/data/ProgramFiles.h"
 #include "platform/win/Windows1252.h"
 
 #include <utility>
@@ -16,6 +17,7 @@ constexpr double kDayMinutes = 24 * 60;     // reached
 constexpr double kCaloriesLimit = 100000;   // not reached
 constexpr double kNutrientLimit = 1000000;  // not reached
 constexpr double kScaleLimit = 10;          // reached
+constexpr int kAmountDecimals = 2;          // as the rows store and show amounts
 
 // Above 0 and below `limit`. A number that is no number fails both comparisons.
 bool Positive(double value, double limit) { return value > 0 && value < limit; }
@@ -59,6 +61,11 @@ bool TakeTypedText(std::string_view typed, std::size_t maxChars, std::string* st
 }
 
 bool IsFoodAmount(double amount) { return Positive(amount, kAmountLimit); }
+
+bool IsZeroAmount(double amount) {
+  double stored = 0;
+  return ParseNumberText(NumberAsText(amount, kAmountDecimals).c_str(), &stored) && stored == 0;
+}
 
 bool IsExerciseMinutes(double minutes) { return minutes > 0 && minutes <= kDayMinutes; }
 

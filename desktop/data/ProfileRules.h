@@ -37,6 +37,9 @@ inline constexpr std::size_t kNameColumnChars = 29;
 
 // An amount of a food (in any of its units) above 0 and below 100000.
 bool IsFoodAmount(double amount);
+// An amount that the rows keep and show as 0: amounts are stored and shown with two decimals, so
+// 0.004 is no amount at all.
+bool IsZeroAmount(double amount);
 // The minutes of one exercise on one day: above 0 and at most the 1440 minutes of a day.
 bool IsExerciseMinutes(double minutes);
 // Calories burnt by an exercise: 0 or more and below 100000.

@@ -67,8 +67,7 @@ bool ReadNumbers(CWnd& dialog, std::span<const NumberField> fields, FoodRec& foo
     double value = 0;
     bool good = ReadNumberField(dialog, field.id, kFieldChars, value, &zero);
     if (good && field.member == &FoodRec::Size) {
-      double stored = 0;
-      good = ParseNumberText(NumberAsText(value, 2).c_str(), &stored) && stored > 0 && IsFoodAmount(value);
+      good = !IsZeroAmount(value) && IsFoodAmount(value);
     } else if (good) {
       good = IsNutrientAmount(value);
     }

@@ -51,6 +51,12 @@ TEST(ProfileRules, WeightsAmountsMinutesCaloriesNutrientsScalesWaterAndPressures
   }
 }
 
+// An amount is zero as the rows keep and show it: with two decimals, rounded.
+TEST(ProfileRules, AnAmountThatTheRowsKeepAsZeroIsZero) {
+  for (double zero : {0.0, -0.0, 0.0000001, 0.004, -0.004}) EXPECT_TRUE(IsZeroAmount(zero)) << zero;
+  for (double amount : {0.006, 0.01, -0.01, 50.0}) EXPECT_FALSE(IsZeroAmount(amount)) << amount;
+}
+
 // Typed text is kept whole in the code page or refused with a sentence that names what cannot be
 // kept: every character the code page lacks, or a name longer than its column.
 TEST(ProfileRules, TypedTextIsKeptWholeOrRefusedNamingWhy) {
