@@ -3,6 +3,7 @@
 #include "desktop/data/DayService.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "desktop/data/Calculator.h"
 #include "desktop/data/Nutrients.h"
@@ -17,6 +18,8 @@ constexpr char kNoSummaryText[] = "The tracked day has no summary row";
 constexpr char kNoSummarySentence[] = "Current day's DailySummary data not found!";
 constexpr char kNoCalculatorText[] = "The day cannot be renewed: no calculator";
 constexpr char kNoCalculatorSentence[] = "Save daily summary data error!";
+constexpr char kJournalMemoryText[] = "The journal cannot be stored: no memory for its buffer";
+constexpr char kJournalMemorySentence[] = "Not enough memory for the journal!";
 
 // A fraction as a summary column holds it once written: two decimals (the weight four), read back
 // in single precision.
@@ -135,6 +138,22 @@ DayResult DayService::OpenToolsDay(DailySummaryRec& row, bool& created) {
   if (!daily_.InsertDailySummary(day)) return DayResult::kSummaryFailed;
   row = day;
   return DayResult::kDone;
+}
+
+DayResult DayService::StoreJournal(const std::string& journal) {
+  DailySummaryRec stored;
+  bool found = false;
+  if (!FindDay(stored, found)) return DayResult::kSummaryFailed;
+  DailySummaryRec changed(found ? stored : DailySummaryRec());
+  if (!changed.ReserveJournal(journal.size() + 1)) {
+    ReportFailure(daily_.ErrorText, kJournalMemoryText, nullptr, kJournalMemorySentence);
+    return DayResult::kSummaryFailed;
+  }
+  std::memcpy(changed.SumyDailyJournal, journal.c_str(), journal.size() + 1);
+  if (found) return daily_.UpdateDailySummary(changed, stored) ? DayResult::kDone : DayResult::kSummaryFailed;
+  changed.SumyProgramID = plan_.ProgramID;
+  changed.SumyDate = date_;
+  return daily_.InsertDailySummary(changed) ? DayResult::kDone : DayResult::kSummaryFailed;
 }
 
 DayResult DayService::StoreToolsDay(const DailySummaryRec& changed) {

@@ -26,6 +26,7 @@
 // (desktop/data/DataManager.h): the daily database's error text holds the sentence for the user.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "desktop/data/DailyDB.h"
@@ -88,6 +89,9 @@ class DayService {
   // The tools' measurements, body fat, water and blood pressures: `changed` written over the day's
   // row as it stands, its figures as the tools give them.
   DayResult StoreToolsDay(const DailySummaryRec& changed);
+  // `journal` (the code page's text) as the day's journal over its row as it stands; a day
+  // without a row gets one holding the journal, every number 0.
+  DayResult StoreJournal(const std::string& journal);
 
   // The day as the tracking page shows it: each kind's sum recounted from its rows and taken as
   // the summary column holds it (a kind without rows keeps its stored sum), the day's weight as

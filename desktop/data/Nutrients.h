@@ -90,9 +90,10 @@ struct PortionMembers<DailyDietRec> {
   static constexpr auto kQuantity = &DailyDietRec::DietQuantity;
 };
 
-// Why a portion was refused: an amount of 0 (each of the three takes nothing then), an amount no
-// portion has (see IsFoodAmount, desktop/data/ProfileRules.h: no one eats a negative amount, on a
-// day, in a meal or by a schedule), or a food of no size, which has no amount per unit.
+// Why a portion was refused: an amount that the rows keep as 0 (IsZeroAmount: each of the three
+// takes nothing then), an amount no portion has (see IsFoodAmount, desktop/data/ProfileRules.h: no
+// one eats a negative amount, on a day, in a meal or by a schedule), or a food of no size, which
+// has no amount per unit.
 enum class PortionRefusal { kNone, kZeroAmount, kImpossibleAmount, kNoSize };
 
 // The portion of `amount` of `unit` of the food into `row`'s food fields, quantity, unit and
@@ -100,7 +101,7 @@ enum class PortionRefusal { kNone, kZeroAmount, kImpossibleAmount, kNoSize };
 template <typename Row>
 [[nodiscard]] PortionRefusal MakeFoodPortion(Row& row, const FoodRec& food, WORD unit, double amount,
                                              const CCalculator& calculator) {
-  if (amount == 0) return PortionRefusal::kZeroAmount;
+  if (IsZeroAmount(amount)) return PortionRefusal::kZeroAmount;
   if (!IsFoodAmount(amount)) return PortionRefusal::kImpossibleAmount;
   Row portion = row;
   if (!ScaleFoodNutrients(portion, food, unit, amount, calculator)) return PortionRefusal::kNoSize;

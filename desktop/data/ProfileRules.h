@@ -4,6 +4,10 @@
 // ones. A number that is no number (NaN) or no finite number is refused by each.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 // An age in years above 0 and below 150.
 bool IsPersonAge(double years);
 // A height in centimetres above 0 and below 300.
@@ -20,8 +24,22 @@ bool IsBloodPressure(double mmHg);
 // A name that holds at least one character other than a blank (space or tab).
 bool IsPersonName(const char* name);
 
+// The most characters a name column keeps: the user, plan, catalogue, meal, exercise set and
+// schedule name columns are char(30), a character of which ends the text.
+inline constexpr std::size_t kNameColumnChars = 29;
+
+// The one way text a person typed goes into the databases. `typed` is the text as the field holds
+// it (UTF-8, every character kept); *stored gets the code page's bytes the databases keep. Refused,
+// with *stored untouched and the sentence for the person in *why, when the code page lacks some of
+// its characters (each is named: nothing is ever stored in place of a character) or when it holds
+// more than `maxChars` characters (0: no limit).
+[[nodiscard]] bool TakeTypedText(std::string_view typed, std::size_t maxChars, std::string* stored, std::string* why);
+
 // An amount of a food (in any of its units) above 0 and below 100000.
 bool IsFoodAmount(double amount);
+// An amount that the rows keep and show as 0: amounts are stored and shown with two decimals, so
+// 0.004 is no amount at all.
+bool IsZeroAmount(double amount);
 // The minutes of one exercise on one day: above 0 and at most the 1440 minutes of a day.
 bool IsExerciseMinutes(double minutes);
 // Calories burnt by an exercise: 0 or more and below 100000.

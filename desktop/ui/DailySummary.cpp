@@ -1,8 +1,7 @@
 #include "desktop/ui/DailySummary.h"
 
-#include <cstring>
-
 #include "desktop/data/DataManager.h"
+#include "desktop/data/DayService.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/ui/DialogParts.h"
 #include "desktop/ui/EditorFields.h"
@@ -212,11 +211,12 @@ void HOPENDAILYJOURNAL::ShowJournal(DWORD date) {
 }
 
 void HOPENDAILYJOURNAL::OnOK() {
-  std::string text;
-  m_text.GetWindowText(text);
+  std::string shown;
+  m_text.GetWindowText(shown);
   // Line ends read back from the box may differ from the stored ones; an untouched journal is
   // stored as it was read.
-  if (text == m_shownText) text = m_storedJournal;
+  std::string text = m_storedJournal;
+  if (shown != m_shownText && !ReadTypedText(*this, IDC_JOURNAL_TEXT, 0, text)) return;
 
   // A day outside the plan has no summary row to hold a journal: none is made for it.
   switch (PlaceOfStartDate(m_chosenDate, theDataManager.CurrentPlan)) {
@@ -229,29 +229,10 @@ void HOPENDAILYJOURNAL::OnOK() {
     case StartDatePlace::kInsidePlan:
       break;
   }
-  CDailyDB& daily = theDataManager.DailyDatabase;
-  const WORD plan = theDataManager.CurrentPlan.ProgramID;
-  DailySummaryRec stored;
-  bool found = false;
-  if (!daily.ReadDailySummary(plan, m_chosenDate, stored, &found)) {
-    ShowDataLayerSentence(*this);
-    return;
-  }
-  DailySummaryRec changed(found ? stored : DailySummaryRec());
-  if (!changed.ReserveJournal(text.size() + 1)) {
-    ShowErrorText(*this, "Not enough memory for the journal!");
-    return;
-  }
-  std::memcpy(changed.SumyDailyJournal, text.c_str(), text.size() + 1);
-  bool written = false;
-  if (found) {
-    written = daily.UpdateDailySummary(changed, stored);
-  } else {
-    changed.SumyProgramID = plan;
-    changed.SumyDate = m_chosenDate;
-    written = daily.InsertDailySummary(changed);
-  }
-  if (!written) {
+  // The journal's day is the one chosen here, whose weight the journal does not need.
+  datalayer::DayService day(theDataManager.DailyDatabase, theDataManager.CurrentUser, theDataManager.CurrentPlan,
+                            m_chosenDate, 0.0f);
+  if (day.StoreJournal(text) != datalayer::DayResult::kDone) {
     ShowDataLayerSentence(*this);
     return;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "platform/mfc/Resource.h"
 
 namespace {
@@ -81,6 +82,6 @@ void PlaceDialog(CDialog& dialog, int x, int y, int width, int height) {
   dialog.MoveWindow(x, y, std::max(width, now.Width()), std::max(height, now.Height()));
 }
 
-void LimitNameField(CWnd& dialog, int id, int maxChars) {
-  if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitText(static_cast<UINT>(maxChars));
+void LimitNameField(CWnd& dialog, int id) {
+  if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitText(static_cast<UINT>(kNameColumnChars));
 }

@@ -56,9 +56,10 @@ void ShowInfoString(CWnd& wnd, UINT stringId, UINT icon);
 bool AskYesNo(CWnd& wnd, UINT stringId);
 bool AskYesNo(CWnd& wnd, const char* question);
 
-// A name field takes at most `maxChars` characters, as many as the name's record stores: what
-// the user types beyond them is refused as it is typed, so the name is never cut unseen.
-void LimitNameField(CWnd& dialog, int id, int maxChars);
+// A name field takes at most as many characters as a name column keeps (kNameColumnChars,
+// desktop/data/ProfileRules.h): what is typed beyond them is refused as it is typed, and what is
+// pasted is cut where the person sees it, so the name is never cut unseen.
+void LimitNameField(CWnd& dialog, int id);
 // Enables or disables each control of `ids` that the dialog has.
 void EnableControls(CWnd& wnd, std::initializer_list<int> ids, bool on);
 

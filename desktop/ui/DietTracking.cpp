@@ -464,7 +464,7 @@ bool HEDITDAILYDIET::ReadAmount(double& amount) {
     return false;
   }
   // A row of amount 0 would keep no amount per unit for any later edit.
-  if (amount == 0) {
+  if (IsZeroAmount(amount)) {
     ShowErrorString(*this, kStrAmountZero);
     return false;
   }

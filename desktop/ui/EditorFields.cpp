@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "desktop/data/DataManager.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/RecordLists.h"
 #include "platform/mfc/Resource.h"
@@ -39,6 +40,15 @@ std::string FieldText(const CWnd& wnd, int id, int maxChars) {
   wnd.GetDlgItemText(id, text);
   if (text.size() > static_cast<std::size_t>(maxChars)) text.resize(static_cast<std::size_t>(maxChars));
   return text;
+}
+
+bool ReadTypedText(CWnd& wnd, int id, std::size_t maxChars, std::string& stored) {
+  std::string typed;
+  wnd.GetDlgItemTextUtf8(id, typed);
+  std::string why;
+  if (TakeTypedText(typed, maxChars, &stored, &why)) return true;
+  wnd.MessageBox(why.c_str(), kErrorCaption, kErrorBox);
+  return false;
 }
 
 bool ReadNumberField(const CWnd& wnd, int id, int maxChars, double& value, const double* empty) {

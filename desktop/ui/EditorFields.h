@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/data/Calculator.h"
+#include "desktop/data/ProfileRules.h"
 #include "desktop/data/ProgramFiles.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Wnd.h"
@@ -51,6 +52,10 @@ float ShownCaloriesPerKg(float perKg);
 float TypedWeightInKg(double typed);
 // The field's text, cut to `maxChars` characters.
 std::string FieldText(const CWnd& wnd, int id, int maxChars);
+// The text a person typed into the field as the databases keep it (TakeTypedText,
+// desktop/data/ProfileRules.h; `maxChars` 0: no limit). False after showing why it cannot be kept;
+// the field keeps the text, for the person to change.
+[[nodiscard]] bool ReadTypedText(CWnd& wnd, int id, std::size_t maxChars, std::string& stored);
 // The text into a record's name buffer, cut to fit, the rest of the buffer zeroed. A source
 // buffer is read up to its terminator or its end, whichever comes first.
 template <std::size_t N>

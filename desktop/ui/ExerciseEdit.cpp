@@ -73,8 +73,7 @@ bool ReadExercise(CWnd& dialog, const int (&emptyOrder)[N], TypedExercise& typed
     return false;
   }
   typed.minutes = static_cast<WORD>(minutes);
-  typed.name = FieldText(dialog, IDC_EXEREDIT_NAME, kFieldChars);
-  return true;
+  return ReadTypedText(dialog, IDC_EXEREDIT_NAME, kNameColumnChars, typed.name);
 }
 
 // The weight unit's label, the weight field with one unit, and the other fields empty.
@@ -120,14 +119,15 @@ BOOL HEXEREDIT::OnInitDialog() {
   if (m_mode >= kNameInsertGroup && m_mode <= kNameRenameSubGroup) {
     SetDlgItemText(IDC_EXERNAME_PROMPT, prompts[m_mode - 1]);
   }
-  LimitNameField(*this, IDC_EXERNAME_NAME, kNameEntryChars);
+  LimitNameField(*this, IDC_EXERNAME_NAME);
   // A rename starts from an empty field, not from the old name.
   SetDlgItemText(IDC_EXERNAME_NAME, "");
   return TRUE;
 }
 
 void HEXEREDIT::OnOK() {
-  const std::string name = FieldText(*this, IDC_EXERNAME_NAME, kNameEntryChars);
+  std::string name;
+  if (!ReadTypedText(*this, IDC_EXERNAME_NAME, kNameColumnChars, name)) return;
   if (name.empty()) {
     ShowErrorString(*this, kStrNameEmpty);
     return;
@@ -164,7 +164,7 @@ BOOL HEXERINSERT::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 261, 235);
   SetUpIconButtons(*this, m_toolTip, kPasteButton, m_paste);
   ShowFreshFields(*this, IDC_EXEREDIT_INSERT_UNIT);
-  LimitNameField(*this, IDC_EXEREDIT_NAME, kFieldChars);
+  LimitNameField(*this, IDC_EXEREDIT_NAME);
   return TRUE;
 }
 
@@ -208,7 +208,7 @@ void HEXERINSERT::OnPasteExercise() {
   }
   // Exercise names are one list across the catalogue: the name is looked up in every group.
   std::string name(copied.ExerciseName, strnlen(copied.ExerciseName, sizeof copied.ExerciseName));
-  const bool looked = FreeName(name, kFieldChars, [&](const std::string& candidate, bool& found) {
+  const bool looked = FreeName(name, kNameColumnChars, [&](const std::string& candidate, bool& found) {
     if (!datalayer::ExerciseNameTaken(candidate.c_str(), found)) {
       ShowDataLayerSentence(*this);
       return false;
@@ -241,7 +241,7 @@ BOOL HEXERITEMEDIT::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 204, PageRect.top + 204, 261, 235);
   ShowFreshFields(*this, IDC_EXEREDIT_EDIT_UNIT);
-  LimitNameField(*this, IDC_EXEREDIT_NAME, kFieldChars);
+  LimitNameField(*this, IDC_EXEREDIT_NAME);
   char name[sizeof m_exercise.ExerciseName + 1] = {};
   CopyText(name, m_exercise.ExerciseName);
   theDataManager.Calculator.CapitalizeName(name, sizeof name);

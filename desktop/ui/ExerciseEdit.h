@@ -29,9 +29,6 @@ inline constexpr int IDC_EXEREDIT_INSERT_UNIT = 1191;  // the insert dialog's we
 inline constexpr int IDC_EXEREDIT_EDIT_UNIT = 1192;    // the edit dialog's weight unit
 inline constexpr int IDC_EXEREDIT_PASTE = 1125;
 
-// The most characters of an exercise group or subgroup name.
-inline constexpr int kNameEntryChars = 29;
-
 // What the name-entry dialog asks for: its prompt.
 inline constexpr int kNameInsertGroup = 1;
 inline constexpr int kNameRenameGroup = 2;

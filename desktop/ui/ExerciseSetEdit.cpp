@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kTimeChars = 29;
-constexpr int kSetNameChars = 29;
 // Column 0 of a chosen row, as the row shows it.
 constexpr std::size_t kRowNameChars = 47;
 
@@ -98,6 +97,7 @@ BOOL HEXERSUITEDIT::OnInitDialog() {
   const CRect& page = PageRect;
   PlaceDialog(*this, (page.right - page.left) / 2 + page.left - 200, (page.bottom - page.top) / 2 + page.top - 200, 700,
               477);
+  LimitNameField(*this, IDC_EXSET_EDIT_NAME);
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_EXSET_EDIT_PASTE, ExerciseClipboard.Copied == 1);
@@ -134,7 +134,7 @@ BOOL HEXERSUITEDIT::OnInitDialog() {
   return TRUE;
 }
 
-std::string HEXERSUITEDIT::TypedName() const { return FieldText(*this, IDC_EXSET_EDIT_NAME, kSetNameChars); }
+std::string HEXERSUITEDIT::TypedName() const { return FieldText(*this, IDC_EXSET_EDIT_NAME, kNameColumnChars); }
 
 void HEXERSUITEDIT::ForgetRow() { m_chosenName.clear(); }
 
@@ -226,7 +226,7 @@ void HEXERSUITEDIT::OnRemoveExercise() {
 }
 
 bool HEXERSUITEDIT::TypedName(std::string& name) {
-  name = TypedName();
+  if (!ReadTypedText(*this, IDC_EXSET_EDIT_NAME, kNameColumnChars, name)) return false;
   if (name.empty() || name == m_set.SuitName) {
     ShowErrorString(*this, kStrNameUnchanged);
     return false;

@@ -88,8 +88,8 @@ class HEXERSUITEDIT : public CDialog {
   void ForgetRow();
   // The name field's text as a set name is kept.
   std::string TypedName() const;
-  // The typed name for a new or renamed set; false (with its message) when it is empty or the
-  // shown set's.
+  // The typed name for a new or renamed set; false (with its message) when it cannot be kept, is
+  // empty or is the shown set's.
   bool TypedName(std::string& name);
 
   CComboBox m_groups;

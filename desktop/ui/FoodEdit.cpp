@@ -67,8 +67,7 @@ bool ReadNumbers(CWnd& dialog, std::span<const NumberField> fields, FoodRec& foo
     double value = 0;
     bool good = ReadNumberField(dialog, field.id, kFieldChars, value, &zero);
     if (good && field.member == &FoodRec::Size) {
-      double stored = 0;
-      good = ParseNumberText(NumberAsText(value, 2).c_str(), &stored) && stored > 0 && IsFoodAmount(value);
+      good = !IsZeroAmount(value) && IsFoodAmount(value);
     } else if (good) {
       good = IsNutrientAmount(value);
     }
@@ -183,7 +182,7 @@ BOOL HINSERTFOODNAME::PreTranslateMessage(MSG* msg) {
 BOOL HINSERTFOODNAME::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 331, PageRect.top + 128, 386, 400);
-  LimitNameField(*this, IDC_FOODEDIT_NAME, kFieldChars);
+  LimitNameField(*this, IDC_FOODEDIT_NAME);
   SetUpIconButtons(*this, m_toolTip, kPasteButton, m_paste);
   m_units.ResetContent();
   const PickResult picked =
@@ -220,7 +219,8 @@ void HINSERTFOODNAME::OnOK() {
     ShowErrorString(*this, kStrInvalidUnit);
     return;
   }
-  const std::string name = FieldText(*this, IDC_FOODEDIT_NAME, kFieldChars);
+  std::string name;
+  if (!ReadTypedText(*this, IDC_FOODEDIT_NAME, kNameColumnChars, name)) return;
   if (name.empty()) {
     ShowErrorString(*this, kStrNoName);
     return;
@@ -244,7 +244,7 @@ bool HINSERTFOODNAME::ProposedName(const FoodRec& food, std::string& name) {
   if (!m_hasSubGroup) return true;
   const auto group = static_cast<short>(m_picker.group().FoodGroupID);
   const auto sub = static_cast<short>(m_picker.sub().FoodSubGroupID);
-  return FreeName(name, kFieldChars, [&](const std::string& candidate, bool& found) {
+  return FreeName(name, kNameColumnChars, [&](const std::string& candidate, bool& found) {
     if (!datalayer::FoodNameTaken(group, sub, candidate.c_str(), found)) {
       ShowDataLayerSentence(*this);
       return false;
@@ -311,7 +311,7 @@ void HEDITFOODNAME::DoDataExchange(CDataExchange* dx) {
 BOOL HEDITFOODNAME::OnInitDialog() {
   CDialog::OnInitDialog();
   PlaceDialog(*this, PageRect.left + 131, PageRect.top + 128, 386, 400);
-  LimitNameField(*this, IDC_FOODEDIT_NAME, kFieldChars);
+  LimitNameField(*this, IDC_FOODEDIT_NAME);
   m_units.ResetContent();
   const PickResult picked =
       m_picker.Position(m_shown.FoodGroupID, m_shown.FoodSubGroupID, m_shown.FoodName);
@@ -327,7 +327,8 @@ BOOL HEDITFOODNAME::OnInitDialog() {
 }
 
 bool HEDITFOODNAME::ReadFields(FoodRec& food) {
-  const std::string name = FieldText(*this, IDC_FOODEDIT_NAME, kFieldChars);
+  std::string name;
+  if (!ReadTypedText(*this, IDC_FOODEDIT_NAME, kNameColumnChars, name)) return false;
   if (!name.empty()) CopyText(food.FoodName, name);
   const int unit = m_units.GetCurSel();
   if (unit < 0 || unit >= m_familySize || !m_family) {

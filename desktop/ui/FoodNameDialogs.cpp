@@ -13,10 +13,11 @@ namespace {
 constexpr UINT kStrNoGroupName = 40124;
 constexpr UINT kStrNoSubGroupName = 40109;
 
-// The typed name as far as a catalogue name holds it; empty when the user typed nothing (or shows
-// `refusal` and answers empty).
+// The typed name as the catalogue keeps it; empty when it cannot be kept or the user typed
+// nothing (its message shown: `refusal` for none).
 std::string TypedName(CWnd& dialog, UINT refusal) {
-  std::string name = FieldText(dialog, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
+  std::string name;
+  if (!ReadTypedText(dialog, IDC_FOODNAME_NEW, kNameColumnChars, name)) return "";
   if (name.empty()) ShowErrorString(dialog, refusal);
   return name;
 }
@@ -25,7 +26,7 @@ std::string TypedName(CWnd& dialog, UINT refusal) {
 void ShowNames(CDialog& dialog, const char* storedName) {
   dialog.SetDlgItemText(IDC_FOODNAME_OLD, DisplayName(storedName).c_str());
   dialog.SetDlgItemText(IDC_FOODNAME_NEW, "");
-  LimitNameField(dialog, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
+  LimitNameField(dialog, IDC_FOODNAME_NEW);
 }
 
 // Stores the typed name into a copy of `current` through `store`, and closes with IDOK once the
@@ -59,7 +60,7 @@ BOOL HINSERTFOODGRP::OnInitDialog() {
   PlaceDialog(*this, PageRect.left + 276, PageRect.top + 228, 272, 140);
   m_name.clear();
   SetDlgItemText(IDC_FOODNAME_NEW, "");
-  LimitNameField(*this, IDC_FOODNAME_NEW, kNewFoodGroupNameChars);
+  LimitNameField(*this, IDC_FOODNAME_NEW);
   return TRUE;
 }
 

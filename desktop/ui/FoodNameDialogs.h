@@ -4,8 +4,8 @@
 // The insert dialog only asks: the page reads the typed name from it after IDOK and stores the
 // group or subgroup itself. The two rename dialogs store the new name through the food
 // database and close with IDOK only once it was accepted; a refused name leaves the dialog open
-// with the data layer's sentence, to be corrected or cancelled. Each takes at most the first 29
-// characters typed and refuses an empty name.
+// with the data layer's sentence, to be corrected or cancelled. Each takes at most the 29
+// characters a name column keeps and refuses an empty name.
 #pragma once
 
 #include <string>
@@ -20,9 +20,6 @@ inline constexpr UINT IDD_EDIT_FOOD_SUBGROUP = 174;
 // The stored name shown read-only (rename dialogs), and the new name.
 inline constexpr int IDC_FOODNAME_OLD = 1021;
 inline constexpr int IDC_FOODNAME_NEW = 1028;
-
-// The most characters of a new food group or subgroup name.
-inline constexpr int kNewFoodGroupNameChars = 29;
 
 class HINSERTFOODGRP : public CDialog {
  public:

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kAmountChars = 9;
-constexpr int kMealNameChars = 29;
 // Column 0 of a chosen row, as the row shows it, with room for the terminator.
 constexpr std::size_t kRowNameChars = 47;
 
@@ -115,6 +114,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   const CRect& page = PageRect;
   PlaceDialog(*this, page.left + (page.right - page.left - 4) / 2 - 200, page.top + 4 + (page.bottom - page.top - 8) / 2 - 200,
               page.right - page.left - 9, page.bottom - page.top + 2);
+  LimitNameField(*this, IDC_MEAL_EDIT_NAME);
   ForgetRow();
   SetUpIconButtons(*this, m_toolTip, kButtons, m_buttons);
   Enable(*this, IDC_MEAL_EDIT_PASTE, FoodClipboard.Copied == 1);
@@ -152,7 +152,7 @@ BOOL HMEALITEMEDIT::OnInitDialog() {
   return TRUE;
 }
 
-std::string HMEALITEMEDIT::TypedName() const { return FieldText(*this, IDC_MEAL_EDIT_NAME, kMealNameChars); }
+std::string HMEALITEMEDIT::TypedName() const { return FieldText(*this, IDC_MEAL_EDIT_NAME, kNameColumnChars); }
 
 void HMEALITEMEDIT::ForgetRow() {
   m_row = -1;
@@ -229,7 +229,8 @@ void HMEALITEMEDIT::OnRemoveFood() {
 }
 
 void HMEALITEMEDIT::OnInsertMeal() {
-  const std::string name = TypedName();
+  std::string name;
+  if (!ReadTypedText(*this, IDC_MEAL_EDIT_NAME, kNameColumnChars, name)) return;
   if (name.empty()) {
     ShowErrorString(*this, kStrNameEmpty);
     return;
@@ -245,7 +246,8 @@ void HMEALITEMEDIT::OnInsertMeal() {
 }
 
 void HMEALITEMEDIT::OnRenameMeal() {
-  const std::string name = TypedName();
+  std::string name;
+  if (!ReadTypedText(*this, IDC_MEAL_EDIT_NAME, kNameColumnChars, name)) return;
   if (name.empty() || name == m_meal.MealName) {
     ShowErrorString(*this, kStrNameUnchanged);
     return;

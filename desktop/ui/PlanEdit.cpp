@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kWeightChars = 29;
 // The ProgramName column holds 30 bytes with its terminator; a longer name is cut to fit.
-constexpr int kPlanNameChars = 29;
 constexpr UINT kStrInvalidCurrentWeight = 40179;
 constexpr UINT kStrInvalidTargetWeight = 40201;
 constexpr UINT kStrDateBeforeToday = 40433;
@@ -49,7 +48,7 @@ BOOL HUSEREDITPORGRAM::OnInitDialog() {
   m_original = m_plan;
   CDialog::OnInitDialog();
   MoveWindow(PageRect.left + 400, PageRect.top + 200, 228, 322);
-  LimitNameField(*this, IDC_PLAN_NAME, kPlanNameChars);
+  LimitNameField(*this, IDC_PLAN_NAME);
   const char* unit = theDataManager.CurrentUser.Units != 0 ? "Kg" : "Lbs";
   SetDlgItemText(IDC_PLAN_START_UNIT, unit);
   SetDlgItemText(IDC_PLAN_TARGET_UNIT, unit);
@@ -130,7 +129,8 @@ void HUSEREDITPORGRAM::OnCloseupEndDate(NMHDR*, LRESULT* result) {
 void HUSEREDITPORGRAM::OnOK() {
   ProgramRec plan = m_plan;
   ApplyPlanDefaults(plan);
-  const std::string name = FieldText(*this, IDC_PLAN_NAME, kPlanNameChars);
+  std::string name;
+  if (!ReadTypedText(*this, IDC_PLAN_NAME, kNameColumnChars, name)) return;
   if (name.empty()) {
     ShowErrorString(*this, kStrNameEmpty);
     return;

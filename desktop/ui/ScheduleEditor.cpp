@@ -79,6 +79,7 @@ BOOL ScheduleEditor::OnInitDialog() {
 
   m_part->Clear();
   for (int id : {m_kind.header.name, m_kind.header.period, m_kind.dayId}) SetDlgItemText(id, "");
+  LimitNameField(*this, m_kind.header.name);
   CheckDlgButton(IDC_SCHEDEDIT_WEEKLY, BST_UNCHECKED);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   m_part->InsertColumns(m_list);

@@ -25,7 +25,7 @@ void ShowWeeklyPeriod(CWnd& dialog, const ScheduleHeaderIds& ids, bool weekly) {
 }
 
 std::string TypedScheduleName(const CWnd& dialog, const ScheduleHeaderIds& ids) {
-  return FieldText(dialog, ids.name, kScheduleNameChars);
+  return FieldText(dialog, ids.name, kNameColumnChars);
 }
 
 bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule& typed) {
@@ -34,7 +34,7 @@ bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule
     ShowErrorString(dialog, kStrBadPeriod);
     return false;
   }
-  typed.name = TypedScheduleName(dialog, ids);
+  if (!ReadTypedText(dialog, ids.name, kNameColumnChars, typed.name)) return false;
   typed.weekly = dialog.IsDlgButtonChecked(ids.weekly) == BST_CHECKED ? 1 : 0;
   typed.period = period;
   return true;

@@ -3,7 +3,7 @@
 // week, so its period box shows 7 and cannot be changed while the box is ticked.
 //
 // The period is a whole number of days from 1 to 65535 (it is stored in 16 bits): a fraction
-// ("7.5") is refused, "7.00" is 7. The name is cut to the 29 characters a schedule name keeps.
+// ("7.5") is refused, "7.00" is 7. The name field takes the 29 characters a name column keeps.
 #pragma once
 
 #include <string>
@@ -12,8 +12,6 @@
 #include "desktop/ui/EditorFields.h"
 #include "platform/mfc/Wnd.h"
 
-inline constexpr int kScheduleNameChars = 29;
-
 // The name, period and weekly controls of one editor.
 struct ScheduleHeaderIds {
   int name;
@@ -21,7 +19,7 @@ struct ScheduleHeaderIds {
   int weekly;
 };
 
-// What the fields hold: the name as typed (cut), the weekly flag and the period.
+// What the fields hold: the name as stored, the weekly flag and the period.
 struct TypedSchedule {
   std::string name;
   BYTE weekly = 0;
@@ -36,7 +34,8 @@ void ShowWeeklyPeriod(CWnd& dialog, const ScheduleHeaderIds& ids, bool weekly);
 // The typed name as a schedule keeps it.
 std::string TypedScheduleName(const CWnd& dialog, const ScheduleHeaderIds& ids);
 // Name, weekly flag and period from the fields. False, after 40202 "Invalid period value!", when
-// the period is empty, no whole number, below 1 or above 65535.
+// the period is empty, no whole number, below 1 or above 65535, or after the reason a name cannot
+// be kept (ReadTypedText).
 [[nodiscard]] bool ReadTypedSchedule(CWnd& dialog, const ScheduleHeaderIds& ids, TypedSchedule& typed);
 
 // The typed values into a schedule record.

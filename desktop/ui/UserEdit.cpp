@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kNameChars = 29;
 constexpr int kNumberChars = 29;
 constexpr UINT kStrNameEmpty = 40428;
 constexpr UINT kStrUserExists = 40427;
@@ -52,7 +51,7 @@ BOOL HUSEREDIT::OnInitDialog() {
   MoveWindow(PageRect.left + 200, PageRect.top + 200, 300, 257);
   m_age.SetLimitText(4);
   m_height.SetLimitText(6);
-  LimitNameField(*this, IDC_USER_NAME, kNameChars);
+  LimitNameField(*this, IDC_USER_NAME);
 
   const UserProfileRec& user = theDataManager.CurrentUser;
   m_units.AddString(mfc::LoadResourceString(kStrLbsInches).c_str());
@@ -153,7 +152,8 @@ bool HUSEREDIT::CheckHeight(float height) {
 
 void HUSEREDIT::OnOK() {
   const bool insert = m_mode == 1;
-  const std::string name = FieldText(*this, IDC_USER_NAME, kNameChars);
+  std::string name;
+  if (!ReadTypedText(*this, IDC_USER_NAME, kNameColumnChars, name)) return;
   if (!IsPersonName(name.c_str())) {
     ShowErrorString(*this, kStrNameEmpty);
     return;

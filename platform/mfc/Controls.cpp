@@ -547,44 +547,36 @@ bool SetControlText(QWidget* widget, const std::string& text) {
   return widget->property(kPropClass).isValid();
 }
 
-bool GetControlText(const QWidget* widget, std::string* text) {
+bool GetControlText(const QWidget* widget, QString* text) {
   if (WidgetClass(widget) == WC_STATIC) {
-    *text = ToAnsi(widget->property(kPropCaption).toString());
-    return true;
+    *text = widget->property(kPropCaption).toString();
+  } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    *text = button->text();
+  } else if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
+    *text = group->title();
+  } else if (auto* line = qobject_cast<const QLineEdit*>(widget)) {
+    *text = line->text();
+  } else if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
+    *text = plain->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  } else if (auto* rich = qobject_cast<const QTextEdit*>(widget)) {
+    *text = rich->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  } else if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+    *text = combo->currentText();
+  } else if (auto* picker = qobject_cast<const QDateEdit*>(widget)) {
+    *text = picker->text();
+  } else if (widget->property(kPropClass).isValid()) {
+    *text = widget->property(kPropCaption).toString();
+  } else {
+    return false;
   }
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-    *text = ToAnsi(button->text());
-    return true;
-  }
-  if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
-    *text = ToAnsi(group->title());
-    return true;
-  }
-  if (auto* line = qobject_cast<const QLineEdit*>(widget)) {
-    *text = ToAnsi(line->text());
-    return true;
-  }
-  if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
-    *text = ToAnsi(plain->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
-    return true;
-  }
-  if (auto* rich = qobject_cast<const QTextEdit*>(widget)) {
-    *text = ToAnsi(rich->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
-    return true;
-  }
-  if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
-    *text = ToAnsi(combo->currentText());
-    return true;
-  }
-  if (auto* picker = qobject_cast<const QDateEdit*>(widget)) {
-    *text = ToAnsi(picker->text());
-    return true;
-  }
-  if (widget->property(kPropClass).isValid()) {
-    *text = ToAnsi(widget->property(kPropCaption).toString());
-    return true;
-  }
-  return false;
+  return true;
+}
+
+bool GetControlText(const QWidget* widget, std::string* text) {
+  QString shown;
+  if (!GetControlText(widget, &shown)) return false;
+  *text = ToAnsi(shown);
+  return true;
 }
 
 bool PaintOwnerDrawButton(QWidget* widget, CWnd* wnd) {
@@ -662,7 +654,11 @@ void CButton::DrawItem(DRAWITEMSTRUCT*) {}
 // ---- CEdit ----------------------------------------------------------------------------------------
 
 void CEdit::LimitText(int maxChars) {
-  if (QWidget* w = GetWidget()) w->setProperty(mfc::kPropLimit, maxChars > 0 ? maxChars : 0);
+  QWidget* w = GetWidget();
+  if (!w) return;
+  w->setProperty(mfc::kPropLimit, maxChars > 0 ? maxChars : 0);
+  // A one-line edit also cuts what is pasted or put in at the limit, where the person sees it.
+  if (auto* line = qobject_cast<QLineEdit*>(w)) line->setMaxLength(maxChars > 0 ? maxChars : 32767);
 }
 
 UINT CEdit::GetLimitText() const {

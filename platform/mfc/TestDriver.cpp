@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -159,19 +160,37 @@ void DialogRobot::Focus(int id) {
   Driver::ProcessEvents();
 }
 
-void DialogRobot::TypeText(int id, const std::string& text) {
-  CWnd* item = Item(id);
-  if (!item || !item->GetWidget()) return;
-  Focus(id);
+namespace {
+
+// Focuses the control as a click would and selects all its text; null without the control.
+QWidget* FocusAndSelectAll(DialogRobot& robot, int id) {
+  CWnd* item = robot.Item(id);
+  if (!item || !item->GetWidget()) return nullptr;
+  robot.Focus(id);
   QWidget* w = item->GetWidget();
   if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->selectAll();
   if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+  return w;
+}
+
+}  // namespace
+
+void DialogRobot::TypeText(int id, const std::string& text) {
+  QWidget* w = FocusAndSelectAll(*this, id);
+  if (!w) return;
   for (QChar ch : FromAnsi(text.c_str())) {
     int key = ch.isLetterOrNumber() && ch.unicode() < 0x80 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown);
     if (ch == QLatin1Char(' ')) key = Qt::Key_Space;
     SendKey(KeyTarget(w), key, QString(ch));
   }
+}
+
+void DialogRobot::PasteText(int id, const std::string& utf8) {
+  QWidget* w = FocusAndSelectAll(*this, id);
+  if (!w) return;
+  QApplication::clipboard()->setText(QString::fromStdString(utf8));
+  SendKey(KeyTarget(w), Qt::Key_V, QString(), Qt::ControlModifier);
 }
 
 void DialogRobot::PressKey(UINT virtualKey, int id) {

@@ -65,6 +65,8 @@ class DialogRobot {
   void Focus(int id);
   // Focus, select all, then types the text key by key (a typed key may be refused by the edit).
   void TypeText(int id, const std::string& text);
+  // Focus, select all, then pastes the text (UTF-8, any character) with Ctrl+V from the clipboard.
+  void PasteText(int id, const std::string& utf8);
   // A key press and release at the focused control (or at the control with this id); while a
   // menu is open, at the menu, as the keyboard goes there.
   void PressKey(UINT virtualKey, int id = -1);

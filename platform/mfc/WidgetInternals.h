@@ -66,6 +66,8 @@ bool FilterEditKey(QWidget* edit, const QEvent* event);
 // The window text of a control widget; false for a widget that is not a control.
 bool SetControlText(QWidget* widget, const std::string& text);
 bool GetControlText(const QWidget* widget, std::string* text);
+// The same as the widget holds it, every character kept.
+bool GetControlText(const QWidget* widget, QString* text);
 
 // The family of the font every dialog template is drawn in: the bundled Liberation Sans, whose
 // widths at 8 points are those the templates were laid out for. Empty when it cannot be loaded

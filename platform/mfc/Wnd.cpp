@@ -577,6 +577,15 @@ void CWnd::GetWindowText(std::string& text) const {
   if (w && !mfc::GetControlText(w, &text)) text = mfc::ToAnsi(w->windowTitle());
 }
 
+void CWnd::GetWindowTextUtf8(std::string& text) const {
+  QWidget* w = GetWidget();
+  text.clear();
+  if (!w) return;
+  QString shown;
+  if (!mfc::GetControlText(w, &shown)) shown = w->windowTitle();
+  text = shown.toStdString();
+}
+
 int CWnd::GetWindowText(char* buffer, int maxCount) const {
   if (!buffer || maxCount <= 0) return 0;
   std::string text;
@@ -662,6 +671,11 @@ void CWnd::GetDlgItemText(int id, std::string& text) const {
   } else {
     text.clear();
   }
+}
+
+void CWnd::GetDlgItemTextUtf8(int id, std::string& text) const {
+  text.clear();
+  if (CWnd* item = GetDlgItem(id)) item->GetWindowTextUtf8(text);
 }
 
 int CWnd::GetDlgItemText(int id, char* buffer, int maxCount) const {

@@ -157,6 +157,9 @@ class CWnd : public CCmdTarget {
   void SetWindowText(const std::string& text) { SetWindowText(text.c_str()); }
   int GetWindowText(char* buffer, int maxCount) const;
   void GetWindowText(std::string& text) const;
+  // The text as UTF-8, every character kept, where GetWindowText answers the code page's bytes
+  // with '?' for a character the code page lacks.
+  void GetWindowTextUtf8(std::string& text) const;
   int GetWindowTextLength() const;
   DWORD GetStyle() const;
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
@@ -175,6 +178,7 @@ class CWnd : public CCmdTarget {
   void SetDlgItemText(int id, const char* text);
   int GetDlgItemText(int id, char* buffer, int maxCount) const;
   void GetDlgItemText(int id, std::string& text) const;
+  void GetDlgItemTextUtf8(int id, std::string& text) const;
 
   // Focus, capture, painting.
   CWnd* SetFocus();

@@ -1,5 +1,10 @@
 #include "platform/win/Windows1252.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 namespace win {
 
 namespace {
@@ -95,6 +100,33 @@ std::string Utf8ToWindows1252(std::string_view utf8) {
     out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
   }
   return out;
+}
+
+bool Utf8ToWindows1252Whole(std::string_view utf8, std::string* out, std::string* lacking) {
+  std::string text;
+  std::vector<long> missing;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    long c = NextUtf8Character(utf8, &i);
+    const int byte = c < 0 ? -1 : UnicodeToWindows1252(static_cast<char32_t>(c));
+    if (byte >= 0) {
+      text.push_back(static_cast<char>(byte));
+      continue;
+    }
+    if (c < 0) c = 0xFFFD;
+    if (std::find(missing.begin(), missing.end(), c) == missing.end()) missing.push_back(c);
+  }
+  if (missing.empty()) {
+    *out = std::move(text);
+    return true;
+  }
+  lacking->clear();
+  for (long c : missing) {
+    char name[24];
+    std::snprintf(name, sizeof name, "%sU+%04lX", lacking->empty() ? "" : " ", c);
+    *lacking += name;
+  }
+  return false;
 }
 
 }  // namespace win

@@ -19,6 +19,12 @@ int UnicodeToWindows1252(char32_t character);
 std::string Windows1252ToUtf8(std::string_view text);
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// The code page's text of `utf8` when it holds every character of it whole: true with the bytes in
+// *out. Otherwise false, with *out untouched and, in *lacking, each character the code page lacks
+// once, in the order first met, as "U+XXXX" separated by blanks (a byte that is not well-formed
+// UTF-8 as "U+FFFD"), so that a message can name them where the code page cannot show them.
+[[nodiscard]] bool Utf8ToWindows1252Whole(std::string_view utf8, std::string* out, std::string* lacking);
+
 // The character that starts at utf8[*i], moving *i past it; -1 for a byte that does not start a
 // well-formed character (overlong forms and surrogates included), moving *i by that one byte.
 long NextUtf8Character(std::string_view utf8, std::size_t* i);

@@ -243,12 +243,13 @@ bool MoveQueue(const fs::path& queue, const std::string& user, bool card) {
 
 int AddDesktopUser(const std::string& name, bool card) {
   // users.dat holds the Windows code page; the command line is UTF-8.
-  const std::string stored = win::Utf8ToWindows1252(name);
-  if (!ValidUserName(name) || !IsDesktopUserName(stored) || win::Windows1252ToUtf8(stored) != name) {
+  std::string stored;
+  std::string lacking;
+  if (!ValidUserName(name) || !win::Utf8ToWindows1252Whole(name, &stored, &lacking) || !IsDesktopUserName(stored)) {
     std::fprintf(stderr,
                  "hotsync-host: \"%s\" cannot be a HotSync user name (1 to %zu characters of the Windows code page, "
-                 "no \\, /, : or ..)\n",
-                 name.c_str(), kDesktopUserNameMax);
+                 "no \\, /, : or ..)%s%s\n",
+                 name.c_str(), kDesktopUserNameMax, lacking.empty() ? "" : "; the code page lacks ", lacking.c_str());
     return kExitUsage;
   }
   std::string error;

@@ -357,5 +357,26 @@ TEST_F(DayServiceTest, AWeightOfNoneIsStoredAsTheWeightOfADayNotWeighed) {
   EXPECT_FLOAT_EQ(Day(kDay).SumyCurrentWeight, kUnknownDayWeight);
 }
 
+// The journal goes over the day's row as it stands, every figure kept; a day without a row gets
+// one holding the journal alone.
+TEST_F(DayServiceTest, AJournalIsWrittenOverTheDaysRowOrIntoANewOne) {
+  AddDay(kDay, 81.5f, 1900);
+  const std::string longJournal(5000, 'j');
+  ASSERT_EQ(Service().StoreJournal(longJournal), DayResult::kDone) << error();
+  DailySummaryRec stored = Day(kDay);
+  EXPECT_EQ(std::string(stored.SumyDailyJournal), longJournal);
+  EXPECT_FLOAT_EQ(stored.SumyCurrentWeight, 81.5f);
+  EXPECT_FLOAT_EQ(stored.SumyBMR, 1900);
+  EXPECT_EQ(stored.SumyActivityLevel, 1);
+
+  constexpr DWORD kNoRow = kDay + 1;
+  ASSERT_EQ(DayService(daily(), user_, plan_, kNoRow, kWeight).StoreJournal("Rest day"), DayResult::kDone) << error();
+  stored = Day(kNoRow);
+  EXPECT_STREQ(stored.SumyDailyJournal, "Rest day");
+  EXPECT_EQ(stored.SumyActivityLevel, 0);
+  EXPECT_FLOAT_EQ(stored.SumyCurrentWeight, 0);
+  EXPECT_STREQ(Day(kDay).SumyDailyJournal, longJournal.c_str()) << "the other day keeps its journal";
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -367,14 +367,17 @@ TEST_F(DailyTrackingPageTest, AWeightBeingTypedIsSettledOnceByEveryWayOutAndTheP
       {"close box", [](DialogRobot& main, auto&) { main.CloseBox(); }},
       {"system's close", [](DialogRobot& main, auto&) { main.SystemClose(); }},
   };
+  // A backup is due: every way out asks about the weight (Yes) and then about the backup (No).
   const struct {
     const char* typed;
+    std::initializer_list<int> answers;
     std::vector<std::string> boxes;
     float stored;
     const char* lastWeight;
   } weights[] = {
-      {"78", {"Do you want to save changes you have made?"}, 78, "78.00"},
-      {"79.95", {}, 80, "80.00"},
+      {"78", {IDYES, IDNO}, {"Do you want to save changes you have made?", "Do you want to backup database files?"}, 78,
+       "78.00"},
+      {"79.95", {IDNO}, {"Do you want to backup database files?"}, 80, "80.00"},
   };
   Seed(1);
   AddDay(kToday, 80);
@@ -383,8 +386,9 @@ TEST_F(DailyTrackingPageTest, AWeightBeingTypedIsSettledOnceByEveryWayOutAndTheP
     for (const auto& weight : weights) {
       SCOPED_TRACE(std::string(way.how) + " / " + weight.typed);
       ASSERT_EQ(RecordLastWeight(80), KeyResult::kDone);
+      SetDword("ModifyDate", kToday - 1);
       driver_.ClearMessageBoxes();
-      driver_.AnswerMessageBoxes({IDYES});
+      driver_.AnswerMessageBoxes(weight.answers);
       std::vector<std::string> boxesOnMenu;
       bool left = false;
       RunProgram([&](DialogRobot& main) {

@@ -234,6 +234,9 @@ TEST_F(DietTrackingTest, AmountsNoPortionHasAreRefusedBeforeAnythingIsWritten) {
   };
   const Case cases[] = {
       {"0", "Amount cannot be zero!", "Amount cannot be zero!"},
+      // Zero as the row keeps and shows it, with two decimals.
+      {"0.0000001", "Amount cannot be zero!", "Amount cannot be zero!"},
+      {"0.004", "Amount cannot be zero!", "Amount cannot be zero!"},
       {"-2", "Invalid Amount Value!", "Invalid Amount value!"},
       {"100000000000000000000", "Invalid Amount Value!", "Invalid Amount value!"},
   };

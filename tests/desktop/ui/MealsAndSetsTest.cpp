@@ -242,6 +242,7 @@ const Kind kMeal = {
      {false, "Grains", "Rice", "x", kDuplicate},
      {false, "Grains", "Oats", "x", "Invalid Amount Value!"},
      {false, "Grains", "Oats", "0", "Amount cannot be zero!"},
+     {false, "Grains", "Oats", "0.0000001", "Amount cannot be zero!"},
      {false, "Grains", "Oats", "-2", "Invalid Amount Value!"},
      {false, "Grains", "Oats", "100000000000000000000", "Invalid Amount Value!"},
      {false, "Grains", "No Size Rice", "50", "Invalid Amount Value!"}},

@@ -678,6 +678,7 @@ TEST_P(DietScheduleEditorTest, AddsAreRefusedInTheirOrderAndWriteNothing) {
       {"Rice", "x", "8", "Lunch", "Day number is larger than Period!"},
       {"Rice", "5O", "7", "Lunch", "Invalid Amount Value!"},
       {"Rice", "0", "7", "Lunch", "Amount cannot be zero!"},
+      {"Rice", "0.0000001", "7", "Lunch", "Amount cannot be zero!"},
       // No one eats a negative amount; a day the schedule is applied to would log it.
       {"Rice", "-5", "7", "Lunch", "Invalid Amount Value!"},
       {"Rice", "100000000000000000000", "7", "Lunch", "Invalid Amount Value!"},
