@@ -213,7 +213,6 @@ class RowReader {
   const char* TextRef();
   // The same, but empty text for a null value (which the text getter would show as "NULL").
   const char* NullableTextRef();
-  std::uint16_t NextColumn() const { return column_; }
 
  private:
   template <typename T, typename Getter>
