@@ -48,7 +48,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 
 namespace {
 
@@ -395,9 +395,9 @@ class EngineSide {
  private:
   void Open(CNoxDatabase* db, bool create, const std::string& path = std::string()) {
     const std::string& file = path.empty() ? path_ : path;
-    if (db->SetParams(ZpoFourCC("V318"), file.c_str(), "MNGR", &env_) != NOX_OK) Fail("engine: set params");
+    if (db->SetParams(NoxFourCC("V318"), file.c_str(), "MNGR", &env_) != NOX_OK) Fail("engine: set params");
     if (create) {
-      const ZPO_DBSIZES sizes{0x4000, 0x4000, 160};
+      const NOX_DBSIZES sizes{0x4000, 0x4000, 160};
       Check(*db, db->Create(&sizes), "create");
     }
     Check(*db, db->Open(), "open");
@@ -458,7 +458,7 @@ class EngineSide {
   }
 
   std::string path_;
-  CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
+  CNoxEnvironment env_{"Trimvantage", NoxFourCC("V318"), true};
 };
 
 // How SQLite is set up: as the engine works (a rollback journal kept beside the file and cleared

@@ -19,10 +19,10 @@
 #include "desktop/sync/SyncStamp.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/Nox.h"
+#include "engine/NoxCard.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/NoxCard.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -68,7 +68,7 @@ std::string Quoted(const char* format, const std::string& name) {
   return text;
 }
 
-void UseEntry(SyncDbList* list, int slot, ZPO_KIND kind, const std::string& name) {
+void UseEntry(SyncDbList* list, int slot, NOX_KIND kind, const std::string& name) {
   SyncDbEntry& entry = list->entries[static_cast<std::size_t>(slot)];
   entry.kind = kind;
   entry.changed = false;
@@ -119,7 +119,7 @@ struct Run {
                          std::to_string(err) + ")");
       return false;
     }
-    mirror.SetStorageKind(ZPO_KIND_DESKTOP);
+    mirror.SetStorageKind(NOX_KIND_DESKTOP);
     mirror.SetByteOrder(1);
     return true;
   }
@@ -129,7 +129,7 @@ struct Run {
                          std::to_string(err) + ")");
       return false;
     }
-    desktopDb.SetStorageKind(ZPO_KIND_DESKTOP);
+    desktopDb.SetStorageKind(NOX_KIND_DESKTOP);
     desktopDb.SetByteOrder(0);
     return true;
   }
@@ -395,16 +395,15 @@ void Run::WriteBack() {
     }
 
     if (!EngineCall(__LINE__, mirror.Open(), "The mirror of '" + name + "' cannot be opened", mirror)) continue;
-    const WORD countBefore = mirror.GetHandle()->recordCount;
+    const WORD countBefore = mirror.GetRecordCount();
     if (!EngineCall(__LINE__, mirror.HotSyncClearRec(false), "The mirror of '" + name + "' cannot be cleared",
                     mirror)) {
       mirror.Close();
       continue;
     }
     WORD countAfter = countBefore;
-    if (CZpoContext* zpo = NoxGetContext(mirror.GetHandle()))
-      // Without a count the mirror's size is taken as unchanged, which only costs a record map check.
-      (void)zpo->zpoGetRecordCount(mirror.GetHandle()->openDatabase, &countAfter);
+    // Without a count the mirror's size is taken as unchanged, which only costs a record map check.
+    (void)NoxGetStoredCount(mirror.GetHandle(), &countAfter);
     DWORD oldStamp = 0;
     if (!EngineCall(__LINE__, mirror.GetStamp(&oldStamp), "The mirror of '" + name + "' has no stamp", mirror)) {
       mirror.Close();
@@ -451,7 +450,7 @@ void Run::WriteBack() {
       Fail(__LINE__, "The record map of '" + name + "' cannot be built");
       continue;
     }
-    map->kind = ZPO_KIND_HANDHELD;
+    map->kind = NOX_KIND_HANDHELD;
     RebuildHandheldTable(map.get());
     map->stamp = mirrorStamp;
     WriteMap(name, map.get());
@@ -497,7 +496,7 @@ void Run::DesktopOverwritesHandheld() {
       Fail(__LINE__, "The record map of '" + base + "' cannot be built");
       continue;
     }
-    map->kind = ZPO_KIND_HANDHELD;
+    map->kind = NOX_KIND_HANDHELD;
     RebuildHandheldTable(map.get());
 
     position = std::min(position + 5, 95);
@@ -517,7 +516,7 @@ void Run::DesktopOverwritesHandheld() {
   // What the desktop does not have leaves the handheld last, and only after a run without failure.
   if (report.Failed()) return;
   for (const SyncDbEntry& entry : handheld.entries) {
-    if (!entry.Used() || entry.kind != ZPO_KIND_HANDHELD) continue;
+    if (!entry.Used() || entry.kind != NOX_KIND_HANDHELD) continue;
     if (std::find(sent.begin(), sent.end(), entry.name) != sent.end()) continue;
     SyncCall(__LINE__, SyncDeleteDB(entry.name.c_str(), 0), "SyncDeleteDB", entry.name);
   }
@@ -656,7 +655,7 @@ bool ListDesktopDatabases(const std::string& runFolder, SyncDbList* list, RunRep
   *list = SyncDbList{};
   for (int slot = 0; slot < kSyncFirstDailySlot; ++slot) {
     const std::string name = std::string(kFixedNames[slot]) + kDatabaseExtension;
-    if (FileExists(RunFilePath(runFolder, name))) UseEntry(list, slot, ZPO_KIND_DESKTOP, name);
+    if (FileExists(RunFilePath(runFolder, name))) UseEntry(list, slot, NOX_KIND_DESKTOP, name);
   }
   std::vector<std::string> names;
   if (!FindFiles(runFolder, std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension, &names)) {
@@ -676,7 +675,7 @@ bool ListDesktopDatabases(const std::string& runFolder, SyncDbList* list, RunRep
       complete = false;
       break;
     }
-    UseEntry(list, *slot, ZPO_KIND_DESKTOP, name);
+    UseEntry(list, *slot, NOX_KIND_DESKTOP, name);
   }
   return complete;
 }
@@ -685,7 +684,7 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
                            RunReport& report, std::vector<std::string>* unreadable) {
   *list = SyncDbList{};
   bool complete = true;
-  auto place = [&](const std::string& name, ZPO_KIND kind) {
+  auto place = [&](const std::string& name, NOX_KIND kind) {
     if (const std::optional<int> slot = FixedSlotOf(name)) {
       UseEntry(list, *slot, kind, name);
       return;
@@ -739,7 +738,7 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
                          " (" + SyncErrorText(err) + ")");
       return false;
     }
-    place(name, ZPO_KIND_HANDHELD);
+    place(name, NOX_KIND_HANDHELD);
   }
   SyncYieldCycles(1);
 
@@ -756,7 +755,7 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
       // Files in folders below the application folder are not opened by name.
       if (std::string(file.path, strnlen(file.path, sizeof file.path)) != std::string(folder) + name + kCardExtension)
         continue;
-      place(name, ZPO_KIND_CARD);
+      place(name, NOX_KIND_CARD);
     }
   }
   return complete;

@@ -19,7 +19,7 @@
 #include "desktop/sync/DatabasePair.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class PairMerge {
   // was made (recorded).
   bool HandheldOnly(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
     SyncDbEntry made;
-    made.kind = ZPO_KIND_DESKTOP;
+    made.kind = NOX_KIND_DESKTOP;
     made.name = handheld.name + kDatabaseExtension;
     if (!Pair(made.name, handheld.name, set, &made, &handheld)) return false;
     desktop = made;
@@ -91,7 +91,7 @@ class PairMerge {
   // edit of those rows.
   bool DesktopOnly(SyncDbEntry& desktop, SyncDbEntry& handheld, const TableSet& set) {
     SyncDbEntry made;
-    made.kind = ZPO_KIND_HANDHELD;
+    made.kind = NOX_KIND_HANDHELD;
     made.name = HandheldNameOf(desktop.name);
     if (std::string stays; !DeleteMirror(mirrorFolder_, made.name, &stays)) {
       Fail(__LINE__, desktop.name + " was not merged: the earlier mirror '" + stays + "' cannot be deleted", &desktop);

@@ -6,7 +6,7 @@
 #include "base/Bytes.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/win/WinFile.h"
 
 namespace {
@@ -129,7 +129,7 @@ bool WriteRecordMap(const std::string& path, const RecordMap* map) {
 void CompactRecordMap(RecordMap* map) {
   if (!map || map->handheld.empty()) return;
   const std::uint32_t handheldCount = std::min(map->handheldCount, kRecordMapEntries);
-  if (map->kind == ZPO_KIND_HANDHELD) {
+  if (map->kind == NOX_KIND_HANDHELD) {
     // A RAM database loses its deleted records at the purge and its indexes close up; the table
     // closes up the same way, each entry keeping the record number it was read under.
     std::uint32_t kept = 0;
@@ -169,7 +169,7 @@ void CompactRecordMap(RecordMap* map) {
 void RebuildHandheldTable(RecordMap* map) {
   if (!map || map->mirror.empty()) return;
   map->handheld = EmptyTable();
-  if (map->kind == ZPO_KIND_HANDHELD) {
+  if (map->kind == NOX_KIND_HANDHELD) {
     // The handheld was just written from the mirror, one record per mirror record in mirror order.
     std::uint32_t i = 0;
     for (const RecordMapEntry& entry : map->mirror) {
@@ -187,30 +187,28 @@ void RebuildHandheldTable(RecordMap* map) {
 std::uint16_t WalkStoredRecords(CNoxDatabase& database, std::uint16_t after, std::uint32_t* found,
                                 const StoredRecordVisit& visit) {
   NOX_DB* db = database.GetHandle();
-  CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
-  if (!zpo || db->openDatabase == 0) return ZPO_ERR_INACTIVE_DB;
+  if (!db || db->openDatabase == 0) return NOX_RCDERR_INACTIVE_DB;
   std::uint16_t count = 0;
-  if (const ZPO_ERR err = zpo->zpoGetRecordCount(db->openDatabase, &count); err != ZPO_ERR_NONE) return err;
+  if (const NOX_RCDERR err = NoxGetStoredCount(db, &count); err != NOX_RCDERR_NONE) return err;
   for (std::uint32_t number = after + 1u; *found < count && number <= 0xFFFF; ++number) {
     const auto record = static_cast<std::uint16_t>(number);
     std::uint16_t attributes = 0;
-    const ZPO_ERR err = zpo->zpoGetRecordAttr(db->openDatabase, record, &attributes);
-    if (err == ZPO_ERR_NOT_FOUND) continue;
-    if (err != ZPO_ERR_NONE) return err;
+    const NOX_RCDERR err = NoxGetStoredAttr(db, record, &attributes);
+    if (err == NOX_RCDERR_NOT_FOUND) continue;
+    if (err != NOX_RCDERR_NONE) return err;
     ++*found;
     if (!visit(record, attributes)) break;
   }
-  return ZPO_ERR_NONE;
+  return NOX_RCDERR_NONE;
 }
 
 std::uint16_t ReadStoredRecord(CNoxDatabase& database, std::uint16_t record, std::uint8_t* buffer,
                                std::uint16_t* size) {
   NOX_DB* db = database.GetHandle();
-  CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
   *size = 0;
-  if (!zpo || db->openDatabase == 0) return ZPO_ERR_INACTIVE_DB;
-  ZPO_ERR err = zpo->zpoGetRecordSize(db->openDatabase, record, size);
-  if (err == ZPO_ERR_NONE && *size > 0) err = zpo->zpoReadRecord(db->openDatabase, record, buffer, 0, *size);
+  if (!db || db->openDatabase == 0) return NOX_RCDERR_INACTIVE_DB;
+  NOX_RCDERR err = NoxGetStoredSize(db, record, size);
+  if (err == NOX_RCDERR_NONE && *size > 0) err = NoxReadStored(db, record, buffer, 0, *size);
   return err;
 }
 
@@ -220,19 +218,19 @@ std::unique_ptr<RecordMap> BuildRecordMap(CNoxDatabase& mirror) {
   auto map = std::make_unique<RecordMap>();
   map->mirror = EmptyTable();
   std::vector<std::uint8_t> buffer(65536);
-  ZPO_ERR read = ZPO_ERR_NONE;
+  NOX_RCDERR read = NOX_RCDERR_NONE;
   std::uint32_t found = 0;
-  const ZPO_ERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attributes) {
-    if (attributes & ZPO_ATTR_DELETED) return true;  // a deletion marker holds no row
+  const NOX_RCDERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attributes) {
+    if (attributes & NOX_ATTR_DELETED) return true;  // a deletion marker holds no row
     std::uint16_t size = 0;
-    if ((read = ReadStoredRecord(mirror, record, buffer.data(), &size)) != ZPO_ERR_NONE) return false;
+    if ((read = ReadStoredRecord(mirror, record, buffer.data(), &size)) != NOX_RCDERR_NONE) return false;
     if (size == 0) return true;
     // The mirror keeps the handheld's byte order: the row id is big-endian.
     map->mirror[record - 1u] = {0, record, size >= 2 ? base::bytes::GetU16BE(buffer.data()) : 0u};
     map->mirrorCount = record;
     return true;
   });
-  bool ok = walked == ZPO_ERR_NONE && read == ZPO_ERR_NONE;
+  bool ok = walked == NOX_RCDERR_NONE && read == NOX_RCDERR_NONE;
   if (!wasOpen && mirror.Close() != NOX_OK) ok = false;
   return ok ? std::move(map) : nullptr;
 }

@@ -28,7 +28,7 @@ struct RecordMapEntry {
 
 struct RecordMap {
   std::uint32_t stamp = 0;
-  std::uint32_t kind = 0;  // ZPO_KIND of the handheld database; 0 when not set
+  std::uint32_t kind = 0;  // NOX_KIND of the handheld database; 0 when not set
   std::uint32_t handheldCount = 0;
   std::uint32_t mirrorCount = 0;
   // Each table is absent (empty) or holds kRecordMapEntries entries.
@@ -53,7 +53,7 @@ std::unique_ptr<RecordMap> BuildRecordMap(CNoxDatabase& mirror);
 // The stored records of the open database after record number `after`, in number order, until
 // *found reaches the storage's record count: free record numbers are passed over, each record
 // found counts in *found and goes to `visit` with its attribute word; `visit` answers false to
-// stop. The first storage error on the way ends the walk and is answered (ZPO_ERR_INACTIVE_DB
+// stop. The first storage error on the way ends the walk and is answered (NOX_RCDERR_INACTIVE_DB
 // for a closed database).
 using StoredRecordVisit = std::function<bool(std::uint16_t record, std::uint16_t attributes)>;
 [[nodiscard]] std::uint16_t WalkStoredRecords(CNoxDatabase& database, std::uint16_t after, std::uint32_t* found,

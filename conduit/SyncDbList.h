@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 
 inline constexpr int kSyncDbSlots = 32;
 inline constexpr int kSyncFoodSlot = 0;
@@ -17,7 +17,7 @@ inline constexpr int kSyncFirstDailySlot = 3;
 inline constexpr std::size_t kSyncDbNameMax = 47;  // characters of a name, without the NUL
 
 struct SyncDbEntry {
-  ZPO_KIND kind = 0;     // ZPO_KIND_DESKTOP, ZPO_KIND_HANDHELD, ZPO_KIND_CARD; 0 when free
+  NOX_KIND kind = 0;     // NOX_KIND_DESKTOP, NOX_KIND_HANDHELD, NOX_KIND_CARD; 0 when free
   bool changed = false;  // this side's copy changed in the run and must be written
   std::string name;      // empty when the entry is free
   // The merge of this pair stopped part way (set on both lists' entries): the change logs of both

@@ -13,7 +13,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxRawRecords.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -51,8 +51,8 @@ std::string EngineFailure(const char* what, const std::string& path, const char*
   return text;
 }
 
-std::string StorageFailure(const char* what, const std::string& path, ZPO_ERR err) {
-  return EngineFailure(what, path, CZpoContext::zpoGetErrorText(err));
+std::string StorageFailure(const char* what, const std::string& path, NOX_RCDERR err) {
+  return EngineFailure(what, path, NoxStoredErrorText(err));
 }
 
 // The row id a record carries in its first two bytes, in the handheld's byte order.
@@ -109,19 +109,19 @@ Step NextChanged(const HandheldSide& side, WORD lastIndex, WORD* processed, WORD
     return Step::kRecord;
   }
 
-  ZPO_ERR read = ZPO_ERR_NONE;
+  NOX_RCDERR read = NOX_RCDERR_NONE;
   std::uint32_t found = *processed;
-  const ZPO_ERR walked = WalkStoredRecords(*side.card, lastIndex, &found, [&](std::uint16_t record, std::uint16_t attr) {
-    if (!(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED))) return true;
+  const NOX_RCDERR walked = WalkStoredRecords(*side.card, lastIndex, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (!(attr & (NOX_ATTR_DELETED | NOX_ATTR_MODIFIED))) return true;
     *size = 0;
     // A deleted record's bytes are not needed, and a deletion marker has none to read.
-    if (!(attr & ZPO_ATTR_DELETED)) read = ReadStoredRecord(*side.card, record, buffer, size);
+    if (!(attr & NOX_ATTR_DELETED)) read = ReadStoredRecord(*side.card, record, buffer, size);
     *index = record;
     *attributes = static_cast<BYTE>(attr);
     return false;
   });
   *processed = static_cast<WORD>(found);
-  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+  if (walked != NOX_RCDERR_NONE || read != NOX_RCDERR_NONE) {
     if (report) {
       report->Failure(kTransferUnit, __LINE__,
                       StorageFailure("Cannot read the changed records of", side.name, walked ? walked : read));
@@ -162,52 +162,50 @@ bool HoldsChangedRecords(const HandheldSide& side, BYTE* buffer) {
   return changed || walked == Step::kFailed;
 }
 
-// The open mirror's records through the storage layer.
+// The open mirror's records as storage keeps them.
 class MirrorRecords {
  public:
-  MirrorRecords(CNoxDatabase& mirror, const std::string& path)
-      : db_(mirror.GetHandle()), zpo_(NoxGetContext(db_)), path_(path) {}
+  MirrorRecords(CNoxDatabase& mirror, const std::string& path) : db_(mirror.GetHandle()), path_(path) {}
 
   // Appends a record with these bytes; its number in *record.
-  ZPO_ERR Append(const BYTE* bytes, std::uint16_t size, std::uint16_t* record) {
-    ZPO_ERR err = zpo_->zpoNewRecord(db_->openDatabase, record, size, 0);
-    if (err == ZPO_ERR_NONE && size > 0) err = zpo_->zpoWriteRecord(db_->openDatabase, *record, bytes, 0, size);
-    if (err != ZPO_ERR_NONE && *record != 0) zpoDiscardAfterFailure(zpo_, db_->openDatabase, *record, true);
+  NOX_RCDERR Append(const BYTE* bytes, std::uint16_t size, std::uint16_t* record) {
+    NOX_RCDERR err = NoxNewStored(db_, record, size);
+    if (err == NOX_RCDERR_NONE && size > 0) err = NoxWriteStored(db_, *record, bytes, 0, size);
+    if (err != NOX_RCDERR_NONE && *record != 0) NoxDiscardStoredAfterFailure(db_, *record);
     return err;
   }
   // Replaces the bytes of the record of `rowId`, resizing it first when the size differs;
   // NOT_FOUND when that row's record is gone.
-  ZPO_ERR Overwrite(std::uint16_t record, std::uint32_t rowId, const BYTE* bytes, std::uint16_t size) {
+  NOX_RCDERR Overwrite(std::uint16_t record, std::uint32_t rowId, const BYTE* bytes, std::uint16_t size) {
     std::uint16_t had = 0;
-    ZPO_ERR err = Holding(record, rowId, &had);
-    if (err == ZPO_ERR_NONE && had != size) err = zpo_->zpoResizeRecord(db_->openDatabase, record, size);
-    if (err == ZPO_ERR_NONE && size > 0) err = zpo_->zpoWriteRecord(db_->openDatabase, record, bytes, 0, size);
+    NOX_RCDERR err = Holding(record, rowId, &had);
+    if (err == NOX_RCDERR_NONE && had != size) err = NoxResizeStored(db_, record, size);
+    if (err == NOX_RCDERR_NONE && size > 0) err = NoxWriteStored(db_, record, bytes, 0, size);
     return err;
   }
   // Deletes the record of `rowId` with its storage; NOT_FOUND when it is gone already.
-  ZPO_ERR Remove(std::uint16_t record, std::uint32_t rowId) {
+  NOX_RCDERR Remove(std::uint16_t record, std::uint32_t rowId) {
     std::uint16_t had = 0;
-    ZPO_ERR err = Holding(record, rowId, &had);
-    if (err == ZPO_ERR_NONE) err = zpo_->zpoDeleteRecord(db_->openDatabase, record);
-    if (err == ZPO_ERR_NONE) err = zpo_->zpoRemoveRecord(db_->openDatabase, record);
+    NOX_RCDERR err = Holding(record, rowId, &had);
+    if (err == NOX_RCDERR_NONE) err = NoxDeleteStored(db_, record);
+    if (err == NOX_RCDERR_NONE) err = NoxRemoveStored(db_, record);
     return err;
   }
-  ZPO_ERR RemoveHeaderRecord() { return zpo_->zpoRemoveRecord(db_->openDatabase, 1); }
+  NOX_RCDERR RemoveHeaderRecord() { return NoxRemoveStored(db_, 1); }
   const std::string& path() const { return path_; }
 
  private:
   // The map's record number of a row is trusted only while the record still carries that row:
   // the mirror's purge may have removed it and a new record may have taken its number.
-  ZPO_ERR Holding(std::uint16_t record, std::uint32_t rowId, std::uint16_t* size) {
-    ZPO_ERR err = zpo_->zpoGetRecordSize(db_->openDatabase, record, size);
+  NOX_RCDERR Holding(std::uint16_t record, std::uint32_t rowId, std::uint16_t* size) {
+    NOX_RCDERR err = NoxGetStoredSize(db_, record, size);
     std::uint8_t head[2] = {};
-    if (err == ZPO_ERR_NONE && *size >= 2) err = zpo_->zpoReadRecord(db_->openDatabase, record, head, 0, 2);
-    if (err == ZPO_ERR_NONE && RowIdOf(head, *size) != rowId) err = ZPO_ERR_NOT_FOUND;
+    if (err == NOX_RCDERR_NONE && *size >= 2) err = NoxReadStored(db_, record, head, 0, 2);
+    if (err == NOX_RCDERR_NONE && RowIdOf(head, *size) != rowId) err = NOX_RCDERR_NOT_FOUND;
     return err;
   }
 
   NOX_DB* db_;
-  CZpoContext* zpo_;
   std::string path_;
 };
 
@@ -226,7 +224,7 @@ bool AppendToMirror(MirrorRecords& mirror, RecordMap& map, std::uint32_t handhel
                     std::uint16_t size, RunReport& report) {
   const std::uint32_t rowId = RowIdOf(bytes, size);
   std::uint16_t record = 0;
-  if (const ZPO_ERR err = mirror.Append(bytes, size, &record); err != ZPO_ERR_NONE) {
+  if (const NOX_RCDERR err = mirror.Append(bytes, size, &record); err != NOX_RCDERR_NONE) {
     report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot add a record to the mirror", mirror.path(), err));
     return false;
   }
@@ -264,17 +262,17 @@ bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& ma
     return true;
   }
 
-  ZPO_ERR read = ZPO_ERR_NONE;
+  NOX_RCDERR read = NOX_RCDERR_NONE;
   bool appended = true;
   std::uint32_t found = 0;
-  const ZPO_ERR walked = WalkStoredRecords(*side.card, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
-    if (attr & ZPO_ATTR_DELETED) return true;
+  const NOX_RCDERR walked = WalkStoredRecords(*side.card, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+    if (attr & NOX_ATTR_DELETED) return true;
     std::uint16_t size = 0;
-    if ((read = ReadStoredRecord(*side.card, record, buffer, &size)) != ZPO_ERR_NONE) return false;
+    if ((read = ReadStoredRecord(*side.card, record, buffer, &size)) != NOX_RCDERR_NONE) return false;
     appended = AppendToMirror(mirror, map, record, buffer, size, report);
     return appended;
   });
-  if (walked != ZPO_ERR_NONE || read != ZPO_ERR_NONE) {
+  if (walked != NOX_RCDERR_NONE || read != NOX_RCDERR_NONE) {
     report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the records of", side.name, walked ? walked : read));
     return false;
   }
@@ -291,8 +289,8 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       if (handheld.rowId == 0) return true;
       RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
       if (!entry) return true;
-      const ZPO_ERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
-      if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+      const NOX_RCDERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
+      if (err != NOX_RCDERR_NONE && err != NOX_RCDERR_NOT_FOUND) {
         report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot delete a record of the mirror", mirror.path(), err));
         return false;
       }
@@ -302,8 +300,8 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       // A mirror record that is gone (its row taken out since) takes nothing.
       RecordMapEntry* entry = FindMirrorEntry(map, handheld.rowId);
       if (!entry) return true;
-      const ZPO_ERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
-      if (err != ZPO_ERR_NONE && err != ZPO_ERR_NOT_FOUND) {
+      const NOX_RCDERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
+      if (err != NOX_RCDERR_NONE && err != NOX_RCDERR_NOT_FOUND) {
         report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
         return false;
       }
@@ -334,7 +332,7 @@ bool MapOfMirror(CNoxDatabase& mirror, const std::string& mirrorPath, const std:
 // cleared, and the run takes it for missing.
 bool OpenHandheldSide(SyncDbEntry& entry, DWORD creatorHH, CNoxDatabase& card, CNoxEnvironment* environment,
                       BYTE* buffer, BYTE* opened, std::uint32_t* handheldStamp, RunReport& report) {
-  if (entry.kind == ZPO_KIND_HANDHELD) {
+  if (entry.kind == NOX_KIND_HANDHELD) {
     if (const SyncErr err = SyncOpenDB(entry.name.c_str(), 0, opened, kOpenMode); err != SYNCERR_NONE) {
       report.Failure(kTransferUnit, __LINE__, SyncFailure("SyncOpenDB", entry.name, err));
       return false;
@@ -367,12 +365,12 @@ bool OpenHandheldSide(SyncDbEntry& entry, DWORD creatorHH, CNoxDatabase& card, C
     *handheldStamp = base::bytes::GetU32BE(&buffer[2 + NOX_DBHEADER::kSyncStamp]);
     return true;
   }
-  if (entry.kind == ZPO_KIND_CARD) {
+  if (entry.kind == NOX_KIND_CARD) {
     // The card database is opened afresh below; a close that fails leaves the open to say so.
     (void)card.Close();
     NOX_ERR err = card.SetParams(creatorHH, entry.name.c_str(), kMirrorType, environment);
     if (err == NOX_OK) {
-      card.SetStorageKind(ZPO_KIND_CARD);
+      card.SetStorageKind(NOX_KIND_CARD);
       card.SetByteOrder(1);
       err = card.Open();
     }
@@ -392,7 +390,7 @@ bool OpenHandheldSide(SyncDbEntry& entry, DWORD creatorHH, CNoxDatabase& card, C
 // Brings the open mirror that `map` describes up to date with the records changed on the
 // handheld. False (recorded) when it could not; the mirror then has no map.
 bool DownloadChanges(const HandheldSide& side, CNoxDatabase& mirror, const std::string& mirrorPath,
-                     const std::string& mapPath, ZPO_KIND kind, RecordMap& map, BYTE* buffer, RunReport& report) {
+                     const std::string& mapPath, NOX_KIND kind, RecordMap& map, BYTE* buffer, RunReport& report) {
   // From here on the mirror moves away from the state its map describes, and the merge moves
   // it further; the write-back writes the map of the state it leaves. A run that ends before
   // (the host killed, the machine off) leaves no map, so that the next run downloads whole:
@@ -422,7 +420,7 @@ bool DownloadChanges(const HandheldSide& side, CNoxDatabase& mirror, const std::
 // Makes the mirror afresh from every live handheld record, with a new map in *map; a mirror
 // that *map described but that does not open goes first. False (recorded) when it could not.
 bool DownloadWhole(const HandheldSide& side, CNoxDatabase& mirror, const std::string& mirrorPath,
-                   const std::string& mapPath, ZPO_KIND kind, std::unique_ptr<RecordMap>* map, BYTE* buffer,
+                   const std::string& mapPath, NOX_KIND kind, std::unique_ptr<RecordMap>* map, BYTE* buffer,
                    RunReport& report) {
   // A mirror that is there but does not open is no mirror.
   if (*map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return false;
@@ -433,9 +431,9 @@ bool DownloadWhole(const HandheldSide& side, CNoxDatabase& mirror, const std::st
   MirrorRecords records(mirror, mirrorPath);
   // Creation wrote a header record; the handheld's own comes first instead.
   *map = NewRecordMap(kind);
-  const ZPO_ERR removed = records.RemoveHeaderRecord();
-  if (removed != ZPO_ERR_NONE || !FullDownload(side, records, **map, buffer, report)) {
-    if (removed != ZPO_ERR_NONE) {
+  const NOX_RCDERR removed = records.RemoveHeaderRecord();
+  if (removed != NOX_RCDERR_NONE || !FullDownload(side, records, **map, buffer, report)) {
+    if (removed != NOX_RCDERR_NONE) {
       report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
     }
     // A mirror missing records is worse than none: the next run starts again.
@@ -493,7 +491,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     report.Failure(kTransferUnit, __LINE__, "Cannot name the mirror '" + mirrorPath + "'");
     return nullptr;
   }
-  mirror.SetStorageKind(ZPO_KIND_DESKTOP);
+  mirror.SetStorageKind(NOX_KIND_DESKTOP);
   mirror.SetByteOrder(1);
   std::uint32_t mirrorStamp = 0;
   (void)mirror.GetStamp(&mirrorStamp);  // stays 0 without a mirror
@@ -586,13 +584,13 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       return false;
     }
     std::vector<std::uint8_t> buffer(kTransferBufferSize);
-    ZPO_ERR err = ZPO_ERR_NONE;
+    NOX_RCDERR err = NOX_RCDERR_NONE;
     SyncErr written = SYNCERR_NONE;
     std::uint32_t found = 0;
-    const ZPO_ERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
-      if (attr & ZPO_ATTR_DELETED) return true;
+    const NOX_RCDERR walked = WalkStoredRecords(mirror, 0, &found, [&](std::uint16_t record, std::uint16_t attr) {
+      if (attr & NOX_ATTR_DELETED) return true;
       std::uint16_t size = 0;
-      if ((err = ReadStoredRecord(mirror, record, buffer.data(), &size)) != ZPO_ERR_NONE) return false;
+      if ((err = ReadStoredRecord(mirror, record, buffer.data(), &size)) != NOX_RCDERR_NONE) return false;
       if (size == 0) return true;
       SyncRecordInfo info;
       info.fileHandle = handle;
@@ -610,8 +608,8 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       (void)mirror.Close();
       return false;
     }
-    if (walked != ZPO_ERR_NONE) err = walked;
-    if (err != ZPO_ERR_NONE) {
+    if (walked != NOX_RCDERR_NONE) err = walked;
+    if (err != NOX_RCDERR_NONE) {
       report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the mirror", mirrorPath, err));
       (void)mirror.Close();
       return false;
@@ -628,12 +626,12 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the card database", cardPath, card->GetErrorText()));
       return false;
     }
-    if (mirror.CopyDatabase(creator, cardPath.c_str(), ZPO_KIND_CARD, &ZPO_DEFAULT_SIZES) != NOX_OK) {
+    if (mirror.CopyDatabase(creator, cardPath.c_str(), NOX_KIND_CARD, &NOX_DEFAULT_SIZES) != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot copy the mirror to the card as", cardPath, mirror.GetErrorText()));
       (void)mirror.Close();
       return false;
     }
-    card->SetStorageKind(ZPO_KIND_CARD);
+    card->SetStorageKind(NOX_KIND_CARD);
     if (card->HotSyncClearRec(false) != NOX_OK || card->Close() != NOX_OK) {
       report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the card database", cardPath, card->GetErrorText()));
       (void)card->Close();
@@ -660,7 +658,7 @@ bool CopyDatabaseFile(CNoxDatabase& source, CNoxDatabase& target, bool handheldO
     MessageBoxA(nullptr, "Copy database Error!", "Errors", MB_OK);
     return false;
   };
-  if (!to || to->storageKind != ZPO_KIND_DESKTOP) return failed("The copy target is not a desktop file");
+  if (!to || to->storageKind != NOX_KIND_DESKTOP) return failed("The copy target is not a desktop file");
   const std::string targetPath = to->path;
   // The target is replaced whole below; a close that fails has nothing to keep.
   (void)target.Close();

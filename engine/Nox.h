@@ -19,9 +19,9 @@
 
 #include "base/Bytes.h"
 #include "engine/NoxTypes.h"
-#include "engine/storage/ZpoContext.h"
 
 class CNoxEnvironment;
+class CZpoContext;
 struct NOX_RCDARRAY;  // the key tuple buffer, owned through the handle when present
 
 // The database handle. Make it value-initialised (NOX_DB db{}): closed, desktop file, host order.
@@ -30,9 +30,9 @@ struct NOX_DB {
   std::uint32_t creator = 0;
   char type[4] = {};
   char path[260] = {};
-  ZPO_KIND storageKind = ZPO_KIND_DESKTOP;
+  NOX_KIND storageKind = NOX_KIND_DESKTOP;
   std::uint16_t handheldByteOrder = 0;  // non-zero: record contents are big-endian
-  ZPO_DBREF openDatabase = 0;           // 0 while closed
+  std::uint16_t openDatabase = 0;       // the storage layer's slot of the open database; 0 while closed
   std::uint16_t recordCount = 0;
   std::uint16_t highestRowID = 0;
   std::uint16_t mapCapacity = 0;
@@ -50,7 +50,7 @@ struct NOX_DB {
   // as long as its record's storage stamp (new at every change of the record) is the one it was
   // read or written under.
   struct ListCopy {
-    ZPO_DBREF database = 0;
+    std::uint16_t database = 0;
     std::uint16_t record = 0;
     std::uint64_t stamp = 0;
     // Row id and flags of each entry in turn; shared with the readers that walk the list in place
@@ -72,7 +72,7 @@ struct NOX_DB {
   // as the outermost one began and the old value of every map entry it changed, oldest first.
   struct StatementStart {
     int depth = 0;
-    ZPO_DBREF database = 0;
+    std::uint16_t database = 0;
     std::uint16_t recordCount = 0;
     std::uint16_t highestRowID = 0;
     std::uint16_t lastRowID = 0;
@@ -140,22 +140,22 @@ struct NOX_DBINFO {
 
 // Read / write the 98 header bytes at offset 2 of a storage record, converting between the
 // database's byte order and the host-order image. They answer the storage layer's result.
-[[nodiscard]] ZPO_ERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
-[[nodiscard]] ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
+[[nodiscard]] NOX_RCDERR NoxReadDBHeader(NOX_DB* db, std::uint16_t record, NOX_DBHEADER* header);
+[[nodiscard]] NOX_RCDERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& header);
 
 // A desktop database appears under its name whole, header record written, or not at all: it is
 // built under a temporary name beside it and renamed into place, replacing a file of that name
 // unless another opener holds it (then 1310, and that file stays as it was).
-[[nodiscard]] NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxCreateDatabase(NOX_DB* db, const NOX_DBSIZES* sizes);
 [[nodiscard]] NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap);
 [[nodiscard]] NOX_ERR NoxCloseDatabase(NOX_DB* db);
 [[nodiscard]] NOX_ERR NoxDropDatabase(NOX_DB* db);
 [[nodiscard]] NOX_ERR NoxSetDBStamp(NOX_DB* db, std::uint32_t stamp);
 [[nodiscard]] NOX_ERR NoxGetDBStamp(NOX_DB* db, std::uint32_t* stamp);
 [[nodiscard]] NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info);
-[[nodiscard]] NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxGetDBSizes(NOX_DB* db, NOX_DBSIZES* sizes);
 [[nodiscard]] NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
-                                          ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes);
+                                          NOX_KIND targetKind, std::uint16_t volume, const NOX_DBSIZES* sizes);
 
 // Every replacement or deletion of a desktop database file outside the engine goes through these,
 // so that a rollback journal a stopped statement left beside a name stays with its file: the
@@ -173,11 +173,11 @@ struct NOX_DBINFO {
 // An outermost statement that fails (its body answers an error, or its changes cannot all be
 // made or made permanent: 1340) is undone at once: the database and the handle answer as before
 // it and take the next statement. Without an open database the body simply runs.
-ZPO_DBREF NoxBeginStatement(NOX_DB* db);
-[[nodiscard]] NOX_ERR NoxEndStatement(NOX_DB* db, ZPO_DBREF ref, NOX_ERR result);
+std::uint16_t NoxBeginStatement(NOX_DB* db);
+[[nodiscard]] NOX_ERR NoxEndStatement(NOX_DB* db, std::uint16_t ref, NOX_ERR result);
 template <typename Body>
 [[nodiscard]] NOX_ERR NoxStatement(NOX_DB* db, Body&& body) {
-  const ZPO_DBREF ref = NoxBeginStatement(db);
+  const std::uint16_t ref = NoxBeginStatement(db);
   return NoxEndStatement(db, ref, body());
 }
 

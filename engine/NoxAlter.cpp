@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEval.h"
 #include "engine/NoxRecord.h"
@@ -16,7 +17,7 @@
 #include "engine/NoxTableCopy.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

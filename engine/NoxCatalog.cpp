@@ -5,10 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxTableNotes.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

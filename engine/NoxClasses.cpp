@@ -10,6 +10,7 @@
 #include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxKeyTuple.h"
+#include "engine/NoxRawRecords.h"
 #include "engine/NoxSelect.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableCopy.h"
@@ -79,7 +80,7 @@ NOX_ERR CNoxDatabase::SetParams(std::uint32_t creator, const char* path, const c
   return NOX_OK;
 }
 
-void CNoxDatabase::SetStorageKind(ZPO_KIND kind) {
+void CNoxDatabase::SetStorageKind(NOX_KIND kind) {
   if (db_) db_->storageKind = kind;
 }
 
@@ -87,7 +88,7 @@ void CNoxDatabase::SetByteOrder(std::uint16_t handheld) {
   if (db_) db_->handheldByteOrder = handheld;
 }
 
-NOX_ERR CNoxDatabase::Create(const ZPO_DBSIZES* sizes) {
+NOX_ERR CNoxDatabase::Create(const NOX_DBSIZES* sizes) {
   if (const NOX_ERR err = Close(); err != NOX_OK) return err;
   return NoxCreateDatabase(db_, sizes);
 }
@@ -108,6 +109,8 @@ NOX_ERR CNoxDatabase::Drop() {
 }
 
 bool CNoxDatabase::IsOpen() const { return db_ && db_->openDatabase != 0; }
+
+std::uint16_t CNoxDatabase::GetRecordCount() const { return db_ ? db_->recordCount : 0; }
 
 const char* CNoxDatabase::GetErrorText() const { return db_ ? db_->errorText : ""; }
 
@@ -132,51 +135,51 @@ NOX_ERR CNoxDatabase::GetStamp(std::uint32_t* stamp) {
 }
 
 NOX_ERR CNoxDatabase::HotSyncClearRec(bool directoryOnly) {
-  if (db_ && db_->storageKind == ZPO_KIND_HANDHELD) return NOX_OK;
+  if (db_ && db_->storageKind == NOX_KIND_HANDHELD) return NOX_OK;
   return WithOpen([&] { return NoxHotSyncClearRec(db_, directoryOnly); });
 }
 
 NOX_ERR CNoxDatabase::GetTableNums(std::uint16_t* count) { return NoxGetTableNums(db_, count); }
 
-NOX_ERR CNoxDatabase::GetDBInfo(ZPO_DBSIZES* sizes) {
+NOX_ERR CNoxDatabase::GetDBInfo(NOX_DBSIZES* sizes) {
   return WithOpen([&] { return NoxGetDBSizes(db_, sizes); });
 }
 
-NOX_ERR CNoxDatabase::RawFailure(ZPO_ERR err) const { return err == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE; }
+NOX_ERR CNoxDatabase::RawFailure(NOX_RCDERR err) const { return err == NOX_RCDERR_NONE ? NOX_OK : NOX_ERR_STORAGE; }
 
 NOX_ERR CNoxDatabase::GetRecordSize(std::uint16_t record, std::uint16_t* size) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoGetRecordSize(db_->openDatabase, record, size));
+  return RawFailure(NoxGetStoredSize(db_, record, size));
 }
 
 NOX_ERR CNoxDatabase::ReadRecord(std::uint16_t record, void* buffer, std::uint16_t length) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoReadRecord(db_->openDatabase, record, buffer, 0, length));
+  return RawFailure(NoxReadStored(db_, record, buffer, 0, length));
 }
 
 NOX_ERR CNoxDatabase::WriteRecord(std::uint16_t record, const void* buffer, std::uint16_t length) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoWriteRecord(db_->openDatabase, record, buffer, 0, length));
+  return RawFailure(NoxWriteStored(db_, record, buffer, 0, length));
 }
 
 NOX_ERR CNoxDatabase::ResizeRecord(std::uint16_t record, std::uint16_t size) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoResizeRecord(db_->openDatabase, record, size));
+  return RawFailure(NoxResizeStored(db_, record, size));
 }
 
 NOX_ERR CNoxDatabase::GetRecordAttr(std::uint16_t record, std::uint16_t* attr) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoGetRecordAttr(db_->openDatabase, record, attr));
+  return RawFailure(NoxGetStoredAttr(db_, record, attr));
 }
 
 NOX_ERR CNoxDatabase::SetRecordAttr(std::uint16_t record, std::uint16_t attr) {
   if (!IsOpen()) return NOX_ERR_NOT_OPEN;
-  return RawFailure(NoxGetContext(db_)->zpoSetRecordAttr(db_->openDatabase, record, attr));
+  return RawFailure(NoxSetStoredAttr(db_, record, attr));
 }
 
-NOX_ERR CNoxDatabase::CopyDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes) {
+NOX_ERR CNoxDatabase::CopyDatabase(std::uint32_t creator, const char* path, NOX_KIND kind, const NOX_DBSIZES* sizes) {
   if (!db_) return NOX_ERR_PARAM;
-  ZPO_DBSIZES own{};
+  NOX_DBSIZES own{};
   if (const NOX_ERR err = GetDBInfo(&own); err != NOX_OK && !sizes) return err;
   const bool wasOpen = IsOpen();
   if (const NOX_ERR err = Close(); err != NOX_OK) return err;
@@ -187,9 +190,9 @@ NOX_ERR CNoxDatabase::CopyDatabase(std::uint32_t creator, const char* path, ZPO_
   return reopened;
 }
 
-NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes) {
+NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, NOX_KIND kind, const NOX_DBSIZES* sizes) {
   if (!db_) return NOX_ERR_PARAM;
-  if (kind != ZPO_KIND_HANDHELD && (!db_->environment || db_->environment->GetCardVolume() == 0)) {
+  if (kind != NOX_KIND_HANDHELD && (!db_->environment || db_->environment->GetCardVolume() == 0)) {
     NoxSetError(db_, "Function:MoveDatabase,There is no card on this palm, so cannot move the database to card!");
     return NOX_ERR_NO_CARD;
   }
@@ -205,9 +208,9 @@ NOX_ERR CNoxDatabase::MoveDatabase(std::uint32_t creator, const char* path, ZPO_
   return wasOpen ? Open() : NOX_OK;
 }
 
-NOX_ERR CNoxDatabase::CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes) {
+NOX_ERR CNoxDatabase::CopyTo(CNoxDatabase* target, bool withHidden, const NOX_DBSIZES* sizes) {
   if (!db_ || !target || !target->db_) return NOX_ERR_PARAM;
-  ZPO_DBSIZES own{};
+  NOX_DBSIZES own{};
   if (!sizes) {
     if (const NOX_ERR err = GetDBInfo(&own); err != NOX_OK) return err;
   }

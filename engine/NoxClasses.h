@@ -22,7 +22,6 @@
 #include <cstdint>
 
 #include "engine/NoxTypes.h"
-#include "engine/storage/ZpoContext.h"
 
 class CNoxEnvironment;
 struct NOX_BLOBDESC;
@@ -43,17 +42,20 @@ class CNoxDatabase {
 
   // 1210 without a handle; 1100 for an empty path or one of 260 characters or more.
   [[nodiscard]] NOX_ERR SetParams(std::uint32_t creator, const char* path, const char* type, CNoxEnvironment* environment);
-  void SetStorageKind(ZPO_KIND kind);
+  void SetStorageKind(NOX_KIND kind);
   // 1: record contents in handheld (big-endian) byte order.
   void SetByteOrder(std::uint16_t handheld);
 
   // Both close an open database first. Create leaves the database closed.
-  [[nodiscard]] NOX_ERR Create(const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR Create(const NOX_DBSIZES* sizes = nullptr);
   [[nodiscard]] NOX_ERR Open(bool withoutMap = false);
   NOX_ERR Close();
   [[nodiscard]] NOX_ERR Drop();
 
   bool IsOpen() const;
+  // The storage records the handle counts in its open database: as the open found them, then
+  // following the records the engine adds and removes; 0 without a handle.
+  std::uint16_t GetRecordCount() const;
   NOX_DB* GetHandle() const { return db_; }
   const char* GetErrorText() const;
 
@@ -64,10 +66,12 @@ class CNoxDatabase {
   [[nodiscard]] NOX_ERR HotSyncClearRec(bool directoryOnly);
   [[nodiscard]] NOX_ERR GetTableNums(std::uint16_t* count);
   // Capacities of the database, opening around the call when it is closed.
-  [[nodiscard]] NOX_ERR GetDBInfo(ZPO_DBSIZES* sizes);
+  [[nodiscard]] NOX_ERR GetDBInfo(NOX_DBSIZES* sizes);
 
   // Raw storage operations on storage record numbers (not row ids) of the open database: 1230
-  // when it is not open, 1390 when the storage layer refuses.
+  // when it is not open, 1390 when the storage layer refuses. The product reads and writes
+  // stored records through engine/NoxRawRecords.h, which answers the storage layer's own result;
+  // these stay the class's published calls for callers that need only success or failure.
   [[nodiscard]] NOX_ERR GetRecordSize(std::uint16_t record, std::uint16_t* size);
   [[nodiscard]] NOX_ERR ReadRecord(std::uint16_t record, void* buffer, std::uint16_t length);
   [[nodiscard]] NOX_ERR WriteRecord(std::uint16_t record, const void* buffer, std::uint16_t length);
@@ -77,21 +81,21 @@ class CNoxDatabase {
 
   // Copies every live record into a new database of the given creator, path and kind, with the
   // given capacities or else this database's; reopens this one when it was open. 1390 on failure.
-  [[nodiscard]] NOX_ERR CopyDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR CopyDatabase(std::uint32_t creator, const char* path, NOX_KIND kind, const NOX_DBSIZES* sizes = nullptr);
   // Copies the database to the new place, drops it here and points the handle there. Outside
   // handheld-kind storage a card must be known: else 1400.
-  [[nodiscard]] NOX_ERR MoveDatabase(std::uint32_t creator, const char* path, ZPO_KIND kind, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR MoveDatabase(std::uint32_t creator, const char* path, NOX_KIND kind, const NOX_DBSIZES* sizes = nullptr);
   // Rebuilds `target` as a table-by-table copy of this database (tables whose name begins with
   // "_" only when `withHidden`), with the given capacities or else this database's; numbers land
   // in the target's byte order.
-  [[nodiscard]] NOX_ERR CopyTo(CNoxDatabase* target, bool withHidden, const ZPO_DBSIZES* sizes = nullptr);
+  [[nodiscard]] NOX_ERR CopyTo(CNoxDatabase* target, bool withHidden, const NOX_DBSIZES* sizes = nullptr);
 
  private:
   // Runs `call` with the database open, opening (without map when asked) and closing again when
   // it was closed.
   template <typename Call>
   [[nodiscard]] NOX_ERR WithOpen(Call call);
-  [[nodiscard]] NOX_ERR RawFailure(ZPO_ERR err) const;
+  [[nodiscard]] NOX_ERR RawFailure(NOX_RCDERR err) const;
 
   NOX_DB* db_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "engine/NoxSelect.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

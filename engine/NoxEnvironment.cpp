@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/NoxCard.h"
 #include "engine/sql/NoxFunctions.h"
-#include "engine/storage/NoxCard.h"
 #include "engine/storage/ZpoContext.h"
 #include "platform/win/WinMessageBox.h"
 
@@ -44,5 +44,7 @@ void CNoxEnvironment::Release() {
   context_ = nullptr;
   ownsContext_ = false;
 }
+
+const char* CNoxEnvironment::GetOpenRefusal() const { return context_ ? context_->zpoGetOpenRefusal() : nullptr; }
 
 int CNoxEnvironment::CreateCardFolders() { return NoxMakeCardFolders(appFolder_, &cardVolume_); }

@@ -32,10 +32,13 @@ class CNoxEnvironment {
   int CreateCardFolders();
 
   CZpoContext* GetContext() const { return context_; }
+  // Why the last open of a database file of this run was refused for a rollback journal beside it
+  // that does not lead back to the file (naming both); "" after any other answer, and null
+  // without a storage context.
+  const char* GetOpenRefusal() const;
   const char* GetAppFolder() const { return appFolder_; }
   std::uint16_t GetCardVolume() const { return cardVolume_; }
   void SetCardVolume(std::uint16_t volume) { cardVolume_ = volume; }
-  std::uint32_t GetCreator() const { return creator_; }
   NOX_FUNCENTRY* GetFunctionTable() const { return functionTable_; }
   bool IsReady() const { return ready_; }
 

@@ -12,6 +12,7 @@
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

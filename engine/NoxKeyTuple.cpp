@@ -8,6 +8,7 @@
 #include "engine/NoxCompare.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Nox.h"
+#include "engine/storage/ZpoContext.h"
 
 // Bytes a chunk of the buffer holds at most.
 inline constexpr std::uint32_t NOX_RCDARRAY_CHUNK_BYTES = 61440;

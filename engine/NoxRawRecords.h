@@ -4,12 +4,12 @@
 // files and engine files; and the merge of a table with its handheld or device copy, which pairs
 // rows by their change-log entries and compares them field by field.
 //
-// What this header makes public: a table's record-id list and change log entries, the record of a
-// row read whole with its typed values, a table's key fields, and the one ordering of typed values
-// that the engine and the merge must share. The storage records themselves (numbered records with
-// their attribute words, the capacities, kinds and result codes) are the storage layer's
-// (engine/storage/ZpoContext.h), the row ids' records and the handle's (engine/Nox.h), and the
-// engine files on the expansion card are engine/storage/NoxCard.h's.
+// What this header makes public: the numbered storage records of an open database with their
+// attribute words, a table's record-id list and change log entries, the record of a row read
+// whole with its typed values, a table's key fields, and the one ordering of typed values that
+// the engine and the merge must share. The kinds, capacities and record results are the engine's
+// types (engine/NoxTypes.h), the row ids' records and the handle's (engine/Nox.h), and the engine
+// files on the expansion card are engine/NoxCard.h's.
 //
 // Ownership and failures are those stated with each function.
 #pragma once
@@ -19,22 +19,46 @@
 #include <vector>
 
 #include "engine/NoxTypes.h"
-#include "engine/storage/ZpoContext.h"
 
 struct NOX_DB;
 struct NOX_RCDENTRY;
 struct NOX_TBLDESC;
 struct NOX_VALUE;
 
-// Reads the `count` entries of the list or log record `rowID`. ZPO_ERR_FAILED when the record is
+// The numbered records of the handle's open database, by storage record number (1-based, not row
+// ids), as the storage layer keeps them: each answers the storage layer's result, and
+// NOX_RCDERR_INACTIVE_DB for a handle without a storage context. Nothing here writes the handle's
+// error text or keeps its row-id map: they serve programs that mirror a database record by
+// record.
+[[nodiscard]] NOX_RCDERR NoxGetStoredCount(NOX_DB* db, std::uint16_t* count);
+[[nodiscard]] NOX_RCDERR NoxGetStoredAttr(NOX_DB* db, std::uint16_t record, std::uint16_t* attr);
+[[nodiscard]] NOX_RCDERR NoxSetStoredAttr(NOX_DB* db, std::uint16_t record, std::uint16_t attr);
+[[nodiscard]] NOX_RCDERR NoxGetStoredSize(NOX_DB* db, std::uint16_t record, std::uint16_t* size);
+[[nodiscard]] NOX_RCDERR NoxReadStored(NOX_DB* db, std::uint16_t record, void* buffer, std::uint16_t offset,
+                                       std::uint16_t length);
+[[nodiscard]] NOX_RCDERR NoxWriteStored(NOX_DB* db, std::uint16_t record, const void* buffer, std::uint16_t offset,
+                                        std::uint16_t length);
+// Appends a record of `size` bytes; *record receives its number.
+[[nodiscard]] NOX_RCDERR NoxNewStored(NOX_DB* db, std::uint16_t* record, std::uint16_t size);
+[[nodiscard]] NOX_RCDERR NoxResizeStored(NOX_DB* db, std::uint16_t record, std::uint16_t size);
+// Marks the record deleted; NoxRemoveStored then takes it out of storage.
+[[nodiscard]] NOX_RCDERR NoxDeleteStored(NOX_DB* db, std::uint16_t record);
+[[nodiscard]] NOX_RCDERR NoxRemoveStored(NOX_DB* db, std::uint16_t record);
+// Deletes and removes a record again on a path that has already failed: the caller reports that
+// first failure, and a second one here would only hide it.
+void NoxDiscardStoredAfterFailure(NOX_DB* db, std::uint16_t record);
+// The text of a record result.
+const char* NoxStoredErrorText(NOX_RCDERR err);
+
+// Reads the `count` entries of the list or log record `rowID`. NOX_RCDERR_FAILED when the record is
 // too short for them.
-[[nodiscard]] ZPO_ERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
+[[nodiscard]] NOX_RCDERR NoxReadRcdEntries(NOX_DB* db, std::uint16_t rowID, std::uint16_t count, std::vector<NOX_RCDENTRY>* entries);
 // Writes entries [first, end) of `entries` at their own places in the list or log record `rowID`
 // (entry i at offset 2 + 4i), which must have room for all of `entries`; by default all of them.
 // The entries outside the span are taken to be stored as `entries` holds them already. A span of
 // no entries still writes (zero bytes), which marks the record changed as a whole write does; an
 // empty `entries` writes nothing.
-[[nodiscard]] ZPO_ERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
+[[nodiscard]] NOX_RCDERR NoxWriteRcdEntries(NOX_DB* db, std::uint16_t rowID, const std::vector<NOX_RCDENTRY>& entries,
                                          std::size_t first = 0, std::size_t end = SIZE_MAX);
 
 // The FldOrders of the table's key fields in KeyLevel order.

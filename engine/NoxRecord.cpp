@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxEval.h"
 #include "engine/NoxSelect.h"
 #include "engine/sql/NoxArith.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

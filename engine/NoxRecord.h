@@ -21,6 +21,7 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 class CZpoContext;
 

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxCompare.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/sql/NoxCreateParse.h"
 #include "engine/sql/NoxWhere.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace nox::schema {
 

@@ -20,6 +20,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 
 // Entries the schema directory holds at most, dropped tables' included.
 inline constexpr std::uint16_t NOX_MAX_DIRECTORY = 240;

@@ -13,6 +13,7 @@
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxArith.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

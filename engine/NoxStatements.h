@@ -29,7 +29,6 @@ struct NOX_RESULTSET;
 struct NOX_SORTLIST;
 struct NOX_TBLDESC;
 struct NOX_WHERE;
-struct ZPO_DBSIZES;
 
 // --- Records -------------------------------------------------------------------------------------
 
@@ -118,7 +117,7 @@ inline constexpr int NOX_ALTER_MODIFY = 30;  // the field is found by FldOrder; 
 // `source`: tables without join fields first, then those with join fields, each pass in
 // directory order; tables whose name begins with "_" only when `withHidden`. The source's note,
 // password and change stamp follow; the target ends closed, the source open.
-[[nodiscard]] NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const ZPO_DBSIZES* sizes);
+[[nodiscard]] NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const NOX_DBSIZES* sizes);
 // After a HotSync: drops the dropped tables' directory entries, purges every live table's change
 // log and, unless `directoryOnly`, removes every stored record flagged deleted or empty and clears
 // the attributes of every record flagged changed. The open handle stays usable: its row-id map and

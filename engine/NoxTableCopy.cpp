@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxEval.h"
 #include "engine/NoxInsert.h"
@@ -15,7 +16,7 @@
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableLists.h"
 #include "engine/NoxUpdate.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ NOX_ERR NoxCopyTable(NOX_DB* source, const char* tableName, const char* newName,
   });
 }
 
-NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const ZPO_DBSIZES* sizes) {
+NOX_ERR NoxCopyDatabase(NOX_DB* source, NOX_DB* target, bool withHidden, const NOX_DBSIZES* sizes) {
   if (!source || !target) return NOX_ERR_PARAM;
   if (source->openDatabase == 0 && NoxUseDatabase(source, false) != NOX_OK) return NOX_ERR_OPEN_DB;
   std::uint16_t count = 0;

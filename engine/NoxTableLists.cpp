@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxSchema.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

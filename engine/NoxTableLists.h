@@ -24,6 +24,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxSchema.h"
+#include "engine/storage/ZpoContext.h"
 
 // Bytes of a list or log record holding `entries` entries (a 2-byte lead, then 4 per entry).
 std::uint32_t NoxListRecordSize(std::uint32_t entries);

@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxTableLists.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

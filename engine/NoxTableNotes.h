@@ -18,6 +18,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxStatements.h"
+#include "engine/storage/ZpoContext.h"
 
 // A note (a table's or the database's) holds at most this many characters.
 inline constexpr std::size_t NOX_MAX_NOTE = 32768;

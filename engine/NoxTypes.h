@@ -84,3 +84,39 @@ inline constexpr NOX_TYPE NOX_JOIN = 160;
 inline constexpr std::uint16_t NOX_ATTR_DELETED = 0x80;
 inline constexpr std::uint16_t NOX_ATTR_MODIFIED = 0x40;
 inline constexpr std::uint16_t NOX_ATTR_BUSY = 0x20;
+
+// Where a database's records are kept: files on the handheld's expansion card (the conduit's
+// build only), the handheld's own databases, desktop files and databases held in memory.
+using NOX_KIND = std::uint16_t;
+
+inline constexpr NOX_KIND NOX_KIND_CARD = 10;
+inline constexpr NOX_KIND NOX_KIND_HANDHELD = 20;
+inline constexpr NOX_KIND NOX_KIND_DESKTOP = 30;
+inline constexpr NOX_KIND NOX_KIND_MEMORY = 40;
+
+// The capacities a database file is made with; for a memory database only the record capacity
+// counts.
+struct NOX_DBSIZES {
+  std::uint16_t recordCapacity;
+  std::uint16_t blockCapacity;
+  std::uint16_t blockSize;
+};
+
+inline constexpr NOX_DBSIZES NOX_DEFAULT_SIZES = {0x4000, 0x4000, 128};
+
+// Four-character codes ("V318", "DATA") as 32-bit values, the first character in the high byte.
+constexpr std::uint32_t NoxFourCC(const char (&code)[5]) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
+}
+
+// The answers of the calls on numbered records (engine/NoxRawRecords.h): 0 when the record was
+// reached, else why not. NoxRcdErrorText gives each its text.
+using NOX_RCDERR = std::uint16_t;
+
+inline constexpr NOX_RCDERR NOX_RCDERR_NONE = 0;
+inline constexpr NOX_RCDERR NOX_RCDERR_FAILED = 3;
+inline constexpr NOX_RCDERR NOX_RCDERR_INACTIVE_DB = 4;
+inline constexpr NOX_RCDERR NOX_RCDERR_NOT_FOUND = 7;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxCompare.h"
 #include "engine/NoxInsert.h"
 #include "engine/NoxKeyTuple.h"
@@ -17,7 +18,7 @@
 #include "engine/NoxTableLists.h"
 #include "engine/sql/NoxInsertParse.h"
 #include "engine/sql/NoxWhere.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

@@ -42,7 +42,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxJournal.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/ce/Rapi.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
@@ -70,7 +70,7 @@ constexpr char kStoppedChangeText[] =
 constexpr char kDatabaseType[] = "DATA";
 constexpr char kTemporaryExtension[] = ".tmp";
 constexpr DWORD kChunk = 4096;
-constexpr std::uint32_t kEnvironmentCreator = ZpoFourCC("V347");
+constexpr std::uint32_t kEnvironmentCreator = NoxFourCC("V347");
 
 // The device's name of a listed file, when it is one of the product's databases; the listing
 // comes from outside, and only such names go into desktop paths and registry value names.

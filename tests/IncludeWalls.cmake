@@ -23,6 +23,10 @@
 #   - outside the engine, its own tests (tests/engine) and its fuzz targets (tests/fuzz), only the
 #     engine's public headers are included (listed with their reasons in engine/PublicHeaders.cmake),
 #     and a public header includes no private one, so nothing private is reached through it;
+#   - the engine's storage layer (engine/storage) lies below the rest of the engine: it includes
+#     nothing of the engine above it (engine/ itself, engine/sql), and outside the engine, its
+#     tests and fuzz targets only the engine's own tools (tools/) include it, through its context
+#     alone (engine/storage/ZpoContext.h), to read and write database files record by record;
 #   - outside the engine, its tests and fuzz targets, no code names the engine's internals: its
 #     namespaces (nox::...) or a function an engine header declares at file scope without the Nox
 #     or zpo prefix (read from the headers themselves: a public header may need to declare one for
@@ -166,11 +170,20 @@ check_wall(FOLDERS engine desktop/data desktop/sync desktop/exchange PATTERN "${
            WHY "the engine, the data, sync and exchange layers hold no window: platform/mfc is the programs'")
 check_wall(FOLDERS ${product_folders} EXCEPT platform/mfc PATTERN "${qt_include}" WHY "Qt is used only inside platform/mfc")
 set(engine_include "${include_of}engine/")
+# The engine above its storage layer: engine/ itself and engine/sql.
+set(engine_top_include "${include_of}engine/(sql/|[^/\">]*[\">])")
+set(storage_include "${include_of}engine/storage/")
 set(outside_engine base bench conduit desktop installer platform syncprovider tests tools)
-check_wall(FOLDERS ${outside_engine} EXCEPT tests/engine tests/fuzz PATTERN "${engine_include}"
+check_wall(FOLDERS ${outside_engine} EXCEPT tests/engine tests/fuzz PATTERN "${engine_top_include}"
            ALLOW ${TV_ENGINE_PUBLIC_HEADERS} WHY "outside the engine only its public headers are included")
 check_wall(FILES ${TV_ENGINE_PUBLIC_HEADERS} PATTERN "${engine_include}" ALLOW ${TV_ENGINE_PUBLIC_HEADERS}
            WHY "a public engine header includes only public ones, so nothing private is reached through it")
+check_wall(FOLDERS ${outside_engine} EXCEPT tests/engine tests/fuzz tools PATTERN "${storage_include}"
+           WHY "the storage layer lies below the engine's face: only the engine's tools reach it")
+check_wall(FOLDERS tools PATTERN "${storage_include}" ALLOW ${TV_ENGINE_STORAGE_CONTEXT}
+           WHY "the tools reach the storage layer through its context alone")
+check_wall(FOLDERS engine/storage PATTERN "${engine_top_include}"
+           WHY "the storage layer includes nothing of the engine above it")
 
 # The engine's internal functions: those an engine header, public or private, declares at file
 # scope (a line that starts with the return type, outside a namespace block) whose name lacks the

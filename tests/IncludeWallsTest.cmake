@@ -1,11 +1,12 @@
 # The layer walls on a small tree written here (cmake -P, WORK_DIR a scratch folder, WALLS the
 # wall script): each layer and program including a header of each other, where the order and the
 # narrower reach of some folders allow it and where not; a private engine header included outside
-# the engine or by a public one, Qt outside the UI layer, an engine name in a folder kept from the
-# engine, a registry key a dialog keeps and an engine internal named outside the engine must fail
-# the check and be named with their file, while the public headers, the engine's own tests and
-# its fuzz targets, comments, texts, a caller's own functions and the directions that are allowed
-# pass.
+# the engine or by a public one, the engine's top included by its storage layer, the storage layer
+# included from above the engine other than by the tools through its context, Qt outside the UI
+# layer, an engine name in a folder kept from the engine, a registry key a dialog keeps and an
+# engine internal named outside the engine must fail the check and be named with their file, while
+# the public headers, the engine's own tests and its fuzz targets, comments, texts, a caller's own
+# functions and the directions that are allowed pass.
 cmake_minimum_required(VERSION 3.20)
 if(NOT WORK_DIR OR NOT WALLS)
   message(FATAL_ERROR "IncludeWallsTest.cmake needs -DWORK_DIR=<scratch folder> -DWALLS=<IncludeWalls.cmake>")
@@ -52,6 +53,16 @@ set(cases
   "desktop/ui/DayPage.cpp|#include \"platform/mfc/Afx.h\"|passes"
   "engine/NoxDesc.cpp|#include \"desktop/data/Paths.h\"|breaks"
   "engine/storage/ZpoFile.cpp|#include \"platform/mfc/Afx.h\"|breaks"
+  "engine/storage/ZpoPlace.cpp|#include \"engine/Nox.h\"|breaks"
+  "engine/storage/ZpoWords.h|#  include <engine/sql/NoxLexer.h>|breaks"
+  "engine/storage/ZpoQueue.cpp|#include \"engine/storage/ZpoFile.h\"|passes"
+  "engine/storage/ZpoBits.cpp|#include \"base/Bytes.h\"|passes"
+  "desktop/data/Sizes.cpp|#include \"engine/storage/ZpoContext.h\"|breaks"
+  "bench/Fill.cpp|#include \"engine/storage/ZpoContext.h\"|breaks"
+  "tests/tools/ConvertTest.cpp|#include \"engine/storage/ZpoContext.h\"|breaks"
+  "tools/Convert.cpp|#include \"engine/storage/ZpoContext.h\"|passes"
+  "tools/Peek.cpp|#include \"engine/storage/ZpoContainer.h\"|breaks"
+  "tests/engine/storage/StoreTest.cpp|#include \"engine/storage/ZpoStore.h\"|passes"
   "engine/NoxText.cpp|#include \"platform/win/WinFile.h\"|passes"
   "conduit/Sync.cpp|#include \"syncprovider/Folder.h\"|breaks"
   "syncprovider/Device.cpp|#include \"conduit/RecordMap.h\"|breaks"

@@ -16,7 +16,7 @@
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
 namespace {
@@ -25,7 +25,7 @@ using tv::catalog::Catalog;
 using tv::catalog::SeedRow;
 using tv::catalog::SeedTable;
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mkcatalog: %s\n", message.c_str());
@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
   db.environment = &environment;
   db.creator = kCreator;
   std::memcpy(db.type, "DATA", 4);
-  db.storageKind = ZPO_KIND_DESKTOP;
+  db.storageKind = NOX_KIND_DESKTOP;
   if (output.size() >= sizeof db.path) return Fail(output + ": path too long");
   std::memcpy(db.path, output.c_str(), output.size() + 1);
 
-  if (NoxCreateDatabase(&db, &ZPO_DEFAULT_SIZES) != NOX_OK || NoxUseDatabase(&db, false) != NOX_OK) {
+  if (NoxCreateDatabase(&db, &NOX_DEFAULT_SIZES) != NOX_OK || NoxUseDatabase(&db, false) != NOX_OK) {
     error = output + ": database not created: " + db.errorText;
   } else {
     error = Fill(&db, *catalog, rows);

@@ -28,15 +28,15 @@
 #include "engine/NoxResultText.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "tools/OutputFiles.h"
 #include "tools/StandardStreams.h"
 
 namespace {
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
 constexpr const char* kType = "DATA";
 constexpr const char* kAppName = "Trimvantage";
 

@@ -342,7 +342,7 @@ bool IsHandheldOrder(const std::vector<StorageFile::Record>& records, const std:
 int Create(const std::string& name, std::uint32_t creator, std::uint32_t type, const std::string& source,
            const std::string& output) {
   const std::string target = OutputName(output);
-  CNoxEnvironment env(kAppName, ZpoFourCC("V318"), true);
+  CNoxEnvironment env(kAppName, NoxFourCC("V318"), true);
   CZpoContext* zpo = env.GetContext();
   if (!zpo) Fail("the engine's storage could not be started");
 
@@ -353,10 +353,10 @@ int Create(const std::string& name, std::uint32_t creator, std::uint32_t type, c
   if (!IsHandheldOrder(records, source)) {
     CNoxDatabase db;
     CNoxDatabase target;
-    NOX_ERR err = db.SetParams(ZpoFourCC("V318"), source.c_str(), kDefaultType, &env);
+    NOX_ERR err = db.SetParams(NoxFourCC("V318"), source.c_str(), kDefaultType, &env);
     if (err == NOX_OK) err = db.Open();
     if (err != NOX_OK) Fail(source + ": the engine cannot open it: " + db.GetErrorText());
-    err = target.SetParams(ZpoFourCC("V318"), converted.path().c_str(), kDefaultType, &env);
+    err = target.SetParams(NoxFourCC("V318"), converted.path().c_str(), kDefaultType, &env);
     target.SetByteOrder(1);
     if (err == NOX_OK) err = db.CopyTo(&target, true);
     if (err != NOX_OK) {

@@ -11,7 +11,7 @@
 #include "desktop/data/SyncRunLock.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 
@@ -89,7 +89,7 @@ NOX_ERR CDataManager::OpenDatabases() {
   FailedReason.clear();
   const auto failed = [&](NOX_ERR err) {
     FailedDatabase = path;
-    if (const CZpoContext* context = Environment.GetContext()) FailedReason = context->zpoGetOpenRefusal();
+    if (const char* refusal = Environment.GetOpenRefusal()) FailedReason = refusal;
     return err;
   };
   // An import stopped while it put its databases in place left some old and some new, or one

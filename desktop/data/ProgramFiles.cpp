@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -104,10 +104,10 @@ bool IsProductDatabaseName(const std::string& name) {
   return ParseDailyDatabaseName(name, nullptr);
 }
 
-const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name) {
+const NOX_DBSIZES& DatabaseCreationSizes(const std::string& name) {
   if (ParseDailyDatabaseName(name, nullptr)) return kDailyDatabaseSizes;
   if (BaseName(name) == kUserDatabaseName) return kUserDatabaseSizes;
-  return ZPO_DEFAULT_SIZES;
+  return NOX_DEFAULT_SIZES;
 }
 
 std::string DatabaseFilePath(const char* folder, const std::string& name) {

@@ -45,9 +45,9 @@ std::string DailyDatabaseName(WORD programId);
 // every program that creates one (the data layer, the Access import): a plan's daily database and
 // the user database hold more than the engine's default, which the catalogues and any other name
 // take.
-inline constexpr ZPO_DBSIZES kDailyDatabaseSizes = {0x4000, 0x4000, 160};
-inline constexpr ZPO_DBSIZES kUserDatabaseSizes = {8192, 8192, 128};
-const ZPO_DBSIZES& DatabaseCreationSizes(const std::string& name);
+inline constexpr NOX_DBSIZES kDailyDatabaseSizes = {0x4000, 0x4000, 160};
+inline constexpr NOX_DBSIZES kUserDatabaseSizes = {8192, 8192, 128};
+const NOX_DBSIZES& DatabaseCreationSizes(const std::string& name);
 // "<folder>\<name>.wde".
 std::string DatabaseFilePath(const char* folder, const std::string& name);
 // Whether a file is at `path`, held by another open or not.

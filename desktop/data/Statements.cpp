@@ -12,8 +12,8 @@
 #include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 
 char StatementBuffer[kStatementBufferSize];
@@ -219,7 +219,7 @@ bool HasRows(CNoxRecordset& rs, char* errorText, const char* technical, const ch
 }
 
 NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
-                         CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
+                         CNoxEnvironment* environment, const NOX_DBSIZES* createSizes, OpenStep* failedStep,
                          bool* created) {
   *created = false;
   *failedStep = OpenStep::kParams;

@@ -19,8 +19,8 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxCursor.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 
 // --- Shared buffers and limits ----------------------------------------------------------------
 
@@ -35,7 +35,7 @@ inline constexpr int kMaxNameQuotes = 20;
 inline constexpr std::size_t kPaddedNameWidth = 30;
 
 // The creator code and type every product database is opened with.
-inline constexpr std::uint32_t kDataCreator = ZpoFourCC("V318");
+inline constexpr std::uint32_t kDataCreator = NoxFourCC("V318");
 inline constexpr char kDataType[] = "MNGR";
 
 // Every SQL text is formatted here immediately before it goes to the engine.
@@ -154,7 +154,7 @@ bool FileIsMissing(const char* path);
 // failed; the result is the engine's code of that step, 0 on success.
 enum class OpenStep { kParams, kOpen, kCreate };
 NOX_ERR OpenDatabaseFile(CNoxDatabase& database, std::uint32_t creator, const char* path, const char* type,
-                         CNoxEnvironment* environment, const ZPO_DBSIZES* createSizes, OpenStep* failedStep,
+                         CNoxEnvironment* environment, const NOX_DBSIZES* createSizes, OpenStep* failedStep,
                          bool* created);
 
 // Runs a create-table text from StatementBuffer on an open database; 1230 when it is not open.
@@ -213,7 +213,6 @@ class RowReader {
   const char* TextRef();
   // The same, but empty text for a null value (which the text getter would show as "NULL").
   const char* NullableTextRef();
-  std::uint16_t NextColumn() const { return column_; }
 
  private:
   template <typename T, typename Getter>

@@ -11,8 +11,8 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ bool CopyRows(const ado::Connection& connection, ado::Recordset& rs, CNoxDatabas
 
 }  // namespace
 
-bool ImportFromAccess(const std::string& accessPath, const std::string& databasePath, const ZPO_DBSIZES& sizes,
+bool ImportFromAccess(const std::string& accessPath, const std::string& databasePath, const NOX_DBSIZES& sizes,
                       CNoxEnvironment* environment, ExchangeFailures* failures) {
   const std::size_t failuresBefore = failures->size();
   std::string failure;

@@ -7,7 +7,7 @@
 
 #include "desktop/exchange/AccessConnection.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 
 // Builds the engine database at `databasePath` (a Windows path; a file there is replaced, and the
 // new one is created with `sizes`) from the Access file at `accessPath`, and leaves it closed. True
@@ -17,5 +17,5 @@
 // of a type the engine has no place for are left out. After a failure the file at `databasePath`
 // may hold part of the data; the caller removes it.
 [[nodiscard]] bool ImportFromAccess(const std::string& accessPath, const std::string& databasePath,
-                                    const ZPO_DBSIZES& sizes, CNoxEnvironment* environment,
+                                    const NOX_DBSIZES& sizes, CNoxEnvironment* environment,
                                     ExchangeFailures* failures);

@@ -152,7 +152,7 @@ bool CarryTable(CNoxDatabase& live, CNoxDatabase& built, const std::string& tabl
 
   std::vector<NOX_RCDENTRY> liveLog;
   if (liveDesc->LogCount() > 0 &&
-      NoxReadRcdEntries(live.GetHandle(), liveDesc->LogRowID(), liveDesc->LogCount(), &liveLog) != ZPO_ERR_NONE) {
+      NoxReadRcdEntries(live.GetHandle(), liveDesc->LogRowID(), liveDesc->LogCount(), &liveLog) != NOX_RCDERR_NONE) {
     return true;  // an unreadable log pairs no row
   }
   RowValues liveRow(live, liveDesc.get());
@@ -165,7 +165,7 @@ bool CarryTable(CNoxDatabase& live, CNoxDatabase& built, const std::string& tabl
 
   std::vector<NOX_RCDENTRY> log;
   if (builtDesc->LogCount() > 0 &&
-      NoxReadRcdEntries(built.GetHandle(), builtDesc->LogRowID(), builtDesc->LogCount(), &log) != ZPO_ERR_NONE) {
+      NoxReadRcdEntries(built.GetHandle(), builtDesc->LogRowID(), builtDesc->LogCount(), &log) != NOX_RCDERR_NONE) {
     failures->push_back("table " + table + ": its change log cannot be read");
     return false;
   }
@@ -184,7 +184,7 @@ bool CarryTable(CNoxDatabase& live, CNoxDatabase& built, const std::string& tabl
   }
   if (!carried) return true;
   const NOX_ERR err = NoxStatement(built.GetHandle(), [&] {
-    return NoxWriteRcdEntries(built.GetHandle(), builtDesc->LogRowID(), log) == ZPO_ERR_NONE ? NOX_OK
+    return NoxWriteRcdEntries(built.GetHandle(), builtDesc->LogRowID(), log) == NOX_RCDERR_NONE ? NOX_OK
                                                                                             : NOX_ERR_RECORD_ACCESS;
   });
   if (err != NOX_OK) {

@@ -11,7 +11,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -22,7 +22,7 @@ constexpr char kDatabaseType[] = "DATA";
 [[nodiscard]] NOX_ERR Prepare(CNoxDatabase& db, const std::string& path, std::uint16_t byteOrder,
                               CNoxEnvironment* environment, std::uint32_t creator = kDataCreator) {
   db.SetByteOrder(byteOrder);
-  db.SetStorageKind(ZPO_KIND_DESKTOP);
+  db.SetStorageKind(NOX_KIND_DESKTOP);
   return db.SetParams(creator, path.c_str(), kDatabaseType, environment);
 }
 
@@ -215,7 +215,7 @@ bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged
   if (err == NOX_OK) err = NoxLoadTableDesc(peer.GetHandle(), table, &desc);
   std::vector<NOX_RCDENTRY> log;
   if (err == NOX_OK && desc->LogCount() > 0 &&
-      NoxReadRcdEntries(peer.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != ZPO_ERR_NONE) {
+      NoxReadRcdEntries(peer.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != NOX_RCDERR_NONE) {
     err = NOX_ERR_RECORD_ACCESS;
   }
   if (desc) NoxFreeTableDesc(desc);

@@ -22,8 +22,8 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 
 namespace {
 
@@ -274,7 +274,7 @@ NOX_ERR TableMerger::CopyWholeTable(Side& from, Side& to) {
 NOX_ERR TableMerger::ReadLog(Side& side) {
   const NOX_TBLDESC& desc = *side.desc;
   if (desc.LogCount() == 0) return NOX_OK;
-  if (NoxReadRcdEntries(side.db.GetHandle(), desc.LogRowID(), desc.LogCount(), &side.log) != ZPO_ERR_NONE) {
+  if (NoxReadRcdEntries(side.db.GetHandle(), desc.LogRowID(), desc.LogCount(), &side.log) != NOX_RCDERR_NONE) {
     return Fail(side, NOX_ERR_RECORD_ACCESS, "reading the change log");
   }
   return NOX_OK;
@@ -536,7 +536,7 @@ NOX_ERR TableMerger::KeepDesktopMarks() {
   }
   if (!present || desc->LogCount() == 0) return NOX_OK;
   std::vector<NOX_RCDENTRY> log;
-  if (NoxReadRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != ZPO_ERR_NONE) {
+  if (NoxReadRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != NOX_RCDERR_NONE) {
     return Fail(dt_, NOX_ERR_RECORD_ACCESS, "reading the change log");
   }
   bool rewritten = false;
@@ -549,7 +549,7 @@ NOX_ERR TableMerger::KeepDesktopMarks() {
     rewritten = rewritten || flags != entry.flags;
     entry.flags = flags;
   }
-  if (rewritten && NoxWriteRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), log) != ZPO_ERR_NONE) {
+  if (rewritten && NoxWriteRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), log) != NOX_RCDERR_NONE) {
     return Fail(dt_, NOX_ERR_RECORD_ACCESS, "writing the change log");
   }
   return NOX_OK;

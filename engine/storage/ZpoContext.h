@@ -48,14 +48,6 @@ struct ZPO_DBSIZES {
 
 inline constexpr ZPO_DBSIZES ZPO_DEFAULT_SIZES = {0x4000, 0x4000, 128};
 
-// Four-character codes ("V318", "DATA") as 32-bit values, the first character in the high byte.
-constexpr std::uint32_t ZpoFourCC(const char (&code)[5]) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
-}
-
 class CZpoContext {
  public:
   CZpoContext();

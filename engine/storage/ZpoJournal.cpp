@@ -8,7 +8,6 @@
 #include <random>
 
 #include "base/Bytes.h"
-#include "engine/NoxJournal.h"
 
 using namespace base::bytes;
 
@@ -344,9 +343,7 @@ bool SameFile(ZPO_KIND kind, ZpoFileRef database, const Header& header) {
 
 }  // namespace
 
-std::string NoxJournalPath(const char* databasePath) { return ZpoJournal::PathOf(databasePath); }
-
-bool NoxJournalHoldsStatement(const std::vector<std::uint8_t>& journal) {
+bool ZpoJournal::HoldsStatement(const std::vector<std::uint8_t>& journal) {
   Header header;
   return ReadHeader(journal, &header) != Found::kNothing;
 }

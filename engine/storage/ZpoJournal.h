@@ -114,6 +114,8 @@ class ZpoJournal {
   ZpoJournal& operator=(const ZpoJournal&) = delete;
 
   static std::string PathOf(const char* databasePath);
+  // Whether a journal's bytes hold a statement that did not end, or a header too damaged to tell.
+  static bool HoldsStatement(const std::vector<std::uint8_t>& journal);
   // Puts back into `database` (open for writing) the old bytes of a statement that did not end,
   // cuts it to its length before that statement, and deletes the journal; only the delete when
   // there is no statement in it. A journal that is there but cannot be read fails. One whose

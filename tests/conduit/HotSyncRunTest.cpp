@@ -18,7 +18,7 @@
 #include "conduit/ConduitTemplates.h"
 #include "conduit/ProgressWindow.h"
 #include "conduit/RecordMap.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/mfc/AfxTypes.h"
 #include "platform/mfc/DialogProc.h"
 #include "platform/mfc/Wnd.h"
@@ -120,7 +120,7 @@ TEST_F(HotSyncRunTest, DesktopListTakesTheProductFilesOnly) {
   EXPECT_EQ(Names(desktop), (std::vector<std::string>{"FoodDB.wde", "", "UserDB.wde", "DailyDB10.wde", "DailyDB9.wde"}));
   EXPECT_EQ(desktop.count, 5);
   for (const SyncDbEntry& entry : desktop.entries) {
-    EXPECT_EQ(entry.kind, entry.Used() ? ZPO_KIND_DESKTOP : 0) << entry.name;
+    EXPECT_EQ(entry.kind, entry.Used() ? NOX_KIND_DESKTOP : 0) << entry.name;
     EXPECT_FALSE(entry.changed);
   }
 
@@ -164,7 +164,7 @@ TEST_F(HotSyncRunTest, HandheldListTakesTheProductDatabasesOnly) {
   EXPECT_EQ(report.SkippedItems().size(), 7u) << skipped;
   EXPECT_EQ(Names(handheld), (std::vector<std::string>{"FoodDB", "", "UserDB", "DailyDB12", "DailyDB3"}));
   EXPECT_EQ(handheld.count, 5);
-  for (const SyncDbEntry& entry : handheld.entries) EXPECT_EQ(entry.kind, entry.Used() ? ZPO_KIND_HANDHELD : 0);
+  for (const SyncDbEntry& entry : handheld.entries) EXPECT_EQ(entry.kind, entry.Used() ? NOX_KIND_HANDHELD : 0);
 
   SortDailyEntries(handheld);
   EXPECT_EQ(Names(handheld), (std::vector<std::string>{"FoodDB", "", "UserDB", "DailyDB3", "DailyDB12"}));
@@ -229,7 +229,7 @@ TEST_F(HotSyncRunTest, UnreadableHandheldDatabasesAreNamedAndTheOthersListed) {
   // The desktop sides of those pairs leave the run; the daily entries close up.
   SyncDbList desktop;
   const char* const files[] = {"FoodDB.wde", "ExerDB.wde", "UserDB.wde", "DailyDB2.wde", "DailyDB3.wde", "DailyDB5.wde"};
-  for (std::size_t slot = 0; slot < std::size(files); ++slot) desktop.entries[slot] = {ZPO_KIND_DESKTOP, false, files[slot]};
+  for (std::size_t slot = 0; slot < std::size(files); ++slot) desktop.entries[slot] = {NOX_KIND_DESKTOP, false, files[slot]};
   desktop.count = static_cast<int>(std::size(files));
   SetPairsAside(&desktop, {"DailyDB3", "FoodDB"});
   EXPECT_EQ(Names(desktop), (std::vector<std::string>{"", "ExerDB.wde", "UserDB.wde", "DailyDB2.wde", "DailyDB5.wde"}));
@@ -282,7 +282,7 @@ TEST_F(HotSyncRunTest, MirrorsMadeForAnotherKindOfHandheldDatabaseGo) {
     std::uint32_t mapKind;  // 0: no map file
     bool goes;
   };
-  const Case cases[] = {{"FoodDB", ZPO_KIND_CARD, true}, {"UserDB", ZPO_KIND_HANDHELD, false}, {"DailyDB3", 0, false}};
+  const Case cases[] = {{"FoodDB", NOX_KIND_CARD, true}, {"UserDB", NOX_KIND_HANDHELD, false}, {"DailyDB3", 0, false}};
   SyncDbList handheld;
   int slot = 0;
   for (const Case& c : cases) {
@@ -291,7 +291,7 @@ TEST_F(HotSyncRunTest, MirrorsMadeForAnotherKindOfHandheldDatabaseGo) {
       std::unique_ptr<RecordMap> map = NewRecordMap(c.mapKind);
       ASSERT_TRUE(WriteRecordMap(std::string(kRunFolder) + "\\" + c.name + ".dat", map.get()));
     }
-    handheld.entries[slot] = SyncDbEntry{ZPO_KIND_HANDHELD, false, c.name};
+    handheld.entries[slot] = SyncDbEntry{NOX_KIND_HANDHELD, false, c.name};
     handheld.count = ++slot;
   }
   QuietReport report;

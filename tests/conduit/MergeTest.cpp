@@ -16,7 +16,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {
@@ -32,16 +32,16 @@ class TestReport : public RunReport {
 
 class MergeTest : public CatalogTest {
  protected:
-  static SyncDbEntry Entry(const std::string& name, ZPO_KIND kind) {
+  static SyncDbEntry Entry(const std::string& name, NOX_KIND kind) {
     SyncDbEntry entry;
     entry.kind = kind;
     entry.name = name;
     return entry;
   }
   // A handheld entry stands for a mirror the download kept as the last ended run left it.
-  static void Put(SyncDbList& list, int slot, const std::string& name, ZPO_KIND kind) {
+  static void Put(SyncDbList& list, int slot, const std::string& name, NOX_KIND kind) {
     list.entries[slot] = Entry(name, kind);
-    list.entries[slot].mirrorKept = kind == ZPO_KIND_HANDHELD;
+    list.entries[slot].mirrorKept = kind == NOX_KIND_HANDHELD;
     list.count = std::max(list.count, slot + 1);
   }
   // "name:changed" of every used entry from `first` on.
@@ -110,13 +110,13 @@ TEST_F(MergeTest, AMissingSideIsCopiedWholeAndTheDailyWalkMakesEachMissingPlanOn
   MakeDaily(9);
   MakeDaily(10);
   MakeMirror("DailyDB10.wde", "DailyDB10.pde");
-  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", ZPO_KIND_DESKTOP);
-  Put(desktop_, kSyncUserSlot, "UserDB.wde", ZPO_KIND_DESKTOP);
-  Put(desktop_, 3, "DailyDB9.wde", ZPO_KIND_DESKTOP);
-  Put(desktop_, 4, "DailyDB10.wde", ZPO_KIND_DESKTOP);
-  Put(handheld_, kSyncExerciseSlot, "ExerDB", ZPO_KIND_HANDHELD);
-  Put(handheld_, kSyncUserSlot, "UserDB", ZPO_KIND_HANDHELD);
-  Put(handheld_, 3, "DailyDB10", ZPO_KIND_HANDHELD);
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", NOX_KIND_DESKTOP);
+  Put(desktop_, kSyncUserSlot, "UserDB.wde", NOX_KIND_DESKTOP);
+  Put(desktop_, 3, "DailyDB9.wde", NOX_KIND_DESKTOP);
+  Put(desktop_, 4, "DailyDB10.wde", NOX_KIND_DESKTOP);
+  Put(handheld_, kSyncExerciseSlot, "ExerDB", NOX_KIND_HANDHELD);
+  Put(handheld_, kSyncUserSlot, "UserDB", NOX_KIND_HANDHELD);
+  Put(handheld_, 3, "DailyDB10", NOX_KIND_HANDHELD);
 
   Merge();
   EXPECT_FALSE(report_.Failed()) << report_.Failures().front();
@@ -127,8 +127,8 @@ TEST_F(MergeTest, AMissingSideIsCopiedWholeAndTheDailyWalkMakesEachMissingPlanOn
   EXPECT_EQ(Names(handheld_, 0), (std::vector<std::string>{"FoodDB*", "ExerDB", "UserDB", "DailyDB9*", "DailyDB10"}));
   EXPECT_EQ(Names(desktop_, 0),
             (std::vector<std::string>{"FoodDB.wde", "ExerDB.wde*", "UserDB.wde", "DailyDB9.wde", "DailyDB10.wde"}));
-  EXPECT_EQ(handheld_.entries[3].kind, ZPO_KIND_HANDHELD);
-  EXPECT_EQ(desktop_.entries[kSyncExerciseSlot].kind, ZPO_KIND_DESKTOP);
+  EXPECT_EQ(handheld_.entries[3].kind, NOX_KIND_HANDHELD);
+  EXPECT_EQ(desktop_.entries[kSyncExerciseSlot].kind, NOX_KIND_DESKTOP);
   EXPECT_EQ(handheld_.count, 5);
   EXPECT_TRUE(Exists("FoodDB.pde"));
   EXPECT_TRUE(Exists("ExerDB.wde"));
@@ -146,8 +146,8 @@ TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   MakeMirror("DailyDB30.wde", "DailyDB30.pde");
   std::filesystem::remove(DataFile("DailyDB30.wde"));
   for (int i = 0; i < 29; ++i) {
-    Put(desktop_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 1) + ".wde", ZPO_KIND_DESKTOP);
-    Put(handheld_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 2), ZPO_KIND_HANDHELD);
+    Put(desktop_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 1) + ".wde", NOX_KIND_DESKTOP);
+    Put(handheld_, kSyncFirstDailySlot + i, "DailyDB" + std::to_string(i + 2), NOX_KIND_HANDHELD);
   }
   const std::vector<std::string> desktopBefore = Names(desktop_);
   const std::vector<std::string> handheldBefore = Names(handheld_);
@@ -167,7 +167,7 @@ TEST_F(MergeTest, AFullListDropsNoPlanAndNoCopyLandsOnAFileTheListDidNotName) {
   MakeDaily(5);
   MakeMirror("DailyDB5.wde", "DailyDB5.pde");
   const std::string before = Bytes("DailyDB5.wde");
-  Put(handheld_, 3, "DailyDB5", ZPO_KIND_HANDHELD);
+  Put(handheld_, 3, "DailyDB5", NOX_KIND_HANDHELD);
   Merge();
   EXPECT_EQ(Bytes("DailyDB5.wde"), before);
   EXPECT_FALSE(handheld_.entries[3].mergeFailed);
@@ -181,8 +181,8 @@ TEST_F(MergeTest, ADesktopDatabaseThatDoesNotOpenIsLeftAsItIs) {
   MakeMirror("FoodDB.wde", "FoodDB.pde");
   std::ofstream(DataFile("FoodDB.wde"), std::ios::trunc) << "damaged";
   const std::string mirror = Bytes("FoodDB.pde");
-  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", ZPO_KIND_DESKTOP);
-  Put(handheld_, kSyncFoodSlot, "FoodDB", ZPO_KIND_HANDHELD);
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", NOX_KIND_DESKTOP);
+  Put(handheld_, kSyncFoodSlot, "FoodDB", NOX_KIND_HANDHELD);
   Merge();
   ASSERT_EQ(report_.Failures().size(), 1u);
   EXPECT_NE(report_.Failures()[0].find("FoodDB.wde"), std::string::npos) << report_.Failures()[0];
@@ -204,14 +204,14 @@ TEST_F(MergeTest, ATableThatFailsIsRecordedAndMarksThePairForTheRun) {
     NOX_TBLDESC* desc = nullptr;
     ASSERT_EQ(NoxLoadTableDesc(mirror.GetHandle(), "Food", &desc), NOX_OK);
     std::vector<NOX_RCDENTRY> log;
-    ASSERT_EQ(NoxReadRcdEntries(mirror.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxReadRcdEntries(mirror.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     log[0] = {60000, kLogModified};
-    ASSERT_EQ(NoxWriteRcdEntries(mirror.GetHandle(), desc->LogRowID(), log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxWriteRcdEntries(mirror.GetHandle(), desc->LogRowID(), log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
     Exec(mirror, "update FoodGroup set FoodGroupName = 'FRUIT' where FoodGroupID = 2");
   }
-  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", ZPO_KIND_DESKTOP);
-  Put(handheld_, kSyncFoodSlot, "FoodDB", ZPO_KIND_HANDHELD);
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", NOX_KIND_DESKTOP);
+  Put(handheld_, kSyncFoodSlot, "FoodDB", NOX_KIND_HANDHELD);
   Merge();
   ASSERT_EQ(report_.Failures().size(), 1u);
   EXPECT_NE(report_.Failures()[0].find("[Food]"), std::string::npos) << report_.Failures()[0];
@@ -250,7 +250,7 @@ TEST_F(MergeTest, OldDailyDatabasesGoWithTheirMapAndMirrorOnlyWhenThePlanListWas
       MakeUser(c.user == UserFile::kPlans12 ? std::vector<WORD>{12} : std::vector<WORD>{});
     }
     SyncDbList desktop;
-    if (c.user != UserFile::kNotListed) Put(desktop, kSyncUserSlot, "UserDB.wde", ZPO_KIND_DESKTOP);
+    if (c.user != UserFile::kNotListed) Put(desktop, kSyncUserSlot, "UserDB.wde", NOX_KIND_DESKTOP);
     desktop.entries[kSyncUserSlot].mergeFailed = c.user == UserFile::kMergeFailed;
     TestReport report;
     RemoveOldDailyDatabases(kFolder, kFolder, desktop, &environment_, report);

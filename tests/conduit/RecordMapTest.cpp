@@ -15,7 +15,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -57,7 +57,7 @@ class RecordMapTest : public ::testing::Test {
 };
 
 TEST_F(RecordMapTest, WritesEveryFieldLittleEndianAtItsOffsetAndReadsItBack) {
-  std::unique_ptr<RecordMap> map = NewRecordMap(ZPO_KIND_HANDHELD);
+  std::unique_ptr<RecordMap> map = NewRecordMap(NOX_KIND_HANDHELD);
   map->stamp = 0x11223344;
   map->handheldCount = 2;
   map->handheld[0] = {0, 1, 0x0102};
@@ -121,7 +121,7 @@ TEST_F(RecordMapTest, ReadsOnlyWhatTheFileHoldsAndTheTablesCanTake) {
 }
 
 TEST_F(RecordMapTest, AFailedWriteLeavesTheOldMapWhole) {
-  std::unique_ptr<RecordMap> map = NewRecordMap(ZPO_KIND_HANDHELD);
+  std::unique_ptr<RecordMap> map = NewRecordMap(NOX_KIND_HANDHELD);
   map->stamp = 5;
   ASSERT_TRUE(WriteRecordMap(kMapPath, map.get()));
   const std::vector<std::uint8_t> before = ReadBytes(Native());
@@ -202,9 +202,9 @@ TEST(RecordMapCompactTest, DropsDeletedAndEmptyEntriesAsEachKindNumbersItsRecord
 // gap) and the handheld as the write-back leaves it, one record per mirror record, numbered 1, 2,
 // 3 ... without gaps.
 TEST_F(RecordMapTest, MapAfterASyncNumbersTheHandheldWithoutGaps) {
-  CNoxEnvironment env("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxEnvironment env("Trimvantage", NoxFourCC("V318"), true);
   CNoxDatabase mirror;
-  ASSERT_EQ(mirror.SetParams(ZpoFourCC("V318"), "C:\\FoodDB.pde", "DATA", &env), NOX_OK);
+  ASSERT_EQ(mirror.SetParams(NoxFourCC("V318"), "C:\\FoodDB.pde", "DATA", &env), NOX_OK);
   mirror.SetByteOrder(1);
   ASSERT_EQ(mirror.Create(), NOX_OK);
   ASSERT_EQ(mirror.Open(), NOX_OK);
@@ -236,7 +236,7 @@ TEST_F(RecordMapTest, MapAfterASyncNumbersTheHandheldWithoutGaps) {
   ASSERT_LT(expected.size(), map->mirrorCount) << "the purge leaves a gap in the mirror";
   EXPECT_EQ(map->mirror[0].rowId, 1u) << "the header record";
 
-  map->kind = ZPO_KIND_HANDHELD;
+  map->kind = NOX_KIND_HANDHELD;
   RebuildHandheldTable(map.get());
   ASSERT_TRUE(WriteRecordMap(kMapPath, map.get()));
   std::unique_ptr<RecordMap> read = ReadRecordMap(kMapPath);

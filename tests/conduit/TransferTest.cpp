@@ -15,7 +15,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/Vfs.h"
 #include "platform/win/WinMessageBox.h"
@@ -26,7 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
 constexpr std::uint32_t kHandheldStamp = 100;
 const char* const kRunFolder = "C:\\Run";
 const std::string kName = "FoodDB";
@@ -103,7 +103,7 @@ class TransferTest : public ::testing::Test {
   BYTE CreateHandheld(const std::string& name) {
     SyncCreateDbRecord record;
     record.creator = kCreator;
-    record.type = ZpoFourCC("DATA");
+    record.type = NoxFourCC("DATA");
     name.copy(record.name, sizeof record.name - 1);
     EXPECT_EQ(SyncCreateDB(&record), SYNCERR_NONE);
     return record.fileHandle;
@@ -185,7 +185,7 @@ class TransferTest : public ::testing::Test {
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
   CNoxDatabase mirror_;
   CNoxDatabase card_;
-  SyncDbEntry entry_{ZPO_KIND_HANDHELD, false, kName};
+  SyncDbEntry entry_{NOX_KIND_HANDHELD, false, kName};
   Report report_;
   std::vector<Bytes> engineRecords_;
 };
@@ -396,7 +396,7 @@ TEST_F(TransferTest, NextModifiedRecordWalksTheChangedRecordsInOrder) {
   ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
   ASSERT_EQ(env_.CreateCardFolders(), 1);
   ASSERT_EQ(card_.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
-  card_.SetStorageKind(ZPO_KIND_CARD);
+  card_.SetStorageKind(NOX_KIND_CARD);
   FillDatabase(card_);
   ASSERT_EQ(CNoxTable(card_.GetHandle()).ExecuteUpdate("update T set Name = 'TWO' where ID = 2"), NOX_OK);
   ASSERT_EQ(card_.Close(), NOX_OK);
@@ -453,10 +453,10 @@ TEST_F(TransferTest, ACardFileTravelsAsTheRamDatabaseDoes) {
   ASSERT_EQ(env_.CreateCardFolders(), 1);
   CNoxDatabase onCard;
   ASSERT_EQ(onCard.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
-  onCard.SetStorageKind(ZPO_KIND_CARD);
+  onCard.SetStorageKind(NOX_KIND_CARD);
   FillDatabase(onCard);
   ASSERT_EQ(onCard.Close(), NOX_OK);
-  entry_.kind = ZPO_KIND_CARD;
+  entry_.kind = NOX_KIND_CARD;
   auto cardRecords = [&] {
     EXPECT_EQ(onCard.Open(), NOX_OK) << onCard.GetErrorText();
     std::vector<Bytes> records = RecordsOf(onCard);

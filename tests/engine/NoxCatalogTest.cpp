@@ -421,7 +421,7 @@ TEST_P(NoxCatalogTest, HotSyncPurgeLeavesEverythingClean) {
       ++seen;
       EXPECT_EQ(attr & (ZPO_ATTR_DELETED | ZPO_ATTR_MODIFIED), 0) << "record " << r;
     }
-    if (kind() != ZPO_KIND_MEMORY) {
+    if (kind() != NOX_KIND_MEMORY) {
       EXPECT_EQ(seen, count);
     }
   };
@@ -438,7 +438,7 @@ TEST_P(NoxCatalogTest, HotSyncPurgeLeavesEverythingClean) {
 // A drop and the purge free many records at once: each changes the file's length once, however
 // many records it takes out, and leaves the other table whole.
 TEST_P(NoxCatalogTest, DropAndPurgeChangeTheFilesLengthOnce) {
-  if (kind() == ZPO_KIND_MEMORY) GTEST_SKIP() << "a memory database has no file";
+  if (kind() == NOX_KIND_MEMORY) GTEST_SKIP() << "a memory database has no file";
   const struct {
     const char* what;
     std::function<NOX_ERR()> run;

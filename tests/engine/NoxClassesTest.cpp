@@ -14,7 +14,7 @@ namespace {
 class NoxClassesTest : public WrapperTest {};
 
 TEST(NoxClassesParamsTest, SetParamsTakesPathsUpTo259Characters) {
-  CNoxEnvironment env("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxEnvironment env("Trimvantage", NoxFourCC("V318"), true);
   CNoxDatabase database;
   const std::string longest(259, 'a');
   EXPECT_EQ(database.SetParams(1, longest.c_str(), "DATA", &env), NOX_OK);
@@ -28,7 +28,7 @@ TEST(NoxClassesParamsTest, SetParamsTakesPathsUpTo259Characters) {
 
 TEST(NoxClassesParamsTest, HandheldStorageNeedsNoPurge) {
   CNoxDatabase database;
-  database.SetStorageKind(ZPO_KIND_HANDHELD);
+  database.SetStorageKind(NOX_KIND_HANDHELD);
   EXPECT_EQ(database.HotSyncClearRec(false), NOX_OK);
   EXPECT_FALSE(database.IsOpen());
 }
@@ -115,7 +115,7 @@ TEST_P(NoxClassesTest, StampsAndInfoOfAClosedDatabaseLeaveItClosed) {
   std::uint32_t stamp = 0;
   EXPECT_EQ(database_->GetStamp(&stamp), NOX_OK);
   EXPECT_EQ(stamp, 0x12345678u);
-  ZPO_DBSIZES sizes{};
+  NOX_DBSIZES sizes{};
   EXPECT_EQ(database_->GetDBInfo(&sizes), NOX_OK);
   EXPECT_EQ(sizes.recordCapacity, 2000);
   EXPECT_FALSE(database_->IsOpen());
@@ -155,7 +155,7 @@ TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
   Exec("insert into T values (1, 'one')");
   TempDir dir;
   const std::string copyPath = dir.file("Copy.wde");
-  ASSERT_EQ(database_->CopyDatabase(kCreator, copyPath.c_str(), ZPO_KIND_DESKTOP), NOX_OK);
+  ASSERT_EQ(database_->CopyDatabase(kCreator, copyPath.c_str(), NOX_KIND_DESKTOP), NOX_OK);
   EXPECT_TRUE(database_->IsOpen());
   {
     CNoxDatabase copy;
@@ -168,16 +168,16 @@ TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
   }
 
   const std::string movePath = dir.file("Moved.wde");
-  for (ZPO_KIND kind : {ZPO_KIND_CARD, ZPO_KIND_DESKTOP, ZPO_KIND_MEMORY}) {
+  for (NOX_KIND kind : {NOX_KIND_CARD, NOX_KIND_DESKTOP, NOX_KIND_MEMORY}) {
     EXPECT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), kind), NOX_ERR_NO_CARD) << kind;
     EXPECT_STREQ(error(), "Function:MoveDatabase,There is no card on this palm, so cannot move the database to card!");
   }
-  EXPECT_EQ(database_->GetHandle()->storageKind, ZPO_KIND_MEMORY);
+  EXPECT_EQ(database_->GetHandle()->storageKind, NOX_KIND_MEMORY);
   env_.SetCardVolume(1);
-  ASSERT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), ZPO_KIND_DESKTOP), NOX_OK) << error();
+  ASSERT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), NOX_KIND_DESKTOP), NOX_OK) << error();
   env_.SetCardVolume(0);
   EXPECT_TRUE(database_->IsOpen());
-  EXPECT_EQ(database_->GetHandle()->storageKind, ZPO_KIND_DESKTOP);
+  EXPECT_EQ(database_->GetHandle()->storageKind, NOX_KIND_DESKTOP);
   EXPECT_STREQ(database_->GetHandle()->path, movePath.c_str());
   EXPECT_EQ(Rows("T"), std::vector<std::string>{"1|one"});
 }
@@ -192,7 +192,7 @@ TEST_P(NoxClassesTest, TableAndDatabaseCopiesReadBackInTheOtherByteOrder) {
 
   CNoxDatabase other;
   ASSERT_EQ(other.SetParams(kCreator, "OtherDB", "DATA", &env_), NOX_OK);
-  other.SetStorageKind(ZPO_KIND_MEMORY);
+  other.SetStorageKind(NOX_KIND_MEMORY);
   other.SetByteOrder(GetParam() ? 0 : 1);
   ASSERT_EQ(database_->CopyTo(&other, false), NOX_OK) << error() << other.GetErrorText();
   ASSERT_EQ(other.Open(), NOX_OK) << other.GetErrorText();

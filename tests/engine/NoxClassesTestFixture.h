@@ -23,14 +23,14 @@ namespace tv::test {
 // Parameter: handheld byte order.
 class WrapperTest : public ::testing::TestWithParam<bool> {
  protected:
-  static constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+  static constexpr std::uint32_t kCreator = NoxFourCC("V318");
 
   void SetUp() override {
     database_ = std::make_unique<CNoxDatabase>();
     ASSERT_EQ(database_->SetParams(kCreator, "WrapperDB", "DATA", &env_), NOX_OK);
-    database_->SetStorageKind(ZPO_KIND_MEMORY);
+    database_->SetStorageKind(NOX_KIND_MEMORY);
     database_->SetByteOrder(GetParam() ? 1 : 0);
-    const ZPO_DBSIZES sizes{2000, 0x4000, 128};
+    const NOX_DBSIZES sizes{2000, 0x4000, 128};
     ASSERT_EQ(database_->Create(&sizes), NOX_OK) << database_->GetErrorText();
     ASSERT_EQ(database_->Open(), NOX_OK) << database_->GetErrorText();
   }

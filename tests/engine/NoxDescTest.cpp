@@ -1,10 +1,10 @@
 #include <string>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxSelect.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxUpdate.h"
 #include "engine/sql/NoxWhere.h"
-#include "engine/storage/ByteOrder.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace tv::test {

@@ -149,10 +149,10 @@ TEST_P(NoxInsertTest, LargeValuesStartEmptyAndBelongToTheirRecord) {
 TEST_P(NoxInsertTest, TheFifteenThousandthRecordIsTheLast) {
   // A database with room for that many records.
   ASSERT_EQ(NoxCloseDatabase(&db_), NOX_OK);
-  if (kind() == ZPO_KIND_MEMORY) {
+  if (kind() == NOX_KIND_MEMORY) {
     ASSERT_EQ(NoxDropDatabase(&db_), NOX_OK);
   }
-  const ZPO_DBSIZES sizes{0x4000, 0x4000, 128};
+  const NOX_DBSIZES sizes{0x4000, 0x4000, 128};
   ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
   ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   Create("T", {{"ID", NOX_UINT16, 0, 1, NOX_KEYOPT_AUTOINC}});
@@ -330,7 +330,7 @@ TEST_P(NoxInsertTest, DamagedCountsAreRefusedAndAFailedLogIsReported) {
   desc->SetLogCount(16383);
   WriteHeader("T", *desc);
   EXPECT_EQ(Insert("T", {Fld16(0, 3)}), NOX_ERR_RECORD_ACCESS);
-  EXPECT_EQ(Column("T", 0), kind() == ZPO_KIND_MEMORY ? (std::vector<long>{1, 3}) : (std::vector<long>{1}));
+  EXPECT_EQ(Column("T", 0), kind() == NOX_KIND_MEMORY ? (std::vector<long>{1, 3}) : (std::vector<long>{1}));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_P(NoxKeyTupleTest, ElementsSplitIntoChunksAndFreeingLeavesNoRecord) {
   EXPECT_EQ(array.perChunk, 1536);
   EXPECT_EQ(array.chunks[1].first, 1536);
   EXPECT_EQ(array.chunks[1].last, 1999);
-  if (kind() != ZPO_KIND_MEMORY) {
+  if (kind() != NOX_KIND_MEMORY) {
     EXPECT_EQ(StorageCount(), before + 2);  // memory counts every record ever added
   }
   const std::vector<std::uint16_t> records = {array.chunks[0].record, array.chunks[1].record};
@@ -72,7 +72,7 @@ TEST_P(NoxKeyTupleTest, ElementsSplitIntoChunksAndFreeingLeavesNoRecord) {
 
   NoxRcdArrayFree(&db_);
   EXPECT_EQ(db_.keyTupleBuffer, nullptr);
-  if (kind() != ZPO_KIND_MEMORY) {
+  if (kind() != NOX_KIND_MEMORY) {
     EXPECT_EQ(StorageCount(), before);
   }
   std::uint16_t size = 0;

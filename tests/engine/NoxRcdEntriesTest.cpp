@@ -76,12 +76,12 @@ class NoxRcdEntriesTest : public RowTest {
   void ExpectMarkedBy(std::uint16_t rowID, Step step) {
     const std::uint16_t record = NoxRowIDToRecord(&db_, rowID);
     std::uint16_t attr = 0;
-    if (kind() != ZPO_KIND_MEMORY) {
+    if (kind() != NOX_KIND_MEMORY) {
       ASSERT_EQ(zpo()->zpoGetRecordAttr(db_.openDatabase, record, &attr), ZPO_ERR_NONE);
       ASSERT_EQ(zpo()->zpoSetRecordAttr(db_.openDatabase, record, attr & ~ZPO_ATTR_MODIFIED), ZPO_ERR_NONE);
     }
     step();
-    if (kind() != ZPO_KIND_MEMORY) {
+    if (kind() != NOX_KIND_MEMORY) {
       ASSERT_EQ(zpo()->zpoGetRecordAttr(db_.openDatabase, record, &attr), ZPO_ERR_NONE);
       EXPECT_TRUE(attr & ZPO_ATTR_MODIFIED);
     }

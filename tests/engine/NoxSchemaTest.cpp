@@ -1,7 +1,7 @@
 #include <functional>
 
+#include "engine/ByteOrder.h"
 #include "engine/NoxStatements.h"
-#include "engine/storage/ByteOrder.h"
 #include "tests/engine/NoxSchemaTestFixture.h"
 
 namespace tv::test {

@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRecord.h"
 #include "engine/NoxSchema.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ByteOrder.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
 
@@ -66,31 +66,31 @@ inline DescPtr MakeDesc(const char* name, const std::vector<FieldSpec>& fields) 
 }
 
 // Parameters: handheld byte order, storage kind.
-class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
+class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, NOX_KIND>> {
  protected:
-  static constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+  static constexpr std::uint32_t kCreator = NoxFourCC("V318");
 
   void SetUp() override {
     db_.environment = &env_;
     db_.creator = kCreator;
     std::memcpy(db_.type, "DATA", 4);
-    const std::string path = kind() == ZPO_KIND_MEMORY ? "SchemaDB" : dir_.file("Schema.wde");
+    const std::string path = kind() == NOX_KIND_MEMORY ? "SchemaDB" : dir_.file("Schema.wde");
     std::snprintf(db_.path, sizeof db_.path, "%s", path.c_str());
     db_.storageKind = kind();
     db_.handheldByteOrder = handheld() ? 1 : 0;
-    const ZPO_DBSIZES sizes{2000, 0x4000, 128};
+    const NOX_DBSIZES sizes{2000, 0x4000, 128};
     ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   }
   void TearDown() override {
     EXPECT_EQ(NoxCloseDatabase(&db_), NOX_OK);
-    if (kind() == ZPO_KIND_MEMORY) {
+    if (kind() == NOX_KIND_MEMORY) {
       EXPECT_EQ(NoxDropDatabase(&db_), NOX_OK);
     }
   }
 
   bool handheld() const { return std::get<0>(GetParam()); }
-  ZPO_KIND kind() const { return std::get<1>(GetParam()); }
+  NOX_KIND kind() const { return std::get<1>(GetParam()); }
   CZpoContext* zpo() { return env_.GetContext(); }
   std::uint16_t U16(const Bytes& b, std::size_t at) const { return nox::bytes::GetU16(&b[at], handheld()); }
   std::uint32_t U32(const Bytes& b, std::size_t at) const { return nox::bytes::GetU32(&b[at], handheld()); }
@@ -150,15 +150,15 @@ class SchemaTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
   NOX_DB db_{};
 };
 
-inline std::string SchemaTestName(const ::testing::TestParamInfo<std::tuple<bool, ZPO_KIND>>& info) {
+inline std::string SchemaTestName(const ::testing::TestParamInfo<std::tuple<bool, NOX_KIND>>& info) {
   return std::string(std::get<0>(info.param) ? "Handheld" : "Desktop") +
-         (std::get<1>(info.param) == ZPO_KIND_MEMORY ? "Memory" : "File");
+         (std::get<1>(info.param) == NOX_KIND_MEMORY ? "Memory" : "File");
 }
 
 #define TV_SCHEMA_TEST_SUITE(suite)                                                                          \
   INSTANTIATE_TEST_SUITE_P(ByteOrdersAndMedia, suite,                                                        \
                            ::testing::Combine(::testing::Bool(),                                             \
-                                              ::testing::Values(ZPO_KIND_MEMORY, ZPO_KIND_DESKTOP)),         \
+                                              ::testing::Values(NOX_KIND_MEMORY, NOX_KIND_DESKTOP)),         \
                            ::tv::test::SchemaTestName)
 
 }  // namespace tv::test

@@ -59,7 +59,7 @@ inline std::string Note(long id) { return id % 3 == 0 ? std::string(150, static_
 
 // Two tables whose rows span several blocks and records, with deletions waiting for the purge.
 inline void BuildDatabase(NOX_DB* db) {
-  const ZPO_DBSIZES sizes{128, 512, 64};
+  const NOX_DBSIZES sizes{128, 512, 64};
   ASSERT_EQ(NoxCreateDatabase(db, &sizes), NOX_OK) << db->errorText;
   ASSERT_EQ(NoxUseDatabase(db, false), NOX_OK) << db->errorText;
   ASSERT_EQ(Exec(db, "create table Food (ID uint16 not null, Name char(20), Note varchar, primary key(ID))"), NOX_OK)
@@ -206,7 +206,7 @@ class StatementCrashFixture : public ::testing::TestWithParam<std::tuple<bool, s
   TempDir dir_;
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
   bool handheld_ = false;
-  ZPO_KIND kind_ = ZPO_KIND_DESKTOP;
+  NOX_KIND kind_ = NOX_KIND_DESKTOP;
   Statement statement_;
   std::string name_;
   std::string path_;

@@ -150,7 +150,7 @@ TEST_P(NoxStatementCrashTest, AJournalLeftBesideTheNameNeverTouchesAFileThatRepl
     const std::string path = dir_.file("Another.wde");
     NOX_DB db{};
     BindNoxHandle(&db, &env_, path, kind_, handheld_);
-    const ZPO_DBSIZES sizes{200, 600, 64};
+    const NOX_DBSIZES sizes{200, 600, 64};
     ASSERT_EQ(NoxCreateDatabase(&db, &sizes), NOX_OK) << db.errorText;
     ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
     ASSERT_EQ(Exec(&db, "create table Food (ID uint16 not null, Name char(20), primary key(ID))"), NOX_OK);

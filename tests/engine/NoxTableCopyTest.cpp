@@ -21,7 +21,7 @@ class TableCopyTest : public TableChangeTest {
     other_.environment = &env_;
     other_.creator = kCreator;
     std::memcpy(other_.type, "DATA", 4);
-    const std::string path = kind() == ZPO_KIND_MEMORY ? "OtherDB" : dir_.file("Other.wde");
+    const std::string path = kind() == NOX_KIND_MEMORY ? "OtherDB" : dir_.file("Other.wde");
     std::snprintf(other_.path, sizeof other_.path, "%s", path.c_str());
     other_.storageKind = kind();
     other_.handheldByteOrder = handheld() ? 0 : 1;  // always the other byte order
@@ -29,7 +29,7 @@ class TableCopyTest : public TableChangeTest {
   }
   void TearDown() override {
     EXPECT_EQ(NoxCloseDatabase(&other_), NOX_OK);
-    if (kind() == ZPO_KIND_MEMORY) {
+    if (kind() == NOX_KIND_MEMORY) {
       EXPECT_EQ(NoxDropDatabase(&other_), NOX_OK);
     }
     TableChangeTest::TearDown();
@@ -96,7 +96,7 @@ class TableCopyTest : public TableChangeTest {
     return names;
   }
 
-  static constexpr ZPO_DBSIZES kSizes{2000, 0x4000, 128};
+  static constexpr NOX_DBSIZES kSizes{2000, 0x4000, 128};
   NOX_DB other_{};
 };
 

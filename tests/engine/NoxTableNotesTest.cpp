@@ -220,7 +220,7 @@ TEST_P(NoxTableNotesTest, PurgeDeletesFlaggedRecordsAndCleansTheLog) {
   EXPECT_EQ(log[1].rowID, list[2].rowID);
   EXPECT_EQ(log[0].flags | log[1].flags, 0);
   EXPECT_EQ(NoxRowIDToRecord(&db_, list[1].rowID), 0);
-  EXPECT_EQ(StorageCount(), kind() == ZPO_KIND_MEMORY ? storedBefore : storedBefore - 1);
+  EXPECT_EQ(StorageCount(), kind() == NOX_KIND_MEMORY ? storedBefore : storedBefore - 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
 }
 

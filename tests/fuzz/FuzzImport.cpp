@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   ExchangeFailures failures;
-  (void)ImportFromAccess(access, database, ZPO_DEFAULT_SIZES, &tv::fuzz::Environment(), &failures);
+  (void)ImportFromAccess(access, database, NOX_DEFAULT_SIZES, &tv::fuzz::Environment(), &failures);
   std::remove(database.c_str());
   return 0;
 }

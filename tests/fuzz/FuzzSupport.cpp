@@ -14,7 +14,7 @@
 namespace tv::fuzz {
 namespace {
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
 
 const char* const kSchema[] = {
     "create table Grp (ID uint16 not null, Label char(20), primary key(ID))",
@@ -51,9 +51,9 @@ struct Run {
       db.creator = kCreator;
       std::memcpy(db.type, "DATA", 4);
       std::snprintf(db.path, sizeof db.path, "Fuzz%d", handheld);
-      db.storageKind = ZPO_KIND_MEMORY;
+      db.storageKind = NOX_KIND_MEMORY;
       db.handheldByteOrder = static_cast<std::uint16_t>(handheld);
-      const ZPO_DBSIZES sizes{200, 0x400, 128};
+      const NOX_DBSIZES sizes{200, 0x400, 128};
       MakeSchemaDB(&db, sizes);
     }
   }
@@ -73,7 +73,7 @@ Run& TheRun() {
 
 }  // namespace
 
-void MakeSchemaDB(NOX_DB* db, const ZPO_DBSIZES& sizes) {
+void MakeSchemaDB(NOX_DB* db, const NOX_DBSIZES& sizes) {
   Check(NoxCreateDatabase(db, &sizes), *db, "create database");
   Check(NoxUseDatabase(db, false), *db, "open database");
   for (const char* statement : kSchema) {
@@ -106,7 +106,7 @@ void BindInputFile(const std::uint8_t* data, std::size_t size, const char* name,
   db->creator = kCreator;
   std::memcpy(db->type, "DATA", 4);
   std::snprintf(db->path, sizeof db->path, "%s", path.c_str());
-  db->storageKind = ZPO_KIND_DESKTOP;
+  db->storageKind = NOX_KIND_DESKTOP;
   db->handheldByteOrder = handheld ? 1 : 0;
 }
 

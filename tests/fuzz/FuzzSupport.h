@@ -25,7 +25,7 @@ NOX_DB* SchemaDB(bool handheld);
 
 // Creates and opens the database the handle names and fills it with the fixed schema and its rows;
 // aborts the run when that fails. The caller closes it.
-void MakeSchemaDB(NOX_DB* db, const ZPO_DBSIZES& sizes);
+void MakeSchemaDB(NOX_DB* db, const NOX_DBSIZES& sizes);
 
 // The input as a terminated text (bytes after a zero byte are cut).
 std::string InputText(const std::uint8_t* data, std::size_t size);

@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
     file.creator = db->creator;
     std::memcpy(file.type, "DATA", 4);
     std::snprintf(file.path, sizeof file.path, "%s", path.c_str());
-    file.storageKind = ZPO_KIND_DESKTOP;
+    file.storageKind = NOX_KIND_DESKTOP;
     file.handheldByteOrder = static_cast<std::uint16_t>(handheld);
-    tv::fuzz::MakeSchemaDB(&file, ZPO_DBSIZES{40, 160, 64});
+    tv::fuzz::MakeSchemaDB(&file, NOX_DBSIZES{40, 160, 64});
     if (NoxCloseDatabase(&file) != NOX_OK) return 1;
     const std::vector<std::uint8_t> whole = ReadFile(path);
     WriteFile(root + "/open/" + order + ".wde", whole);

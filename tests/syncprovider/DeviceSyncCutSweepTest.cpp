@@ -109,7 +109,7 @@ class DeviceSyncCutSweepTest : public DeviceSyncTest, public testing::WithParamI
   // Every database of the desktop copied into a file of a small capacity, which the whole copies
   // of a sync keep: each write of such a copy is one more cut.
   void Shrink() {
-    static constexpr ZPO_DBSIZES kSmall = {256, 512, 128};
+    static constexpr NOX_DBSIZES kSmall = {256, 512, 128};
     for (const std::string& name : kFiles) {
       CNoxDatabase source;
       CNoxDatabase small;

@@ -16,7 +16,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "tests/support/TempDir.h"
 
 namespace tv::test {
@@ -139,7 +139,7 @@ ERR 1100: Unknown command [bogus]!
 // The stored bytes of the only record of table Keep, read through a database object.
 std::string KeepRecord(const std::string& path, bool handheld, CNoxEnvironment* env) {
   CNoxDatabase database;
-  EXPECT_EQ(database.SetParams(ZpoFourCC("V318"), path.c_str(), "DATA", env), NOX_OK);
+  EXPECT_EQ(database.SetParams(NoxFourCC("V318"), path.c_str(), "DATA", env), NOX_OK);
   database.SetByteOrder(handheld ? 1 : 0);
   EXPECT_EQ(database.Open(), NOX_OK) << database.GetErrorText();
   CNoxRecordset rs(database);
@@ -160,7 +160,7 @@ TEST_F(NoxsqlTest, AScriptPrintsRowsOkAndErrorsAlike_InBothByteOrders) {
   EXPECT_EQ(handheld.status, 1);
 
   // Keep's one record: row id, null bitmap, then N = 0x01020304 in each file's own order.
-  CNoxEnvironment env("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxEnvironment env("Trimvantage", NoxFourCC("V318"), true);
   const std::string little = KeepRecord(dir_.file("desktop.db"), false, &env);
   const std::string big = KeepRecord(dir_.file("handheld.db"), true, &env);
   EXPECT_EQ(little.substr(4), std::string("\x04\x03\x02\x01", 4));

@@ -21,7 +21,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/palm/PdbFile.h"
 #include "tests/support/TempDir.h"
 
@@ -96,9 +96,9 @@ class PdbtoolTest : public ::testing::Test {
 
 // The rows of a handheld-order engine file that its change logs mark changed or deleted.
 std::size_t FlaggedRows(const std::string& path) {
-  CNoxEnvironment environment("Trimvantage", ZpoFourCC("V318"), true);
+  CNoxEnvironment environment("Trimvantage", NoxFourCC("V318"), true);
   CNoxDatabase db;
-  EXPECT_EQ(db.SetParams(ZpoFourCC("V318"), path.c_str(), "DATA", &environment), NOX_OK);
+  EXPECT_EQ(db.SetParams(NoxFourCC("V318"), path.c_str(), "DATA", &environment), NOX_OK);
   db.SetByteOrder(1);
   if (db.Open() != NOX_OK) {
     ADD_FAILURE() << path << ": " << db.GetErrorText();
@@ -113,7 +113,7 @@ std::size_t FlaggedRows(const std::string& path) {
     if (!desc) continue;
     std::vector<NOX_RCDENTRY> log;
     if (desc->LogCount() > 0) {
-      EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE) << table;
+      EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE) << table;
     }
     EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
     // Entries read raw from a handheld-order file: any bit set on either byte is a flag.

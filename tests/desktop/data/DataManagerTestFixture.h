@@ -20,7 +20,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/win/Prefix.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -113,8 +113,8 @@ class DataLayerTest : public ::testing::Test {
     for (const auto& field : fields) text += (text.empty() ? "" : ",") + field.second;
     return text;
   }
-  static void ExpectSizes(CNoxDatabase& db, ZPO_DBSIZES expected) {
-    ZPO_DBSIZES sizes{};
+  static void ExpectSizes(CNoxDatabase& db, NOX_DBSIZES expected) {
+    NOX_DBSIZES sizes{};
     EXPECT_EQ(db.GetDBInfo(&sizes), NOX_OK);
     EXPECT_EQ(sizes.recordCapacity, expected.recordCapacity);
     EXPECT_EQ(sizes.blockCapacity, expected.blockCapacity);

@@ -23,7 +23,7 @@ class AccessImportTest : public ExchangeTest {
  protected:
   bool Import(const jet::Database& model, ExchangeFailures* failures, bool anyNames = false) {
     WriteAccess(Win(kChosen, "In.mdb"), model, anyNames);
-    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), ZPO_DEFAULT_SIZES, &environment_, failures);
+    return ImportFromAccess(Win(kChosen, "In.mdb"), Win(kData, "In.wde"), NOX_DEFAULT_SIZES, &environment_, failures);
   }
 };
 
@@ -174,7 +174,7 @@ TEST_F(AccessImportTest, ADamagedFileGivesTheErrorTextAndNoDatabase) {
     SCOPED_TRACE(what);
     std::ofstream(Native(Win(kChosen, "Bad.mdb")), std::ios::binary | std::ios::trunc) << bytes;
     ExchangeFailures failures;
-    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures));
+    EXPECT_FALSE(ImportFromAccess(Win(kChosen, "Bad.mdb"), Win(kData, "Bad.wde"), NOX_DEFAULT_SIZES, &environment_, &failures));
     EXPECT_THAT(theAdoErrorText, EndsWith("No.01\n"));
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_FALSE(Exists(Win(kData, "Bad.wde")));

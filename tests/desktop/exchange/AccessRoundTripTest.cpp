@@ -9,8 +9,8 @@
 #include "desktop/exchange/AccessImport.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 
 namespace tv::test {
@@ -73,7 +73,7 @@ TEST_F(AccessRoundTripTest, ExportThenImportGivesTheSameTablesKeysAndRows) {
   ASSERT_EQ(db.SetParams(kDataCreator, Win(kData, "Mixed.wde").c_str(), "DATA", &environment_), NOX_OK);
   ExchangeFailures failures;
   ASSERT_TRUE(ExportToAccess(db, &failures)) << testing::PrintToString(failures);
-  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures))
+  ASSERT_TRUE(ImportFromAccess(Win(kData, "Mixed.mdb"), Win(kChosen, "Mixed.wde"), NOX_DEFAULT_SIZES, &environment_, &failures))
       << testing::PrintToString(failures);
 
   // The Access file lists the tables in reverse, and the import keeps the file's order.
@@ -120,7 +120,7 @@ TEST_F(AccessRoundTripTest, InfinitiesAndNaNsExportAndComeBack) {
   db.Close();
   ExchangeFailures failures;
   ASSERT_TRUE(ExportToAccess(db, &failures)) << testing::PrintToString(failures);
-  ASSERT_TRUE(ImportFromAccess(Win(kData, "Odd.mdb"), Win(kChosen, "Odd.wde"), ZPO_DEFAULT_SIZES, &environment_, &failures))
+  ASSERT_TRUE(ImportFromAccess(Win(kData, "Odd.mdb"), Win(kChosen, "Odd.wde"), NOX_DEFAULT_SIZES, &environment_, &failures))
       << testing::PrintToString(failures);
   EXPECT_THAT(Rows(Win(kChosen, "Odd.wde"), "Odd"), testing::ElementsAre("K:1|F:0|D:0", "1|nan|inf", "2|-inf|nan", "3|1.5|-2.25"));
 }

@@ -157,7 +157,7 @@ class ExchangeCommandsTest : public ExchangeTest {
     EXPECT_EQ(NoxDescribeTable(db.GetHandle(), table, &desc), NOX_OK) << table;
     if (!desc) return rows;
     std::vector<NOX_RCDENTRY> log;
-    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     for (const NOX_RCDENTRY& entry : log) {
       if (!(entry.flags & kLogModified)) continue;
       NoxRcdImage image;
@@ -822,11 +822,11 @@ TEST_F(ExchangeCommandsTest, ImportedDatabasesAreCreatedAsTheProgramCreatesThemA
   EXPECT_TRUE(Rows("C:\\Fresh\\DailyDB2.wde", "DailySummary") == summaries) << "the journal";
   for (const std::string& name : DatabaseFileSet("C:\\Fresh")) {
     SCOPED_TRACE(name);
-    ZPO_DBSIZES sizes{};
+    NOX_DBSIZES sizes{};
     CNoxDatabase db;
     ASSERT_EQ(db.SetParams(kDataCreator, Win("C:\\Fresh", name).c_str(), "DATA", &environment_), NOX_OK);
     ASSERT_EQ(db.GetDBInfo(&sizes), NOX_OK);
-    const ZPO_DBSIZES& expected = DatabaseCreationSizes(name);
+    const NOX_DBSIZES& expected = DatabaseCreationSizes(name);
     EXPECT_EQ(sizes.recordCapacity, expected.recordCapacity);
     EXPECT_EQ(sizes.blockCapacity, expected.blockCapacity);
     EXPECT_EQ(sizes.blockSize, expected.blockSize);

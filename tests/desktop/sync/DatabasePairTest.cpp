@@ -15,7 +15,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
@@ -95,9 +95,9 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     NOX_TBLDESC* desc = nullptr;
     ASSERT_EQ(NoxLoadTableDesc(db.GetHandle(), "Food", &desc), NOX_OK);
     std::vector<NOX_RCDENTRY> log;
-    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     log[0] = {60000, kLogModified};
-    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
   }
 
@@ -302,7 +302,7 @@ TEST_P(DatabasePairTest, AStampStoppedAtAnyWriteLeavesTheOldStampWithItsFlagsOrT
     NOX_TBLDESC* desc = nullptr;
     EXPECT_EQ(NoxLoadTableDesc(db.GetHandle(), "FoodGroup", &desc), NOX_OK);
     std::vector<NOX_RCDENTRY> log;
-    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    EXPECT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
     return std::count_if(log.begin(), log.end(), [](const NOX_RCDENTRY& e) { return e.flags != 0; });
   };

@@ -16,7 +16,7 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTableDesc.h"
-#include "engine/storage/ZpoContext.h"
+#include "engine/NoxTypes.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {
@@ -82,9 +82,9 @@ class TableMergeTest : public CatalogTest {
     NOX_TBLDESC* desc = nullptr;
     ASSERT_EQ(NoxLoadTableDesc(db.GetHandle(), table, &desc), NOX_OK);
     std::vector<NOX_RCDENTRY> log;
-    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxReadRcdEntries(db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     for (NOX_RCDENTRY& entry : log) change(entry);
-    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), ZPO_ERR_NONE);
+    ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
   }
 
@@ -124,7 +124,7 @@ TEST_F(TableMergeTest, RowsADeviceGivesTheDesktopComeInUnmarked) {
     NOX_TBLDESC* desc = nullptr;
     EXPECT_EQ(NoxLoadTableDesc(desktop_.GetHandle(), "FoodGroup", &desc), NOX_OK);
     std::vector<NOX_RCDENTRY> log;
-    EXPECT_EQ(NoxReadRcdEntries(desktop_.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE);
+    EXPECT_EQ(NoxReadRcdEntries(desktop_.GetHandle(), desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
     return std::count_if(log.begin(), log.end(), [](const NOX_RCDENTRY& entry) {
       return !(entry.flags & kLogDeleted) && (entry.flags & kLogModified);

@@ -38,7 +38,7 @@ class StatementTest : public SchemaTest {
 // The parsers do not depend on byte order or medium: one database kind is enough.
 #define TV_STATEMENT_TEST_SUITE(suite)                                                               \
   INSTANTIATE_TEST_SUITE_P(MemoryDatabase, suite,                                                    \
-                           ::testing::Values(std::make_tuple(false, ZPO_KIND_MEMORY)),               \
+                           ::testing::Values(std::make_tuple(false, NOX_KIND_MEMORY)),               \
                            ::tv::test::SchemaTestName)
 
 }  // namespace tv::test

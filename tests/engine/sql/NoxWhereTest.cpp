@@ -328,11 +328,11 @@ class WhereOnDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_.environment = &env_;
-    db_.creator = ZpoFourCC("V318");
+    db_.creator = NoxFourCC("V318");
     std::memcpy(db_.type, "DATA", 4);
     std::snprintf(db_.path, sizeof db_.path, "WhereDB");
-    db_.storageKind = ZPO_KIND_MEMORY;
-    const ZPO_DBSIZES sizes{2000, 0x4000, 128};
+    db_.storageKind = NOX_KIND_MEMORY;
+    const NOX_DBSIZES sizes{2000, 0x4000, 128};
     ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
     for (const std::string& name : {std::string("Food"), kLongName}) {
@@ -375,7 +375,7 @@ class WhereOnDatabaseTest : public ::testing::Test {
   const std::string kLongName = std::string(47, 'T');
   tv::test::ScopedPrefix prefix_;
   tv::test::ScopedClock clock_{2026, 12, 14, 9, 30, 15};
-  CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), true};
+  CNoxEnvironment env_{"Trimvantage", NoxFourCC("V318"), true};
   NOX_DB db_{};
 };
 

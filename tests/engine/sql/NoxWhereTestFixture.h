@@ -131,7 +131,7 @@ class WhereTest : public ::testing::Test {
     return ShowWhere(where.get());
   }
 
-  CNoxEnvironment env_{"Trimvantage", ZpoFourCC("V318"), false};
+  CNoxEnvironment env_{"Trimvantage", NoxFourCC("V318"), false};
   NOX_DB db_{};
 };
 

@@ -47,7 +47,7 @@ NOX_ERR DeleteWhere(NOX_DB* db, const char* table, const char* condition) {
 }
 
 std::vector<Step> Script() {
-  const ZPO_DBSIZES sizes{64, 256, 64};
+  const NOX_DBSIZES sizes{64, 256, 64};
   std::vector<Step> steps = {
       {"create database", [sizes](NOX_DB* db) { return NoxCreateDatabase(db, &sizes); }, nullptr},
       {"open", [](NOX_DB* db) { return NoxUseDatabase(db, false); }, nullptr},
@@ -125,7 +125,7 @@ Outcome RunWithFault(bool handheld, bool writes, unsigned nth, win::FileFault fa
   TempDir dir;
   CNoxEnvironment env{"Trimvantage", kCreator, true};
   NOX_DB db{};
-  BindNoxHandle(&db, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, handheld);
+  BindNoxHandle(&db, &env, dir.file("Fault.wde"), NOX_KIND_DESKTOP, handheld);
   Model model;
   Model partly;  // the model with the failed step's effect: without transactions it may be half done
   Outcome outcome;
@@ -153,7 +153,7 @@ Outcome RunWithFault(bool handheld, bool writes, unsigned nth, win::FileFault fa
   if (!outcome.failure.empty()) return outcome;
 
   NOX_DB again{};
-  BindNoxHandle(&again, &env, dir.file("Fault.wde"), ZPO_KIND_DESKTOP, handheld);
+  BindNoxHandle(&again, &env, dir.file("Fault.wde"), NOX_KIND_DESKTOP, handheld);
   Model found;
   if (ReadBack(&again, model, &found) != NOX_OK) return outcome;  // refused with an engine error
   for (const auto& [table, rows] : model) {
@@ -207,14 +207,14 @@ TEST_P(StoppedDeleteTest, EveryOtherRowStaysReadableWhereverTheDeleteStops) {
   const bool handheld = GetParam();
   ScopedPrefix prefix;
   CNoxEnvironment env{"Trimvantage", kCreator, true};
-  const ZPO_DBSIZES sizes{64, 256, 64};
+  const NOX_DBSIZES sizes{64, 256, 64};
   const std::map<long, std::string> kept = {{1, "one"}, {2, "two"}, {4, "four"}, {5, "five"}};
   // Builds the table in a fresh file, then runs the delete of row 3 with `stop` armed; the
   // delete's writes counted, and the rows the file then holds.
   const auto run = [&](unsigned stop, unsigned* writes, std::map<long, std::string>* found) {
     TempDir dir;
     NOX_DB db{};
-    BindNoxHandle(&db, &env, dir.file("Stop.wde"), ZPO_KIND_DESKTOP, handheld);
+    BindNoxHandle(&db, &env, dir.file("Stop.wde"), NOX_KIND_DESKTOP, handheld);
     ASSERT_EQ(NoxCreateDatabase(&db, &sizes), NOX_OK) << db.errorText;
     ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK) << db.errorText;
     ASSERT_EQ(NoxExecCreateTableSQL(&db, "create table Food (ID uint16 not null, Name char(20), primary key(ID))"), NOX_OK);
@@ -232,7 +232,7 @@ TEST_P(StoppedDeleteTest, EveryOtherRowStaysReadableWhereverTheDeleteStops) {
     }
 
     NOX_DB again{};
-    BindNoxHandle(&again, &env, dir.file("Stop.wde"), ZPO_KIND_DESKTOP, handheld);
+    BindNoxHandle(&again, &env, dir.file("Stop.wde"), NOX_KIND_DESKTOP, handheld);
     Model model{{"Food", kept}};
     Model read;
     ASSERT_EQ(ReadBack(&again, model, &read), NOX_OK) << "stopped at write " << stop << ": " << again.errorText;

@@ -12,7 +12,7 @@
 
 namespace tv::test {
 
-inline void BindNoxHandle(NOX_DB* db, CNoxEnvironment* env, const std::string& path, ZPO_KIND kind, bool handheld) {
+inline void BindNoxHandle(NOX_DB* db, CNoxEnvironment* env, const std::string& path, NOX_KIND kind, bool handheld) {
   db->environment = env;
   db->creator = kCreator;
   std::memcpy(db->type, "DATA", 4);

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxTypes.h"
 #include "engine/storage/ZpoContext.h"
 
 namespace {
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
-constexpr std::uint32_t kType = ZpoFourCC("DATA");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
+constexpr std::uint32_t kType = NoxFourCC("DATA");
 
 class ZpoMemoryTest : public ::testing::Test {
  protected:

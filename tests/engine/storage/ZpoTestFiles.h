@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "engine/NoxTypes.h"
 #include "engine/storage/ZpoContext.h"
 #include "tests/support/ScopedPrefix.h"
 
@@ -247,8 +248,8 @@ inline void RandomContainerRun(CZpoContext& ctx, ZPO_DBREF ref, const ZPO_DBSIZE
   check(-1);
 }
 
-inline constexpr std::uint32_t kCreator = ZpoFourCC("V318");
-inline constexpr std::uint32_t kType = ZpoFourCC("DATA");
+inline constexpr std::uint32_t kCreator = NoxFourCC("V318");
+inline constexpr std::uint32_t kType = NoxFourCC("DATA");
 inline const char* const kPath = "C:\\Food.wde";
 
 // A private prefix with one desktop database at kPath and a context to reach it.

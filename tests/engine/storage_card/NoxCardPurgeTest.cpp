@@ -23,7 +23,7 @@ class NoxCardPurgeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
     ASSERT_EQ(env_.CreateCardFolders(), 1);
-    tv::test::BindNoxHandle(&db_, &env_, "FoodDB", ZPO_KIND_CARD, true);
+    tv::test::BindNoxHandle(&db_, &env_, "FoodDB", NOX_KIND_CARD, true);
     ASSERT_EQ(NoxCreateDatabase(&db_, nullptr), NOX_OK) << db_.errorText;
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
   }

@@ -12,7 +12,7 @@ class NoxCardStatementCrashTest : public StatementCrashFixture {
   void SetUp() override {
     ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
     ASSERT_EQ(env_.CreateCardFolders(), 1);
-    kind_ = ZPO_KIND_CARD;
+    kind_ = NOX_KIND_CARD;
     name_ = "Crash";
     path_ = palm::vfs::CardFolder("Ann") + env_.GetAppFolder() + "Crash.dat";
     // A copy under another name, as a file renamed with its journal is.

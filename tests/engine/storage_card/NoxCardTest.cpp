@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoxCard.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/NoxCard.h"
 #include "platform/palm/Vfs.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
 #include "tests/support/ScopedPrefix.h"

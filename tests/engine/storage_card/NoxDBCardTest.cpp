@@ -30,7 +30,7 @@ class NoxDBCardTest : public ::testing::Test {
       ASSERT_EQ(VFSDirCreate(volume_, folder), VFS_ERR_NONE) << folder;
     }
     env_.SetCardVolume(volume_);
-    tv::test::BindNoxHandle(&db_, &env_, "FoodDB", ZPO_KIND_CARD, true);
+    tv::test::BindNoxHandle(&db_, &env_, "FoodDB", NOX_KIND_CARD, true);
   }
   void TearDown() override {
     if (db_.openDatabase) {
@@ -64,7 +64,7 @@ TEST_F(NoxDBCardTest, DatabaseLivesInTheApplicationFolder) {
 
   // The conduit brings a card database to the desktop record by record.
   const std::string desktop = prefix_.file("drive_c/FoodDB.pde");
-  ASSERT_EQ(NoxCopyDatabaseFile(&db_, kCreator, desktop.c_str(), ZPO_KIND_DESKTOP, 0, nullptr), NOX_OK);
+  ASSERT_EQ(NoxCopyDatabaseFile(&db_, kCreator, desktop.c_str(), NOX_KIND_DESKTOP, 0, nullptr), NOX_OK);
   EXPECT_EQ(ReadFileBytes(desktop), file);
 
   ASSERT_EQ(NoxDropDatabase(&db_), NOX_OK);

@@ -20,8 +20,8 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
+#include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ZpoContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/catalogs/CatalogSeeds.h"
 
@@ -31,7 +31,7 @@ using tv::catalog::Catalog;
 using tv::catalog::SeedRow;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kCreator = ZpoFourCC("V318");
+constexpr std::uint32_t kCreator = NoxFourCC("V318");
 
 // One stored row: names as text, every other field as a number.
 struct StoredRow {
@@ -95,7 +95,7 @@ class CatalogFile {
     EXPECT_EQ(NoxDescribeTable(&db_, table, &desc), NOX_OK) << table << ": " << db_.errorText;
     if (!desc) return log;
     if (desc->LogCount() > 0) {
-      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->LogRowID(), desc->LogCount(), &log), ZPO_ERR_NONE) << table;
+      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->LogRowID(), desc->LogCount(), &log), NOX_RCDERR_NONE) << table;
     }
     EXPECT_EQ(NoxFreeTableDesc(desc), NOX_OK);
     return log;
@@ -111,7 +111,7 @@ class CatalogFile {
     for (int f = 0; f < desc->FieldCount(); ++f) columns->emplace_back(desc->fields[f].Name());
     std::vector<NOX_RCDENTRY> list;
     if (desc->RecordCount() > 0) {
-      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->IndexRowID(), desc->RecordCount(), &list), ZPO_ERR_NONE) << table;
+      EXPECT_EQ(NoxReadRcdEntries(&db_, desc->IndexRowID(), desc->RecordCount(), &list), NOX_RCDERR_NONE) << table;
     }
     for (const NOX_RCDENTRY& record : list) {
       StoredRow row;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "engine/ByteOrder.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
-#include "engine/storage/ByteOrder.h"
 #include "tests/engine/storage/NoxTestHandle.h"
 #include "tests/support/ScopedPrefix.h"
 #include "tests/support/TempDir.h"
@@ -32,16 +32,16 @@ struct StoredChunk {
 };
 
 // Parameters: handheld byte order, storage kind.
-class NoxBlobTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> {
+class NoxBlobTest : public ::testing::TestWithParam<std::tuple<bool, NOX_KIND>> {
  protected:
   bool handheld() const { return std::get<0>(GetParam()); }
-  ZPO_KIND kind() const { return std::get<1>(GetParam()); }
+  NOX_KIND kind() const { return std::get<1>(GetParam()); }
 
   // A database with an owner record that holds the descriptor at field offset 10.
   void Open(std::uint16_t recordCapacity = 1000) {
-    tv::test::BindNoxHandle(&db_, &env_, kind() == ZPO_KIND_MEMORY ? "Blobs" : dir_.file("Blobs.wde"), kind(),
+    tv::test::BindNoxHandle(&db_, &env_, kind() == NOX_KIND_MEMORY ? "Blobs" : dir_.file("Blobs.wde"), kind(),
                             handheld());
-    const ZPO_DBSIZES sizes{recordCapacity, 0x4000, 128};
+    const NOX_DBSIZES sizes{recordCapacity, 0x4000, 128};
     ASSERT_EQ(NoxCreateDatabase(&db_, &sizes), NOX_OK) << db_.errorText;
     ASSERT_EQ(NoxUseDatabase(&db_, false), NOX_OK) << db_.errorText;
     std::uint16_t record = 0;
@@ -125,10 +125,10 @@ class NoxBlobTest : public ::testing::TestWithParam<std::tuple<bool, ZPO_KIND>> 
 
 INSTANTIATE_TEST_SUITE_P(OrdersAndKinds, NoxBlobTest,
                          ::testing::Combine(::testing::Values(false, true),
-                                            ::testing::Values(ZPO_KIND_MEMORY, ZPO_KIND_DESKTOP)),
+                                            ::testing::Values(NOX_KIND_MEMORY, NOX_KIND_DESKTOP)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Handheld" : "Desktop") +
-                                  (std::get<1>(info.param) == ZPO_KIND_MEMORY ? "Memory" : "File");
+                                  (std::get<1>(info.param) == NOX_KIND_MEMORY ? "Memory" : "File");
                          });
 
 TEST_P(NoxBlobTest, LargeValueIsStoredInFullChunks) {

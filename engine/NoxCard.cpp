@@ -1,6 +1,6 @@
 // The card-folder walk. Compiled twice: only the conduit's build (ZPO_WITH_CARD=1) reaches the
 // card through the VFS calls; the other builds answer that there is no card.
-#include "engine/storage/NoxCard.h"
+#include "engine/NoxCard.h"
 
 #include <climits>
 #include <cstring>

@@ -7,10 +7,11 @@
 #include <new>
 #include <string>
 
+#include "engine/ByteOrder.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 #include "engine/storage/ZpoFile.h"
 #include "engine/storage/ZpoJournal.h"
 #include "platform/win/WinFile.h"
@@ -24,6 +25,23 @@ constexpr std::uint16_t kMapGrowth = 256;
 constexpr std::uint16_t kHeaderRecordSize = 2 + NOX_DBHEADER::kSize;
 
 bool Handheld(const NOX_DB* db) { return db->handheldByteOrder != 0; }
+
+// The storage layer knows the kinds and capacities the engine's callers name by names of its own:
+// the same numbers, handed on here.
+static_assert(NOX_KIND_CARD == ZPO_KIND_CARD && NOX_KIND_HANDHELD == ZPO_KIND_HANDHELD &&
+                  NOX_KIND_DESKTOP == ZPO_KIND_DESKTOP && NOX_KIND_MEMORY == ZPO_KIND_MEMORY,
+              "a database kind is the storage layer's own");
+static_assert(NOX_DEFAULT_SIZES.recordCapacity == ZPO_DEFAULT_SIZES.recordCapacity &&
+                  NOX_DEFAULT_SIZES.blockCapacity == ZPO_DEFAULT_SIZES.blockCapacity &&
+                  NOX_DEFAULT_SIZES.blockSize == ZPO_DEFAULT_SIZES.blockSize,
+              "the default capacities are the storage layer's own");
+
+// The caller's capacities as the storage layer takes them, kept in *copy; null for none.
+const ZPO_DBSIZES* StorageSizes(const NOX_DBSIZES* sizes, ZPO_DBSIZES* copy) {
+  if (!sizes) return nullptr;
+  *copy = {sizes->recordCapacity, sizes->blockCapacity, sizes->blockSize};
+  return copy;
+}
 
 // Every kind but handheld RAM, desktop files and memory is served from the card.
 bool IsCardKind(ZPO_KIND kind) {
@@ -260,7 +278,7 @@ ZPO_ERR NoxWriteDBHeader(NOX_DB* db, std::uint16_t record, const NOX_DBHEADER& h
   return zpo->zpoWriteRecord(db->openDatabase, record, stored.bytes.data(), 2, NOX_DBHEADER::kSize);
 }
 
-NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
+NOX_ERR NoxCreateDatabase(NOX_DB* db, const NOX_DBSIZES* sizes) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!db || !zpo || db->creator == 0 || db->path[0] == '\0' || HandlePath(db).size() > 259) {
     NoxSetError(db, "Function:NoxCreateDatabase,Parameter Error!");
@@ -279,8 +297,9 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const ZPO_DBSIZES* sizes) {
     // Best effort after the failure reported: the file aside is under this process's own name.
     if (buildAside) (void)zpo->zpoDeleteDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume);
   };
-  if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume, sizes) !=
-      ZPO_ERR_NONE) {
+  ZPO_DBSIZES storageSizes{};
+  if (zpo->zpoCreateDatabase(db->storageKind, db->creator, TypeCode(db), building.c_str(), volume,
+                             StorageSizes(sizes, &storageSizes)) != ZPO_ERR_NONE) {
     dropBuilding();
     NoxSetError(db, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
     return NOX_ERR_CREATE_DB;
@@ -500,14 +519,17 @@ NOX_ERR NoxGetDBInfo(NOX_DB* db, NOX_DBINFO* info) {
   return NOX_OK;
 }
 
-NOX_ERR NoxGetDBSizes(NOX_DB* db, ZPO_DBSIZES* sizes) {
+NOX_ERR NoxGetDBSizes(NOX_DB* db, NOX_DBSIZES* sizes) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!db || !zpo || db->openDatabase == 0 || !sizes) return NOX_ERR_PARAM;
-  return zpo->zpoGetDatabaseInfo(db->openDatabase, sizes) == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+  ZPO_DBSIZES held{};
+  if (zpo->zpoGetDatabaseInfo(db->openDatabase, &held) != ZPO_ERR_NONE) return NOX_ERR_STORAGE;
+  *sizes = {held.recordCapacity, held.blockCapacity, held.blockSize};
+  return NOX_OK;
 }
 
 NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const char* targetPath,
-                            ZPO_KIND targetKind, std::uint16_t volume, const ZPO_DBSIZES* sizes) {
+                            NOX_KIND targetKind, std::uint16_t volume, const NOX_DBSIZES* sizes) {
   CZpoContext* zpo = NoxGetContext(source);
   if (!source || !zpo || !targetPath) return NOX_ERR_PARAM;
   if (MissingCardVolume(source, source->storageKind)) return NOX_ERR_STORAGE;
@@ -516,9 +538,10 @@ NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const c
   const std::uint32_t type = TypeCode(source);
   // An old target goes first; most often there is none. One that stays makes the copy fail.
   (void)zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);
+  ZPO_DBSIZES storageSizes{};
   const ZPO_ERR err = zpo->zpoCopyDatabase(source->storageKind, source->creator, type, sourceName.c_str(),
                                            CardVolume(source), targetKind, targetCreator, type,
-                                           targetName.c_str(), volume, sizes);
+                                           targetName.c_str(), volume, StorageSizes(sizes, &storageSizes));
   return err == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
 }
 

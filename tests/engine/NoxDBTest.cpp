@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxValue.h"
 #include "engine/sql/NoxFunctions.h"
-#include "engine/storage/ByteOrder.h"
 #include "platform/win/MappingFault.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/ScopedPrefix.h"
@@ -33,7 +33,7 @@ using tv::test::ReadFileBytes;
 class NoxDBTest : public ::testing::TestWithParam<bool> {
  protected:
   bool handheld() const { return GetParam(); }
-  void Bind(NOX_DB* db, const std::string& path, ZPO_KIND kind = ZPO_KIND_DESKTOP) {
+  void Bind(NOX_DB* db, const std::string& path, NOX_KIND kind = NOX_KIND_DESKTOP) {
     BindNoxHandle(db, &env_, path, kind, handheld());
   }
   std::uint16_t U16(const std::uint8_t* p) const { return nox::bytes::GetU16(p, handheld()); }
@@ -158,7 +158,7 @@ TEST_P(NoxDBTest, HeaderInfoStampsAndCloseWriteBack) {
   EXPECT_EQ(info.header.u16(NOX_DBHEADER::kDirectoryOffset), 98);
   EXPECT_EQ(info.header.u32(NOX_DBHEADER::kSyncStamp), 0x01020304u);
   EXPECT_TRUE(info.note.empty());
-  ZPO_DBSIZES sizes{};
+  NOX_DBSIZES sizes{};
   ASSERT_EQ(NoxGetDBSizes(&db, &sizes), NOX_OK);
   EXPECT_EQ(sizes.blockSize, 128);
 
@@ -254,7 +254,7 @@ TEST_P(NoxDBTest, ShortHeaderRecordIsAStorageFailure) {
   ASSERT_EQ(zpo()->zpoCloseDatabase(ref), ZPO_ERR_NONE);
 
   NOX_DB db{};
-  Bind(&db, "Short", ZPO_KIND_MEMORY);
+  Bind(&db, "Short", NOX_KIND_MEMORY);
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_STORAGE);
   EXPECT_STREQ(db.errorText, "Function:NoxUseDatabase,ReadRecordFast Error at [parameter out of range]!");
   EXPECT_EQ(db.openDatabase, 0);
@@ -267,7 +267,7 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_OPEN_DB);
   EXPECT_STREQ(db.errorText, message);
   NOX_DB memory{};
-  Bind(&memory, "NoSuchMemoryDB", ZPO_KIND_MEMORY);
+  Bind(&memory, "NoSuchMemoryDB", NOX_KIND_MEMORY);
   EXPECT_EQ(NoxUseDatabase(&memory, false), NOX_ERR_NOT_FOUND);
   EXPECT_STREQ(memory.errorText, message);
 
@@ -291,7 +291,7 @@ TEST_P(NoxDBTest, MissingOrHeldDatabaseCannotBeOpened) {
   if (child == 0) {
     CNoxEnvironment env("Trimvantage", kCreator, true);
     NOX_DB holder{};
-    BindNoxHandle(&holder, &env, dir_.file("Food.wde"), ZPO_KIND_DESKTOP, false);
+    BindNoxHandle(&holder, &env, dir_.file("Food.wde"), NOX_KIND_DESKTOP, false);
     const char opened = NoxUseDatabase(&holder, false) == NOX_OK ? 'y' : 'n';
     char byte = 0;
     const bool talked = write(held[1], &opened, 1) == 1 && read(done[0], &byte, 1) == 1;
@@ -330,7 +330,7 @@ TEST_P(NoxDBTest, ConcurrentCreationLeavesAWholeDatabase) {
         close(go[1]);
         CNoxEnvironment env("Trimvantage", kCreator, true);
         NOX_DB db{};
-        BindNoxHandle(&db, &env, path, ZPO_KIND_DESKTOP, handheld());
+        BindNoxHandle(&db, &env, path, NOX_KIND_DESKTOP, handheld());
         char byte = 0;
         if (read(go[0], &byte, 1) != 0) _exit(2);
         HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -397,20 +397,20 @@ TEST_P(NoxDBTest, CreateAndDropRefuseBadParameters) {
   EXPECT_EQ(NoxCreateDatabase(&db, nullptr), NOX_ERR_PARAM);
 
   // A memory database takes its capacity from the sizes it is given.
-  Bind(&db, "Scratch", ZPO_KIND_MEMORY);
+  Bind(&db, "Scratch", NOX_KIND_MEMORY);
   EXPECT_EQ(NoxCreateDatabase(&db, nullptr), NOX_ERR_CREATE_DB);
   EXPECT_STREQ(db.errorText, "Function:NoxCreateDatabase,Create Database Error On the Palm Device!");
 
   // A card database needs a card.
-  Bind(&db, "Card", ZPO_KIND_CARD);
+  Bind(&db, "Card", NOX_KIND_CARD);
   EXPECT_EQ(NoxCreateDatabase(&db, nullptr), NOX_ERR_CREATE_DB);
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_OPEN_DB);
   EXPECT_EQ(NoxDropDatabase(&db), NOX_ERR_STORAGE);
 
-  Bind(&db, "Gone", ZPO_KIND_MEMORY);
+  Bind(&db, "Gone", NOX_KIND_MEMORY);
   EXPECT_EQ(NoxDropDatabase(&db), NOX_ERR_DB_NOT_EXIST);
   EXPECT_STREQ(db.errorText, "Function:NoxDropDatabase,The Database is not existed!");
-  const ZPO_DBSIZES sizes{10, 0, 0};
+  const NOX_DBSIZES sizes{10, 0, 0};
   ASSERT_EQ(NoxCreateDatabase(&db, &sizes), NOX_OK);
   EXPECT_EQ(NoxDropDatabase(&db), NOX_OK);
   EXPECT_EQ(NoxUseDatabase(&db, false), NOX_ERR_NOT_FOUND);
@@ -427,23 +427,23 @@ TEST_P(NoxDBTest, CopyDatabaseFileReplacesTarget) {
     std::ofstream old(dir_.file("Copy.wde"), std::ios::binary);
     old << "an older file in the way";
   }
-  const ZPO_DBSIZES small{64, 64, 32};
-  ASSERT_EQ(NoxCopyDatabaseFile(&db, kCreator, dir_.file("Copy.wde").c_str(), ZPO_KIND_DESKTOP, 0, &small), NOX_OK);
+  const NOX_DBSIZES small{64, 64, 32};
+  ASSERT_EQ(NoxCopyDatabaseFile(&db, kCreator, dir_.file("Copy.wde").c_str(), NOX_KIND_DESKTOP, 0, &small), NOX_OK);
   NOX_DB copy{};
   Bind(&copy, dir_.file("Copy.wde"));
   ASSERT_EQ(NoxUseDatabase(&copy, false), NOX_OK);
   std::uint32_t stamp = 0;
   ASSERT_EQ(NoxGetDBStamp(&copy, &stamp), NOX_OK);
   EXPECT_EQ(stamp, 42u);
-  ZPO_DBSIZES sizes{};
+  NOX_DBSIZES sizes{};
   ASSERT_EQ(NoxGetDBSizes(&copy, &sizes), NOX_OK);
   EXPECT_EQ(sizes.recordCapacity, 64);
   EXPECT_EQ(NoxCloseDatabase(&copy), NOX_OK);
 
   Bind(&db, dir_.file("Missing.wde"));
-  EXPECT_EQ(NoxCopyDatabaseFile(&db, kCreator, dir_.file("Copy2.wde").c_str(), ZPO_KIND_DESKTOP, 0, nullptr),
+  EXPECT_EQ(NoxCopyDatabaseFile(&db, kCreator, dir_.file("Copy2.wde").c_str(), NOX_KIND_DESKTOP, 0, nullptr),
             NOX_ERR_STORAGE);
-  EXPECT_EQ(NoxCopyDatabaseFile(nullptr, kCreator, dir_.file("Copy2.wde").c_str(), ZPO_KIND_DESKTOP, 0, nullptr),
+  EXPECT_EQ(NoxCopyDatabaseFile(nullptr, kCreator, dir_.file("Copy2.wde").c_str(), NOX_KIND_DESKTOP, 0, nullptr),
             NOX_ERR_PARAM);
 }
 
@@ -451,8 +451,8 @@ TEST_P(NoxDBTest, CopyDatabaseFileReplacesTarget) {
 // free one; the map grows before it could run out and never loses an entry.
 TEST_P(NoxDBTest, RowIDMap) {
   NOX_DB db{};
-  Bind(&db, "Rows", ZPO_KIND_MEMORY);
-  const ZPO_DBSIZES sizes{1000, 0, 0};
+  Bind(&db, "Rows", NOX_KIND_MEMORY);
+  const NOX_DBSIZES sizes{1000, 0, 0};
   ASSERT_EQ(NoxCreateDatabase(&db, &sizes), NOX_OK);
   ASSERT_EQ(NoxUseDatabase(&db, false), NOX_OK);
   EXPECT_EQ(db.mapCapacity, 1 + 256);

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/Nox.h"
-#include "engine/storage/ByteOrder.h"
+#include "engine/storage/ZpoContext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/storage/ByteOrder.h"
+#include "engine/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
