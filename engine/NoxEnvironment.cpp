@@ -45,4 +45,10 @@ void CNoxEnvironment::Release() {
   ownsContext_ = false;
 }
 
+CNoxStatementWatch* CNoxEnvironment::WatchStatements(CNoxStatementWatch* watch) {
+  CNoxStatementWatch* const replaced = statementWatch_;
+  statementWatch_ = watch;
+  return replaced;
+}
+
 int CNoxEnvironment::CreateCardFolders() { return NoxMakeCardFolders(appFolder_, &cardVolume_); }
