@@ -3,15 +3,9 @@
 #include <string>
 
 #include "installer/PalmDesktop.h"
-#include "platform/palm/HotSyncWindows.h"
 #include "platform/win/Registry.h"
 
 namespace {
-
-HotSyncBusyProbe& Probe() {
-  static HotSyncBusyProbe probe = palm::HotSyncRunning;
-  return probe;
-}
 
 bool Matches(HKEY key, std::uint32_t creator) {
   DWORD type = REG_NONE;
@@ -68,12 +62,4 @@ bool RemoveConduit(std::uint32_t creator) {
   if (FindIn(palm, creator, &name)) removed = RegDeleteKeyA(palm, name.c_str()) == ERROR_SUCCESS;
   RegCloseKey(palm);
   return removed;
-}
-
-bool HotSyncBusy() { return Probe() && Probe()(); }
-
-HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe) {
-  HotSyncBusyProbe previous = std::move(Probe());
-  Probe() = std::move(probe);
-  return previous;
 }
