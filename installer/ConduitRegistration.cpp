@@ -13,13 +13,7 @@ bool Matches(HKEY key, std::uint32_t creator) {
   if (RegQueryValueExA(key, "Conduit", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
     return false;
   }
-  BYTE bytes[4] = {};
-  size = sizeof bytes;
-  if (RegQueryValueExA(key, "Creator", nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD ||
-      size != sizeof bytes) {
-    return false;
-  }
-  return (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24) == creator;
+  return win::ReadDword(key, "Creator") == creator;
 }
 
 // The name of the first registration with this creator under the open Palm Desktop key.
