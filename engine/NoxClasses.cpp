@@ -221,11 +221,19 @@ NOX_ERR CNoxDatabase::CopyTo(CNoxDatabase* target, bool withHidden, const NOX_DB
 
 bool CNoxTable::Ready() const { return db_ && db_->openDatabase != 0; }
 
+void CNoxTable::TellStatement(const char* statement) const {
+  if (db_ && db_->environment) {
+    if (CNoxStatementWatch* watch = db_->environment->GetStatementWatch()) watch->StatementStarts(statement ? statement : "");
+  }
+}
+
 NOX_ERR CNoxTable::ExecuteInsert(const char* statement) {
+  TellStatement(statement);
   return NoxReported(db_, [&] { return Ready() ? NoxExecInsertSQL(db_, statement) : NOX_ERR_NOT_OPEN; });
 }
 
 NOX_ERR CNoxTable::ExecuteUpdate(const char* statement) {
+  TellStatement(statement);
   return NoxReported(db_, [&] { return Ready() ? NoxExecUpdateSQL(db_, statement) : NOX_ERR_NOT_OPEN; });
 }
 

@@ -122,6 +122,7 @@ class CNoxTable {
 
  private:
   bool Ready() const;
+  void TellStatement(const char* statement) const;
   NOX_DB* db_ = nullptr;
 };
 

@@ -47,4 +47,10 @@ void CNoxEnvironment::Release() {
 
 const char* CNoxEnvironment::GetOpenRefusal() const { return context_ ? context_->zpoGetOpenRefusal() : nullptr; }
 
+CNoxStatementWatch* CNoxEnvironment::WatchStatements(CNoxStatementWatch* watch) {
+  CNoxStatementWatch* const replaced = statementWatch_;
+  statementWatch_ = watch;
+  return replaced;
+}
+
 int CNoxEnvironment::CreateCardFolders() { return NoxMakeCardFolders(appFolder_, &cardVolume_); }

@@ -15,6 +15,17 @@
 class CZpoContext;
 struct NOX_FUNCENTRY;  // a slot of the built-in function table
 
+// Told the text of each insert and update statement that a database bound to the environment runs
+// from its text (CNoxTable::ExecuteInsert and ExecuteUpdate), as the statement starts, whether or
+// not it then succeeds. It must not run statements itself.
+class CNoxStatementWatch {
+ public:
+  virtual void StatementStarts(const char* statement) = 0;
+
+ protected:
+  ~CNoxStatementWatch() = default;
+};
+
 class CNoxEnvironment {
  public:
   CNoxEnvironment(const char* appName, std::uint32_t creator, bool createContext);
@@ -30,6 +41,10 @@ class CNoxEnvironment {
   // and keeps the card's volume; 1 when they do, 0 when there is no card (always, outside the
   // conduit's build). The conduit calls it once per HotSync.
   int CreateCardFolders();
+  // The watch of the statements run from text (none at first); answers the one it replaces. The
+  // watch must outlive its time here.
+  CNoxStatementWatch* WatchStatements(CNoxStatementWatch* watch);
+  CNoxStatementWatch* GetStatementWatch() const { return statementWatch_; }
 
   CZpoContext* GetContext() const { return context_; }
   // Why the last open of a database file of this run was refused for a rollback journal beside it
@@ -50,4 +65,5 @@ class CNoxEnvironment {
   CZpoContext* context_ = nullptr;
   bool ready_ = false;
   bool ownsContext_ = false;
+  CNoxStatementWatch* statementWatch_ = nullptr;
 };

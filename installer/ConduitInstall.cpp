@@ -24,11 +24,6 @@ constexpr unsigned kTextHotSyncUnreachable = 35;
 constexpr unsigned kTextHotSyncRefusesQuit = 36;
 constexpr unsigned kTextHotSyncNotEnded = 37;
 
-HotSyncManagerWindow& Window() {
-  static HotSyncManagerWindow window = RunningHotSyncManager();
-  return window;
-}
-
 bool Ask(unsigned id, UINT icon) { return MessageById(id, MB_YESNO | icon) == IDYES; }
 
 bool WriteValues(HKEY key, const ConduitEntry& entry) {
@@ -50,10 +45,10 @@ bool WriteValues(HKEY key, const ConduitEntry& entry) {
 
 }  // namespace
 
-// The HotSync Manager's main window as another process serves it. The process opened for waiting
+// The HotSync Manager's windows as another process serves them. The process opened for waiting
 // is kept from openProcess to the end of the wait, and closed when it ended or when it is opened
 // again.
-HotSyncManagerWindow RunningHotSyncManager() {
+HotSyncManager RunningHotSyncManager() {
   struct Found {
     HWND window = nullptr;
     HANDLE process = nullptr;
@@ -85,6 +80,7 @@ HotSyncManagerWindow RunningHotSyncManager() {
         return true;
       },
       [](const std::string& program) { return win::StartProgram(program, {}); },
+      palm::HotSyncRunning,
   };
 }
 
@@ -121,17 +117,12 @@ std::string FirstFreeConduitKey() {
   }
 }
 
-HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window) {
-  HotSyncManagerWindow previous = std::move(Window());
-  Window() = std::move(window);
-  return previous;
-}
+bool HotSyncWindowPresent(const HotSyncManager& hotSync) { return hotSync.present && hotSync.present(); }
 
-bool HotSyncWindowPresent() { return Window().present && Window().present(); }
+bool HotSyncBusy(const HotSyncManager& hotSync) { return hotSync.busy && hotSync.busy(); }
 
-int StopStartHotSync(bool stop, bool start) {
-  const HotSyncManagerWindow& window = Window();
-  bool present = HotSyncWindowPresent();
+int StopStartHotSync(const HotSyncManager& window, bool stop, bool start) {
+  bool present = HotSyncWindowPresent(window);
   const std::optional<std::string> program = ReadHotSyncPath();
   if (stop && present) {
     if (!window.openProcess || !window.openProcess()) {

@@ -25,23 +25,25 @@ bool RegisterConduit(const std::string& keyName, const ConduitEntry& entry);
 // "Application" with the first number n = 0, 1, ... whose key cannot be opened.
 std::string FirstFreeConduitKey();
 
-// The HotSync Manager's main window as the installer reaches it. By default it is the window the
-// HotSync host serves for the prefix (platform/palm/HotSyncWindows.h), the program is started
-// detached and without arguments, and a window that vanishes while asked to quit counts as
-// agreeing (the wait for its process follows). Tests set one that stands for a HotSync Manager;
-// an empty one stands for none running. Returns the one it replaces.
-struct HotSyncManagerWindow {
+// The HotSync Manager as the installer reaches it: its main window and its busy probe. An empty
+// one stands for none running.
+struct HotSyncManager {
   std::function<bool()> present;            // a window of its class exists
   std::function<bool()> openProcess;        // its process can be opened for waiting
   std::function<bool()> requestQuit;        // the quit request was answered with agreement
   std::function<bool(DWORD milliseconds)> waitForEnd;  // the process ended within the time
   std::function<bool(const std::string& program)> start;  // started the program without arguments
+  std::function<bool()> busy;               // a HotSync is running now
 };
-HotSyncManagerWindow SetHotSyncManagerWindow(HotSyncManagerWindow window);
-// The default: the window the HotSync host serves for the prefix.
-HotSyncManagerWindow RunningHotSyncManager();
+// The windows the HotSync host serves for the prefix (platform/palm/HotSyncWindows.h): the
+// program is started detached and without arguments, a window that vanishes while asked to quit
+// counts as agreeing (the wait for its process follows), and where no busy probe can be reached
+// no HotSync is running.
+HotSyncManager RunningHotSyncManager();
 
-bool HotSyncWindowPresent();
+bool HotSyncWindowPresent(const HotSyncManager& hotSync);
+// Whether a HotSync is running now: the HotSync Manager must not run one while its conduits change.
+bool HotSyncBusy(const HotSyncManager& hotSync);
 
 inline constexpr int kHotSyncStopStartOk = 0;
 inline constexpr int kHotSyncGaveUp = 11;
@@ -49,4 +51,4 @@ inline constexpr int kHotSyncGaveUp = 11;
 // two seconds, asking the user (texts 35 to 37) whether to go on; with `start` and no window:
 // starts the program at HotSyncPath, asking again while that fails. kHotSyncGaveUp when the user
 // gave up.
-int StopStartHotSync(bool stop, bool start);
+int StopStartHotSync(const HotSyncManager& hotSync, bool stop, bool start);

@@ -3,15 +3,9 @@
 #include <string>
 
 #include "installer/PalmDesktop.h"
-#include "platform/palm/HotSyncWindows.h"
 #include "platform/win/Registry.h"
 
 namespace {
-
-HotSyncBusyProbe& Probe() {
-  static HotSyncBusyProbe probe = palm::HotSyncRunning;
-  return probe;
-}
 
 bool Matches(HKEY key, std::uint32_t creator) {
   DWORD type = REG_NONE;
@@ -19,13 +13,7 @@ bool Matches(HKEY key, std::uint32_t creator) {
   if (RegQueryValueExA(key, "Conduit", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
     return false;
   }
-  BYTE bytes[4] = {};
-  size = sizeof bytes;
-  if (RegQueryValueExA(key, "Creator", nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD ||
-      size != sizeof bytes) {
-    return false;
-  }
-  return (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24) == creator;
+  return win::ReadDword(key, "Creator") == creator;
 }
 
 // The name of the first registration with this creator under the open Palm Desktop key.
@@ -68,12 +56,4 @@ bool RemoveConduit(std::uint32_t creator) {
   if (FindIn(palm, creator, &name)) removed = RegDeleteKeyA(palm, name.c_str()) == ERROR_SUCCESS;
   RegCloseKey(palm);
   return removed;
-}
-
-bool HotSyncBusy() { return Probe() && Probe()(); }
-
-HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe) {
-  HotSyncBusyProbe previous = std::move(Probe());
-  Probe() = std::move(probe);
-  return previous;
 }

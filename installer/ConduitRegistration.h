@@ -2,14 +2,9 @@
 // subkey of the Palm Desktop key (PalmDesktop.h) per conduit, holding the conduit's file name
 // (REG_SZ "Conduit") and creator code (four-byte REG_DWORD "Creator") among its values. The
 // installer never creates the Palm Desktop key; without it nothing is found or removed.
-//
-// The HotSync Manager must not run a HotSync while its conduits change. HotSyncBusy asks it
-// through its busy probe, which the HotSync host serves for the prefix while a HotSync runs; where
-// no probe can be reached no HotSync is running.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,12 +16,3 @@ std::optional<std::string> FindConduitKey(std::uint32_t creator);
 // Removes the first registration with this creator: its key with its values, in one step. False
 // when there is none or its key cannot be deleted.
 bool RemoveConduit(std::uint32_t creator);
-
-// Whether a HotSync is running now.
-bool HotSyncBusy();
-
-// The probe HotSyncBusy asks; by default the busy probe window of the prefix. Tests set one to
-// stand for a HotSync Manager in the middle of a HotSync (an empty one: never busy). Returns the
-// probe it replaces.
-using HotSyncBusyProbe = std::function<bool()>;
-HotSyncBusyProbe SetHotSyncBusyProbe(HotSyncBusyProbe probe);

@@ -157,12 +157,13 @@ bool InstallConduitGroup(const InstallProject& project, Run* run) {
     MessageById(kTextNoHotSyncFolder, MB_OK);
     return true;
   }
-  const bool present = HotSyncWindowPresent();
-  if (present && StopStartHotSync(true, false) != kHotSyncStopStartOk) {
+  const HotSyncManager& hotSync = *run->group.hotSync;
+  const bool present = HotSyncWindowPresent(hotSync);
+  if (present && StopStartHotSync(hotSync, true, false) != kHotSyncStopStartOk) {
     return Fail(run, "Stopping the HotSync Manager before its conduits change: it was not stopped.");
   }
   const bool installed = InstallGroup(project, run->choices, *folder, false, "", kGroupConduit, true, &run->group);
-  if (present) StopStartHotSync(false, true);
+  if (present) StopStartHotSync(hotSync, false, true);
   return installed;
 }
 
@@ -639,7 +640,7 @@ bool WaitForHotSync(const GroupFiles& files, GroupRun* run) {
   const bool hasConduit = std::any_of(files.files.begin(), files.files.end(),
                                       [](const GroupFileEntry& file) { return file.kind == kFileConduit; });
   // Without a display nobody answers: the default button gives up rather than asking forever.
-  while (run->registrations && hasConduit && HotSyncBusy()) {
+  while (run->registrations && hasConduit && run->hotSync && HotSyncBusy(*run->hotSync)) {
     if (MessageById(kTextHotSyncBusy, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
       return Fail(run, "Installing the conduit: a HotSync is running.");
     }
@@ -866,11 +867,17 @@ void ReportDataKept(const std::vector<std::string>& keptData) {
 
 InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
                                 const InstallProgress& progress) {
+  return RunPcInstallation(project, choices, progress, RunningHotSyncManager());
+}
+
+InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
+                                const InstallProgress& progress, const HotSyncManager& hotSync) {
   InstallResult result;
   ResetRebootRequired();
   const std::string masterTarget = TargetFolder(project, choices.targetFolder);
   if (TargetRefused(project, masterTarget, &result) || UserFoldersRefused(project, choices, &result)) return result;
   Run run{choices, masterTarget, "", {}, ""};
+  run.group.hotSync = &hotSync;
   const std::string targetLog = JoinPath(run.masterTarget, kLogName);
   Made made;
   const bool ok = InstallProduct(project, progress, targetLog, &run, &made, &result.launchCommand);

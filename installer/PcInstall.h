@@ -22,6 +22,8 @@
 #include "installer/HandheldQueue.h"
 #include "installer/InstallScript.h"
 
+struct HotSyncManager;
+
 // What the wizard settled before the installation runs, and where the setup program lies.
 struct InstallChoices {
   std::string setupFolder;          // the setup program's folder, with a trailing backslash
@@ -50,9 +52,12 @@ struct InstallResult {
 // Answers the progress, 0 to 100.
 using InstallProgress = std::function<void(int percent)>;
 
-// The whole installation of the top project with the components selected in it.
+// The whole installation of the top project with the components selected in it, around the
+// HotSync Manager the prefix runs (RunningHotSyncManager), or `hotSync`.
 InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
                                 const InstallProgress& progress = {});
+InstallResult RunPcInstallation(const InstallProject& project, const InstallChoices& choices,
+                                const InstallProgress& progress, const HotSyncManager& hotSync);
 
 // The target folder of a project: `chosen` when not empty (the top project's choice, without a
 // trailing backslash), else the folder of a previous installation of the same product, else its
@@ -80,6 +85,7 @@ std::string ShortcutFolder(const InstallProject& project);
 // from the setup folder.
 struct GroupRun {
   bool registrations = true;  // conduits and COM servers are registered
+  const HotSyncManager* hotSync = nullptr;  // asked whether a HotSync runs; none: none runs
   std::string failure;
   std::vector<std::string> keptData;
   std::vector<std::string> madeData;

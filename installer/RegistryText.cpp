@@ -20,14 +20,9 @@ std::optional<std::string> ReadRegistryText(HKEY root, const char* subKey, const
 }
 
 std::optional<std::uint32_t> ReadRegistryDword(HKEY root, const char* subKey, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  DWORD value = 0;
-  DWORD type = REG_NONE;
-  const LONG result = win::QueryDword(key, name, &value, &type);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-  return value;
+  win::OwnedKey key;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return std::nullopt;
+  return win::ReadDword(key.get(), name);
 }
 
 namespace {

@@ -28,19 +28,6 @@ constexpr unsigned kTextNoStartupFolders = 29;
 constexpr char kAnswersFlag[] = "-a";
 constexpr char kTopScript[] = "00000001";
 
-// The shell's "open" with a normal window, as a user's double click would start it.
-bool OpenWithShell(const LaunchCommand& command) {
-  const HINSTANCE started = ShellExecuteA(nullptr, "open", command.program.c_str(),
-                                          command.parameters.empty() ? nullptr : command.parameters.c_str(), nullptr,
-                                          SW_SHOWNORMAL);
-  return reinterpret_cast<std::intptr_t>(started) > 32;
-}
-
-LaunchFn& Launcher() {
-  static LaunchFn launcher = OpenWithShell;
-  return launcher;
-}
-
 // The Startup folder of `kind`, made when missing; none when it cannot be had, with `link` the
 // sentence naming a link on its way, through which nothing is made.
 std::optional<std::string> StartupFolder(int kind, std::string* link) {
@@ -114,10 +101,11 @@ LaunchCommand SplitLaunchCommand(const std::string& command) {
   return {command.substr(first + 1, close - first - 1), rest == std::string::npos ? "" : command.substr(rest)};
 }
 
-LaunchFn SetLaunchHandler(LaunchFn handler) {
-  LaunchFn previous = std::move(Launcher());
-  Launcher() = std::move(handler);
-  return previous;
+bool LaunchWithShell(const LaunchCommand& command) {
+  const HINSTANCE started = ShellExecuteA(nullptr, "open", command.program.c_str(),
+                                          command.parameters.empty() ? nullptr : command.parameters.c_str(), nullptr,
+                                          SW_SHOWNORMAL);
+  return reinterpret_cast<std::intptr_t>(started) > 32;
 }
 
 bool SetupUninstalls(const std::string& commandLine) { return ParseUninstallRequest(commandLine).has_value(); }
@@ -126,7 +114,7 @@ bool SetupShowsWindows(const std::string& commandLine) {
   return !ParseUninstallRequest(commandLine) && commandLine.rfind(kAnswersFlag, 0) != 0;
 }
 
-int SetupMain(const std::string& commandLine, PageDriver* pages) {
+int SetupMain(const std::string& commandLine, PageDriver* pages, const LaunchFn& launch) {
   char program[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
   if (length == 0 || length >= sizeof program) return -1;
@@ -222,8 +210,8 @@ int SetupMain(const std::string& commandLine, PageDriver* pages) {
   }
   CoUninitialize();
 
-  if (finished && !state.cancelled && !state.result.launchCommand.empty() && Launcher()) {
-    Launcher()(SplitLaunchCommand(state.result.launchCommand));
+  if (finished && !state.cancelled && !state.result.launchCommand.empty() && launch) {
+    launch(SplitLaunchCommand(state.result.launchCommand));
   }
   return code;
 }

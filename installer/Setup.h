@@ -35,11 +35,11 @@ struct LaunchCommand {
 };
 LaunchCommand SplitLaunchCommand(const std::string& command);
 
-// Starts a program with the shell's "open" verb; true when it started.
+// Starts the launch command; true when it started. An empty one runs nothing.
 using LaunchFn = std::function<bool(const LaunchCommand& command)>;
-// Sets how the launch command is started (at first: ShellExecuteA's "open" with a normal window);
-// answers the one set before. An empty one runs nothing.
-LaunchFn SetLaunchHandler(LaunchFn handler);
+// The shell's "open" verb with a normal window (ShellExecuteA), as a user's double click would
+// start the program.
+bool LaunchWithShell(const LaunchCommand& command);
 
 // Whether a run on `commandLine` shows windows: any but an uninstall or an answers run. Those
 // need a display and the application's QApplication (QtApplication.h).
@@ -51,6 +51,7 @@ bool SetupUninstalls(const std::string& commandLine);
 // The whole program run on `commandLine` (the text after the program's name); answers the exit
 // code: -1 when the program's own path cannot be had, 1 after a start-up failure, the quit code of
 // the background window after the pages, 0 after another failure of the wizard's run; an answers
-// run answers 0 only when it installed and 1 otherwise; an uninstall as RunUninstall says. `pages` shows the wizard's pages in the background window in place of
-// the dialogs (tests); an answers run takes its answers file instead.
-int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr);
+// run answers 0 only when it installed and 1 otherwise; an uninstall as RunUninstall says. `pages`,
+// when given, shows the wizard's pages in the background window in place of the dialogs; an
+// answers run takes its answers file instead. `launch` starts the script's launch command.
+int SetupMain(const std::string& commandLine, PageDriver* pages = nullptr, const LaunchFn& launch = LaunchWithShell);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "installer/ConduitInstall.h"
 #include "installer/ConduitRegistration.h"
 #include "installer/FileOperations.h"
 #include "installer/HandheldQueue.h"
@@ -392,7 +393,7 @@ Undo UndoModifyShared(const std::string& value, const Scope& scope) {
   return Undo::kDone;
 }
 
-Undo UndoInstallConduit(const std::string& value, const Scope& scope) {
+Undo UndoInstallConduit(const std::string& value, const Scope& scope, const HotSyncManager& hotSync) {
   if (!scope.HoldsCreator(value)) return Undo::kLeftAlone;
   const bool negative = !value.empty() && value[0] == '-';
   std::uint32_t creator = 0;
@@ -401,7 +402,7 @@ Undo UndoInstallConduit(const std::string& value, const Scope& scope) {
   }
   if (negative) creator = 0u - creator;
   if (!FindConduit(creator)) return Undo::kDone;
-  while (HotSyncBusy()) {
+  while (HotSyncBusy(hotSync)) {
     // Without a display nobody answers: the default button gives up rather than asking forever.
     if (ShowUninstallBox(LanguageText(kTextUninstallHotSyncBusy).value_or(""),
                          MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
@@ -453,7 +454,7 @@ Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) 
   return Undo::kNotDone;
 }
 
-Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
+Undo UndoLine(const std::string& line, const Scope& scope, const HotSyncManager& hotSync, RunState* state) {
   auto tagged = [&line](const char* tag, std::string* value) { return TaggedValue(line, tag, value); };
   std::string value;
   state->why.clear();
@@ -479,7 +480,7 @@ Undo UndoLine(const std::string& line, const Scope& scope, RunState* state) {
     if (!scope.HoldsFile(value)) return Undo::kLeftAlone;
     return DeleteWithBeside(value);
   }
-  if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value, scope);
+  if (tagged(kLogInstallConduit, &value)) return UndoInstallConduit(value, scope, hotSync);
   if (tagged(kLogModifyShared, &value)) return UndoModifyShared(value, scope);
   if (tagged(kLogApplication, &value)) {
     state->applicationLine = line;
@@ -665,15 +666,15 @@ void DeleteUnfinishedCopiesBesideWindows(const UninstallRequest& request, const 
 }
 
 // The log's lines undone from the last to the first, up to one whose step fails.
-void UndoLines(const std::vector<std::string>& lines, const Scope& scope, RunState* state, UninstallReport* report,
-               Reasons* reasons) {
+void UndoLines(const std::vector<std::string>& lines, const Scope& scope, const HotSyncManager& hotSync,
+               RunState* state, UninstallReport* report, Reasons* reasons) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     // The entry stays while anything the log names stays, so that the uninstall can run again.
     if (!report->notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
       report->notUndone.push_back(*line);
       continue;
     }
-    const Undo undo = UndoLine(*line, scope, state);
+    const Undo undo = UndoLine(*line, scope, hotSync, state);
     if (undo == Undo::kLeftAlone) report->linesLeftAlone.push_back(*line);
     if (undo == Undo::kNotDone) {
       report->notUndone.push_back(*line);
@@ -785,7 +786,9 @@ void EndRun(const UninstallRequest& request, const RunState& state, const Reason
 
 }  // namespace
 
-UninstallReport Uninstall(const std::string& commandLine) {
+UninstallReport Uninstall(const std::string& commandLine) { return Uninstall(commandLine, RunningHotSyncManager()); }
+
+UninstallReport Uninstall(const std::string& commandLine, const HotSyncManager& hotSync) {
   UninstallReport report;
   const std::optional<UninstallRequest> request = ParseUninstallRequest(commandLine);
   if (!request) return report;
@@ -811,7 +814,7 @@ UninstallReport Uninstall(const std::string& commandLine) {
   Reasons reasons;
   DeleteUnfinishedQueuedCopies(*lines, &report, &reasons);
   DeleteUnfinishedCopiesBesideWindows(*request, entry, &report, &reasons);
-  UndoLines(*lines, scope, &state, &report, &reasons);
+  UndoLines(*lines, scope, hotSync, &state, &report, &reasons);
   EndRun(*request, state, reasons, &report);
   FreeLanguageLibrary();
   return report;

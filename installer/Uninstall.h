@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+struct HotSyncManager;
+
 struct UninstallRequest {
   std::string logPath;
   std::string languageLibraryPath;
@@ -89,8 +91,11 @@ struct UninstallReport {
   std::string displayName;                  // the caption of the final message
 };
 
-// Runs the uninstall the command line asks for, showing its messages.
+// Runs the uninstall the command line asks for, showing its messages; a conduit's registration
+// goes only while no HotSync runs on the HotSync Manager the prefix runs (RunningHotSyncManager),
+// or on `hotSync`.
 UninstallReport Uninstall(const std::string& commandLine);
+UninstallReport Uninstall(const std::string& commandLine, const HotSyncManager& hotSync);
 
 // None when the command line is no uninstall request (the setup program then installs);
 // otherwise the uninstall has run and this is the program's exit code: 0 when it was complete, 1

@@ -13,30 +13,14 @@ namespace {
 constexpr char kProgIdDefault[] = "TrimvantageSyncProvider";
 constexpr char kDisplayName[] = "Display Name";
 
-// A key closed when it goes out of scope, so that every way out of a step closes what it opened.
-class OpenKey {
- public:
-  OpenKey() = default;
-  ~OpenKey() { Close(); }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-  void Close() {
-    if (key_) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-LONG Create(HKEY parent, const char* name, OpenKey* key) {
+LONG Create(HKEY parent, const char* name, win::OwnedKey* key) {
   return RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->out(),
                          nullptr);
 }
 
-LONG Open(HKEY parent, const char* name, OpenKey* key) { return RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, key->out()); }
+LONG Open(HKEY parent, const char* name, win::OwnedKey* key) {
+  return RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, key->out());
+}
 
 // A REG_SZ value with its terminating zero; a null name is the key's default value.
 LONG SetText(HKEY key, const char* name, const char* text) {
@@ -64,7 +48,7 @@ HRESULT RegisterProvider() {
   // The class: its library and its ProgID. The CLSID key is part of every machine; it is created
   // only where the simulated one has none yet.
   {
-    OpenKey classes, clsid, server, progId;
+    win::OwnedKey classes, clsid, server, progId;
     TV_REGISTRY_STEP(Create(HKEY_CLASSES_ROOT, "CLSID", &classes));
     TV_REGISTRY_STEP(Create(classes.get(), kProviderClsidText, &clsid));
     TV_REGISTRY_STEP(Create(clsid.get(), "InprocServer32", &server));
@@ -74,7 +58,7 @@ HRESULT RegisterProvider() {
   }
   // The ProgID: its class, its name and the name shown.
   {
-    OpenKey progId, clsid;
+    win::OwnedKey progId, clsid;
     TV_REGISTRY_STEP(Create(HKEY_CLASSES_ROOT, kProviderProgId, &progId));
     TV_REGISTRY_STEP(Create(progId.get(), "CLSID", &clsid));
     TV_REGISTRY_STEP(SetText(clsid.get(), nullptr, kProviderClsidText));
@@ -83,7 +67,7 @@ HRESULT RegisterProvider() {
   }
   // The object type, under the host's key, which exists only where the host is installed.
   {
-    OpenKey objects, type;
+    win::OwnedKey objects, type;
     TV_REGISTRY_STEP(Open(HKEY_LOCAL_MACHINE, kSyncObjectsKey, &objects));
     TV_REGISTRY_STEP(Create(objects.get(), kObjectTypeName, &type));
     char icon[MAX_PATH + 16];
@@ -99,7 +83,7 @@ HRESULT RegisterProvider() {
 
 HRESULT UnregisterProvider() {
   {
-    OpenKey classes, clsid;
+    win::OwnedKey classes, clsid;
     TV_REGISTRY_STEP(Open(HKEY_CLASSES_ROOT, "CLSID", &classes));
     TV_REGISTRY_STEP(Open(classes.get(), kProviderClsidText, &clsid));
     // Always the first subkey, until none is left; a subkey that cannot go stops the loop.
@@ -117,14 +101,14 @@ HRESULT UnregisterProvider() {
       return HRESULT_FROM_WIN32(deleted);
   }
   {
-    OpenKey progId;
+    win::OwnedKey progId;
     TV_REGISTRY_STEP(Open(HKEY_CLASSES_ROOT, kProviderProgId, &progId));
     TV_REGISTRY_STEP(RegDeleteKeyA(progId.get(), "CLSID"));
     progId.Close();
     TV_REGISTRY_STEP(RegDeleteKeyA(HKEY_CLASSES_ROOT, kProviderProgId));
   }
   {
-    OpenKey objects;
+    win::OwnedKey objects;
     TV_REGISTRY_STEP(Open(HKEY_LOCAL_MACHINE, kSyncObjectsKey, &objects));
     TV_REGISTRY_STEP(RegDeleteKeyA(objects.get(), kObjectTypeName));
   }

@@ -11,21 +11,6 @@ namespace {
 // What every key of the store is opened or created with.
 constexpr REGSAM kKeyAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
 
-// Closes a key when it leaves scope.
-class KeyHolder {
- public:
-  explicit KeyHolder(HKEY key) : key_(key) {}
-  ~KeyHolder() {
-    if (key_) RegCloseKey(key_);
-  }
-  KeyHolder(const KeyHolder&) = delete;
-  KeyHolder& operator=(const KeyHolder&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_;
-};
-
 // `name` below `parent`, created when missing; null on failure.
 HKEY CreateBelow(HKEY parent, const char* name) {
   HKEY key = nullptr;
@@ -49,33 +34,33 @@ void CSettingsStore::SetCompany(const char* company) {
 HKEY CSettingsStore::OpenProductKey() const {
   HKEY software = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software", 0, kKeyAccess, &software) != ERROR_SUCCESS) return nullptr;
-  KeyHolder softwareKey(software);
-  KeyHolder companyKey(CreateBelow(software, company_.c_str()));
+  win::OwnedKey softwareKey(software);
+  win::OwnedKey companyKey(CreateBelow(software, company_.c_str()));
   if (!companyKey.get()) return nullptr;
   return CreateBelow(companyKey.get(), profile_.c_str());
 }
 
 HKEY CSettingsStore::OpenSectionKey(const char* section) const {
-  KeyHolder product(OpenProductKey());
+  win::OwnedKey product(OpenProductKey());
   if (!product.get() || !section) return nullptr;
   return CreateBelow(product.get(), section);
 }
 
 int CSettingsStore::ReadInt(const char* section, const char* name, int defaultValue) const {
-  KeyHolder key(OpenSectionKey(section));
+  win::OwnedKey key(OpenSectionKey(section));
   DWORD value = 0;
   if (!key.get() || !ReadDwordValue(key.get(), name, &value)) return defaultValue;
   return static_cast<int>(value);
 }
 
 bool CSettingsStore::WriteInt(const char* section, const char* name, int value) const {
-  KeyHolder key(OpenSectionKey(section));
+  win::OwnedKey key(OpenSectionKey(section));
   return key.get() && SetDwordValue(key.get(), name, static_cast<DWORD>(value));
 }
 
 bool CSettingsStore::ReadBinary(const char* section, const char* name, std::vector<std::uint8_t>* data) const {
   data->clear();
-  KeyHolder key(OpenSectionKey(section));
+  win::OwnedKey key(OpenSectionKey(section));
   if (!key.get()) return false;
   DWORD size = 0;
   if (RegQueryValueEx(key.get(), name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
@@ -91,17 +76,17 @@ bool CSettingsStore::ReadBinary(const char* section, const char* name, std::vect
 
 bool CSettingsStore::WriteBinary(const char* section, const char* name, const void* data, std::uint32_t size) const {
   if (!data && size != 0) return false;
-  KeyHolder key(OpenSectionKey(section));
+  win::OwnedKey key(OpenSectionKey(section));
   return key.get() &&
          RegSetValueEx(key.get(), name, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 bool CSettingsStore::WriteString(const char* section, const char* name, const char* text) const {
   if (!name) {
-    KeyHolder product(OpenProductKey());
+    win::OwnedKey product(OpenProductKey());
     return product.get() && section && RegDeleteKey(product.get(), section) == ERROR_SUCCESS;
   }
-  KeyHolder key(OpenSectionKey(section));
+  win::OwnedKey key(OpenSectionKey(section));
   if (!key.get()) return false;
   if (!text) return RegDeleteValue(key.get(), name) == ERROR_SUCCESS;
   return RegSetValueEx(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),

@@ -156,13 +156,6 @@ float RenewTrackedDayFigures(const CCalculator& calc, const UserProfileRec& user
 // four).
 bool SummaryStoresAlike(const DailySummaryRec& a, const DailySummaryRec& b);
 
-// Told of every summary row about to be written (inserted or updated, whether or not the write
-// then succeeds), by any daily database; none by default. Every write rewrites the day's journal
-// too, so an operation on a day is meant to write its row once, and the tests count the writes
-// through it (tests/desktop/data/SummaryWrites.h). Answers the watch it replaces.
-using SummaryWriteWatch = void (*)();
-SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch);
-
 class CDailyDB {
  public:
   // Table selectors of GetNextID.

@@ -65,25 +65,11 @@ bool SumRows(CDailyDB& daily, CNoxRecordset& rs, float Row::*column, float* sum)
   });
 }
 
-SummaryWriteWatch& Watch() {
-  static SummaryWriteWatch watch = nullptr;
-  return watch;
-}
-
-void TellSummaryWrite() {
-  if (SummaryWriteWatch watch = Watch()) watch();
-}
-
 }  // namespace
 
-SummaryWriteWatch WatchSummaryWrites(SummaryWriteWatch watch) {
-  const SummaryWriteWatch replaced = Watch();
-  Watch() = watch;
-  return replaced;
-}
-
+// Every write of a summary row rewrites the day's journal too, so an operation on a day writes
+// its row once.
 bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
-  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kInsertPrefix, kNoJournalMemory, kInsertSentence);
@@ -97,7 +83,6 @@ bool CDailyDB::InsertDailySummary(const DailySummaryRec& rec) {
 }
 
 bool CDailyDB::UpdateDailySummary(const DailySummaryRec& rec, const DailySummaryRec& key) {
-  TellSummaryWrite();
   std::vector<char> journal;
   if (!datalayer::PrepareJournal(rec.SumyDailyJournal ? rec.SumyDailyJournal : "", &journal)) {
     datalayer::ReportFailure(ErrorText, kUpdatePrefix, kNoJournalMemory,

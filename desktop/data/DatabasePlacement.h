@@ -17,9 +17,7 @@
 //   size     = the built database's length in bytes: 1 to 20 decimal digits
 //   checksum = the built database's BuiltDatabaseChecksum: 16 lower-case hexadecimal digits
 // "aside": a live database of that name steps aside; "new": there was none. Nothing may follow
-// the "end" line. A record that breaks this grammar is refused and nothing is changed. (An
-// earlier build read an entry's name, size and checksum together as one name, which names no file
-// of the folder, so it refuses such a record as one that does not match the folder.)
+// the "end" line. A record that breaks this grammar is refused and nothing is changed.
 //
 // The record is trusted no further than the files bear it out: a file is taken for the one the
 // import built, and renamed or removed as such, only when its size and checksum are those the

@@ -132,7 +132,8 @@ ZpoContainer::~ZpoContainer() {
 }
 
 // A header that does not describe a container of its own capacities, or a file too short for its
-// used blocks, is damaged: refusing it here keeps every later index inside the tables.
+// used blocks, is damaged: refusing it here keeps every later index inside the tables (invariant
+// C1 in docs/file-format.md).
 ZPO_ERR ZpoContainer::CheckHeader() {
   if (BlockSize() == 0 || RecordCount() > RecordCapacity() || UsedBlocks() > BlockCapacity() ||
       GetU32LE(header_ + kRecordTableAt) != kHeaderSize ||
@@ -183,7 +184,7 @@ ZPO_ERR ZpoContainer::LoadTables(std::vector<Entry>* entries, std::vector<std::u
 // Anything else (a record owning more or fewer blocks in its range than its size needs, a range
 // past the used blocks, a last block that is not the record's own, a count below the entries in
 // use) would open with a row unreadable or wrong, or become so once a compaction lowers the used
-// blocks below the range, and refuses the file. Desktop files keep the tables the check reads;
+// blocks below the range, and refuses the file (invariants C2 and C3 in docs/file-format.md). Desktop files keep the tables the check reads;
 // card files read them this once.
 ZPO_ERR ZpoContainer::CheckTables() {
   std::vector<Entry> readEntries;
@@ -459,6 +460,7 @@ ZPO_ERR ZpoContainer::Reload() {
   return ZPO_ERR_NONE;
 }
 
+// The journal is ahead of the file (invariant J1 in docs/file-format.md).
 ZPO_ERR ZpoContainer::KeepOldBytes(std::uint64_t offset, std::uint64_t length) {
   const ZpoJournal::Range range{offset, length};
   return KeepOldRanges(&range, 1);
@@ -752,7 +754,8 @@ ZPO_ERR ZpoContainer::Extend(std::uint16_t blocks) {
 
 // The blocks are appended and given their owner while the used blocks do not reach them yet; the
 // header then counts them (blocks no record claims until the entry names them, and a record
-// count one ahead); the entry, written last, makes the record.
+// count one ahead); the entry, written last, makes the record (invariant C4 in
+// docs/file-format.md).
 ZPO_ERR ZpoContainer::NewRecord(std::uint16_t size, std::uint16_t hint, std::uint16_t* record) {
   *record = 0;
   const std::uint16_t needed = BlocksFor(size);
@@ -897,7 +900,8 @@ ZPO_ERR ZpoContainer::CompactAll() {
 }
 
 // The memory copy of the owners runs ahead of the file here: a compaction that stops leaves the
-// container answering failures until the file is opened again.
+// container answering failures until the file is opened again. It leaves no hole among the used
+// blocks (invariant C4 in docs/file-format.md).
 ZPO_ERR ZpoContainer::Compact(std::vector<std::uint16_t>& owners, const std::vector<std::uint16_t>& freed) {
   ZPO_ERR err;
   try {

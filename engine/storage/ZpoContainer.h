@@ -19,7 +19,8 @@
 // reads and writes are the map's, and a write changes only the bytes it changes. A card file
 // reads and writes each entry in the file when it is needed. Any file failure, short transfer or damaged structure
 // (counts, block numbers or offsets that do not fit the capacities or the file) answers
-// ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed.
+// ZPO_ERR_FAILED. An open ZpoContainer owns its file and closes it when destroyed. The byte tables
+// and the invariants C1 to C5 the code keeps are in docs/file-format.md.
 #pragma once
 
 #include <array>

@@ -16,10 +16,9 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'T', 'V', 'R', '3'};
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
-// The journal's layout: "TVR3" for what this build writes; "TVR2" and "TVRJ" for the layouts of
-// the builds before it, which an open still writes back (a journal a killed process of one of
-// them left). They differ only in their checksums. "TVRJ" summed a record byte by byte (FNV-1a)
-// and named the file by UnitHashBefore. "TVR2" reads sixteen bytes a step in each of two
+// The journal's layouts (docs/file-format.md): "TVR3" is written; an open writes back "TVR2" and
+// "TVRJ" journals too. They differ only in their checksums. "TVRJ" sums a record byte by byte
+// (FNV-1a) and names the file by UnitHashBefore. "TVR2" reads sixteen bytes a step in each of two
 // independent lanes, one full product per step, for the file's units and for each record over
 // all its old bytes. "TVR3" sums a record from its units' hashes, the ones the file's checksum
 // takes anyway, so that a statement's old bytes (a shifted row list, tens of KB) are read and
@@ -187,7 +186,7 @@ std::uint64_t IdentityOf(const std::uint8_t* bytes, std::size_t length) {
 
 std::uint32_t FirstNumber() {
   // Numbers differ from one opening to the next, so that records an earlier opening left behind
-  // the header never pass for this statement's.
+  // the header never pass for this statement's (invariant J3 in docs/file-format.md).
   std::random_device seed;
   return static_cast<std::uint32_t>(seed());
 }
@@ -208,7 +207,8 @@ enum class Found {
 // A statement's header: its layout and its 44 bytes. A statement writes its magic last, in a
 // write of its own, and its end clears the header in one write whose first bytes are the magic:
 // a zero magic is a statement that never began or one that ended, whatever follows it, and a
-// magic with a header that does not pass its checksum was written whole and damaged since.
+// magic with a header that does not pass its checksum was written whole and damaged since
+// (invariants J2 and J6 in docs/file-format.md).
 struct Header {
   Layout layout = Layout::kUnits;
   std::uint8_t bytes[ZpoJournal::kHeaderSize] = {};
@@ -237,7 +237,8 @@ Found ReadHeader(const std::vector<std::uint8_t>& bytes, Header* header) {
   return Found::kDamaged;
 }
 
-// Whether a whole record of the statement `number` starts at `at`, in the layout.
+// Whether a whole record of the statement `number` starts at `at`, in the layout (invariant J3 in
+// docs/file-format.md).
 bool RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t number, Layout layout) {
   if (bytes.size() - at < ZpoJournal::kRecordHead) return false;
   const std::uint8_t* head = bytes.data() + at;
@@ -423,7 +424,8 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
   if (err == ZPO_ERR_NONE && found != Found::kNothing && !leads) {
     // Half a statement may be in the file, and nothing tells which half: the file is not read
     // as whole, and both stay as they are for whoever can tell (a file replaced behind the
-    // engine's back under the name of one stopped in a statement comes here too).
+    // engine's back under the name of one stopped in a statement comes here too; invariant J4
+    // in docs/file-format.md).
     (void)zpoFileClose(kind, file);
     if (refusal) {
       const char* why = found == Found::kDamaged           ? "is damaged"
@@ -443,7 +445,7 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
       err = ZPO_ERR_FAILED;
     }
     // Cleared only once the database holds the old bytes: stopped before, the next open does
-    // all of it again.
+    // all of it again (invariant J5 in docs/file-format.md).
     if (err == ZPO_ERR_NONE) {
       const std::uint8_t cleared[kHeaderSize] = {};
       err = WriteFileAt(kind, file, 0, cleared, kHeaderSize);
@@ -606,7 +608,8 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
   // The first word (the header's magic, else the first record's number) goes last, in a write
   // of its own: the bytes go first with it zero (a number its complement), so that a stop
   // anywhere before the word leaves the statement's records ending there, and a word that is
-  // there vouches for every byte written with it (see Recover).
+  // there vouches for every byte written with it (see Recover; invariant J2 in
+  // docs/file-format.md).
   const auto at = static_cast<std::uint32_t>(from);
   std::uint8_t* first = records_.data() + from;
   std::uint8_t word[4];
@@ -641,6 +644,7 @@ void ZpoJournal::Reset() {
   depth_ = 0;
 }
 
+// Invariant J6 in docs/file-format.md.
 ZPO_ERR ZpoJournal::End() {
   if (depth_ == 0) return ZPO_ERR_FAILED;
   if (depth_ > 1) {

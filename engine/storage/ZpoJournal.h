@@ -50,10 +50,9 @@
 // last and alone, so that a stop inside a write leaves the records before it and nothing of it,
 // and a header with its magic that does not pass its checksum is damage.
 // Every checksum reads sixteen bytes a step in two independent lanes, one full product a step
-// (UnitHash, and the same over any length). The builds before this layout wrote "TVR2", whose
-// record checksum summed the old bytes in one run of their own, and before it "TVRJ" with the
-// same fields, FNV-1a for the header's and the records' checksums and another sum of units for
-// the file's; an open writes back a journal of any of them.
+// (UnitHash, and the same over any length). An open also writes back a journal whose magic is
+// "TVR2" or "TVRJ": the same fields under other checksums. The byte tables and the invariants
+// J1 to J6 the code keeps are in docs/file-format.md.
 #pragma once
 
 #include <cstdint>

@@ -574,6 +574,13 @@ LONG QueryDword(HKEY key, const char* name, DWORD* value, DWORD* type) {
   return ERROR_SUCCESS;
 }
 
+std::optional<DWORD> ReadDword(HKEY key, const char* name) {
+  DWORD value = 0;
+  DWORD type = REG_NONE;
+  if (QueryDword(key, name, &value, &type) != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+  return value;
+}
+
 LONG SetDword(HKEY key, const char* name, DWORD value) {
   BYTE bytes[4];
   base::bytes::PutU32LE(bytes, value);

@@ -25,6 +25,7 @@
 // ERROR_KEY_DELETED. Every call returns a Windows error code (ERROR_SUCCESS on success).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/win/WinFile.h"
@@ -121,6 +122,28 @@ std::string RegistryLinkProblem();
 // receives the value's type, for the readers that take only REG_DWORD.
 [[nodiscard]] LONG QueryDword(HKEY key, const char* name, DWORD* value, DWORD* type = nullptr);
 [[nodiscard]] LONG SetDword(HKEY key, const char* name, DWORD value);
+// A REG_DWORD value of four bytes, or none: missing, of another type or size, or not read.
+std::optional<DWORD> ReadDword(HKEY key, const char* name);
+
+// A key handle the object owns: closed when the object goes or on Close. out() takes the handle
+// of the call that opens the key; the constructor takes one opened before.
+class OwnedKey {
+ public:
+  OwnedKey() = default;
+  explicit OwnedKey(HKEY key) : key_(key) {}
+  ~OwnedKey() { Close(); }
+  OwnedKey(const OwnedKey&) = delete;
+  OwnedKey& operator=(const OwnedKey&) = delete;
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+  void Close() {
+    if (key_) RegCloseKey(key_);
+    key_ = nullptr;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
 }  // namespace win
 
 inline LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM desired, HKEY* result) {

@@ -241,6 +241,24 @@ TEST_P(NoxClassesTest, TablesAndRecordsetsNeedAnOpenDatabase) {
   EXPECT_EQ(refused(rs.Open("T")), "1230: The database is not open!");
 }
 
+TEST_P(NoxClassesTest, TheEnvironmentsWatchSeesEachStatementRunFromTextAsItStarts) {
+  struct Seen final : CNoxStatementWatch {
+    std::vector<std::string> texts;
+    void StatementStarts(const char* statement) override { texts.emplace_back(statement); }
+  } seen;
+  Exec("create table T (ID uint16 not null, primary key(ID))");
+  ASSERT_EQ(env_.WatchStatements(&seen), nullptr);
+  Exec("insert into T values (1)");
+  EXPECT_NE(Run("insert into T values (1)"), NOX_OK) << "a key taken";
+  Exec("update T set ID = 2");
+  EXPECT_EQ(CNoxTable(db()).DeleteWhere("T", nullptr), NOX_OK) << error();
+  EXPECT_EQ(env_.WatchStatements(nullptr), &seen);
+  Exec("insert into T values (3)");
+  EXPECT_EQ(seen.texts, (std::vector<std::string>{"insert into T values (1)", "insert into T values (1)",
+                                                  "update T set ID = 2"}))
+      << "failed statements too, a delete by its where text not";
+}
+
 TEST_P(NoxClassesTest, AnOpenThatDoesNotParseLeavesNoResultSet) {
   Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
   Exec("insert into T values (1, 'one')");

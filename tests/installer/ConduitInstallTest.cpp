@@ -48,7 +48,6 @@ class ConduitInstallTest : public tv::test::InstallerFixture {
   void TearDown() override {
     FreeLanguageLibrary();
     ASSERT_TRUE(SetLogFile("", false));
-    SetHotSyncManagerWindow({});
   }
 
   static std::optional<std::string> Text(const std::string& key, const char* name) {
@@ -132,7 +131,7 @@ struct FakeHotSync {
   int quitRequests = 0;
   int starts = 0;
 
-  HotSyncManagerWindow Window() {
+  HotSyncManager Window() {
     return {[this] { return running; },
             [this] { return reachable; },
             [this] {
@@ -151,7 +150,8 @@ struct FakeHotSync {
               running = true;
               ++starts;
               return true;
-            }};
+            },
+            {}};
   }
 };
 
@@ -187,9 +187,9 @@ TEST_F(ConduitInstallTest, TheHotSyncManagerIsStoppedAndStartedAsTheUserAllows) 
     SCOPED_TRACE(c.what);
     boxes.clear();
     answers = c.answers;
-    SetHotSyncManagerWindow(c.hotSync.Window());
-    int result = StopStartHotSync(true, false);
-    if (result == kHotSyncStopStartOk) result = StopStartHotSync(false, true);
+    const HotSyncManager window = c.hotSync.Window();
+    int result = StopStartHotSync(window, true, false);
+    if (result == kHotSyncStopStartOk) result = StopStartHotSync(window, false, true);
     EXPECT_EQ(result, c.result);
     std::vector<std::string> texts;
     for (const auto& box : boxes) texts.push_back(box.text);
@@ -200,11 +200,10 @@ TEST_F(ConduitInstallTest, TheHotSyncManagerIsStoppedAndStartedAsTheUserAllows) 
 }
 
 TEST_F(ConduitInstallTest, WithoutAHotSyncManagerWindowNothingIsAskedOrStarted) {
-  EXPECT_FALSE(HotSyncWindowPresent());
+  EXPECT_FALSE(HotSyncWindowPresent(HotSyncManager{}));
   FakeHotSync closed;
   closed.running = false;
-  SetHotSyncManagerWindow(closed.Window());
-  EXPECT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
+  EXPECT_EQ(StopStartHotSync(closed.Window(), true, false), kHotSyncStopStartOk);
   EXPECT_EQ(closed.quitRequests, 0);
   EXPECT_TRUE(boxes.empty());
 }

@@ -5,13 +5,13 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "installer/ConduitInstall.h"
-#include "installer/ConduitRegistration.h"
 #include "installer/LanguageLibrary.h"
 #include "platform/palm/HotSyncWindows.h"
 #include "platform/win/ProcessWindow.h"
@@ -40,9 +40,6 @@ DWORD ManagerProcess() {
 class HotSyncManagerTest : public tv::test::InstallerFixture {
  protected:
   void SetUp() override {
-    // The real calls, whatever an earlier test of this process left set.
-    previousWindow_ = SetHotSyncManagerWindow(RunningHotSyncManager());
-    previousProbe_ = SetHotSyncBusyProbe(palm::HotSyncRunning);
     ASSERT_TRUE(LoadLanguageLibrary(TV_INSTALLER_LANGUAGE));
     // The HotSync Manager's program where Palm Desktop keeps it; a started copy finds the prefix
     // in the environment, as everything the installer starts does.
@@ -50,7 +47,7 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
     std::filesystem::copy_file(TV_HOTSYNC_HOST, Native(kProgram));
     SetText(HKEY_CURRENT_USER, kCore, "HotSyncPath", kProgram);
     manager_ = Start();
-    ASSERT_TRUE(Eventually(HotSyncWindowPresent));
+    ASSERT_TRUE(Eventually(WindowPresent));
   }
   void TearDown() override {
     // A manager the installer started is not this process's child: it is ended by its id.
@@ -65,8 +62,6 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
       }
     }
     FreeLanguageLibrary();
-    SetHotSyncManagerWindow(std::move(previousWindow_));
-    SetHotSyncBusyProbe(std::move(previousProbe_));
   }
 
   std::unique_ptr<tv::test::StartedProgram> Start() {
@@ -90,33 +85,34 @@ class HotSyncManagerTest : public tv::test::InstallerFixture {
   tv::test::TempDir output_;
   int runs_ = 0;
   std::unique_ptr<tv::test::StartedProgram> manager_;
-  HotSyncManagerWindow previousWindow_;
-  HotSyncBusyProbe previousProbe_;
+  // The real calls.
+  const HotSyncManager hotSync_ = RunningHotSyncManager();
+  const std::function<bool()> WindowPresent = [this] { return HotSyncWindowPresent(hotSync_); };
 };
 
 TEST_F(HotSyncManagerTest, TheManagerIsAskedToQuitWaitedForAndStartedAgain) {
   const DWORD first = ManagerProcess();
   EXPECT_EQ(first, static_cast<DWORD>(manager_->pid()));
-  ASSERT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
-  EXPECT_FALSE(HotSyncWindowPresent());
+  ASSERT_EQ(StopStartHotSync(hotSync_, true, false), kHotSyncStopStartOk);
+  EXPECT_FALSE(HotSyncWindowPresent(hotSync_));
   EXPECT_EQ(manager_->Wait(tv::test::kPatienceSeconds).exitCode, 0) << "it had ended when the installer went on";
 
-  ASSERT_EQ(StopStartHotSync(false, true), kHotSyncStopStartOk);
-  ASSERT_TRUE(Eventually(HotSyncWindowPresent)) << "started from HotSyncPath";
+  ASSERT_EQ(StopStartHotSync(hotSync_, false, true), kHotSyncStopStartOk);
+  ASSERT_TRUE(Eventually(WindowPresent)) << "started from HotSyncPath";
   const DWORD second = ManagerProcess();
   EXPECT_NE(second, first);
 
   // The manager the installer started is no child of this process, and is waited for all the same.
   const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, second);
   ASSERT_NE(process, nullptr);
-  EXPECT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
+  EXPECT_EQ(StopStartHotSync(hotSync_, true, false), kHotSyncStopStartOk);
   EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
   CloseHandle(process);
   EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
 TEST_F(HotSyncManagerTest, WhileAHotSyncRunsTheManagerIsBusyAndDoesNotQuit) {
-  EXPECT_FALSE(HotSyncBusy()) << "no HotSync runs";
+  EXPECT_FALSE(HotSyncBusy(hotSync_)) << "no HotSync runs";
   win::LRESULT probeAnswer = 0;
   auto probe = win::ServeWindow(palm::kHotSyncBusyClass,
                                 [&](UINT message, win::WPARAM, win::LPARAM) { return message == palm::kBusyProbe ? probeAnswer : 0; });
@@ -124,19 +120,19 @@ TEST_F(HotSyncManagerTest, WhileAHotSyncRunsTheManagerIsBusyAndDoesNotQuit) {
   for (const auto& [answer, busy] : {std::pair<win::LRESULT, bool>{palm::kBusyProbe, true}, {0, false},
                                      {palm::kQuitRequest, false}}) {
     probeAnswer = answer;
-    EXPECT_EQ(HotSyncBusy(), busy) << answer;
+    EXPECT_EQ(HotSyncBusy(hotSync_), busy) << answer;
   }
 
   probeAnswer = palm::kBusyProbe;
   answers = {IDYES, IDNO};
-  EXPECT_EQ(StopStartHotSync(true, false), kHotSyncGaveUp);
+  EXPECT_EQ(StopStartHotSync(hotSync_, true, false), kHotSyncGaveUp);
   const std::string refuses = "The HotSync Manager does not agree to close. Try again?";
   EXPECT_EQ(Texts(), (std::vector<std::string>{refuses, refuses}));
   EXPECT_EQ(manager_->Wait(0).exitCode, -1) << "still running";
 
   probe.reset();
   boxes.clear();
-  EXPECT_EQ(StopStartHotSync(true, false), kHotSyncStopStartOk);
+  EXPECT_EQ(StopStartHotSync(hotSync_, true, false), kHotSyncStopStartOk);
   EXPECT_EQ(manager_->Wait(tv::test::kPatienceSeconds).exitCode, 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{});
 }

@@ -110,7 +110,6 @@ class PcInstallTest : public tv::test::InstallerFixture {
   void TearDown() override {
     unsetenv("TV_FAKE_SERVER_TRACE");
     (void)SetLogFile("", false);
-    SetHotSyncManagerWindow({});
     FreeLanguageLibrary();
   }
 
@@ -174,7 +173,7 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
   bool running = true;
   int quitRequests = 0;
   int starts = 0;
-  SetHotSyncManagerWindow({[&] { return running; }, [] { return true; },
+  const HotSyncManager hotSync{[&] { return running; }, [] { return true; },
                            [&] {
                              ++quitRequests;
                              EXPECT_FALSE(Exists("C:\\Palm\\TrimvantageConduit.dll")) << "quit before the conduit";
@@ -185,10 +184,11 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
                              EXPECT_TRUE(Exists("C:\\Palm\\TrimvantageConduit.dll")) << "started after the conduit";
                              ++starts;
                              return running = true;
-                           }});
+                           },
+                           {}};
   std::vector<int> progress;
   const InstallResult result =
-      RunPcInstallation(project_, Choices(), [&](int percent) { progress.push_back(percent); });
+      RunPcInstallation(project_, Choices(), [&](int percent) { progress.push_back(percent); }, hotSync);
   EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
   EXPECT_EQ(result.launchCommand, "\"" + kTarget + "\\Trimvantage.exe\" -first");
   EXPECT_EQ(progress, std::vector<int>{100});
@@ -530,10 +530,10 @@ namespace {
 
 TEST_F(PcInstallTest, TheConduitGroupWaitsForTheHotSyncManagerAndNeedsItsFolder) {
   // A HotSync in progress, and the user gives up waiting.
-  SetHotSyncBusyProbe([] { return true; });
+  HotSyncManager busy;
+  busy.busy = [] { return true; };
   answers = {IDCANCEL};
-  EXPECT_EQ(RunPcInstallation(project_, Choices()).outcome, InstallOutcome::kFailed);
-  SetHotSyncBusyProbe(nullptr);
+  EXPECT_EQ(RunPcInstallation(project_, Choices(), {}, busy).outcome, InstallOutcome::kFailed);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "A HotSync is running. Please wait until it has finished and press OK.");
   EXPECT_EQ(boxes[1].text, "The installation failed.\nInstalling the conduit: a HotSync is running.");

@@ -10,7 +10,7 @@
 #include <functional>
 #include <tuple>
 
-#include "installer/ConduitRegistration.h"
+#include "installer/ConduitInstall.h"
 #include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
 #include "platform/win/WinFile.h"
@@ -57,7 +57,6 @@ class UninstallTest : public tv::test::InstallerFixture {
   void TearDown() override {
     unsetenv("TV_FAKE_SERVER_TRACE");
     ASSERT_TRUE(SetLogFile("", false));
-    SetHotSyncBusyProbe(nullptr);
   }
 
   // An installation as the setup program makes one: every change through the installer's
@@ -622,13 +621,14 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
     SetDword(HKEY_CURRENT_USER, key.c_str(), "Creator", kCreator);
   };
   int probes = 0;
-  SetHotSyncBusyProbe([&probes] { return ++probes <= 2; });
+  HotSyncManager hotSync;
+  hotSync.busy = [&probes] { return ++probes <= 2; };
   const std::string creators = "1|" + std::to_string(static_cast<std::int32_t>(kCreator));
 
   registerConduit();
   WriteLog(line + "InstallConduit: 1\r\n", "", creators);
   answers = {IDOK, IDCANCEL};
-  const UninstallReport stopped = Uninstall(kCommand);
+  const UninstallReport stopped = Uninstall(kCommand, hotSync);
   EXPECT_EQ(stopped.outcome, UninstallOutcome::kStepFailed);
   EXPECT_EQ(stopped.failedLineNumber, 2u);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
@@ -645,13 +645,13 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   EXPECT_TRUE(Exists(kLog));
 
   boxes.clear();
-  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);  // the HotSync has ended
+  EXPECT_EQ(Uninstall(kCommand, hotSync).outcome, UninstallOutcome::kComplete);  // the HotSync has ended
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPalmKey));
   // Another creator's registration is not this line's.
   registerConduit();
   WriteLog("InstallConduit: 1\r\n", "", "1");
-  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(Uninstall(kCommand, hotSync).outcome, UninstallOutcome::kComplete);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
 }
 

@@ -35,7 +35,7 @@ constexpr char kCardInstallFolder[] = "PALM/Launcher";
 constexpr int kExitUsage = 2;
 
 // A key of the HotSync installation under HKEY_CURRENT_USER, opened or made; null when it cannot be.
-bool OpenDesktopKey(const char* path, bool create, Key* key) {
+bool OpenDesktopKey(const char* path, bool create, win::OwnedKey* key) {
   const LONG result = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                                key->out(), nullptr)
                              : RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, key->out());
@@ -43,7 +43,7 @@ bool OpenDesktopKey(const char* path, bool create, Key* key) {
 }
 
 // A value naming a folder or a program: none when missing, of another type or empty.
-std::optional<std::string> DesktopText(const Key& key, const char* name) {
+std::optional<std::string> DesktopText(const win::OwnedKey& key, const char* name) {
   std::optional<std::string> text = key.get() ? ReadString(key.get(), name) : std::nullopt;
   if (text && text->empty()) return std::nullopt;
   return text;
@@ -116,12 +116,12 @@ bool MakeFolder(const std::string& path, std::string* error) {
 
 // The Palm Desktop data folder, made with the rest of the installation when it is not named yet.
 std::optional<std::string> EnsurePalmDesktop(std::string* error) {
-  Key core;
+  win::OwnedKey core;
   if (!OpenDesktopKey(kCoreKey, true, &core)) {
     *error = std::string("the registry key ") + kCoreKey + " cannot be written";
     return std::nullopt;
   }
-  Key flags;
+  win::OwnedKey flags;
   if (!OpenDesktopKey(kFlagsKey, true, &flags)) {
     *error = std::string("the registry key ") + kFlagsKey + " cannot be written";
     return std::nullopt;
@@ -281,7 +281,7 @@ int AddDesktopUser(const std::string& name, bool card) {
 std::string UserConduitFolder(const std::string& user) { return win::PrefixPath() + "/palm/" + user; }
 
 int RemoveDesktopUser(const std::string& name) {
-  Key core;
+  win::OwnedKey core;
   const std::optional<std::string> data =
       OpenDesktopKey(kCoreKey, false, &core) ? DesktopText(core, "Path") : std::nullopt;
   if (!data) return Fail(name + " is not a HotSync user: no Palm Desktop is installed");
@@ -299,9 +299,9 @@ int RemoveDesktopUser(const std::string& name) {
     fs::remove_all(folder, removed);
     if (removed) return Fail("the folder " + folder + " cannot be removed: " + removed.message());
   }
-  Key flags;
+  win::OwnedKey flags;
   const std::string flag = "Install" + std::to_string(static_cast<std::int32_t>(found->id));
-  if (OpenDesktopKey(kFlagsKey, false, &flags) && ReadDword(flags.get(), flag.c_str()) &&
+  if (OpenDesktopKey(kFlagsKey, false, &flags) && win::ReadDword(flags.get(), flag.c_str()) &&
       RegDeleteValueA(flags.get(), flag.c_str()) != ERROR_SUCCESS) {
     return Fail("the flag " + flag + " cannot be cleared");
   }
@@ -314,7 +314,7 @@ int RemoveDesktopUser(const std::string& name) {
 }
 
 bool MayHotSync(const std::string& name, std::string* error) {
-  Key core;
+  win::OwnedKey core;
   if (!OpenDesktopKey(kCoreKey, false, &core)) return true;
   const std::optional<std::string> data = DesktopText(core, "Path");
   if (!data) return true;
@@ -330,7 +330,7 @@ bool MayHotSync(const std::string& name, std::string* error) {
 }
 
 void InstallQueuedFiles(const std::string& user) {
-  Key core;
+  win::OwnedKey core;
   if (!OpenDesktopKey(kCoreKey, false, &core)) return;
   const std::optional<std::string> data = DesktopText(core, "Path");
   if (!data) return;
@@ -339,10 +339,10 @@ void InstallQueuedFiles(const std::string& user) {
   const auto found = std::find_if(users.begin(), users.end(), [&](const DesktopUser& u) { return IsNamed(u, user); });
   if (found == users.end()) return;
 
-  Key flags;
+  win::OwnedKey flags;
   const std::string flag = "Install" + std::to_string(static_cast<std::int32_t>(found->id));
   if (!OpenDesktopKey(kFlagsKey, false, &flags)) return;
-  const std::optional<DWORD> waiting = ReadDword(flags.get(), flag.c_str());
+  const std::optional<DWORD> waiting = win::ReadDword(flags.get(), flag.c_str());
   if (!waiting || *waiting == 0) return;
 
   const fs::path folder = win::MapPath(Join(*data, found->folder));

@@ -24,13 +24,6 @@ std::optional<std::string> ReadString(HKEY key, const char* name) {
   return text;
 }
 
-std::optional<DWORD> ReadDword(HKEY key, const char* name) {
-  DWORD value = 0;
-  DWORD type = REG_NONE;
-  if (win::QueryDword(key, name, &value, &type) != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-  return value;
-}
-
 LONG WriteString(HKEY key, const char* name, const std::string& text) {
   return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>(text.size() + 1));

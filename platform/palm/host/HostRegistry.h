@@ -13,26 +13,8 @@ namespace palm::host {
 // Prints "hotsync-host: <sentence>" on standard error; answers the exit code of a failed run, 1.
 int Fail(const std::string& sentence);
 
-// An open key, closed when the object goes; out() for the call that opens it.
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // A REG_SZ value without the terminating zero the writer stored, or none.
 std::optional<std::string> ReadString(HKEY key, const char* name);
-// A four-byte REG_DWORD value, or none.
-std::optional<DWORD> ReadDword(HKEY key, const char* name);
 // Texts are stored with their terminating zero.
 LONG WriteString(HKEY key, const char* name, const std::string& text);
 LONG WriteDword(HKEY key, const char* name, DWORD value);

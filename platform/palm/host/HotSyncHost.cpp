@@ -81,8 +81,6 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 namespace {
 
 using palm::host::Fail;
-using palm::host::Key;
-using palm::host::ReadDword;
 using palm::host::ReadString;
 using palm::host::RegistryError;
 using palm::host::WriteDword;
@@ -263,7 +261,7 @@ struct Registration {
 // list, as it ends the installer's search. An error sentence when the key cannot be read.
 std::vector<Registration> Registrations(std::string* error) {
   std::vector<Registration> found;
-  Key desktop;
+  win::OwnedKey desktop;
   const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_READ, desktop.out());
   if (opened == ERROR_FILE_NOT_FOUND) return found;
   if (opened != ERROR_SUCCESS) {
@@ -279,10 +277,10 @@ std::vector<Registration> Registrations(std::string* error) {
       *error = std::string("the registry key ") + kPalmDesktopKey + " cannot be listed: " + RegistryError(listed);
       break;
     }
-    Key sub;
+    win::OwnedKey sub;
     if (RegOpenKeyExA(desktop.get(), name, 0, KEY_READ, sub.out()) != ERROR_SUCCESS) break;
     const std::optional<std::string> conduit = ReadString(sub.get(), "Conduit");
-    const std::optional<DWORD> creator = ReadDword(sub.get(), "Creator");
+    const std::optional<DWORD> creator = win::ReadDword(sub.get(), "Creator");
     if (conduit && creator) found.push_back({name, *conduit, *creator});
   }
   return found;
@@ -291,7 +289,7 @@ std::vector<Registration> Registrations(std::string* error) {
 // Creates the Palm Desktop key and its Core subkey, and names this program as the HotSync
 // Manager's when no program is named yet.
 bool EnsureCore(std::string* error) {
-  Key core;
+  win::OwnedKey core;
   const std::string path = std::string(kPalmDesktopKey) + "\\" + kCoreKey;
   LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                 nullptr, core.out(), nullptr);
@@ -313,11 +311,11 @@ bool EnsureCore(std::string* error) {
 
 // Deletes the values of a registration, then its key.
 LONG RemoveRegistration(const std::string& keyName) {
-  Key desktop;
+  win::OwnedKey desktop;
   LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, desktop.out());
   if (result != ERROR_SUCCESS) return result;
   {
-    Key sub;
+    win::OwnedKey sub;
     result = RegOpenKeyExA(desktop.get(), keyName.c_str(), 0, KEY_ALL_ACCESS, sub.out());
     if (result != ERROR_SUCCESS) return result;
     for (const char* value : kConduitValues) {
@@ -352,18 +350,18 @@ int Register(const Options& options) {
   std::string older;
   if (int code = RemoveConduit(*options.creator, &older)) return code;
 
-  Key desktop;
+  win::OwnedKey desktop;
   LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kPalmDesktopKey, 0, KEY_ALL_ACCESS, desktop.out());
   std::string keyName = kConduitPrefix + options.name;
   if (result == ERROR_SUCCESS && options.name.empty()) {
     // The first "Application<n>" that does not open.
     for (unsigned n = 0;; ++n) {
       keyName = kConduitPrefix + std::to_string(n);
-      Key probe;
+      win::OwnedKey probe;
       if (RegOpenKeyExA(desktop.get(), keyName.c_str(), 0, KEY_READ, probe.out()) != ERROR_SUCCESS) break;
     }
   }
-  Key sub;
+  win::OwnedKey sub;
   if (result == ERROR_SUCCESS)
     result = RegCreateKeyExA(desktop.get(), keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, sub.out(), nullptr);
@@ -405,7 +403,7 @@ int Unregister(const Options& options) {
 // The library path of a registration by the rule of the header comment, or none with a sentence.
 std::optional<std::string> LibraryPath(const Registration& r, std::string* error) {
   if (r.conduit.find_first_of("\\/") != std::string::npos) return r.conduit;
-  Key core;
+  win::OwnedKey core;
   const std::string path = std::string(kPalmDesktopKey) + "\\" + kCoreKey;
   std::optional<std::string> program;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, core.out()) == ERROR_SUCCESS)

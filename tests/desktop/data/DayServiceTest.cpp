@@ -71,7 +71,7 @@ class DayServiceTest : public DailyDayTest {
   }
 
   ExerciseRec walk_{};
-  SummaryWrites summaryWrites_;
+  SummaryWrites summaryWrites_{manager_.Environment};
 };
 
 TEST_F(DayServiceTest, EachOperationAnswersTheDayAsStoredAndWritesItsSummaryOnceRenewedFromTheRows) {

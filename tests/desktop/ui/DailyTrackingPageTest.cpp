@@ -166,7 +166,7 @@ class DailyTrackingPageTest : public ShellTest {
 
   UserProfileRec user_{};
   ProgramRec plan_{};
-  SummaryWrites summaryWrites_;
+  SummaryWrites summaryWrites_{theDataManager.Environment};
 };
 
 TEST_F(DailyTrackingPageTest, DayWithoutSummaryAsksTheWeightAndShowsTheDataLayersFigures) {

@@ -70,14 +70,13 @@ int RunSetup(int argc, char** argv) {
   std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);
   // Nobody answers a box here: each goes to standard error with its default answer.
   win::SetMessageBoxHook(nullptr);
-  LaunchFn shell = SetLaunchHandler(nullptr);
-  SetLaunchHandler([shell](const LaunchCommand& command) {
+  const LaunchFn launch = [](const LaunchCommand& command) {
     std::printf("launch %s|%s\n", command.program.c_str(), command.parameters.c_str());
     std::fflush(stdout);
-    return shell(command);
-  });
+    return LaunchWithShell(command);
+  };
   ReportingPages pages(std::strcmp(argv[2], "cancel") == 0);
-  const int code = SetupMain("", &pages);
+  const int code = SetupMain("", &pages, launch);
   std::printf("ended\n");
   return code;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,8 +140,29 @@ TEST_F(RegistryTest, NumberValuesAreFourBytesLeastSignificantFirst) {
     EXPECT_EQ(win::QueryDword(key, c.name, &value, &type), c.result);
     EXPECT_EQ(value, c.value) << "a value that is no number leaves the reader's as it was";
     EXPECT_EQ(type, c.type);
+    // The typed reader takes only a four-byte REG_DWORD.
+    const bool number = c.result == ERROR_SUCCESS && c.type == REG_DWORD;
+    EXPECT_EQ(win::ReadDword(key, c.name), number ? std::optional<DWORD>(c.value) : std::nullopt);
   }
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+}
+
+TEST_F(RegistryTest, AnOwnedKeyClosesItsHandle) {
+  HKEY handle = nullptr;
+  {
+    win::OwnedKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, key.out(), nullptr));
+    handle = key.get();
+    ASSERT_NE(handle, nullptr);
+  }
+  EXPECT_EQ(static_cast<LONG>(ERROR_INVALID_HANDLE), RegCloseKey(handle)) << "closed as the key went";
+
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &handle));
+  win::OwnedKey taken(handle);
+  taken.Close();
+  EXPECT_EQ(taken.get(), nullptr);
+  EXPECT_EQ(static_cast<LONG>(ERROR_INVALID_HANDLE), RegCloseKey(handle)) << "closed by Close";
 }
 
 TEST_F(RegistryTest, ReadsNeverCreateAKeyOrAFile) {
