@@ -30,6 +30,7 @@
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
 #include "engine/NoxValue.h"
+#include "engine/storage/ZpoContext.h"
 #include "platform/win/WinFile.h"
 #include "tools/OutputFiles.h"
 #include "tools/StandardStreams.h"
