@@ -147,7 +147,8 @@ struct Run {
   // Once the handheld holds the mirror with its marks cleared: a mirror kept with its map has no
   // merged copy beside it (see DatabasePair.h).
   void WriteMap(const std::string& name, RecordMap* map) {
-    if (std::string error; !DropMergedPeer(MirrorPath(name), &error)) {
+    const PeerCompanions companions(MirrorPath(name), PeerByteOrder(MergePeer::kHandheld), nullptr);
+    if (std::string error; !companions.Drop(&error)) {
       Fail(__LINE__, error);
       return;
     }

@@ -126,8 +126,11 @@ class PairMerge {
     // one brought in for the next to tell apart.
     rules.markMerged = true;
     rules.restamp = false;
+    std::string log;
+    rules.log = &log;
     std::string error;
     const PairOutcome outcome = MergeDatabasePair(local, mirror, rules, environment_, &error);
+    if (!log.empty()) report_.Note(kUnit, __LINE__, log);
     desktop->changed = desktop->changed || local.changed;
     handheld->changed = handheld->changed || mirror.changed;
     if (outcome == PairOutcome::kMerged) return true;
@@ -282,11 +285,13 @@ void RemoveOldDailyDatabases(const std::string& runFolder, const std::string& mi
   std::vector<std::string> undeleted;
   const char* const databases[] = {kDatabaseExtension};
   RemoveStaleDailyFiles(runFolder, plans, databases, &undeleted);
-  static const std::string merged = std::string(kMirrorExtension) + kMergedPeerSuffix;
-  static const std::string mark = std::string(kMirrorExtension) + kMergedMarkSuffix;
-  static const std::string staged = std::string(kMirrorExtension) + kStagedPeerSuffix;
-  const char* const companions[] = {kRecordMapExtension, kMirrorExtension, merged.c_str(), mark.c_str(),
-                                    staged.c_str()};
-  RemoveStaleDailyFiles(mirrorFolder, plans, companions, &undeleted);
+  static const std::vector<std::string> desktopCompanions = DesktopCompanionSuffixes(kDatabaseExtension);
+  std::vector<const char*> desktopEndings;
+  for (const std::string& suffix : desktopCompanions) desktopEndings.push_back(suffix.c_str());
+  RemoveStaleDailyFiles(runFolder, plans, desktopEndings, &undeleted);
+  static const std::vector<std::string> mirrorCompanions = PeerCompanions::Suffixes(kMirrorExtension);
+  std::vector<const char*> mirrorEndings = {kRecordMapExtension, kMirrorExtension};
+  for (const std::string& suffix : mirrorCompanions) mirrorEndings.push_back(suffix.c_str());
+  RemoveStaleDailyFiles(mirrorFolder, plans, mirrorEndings, &undeleted);
   for (const std::string& name : undeleted) report.Failure(kUnit, __LINE__, name + " of a removed plan cannot be deleted");
 }

@@ -470,12 +470,10 @@ bool DeleteMirror(const std::string& folder, const std::string& name, std::strin
       return false;
     }
   }
-  const std::string mirrorPath = RunFilePath(folder, name, kMirrorExtension);
-  if (std::string error; !DropMergedPeer(mirrorPath, &error)) {
-    *stays = MergedPeerPath(mirrorPath);
-    return false;
-  }
-  return true;
+  const PeerCompanions companions(RunFilePath(folder, name, kMirrorExtension), PeerByteOrder(MergePeer::kHandheld),
+                                   nullptr);
+  std::string error;
+  return companions.Drop(&error, stays);
 }
 
 std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder, SyncDbEntry& entry, BYTE* handle,

@@ -52,6 +52,11 @@
 
 namespace {
 
+// A device copy's companions, which the pair step keeps; this run only has them dropped.
+PeerCompanions Companions(const std::string& copyPath) {
+  return PeerCompanions(copyPath, PeerByteOrder(MergePeer::kDevice), nullptr);
+}
+
 constexpr char kCaption[] = "Trimvantage";
 constexpr char kLockText[] = "Error: Please close Trimvantage on both desktop and device before synchronization.";
 constexpr char kListText[] = "Error: Can't load files from the device.";
@@ -411,7 +416,7 @@ void SyncRun::DeleteCopiesWithoutDeviceFile(const std::set<std::string>& listed)
   for (const std::string& name : orphans) {
     if (!NoxDeleteDatabaseFile(CopyPath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       Failure("ERROR: delete local file failed. " + CopyPath(name), name);
-    } else if (std::string error; !DropMergedPeer(CopyPath(name), &error)) {
+    } else if (std::string error; !Companions(CopyPath(name)).Drop(&error)) {
       Failure("ERROR: " + error, name);
     }
   }
@@ -435,7 +440,11 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
   rules.peerEnded = ended;
   rules.markMerged = true;
   rules.restamp = false;
-  if (MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error) == PairOutcome::kFailed) {
+  std::string log;
+  rules.log = &log;
+  const PairOutcome outcome = MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error);
+  if (!log.empty()) CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", log.c_str());
+  if (outcome == PairOutcome::kFailed) {
     Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
   }
 }
@@ -444,11 +453,13 @@ void SyncRun::DeleteStaleDailies(const std::vector<WORD>& plans) {
   const std::string dailies = std::string(kDailyDatabasePrefix) + "*" + kDatabaseExtension;
   // Desktop databases and device copies: a copy is stale when the name it copies is.
   static const std::string copySuffix = std::string(kDatabaseExtension) + kDeviceCopyExtension;
-  static const std::string mergedSuffix = copySuffix + kMergedPeerSuffix;
-  static const std::string markSuffix = copySuffix + kMergedMarkSuffix;
-  static const std::string stagedSuffix = copySuffix + kStagedPeerSuffix;
-  const char* const suffixes[] = {kDatabaseExtension, copySuffix.c_str(), mergedSuffix.c_str(), markSuffix.c_str(),
-                                  stagedSuffix.c_str()};
+  static const std::vector<std::string> companions = [&] {
+    std::vector<std::string> all = PeerCompanions::Suffixes(copySuffix);
+    for (const std::string& suffix : DesktopCompanionSuffixes(kDatabaseExtension)) all.push_back(suffix);
+    return all;
+  }();
+  std::vector<const char*> suffixes = {kDatabaseExtension, copySuffix.c_str()};
+  for (const std::string& suffix : companions) suffixes.push_back(suffix.c_str());
   std::vector<std::string> undeleted;
   RemoveStaleDailyFiles(folder_, plans, suffixes, &undeleted);
   for (const std::string& name : undeleted) Failure("ERROR: delete local file failed. " + name);
@@ -467,7 +478,7 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
     if (!pair.copy.changed && !pair.desktop.changed) {
       if (!DeviceFileExists(DevicePath(pair.name)) && !UploadFile(pair.name)) continue;
       // The device's file is the copy, its marks as the copy's.
-      if (!DropMergedPeer(pair.copy.path, &error)) Failure("ERROR: " + error, pair.name);
+      if (!Companions(pair.copy.path).Drop(&error)) Failure("ERROR: " + error, pair.name);
       continue;
     }
     const std::uint32_t stamp = NextSyncStamp(pair.desktop.stamp, pair.copy.stamp);
@@ -482,7 +493,7 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
       continue;
     }
     // The device holds the pair's rows with no marks: nothing of the merged copy is pending.
-    if (!DropMergedPeer(pair.copy.path, &error)) {
+    if (!Companions(pair.copy.path).Drop(&error)) {
       Failure("ERROR: " + error, pair.name);
       continue;
     }

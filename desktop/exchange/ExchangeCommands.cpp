@@ -13,6 +13,7 @@
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
 #include "desktop/exchange/ImportChangeFlags.h"
+#include "desktop/sync/DatabasePair.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
@@ -331,7 +332,12 @@ ExchangeOutcome ImportDatabases(CDataManager& data, const std::string& folder, s
     for (const Built& b : built) {
       if (!IsProductDatabaseName(b.name)) continue;
       const std::string live = InFolder(data.DataFolder, b.name);
-      FinishDatabase(data, b.building, b.name, StampPast(stamp, StampOfReplaced(data, live)), &failures);
+      const std::uint32_t replaced = StampOfReplaced(data, live);
+      // A sync's merge left under way is told by the stamp that this replacement takes away.
+      if (std::string error; SettleMerging(live, replaced, nullptr, &error) == CompanionResult::kFailed) {
+        failures.push_back(b.name + ": " + error);
+      }
+      FinishDatabase(data, b.building, b.name, StampPast(stamp, replaced), &failures);
       if (failures.empty()) {
         ExchangeFailures flagged;
         if (!KeepFlagsOfUnchangedRows(live, b.building, &data.Environment, &flagged)) {

@@ -1,6 +1,8 @@
 #include "desktop/sync/DatabasePair.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
@@ -47,13 +49,75 @@ void RemovePartial(const std::string& partial, std::string* error) {
   Note(error, "The unfinished copy " + partial + " is left (system error " + std::to_string(code) + ")");
 }
 
+constexpr char kMergedPeerSuffix[] = ".merged";
+constexpr char kMergedMarkSuffix[] = ".merged-mark";
+constexpr char kStagedPeerSuffix[] = ".staged";
+// Beside the desktop's file: the merge of one table under way (see DatabasePair.h).
+constexpr char kMergingSuffix[] = ".merging";
+// What a companion the run cannot use is renamed to, after its own name.
+constexpr char kUnusableSuffix[] = ".unusable";
+
+std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
+std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
+std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
+
+// The merged copy, the staged file and the mark of the peer's file at `peerPath` go.
+bool DropMergedPeer(const std::string& peerPath, std::string* error, std::string* stays = nullptr) {
+  // The mark last: left alone, it names no staged table to keep.
+  for (const std::string& path : {MergedPeerPath(peerPath), StagedPeerPath(peerPath), MergedMarkPath(peerPath)}) {
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
+      if (stays) *stays = path;
+      return false;
+    }
+  }
+  return true;
+}
+
 // A mark names each table once a run; it outgrows this only when it is no mark of ours.
 constexpr std::size_t kLargestMark = 1 << 20;
 
+// Renames a companion the run cannot use out of the way under a name that says so, and says it in
+// `log`: kept for whoever wants to look, never read again. False (with the sentence in *error)
+// only when it can be neither renamed nor deleted, which stops its pair.
+bool SetAside(const std::string& path, const std::string& why, std::string* log, std::string* error) {
+  const std::string aside = path + kUnusableSuffix;
+  if (NoxReplaceDatabaseFile(path.c_str(), aside.c_str())) {
+    Note(log, path + " " + why + ": it was set aside as " + aside);
+    return true;
+  }
+  if (NoxDeleteDatabaseFile(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+    Note(log, path + " " + why + ": it was deleted");
+    return true;
+  }
+  Note(error, path + " " + why + " and can be neither set aside nor deleted (system error " +
+                  std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+// A companion's name holding what is no file of ours (a folder, a link to nothing) would fail
+// every run that writes or reads it: it is renamed aside as SetAside does. False only when that
+// fails, with the sentence in *error.
+bool FreeName(const std::string& path, std::string* log, std::string* error) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // A name that is not there cannot be moved either, unless it is a link to nothing.
+  const bool link = attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!folder && !link) return true;
+  const std::string aside = path + kUnusableSuffix;
+  if (MoveFileExA(path.c_str(), aside.c_str(), folder ? 0 : MOVEFILE_REPLACE_EXISTING)) {
+    Note(log, path + (folder ? " is a folder" : " is a link to nothing") + ": it was set aside as " + aside);
+    return true;
+  }
+  if (link && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
 // Appends `table` to the mark of the peer's file: a line cut short names no table.
-bool MarkTableMerged(const std::string& peerPath, const char* table, std::string* error) {
+bool MarkTableMerged(const std::string& peerPath, const std::string& table, std::string* error) {
   const std::string mark = MergedMarkPath(peerPath);
-  const std::string line = std::string(table) + "\n";
+  const std::string line = table + "\n";
   HANDLE file = CreateFileA(mark.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   bool done = file != INVALID_HANDLE_VALUE && SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
@@ -70,21 +134,70 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
                      [&](const std::string& n) { return NoxNamesEqual(n.c_str(), name.c_str()); });
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The record of a merge under way: the peer's file, the table and the stamp the desktop takes in
+// the statement that merges it. Written whole before that statement, so that it is there whole or
+// not at all.
+struct MergingRecord {
+  std::string peerPath;
+  std::string table;
+  std::uint32_t stamp = 0;
+};
+
+std::string MergingText(const MergingRecord& record) {
+  return record.peerPath + "\n" + record.table + "\n" + std::to_string(record.stamp) + "\n";
+}
+
+bool ParseMerging(const std::string& text, MergingRecord* record) {
+  const std::vector<std::string> lines = Lines(text);
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() || lines[2].size() > 10 ||
+      lines[2].find_first_not_of("0123456789") != std::string::npos || text.back() != '\n') {
+    return false;
+  }
+  const unsigned long long stamp = std::stoull(lines[2]);
+  if (stamp == 0 || stamp > 0xFFFFFFFFull) return false;
+  *record = {lines[0], lines[1], static_cast<std::uint32_t>(stamp)};
+  return true;
+}
+
 // Builds the merged copy beside its place: the staged tables that `marked` names, and the earlier
 // copy's other tables. Built from files that stay as they are, it can be built again after a cut.
+// The copy takes the staged file's stamp: the peer's when it was staged (see DatabasePair.h).
+// A staged file or earlier copy that does not open is set aside, and the copy is built without it.
 bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>& marked, std::uint16_t byteOrder,
-                     CNoxEnvironment* environment, std::string* error) {
+                     CNoxEnvironment* environment, std::string* log, std::string* error) {
   const std::string mergedPath = MergedPeerPath(peerPath);
+  const std::string stagedPath = StagedPeerPath(peerPath);
   const std::string partial = mergedPath + kPartialSuffix;
   RemovePartial(partial, error);
   CNoxDatabase peer;
   CNoxDatabase earlier;
   CNoxDatabase built;
-  const bool earlierThere = FileExists(mergedPath);
-  NOX_ERR err = Prepare(peer, StagedPeerPath(peerPath), byteOrder, environment);
+  bool earlierThere = FileExists(mergedPath);
+  NOX_ERR err = Prepare(peer, stagedPath, byteOrder, environment);
   if (err == NOX_OK) err = peer.Open();
-  if (err == NOX_OK && earlierThere) err = Prepare(earlier, mergedPath, byteOrder, environment);
-  if (err == NOX_OK && earlierThere) err = earlier.Open();
+  if (err != NOX_OK) {
+    (void)peer.Close();  // nothing written
+    return SetAside(stagedPath, "cannot be opened (" + std::to_string(err) + ")", log, error);
+  }
+  if (earlierThere) {
+    err = Prepare(earlier, mergedPath, byteOrder, environment);
+    if (err == NOX_OK) err = earlier.Open();
+    if (err != NOX_OK) {
+      (void)earlier.Close();  // nothing written
+      if (!SetAside(mergedPath, "cannot be opened (" + std::to_string(err) + ")", log, error)) return false;
+      earlierThere = false;
+    }
+  }
+  std::uint32_t stamp = 0;
+  err = peer.GetStamp(&stamp);
   if (err == NOX_OK) err = Prepare(built, partial, byteOrder, environment);
   if (err == NOX_OK) err = built.Create();
   if (err == NOX_OK) err = built.Open();
@@ -101,6 +214,7 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
       err = CNoxTable(earlier.GetHandle()).CopyTable(table.c_str(), nullptr, &built, true);
     }
   }
+  if (err == NOX_OK) err = built.SetStamp(stamp);
   if (err == NOX_OK) err = built.Close();
   (void)peer.Close();     // only read
   (void)earlier.Close();  // only read
@@ -118,41 +232,152 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
   return true;
 }
 
-// The staged tables of the peer's file at `peerPath` that its mark names become the merged copy's,
-// which keeps its other tables; the mark and the staged file go. False with a sentence in *error;
-// the merged copy and the mark are then as they were.
-bool KeepMergedPeer(const std::string& peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment,
-                    std::string* error) {
-  const std::string mark = MergedMarkPath(peerPath);
+// The record of a merge under way beside the desktop's file at `desktopPath`.
+std::string MergingPath(const std::string& desktopPath) { return desktopPath + kMergingSuffix; }
+
+}  // namespace
+
+PeerCompanions::PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment)
+    : peerPath_(std::move(peerPath)), byteOrder_(byteOrder), environment_(environment) {}
+
+std::string PeerCompanions::MergedPath() const { return MergedPeerPath(peerPath_); }
+
+CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const {
+  const std::string mark = MergedMarkPath(peerPath_);
+  const std::size_t logged = log ? log->size() : 0;
   std::string text;
   switch (ReadSmallFile(mark, kLargestMark, &text)) {
-    case SmallFileRead::kNone: return true;
+    case SmallFileRead::kNone: text.clear(); break;
     case SmallFileRead::kRead: break;
     case SmallFileRead::kTooLarge:
     case SmallFileRead::kFailed:
-      Note(error, "Cannot read " + mark);
-      return false;
+      // Without its record the staged file tells nothing: both go, and the peer's marks count as new.
+      if (!SetAside(mark, "cannot be read", log, error)) return CompanionResult::kFailed;
+      RemovePartial(StagedPeerPath(peerPath_), error);
+      return CompanionResult::kSetAside;
   }
-  std::vector<std::string> marked;
-  for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-    marked.push_back(text.substr(at, end - at));
-  }
-  if (FileExists(StagedPeerPath(peerPath)) && !BuildMergedCopy(peerPath, marked, byteOrder, environment, error)) {
-    return false;
+  if (!text.empty() && FileExists(StagedPeerPath(peerPath_)) &&
+      !BuildMergedCopy(peerPath_, Lines(text), byteOrder_, environment_, log, error)) {
+    return CompanionResult::kFailed;
   }
   if (!DeleteFileA(mark.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     Note(error, "Cannot delete " + mark + " (system error " + std::to_string(GetLastError()) + ")");
-    return false;
+    return CompanionResult::kFailed;
   }
-  RemovePartial(StagedPeerPath(peerPath), error);
-  return true;
+  RemovePartial(StagedPeerPath(peerPath_), error);
+  if (log && log->size() != logged) return CompanionResult::kSetAside;
+  return FileExists(MergedPeerPath(peerPath_)) ? CompanionResult::kKept : CompanionResult::kNone;
 }
+
+bool PeerCompanions::RecordMerged(const std::string& table, std::string* error) const {
+  return MarkTableMerged(peerPath_, table, error);
+}
+
+bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
+  return DropMergedPeer(peerPath_, error, stays);
+}
+
+namespace {
+
+// "<digits>-<digits>.tmp": the ending the engine gives a database it builds beside its name.
+bool BuildingEnding(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  const std::size_t dot = rest.find('.');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && dot != std::string_view::npos && dash < dot &&
+         digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1, dot - dash - 1)) && rest.substr(dot) == ".tmp";
+}
+
+}  // namespace
+
+bool PeerCompanions::Leftover(const std::string& peerName, const std::string& name) {
+  // What the pair step and its whole copies write beside their place before the rename that
+  // puts them there: a partial copy and the engine's building name of each file of the peer's.
+  const std::string partial = peerName + kPartialSuffix;
+  const std::string mergedPartial = peerName + kMergedPeerSuffix + kPartialSuffix;
+  if (name == partial || name == mergedPartial) return true;
+  for (const std::string& file : {peerName, partial, peerName + kStagedPeerSuffix, mergedPartial}) {
+    if (name.size() > file.size() + 1 && name.compare(0, file.size() + 1, file + ".") == 0 &&
+        BuildingEnding(std::string_view(name).substr(file.size() + 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PeerCompanions::SweepLeftovers(std::string* log) const {
+  const std::size_t slash = peerPath_.find_last_of('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : peerPath_.substr(0, slash + 1);
+  const std::string peerName = peerPath_.substr(folder.size());
+  std::vector<std::string> gone;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((peerPath_ + ".*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Leftover(peerName, found.cFileName)) {
+        gone.push_back(found.cFileName);
+      }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  // The building names of this process are not among them: the sweep runs before it builds any.
+  for (const std::string& name : gone) {
+    const std::string path = folder + name;
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Note(log, "The leftover " + path + " of an earlier run cannot be deleted (system error " +
+                    std::to_string(GetLastError()) + ")");
+    }
+  }
+}
+
+std::vector<std::string> PeerCompanions::Suffixes(const std::string& peerSuffix) {
+  return {peerSuffix + kMergedPeerSuffix, peerSuffix + kMergedMarkSuffix, peerSuffix + kStagedPeerSuffix};
+}
+
+std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix) {
+  return {desktopSuffix + kMergingSuffix};
+}
+
+CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp, std::string* log,
+                              std::string* error) {
+  const std::string path = MergingPath(desktopPath);
+  std::string text;
+  MergingRecord record;
+  switch (ReadSmallFile(path, kLargestMark, &text)) {
+    case SmallFileRead::kNone: return CompanionResult::kNone;
+    case SmallFileRead::kRead:
+      if (ParseMerging(text, &record)) break;
+      [[fallthrough]];
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      return SetAside(path, "cannot be read", log, error) ? CompanionResult::kSetAside : CompanionResult::kFailed;
+  }
+  // The statement that merged the table gave the desktop the record's stamp, and every later
+  // writer of the desktop's stamp settles the record first: the same stamp says it ended.
+  if (desktopStamp == record.stamp && !MarkTableMerged(record.peerPath, record.table, error)) {
+    return CompanionResult::kFailed;
+  }
+  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
+    return CompanionResult::kFailed;
+  }
+  return desktopStamp == record.stamp ? CompanionResult::kKept : CompanionResult::kNone;
+}
+
+namespace {
 
 class PairStep {
  public:
   PairStep(PairFile& desktop, PairFile& peer, const PairRules& rules, CNoxEnvironment* environment,
            std::string* error)
-      : desktop_(desktop), peer_(peer), rules_(rules), environment_(environment), error_(error) {}
+      : desktop_(desktop),
+        peer_(peer),
+        rules_(rules),
+        environment_(environment),
+        error_(error),
+        companions_(peer.path, PeerByteOrder(rules.peer), environment) {}
 
   PairOutcome Run();
 
@@ -181,6 +406,9 @@ class PairStep {
                    CNoxDatabase* mergedCopy = nullptr);
   bool OpenMergedCopy(CNoxDatabase& merged, bool* there);
   bool Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged);
+  bool StageMarkedTables(CNoxDatabase& peer);
+  bool WriteMerging(const MergingRecord& record);
+  void DeleteMerging();
   bool Restamp(std::uint32_t stamp);
 
   PairFile& desktop_;
@@ -188,21 +416,25 @@ class PairStep {
   const PairRules& rules_;
   CNoxEnvironment* environment_;
   std::string* error_;
+  PeerCompanions companions_;
 };
 
-// The peer's merged copy, when there is one. One that does not open is a failure of the pair, and
-// it goes, so that the next run is not stopped by it: that run takes every mark of the peer as new.
+// The peer's merged copy, when there is one for the peer's file as it is. One whose stamp is not
+// the peer's was made before the peer last took the pair's data with its marks cleared: it goes.
+// One that does not open is set aside, and the peer's marks count as new.
 bool PairStep::OpenMergedCopy(CNoxDatabase& merged, bool* there) {
-  const std::string path = MergedPeerPath(peer_.path);
+  const std::string path = companions_.MergedPath();
   *there = FileExists(path);
   if (!*there) return true;
   NOX_ERR err = Prepare(merged, path, Order(peer_), environment_);
   if (err == NOX_OK) err = merged.Open();
-  if (err == NOX_OK) return true;
-  Note(error_, EngineText("Cannot open the merged copy", path, err, merged));
-  (void)merged.Close();  // nothing written
-  RemovePartial(path, error_);
-  return false;
+  std::uint32_t stamp = 0;
+  if (err == NOX_OK) err = merged.GetStamp(&stamp);
+  if (err == NOX_OK && (stamp == 0 || stamp == peer_.stamp)) return true;
+  (void)merged.Close();  // only read
+  *there = false;
+  if (err != NOX_OK) return SetAside(path, "cannot be opened (" + std::to_string(err) + ")", rules_.log, error_);
+  return companions_.Drop(error_);
 }
 
 // Copies the peer's table, before its merge, into the staged file when the peer marks any of its
@@ -232,51 +464,90 @@ bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged
   return err == NOX_OK || Fail("Cannot keep the marked rows of table " + std::string(table) + " of", peer_, err, peer);
 }
 
+// Every table in which the peer marks rows is staged before the first table is merged, in a file
+// that carries the peer's stamp.
+bool PairStep::StageMarkedTables(CNoxDatabase& peer) {
+  CNoxDatabase staged;
+  RemovePartial(StagedPeerPath(peer_.path), error_);
+  bool done = true;
+  for (const char* table : rules_.tables) done = Stage(peer, table, staged) && done;
+  if (!staged.IsOpen()) return done;
+  NOX_ERR err = staged.SetStamp(peer_.stamp);
+  if (const NOX_ERR closed = staged.Close(); err == NOX_OK) err = closed;
+  return (err == NOX_OK || Fail("Cannot close", PairFile{StagedPeerPath(peer_.path)}, err, staged)) && done;
+}
+
+bool PairStep::WriteMerging(const MergingRecord& record) {
+  const std::string text = MergingText(record);
+  if (win::ReplaceFileWithBytes(MergingPath(desktop_.path), text.data(), text.size())) return true;
+  Note(error_, "Cannot write " + MergingPath(desktop_.path) + " (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+void PairStep::DeleteMerging() {
+  const std::string path = MergingPath(desktop_.path);
+  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    Note(error_, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
+  }
+}
+
 bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairing pairing, CNoxDatabase* mergedCopy) {
+  // The staged file of an earlier run was taken into the merged copy when this step began.
+  if (rules_.markMerged && !StageMarkedTables(peer)) return false;
   bool merged = true;
   bool stampedPast = false;
-  CNoxDatabase staged;
-  // A staged file of an earlier run was taken into the merged copy when this step began.
-  if (rules_.markMerged) RemovePartial(StagedPeerPath(peer_.path), error_);
   for (const char* table : rules_.tables) {
-    if (rules_.markMerged && !Stage(peer, table, staged)) {
-      merged = false;
-      continue;
-    }
     TableMergeResult result;
     std::string text;
     const auto merge = [&] {
       return MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result, &text,
                         rules_.peer, pairing, mergedCopy);
     };
+    // A merge that is recorded gives the desktop a stamp of its own in the statement that changes
+    // it by the table, named first in the record of the merge under way: the next run tells by
+    // the stamp whether that statement ended (SettleMerging), whatever cut this one in between.
+    std::uint32_t stamp = 0;
+    if (rules_.markMerged) {
+      stamp = NextSyncStamp(desktop_.stamp, desktop_.stamp);
+      if (!WriteMerging({peer_.path, table, stamp})) {
+        merged = false;
+        continue;
+      }
+    }
     // A device's rows come into the desktop unmarked (see TableMerge.h), so a HotSync must not
     // pair the desktop by place with a mirror that left its last sync with it: in the same
     // statement as the first table it writes, the desktop takes a stamp past its own, which no
-    // mirror holds, and each HotSync until the device sync ends pairs by key.
-    std::uint32_t past = 0;
-    const NOX_ERR failed = rules_.peer != MergePeer::kDevice ? merge() : NoxStatement(desktop.GetHandle(), [&] {
+    // mirror holds, and each HotSync until the device sync ends pairs by key. A recorded merge
+    // gives it one with every table.
+    const bool statement = rules_.markMerged || rules_.peer == MergePeer::kDevice;
+    const NOX_ERR failed = !statement ? merge() : NoxStatement(desktop.GetHandle(), [&] {
       const NOX_ERR err = merge();
-      if (err != NOX_OK || !result.desktopChanged || stampedPast) return err;
-      past = NextSyncStamp(desktop_.stamp, desktop_.stamp);
-      const NOX_ERR stamped = desktop.SetStamp(past);
+      if (err != NOX_OK) return err;
+      // A table that left the desktop as it was leaves its stamp too: a run that changes nothing
+      // writes nothing.
+      if (!result.desktopChanged || (stamp == 0 && stampedPast)) {
+        stamp = 0;
+        return err;
+      }
+      if (stamp == 0) stamp = NextSyncStamp(desktop_.stamp, desktop_.stamp);
+      const NOX_ERR stamped = desktop.SetStamp(stamp);
       if (stamped != NOX_OK) text = EngineText("Cannot stamp", desktop_.path, stamped, desktop);
       return stamped;
     });
-    if (failed == NOX_OK && past != 0) {
+    if (failed == NOX_OK && stamp != 0) {
       stampedPast = true;
-      desktop_.stamp = past;
+      desktop_.stamp = stamp;
     }
     peer_.changed = peer_.changed || result.handheldChanged;
     desktop_.changed = desktop_.changed || result.desktopChanged;
     if (failed != NOX_OK) {
       Note(error_, desktop_.path + ": " + text);
       merged = false;
-    } else if (rules_.markMerged && !MarkTableMerged(peer_.path, table, error_)) {
+    } else if (rules_.markMerged && !companions_.RecordMerged(table, error_)) {
       merged = false;
+      continue;  // the record stays for the next run to settle
     }
-  }
-  if (staged.IsOpen() && staged.Close() != NOX_OK) {
-    merged = Fail("Cannot close", PairFile{StagedPeerPath(peer_.path)}, NOX_ERR_RECORD_ACCESS, staged) && merged;
+    if (rules_.markMerged) DeleteMerging();
   }
   return merged;
 }
@@ -303,8 +574,20 @@ PairOutcome PairStep::Run() {
       (peerThere && !ReadStamp(peer, peer_, &peer_.stamp))) {
     return PairOutcome::kFailed;
   }
-  // What an earlier run staged and merged joins the merged copy before this run stages anew.
-  if (rules_.markMerged && !KeepMergedPeer(peer_.path, Order(peer_), environment_, error_)) return PairOutcome::kFailed;
+  if (rules_.markMerged) {
+    companions_.SweepLeftovers(rules_.log);
+    for (const std::string& path : {MergingPath(desktop_.path), MergedMarkPath(peer_.path), StagedPeerPath(peer_.path),
+                                    MergedPeerPath(peer_.path), MergedPeerPath(peer_.path) + kPartialSuffix}) {
+      if (!FreeName(path, rules_.log, error_)) return PairOutcome::kFailed;
+    }
+  }
+  // What an earlier run staged and merged joins the merged copy before this run stages anew, once
+  // the record of a merge it left under way says whether that merge ended.
+  if (rules_.markMerged &&
+      ((desktopThere && SettleMerging(desktop_.path, desktop_.stamp, rules_.log, error_) == CompanionResult::kFailed) ||
+       companions_.Keep(rules_.log, error_) == CompanionResult::kFailed)) {
+    return PairOutcome::kFailed;
+  }
 
   if (!desktopThere || !peerThere) {
     // Only the side that is missing is made.
@@ -350,21 +633,6 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
     return false;
   }
   file.changed = true;
-  return true;
-}
-
-std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
-std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
-std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
-
-bool DropMergedPeer(const std::string& peerPath, std::string* error) {
-  // The mark last: left alone, it names no staged table to keep.
-  for (const std::string& path : {MergedPeerPath(peerPath), StagedPeerPath(peerPath), MergedMarkPath(peerPath)}) {
-    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-      Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
-      return false;
-    }
-  }
   return true;
 }
 

@@ -22,12 +22,22 @@
 // A run cut after a table's merge, before the peer got its file back, leaves the peer's change
 // marks on rows the desktop already holds; a later edit or deletion of such a row elsewhere would
 // lose to them. So the pair step (PairRules::markMerged) stages each table in which the peer marks
-// rows, as it is before the merge, in a file beside the peer's, and names each table it merged in
-// a mark there. The next pair step first keeps the staged tables that the mark names as the
-// pair's merged copy, beside the tables an earlier merged copy held (KeepMergedPeer). A pair going
-// by key passes over each row the peer marks that the merged copy's table holds as it is (or, for
-// a deletion, does not hold): the peer's value that a run already brought in. Once the peer holds
-// the pair's data with its marks cleared, they all go (DropMergedPeer).
+// rows, as it is before the merge and with the peer's stamp, in a file beside the peer's, and
+// names each table it merged in a mark there. What the mark must say cannot wait for the merge to
+// end: before each table's merge, a record beside the desktop's file names the table and a stamp
+// the desktop takes in the very statement that merges it. The next pair step over that desktop
+// file (SettleMerging) finds the record: the desktop holding its stamp says the merge ended, and
+// the table joins the mark; any other stamp says it did not (every writer of a desktop's stamp
+// settles the record first). The step then keeps the staged tables that the mark names as the
+// pair's merged copy, beside the tables an earlier merged copy held (PeerCompanions::Keep). A pair
+// going by key passes over each row the peer marks that the merged copy's table holds as it is
+// (or, for a deletion, does not hold): the peer's value that a run already brought in. Once the
+// peer holds the pair's data with its marks cleared, they all go (PeerCompanions::Drop); a merged
+// copy whose stamp is no longer the peer's is what a run cut before that left, and goes too.
+//
+// A companion the step cannot use (a file that cannot be read or opened) never stops its pair for
+// good: it is renamed aside as "<name>.unusable", the step says so in PairRules::log, and the pair
+// goes on without it, the peer's marks then counting as new.
 //
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
@@ -69,6 +79,8 @@ struct PairRules {
   // False: the caller does it (StampPairFile) once the peer's side holds the data, so that a run
   // cut before then leaves the desktop's change flags for the next run.
   bool restamp = true;
+  // Where the step says what it set aside (see above); none: it is not said.
+  std::string* log = nullptr;
 };
 
 enum class PairOutcome {
@@ -83,17 +95,53 @@ enum class PairOutcome {
 [[nodiscard]] PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules& rules,
                                             CNoxEnvironment* environment, std::string* error);
 
-inline constexpr char kMergedPeerSuffix[] = ".merged";
-inline constexpr char kMergedMarkSuffix[] = ".merged-mark";
-inline constexpr char kStagedPeerSuffix[] = ".staged";
+enum class CompanionResult {
+  kKept,      // a companion is there and holds what the next step needs
+  kNone,      // nothing was there, or nothing is left that tells anything
+  kSetAside,  // one could not be used: set aside and said in the log; the pair goes on
+  kFailed,    // see *error; the pair stops this run
+};
 
-// The merged copy, the staged file and the mark of the peer's file at `peerPath` go. False with a
-// sentence in *error.
-[[nodiscard]] bool DropMergedPeer(const std::string& peerPath, std::string* error);
-// The merged copy of the peer's file at `peerPath`, the mark of the tables merged, and the staged file.
-std::string MergedPeerPath(const std::string& peerPath);
-std::string MergedMarkPath(const std::string& peerPath);
-std::string StagedPeerPath(const std::string& peerPath);
+// The one owner of the companions of a peer's file: the staged file, the mark of the tables
+// merged and the merged copy (see above). Nothing else names them or decides when they go.
+class PeerCompanions {
+ public:
+  PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment);
+
+  // The staged tables that the mark names join the merged copy, which keeps its other tables; the
+  // mark and the staged file go. kKept when a merged copy is there afterwards.
+  [[nodiscard]] CompanionResult Keep(std::string* log, std::string* error) const;
+  // Appends `table` to the mark.
+  [[nodiscard]] bool RecordMerged(const std::string& table, std::string* error) const;
+  // Every companion goes, the mark last: left alone, it names no staged table to keep. For a peer
+  // that holds the pair's data with its marks cleared, or a peer file that is gone.
+  // `stays`: the path of the companion that could not be deleted.
+  [[nodiscard]] bool Drop(std::string* error, std::string* stays = nullptr) const;
+  std::string MergedPath() const;
+  // Whether the file `name`, in the folder of a peer file named `peerName`, is what a cut run of a
+  // pair step left before a rename (a partial copy, a database half built), and only that.
+  static bool Leftover(const std::string& peerName, const std::string& name);
+  // Deletes those leftovers beside the peer's file; one that cannot be deleted is said in `log`.
+  void SweepLeftovers(std::string* log) const;
+  // The endings of every companion of a peer file ending in `peerSuffix`, for a sweep of the
+  // files of a database that is gone.
+  static std::vector<std::string> Suffixes(const std::string& peerSuffix);
+
+ private:
+  std::string peerPath_;
+  std::uint16_t byteOrder_;
+  CNoxEnvironment* environment_;
+};
+
+// The endings of the companions of a desktop file ending in `desktopSuffix` (the record of a
+// merge under way), for the same sweep.
+std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix);
+
+// Settles the record of a merge under way that a cut run left beside the desktop's file at
+// `desktopPath`, whose stamp is `desktopStamp`: the table it names joins its peer's mark when the
+// desktop holds the record's stamp, and the record goes. kKept when the merge had ended.
+[[nodiscard]] CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp,
+                                            std::string* log, std::string* error);
 
 // Writes `stamp` into the file and clears its change flags (the file in `byteOrder`), both in one
 // statement, so that a run stopped in between never leaves the new stamp over the old flags: those

@@ -793,9 +793,11 @@ BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD f
   if (!*existingPath || !*newPath) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string source = win::MapPath(existingPath);
   const std::string target = win::MapPath(newPath);
+  // The name itself moves, as on Windows: a link as the link (one to nothing too), and a folder
+  // to a name that is free.
   struct stat st;
-  if (stat(source.c_str(), &st) != 0) return Fail(PathError(errno, source));
-  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (lstat(source.c_str(), &st) != 0) return Fail(PathError(errno, source));
+  const bool folder = S_ISDIR(st.st_mode);
   // One rename is one step, however often the destination has to be looked at again.
   bool taken = false;
   auto faulted = [&] {
@@ -817,7 +819,7 @@ BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD f
       return Fail(PathError(errno, source));
     }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (folder || S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     // A destination that a handle holds is refused as DeleteFileA refuses it: our own exclusive
     // lock on it, kept across the rename, is what finds the holder.
     int fd = OpenRetryingInterrupts(target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

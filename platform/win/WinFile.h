@@ -115,7 +115,8 @@ inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 // Renames the file in one step; an existing destination is replaced only with
 // MOVEFILE_REPLACE_EXISTING (else ERROR_ALREADY_EXISTS), and not while a handle holds it
 // (ERROR_SHARING_VIOLATION), even one that another process renamed there meanwhile and opened.
-// Both paths on one drive.
+// The name moves as it is: a link as the link, even one to nothing, and a folder, to a free name
+// only (ERROR_ACCESS_DENIED over an existing one). Both paths on one drive.
 BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags);
 
 // File mappings over mmap, shared: what a view's bytes become is the file's at once (in the page

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,49 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     log[0] = {60000, kLogModified};
     ASSERT_EQ(NoxWriteRcdEntries(db.GetHandle(), desc->LogRowID(), log), NOX_RCDERR_NONE);
     NoxFreeTableDesc(desc);
+  }
+
+  // The pair step as both sync programs run it: the peer's marked tables staged, each table merged
+  // recorded, and the restamp left for after the peer holds the data.
+  PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr) {
+    PairFile desktop{WinPath("FoodDB.wde")};
+    PairFile peer{WinPath(kPeerName)};
+    PairRules rules;
+    rules.peerEnded = peerEnded;
+    rules.peer = Peer();
+    rules.tables = kFoodMergeTables;
+    rules.cascade = Peer() == MergePeer::kHandheld ? MergeCascade::kFood : MergeCascade::kNone;
+    rules.conflictRule = kConflictDesktopWins;
+    rules.restamp = false;
+    rules.markMerged = true;
+    rules.log = log;
+    return MergeDatabasePair(desktop, peer, rules, &environment_, error);
+  }
+  // The peer's own file put back as the next run fetches it: what a cut run wrote into its copy
+  // never reached the peer.
+  void PutBackPeer(const std::string& bytes) {
+    const std::string fetched = std::string(kPeerName) + ".fetched";
+    std::ofstream(DataFile(fetched), std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(NoxReplaceDatabaseFile(WinPath(fetched).c_str(), WinPath(kPeerName).c_str()));
+  }
+  std::vector<std::string> AllGroups(const std::string& name, std::uint16_t order) {
+    CNoxDatabase db;
+    Open(db, name, order);
+    return Rows(db, "FoodGroup", {"FoodGroupID", "FoodGroupName"}, "FoodGroupID <= 9");
+  }
+  // A small synced catalogue whose peer then changed group 2 and added group 4.
+  void MakePeerEdits() {
+    // Nothing an earlier case left beside the pair's files.
+    for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
+      const std::string name = file.path().filename().string();
+      if (name.starts_with(kPeerName) || name.starts_with("FoodDB.wde.")) std::filesystem::remove_all(file.path());
+    }
+    MakeFoodDB();
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
+    Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
+    MakeSynced(false);
+    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+    Edit(kPeerName, Order(), "INSERT INTO FoodGroup VALUES(4,'NEWPEER')");
   }
 
   PairOutcome Merge(PairFile& desktop, PairFile& peer, bool restamp, std::string* error, bool peerEnded = true) {
@@ -407,6 +451,120 @@ TEST_P(DatabasePairTest, APairStepCutAtEveryChangeSaysSoAndTheNextRunCompletesIt
     EXPECT_EQ(Groups("FoodDB.wde", 0), expected);
     EXPECT_EQ(Groups(kPeerName, Order()), expected);
   }
+}
+
+// A recorded pair step killed at each of its changes in turn, the peer's own file fetched again,
+// and the desktop then editing or deleting every row the cut run brought in: the next run keeps
+// every such edit, brings back no row, and brings in whatever the cut run had not.
+TEST_P(DatabasePairTest, ARecordedMergeKilledAtEveryChangeIsEitherNotMergedOrMergedAndRecorded) {
+  const std::vector<std::string> desktopEdits = {"1|FRUITS", "2|DESKTOP", "3|DAIRY"};
+  const std::vector<std::string> peerEdits = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
+  for (unsigned nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "killed at change " << nth);
+    MakePeerEdits();
+    const std::string peerOwn = Bytes(kPeerName);
+    std::string error;
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
+    const PairOutcome cut = MergeRecorded(true, &error);
+    const bool given = win::FileFaultGiven();
+    win::DisarmFileFault();
+    if (!given) {
+      EXPECT_EQ(cut, PairOutcome::kMerged) << error;
+      break;
+    }
+    PutBackPeer(peerOwn);
+    const bool broughtIn = AllGroups("FoodDB.wde", 0) == peerEdits;
+    if (broughtIn) {
+      Edit("FoodDB.wde", 0, "update FoodGroup set FoodGroupName = 'DESKTOP' where FoodGroupID = 2");
+      Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4");
+    } else {
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), (std::vector<std::string>{"1|FRUITS", "2|GRAINS", "3|DAIRY"}));
+    }
+
+    error.clear();
+    ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+    const std::vector<std::string>& expected = broughtIn ? desktopEdits : peerEdits;
+    EXPECT_EQ(AllGroups("FoodDB.wde", 0), expected);
+    EXPECT_EQ(AllGroups(kPeerName, Order()), expected);
+  }
+}
+
+// Each companion a run cannot use is set aside under a name that says so, the log says it, and
+// the pair merges all the same; a record cut short or naming a table the staged file lacks is
+// read for what it says.
+TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
+  const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
+  struct Case {
+    const char* what;
+    std::string name;                                        // the companion planted, beside the peer or desktop
+    std::function<void(const std::string& path)> plant;      // what is put at its name
+    bool setAside;                                           // renamed to <name>.unusable
+  };
+  const auto text = [](const std::string& bytes) {
+    return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+  };
+  const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+  const auto dangling = [&](const std::string& path) {
+    std::filesystem::create_symlink(DataFile("nowhere"), path);
+  };
+  const std::string peer = kPeerName;
+  const Case cases[] = {
+      {"empty merged copy", peer + ".merged", text(""), true},
+      {"garbage merged copy", peer + ".merged", text("not a database at all"), true},
+      {"empty staged file beside its mark", peer + ".staged",
+       [&](const std::string& path) {
+         text("")(path);
+         text("FoodGroup\n")(DataFile(peer + ".merged-mark"));
+       },
+       true},
+      {"mark cut short", peer + ".merged-mark", text("FoodGr"), false},
+      {"mark naming a table the staged file lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), false},
+      {"garbage record of a merge under way", "FoodDB.wde.merging", text("FoodDB.peer\nFood"), true},
+      {"record of a merge that never ended", "FoodDB.wde.merging", text(WinPath(kPeerName) + "\nFoodGroup\n77\n"),
+       false},
+      {"folder at the merged copy", peer + ".merged", folder, true},
+      {"folder at the staged file", peer + ".staged", folder, true},
+      {"folder at the mark", peer + ".merged-mark", folder, true},
+      {"folder at the record", "FoodDB.wde.merging", folder, true},
+      {"link to nothing at the staged file", peer + ".staged", dangling, true},
+      {"link to nothing at the mark", peer + ".merged-mark", dangling, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePeerEdits();
+    c.plant(DataFile(c.name));
+    std::string error;
+    std::string log;
+    ASSERT_EQ(MergeRecorded(false, &error, &log), PairOutcome::kMerged) << error;
+    EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
+    EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+    std::error_code ignored;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(DataFile(c.name + ".unusable"), ignored)),
+              c.setAside);
+    EXPECT_EQ(log.find(c.name) != std::string::npos, c.setAside) << log;
+    // Whatever was set aside, the next run finds nothing in its way.
+    error.clear();
+    EXPECT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+  }
+}
+
+// What a cut run leaves before its renames goes with the next run; the pair's files, their
+// companions and every other name stay.
+TEST_P(DatabasePairTest, TheNextRunRemovesWhatCutRunsLeftAndOnlyThat) {
+  MakePeerEdits();
+  const std::string peer = kPeerName;
+  const std::vector<std::string> left = {peer + ".tmp", peer + ".merged.tmp", peer + ".12-3.tmp",
+                                         peer + ".staged.77-1.tmp", peer + ".merged.tmp.4-2.tmp",
+                                         peer + ".tmp.9-9.tmp"};
+  const std::vector<std::string> kept = {peer + ".merged-mark.tmp", peer + ".x-1.tmp", peer + ".12-3.tmp.bak",
+                                         peer + "x.tmp",           "FoodDB.wde.tmp",  "FoodDB.wde.5-5.tmp",
+                                         peer + ".merged.unusable"};
+  for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
+  for (const std::string& name : kept) std::ofstream(DataFile(name)) << "x";
+  std::string error;
+  ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+  for (const std::string& name : left) EXPECT_FALSE(Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DatabasePairTest, ::testing::Values(MergePeer::kHandheld, MergePeer::kDevice),

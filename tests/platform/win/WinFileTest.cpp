@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinShell.h"
 #include "tests/support/ChildProgram.h"
@@ -182,6 +183,28 @@ TEST_F(WinFileTest, MoveReplacesOnlyWhenAskedAndNeverAHeldFile) {
   EXPECT_EQ(ReadAll(moved), "new");
   CloseHandle(moved);
   EXPECT_FALSE(MoveFileExA(kNew, kPath, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A name that holds a folder or a link to nothing moves as the name it is, to a free name only for
+// a folder; nothing is followed.
+TEST_F(WinFileTest, MoveTakesAFolderOrALinkToNothingAsItsName) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\folder.dat", nullptr));
+  ASSERT_EQ(symlink(win::MapPath("C:\\nowhere.dat").c_str(), win::MapPath("C:\\link.dat").c_str()), 0);
+  HANDLE seed = Open("C:\\taken.dat", 0, CREATE_NEW);
+  ASSERT_NE(seed, INVALID_HANDLE_VALUE);
+  CloseHandle(seed);
+
+  EXPECT_FALSE(MoveFileExA("C:\\folder.dat", "C:\\taken.dat", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(MoveFileExA("C:\\folder.dat", "C:\\folder.aside", 0));
+  EXPECT_EQ(GetFileAttributesA("C:\\folder.aside"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(MoveFileExA("C:\\link.dat", "C:\\link.aside", MOVEFILE_REPLACE_EXISTING));
+  struct stat st;
+  EXPECT_EQ(lstat(win::MapPath("C:\\link.aside").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(lstat(win::MapPath("C:\\link.dat").c_str(), &st), 0);
+  EXPECT_FALSE(MoveFileExA("C:\\link.dat", "C:\\link.aside", MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
