@@ -271,6 +271,11 @@ class Soak:
                 statement = f".delete {table.name} | {where}"
         path = (self.desktop_file(table.db) if side == "desktop" else
                 self.device_file(table.db) if side == "device" else None)
+        edited = self.handheld_file(side, table.db) if side in USERS else path
+        planted = self.counts["edits"] + 1 == self.args.drop_edit
+        if planted:
+            with open(edited, "rb") as f:
+                unedited = f.read()
         if side in USERS:
             pdb = self.handheld_file(side, table.db)
             hh = os.path.join(self.work, "edit.hh")
@@ -298,6 +303,11 @@ class Soak:
             recent.remove(key)
         recent[:] = (recent + [key])[-6:]
         self.counts["edits"] += 1
+        if planted:
+            # The loss the oracle must find: the edit is in the model, and its side never had it.
+            with open(edited, "wb") as f:
+                f.write(unedited)
+            print(f"PLANTED LOSS at step {self.step}: {op} on {side} of {table.name} {key} dropped", flush=True)
         self.edits.write(json.dumps({"step": self.step, "side": side, "db": table.db, "table": table.name,
                                      "key": list(key), "op": op, "statement": statement,
                                      "value": None if content is None else dict(zip(columns, content))}) + "\n")
@@ -657,6 +667,9 @@ def main():
     parser.add_argument("--deadline", type=float, help="stop taking steps at this time (seconds since 1970)")
     parser.add_argument("--online", action="store_true", help="check both sides after each clean sync")
     parser.add_argument("--work", help="the soak's folder (default /tmp/tv-soak-SEED), made anew")
+    parser.add_argument("--drop-edit", type=int, default=0, metavar="N",
+                        help="a planted loss: the Nth edit is made and then undone behind the model's back, "
+                             "as a sync that lost it would leave its side; the run must fail")
     return Soak(parser.parse_args()).main()
 
 
