@@ -328,7 +328,10 @@ std::uint64_t ZpoContainer::FileLength() const { return Mapped() ? length_ : Blo
 
 void ZpoContainer::BeginStatement() {
   if (!journal_) return;
-  if (!journal_->InStatement()) startHash_ = wholeHash_;
+  if (!journal_->InStatement()) {
+    startHash_ = wholeHash_;
+    statementClock_ = zpoFileClock();
+  }
   journal_->Begin(FileLength());
 }
 
@@ -399,7 +402,7 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
 
 ZPO_ERR ZpoContainer::MarkWritten() {
   if (!fileChanged_ || !Mapped()) return ZPO_ERR_NONE;
-  return zpoFileMarkWritten(kind_, file_) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  return zpoFileMarkWritten(kind_, file_, statementClock_) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
 ZPO_ERR ZpoContainer::UndoStatement() {

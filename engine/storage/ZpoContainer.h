@@ -148,6 +148,7 @@ class ZpoContainer final : public ZpoStore {
   // do not (tmpfs never, other file systems only at the first write to a clean page), and the
   // device sync fetches a file only when its time moved.
   [[nodiscard]] ZPO_ERR MarkWritten();
+  std::int64_t statementClock_ = 0;  // zpoFileClock as the outermost statement began
   // Writes the outermost statement's old bytes back into the file (when it took any), ends the
   // statement and reloads.
   [[nodiscard]] ZPO_ERR UndoStatement();

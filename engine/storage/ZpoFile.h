@@ -60,7 +60,10 @@ void zpoFileUnmap(ZpoFileMap* map);
 void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length);
 // The file's length now.
 [[nodiscard]] ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length);
-// Desktop files: moves the file's last-write time to now. Writes through the map do not always
-// move it, and whoever watches the file for changes (the device sync) goes by it, so a writer
-// through the map calls this once its writes are done. Other kinds: 1.
-[[nodiscard]] ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file);
+// Now, on the clock file times are stamped with.
+std::int64_t zpoFileClock();
+// Desktop files: moves the file's last-write time to now unless it moved at or after `since` (a
+// zpoFileClock reading). Writes through the map do not always move it, and whoever watches the
+// file for changes (the device sync) goes by it, so a writer through the map calls this once its
+// writes are done. Other kinds: 1.
+[[nodiscard]] ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file, std::int64_t since);

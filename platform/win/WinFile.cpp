@@ -635,10 +635,23 @@ BOOL FlushFileBuffers(HANDLE file) {
   return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
 
-BOOL TouchLastWriteTime(HANDLE file) {
+std::int64_t FileClockNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+BOOL TouchLastWriteTime(HANDLE file, std::int64_t since) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  // A length change or a first write to a clean page moved it already: setting it again would
+  // only cost the file system an inode write per statement.
+  struct stat st;
+  if (fstat(object->fd, &st) == 0 &&
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec >= since) {
+    return TRUE;
+  }
   const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
   return futimens(object->fd, times) == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
