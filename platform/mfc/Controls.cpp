@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QValidator>
 #include <algorithm>
 #include <cstring>
 
@@ -529,7 +530,11 @@ bool SetControlText(QWidget* widget, const std::string& text) {
     return true;
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    // The program's own text passes no limit: the limit holds only what a person puts in.
+    const QValidator* limit = line->validator();
+    line->setValidator(nullptr);
     line->setText(q);
+    line->setValidator(limit);
     return true;
   }
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -653,12 +658,36 @@ void CButton::DrawItem(DRAWITEMSTRUCT*) {}
 
 // ---- CEdit ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Cuts what a person puts into a one-line edit (a paste, a drop) at the edit's limit as it goes in,
+// where the person sees it. The program's own text (SetWindowText) is set past it.
+class LimitValidator : public QValidator {
+ public:
+  LimitValidator(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+  State validate(QString& input, int& pos) const override {
+    if (input.size() > m_limit) {
+      input.truncate(m_limit);
+      pos = std::min(pos, m_limit);
+    }
+    return Acceptable;
+  }
+
+ private:
+  int m_limit;
+};
+
+}  // namespace
+
 void CEdit::LimitText(int maxChars) {
   QWidget* w = GetWidget();
   if (!w) return;
   w->setProperty(mfc::kPropLimit, maxChars > 0 ? maxChars : 0);
-  // A one-line edit also cuts what is pasted or put in at the limit, where the person sees it.
-  if (auto* line = qobject_cast<QLineEdit*>(w)) line->setMaxLength(maxChars > 0 ? maxChars : 32767);
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    const QValidator* previous = line->validator();
+    line->setValidator(maxChars > 0 ? new LimitValidator(maxChars, line) : nullptr);
+    if (previous && previous->parent() == line) delete previous;
+  }
 }
 
 UINT CEdit::GetLimitText() const {

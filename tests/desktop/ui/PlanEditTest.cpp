@@ -277,8 +277,9 @@ TEST_F(PlanEditTest, APlansDayRowsGoToItsOwnDailyDatabaseWhicheverIsOpen) {
 }
 
 TEST_F(PlanEditTest, RefusedInsertKeepsTheDialogOpenWithTheSentence) {
-  // Thirty quotes do not fit the name column once escaped, so the data layer refuses the insert.
-  const std::string quotes(30, '\'');
+  // A name of 29 quotes fills its field but not the name column once escaped, so the data layer
+  // refuses the insert.
+  const std::string quotes(29, '\'');
   const ProgramRec before = theDataManager.CurrentPlan;
   HUSEREDITPORGRAM dlg(1);
   const INT_PTR result = driver_.RunModal(dlg, [&](DialogRobot& r) {
