@@ -242,9 +242,7 @@ ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length) {
   return ZPO_ERR_NONE;
 }
 
-std::int64_t zpoFileClock() { return FileClockNow(); }
-
-ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file, std::int64_t since) {
+ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file) {
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
-  return TouchLastWriteTime(file.handle, since) ? ZPO_ERR_NONE : WindowsFailure();
+  return TouchLastWriteTime(file.handle) ? ZPO_ERR_NONE : WindowsFailure();
 }

@@ -635,23 +635,13 @@ BOOL FlushFileBuffers(HANDLE file) {
   return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
 
-std::int64_t FileClockNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-BOOL TouchLastWriteTime(HANDLE file, std::int64_t since) {
+BOOL TouchLastWriteTime(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  // A length change or a first write to a clean page moved it already: setting it again would
-  // only cost the file system an inode write per statement.
-  struct stat st;
-  if (fstat(object->fd, &st) == 0 &&
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec >= since) {
-    return TRUE;
-  }
+  // No look at the time first: that costs a call as well, and a time already moved within this
+  // clock tick may have been read by a watcher since. Setting it again gives one the watcher has
+  // not seen (file systems hand out a finer time than the tick once the last one was read).
   const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
   return futimens(object->fd, times) == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }

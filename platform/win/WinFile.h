@@ -72,18 +72,17 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void* overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
+// Moves the file's last-write time, as every length change does, also to the same length.
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 // Returns once the file's bytes written so far are on the disk (ERROR_WRITE_FAULT when they
 // cannot be put there); a file opened without write access is refused (ERROR_ACCESS_DENIED).
 BOOL FlushFileBuffers(HANDLE file);
-// Now, in nanoseconds, on the clock the system stamps file times with.
-std::int64_t FileClockNow();
-// Moves the file's last-write time to now unless it already moved at or after `since` (a
-// FileClockNow reading). Writes through a view do not always move it (some file systems never
-// do, others only at the first write to a clean page), so a writer through a view calls this
-// once its writes are done; a file opened without write access is refused (ERROR_ACCESS_DENIED).
-BOOL TouchLastWriteTime(HANDLE file, std::int64_t since);
+// Moves the file's last-write time to now. Writes through a view do not always move it (some
+// file systems never do, others only at the first write to a clean page), so a writer through a
+// view calls this once its writes are done; a file opened without write access is refused
+// (ERROR_ACCESS_DENIED).
+BOOL TouchLastWriteTime(HANDLE file);
 // What tells an open file from every other on the machine: its volume and its index there (the
 // same for every name the file has had, different for a file put in its place).
 struct BY_HANDLE_FILE_INFORMATION {
