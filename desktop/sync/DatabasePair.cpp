@@ -135,8 +135,15 @@ bool FreeName(const std::string& path, std::string* log, std::string* error, con
     return !before || before(error);
   }
   if (before && !before(error)) return false;
-  const std::string aside = path + kUnusableSuffix;
-  if (MoveFileExA(path.c_str(), aside.c_str(), 0)) {
+  // A folder cannot take the place of one set aside before: it goes to the first free name.
+  std::string aside = path + kUnusableSuffix;
+  bool done = false;
+  for (int n = 2; !(done = MoveFileExA(path.c_str(), aside.c_str(), 0)) && GetLastError() == ERROR_ALREADY_EXISTS &&
+                  n <= 100;
+       ++n) {
+    aside = path + kUnusableSuffix + "." + std::to_string(n);
+  }
+  if (done) {
     if (moved) *moved = true;
     Note(log, path + " is a folder: it was set aside as " + aside);
     return true;

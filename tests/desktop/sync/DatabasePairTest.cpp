@@ -531,6 +531,13 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
       {"folder at the staged file", peer + ".staged", folder, true},
       {"folder at the mark", peer + ".merged-mark", folder, true},
       {"folder at the record", "FoodDB.wde.merging", folder, true},
+      {"folder at the mark, one set aside before",
+       peer + ".merged-mark",
+       [&](const std::string& path) {
+         folder(path + ".unusable");
+         folder(path);
+       },
+       true},
       {"link to nothing at the staged file", peer + ".staged", dangling, true},
       {"link to nothing at the mark", peer + ".merged-mark", dangling, true},
   };
