@@ -193,9 +193,11 @@ bool PalmInstall(const InstallProject& project, const std::string& setupFolder, 
   return ForEachHandheldFile(project, setupFolder, [&](const std::string& source, const PalmFileEntry& file) {
     const int status = QueueFile(users, userIndex, source, file.name, file.cardType, record);
     if (status == kHandheldOk || !why) return status;
+    // Said first: looking for a link sets the last error the failure is told by.
     const std::string name = DestinationName(source, file.name);
+    *why = HandheldFailure(status, source, name);
     const std::string link = status == kHandheldCopyFailed ? QueuedLinkProblem(users, userIndex, source, file) : "";
-    *why = link.empty() ? HandheldFailure(status, source, name) : "copying " + source + " as " + name + ": " + link;
+    if (!link.empty()) *why = "copying " + source + " as " + name + ": " + link;
     return status;
   });
 }
