@@ -1,6 +1,7 @@
 #include "desktop/sync/DatabasePair.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -56,15 +57,21 @@ constexpr char kStagedPeerSuffix[] = ".staged";
 constexpr char kMergingSuffix[] = ".merging";
 // What a companion the run cannot use is renamed to, after its own name.
 constexpr char kUnusableSuffix[] = ".unusable";
+// Beside the peer's file: there, what its marks stand for cannot be told. Beside the desktop's:
+// the stamp up to which that holds for every peer (see DatabasePair.h).
+constexpr char kMergesUnknownSuffix[] = ".merged-unknown";
 
 std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
 std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
 std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
+std::string MergesUnknownPath(const std::string& path) { return path + kMergesUnknownSuffix; }
 
 // The merged copy, the staged file and the mark of the peer's file at `peerPath` go.
 bool DropMergedPeer(const std::string& peerPath, std::string* error, std::string* stays = nullptr) {
-  // The mark last: left alone, it names no staged table to keep.
-  for (const std::string& path : {MergedPeerPath(peerPath), StagedPeerPath(peerPath), MergedMarkPath(peerPath)}) {
+  // The word that the peer's marks cannot be told first: left alone, it would hold the peer's new
+  // marks to a rule meant for old ones. The mark last: left alone, it names no staged table to keep.
+  for (const std::string& path : {MergesUnknownPath(peerPath), MergedPeerPath(peerPath), StagedPeerPath(peerPath),
+                                  MergedMarkPath(peerPath)}) {
     if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
       if (stays) *stays = path;
@@ -77,10 +84,18 @@ bool DropMergedPeer(const std::string& peerPath, std::string* error, std::string
 // A mark names each table once a run; it outgrows this only when it is no mark of ours.
 constexpr std::size_t kLargestMark = 1 << 20;
 
+// What is written before a companion that tells what was merged is set aside, so that a run cut
+// right after still knows that it cannot be told (see DatabasePair.h); false with the sentence in
+// *error. None for a companion that tells nothing of the kind.
+using BeforeLoss = std::function<bool(std::string* error)>;
+
 // Renames a companion the run cannot use out of the way under a name that says so, and says it in
 // `log`: kept for whoever wants to look, never read again. False (with the sentence in *error)
-// only when it can be neither renamed nor deleted, which stops its pair.
-bool SetAside(const std::string& path, const std::string& why, std::string* log, std::string* error) {
+// only when it can be neither renamed nor deleted, or what goes first cannot be written, which
+// stops its pair.
+bool SetAside(const std::string& path, const std::string& why, std::string* log, std::string* error,
+              const BeforeLoss& before = nullptr) {
+  if (before && !before(error)) return false;
   const std::string aside = path + kUnusableSuffix;
   if (NoxReplaceDatabaseFile(path.c_str(), aside.c_str())) {
     Note(log, path + " " + why + ": it was set aside as " + aside);
@@ -97,19 +112,42 @@ bool SetAside(const std::string& path, const std::string& why, std::string* log,
 
 // A companion's name holding what is no file of ours (a folder, a link to nothing) would fail
 // every run that writes or reads it: it is renamed aside as SetAside does. False only when that
-// fails, with the sentence in *error.
-bool FreeName(const std::string& path, std::string* log, std::string* error) {
+// fails, with the sentence in *error. *moved (when given) says whether something was set aside.
+bool FreeName(const std::string& path, std::string* log, std::string* error, const BeforeLoss& before = nullptr,
+              bool* moved = nullptr) {
+  if (moved) *moved = false;
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   // A name that is not there cannot be moved either, unless it is a link to nothing.
-  const bool link = attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (!folder && !link) return true;
-  const std::string aside = path + kUnusableSuffix;
-  if (MoveFileExA(path.c_str(), aside.c_str(), folder ? 0 : MOVEFILE_REPLACE_EXISTING)) {
-    Note(log, path + (folder ? " is a folder" : " is a link to nothing") + ": it was set aside as " + aside);
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) return true;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Nothing there, or a link to nothing: only a move tells which.
+    const std::string probe = path + kUnusableSuffix;
+    if (!MoveFileExA(path.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+      Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
+      return false;
+    }
+    // The link is set aside already; what goes first is written now, which a cut in between
+    // loses only for a link put where a companion was.
+    if (moved) *moved = true;
+    Note(log, path + " is a link to nothing: it was set aside as " + probe);
+    return !before || before(error);
+  }
+  if (before && !before(error)) return false;
+  // A folder cannot take the place of one set aside before: it goes to the first free name.
+  std::string aside = path + kUnusableSuffix;
+  bool done = false;
+  for (int n = 2; !(done = MoveFileExA(path.c_str(), aside.c_str(), 0)) && GetLastError() == ERROR_ALREADY_EXISTS &&
+                  n <= 100;
+       ++n) {
+    aside = path + kUnusableSuffix + "." + std::to_string(n);
+  }
+  if (done) {
+    if (moved) *moved = true;
+    Note(log, path + " is a folder: it was set aside as " + aside);
     return true;
   }
-  if (link && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
   Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
   return false;
 }
@@ -155,16 +193,46 @@ std::string MergingText(const MergingRecord& record) {
   return record.peerPath + "\n" + record.table + "\n" + std::to_string(record.stamp) + "\n";
 }
 
+// A stamp written as decimal digits; never 0.
+bool ParseStamp(const std::string& line, std::uint32_t* stamp) {
+  if (line.empty() || line.size() > 10 || line.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long long value = std::stoull(line);
+  if (value == 0 || value > 0xFFFFFFFFull) return false;
+  *stamp = static_cast<std::uint32_t>(value);
+  return true;
+}
+
 bool ParseMerging(const std::string& text, MergingRecord* record) {
   const std::vector<std::string> lines = Lines(text);
-  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() || lines[2].size() > 10 ||
-      lines[2].find_first_not_of("0123456789") != std::string::npos || text.back() != '\n') {
+  std::uint32_t stamp = 0;
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || !ParseStamp(lines[2], &stamp) ||
+      text.back() != '\n') {
     return false;
   }
-  const unsigned long long stamp = std::stoull(lines[2]);
-  if (stamp == 0 || stamp > 0xFFFFFFFFull) return false;
-  *record = {lines[0], lines[1], static_cast<std::uint32_t>(stamp)};
+  *record = {lines[0], lines[1], stamp};
   return true;
+}
+
+// Writes the word beside `path` (the peer's file, or the desktop's with the stamp `bound`) that
+// what the peer's marks stand for cannot be told.
+bool WriteMergesUnknown(const std::string& path, std::string* error, std::uint32_t bound = 0) {
+  const std::string word = MergesUnknownPath(path);
+  const std::string text = bound == 0 ? std::string() : std::to_string(bound) + "\n";
+  if (win::ReplaceFileWithBytes(word, text.data(), text.size())) return true;
+  Note(error, "Cannot write " + word + " (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+// What goes first when a companion of the peer's file at `peerPath` is set aside.
+BeforeLoss PeerMergesUnknown(const std::string& peerPath) {
+  return [peerPath](std::string* error) { return WriteMergesUnknown(peerPath, error); };
+}
+
+// What goes first when the record of a merge under way beside the desktop's file at `desktopPath`,
+// whose stamp is `stamp`, is set aside: the record may have named any peer of that file, so it
+// holds for every peer whose stamp is not later than the desktop's.
+BeforeLoss DesktopMergesUnknown(const std::string& desktopPath, std::uint32_t stamp) {
+  return [desktopPath, stamp](std::string* error) { return WriteMergesUnknown(desktopPath, error, stamp); };
 }
 
 // Builds the merged copy beside its place: the staged tables that `marked` names, and the earlier
@@ -185,14 +253,18 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
   if (err == NOX_OK) err = peer.Open();
   if (err != NOX_OK) {
     (void)peer.Close();  // nothing written
-    return SetAside(stagedPath, "cannot be opened (" + std::to_string(err) + ")", log, error);
+    return SetAside(stagedPath, "cannot be opened (" + std::to_string(err) + ")", log, error,
+                    PeerMergesUnknown(peerPath));
   }
   if (earlierThere) {
     err = Prepare(earlier, mergedPath, byteOrder, environment);
     if (err == NOX_OK) err = earlier.Open();
     if (err != NOX_OK) {
       (void)earlier.Close();  // nothing written
-      if (!SetAside(mergedPath, "cannot be opened (" + std::to_string(err) + ")", log, error)) return false;
+      if (!SetAside(mergedPath, "cannot be opened (" + std::to_string(err) + ")", log, error,
+                    PeerMergesUnknown(peerPath))) {
+        return false;
+      }
       earlierThere = false;
     }
   }
@@ -252,7 +324,7 @@ CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const
     case SmallFileRead::kTooLarge:
     case SmallFileRead::kFailed:
       // Without its record the staged file tells nothing: both go, and the peer's marks count as new.
-      if (!SetAside(mark, "cannot be read", log, error)) return CompanionResult::kFailed;
+      if (!SetAside(mark, "cannot be read", log, error, PeerMergesUnknown(peerPath_))) return CompanionResult::kFailed;
       RemovePartial(StagedPeerPath(peerPath_), error);
       return CompanionResult::kSetAside;
   }
@@ -333,11 +405,12 @@ void PeerCompanions::SweepLeftovers(std::string* log) const {
 }
 
 std::vector<std::string> PeerCompanions::Suffixes(const std::string& peerSuffix) {
-  return {peerSuffix + kMergedPeerSuffix, peerSuffix + kMergedMarkSuffix, peerSuffix + kStagedPeerSuffix};
+  return {peerSuffix + kMergedPeerSuffix, peerSuffix + kMergedMarkSuffix, peerSuffix + kStagedPeerSuffix,
+          peerSuffix + kMergesUnknownSuffix};
 }
 
 std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix) {
-  return {desktopSuffix + kMergingSuffix};
+  return {desktopSuffix + kMergingSuffix, desktopSuffix + kMergesUnknownSuffix};
 }
 
 CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp, std::string* log,
@@ -352,7 +425,9 @@ CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desk
       [[fallthrough]];
     case SmallFileRead::kTooLarge:
     case SmallFileRead::kFailed:
-      return SetAside(path, "cannot be read", log, error) ? CompanionResult::kSetAside : CompanionResult::kFailed;
+      return SetAside(path, "cannot be read", log, error, DesktopMergesUnknown(desktopPath, desktopStamp))
+                 ? CompanionResult::kSetAside
+                 : CompanionResult::kFailed;
   }
   // The statement that merged the table gave the desktop the record's stamp, and every later
   // writer of the desktop's stamp settles the record first: the same stamp says it ended.
@@ -410,6 +485,7 @@ class PairStep {
   bool WriteMerging(const MergingRecord& record);
   void DeleteMerging();
   bool Restamp(std::uint32_t stamp);
+  bool MarksUnknown(bool* unknown);
 
   PairFile& desktop_;
   PairFile& peer_;
@@ -433,7 +509,10 @@ bool PairStep::OpenMergedCopy(CNoxDatabase& merged, bool* there) {
   if (err == NOX_OK && (stamp == 0 || stamp == peer_.stamp)) return true;
   (void)merged.Close();  // only read
   *there = false;
-  if (err != NOX_OK) return SetAside(path, "cannot be opened (" + std::to_string(err) + ")", rules_.log, error_);
+  if (err != NOX_OK) {
+    return SetAside(path, "cannot be opened (" + std::to_string(err) + ")", rules_.log, error_,
+                    PeerMergesUnknown(peer_.path));
+  }
   return companions_.Drop(error_);
 }
 
@@ -552,6 +631,35 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
   return merged;
 }
 
+// Whether what the peer's marks stand for cannot be told: a companion of the peer's file that
+// told it was set aside since the peer last took the pair's data (the word beside the peer's
+// file), or a record of a merge under way was set aside while the peer's stamp was not later than
+// the desktop's (the word beside the desktop's file, which any peer may have been merging). A
+// folder or a link at a word's name, or a word beside the desktop that cannot be read, still says
+// it: it is set aside or written anew.
+bool PairStep::MarksUnknown(bool* unknown) {
+  *unknown = FileExists(MergesUnknownPath(peer_.path));
+  const std::string word = MergesUnknownPath(desktop_.path);
+  bool moved = false;
+  if (!FreeName(word, rules_.log, error_, nullptr, &moved)) return false;
+  std::string text;
+  std::uint32_t bound = 0;
+  switch (moved ? SmallFileRead::kFailed : ReadSmallFile(word, kLargestMark, &text)) {
+    case SmallFileRead::kNone: return true;
+    case SmallFileRead::kRead:
+      if (const std::vector<std::string> lines = Lines(text); lines.size() == 1 && ParseStamp(lines[0], &bound)) break;
+      [[fallthrough]];
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      // Whatever stamp it held, the desktop's is not earlier.
+      bound = desktop_.stamp;
+      if (!WriteMergesUnknown(desktop_.path, error_, bound)) return false;
+      Note(rules_.log, word + " could not be read: it was written anew with the desktop's stamp");
+  }
+  *unknown = *unknown || !SyncStampLater(peer_.stamp, bound);
+  return true;
+}
+
 bool PairStep::Restamp(std::uint32_t stamp) {
   for (PairFile* file : {&desktop_, &peer_}) {
     if (!StampPairFile(*file, Order(*file), stamp, environment_, error_)) return false;
@@ -576,9 +684,22 @@ PairOutcome PairStep::Run() {
   }
   if (rules_.markMerged) {
     companions_.SweepLeftovers(rules_.log);
-    for (const std::string& path : {MergingPath(desktop_.path), MergedMarkPath(peer_.path), StagedPeerPath(peer_.path),
-                                    MergedPeerPath(peer_.path), MergedPeerPath(peer_.path) + kPartialSuffix}) {
-      if (!FreeName(path, rules_.log, error_)) return PairOutcome::kFailed;
+    const BeforeLoss peerLoss = PeerMergesUnknown(peer_.path);
+    const std::pair<std::string, BeforeLoss> names[] = {
+        {MergingPath(desktop_.path), DesktopMergesUnknown(desktop_.path, desktop_.stamp)},
+        {MergedMarkPath(peer_.path), peerLoss},
+        {StagedPeerPath(peer_.path), peerLoss},
+        {MergedPeerPath(peer_.path), peerLoss},
+        {MergedPeerPath(peer_.path) + kPartialSuffix, nullptr},
+    };
+    for (const auto& [path, before] : names) {
+      if (!FreeName(path, rules_.log, error_, before)) return PairOutcome::kFailed;
+    }
+    // Whatever stood at the word's name said it too.
+    bool moved = false;
+    if (!FreeName(MergesUnknownPath(peer_.path), rules_.log, error_, nullptr, &moved) ||
+        (moved && !WriteMergesUnknown(peer_.path, error_))) {
+      return PairOutcome::kFailed;
     }
   }
   // What an earlier run staged and merged joins the merged copy before this run stages anew, once
@@ -597,8 +718,10 @@ PairOutcome PairStep::Run() {
   } else {
     CNoxDatabase merged;
     bool mergedThere = false;
-    if (!OpenMergedCopy(merged, &mergedThere) ||
-        !MergeTables(desktop, peer, MergePairing::kPeerChangesByKey, mergedThere ? &merged : nullptr)) {
+    bool marksUnknown = false;
+    if (!OpenMergedCopy(merged, &mergedThere) || (rules_.markMerged && !MarksUnknown(&marksUnknown)) ||
+        !MergeTables(desktop, peer, marksUnknown ? MergePairing::kPeerMarksMayBeMerged : MergePairing::kPeerChangesByKey,
+                     mergedThere ? &merged : nullptr)) {
       return PairOutcome::kFailed;
     }
     merged.Close();

@@ -37,7 +37,17 @@
 //
 // A companion the step cannot use (a file that cannot be read or opened) never stops its pair for
 // good: it is renamed aside as "<name>.unusable", the step says so in PairRules::log, and the pair
-// goes on without it, the peer's marks then counting as new.
+// goes on without it. What it told is then unknown: some of the peer's marks may stand for changes
+// a cut run already brought into the desktop, which the desktop may have changed or deleted since.
+// So before it goes, a word is written that the peer's marks cannot be told apart: beside the
+// peer's file for a companion of the peer's, where it stays until the peer takes the pair's data
+// (PeerCompanions::Drop); beside the desktop's file, with the desktop's stamp, for a record of a
+// merge under way, which may have named any peer of that file: it holds for each peer whose stamp
+// is not later. While it holds, a pair going by key lets the desktop's own changes stand against
+// the peer's marks (MergePairing::kPeerMarksMayBeMerged): a row the desktop marks changed keeps the
+// desktop's value and a row the desktop deleted stays deleted, while every other change of the
+// peer's crosses. Nothing of either side is then undone by a mark a cut run had already merged; a
+// row changed on both sides is taken as the desktop's later edit, whatever the conflict rule.
 //
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
