@@ -1,20 +1,24 @@
 #include "desktop/sync/DatabasePair.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
+#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxJournal.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -351,15 +355,20 @@ bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
 
 namespace {
 
-// "<digits>-<digits>.tmp": the ending the engine gives a database it builds beside its name.
-bool BuildingEnding(std::string_view rest) {
+// "<digits>-<digits>.tmp": the ending the engine gives a database it builds beside its name; the
+// first number is the building process's id (*builder).
+bool BuildingEnding(std::string_view rest, std::uint32_t* builder = nullptr) {
   const std::size_t dash = rest.find('-');
   const std::size_t dot = rest.find('.');
   const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  return dash != std::string_view::npos && dot != std::string_view::npos && dash < dot &&
-         digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1, dot - dash - 1)) && rest.substr(dot) == ".tmp";
+  if (dash == std::string_view::npos || dot == std::string_view::npos || dash > dot || !digits(rest.substr(0, dash)) ||
+      !digits(rest.substr(dash + 1, dot - dash - 1)) || rest.substr(dot) != ".tmp") {
+    return false;
+  }
+  if (builder) *builder = static_cast<std::uint32_t>(std::stoull(std::string(rest.substr(0, dash))));
+  return true;
 }
 
 }  // namespace
@@ -413,6 +422,52 @@ std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuff
   return {desktopSuffix + kMergingSuffix, desktopSuffix + kMergesUnknownSuffix};
 }
 
+bool DesktopLeftover(const std::string& desktopName, const std::string& name, std::uint32_t* builder) {
+  if (builder) *builder = 0;
+  std::string_view file = name;
+  // A journal goes with the file it belongs to, and is as much a leftover as that file.
+  const std::string journal = NoxJournalPath("");
+  if (file.ends_with(journal)) file.remove_suffix(journal.size());
+  const std::string partial = desktopName + kPartialSuffix;
+  if (file == partial || file == win::BesidePath(desktopName + kMergingSuffix)) return true;
+  return file.size() > partial.size() + 1 && file.starts_with(partial + ".") &&
+         BuildingEnding(file.substr(partial.size() + 1), builder);
+}
+
+void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, std::string* log) {
+  if (!held.Held()) return;
+  std::vector<std::string> gone;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*" + kDatabaseExtension + ".*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      const std::size_t end = name.find(kDatabaseExtension);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || end == std::string::npos) continue;
+      const std::string database = name.substr(0, end + std::strlen(kDatabaseExtension));
+      std::uint32_t builder = 0;
+      if (!IsProductDatabaseName(database) || !DesktopLeftover(database, name, &builder)) continue;
+      // A copy still being built by a process that lives is that process's.
+      if (builder != 0) {
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, builder)) {
+          CloseHandle(process);
+          continue;
+        }
+        if (GetLastError() != ERROR_INVALID_PARAMETER) continue;
+      }
+      gone.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  for (const std::string& name : gone) {
+    const std::string path = folder + "\\" + name;
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Note(log, "The leftover " + path + " of an earlier run cannot be deleted (system error " +
+                    std::to_string(GetLastError()) + ")");
+    }
+  }
+}
+
 CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp, std::string* log,
                               std::string* error) {
   const std::string path = MergingPath(desktopPath);
@@ -460,7 +515,14 @@ class PairStep {
   std::uint16_t Order(const PairFile& file) const { return &file == &peer_ ? PeerByteOrder(rules_.peer) : 0; }
   bool Fail(const std::string& what, const PairFile& file, NOX_ERR err, const CNoxDatabase& db) {
     Note(error_, EngineText(what, file.path, err, db));
+    Blame(file, db.GetSystemError());
     return false;
+  }
+  // The system's code of a failure goes to the pair's file it was on, or that it was beside.
+  void Blame(const PairFile& file, std::uint32_t code) {
+    const bool peerSide = &file == &peer_ || (&file != &desktop_ && file.path.rfind(peer_.path, 0) == 0);
+    PairFile& side = peerSide ? peer_ : desktop_;
+    if (code != 0 && side.systemError == 0) side.systemError = code;
   }
   // Opens a file that is there; a file that does not open is a failure, never a missing side.
   bool Open(CNoxDatabase& db, const PairFile& file) {
@@ -473,7 +535,12 @@ class PairStep {
     return err == NOX_OK || Fail("The sync stamp cannot be read from", file, err, db);
   }
   bool Replace(CNoxDatabase& from, PairFile& to) {
-    if (!ReplaceDatabaseWhole(from, to.path, Order(to), kDataCreator, environment_, error_)) return false;
+    std::uint32_t written = 0;
+    if (!ReplaceDatabaseWhole(from, to.path, Order(to), kDataCreator, environment_, error_, &written)) {
+      Blame(to, written);
+      Blame(&to == &desktop_ ? peer_ : desktop_, from.GetSystemError());
+      return false;
+    }
     to.changed = true;
     return true;
   }
@@ -540,6 +607,7 @@ bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged
     if (err == NOX_OK) err = staged.Open();
   }
   if (err == NOX_OK && marks) err = CNoxTable(peer.GetHandle()).CopyTable(table, nullptr, &staged, true);
+  if (err != NOX_OK) Blame(peer_, staged.GetSystemError());
   return err == NOX_OK || Fail("Cannot keep the marked rows of table " + std::string(table) + " of", peer_, err, peer);
 }
 
@@ -560,6 +628,7 @@ bool PairStep::WriteMerging(const MergingRecord& record) {
   const std::string text = MergingText(record);
   if (win::ReplaceFileWithBytes(MergingPath(desktop_.path), text.data(), text.size())) return true;
   Note(error_, "Cannot write " + MergingPath(desktop_.path) + " (system error " + std::to_string(GetLastError()) + ")");
+  Blame(desktop_, GetLastError());
   return false;
 }
 
@@ -621,8 +690,11 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
     desktop_.changed = desktop_.changed || result.desktopChanged;
     if (failed != NOX_OK) {
       Note(error_, desktop_.path + ": " + text);
+      Blame(desktop_, desktop.GetSystemError());
+      Blame(peer_, peer.GetSystemError());
       merged = false;
     } else if (rules_.markMerged && !companions_.RecordMerged(table, error_)) {
+      Blame(peer_, GetLastError());
       merged = false;
       continue;  // the record stays for the next run to settle
     }
@@ -753,6 +825,7 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
   if (err == NOX_OK) err = StampAndClear(db, stamp);
   if (err != NOX_OK) {
     Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
+    if (file.systemError == 0) file.systemError = db.GetSystemError();
     return false;
   }
   file.changed = true;
@@ -767,7 +840,8 @@ NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp) {
 }
 
 bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
-                          std::uint32_t creator, CNoxEnvironment* environment, std::string* error) {
+                          std::uint32_t creator, CNoxEnvironment* environment, std::string* error,
+                          std::uint32_t* systemError) {
   // The source is read as it stands on disk.
   if (source.IsOpen() && source.Close() != NOX_OK) {
     Note(error, "Cannot close " + std::string(source.GetHandle() ? source.GetHandle()->path : "") + ": " +
@@ -787,6 +861,7 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
   if (err != NOX_OK) {
     const char* text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
     Note(error, "Cannot copy into " + partial + " (" + std::to_string(err) + ")" + (*text ? std::string(": ") + text : ""));
+    if (systemError) *systemError = copy.GetSystemError();
     (void)copy.Close();  // the copy is discarded whole below; its close has nothing to keep
     RemovePartial(partial, error);
     return false;
@@ -794,6 +869,7 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
   if (!NoxReplaceDatabaseFile(partial.c_str(), targetPath.c_str())) {
     const DWORD code = GetLastError();
     Note(error, "Cannot replace " + targetPath + " (system error " + std::to_string(code) + ")");
+    if (systemError) *systemError = code;
     RemovePartial(partial, error);
     return false;
   }

@@ -60,6 +60,7 @@ inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_FILE_CORRUPT = 1392;
 
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
@@ -171,7 +172,9 @@ DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 // not counted. kStop fails the nth and every later step, as a process killed at that point leaves
 // its files. kEnd ends the process at the nth step, before it changes anything, with exit status
 // kEndedAtFault: what a process killed there leaves, seen by the next program that starts.
-enum class FileFault { kNone, kFail, kShort, kStop, kEnd };
+// kFull is a disk that fills at the nth step: that step and every later one fail as with kStop,
+// a transfer or a write to a view with ERROR_DISK_FULL.
+enum class FileFault { kNone, kFail, kShort, kStop, kEnd, kFull };
 inline constexpr int kEndedAtFault = 137;
 
 // The kinds of step a switch counts, as bits of a set. A rename is MoveFileExA's (the device's
