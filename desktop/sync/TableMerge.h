@@ -29,8 +29,8 @@ inline constexpr int kConflictNeither = 0;
 inline constexpr int kConflictHandheldWins = 10;
 inline constexpr int kConflictDesktopWins = 20;
 
-inline constexpr std::uint16_t kLogDeleted = 0x80;
-inline constexpr std::uint16_t kLogModified = 0x40;
+inline constexpr std::uint16_t kLogDeleted = NOX_ATTR_DELETED;
+inline constexpr std::uint16_t kLogModified = NOX_ATTR_MODIFIED;
 inline constexpr std::uint16_t kLogHandheldFlag = 0x01;
 
 // The tables of each product database in the order a merge visits them, parents first.

@@ -35,6 +35,7 @@
 #include "tests/conduit/MessageBoxLog.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopLeftovers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"
 
@@ -112,11 +113,11 @@ struct HandheldRecord {
 
 class HotSyncEndToEndTest : public testing::Test {
  protected:
+  tv::test::ScopedEnv noPauses_{tv::test::kNoReadingPauses.first.c_str(), tv::test::kNoReadingPauses.second.c_str()};
   // Where the runs keep the mirrors: the run folder unless the HotSync Manager names the user's.
   std::string mirrorFolder_;
 
   void SetUp() override {
-    SetProgressPause(0);
     OpenConduitErrorLog();
     fs::create_directories(Staging());
     for (const char* catalog : {"FoodDB.wde", "ExerDB.wde"})
