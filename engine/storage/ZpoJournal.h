@@ -95,8 +95,10 @@ class ZpoJournal {
   // The checksum of a whole file: the sum of its units' checksums, each unit zero-padded.
   static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
   static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
-  // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill.
-  static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length);
+  // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill; `each` (when
+  // given) takes every unit's UnitHash in turn.
+  static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
+                                 std::uint64_t* each = nullptr);
   static constexpr std::uint32_t kHashUnit = 64;
   static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 
@@ -147,11 +149,14 @@ class ZpoJournal {
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush. The statement's
   // first call also takes the file's identity checksum, so it must come before any change.
+  // `unitHashes` (when given) holds the UnitHash of every unit below the statement's starting
+  // length as the statement began, so that the old bytes are copied but not summed again.
   struct Range {
     std::uint64_t offset;
     std::uint64_t length;
   };
-  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read);
+  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read,
+                             const std::uint64_t* unitHashes = nullptr);
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
     const Range range{offset, length};
     return Keep(&range, 1, read);
