@@ -139,8 +139,8 @@ class ZpoJournal {
   void Identify(std::uint64_t wholeHash);
   bool Identified() const { return identified_; }
   // For a file named by all its bytes: the sum of UnitHash over the old bytes of every unit the
-  // running statement keeps, taken as Keep copies them (while they are at hand), so that the
-  // statement's end needs only the units' new bytes.
+  // running statement keeps, taken as Keep copies them (from the units' known checksums when Keep
+  // is given them), so that the statement's end needs only the units' new bytes.
   std::uint64_t KeptHash() const { return keptHash_; }
   // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
   bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
