@@ -8,7 +8,6 @@
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
@@ -19,6 +18,7 @@
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
 #include "platform/win/ProcessWindow.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 

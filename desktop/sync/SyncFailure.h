@@ -16,8 +16,8 @@ enum class SyncSide { kDesktop, kDevice, kHandheld };
 [[nodiscard]] SyncSide PeerSide(MergePeer peer);
 
 // "<file> on the <side>: <the system's sentence for code>", and what to do for a full disk or a
-// damaged file; "" for code 0. `other`
-// is the side that holds the file's data too, from which a deleted damaged file is made again.
+// damaged file; "" for code 0. `other` is the side that holds the file's data too, from which a
+// deleted damaged file is made again.
 [[nodiscard]] std::string SystemFailureWords(const std::string& file, SyncSide side, SyncSide other,
                                              std::uint32_t code);
 

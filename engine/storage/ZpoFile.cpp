@@ -215,11 +215,10 @@ ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMa
   if (!mapping) return WindowsFailure();
   void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
   if (!view) {
-    const ZPO_ERR err = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ZPO_ERR_NO_MEMORY : ZPO_ERR_NOT_SUPPORTED;
-    zpoNoteSystemError(GetLastError());
-    zpoFormatLastError();
+    const bool noMemory = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    const ZPO_ERR err = WindowsFailure();
     CloseHandle(mapping);
-    return err;
+    return noMemory ? ZPO_ERR_NO_MEMORY : err;
   }
   *map = ZpoFileMap{mapping, static_cast<std::uint8_t*>(view), size};
   return ZPO_ERR_NONE;

@@ -158,6 +158,10 @@ namespace win {
 // FormatMessageA's sentence for a Windows error code, without its line end, for messages.
 std::string ErrorSentence(DWORD code);
 
+// Whether another open holds the file at `path` without sharing. The probe holds it the same way
+// for a moment, and only when nobody else does; a missing file is not held.
+[[nodiscard]] bool HeldUnshared(const char* path);
+
 // The Windows error code for a POSIX errno; `otherwise` for an errno with no closer meaning (a
 // read passes ERROR_READ_FAULT, a write ERROR_WRITE_FAULT). Other platform units use it too, so
 // that every errno means the same code everywhere.
