@@ -620,9 +620,11 @@ bool SyncRun::Run() {
   const std::string userPath = pairs.back().desktop.path;
   std::vector<WORD> plans;
   if (FileExists(userPath)) {
-    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans); err != NOX_OK) {
-      Failure("ERROR: the plans of " + userPath + " cannot be read (" + std::to_string(err) +
-              "): no daily database is merged or deleted.");
+    std::uint32_t code = 0;
+    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans, &code);
+        err != NOX_OK) {
+      Failure("ERROR: The plans of the user database cannot be read, so no daily database is merged or deleted. " +
+              ReadFailureWords(userPath, SyncSide::kDesktop, SyncSide::kDevice, err, code));
     } else {
       if (!failedFiles_.count(userName)) DeleteStaleDailies(plans);
       for (const WORD plan : plans) {
