@@ -76,7 +76,11 @@ TEST_P(DeviceSyncFailureTest, FailsTheRunAndSaysWhereAndWhyAndLosesNothing) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   const std::string& text = boxes_.boxes[0].text;
   EXPECT_EQ(text.rfind(kFailuresText, 0), 0u) << text;
-  EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  const std::size_t said = text.find(c.said);
+  ASSERT_NE(said, std::string::npos) << text;
+  // What to do ends the line: nothing after it reads as part of the advice.
+  const std::size_t after = said + c.said.size();
+  EXPECT_TRUE(after == text.size() || text[after] == '\n') << text;
   EXPECT_EQ(text.find("Palm Device"), std::string::npos) << text;
   // A time the run had to forget is no time it failed to forget.
   EXPECT_EQ(text.find("cannot be forgotten"), std::string::npos) << text;
