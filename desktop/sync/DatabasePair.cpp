@@ -244,7 +244,7 @@ BeforeLoss DesktopMergesUnknown(const std::string& desktopPath, std::uint32_t st
 // The copy takes the staged file's stamp: the peer's when it was staged (see DatabasePair.h).
 // A staged file or earlier copy that does not open is set aside, and the copy is built without it.
 bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>& marked, std::uint16_t byteOrder,
-                     CNoxEnvironment* environment, std::string* log, std::string* error) {
+                     CNoxEnvironment* environment, std::string* log, std::string* error, std::uint32_t* systemError) {
   const std::string mergedPath = MergedPeerPath(peerPath);
   const std::string stagedPath = StagedPeerPath(peerPath);
   const std::string partial = mergedPath + kPartialSuffix;
@@ -295,7 +295,8 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
   (void)peer.Close();     // only read
   (void)earlier.Close();  // only read
   if (err != NOX_OK) {
-    Note(error, "Cannot build the merged copy " + partial + " (" + std::to_string(err) + ")");
+    Note(error, EngineText("Cannot build the merged copy", partial, err, built));
+    if (systemError) *systemError = built.GetSystemError();
     (void)built.Close();  // discarded whole below
     RemovePartial(partial, error);
     return false;
@@ -318,7 +319,7 @@ PeerCompanions::PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CN
 
 std::string PeerCompanions::MergedPath() const { return MergedPeerPath(peerPath_); }
 
-CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const {
+CompanionResult PeerCompanions::Keep(std::string* log, std::string* error, std::uint32_t* systemError) const {
   const std::string mark = MergedMarkPath(peerPath_);
   const std::size_t logged = log ? log->size() : 0;
   std::string text;
@@ -333,7 +334,7 @@ CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const
       return CompanionResult::kSetAside;
   }
   if (!text.empty() && FileExists(StagedPeerPath(peerPath_)) &&
-      !BuildMergedCopy(peerPath_, Lines(text), byteOrder_, environment_, log, error)) {
+      !BuildMergedCopy(peerPath_, Lines(text), byteOrder_, environment_, log, error, systemError)) {
     return CompanionResult::kFailed;
   }
   if (!DeleteFileA(mark.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
@@ -523,6 +524,14 @@ class PairStep {
     const bool peerSide = &file == &peer_ || (&file != &desktop_ && file.path.rfind(peer_.path, 0) == 0);
     PairFile& side = peerSide ? peer_ : desktop_;
     if (code != 0 && side.systemError == 0) side.systemError = code;
+  }
+  // The merged copy is a desktop file, written in the desktop's folder: the system's code of a
+  // failure to write it is the desktop's (the peer's copy may stand for the other side).
+  bool KeepCompanions() {
+    std::uint32_t code = 0;
+    if (companions_.Keep(rules_.log, error_, &code) != CompanionResult::kFailed) return true;
+    Blame(desktop_, code);
+    return false;
   }
   // Opens a file that is there; a file that does not open is a failure, never a missing side.
   bool Open(CNoxDatabase& db, const PairFile& file) {
@@ -778,7 +787,7 @@ PairOutcome PairStep::Run() {
   // the record of a merge it left under way says whether that merge ended.
   if (rules_.markMerged &&
       ((desktopThere && SettleMerging(desktop_.path, desktop_.stamp, rules_.log, error_) == CompanionResult::kFailed) ||
-       companions_.Keep(rules_.log, error_) == CompanionResult::kFailed)) {
+       !KeepCompanions())) {
     return PairOutcome::kFailed;
   }
 

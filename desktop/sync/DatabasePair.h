@@ -123,8 +123,9 @@ class PeerCompanions {
   PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment);
 
   // The staged tables that the mark names join the merged copy, which keeps its other tables; the
-  // mark and the staged file go. kKept when a merged copy is there afterwards.
-  [[nodiscard]] CompanionResult Keep(std::string* log, std::string* error) const;
+  // mark and the staged file go. kKept when a merged copy is there afterwards. A copy that cannot
+  // be written leaves the system's code of the failure in *systemError (when given).
+  [[nodiscard]] CompanionResult Keep(std::string* log, std::string* error, std::uint32_t* systemError = nullptr) const;
   // Appends `table` to the mark.
   [[nodiscard]] bool RecordMerged(const std::string& table, std::string* error) const;
   // Every companion goes, the mark last: left alone, it names no staged table to keep. For a peer

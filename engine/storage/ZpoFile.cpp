@@ -35,7 +35,12 @@ bool SeekDesktop(HANDLE handle, std::uint32_t offset) {
 }
 
 #if ZPO_WITH_CARD
-ZPO_ERR CardResult(VfsErr err) { return err == 0 ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED; }
+// A card failure keeps the system's code too, so that a full card is told from a damaged file.
+ZPO_ERR CardResult(VfsErr err) {
+  if (err == VFS_ERR_NONE) return ZPO_ERR_NONE;
+  zpoNoteSystemError(palm::vfs::SystemErrorOf(err));
+  return ZPO_ERR_NOT_SUPPORTED;
+}
 #endif
 
 }  // namespace

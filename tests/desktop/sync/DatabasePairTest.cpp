@@ -10,9 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
@@ -105,10 +107,12 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
 
   // The pair step as both sync programs run it: the peer's marked tables staged, each table merged
   // recorded, and the restamp left for after the peer holds the data.
+  // The pair's files, with what the step left on them, in *files when given.
   PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr,
-                            int conflictRule = kConflictDesktopWins) {
-    PairFile desktop{WinPath("FoodDB.wde")};
-    PairFile peer{WinPath(kPeerName)};
+                            int conflictRule = kConflictDesktopWins, std::pair<PairFile, PairFile>* files = nullptr) {
+    std::pair<PairFile, PairFile> own{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+    PairFile& desktop = files ? files->first : own.first;
+    PairFile& peer = files ? files->second : own.second;
     PairRules rules;
     rules.peerEnded = peerEnded;
     rules.peer = Peer();
@@ -558,6 +562,43 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
     error.clear();
     EXPECT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
   }
+}
+
+// A run cut after a table's merge left the staged file and its mark; the next run meets a full
+// disk while it builds the merged copy from them. It fails with the system's code on the desktop's
+// file, so that each program says where and why and what to do, and merges once there is room.
+TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWords) {
+  const std::string peer = kPeerName;
+  RemoveCompanions();
+  MakeFoodDB();
+  Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
+  Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
+  MakeSynced(false);
+  std::filesystem::copy_file(DataFile(peer), DataFile(peer + ".staged"));
+  std::ofstream(DataFile(peer + ".merged-mark"), std::ios::binary) << "FoodGroup\n";
+  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+  const std::vector<std::string> before = AllGroups("FoodDB.wde", 0);
+
+  std::pair<PairFile, PairFile> files{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+  std::string error;
+  win::ArmFileFault(true, 1, win::FileFault::kFull);
+  const PairOutcome full = MergeRecorded(false, &error, nullptr, kConflictDesktopWins, &files);
+  const bool given = win::FileFaultGiven();
+  win::DisarmFileFault();
+  ASSERT_TRUE(given);
+  EXPECT_EQ(full, PairOutcome::kFailed);
+  EXPECT_NE(error.find(".merged"), std::string::npos) << error;
+  EXPECT_EQ(PairFailureWords(files.first, files.second, Peer(), "FoodDB", true),
+            WinPath("FoodDB.wde") +
+                " on the desktop: There is no space left on the disk. Make room on the desktop's disk and "
+                "synchronize again.");
+  EXPECT_EQ(AllGroups("FoodDB.wde", 0), before);
+
+  error.clear();
+  ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+  const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY"};
+  EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
+  EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
 }
 
 // A run merged the peer's rows into the desktop and was cut before the peer took the merged
