@@ -794,6 +794,16 @@ BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
   return win::MoveFileFaulted(existingPath, newPath, flags, DesktopFaults());
 }
 
+BOOL win::ExchangeNames(const std::string& a, const std::string& b) {
+  const std::string first = win::MapPath(a);
+  const std::string second = win::MapPath(b);
+  if (DesktopFaults().TakeStep(win::kRenameStep) != win::FileFault::kNone) return Fail(ERROR_ACCESS_DENIED);
+  if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) {
+    return Fail(PathError(errno, first));
+  }
+  return TRUE;
+}
+
 BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, win::FaultSwitch& faults) {
   if (!existingPath || !newPath) return Fail(ERROR_INVALID_PARAMETER);
   if (!*existingPath || !*newPath) return Fail(ERROR_PATH_NOT_FOUND);

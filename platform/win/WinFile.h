@@ -241,6 +241,11 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
 BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
 
+// Swaps what the names `a` and `b` hold (a file, a folder, a link as the link) in one step, so that
+// no moment finds either name empty. FALSE with the last error when either holds nothing or the
+// swap fails; then both hold what they held. A rename step of the desktop's switch.
+BOOL ExchangeNames(const std::string& a, const std::string& b);
+
 // What a name holds for a tool that writes a file under it, links followed to the end as opening
 // follows them: *target is the name they lead to (`path` itself when no link is there, the name a
 // link gives when nothing is there), and *holds what is found at it. FALSE with the last error

@@ -500,7 +500,7 @@ TEST_P(DatabasePairTest, ARecordedMergeKilledAtEveryChangeIsEitherNotMergedOrMer
 
 // Each companion a run cannot use is set aside under a name that says so, the log says it, and
 // the pair merges all the same; a record cut short or naming a table the staged file lacks is
-// read for what it says.
+// read for what it says, one naming what is no table of the database is no record to trust.
 TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
   const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
   struct Case {
@@ -527,7 +527,9 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
        },
        true},
       {"mark cut short", peer + ".merged-mark", text("FoodGr"), false},
-      {"mark naming a table the staged file lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), false},
+      {"mark naming a table the staged file lacks", peer + ".merged-mark", text("Meal\n"), false},
+      {"mark naming a table the database lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), true},
+      {"mark ending in what starts no table", peer + ".merged-mark", text("FoodGroup\nxyz"), true},
       {"garbage record of a merge under way", "FoodDB.wde.merging", text("FoodDB.peer\nFood"), true},
       {"record of a merge that never ended", "FoodDB.wde.merging", text(WinPath(kPeerName) + "\nFoodGroup\n77\n"),
        false},
@@ -601,6 +603,57 @@ TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWor
   EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
 }
 
+// A run killed at each change until it has cleared a companion's name of what is no file of ours
+// leaves that in place or the word that the peer's marks cannot be told written, never neither;
+// the next run merges. The same for what stands at a word's own name.
+TEST_P(DatabasePairTest, WhatIsSetAsideNeverGoesBeforeItsWordIsWritten) {
+  const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
+  const std::string peer = kPeerName;
+  const std::string peerWord = peer + ".merged-unknown";
+  const std::string desktopWord = "FoodDB.wde.merged-unknown";
+  const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+  const auto dangling = [&](const std::string& path) { std::filesystem::create_symlink(DataFile("nowhere"), path); };
+  const auto holds = [&](const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(DataFile(name), ignored).type();
+  };
+  struct Case {
+    const char* what;
+    std::string name;                                    // where it is planted
+    std::function<void(const std::string& path)> plant;  // a folder or a link to nothing
+    std::string word;                                    // the word that must stand once it is gone
+  };
+  const Case cases[] = {
+      {"link to nothing at the staged file", peer + ".staged", dangling, peerWord},
+      {"link to nothing at the mark", peer + ".merged-mark", dangling, peerWord},
+      {"link to nothing at the record", "FoodDB.wde.merging", dangling, desktopWord},
+      {"folder at the peer's word", peerWord, folder, peerWord},
+      {"link to nothing at the peer's word", peerWord, dangling, peerWord},
+      {"folder at the desktop's word", desktopWord, folder, desktopWord},
+  };
+  for (const Case& c : cases) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << c.what << ", killed at change " << nth);
+      MakePeerEdits();
+      c.plant(DataFile(c.name));
+      const auto planted = holds(c.name);
+      std::string error;
+      win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
+      (void)MergeRecorded(false, &error);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      // Past the cut that found it gone, no later cut tells more.
+      const bool gone = holds(c.name) != planted;
+      EXPECT_TRUE(!gone || holds(c.word) == std::filesystem::file_type::regular);
+      error.clear();
+      ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
+      EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+      if (!given || gone) break;
+    }
+  }
+}
+
 // A run merged the peer's rows into the desktop and was cut before the peer took the merged
 // copy; then the companion that says so is damaged and set aside. A desktop edit or deletion of a
 // row that run brought in, made before the next run, is kept, no row comes back, and a peer edit
@@ -618,6 +671,7 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
   };
   const Damage damages[] = {
       {"mark", Left::kMark, peer + ".merged-mark", true},
+      {"mark of readable garbage", Left::kMark, peer + ".merged-mark", false},
       {"staged file", Left::kStaged, peer + ".staged", false},
       {"merged copy", Left::kMergedCopy, peer + ".merged", false},
       {"record of the merge under way", Left::kMergingRecord, "FoodDB.wde.merging", false},
@@ -633,6 +687,9 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
        {"1|FRUITS", "2|DESKTOP", "3|DAIRY", "4|NEWPEER"}},
       {"desktop delete", [&] { Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4"); },
        {"1|FRUITS", "2|PEER", "3|DAIRY"}},
+      {"peer edit again of a row the cut run brought in",
+       [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'AGAIN' where FoodGroupID = 2"); },
+       {"1|FRUITS", "2|AGAIN", "3|DAIRY", "4|NEWPEER"}},
       {"peer edit not yet merged",
        [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 3"); },
        {"1|FRUITS", "2|PEER", "3|LATER", "4|NEWPEER"}},
@@ -679,7 +736,7 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
     if (damage.left == Left::kMergedCopy) {
       // A second run cut once it kept what the first one merged.
       std::string log;
-      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(&log, &error),
+      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(kFoodMergeTables, &log, &error),
                 CompanionResult::kKept) << error;
     }
     ASSERT_TRUE(Exists(damage.name));
