@@ -826,6 +826,16 @@ BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD f
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (stat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return Fail(PathError(errno, target));
+      // A link to nothing takes the name as any link does: it is replaced, the link itself, and
+      // kept out of the way otherwise; left to the loop below it looked taken and free by turns.
+      struct stat link;
+      if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+        if (folder) return Fail(ERROR_ACCESS_DENIED);
+        if (faulted()) return Fail(ERROR_ACCESS_DENIED);
+        if (rename(source.c_str(), target.c_str()) != 0) return Fail(PathError(errno, source));
+        return TRUE;
+      }
       // No destination: rename only while the name is still free.
       if (faulted()) return Fail(ERROR_ACCESS_DENIED);
       int rc = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
