@@ -551,12 +551,14 @@ NOX_ERR TableMerger::KeepDesktopMarks() {
   if (NoxReadRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != NOX_RCDERR_NONE) {
     return Fail(dt_, NOX_ERR_RECORD_ACCESS, "reading the change log");
   }
+  // Sorted, so that a table of many rows taken from the peer is not searched once for each row.
+  std::sort(takenFromPeer_.begin(), takenFromPeer_.end());
   bool rewritten = false;
   for (std::size_t i = 0; i < log.size(); ++i) {
     NOX_RCDENTRY& entry = log[i];
     if (entry.flags & kLogDeleted) continue;
     const bool before = i < dt_.log.size() && dt_.log[i].rowID == entry.rowID &&
-                        std::find(takenFromPeer_.begin(), takenFromPeer_.end(), entry.rowID) == takenFromPeer_.end();
+                        !std::binary_search(takenFromPeer_.begin(), takenFromPeer_.end(), entry.rowID);
     const std::uint16_t mark = before ? dt_.log[i].flags & kLogModified : 0;
     const std::uint16_t flags = static_cast<std::uint16_t>((entry.flags & ~kLogModified) | mark);
     rewritten = rewritten || flags != entry.flags;
