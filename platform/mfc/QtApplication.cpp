@@ -3,7 +3,13 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThreadPool>
 #include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/mfc/WinApp.h"
@@ -34,6 +40,18 @@ UINT MouseKeyFlags(const QMouseEvent* e) {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+// Qt's own end of the application waits only until the pooled threads have finished their work,
+// not until they have left: the process may then exit while one is still ending, holding Qt's
+// data of that thread where the leak check at exit cannot see it (a leak reported now and then,
+// under load). So the pool is emptied here and the process waits until the last one is gone, a
+// matter of microseconds; the bound only keeps a thread that never ends from holding the exit.
+Application::~Application() {
+  if (QThreadPool* pool = QThreadPool::globalInstance()) pool->waitForDone();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (PooledThreadCount() > 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (g_pendingExit && event->type() != QEvent::DeferredDelete) return true;
@@ -167,6 +185,20 @@ bool GuardProductCall(const std::function<void()>& call) {
     RequestExit(exit.code);
     return false;
   }
+}
+
+int PooledThreadCount() {
+  // Qt names each pooled thread so; the name is what the system lists for the thread.
+  constexpr char kPooledName[] = "Thread (pooled)";
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+       task.increment(error)) {
+    std::ifstream comm(task->path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == kPooledName) ++count;
+  }
+  return error ? -1 : count;
 }
 
 }  // namespace mfc

@@ -27,6 +27,8 @@ void InstallQtMessageBox();
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
+  // Ends Qt's pooled threads and waits until each has left the process (see PooledThreadCount).
+  ~Application() override;
   // Every event passes here once: input goes through the PreTranslateMessage walk, and an
   // ExitProcess caught by the test driver stops here instead of crossing Qt's frames.
   bool notify(QObject* receiver, QEvent* event) override;
@@ -63,5 +65,9 @@ void ClearPendingExit();
 // Every call from Qt into the dialogs' code goes through this, so that an ExitProcess inside it
 // stops here and never unwinds through Qt's own frames. False when an exit stopped the call.
 bool GuardProductCall(const std::function<void()>& call);
+
+// How many of Qt's pooled threads (those that convert and scale images while a window paints)
+// are still in the process, ending or not; -1 when the process's threads cannot be listed.
+int PooledThreadCount();
 
 }  // namespace mfc

@@ -152,13 +152,20 @@ TEST(ApplicationTest, ExitProcessInsideTheMainWindowEndsTheRunWithItsCode) {
   EXPECT_EQ(run.output.find("not reached"), std::string::npos);
 }
 
+// A pooled thread still ending when the process exits holds Qt's data of that thread where the
+// leak check at exit cannot see it: the application's end must wait until every one has left.
+TEST(ApplicationTest, NoPooledThreadOutlivesTheApplication) {
+  ProbeRun run = RunAppProbe("C.UTF-8");
+  EXPECT_NE(run.output.find("pooled threads left: 0"), std::string::npos) << run.output;
+}
+
 TEST(ApplicationTest, NumbersKeepADecimalPointAfterTheApplicationStartsInAGermanLocale) {
   std::string saved = std::setlocale(LC_ALL, nullptr);
   bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
   std::setlocale(LC_ALL, saved.c_str());
   if (!german) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (locale-gen de_DE.UTF-8)";
   // The probe shows that Qt did take the German locale (LC_TIME) and that numbers stay C.
-  EXPECT_EQ(RunAppProbe("de_DE.UTF-8").output, "de_DE.UTF-8|1.50|");
+  EXPECT_EQ(RunAppProbe("de_DE.UTF-8").output.substr(0, 17), "de_DE.UTF-8|1.50|");
 }
 
 }  // namespace

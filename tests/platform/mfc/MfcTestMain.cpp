@@ -1,10 +1,12 @@
 // The test program of the UI layer: one QApplication for every test, on the offscreen platform
 // unless the environment names another. Started with "--app-probe" it runs a small program through
 // RunWinApp instead: it reports how the C library writes a number once the program has started,
-// then ends through ExitProcess(3) from inside its main window's modal loop.
+// then ends through ExitProcess(3) from inside its main window's modal loop, with work given to
+// Qt's thread pool on the way, and reports how many pooled threads are left once RunWinApp is back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -26,6 +28,7 @@ class ProbeApp : public CWinApp {
     std::fflush(stdout);
     CDialog mainWindow(mfc::test::kSmallDialogId);
     m_pMainWnd = &mainWindow;
+    for (int i = 0; i < 8; ++i) QThreadPool::globalInstance()->start([] {});
     QTimer::singleShot(0, []() { ExitProcess(3); });
     mainWindow.DoModal();
     std::printf("not reached");
@@ -39,7 +42,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc > 1 && std::strcmp(argv[1], "--app-probe") == 0) {
     ProbeApp app;
-    return RunWinApp(argc, argv);
+    const int code = RunWinApp(argc, argv);
+    std::printf("pooled threads left: %d", mfc::PooledThreadCount());
+    return code;
   }
   std::unique_ptr<QApplication> app = CreateQtApplication(argc, argv);
   testing::InitGoogleTest(&argc, argv);
