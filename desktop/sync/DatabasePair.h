@@ -139,7 +139,8 @@ class PeerCompanions {
   [[nodiscard]] bool Drop(std::string* error, std::string* stays = nullptr) const;
   std::string MergedPath() const;
   // Whether the file `name`, in the folder of a peer file named `peerName`, is what a cut run of a
-  // pair step left before a rename (a partial copy, a database half built), and only that.
+  // pair step left before a rename (a partial copy, a database half built, a mark or a word that
+  // the peer's marks cannot be told not yet in place), and only that.
   static bool Leftover(const std::string& peerName, const std::string& name);
   // Deletes those leftovers beside the peer's file; one that cannot be deleted is said in `log`.
   void SweepLeftovers(std::string* log) const;
@@ -160,8 +161,8 @@ std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuff
 // Whether the file `name`, in the desktop folder, is what a cut sync run left beside the product
 // database `desktopName` ("FoodDB.wde") before a rename, and only that: the whole copy the pair
 // step writes beside it ("<db>.tmp"), the engine's name for that copy while it is built
-// ("<db>.tmp.<pid>-<n>.tmp", *builder its process), the record of a merge under way not yet
-// renamed into place, or a journal of one of these. The desktop program writes none of these
+// ("<db>.tmp.<pid>-<n>.tmp", *builder its process), the record of a merge under way or the word
+// that the peer's marks cannot be told not yet renamed into place, or a journal of one of these. The desktop program writes none of these
 // names: the engine's name for a database it builds itself ("<db>.<pid>-<n>.tmp") is not one.
 [[nodiscard]] bool DesktopLeftover(const std::string& desktopName, const std::string& name,
                                    std::uint32_t* builder = nullptr);

@@ -778,12 +778,26 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
 TEST_P(DatabasePairTest, TheNextRunRemovesWhatCutRunsLeftAndOnlyThat) {
   MakePeerEdits();
   const std::string peer = kPeerName;
-  const std::vector<std::string> left = {peer + ".tmp", peer + ".merged.tmp", peer + ".12-3.tmp",
-                                         peer + ".staged.77-1.tmp", peer + ".merged.tmp.4-2.tmp",
-                                         peer + ".tmp.9-9.tmp"};
-  const std::vector<std::string> kept = {peer + ".merged-mark.tmp", peer + ".x-1.tmp", peer + ".12-3.tmp.bak",
-                                         peer + "x.tmp",           "FoodDB.wde.tmp",  "FoodDB.wde.5-5.tmp",
-                                         peer + ".merged.unusable"};
+  const std::vector<std::string> left = {peer + ".tmp",
+                                         peer + ".merged.tmp",
+                                         peer + ".12-3.tmp",
+                                         peer + ".staged.77-1.tmp",
+                                         peer + ".merged.tmp.4-2.tmp",
+                                         peer + ".tmp.9-9.tmp",
+                                         peer + ".merged-mark.partial",
+                                         peer + ".merged-unknown.partial",
+                                         peer + ".merged-unknown.unusable.partial",
+                                         peer + ".merged-unknown.unusable.2.partial"};
+  const std::vector<std::string> kept = {peer + ".merged-mark.tmp",
+                                         peer + ".x-1.tmp",
+                                         peer + ".12-3.tmp.bak",
+                                         peer + "x.tmp",
+                                         "FoodDB.wde.tmp",
+                                         "FoodDB.wde.5-5.tmp",
+                                         peer + ".merged.unusable",
+                                         peer + ".merged-unknown.unusable",
+                                         peer + ".merged-unknown.unusable.x.partial",
+                                         peer + ".staged.partial"};
   for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
   for (const std::string& name : kept) std::ofstream(DataFile(name)) << "x";
   std::string error;
