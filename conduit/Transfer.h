@@ -11,13 +11,13 @@
 #include "conduit/RecordMap.h"
 #include "conduit/RunReport.h"
 #include "conduit/SyncDbList.h"
+#include "desktop/sync/PeerFiles.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinTypes.h"
 
 class CNoxDatabase;
 class CNoxEnvironment;
 
-inline constexpr char kMirrorExtension[] = ".pde";
 inline constexpr char kRecordMapExtension[] = ".dat";
 inline constexpr std::uint32_t kProductCreator = 0x56333138;  // "V318"
 

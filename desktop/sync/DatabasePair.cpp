@@ -8,6 +8,7 @@
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
+#include "desktop/sync/PeerFiles.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
@@ -204,6 +205,15 @@ bool ParseMerging(const std::string& text, MergingRecord* record) {
   }
   *record = {lines[0], lines[1], stamp};
   return true;
+}
+
+// Whether `table` is one of the tables a merge visits in the database of the desktop file at
+// `desktopPath`.
+bool NamesTableOf(const std::string& desktopPath, const std::string& table) {
+  const std::size_t slash = desktopPath.find_last_of("\\/");
+  const std::span<const char* const> tables =
+      MergeTablesOf(slash == std::string::npos ? desktopPath : desktopPath.substr(slash + 1));
+  return std::any_of(tables.begin(), tables.end(), [&](const char* t) { return NoxNamesEqual(t, table.c_str()); });
 }
 
 // Writes the word beside `path` (the peer's file, or the desktop's with the stamp `bound`) that
@@ -553,16 +563,16 @@ CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desk
   const std::string path = MergingPath(desktopPath);
   std::string text;
   MergingRecord record;
-  switch (ReadSmallFile(path, kLargestMark, &text)) {
-    case SmallFileRead::kNone: return CompanionResult::kNone;
-    case SmallFileRead::kRead:
-      if (ParseMerging(text, &record)) break;
-      [[fallthrough]];
-    case SmallFileRead::kTooLarge:
-    case SmallFileRead::kFailed:
-      return SetAside(path, "cannot be read", log, error, DesktopMergesUnknown(desktopPath, desktopStamp))
-                 ? CompanionResult::kSetAside
-                 : CompanionResult::kFailed;
+  const SmallFileRead read = ReadSmallFile(path, kLargestMark, &text);
+  if (read == SmallFileRead::kNone) return CompanionResult::kNone;
+  // A record is trusted only to name a peer file of this very desktop file and a table of its
+  // database: anything else would have the run write a mark where no peer is.
+  const bool parsed = read == SmallFileRead::kRead && ParseMerging(text, &record);
+  if (!parsed || !IsPeerFileOf(desktopPath, record.peerPath) || !NamesTableOf(desktopPath, record.table)) {
+    return SetAside(path, parsed ? "names no peer file or table of its database" : "cannot be read", log, error,
+                    DesktopMergesUnknown(desktopPath, desktopStamp))
+               ? CompanionResult::kSetAside
+               : CompanionResult::kFailed;
   }
   // The statement that merged the table gave the desktop the record's stamp, and every later
   // writer of the desktop's stamp settles the record first: the same stamp says it ended.

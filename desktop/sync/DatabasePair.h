@@ -36,7 +36,8 @@
 // copy whose stamp is no longer the peer's is what a run cut before that left, and goes too.
 //
 // A companion the step cannot use (a file that cannot be read or opened, a mark with a line that
-// names no table of the pair's) never stops its pair for good: it is renamed aside as
+// names no table of the pair's, a record that names no peer file of its desktop file or no table
+// of its database, see PeerFiles.h) never stops its pair for good: it is renamed aside as
 // "<name>.unusable", the step says so in PairRules::log, and the pair goes on without it. What it
 // told is then unknown: some of the peer's marks may stand for changes a cut run already brought
 // into the desktop, which the desktop may have changed or deleted since. So before it goes (a cut
@@ -173,7 +174,9 @@ void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, s
 
 // Settles the record of a merge under way that a cut run left beside the desktop's file at
 // `desktopPath`, whose stamp is `desktopStamp`: the table it names joins its peer's mark when the
-// desktop holds the record's stamp, and the record goes. kKept when the merge had ended.
+// desktop holds the record's stamp, and the record goes. kKept when the merge had ended. A record
+// that cannot be read, or names no peer file of that desktop file or no table of its database, is
+// set aside (kSetAside).
 [[nodiscard]] CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp,
                                             std::string* log, std::string* error);
 
