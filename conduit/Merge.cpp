@@ -18,6 +18,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/PeerFiles.h"
 #include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/NoxEnvironment.h"
@@ -52,11 +53,6 @@ constexpr FixedDatabase kFixedDatabases[] = {
     {kSyncUserSlot, &MergeSwitches::user, "Merging the User Database...", 60,
      {kUserMergeTables, std::size(kUserMergeTables), MergeCascade::kUser, false}},
 };
-
-// The desktop name without its four-character extension: the handheld's name of the database.
-std::string HandheldNameOf(const std::string& desktopName) {
-  return desktopName.size() > 4 ? desktopName.substr(0, desktopName.size() - 4) : desktopName;
-}
 
 void Recount(SyncDbList& list) {
   list.count = 0;

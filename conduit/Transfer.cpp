@@ -16,6 +16,7 @@
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxRawRecords.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 
@@ -479,7 +480,9 @@ std::string SyncFailure(const char* call, const std::string& name, SyncErr err) 
 std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension) {
   std::string path = folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + name + (extension ? extension : "");
+  // The HotSync Manager gives the user's folder as a native path: every message names a file in
+  // the one form of the others.
+  return win::WindowsFormOf(path + name + (extension ? extension : ""));
 }
 
 bool DeleteMirror(const std::string& folder, const std::string& name, std::string* stays) {

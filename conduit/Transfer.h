@@ -11,17 +11,18 @@
 #include "conduit/RecordMap.h"
 #include "conduit/RunReport.h"
 #include "conduit/SyncDbList.h"
+#include "desktop/sync/PeerFiles.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/win/WinTypes.h"
 
 class CNoxDatabase;
 class CNoxEnvironment;
 
-inline constexpr char kMirrorExtension[] = ".pde";
 inline constexpr char kRecordMapExtension[] = ".dat";
 inline constexpr std::uint32_t kProductCreator = 0x56333138;  // "V318"
 
-// "{folder}\{name}{extension}": a Windows path, as the install folder is one.
+// "{folder}\{name}{extension}" in Windows form (win::WindowsFormOf), a folder given as a native path
+// (the HotSync user's) too.
 std::string RunFilePath(const std::string& folder, const std::string& name, const char* extension = "");
 
 // How every message of a HotSync gives a Sync Manager result: "Sync Manager error 0x400D".

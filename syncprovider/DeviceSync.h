@@ -16,12 +16,11 @@
 
 #include <string>
 
+#include "desktop/sync/PeerFiles.h"
 #include "platform/ce/Repl.h"
 
 // The device's folder of the product databases.
 inline constexpr wchar_t kDeviceDataFolder[] = L"\\Program Files\\Zentrivex\\Trimvantage";
-// What a device copy's name adds to the device file's name.
-inline constexpr char kDeviceCopyExtension[] = ".dev";
 
 class CDeviceSync {
  public:

@@ -8,6 +8,7 @@
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
+#include "desktop/sync/PeerFiles.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
@@ -115,50 +116,49 @@ bool SetAside(const std::string& path, const std::string& why, std::string* log,
   return false;
 }
 
+// What a companion's name holds for a file written under it: a link counts as what it leads to,
+// and a link that leads to nothing as what is no file of ours (kOther), as a folder is. False with
+// the system's error when that cannot be told.
+bool LookAtName(const std::string& name, win::NameHolds* holds) {
+  std::string target;
+  if (!win::ResolveWrittenName(name, &target, holds)) return false;
+  if (*holds == win::NameHolds::kNothing && target != win::MapPath(name)) *holds = win::NameHolds::kOther;
+  return true;
+}
+
+// The first of "<name>.unusable", "<name>.unusable.2", ... that holds nothing, for what is set
+// aside without taking the place of one set aside before; the last tried when none is free.
+std::string FreeAsideName(const std::string& name) {
+  std::string aside = name + kUnusableSuffix;
+  win::NameHolds there = win::NameHolds::kNothing;
+  for (int n = 2; n <= 100 && (!LookAtName(aside, &there) || there != win::NameHolds::kNothing); ++n) {
+    aside = name + kUnusableSuffix + "." + std::to_string(n);
+  }
+  return aside;
+}
+
 // A companion's name holding what is no file of ours (a folder, a link to nothing) would fail
-// every run that writes or reads it: it is renamed aside as SetAside does. False only when that
-// fails, with the sentence in *error.
+// every run that writes or reads it: it is renamed aside as SetAside does, to the first free name.
+// False only when that fails, with the sentence in *error.
 bool FreeName(const std::string& path, std::string* log, std::string* error, const BeforeLoss& before = nullptr) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  // A name that is not there cannot be moved either, unless it is a link to nothing.
-  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) return true;
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // Nothing there, or a link to nothing: the name the link leads to tells which.
-    std::string target;
-    win::NameHolds holds = win::NameHolds::kNothing;
-    if (!win::ResolveWrittenName(path, &target, &holds)) {
-      Note(error, path + " is no file and cannot be looked at (system error " + std::to_string(GetLastError()) + ")");
-      return false;
-    }
-    if (target == win::MapPath(path)) return true;
-    // What goes first is written before the link goes, so that a cut in between leaves one or
-    // the other.
-    if (before && !before(error)) return false;
-    const std::string aside = path + kUnusableSuffix;
-    if (!MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-      Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
-      return false;
-    }
-    Note(log, path + " is a link to nothing: it was set aside as " + aside);
-    return true;
+  win::NameHolds holds = win::NameHolds::kNothing;
+  if (!LookAtName(path, &holds)) {
+    Note(error, path + " is no file and cannot be looked at (system error " + std::to_string(GetLastError()) + ")");
+    return false;
   }
+  if (holds == win::NameHolds::kNothing || holds == win::NameHolds::kRegularFile) return true;
+  // What goes first is written before the name is freed, so that a cut in between leaves one or
+  // the other.
   if (before && !before(error)) return false;
-  // A folder cannot take the place of one set aside before: it goes to the first free name.
-  std::string aside = path + kUnusableSuffix;
-  bool done = false;
-  for (int n = 2; !(done = MoveFileExA(path.c_str(), aside.c_str(), 0)) && GetLastError() == ERROR_ALREADY_EXISTS &&
-                  n <= 100;
-       ++n) {
-    aside = path + kUnusableSuffix + "." + std::to_string(n);
+  const std::string aside = FreeAsideName(path);
+  if (!MoveFileExA(path.c_str(), aside.c_str(), 0)) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
+    return false;
   }
-  if (done) {
-    Note(log, path + " is a folder: it was set aside as " + aside);
-    return true;
-  }
-  Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
-  return false;
+  Note(log, path + (holds == win::NameHolds::kFolder ? " is a folder" : " is no file") + ": it was set aside as " +
+                aside);
+  return true;
 }
 
 bool Named(const std::vector<std::string>& names, const std::string& name) {
@@ -207,6 +207,15 @@ bool ParseMerging(const std::string& text, MergingRecord* record) {
   return true;
 }
 
+// Whether `table` is one of the tables a merge visits in the database of the desktop file at
+// `desktopPath`.
+bool NamesTableOf(const std::string& desktopPath, const std::string& table) {
+  const std::size_t slash = desktopPath.find_last_of("\\/");
+  const std::span<const char* const> tables =
+      MergeTablesOf(slash == std::string::npos ? desktopPath : desktopPath.substr(slash + 1));
+  return std::any_of(tables.begin(), tables.end(), [&](const char* t) { return NoxNamesEqual(t, table.c_str()); });
+}
+
 // Writes the word beside `path` (the peer's file, or the desktop's with the stamp `bound`) that
 // what the peer's marks stand for cannot be told.
 std::string MergesUnknownText(std::uint32_t bound) { return bound == 0 ? std::string() : std::to_string(bound) + "\n"; }
@@ -227,23 +236,13 @@ bool WriteMergesUnknown(const std::string& path, std::string* error, std::uint32
 // stops the pair.
 bool PutWordInPlace(const std::string& path, std::uint32_t bound, std::string* log, std::string* error) {
   const std::string word = MergesUnknownPath(path);
-  // What the name holds, a link as the link: nothing, a file (through a link too), or other.
-  const auto holds = [](const std::string& name, win::NameHolds* what) {
-    std::string target;
-    if (!win::ResolveWrittenName(name, &target, what)) return false;
-    if (*what == win::NameHolds::kNothing && target != win::MapPath(name)) *what = win::NameHolds::kOther;
-    return true;
-  };
   win::NameHolds there = win::NameHolds::kNothing;
-  if (!holds(word, &there)) {
+  if (!LookAtName(word, &there)) {
     Note(error, word + " cannot be looked at (system error " + std::to_string(GetLastError()) + ")");
     return false;
   }
   if (there == win::NameHolds::kRegularFile || there == win::NameHolds::kNothing) return true;
-  std::string aside = word + kUnusableSuffix;
-  for (int n = 2; n <= 100 && (!holds(aside, &there) || there != win::NameHolds::kNothing); ++n) {
-    aside = word + kUnusableSuffix + "." + std::to_string(n);
-  }
+  const std::string aside = FreeAsideName(word);
   const std::string text = MergesUnknownText(bound);
   if (!win::ReplaceFileWithBytes(aside, text.data(), text.size()) || !win::ExchangeNames(aside, word)) {
     Note(error, word + " is no file and the word cannot be put in its place (system error " +
@@ -391,7 +390,6 @@ CompanionResult PeerCompanions::Keep(std::span<const char* const> tables, std::s
   std::string text;
   std::vector<std::string> named;
   const SmallFileRead read = ReadSmallFile(mark, kLargestMark, &text);
-  if (read == SmallFileRead::kNone) text.clear();
   if (read != SmallFileRead::kNone && !(read == SmallFileRead::kRead && ParseMark(text, tables, &named))) {
     // Without its record the staged file tells nothing: both go, and what the peer's marks stand
     // for cannot be told.
@@ -441,14 +439,33 @@ bool BuildingEnding(std::string_view rest, std::uint32_t* builder = nullptr) {
   return true;
 }
 
+// Whether `name` is what writing the word `word` leaves before the rename that puts it in place:
+// the file beside the word's name, or beside the free aside name it is written at when it takes
+// the place of what is no file (PutWordInPlace).
+bool WordNotInPlace(std::string_view name, const std::string& word) {
+  if (name == win::BesidePath(word)) return true;
+  const std::string ending = win::BesidePath("");
+  if (!name.ends_with(ending)) return false;
+  name.remove_suffix(ending.size());
+  const std::string aside = word + kUnusableSuffix;
+  if (name == aside) return true;
+  if (!name.starts_with(aside + ".")) return false;
+  name.remove_prefix(aside.size() + 1);
+  return !name.empty() && name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool PeerCompanions::Leftover(const std::string& peerName, const std::string& name) {
   // What the pair step and its whole copies write beside their place before the rename that
-  // puts them there: a partial copy and the engine's building name of each file of the peer's.
+  // puts them there: a partial copy and the engine's building name of each file of the peer's,
+  // the mark and the word not yet in place.
   const std::string partial = peerName + kPartialSuffix;
   const std::string mergedPartial = peerName + kMergedPeerSuffix + kPartialSuffix;
-  if (name == partial || name == mergedPartial) return true;
+  if (name == partial || name == mergedPartial || name == win::BesidePath(peerName + kMergedMarkSuffix) ||
+      WordNotInPlace(name, peerName + kMergesUnknownSuffix)) {
+    return true;
+  }
   for (const std::string& file : {peerName, partial, peerName + kStagedPeerSuffix, mergedPartial}) {
     if (name.size() > file.size() + 1 && name.compare(0, file.size() + 1, file + ".") == 0 &&
         BuildingEnding(std::string_view(name).substr(file.size() + 1))) {
@@ -499,7 +516,10 @@ bool DesktopLeftover(const std::string& desktopName, const std::string& name, st
   const std::string journal = NoxJournalPath("");
   if (file.ends_with(journal)) file.remove_suffix(journal.size());
   const std::string partial = desktopName + kPartialSuffix;
-  if (file == partial || file == win::BesidePath(desktopName + kMergingSuffix)) return true;
+  if (file == partial || file == win::BesidePath(desktopName + kMergingSuffix) ||
+      WordNotInPlace(file, desktopName + kMergesUnknownSuffix)) {
+    return true;
+  }
   return file.size() > partial.size() + 1 && file.starts_with(partial + ".") &&
          BuildingEnding(file.substr(partial.size() + 1), builder);
 }
@@ -543,16 +563,16 @@ CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desk
   const std::string path = MergingPath(desktopPath);
   std::string text;
   MergingRecord record;
-  switch (ReadSmallFile(path, kLargestMark, &text)) {
-    case SmallFileRead::kNone: return CompanionResult::kNone;
-    case SmallFileRead::kRead:
-      if (ParseMerging(text, &record)) break;
-      [[fallthrough]];
-    case SmallFileRead::kTooLarge:
-    case SmallFileRead::kFailed:
-      return SetAside(path, "cannot be read", log, error, DesktopMergesUnknown(desktopPath, desktopStamp))
-                 ? CompanionResult::kSetAside
-                 : CompanionResult::kFailed;
+  const SmallFileRead read = ReadSmallFile(path, kLargestMark, &text);
+  if (read == SmallFileRead::kNone) return CompanionResult::kNone;
+  // A record is trusted only to name a peer file of this very desktop file and a table of its
+  // database: anything else would have the run write a mark where no peer is.
+  const bool parsed = read == SmallFileRead::kRead && ParseMerging(text, &record);
+  if (!parsed || !IsPeerFileOf(desktopPath, record.peerPath) || !NamesTableOf(desktopPath, record.table)) {
+    return SetAside(path, parsed ? "names no peer file or table of its database" : "cannot be read", log, error,
+                    DesktopMergesUnknown(desktopPath, desktopStamp))
+               ? CompanionResult::kSetAside
+               : CompanionResult::kFailed;
   }
   // The statement that merged the table gave the desktop the record's stamp, and every later
   // writer of the desktop's stamp settles the record first: the same stamp says it ended.

@@ -36,7 +36,8 @@
 // copy whose stamp is no longer the peer's is what a run cut before that left, and goes too.
 //
 // A companion the step cannot use (a file that cannot be read or opened, a mark with a line that
-// names no table of the pair's) never stops its pair for good: it is renamed aside as
+// names no table of the pair's, a record that names no peer file of its desktop file or no table
+// of its database, see PeerFiles.h) never stops its pair for good: it is renamed aside as
 // "<name>.unusable", the step says so in PairRules::log, and the pair goes on without it. What it
 // told is then unknown: some of the peer's marks may stand for changes a cut run already brought
 // into the desktop, which the desktop may have changed or deleted since. So before it goes (a cut
@@ -139,7 +140,8 @@ class PeerCompanions {
   [[nodiscard]] bool Drop(std::string* error, std::string* stays = nullptr) const;
   std::string MergedPath() const;
   // Whether the file `name`, in the folder of a peer file named `peerName`, is what a cut run of a
-  // pair step left before a rename (a partial copy, a database half built), and only that.
+  // pair step left before a rename (a partial copy, a database half built, a mark or a word that
+  // the peer's marks cannot be told not yet in place), and only that.
   static bool Leftover(const std::string& peerName, const std::string& name);
   // Deletes those leftovers beside the peer's file; one that cannot be deleted is said in `log`.
   void SweepLeftovers(std::string* log) const;
@@ -160,8 +162,8 @@ std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuff
 // Whether the file `name`, in the desktop folder, is what a cut sync run left beside the product
 // database `desktopName` ("FoodDB.wde") before a rename, and only that: the whole copy the pair
 // step writes beside it ("<db>.tmp"), the engine's name for that copy while it is built
-// ("<db>.tmp.<pid>-<n>.tmp", *builder its process), the record of a merge under way not yet
-// renamed into place, or a journal of one of these. The desktop program writes none of these
+// ("<db>.tmp.<pid>-<n>.tmp", *builder its process), the record of a merge under way or the word
+// that the peer's marks cannot be told not yet renamed into place, or a journal of one of these. The desktop program writes none of these
 // names: the engine's name for a database it builds itself ("<db>.<pid>-<n>.tmp") is not one.
 [[nodiscard]] bool DesktopLeftover(const std::string& desktopName, const std::string& name,
                                    std::uint32_t* builder = nullptr);
@@ -172,7 +174,9 @@ void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, s
 
 // Settles the record of a merge under way that a cut run left beside the desktop's file at
 // `desktopPath`, whose stamp is `desktopStamp`: the table it names joins its peer's mark when the
-// desktop holds the record's stamp, and the record goes. kKept when the merge had ended.
+// desktop holds the record's stamp, and the record goes. kKept when the merge had ended. A record
+// that cannot be read, or names no peer file of that desktop file or no table of its database, is
+// set aside (kSetAside).
 [[nodiscard]] CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp,
                                             std::string* log, std::string* error);
 

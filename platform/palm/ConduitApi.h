@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "platform/win/Prefix.h"
 #include "platform/win/WinTypes.h"
 
 // The sync types a HotSync asks for.
@@ -22,8 +24,23 @@ struct CSyncProperties {
   WORD cardNo = 0;
   DWORD dbType = 0;
   char userName[64] = {};
-  char localDirectory[256] = {};  // the user's folder of the desktop side
+  char localDirectory[256] = {};  // the user's folder of the desktop side (palm::UserConduitFolder)
 };
+
+namespace palm {
+
+// The folder the HotSync Manager gives the conduits for the handheld of `user` (a native path,
+// <prefix>/palm/<user>): what they keep of that handheld, such as its last-synced state.
+inline std::string UserConduitFolder(const std::string& user) { return win::PrefixPath() + "/palm/" + user; }
+
+// Whether `folder` (native or Windows form) is the folder UserConduitFolder gives some user.
+inline bool IsUserConduitFolder(const std::string& folder) {
+  const std::string native = win::MapPath(folder);
+  const std::string user = native.substr(native.find_last_of('/') + 1);
+  return !user.empty() && user != "." && user != ".." && UserConduitFolder(user) == native;
+}
+
+}  // namespace palm
 
 // The configuration record of CfgConduit: 352 bytes, fields in this order.
 struct CfgConduitInfo {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,19 @@ std::string PrefixDrives() {
     }
   }
   return letters;
+}
+
+std::string WindowsFormOf(const std::string& path) {
+  std::string form = path;
+  std::replace(form.begin(), form.end(), '\\', '/');
+  const std::string drives = PrefixPath() + "/drive_";
+  if (form.size() > drives.size() + 1 && form.compare(0, drives.size(), drives) == 0 &&
+      std::isalpha(static_cast<unsigned char>(form[drives.size()])) && form[drives.size() + 1] == '/') {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(form[drives.size()])));
+    form = std::string(1, letter) + ":" + form.substr(drives.size() + 1);
+  }
+  std::replace(form.begin(), form.end(), '/', '\\');
+  return form;
 }
 
 std::optional<std::string> WindowsPathOf(const std::string& nativePath) {

@@ -27,6 +27,11 @@ std::string PrefixDrives();
 // ("<prefix>/drive_c/a/b" is "C:\a\b", the drive's folder itself "C:\"); none for any other.
 std::optional<std::string> WindowsPathOf(const std::string& nativePath);
 
+// The Windows form of a path, native or with either separator: under the prefix's drive_<x>/ it
+// is "X:\...", elsewhere the native path with '\' separators, which MapPath maps back to itself.
+// A path in Windows form already stays as it is.
+std::string WindowsFormOf(const std::string& path);
+
 // Whether a drive path passes through a symbolic link: the drive's own folder or a folder on its
 // way that is a link, and with `last` the path itself. Such a path leads wherever the link points,
 // off the machine too. False for a path that is not a drive path, or where nothing is there yet.

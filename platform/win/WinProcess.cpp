@@ -27,21 +27,6 @@
 
 namespace {
 
-// The Windows form of a native path: under the prefix's drive_<x>/ it is "X:\...", elsewhere the
-// native path with '\' separators, which MapPath maps back to itself.
-std::string WindowsFormOf(const std::string& native) {
-  std::string path = native;
-  const std::string drives = win::PrefixPath() + "/drive_";
-  if (path.size() > drives.size() + 1 && path.compare(0, drives.size(), drives) == 0 &&
-      std::isalpha(static_cast<unsigned char>(path[drives.size()])) &&
-      path[drives.size() + 1] == '/') {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[drives.size()])));
-    path = std::string(1, letter) + ":" + path.substr(drives.size() + 1);
-  }
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 // Allocated slots, so that a freed or invented index is refused instead of reaching pthreads.
 // Slots are still freed while the process exits, so the table is never destroyed.
 struct SlotTable {
@@ -125,7 +110,7 @@ DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
       native = absolute.lexically_normal().string();
     }
   }
-  const std::string path = WindowsFormOf(native);
+  const std::string path = win::WindowsFormOf(native);
   std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
   std::memcpy(fileName, path.data(), copied);
   fileName[copied] = '\0';
@@ -173,7 +158,7 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
     return 0;
   }
   native.resize(std::strlen(native.c_str()));
-  const std::string path = WindowsFormOf(native);
+  const std::string path = win::WindowsFormOf(native);
   if (!buffer || size <= path.size()) return static_cast<DWORD>(path.size() + 1);
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<DWORD>(path.size());

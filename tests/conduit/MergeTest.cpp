@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
+#include "platform/palm/ConduitApi.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
 namespace tv::test {
@@ -191,6 +193,24 @@ TEST_F(MergeTest, ADesktopDatabaseThatDoesNotOpenIsLeftAsItIs) {
   EXPECT_TRUE(desktop_.entries[kSyncFoodSlot].mergeFailed);
   EXPECT_TRUE(handheld_.entries[kSyncFoodSlot].mergeFailed);
   EXPECT_FALSE(desktop_.entries[kSyncFoodSlot].changed);
+}
+
+// The HotSync Manager gives the user's folder of the mirrors as a native path; a message names a
+// mirror there in the one Windows form of every other path, never half in each.
+TEST_F(MergeTest, AMessageNamesAMirrorInTheUsersFolderInOneForm) {
+  const std::string user = palm::UserConduitFolder("Ann");
+  std::filesystem::create_directories(user);
+  std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"));
+  std::ofstream(user + "/FoodDB.pde") << "damaged";
+  Put(desktop_, kSyncFoodSlot, "FoodDB.wde", NOX_KIND_DESKTOP);
+  Put(handheld_, kSyncFoodSlot, "FoodDB", NOX_KIND_HANDHELD);
+  MergeDatabases({}, kFolder, user, desktop_, handheld_, &environment_, kConflictDesktopWins, report_);
+  ASSERT_EQ(report_.Failures().size(), 1u);
+  const std::string& text = report_.Failures()[0];
+  std::string mirror = user + "/FoodDB.pde";
+  std::replace(mirror.begin(), mirror.end(), '/', '\\');
+  EXPECT_NE(text.find(mirror), std::string::npos) << text;
+  EXPECT_EQ(text.find('/'), std::string::npos) << text;
 }
 
 TEST_F(MergeTest, ATableThatFailsIsRecordedAndMarksThePairForTheRun) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/palm/ConduitApi.h"
 #include "platform/palm/DesktopUsers.h"
 #include "platform/palm/HandheldUser.h"
 #include "platform/palm/PdbFile.h"
@@ -278,7 +279,7 @@ int AddDesktopUser(const std::string& name, bool card) {
   return 0;
 }
 
-std::string UserConduitFolder(const std::string& user) { return win::PrefixPath() + "/palm/" + user; }
+std::string UserConduitFolder(const std::string& user) { return palm::UserConduitFolder(user); }
 
 int RemoveDesktopUser(const std::string& name) {
   win::OwnedKey core;

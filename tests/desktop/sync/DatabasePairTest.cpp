@@ -20,6 +20,7 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
+#include "platform/palm/ConduitApi.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 
@@ -30,7 +31,9 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
  protected:
   MergePeer Peer() const { return GetParam(); }
   std::uint16_t Order() const { return PeerByteOrder(Peer()); }
-  static constexpr char kPeerName[] = "FoodDB.peer";
+  // The peer's file as its program names it beside the desktop's: the mirror of a HotSync that gives
+  // no user folder, or the device copy.
+  std::string PeerName() const { return Peer() == MergePeer::kHandheld ? "FoodDB.pde" : "FoodDB.wde.dev"; }
 
   void Open(CNoxDatabase& db, const std::string& name, std::uint16_t order) {
     db.SetByteOrder(order);
@@ -40,7 +43,7 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
   // The shipped food catalogue and its peer copy, as a sync of this pair leaves them.
   // With `shipped` false, from the FoodDB.wde that is there.
   void MakeSynced(bool shipped = true) {
-    std::filesystem::remove(DataFile(kPeerName));
+    std::filesystem::remove(DataFile(PeerName()));
     if (shipped) {
       std::filesystem::copy_file(std::string(TV_CATALOG_DIR) + "/FoodDB.wde", DataFile("FoodDB.wde"),
                                  std::filesystem::copy_options::overwrite_existing);
@@ -54,7 +57,7 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     CNoxDatabase peer;
     Open(desktop, "FoodDB.wde", 0);
     peer.SetByteOrder(Order());
-    ASSERT_EQ(peer.SetParams(kDataCreator, WinPath(kPeerName).c_str(), "DATA", &environment_), NOX_OK);
+    ASSERT_EQ(peer.SetParams(kDataCreator, WinPath(PeerName()).c_str(), "DATA", &environment_), NOX_OK);
     ASSERT_EQ(desktop.CopyTo(&peer, true), NOX_OK);
     ASSERT_EQ(desktop.SetStamp(1000), NOX_OK);
     ASSERT_EQ(peer.SetStamp(1000), NOX_OK);
@@ -110,7 +113,7 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
   // The pair's files, with what the step left on them, in *files when given.
   PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr,
                             int conflictRule = kConflictDesktopWins, std::pair<PairFile, PairFile>* files = nullptr) {
-    std::pair<PairFile, PairFile> own{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+    std::pair<PairFile, PairFile> own{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(PeerName())}};
     PairFile& desktop = files ? files->first : own.first;
     PairFile& peer = files ? files->second : own.second;
     PairRules rules;
@@ -127,9 +130,9 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
   // The peer's own file put back as the next run fetches it: what a cut run wrote into its copy
   // never reached the peer.
   void PutBackPeer(const std::string& bytes) {
-    const std::string fetched = std::string(kPeerName) + ".fetched";
+    const std::string fetched = std::string(PeerName()) + ".fetched";
     std::ofstream(DataFile(fetched), std::ios::binary | std::ios::trunc) << bytes;
-    ASSERT_TRUE(NoxReplaceDatabaseFile(WinPath(fetched).c_str(), WinPath(kPeerName).c_str()));
+    ASSERT_TRUE(NoxReplaceDatabaseFile(WinPath(fetched).c_str(), WinPath(PeerName()).c_str()));
   }
   std::vector<std::string> AllGroups(const std::string& name, std::uint16_t order) {
     CNoxDatabase db;
@@ -140,7 +143,7 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
   void RemoveCompanions() {
     for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
       const std::string name = file.path().filename().string();
-      if (name.starts_with(kPeerName) || name.starts_with("FoodDB.wde.")) std::filesystem::remove_all(file.path());
+      if (name.starts_with(PeerName()) || name.starts_with("FoodDB.wde.")) std::filesystem::remove_all(file.path());
     }
   }
   // A small synced catalogue whose peer then changed group 2 and added group 4.
@@ -150,8 +153,8 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
     Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
     MakeSynced(false);
-    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
-    Edit(kPeerName, Order(), "INSERT INTO FoodGroup VALUES(4,'NEWPEER')");
+    Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+    Edit(PeerName(), Order(), "INSERT INTO FoodGroup VALUES(4,'NEWPEER')");
   }
 
   PairOutcome Merge(PairFile& desktop, PairFile& peer, bool restamp, std::string* error, bool peerEnded = true) {
@@ -219,34 +222,34 @@ TEST_P(DatabasePairTest, EveryPairOutcome) {
       MakeSynced();
       switch (c.setup) {
         case Setup::kBothPeerEdit:
-          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
           break;
         case Setup::kBothEditedTwice:
-          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
           Edit("FoodDB.wde", 0, "update FoodGroup set FoodGroupName = 'DESK' where FoodGroupID = 2");
           break;
-        case Setup::kPeerMissing: std::filesystem::remove(DataFile(kPeerName)); break;
+        case Setup::kPeerMissing: std::filesystem::remove(DataFile(PeerName())); break;
         case Setup::kDesktopMissing: std::filesystem::remove(DataFile("FoodDB.wde")); break;
         case Setup::kNeither:
-          std::filesystem::remove(DataFile(kPeerName));
+          std::filesystem::remove(DataFile(PeerName()));
           std::filesystem::remove(DataFile("FoodDB.wde"));
           break;
         case Setup::kDesktopUnopenable: std::ofstream(DataFile("FoodDB.wde"), std::ios::trunc) << "not a database"; break;
-        case Setup::kPeerUnopenable: std::ofstream(DataFile(kPeerName), std::ios::trunc) << "not a database"; break;
+        case Setup::kPeerUnopenable: std::ofstream(DataFile(PeerName()), std::ios::trunc) << "not a database"; break;
         case Setup::kWrittenElsewhere:
           EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 3");
-          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
           break;
         case Setup::kFailsInTheMiddle:
-          Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
-          BreakFoodLog(kPeerName, Order());
+          Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+          BreakFoodLog(PeerName(), Order());
           break;
       }
       const std::string desktopBefore = Exists("FoodDB.wde") ? Bytes("FoodDB.wde") : "";
-      const std::string peerBefore = Exists(kPeerName) ? Bytes(kPeerName) : "";
+      const std::string peerBefore = Exists(PeerName()) ? Bytes(PeerName()) : "";
 
       PairFile desktop{WinPath("FoodDB.wde")};
-      PairFile peer{WinPath(kPeerName)};
+      PairFile peer{WinPath(PeerName())};
       std::string error;
       EXPECT_EQ(Merge(desktop, peer, restamp, &error), c.outcome) << error;
       if (c.outcome != PairOutcome::kMerged) {
@@ -257,30 +260,30 @@ TEST_P(DatabasePairTest, EveryPairOutcome) {
         case PairOutcome::kMerged: {
           EXPECT_TRUE(error.empty()) << error;
           EXPECT_EQ(Groups("FoodDB.wde", 0), c.groups);
-          EXPECT_EQ(Groups(kPeerName, Order()), c.groups);
+          EXPECT_EQ(Groups(PeerName(), Order()), c.groups);
           const bool anyChange = c.desktopChanged || c.peerChanged;
           EXPECT_EQ(desktop.changed, c.desktopChanged || (restamp && anyChange));
           EXPECT_EQ(peer.changed, c.peerChanged || (restamp && anyChange));
           if (restamp && anyChange) {
-            EXPECT_EQ(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
+            EXPECT_EQ(StampOf("FoodDB.wde", 0), StampOf(PeerName(), Order()));
             EXPECT_GT(StampOf("FoodDB.wde", 0), 2000u);
           }
           break;
         }
         case PairOutcome::kNoFiles:
           EXPECT_FALSE(Exists("FoodDB.wde"));
-          EXPECT_FALSE(Exists(kPeerName));
+          EXPECT_FALSE(Exists(PeerName()));
           break;
         case PairOutcome::kFailed:
           // Named, and nothing was replaced or restamped.
           EXPECT_NE(error.find(c.setup == Setup::kFailsInTheMiddle ? "[Food]"
-                               : c.setup == Setup::kPeerUnopenable ? kPeerName
+                               : c.setup == Setup::kPeerUnopenable ? PeerName()
                                                                   : "FoodDB.wde"),
                     std::string::npos)
               << error;
           if (c.setup != Setup::kFailsInTheMiddle) {
             EXPECT_EQ(Bytes("FoodDB.wde"), desktopBefore);
-            EXPECT_EQ(Bytes(kPeerName), peerBefore);
+            EXPECT_EQ(Bytes(PeerName()), peerBefore);
           } else {
             // A device's row that came in unmarked before the failure gave the desktop a stamp
             // no peer holds, so that no sync pairs it by place with what it left.
@@ -289,12 +292,12 @@ TEST_P(DatabasePairTest, EveryPairOutcome) {
             } else {
               EXPECT_EQ(StampOf("FoodDB.wde", 0), 1000u);
             }
-            EXPECT_EQ(StampOf(kPeerName, Order()), 1000u);
+            EXPECT_EQ(StampOf(PeerName(), Order()), 1000u);
           }
           break;
       }
       EXPECT_FALSE(Exists(std::string("FoodDB.wde") + ".tmp"));
-      EXPECT_FALSE(Exists(std::string(kPeerName) + ".tmp"));
+      EXPECT_FALSE(Exists(std::string(PeerName()) + ".tmp"));
     }
   }
 }
@@ -307,15 +310,15 @@ TEST_P(DatabasePairTest, APeerChangeAfterTheDesktopWasWrittenElsewhereFindsItsRo
   // later row of the desktop moved up a place.
   for (const char* table : {"Food", "FoodSubGroup", "FoodGroup"}) Delete("FoodDB.wde", 0, table, "FoodGroupID = 1");
   EditElsewhere("insert into FoodGroup values(900,'NEW ELSEWHERE')");
-  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
-  Edit(kPeerName, Order(), "insert into FoodGroup values(901,'NEW ON PEER')");
+  Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
+  Edit(PeerName(), Order(), "insert into FoodGroup values(901,'NEW ON PEER')");
 
   PairFile desktop{WinPath("FoodDB.wde")};
-  PairFile peer{WinPath(kPeerName)};
+  PairFile peer{WinPath(PeerName())};
   std::string error;
   ASSERT_EQ(Merge(desktop, peer, true, &error), PairOutcome::kMerged) << error;
   for (const auto& [name, order] : {std::pair{std::string("FoodDB.wde"), std::uint16_t{0}},
-                                    std::pair{std::string(kPeerName), Order()}}) {
+                                    std::pair{std::string(PeerName()), Order()}}) {
     SCOPED_TRACE(name);
     CNoxDatabase db;
     Open(db, name, order);
@@ -334,15 +337,15 @@ TEST_P(DatabasePairTest, EqualStampsOfAPeerNoEndedRunLeftPairTheRowsByKey) {
   MakeSynced();
   for (const char* table : {"Food", "FoodSubGroup", "FoodGroup"}) Delete("FoodDB.wde", 0, table, "FoodGroupID = 1");
   EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 2", 1000);
-  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
+  Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 3");
 
   PairFile desktop{WinPath("FoodDB.wde")};
-  PairFile peer{WinPath(kPeerName)};
+  PairFile peer{WinPath(PeerName())};
   std::string error;
   ASSERT_EQ(Merge(desktop, peer, true, &error, false), PairOutcome::kMerged) << error;
   const std::vector<std::string> shipped3 = {"2|ELSEWHERE", "3|PEER"};
   EXPECT_EQ(Groups("FoodDB.wde", 0), shipped3);
-  EXPECT_EQ(Groups(kPeerName, Order()), shipped3);
+  EXPECT_EQ(Groups(PeerName(), Order()), shipped3);
 }
 
 // The stamp and the clear of the change flags that end a file's part in a sync, stopped at each
@@ -362,10 +365,10 @@ TEST_P(DatabasePairTest, AStampStoppedAtAnyWriteLeavesTheOldStampWithItsFlagsOrT
   for (unsigned nth = 1;; ++nth) {
     SCOPED_TRACE(testing::Message() << "stopped at write " << nth);
     MakeSynced();
-    Edit(kPeerName, Order(), "insert into FoodGroup values(900,'NEW')");
-    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
-    ASSERT_EQ(flagged(kPeerName), 2);
-    PairFile file{WinPath(kPeerName)};
+    Edit(PeerName(), Order(), "insert into FoodGroup values(900,'NEW')");
+    Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+    ASSERT_EQ(flagged(PeerName()), 2);
+    PairFile file{WinPath(PeerName())};
     std::string error;
     win::ArmFileFault(true, nth, win::FileFault::kStop);
     const bool stamped = StampPairFile(file, Order(), 3000, &environment_, &error);
@@ -373,13 +376,13 @@ TEST_P(DatabasePairTest, AStampStoppedAtAnyWriteLeavesTheOldStampWithItsFlagsOrT
     win::DisarmFileFault();
     if (!given) {
       EXPECT_TRUE(stamped) << error;
-      EXPECT_EQ(StampOf(kPeerName, Order()), 3000u);
-      EXPECT_EQ(flagged(kPeerName), 0);
+      EXPECT_EQ(StampOf(PeerName(), Order()), 3000u);
+      EXPECT_EQ(flagged(PeerName()), 0);
       break;
     }
     EXPECT_FALSE(stamped);
-    const std::uint32_t stamp = StampOf(kPeerName, Order());
-    EXPECT_EQ(flagged(kPeerName), stamp == 3000u ? 0 : 2) << "stamp " << stamp;
+    const std::uint32_t stamp = StampOf(PeerName(), Order());
+    EXPECT_EQ(flagged(PeerName()), stamp == 3000u ? 0 : 2) << "stamp " << stamp;
   }
 }
 
@@ -436,10 +439,10 @@ TEST_P(DatabasePairTest, APairStepCutAtEveryChangeSaysSoAndTheNextRunCompletesIt
     Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
     MakeSynced(false);
     EditElsewhere("update FoodGroup set FoodGroupName = 'ELSEWHERE' where FoodGroupID = 3");
-    Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+    Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
 
     PairFile desktop{WinPath("FoodDB.wde")};
-    PairFile peer{WinPath(kPeerName)};
+    PairFile peer{WinPath(PeerName())};
     std::string error;
     win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kFail);
     const PairOutcome cut = Merge(desktop, peer, true, &error);
@@ -454,11 +457,11 @@ TEST_P(DatabasePairTest, APairStepCutAtEveryChangeSaysSoAndTheNextRunCompletesIt
     EXPECT_EQ(cut, PairOutcome::kFailed);
 
     PairFile desktopAgain{WinPath("FoodDB.wde")};
-    PairFile peerAgain{WinPath(kPeerName)};
+    PairFile peerAgain{WinPath(PeerName())};
     error.clear();
     ASSERT_EQ(Merge(desktopAgain, peerAgain, true, &error), PairOutcome::kMerged) << error;
     EXPECT_EQ(Groups("FoodDB.wde", 0), expected);
-    EXPECT_EQ(Groups(kPeerName, Order()), expected);
+    EXPECT_EQ(Groups(PeerName(), Order()), expected);
   }
 }
 
@@ -471,7 +474,7 @@ TEST_P(DatabasePairTest, ARecordedMergeKilledAtEveryChangeIsEitherNotMergedOrMer
   for (unsigned nth = 1;; ++nth) {
     SCOPED_TRACE(testing::Message() << "killed at change " << nth);
     MakePeerEdits();
-    const std::string peerOwn = Bytes(kPeerName);
+    const std::string peerOwn = Bytes(PeerName());
     std::string error;
     win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
     const PairOutcome cut = MergeRecorded(true, &error);
@@ -494,7 +497,7 @@ TEST_P(DatabasePairTest, ARecordedMergeKilledAtEveryChangeIsEitherNotMergedOrMer
     ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
     const std::vector<std::string>& expected = broughtIn ? desktopEdits : peerEdits;
     EXPECT_EQ(AllGroups("FoodDB.wde", 0), expected);
-    EXPECT_EQ(AllGroups(kPeerName, Order()), expected);
+    EXPECT_EQ(AllGroups(PeerName(), Order()), expected);
   }
 }
 
@@ -508,6 +511,8 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
     std::string name;                                        // the companion planted, beside the peer or desktop
     std::function<void(const std::string& path)> plant;      // what is put at its name
     bool setAside;                                           // renamed to <name>.unusable
+    std::string marked = {};                                 // a native path or a name: a mark then there
+    std::string unmarked = {};                               // a name: no mark written there
   };
   const auto text = [](const std::string& bytes) {
     return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
@@ -516,7 +521,11 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
   const auto dangling = [&](const std::string& path) {
     std::filesystem::create_symlink(DataFile("nowhere"), path);
   };
-  const std::string peer = kPeerName;
+  const std::string peer = PeerName();
+  // A record as a run writes it before a table's merge, with the stamp the desktop took in it.
+  const auto ended = [&](const std::string& peerPath, const std::string& table) {
+    return text(peerPath + "\n" + table + "\n1000\n");
+  };
   const Case cases[] = {
       {"empty merged copy", peer + ".merged", text(""), true},
       {"garbage merged copy", peer + ".merged", text("not a database at all"), true},
@@ -531,8 +540,30 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
       {"mark naming a table the database lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), true},
       {"mark ending in what starts no table", peer + ".merged-mark", text("FoodGroup\nxyz"), true},
       {"garbage record of a merge under way", "FoodDB.wde.merging", text("FoodDB.peer\nFood"), true},
-      {"record of a merge that never ended", "FoodDB.wde.merging", text(WinPath(kPeerName) + "\nFoodGroup\n77\n"),
+      {"record of a merge that never ended", "FoodDB.wde.merging", text(WinPath(PeerName()) + "\nFoodGroup\n77\n"),
        false},
+      // A record whose merge ended (the desktop holds its stamp) joins the mark of the peer it
+      // names, when that is a peer file of the desktop's and the table one of its database's.
+      {"ended record naming the device copy", "FoodDB.wde.merging", ended(WinPath("FoodDB.wde.dev"), "FoodGroup"),
+       false, Peer() == MergePeer::kHandheld ? "FoodDB.wde.dev.merged-mark" : ""},
+      {"ended record naming a HotSync user's mirror", "FoodDB.wde.merging",
+       [&](const std::string& path) {
+         std::filesystem::create_directories(palm::UserConduitFolder("Ann"));
+         ended(palm::UserConduitFolder("Ann") + "\\FoodDB.pde", "FoodGroup")(path);
+       },
+       false, palm::UserConduitFolder("Ann") + "/FoodDB.pde.merged-mark"},
+      {"ended record naming a file of the data folder that is no peer", "FoodDB.wde.merging",
+       ended(WinPath("FoodDB.other"), "FoodGroup"), true, "", "FoodDB.other.merged-mark"},
+      {"ended record naming another database's peer", "FoodDB.wde.merging",
+       ended(WinPath("UserDB.wde.dev"), "FoodGroup"), true, "", "UserDB.wde.dev.merged-mark"},
+      {"ended record naming a mirror in no user's folder", "FoodDB.wde.merging",
+       [&](const std::string& path) {
+         std::filesystem::create_directories(palm::UserConduitFolder("Ann") + "/deeper");
+         ended(palm::UserConduitFolder("Ann") + "/deeper\\FoodDB.pde", "FoodGroup")(path);
+       },
+       true},
+      {"ended record naming a table of another database", "FoodDB.wde.merging", ended(WinPath(PeerName()), "DailyDiet"),
+       true},
       {"folder at the merged copy", peer + ".merged", folder, true},
       {"folder at the staged file", peer + ".staged", folder, true},
       {"folder at the mark", peer + ".merged-mark", folder, true},
@@ -555,11 +586,17 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
     std::string log;
     ASSERT_EQ(MergeRecorded(false, &error, &log), PairOutcome::kMerged) << error;
     EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
-    EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+    EXPECT_EQ(AllGroups(PeerName(), Order()), merged);
     std::error_code ignored;
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(DataFile(c.name + ".unusable"), ignored)),
               c.setAside);
     EXPECT_EQ(log.find(c.name) != std::string::npos, c.setAside) << log;
+    if (!c.marked.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.marked.starts_with("/") ? c.marked : DataFile(c.marked))) << c.marked;
+    }
+    if (!c.unmarked.empty()) {
+      EXPECT_FALSE(Exists(c.unmarked));
+    }
     // Whatever was set aside, the next run finds nothing in its way.
     error.clear();
     EXPECT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
@@ -570,7 +607,7 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
 // disk while it builds the merged copy from them. It fails with the system's code on the desktop's
 // file, so that each program says where and why and what to do, and merges once there is room.
 TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWords) {
-  const std::string peer = kPeerName;
+  const std::string peer = PeerName();
   RemoveCompanions();
   MakeFoodDB();
   Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
@@ -578,10 +615,10 @@ TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWor
   MakeSynced(false);
   std::filesystem::copy_file(DataFile(peer), DataFile(peer + ".staged"));
   std::ofstream(DataFile(peer + ".merged-mark"), std::ios::binary) << "FoodGroup\n";
-  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+  Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
   const std::vector<std::string> before = AllGroups("FoodDB.wde", 0);
 
-  std::pair<PairFile, PairFile> files{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+  std::pair<PairFile, PairFile> files{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(PeerName())}};
   std::string error;
   win::ArmFileFault(true, 1, win::FileFault::kFull);
   const PairOutcome full = MergeRecorded(false, &error, nullptr, kConflictDesktopWins, &files);
@@ -600,7 +637,7 @@ TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWor
   ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
   const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY"};
   EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
-  EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+  EXPECT_EQ(AllGroups(PeerName(), Order()), merged);
 }
 
 // A run killed at each change until it has cleared a companion's name of what is no file of ours
@@ -608,7 +645,7 @@ TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWor
 // the next run merges. The same for what stands at a word's own name.
 TEST_P(DatabasePairTest, WhatIsSetAsideNeverGoesBeforeItsWordIsWritten) {
   const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
-  const std::string peer = kPeerName;
+  const std::string peer = PeerName();
   const std::string peerWord = peer + ".merged-unknown";
   const std::string desktopWord = "FoodDB.wde.merged-unknown";
   const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
@@ -648,7 +685,7 @@ TEST_P(DatabasePairTest, WhatIsSetAsideNeverGoesBeforeItsWordIsWritten) {
       error.clear();
       ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
       EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
-      EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+      EXPECT_EQ(AllGroups(PeerName(), Order()), merged);
       if (!given || gone) break;
     }
   }
@@ -660,7 +697,7 @@ TEST_P(DatabasePairTest, WhatIsSetAsideNeverGoesBeforeItsWordIsWritten) {
 // the run never merged still crosses, even under a rule that lets the peer win a conflict. Each
 // run that ends is completed as the programs complete it: both files stamped, the companions gone.
 TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
-  const std::string peer = kPeerName;
+  const std::string peer = PeerName();
   const std::vector<std::string> peerEdits = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
   enum class Left { kMark, kStaged, kMergedCopy, kMergingRecord };
   struct Damage {
@@ -688,21 +725,21 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
       {"desktop delete", [&] { Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4"); },
        {"1|FRUITS", "2|PEER", "3|DAIRY"}},
       {"peer edit again of a row the cut run brought in",
-       [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'AGAIN' where FoodGroupID = 2"); },
+       [&] { Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'AGAIN' where FoodGroupID = 2"); },
        {"1|FRUITS", "2|AGAIN", "3|DAIRY", "4|NEWPEER"}},
       {"peer edit not yet merged",
-       [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 3"); },
+       [&] { Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 3"); },
        {"1|FRUITS", "2|PEER", "3|LATER", "4|NEWPEER"}},
   };
   // The pair step as the programs run it, then what they do once the peer holds the data.
   const auto cleanRun = [&](std::string* log) {
     std::string error;
     ASSERT_EQ(MergeRecorded(false, &error, log, kConflictHandheldWins), PairOutcome::kMerged) << error;
-    const std::uint32_t stamp = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
+    const std::uint32_t stamp = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(PeerName(), Order()));
     PairFile desktop{WinPath("FoodDB.wde")};
-    PairFile peerFile{WinPath(kPeerName)};
+    PairFile peerFile{WinPath(PeerName())};
     ASSERT_TRUE(StampPairFile(peerFile, Order(), stamp, &environment_, &error)) << error;
-    ASSERT_TRUE(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Drop(&error)) << error;
+    ASSERT_TRUE(PeerCompanions(WinPath(PeerName()), Order(), &environment_).Drop(&error)) << error;
     ASSERT_TRUE(StampPairFile(desktop, 0, stamp, &environment_, &error)) << error;
   };
   // The pair's files and their companions as a name holds them.
@@ -710,14 +747,14 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
       const std::string name = file.path().filename().string();
-      if (name.starts_with(kPeerName) || name.starts_with("FoodDB.wde")) files.emplace_back(name, Bytes(name));
+      if (name.starts_with(PeerName()) || name.starts_with("FoodDB.wde")) files.emplace_back(name, Bytes(name));
     }
     return files;
   };
   for (const Damage& damage : damages) {
     // What the cut run left, made once for every change.
     MakePeerEdits();
-    const std::string peerOwn = Bytes(kPeerName);
+    const std::string peerOwn = Bytes(PeerName());
     std::string error;
     if (damage.left == Left::kMergingRecord) {
       // Killed once the first table's merge ended, before the mark names it.
@@ -736,7 +773,7 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
     if (damage.left == Left::kMergedCopy) {
       // A second run cut once it kept what the first one merged.
       std::string log;
-      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(kFoodMergeTables, &log, &error),
+      ASSERT_EQ(PeerCompanions(WinPath(PeerName()), Order(), &environment_).Keep(kFoodMergeTables, &log, &error),
                 CompanionResult::kKept) << error;
     }
     ASSERT_TRUE(Exists(damage.name));
@@ -758,17 +795,17 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
       EXPECT_NE(log.find(damage.name), std::string::npos) << log;
       EXPECT_TRUE(std::filesystem::exists(DataFile(damage.name + ".unusable")));
       EXPECT_EQ(AllGroups("FoodDB.wde", 0), change.expected);
-      EXPECT_EQ(AllGroups(kPeerName, Order()), change.expected);
+      EXPECT_EQ(AllGroups(PeerName(), Order()), change.expected);
       // Settled: a later run changes nothing, and later edits on either side cross as ever.
       cleanRun(nullptr);
       EXPECT_EQ(AllGroups("FoodDB.wde", 0), change.expected);
-      EXPECT_EQ(AllGroups(kPeerName, Order()), change.expected);
-      Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'AFTER' where FoodGroupID = 1");
+      EXPECT_EQ(AllGroups(PeerName(), Order()), change.expected);
+      Edit(PeerName(), Order(), "update FoodGroup set FoodGroupName = 'AFTER' where FoodGroupID = 1");
       cleanRun(nullptr);
       std::vector<std::string> after = change.expected;
       after[0] = "1|AFTER";
       EXPECT_EQ(AllGroups("FoodDB.wde", 0), after);
-      EXPECT_EQ(AllGroups(kPeerName, Order()), after);
+      EXPECT_EQ(AllGroups(PeerName(), Order()), after);
     }
   }
 }
@@ -777,13 +814,27 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
 // companions and every other name stay.
 TEST_P(DatabasePairTest, TheNextRunRemovesWhatCutRunsLeftAndOnlyThat) {
   MakePeerEdits();
-  const std::string peer = kPeerName;
-  const std::vector<std::string> left = {peer + ".tmp", peer + ".merged.tmp", peer + ".12-3.tmp",
-                                         peer + ".staged.77-1.tmp", peer + ".merged.tmp.4-2.tmp",
-                                         peer + ".tmp.9-9.tmp"};
-  const std::vector<std::string> kept = {peer + ".merged-mark.tmp", peer + ".x-1.tmp", peer + ".12-3.tmp.bak",
-                                         peer + "x.tmp",           "FoodDB.wde.tmp",  "FoodDB.wde.5-5.tmp",
-                                         peer + ".merged.unusable"};
+  const std::string peer = PeerName();
+  const std::vector<std::string> left = {peer + ".tmp",
+                                         peer + ".merged.tmp",
+                                         peer + ".12-3.tmp",
+                                         peer + ".staged.77-1.tmp",
+                                         peer + ".merged.tmp.4-2.tmp",
+                                         peer + ".tmp.9-9.tmp",
+                                         peer + ".merged-mark.partial",
+                                         peer + ".merged-unknown.partial",
+                                         peer + ".merged-unknown.unusable.partial",
+                                         peer + ".merged-unknown.unusable.2.partial"};
+  const std::vector<std::string> kept = {peer + ".merged-mark.tmp",
+                                         peer + ".x-1.tmp",
+                                         peer + ".12-3.tmp.bak",
+                                         peer + "x.tmp",
+                                         "FoodDB.wde.tmp",
+                                         "FoodDB.wde.5-5.tmp",
+                                         peer + ".merged.unusable",
+                                         peer + ".merged-unknown.unusable",
+                                         peer + ".merged-unknown.unusable.x.partial",
+                                         peer + ".staged.partial"};
   for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
   for (const std::string& name : kept) std::ofstream(DataFile(name)) << "x";
   std::string error;

@@ -105,7 +105,9 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "FoodDB.wde.tmp." + ended + "-3.tmp",
                                          "UserDB.wde.tmp." + ended + "-1.tmp-journal",
                                          "DailyDB2.wde.tmp",
-                                         "FoodDB.wde.merging.partial"};
+                                         "FoodDB.wde.merging.partial",
+                                         "FoodDB.wde.merged-unknown.partial",
+                                         "FoodDB.wde.merged-unknown.unusable.3.partial"};
   const std::vector<std::string> kept = {"FoodDB.wde.tmp.bak",
                                          "FoodDB.wde.tmpx",
                                          "FoodDB.wde." + ended + "-1.tmp",
@@ -113,6 +115,7 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "FoodDB.wde.tmp.x-2.tmp",
                                          "FoodDB.wde-journal",
                                          "FoodDB.wde.merging",
+                                         "FoodDB.wde.merged-unknown.unusable",
                                          "Notes.wde.tmp",
                                          "DailyDB02.wde.tmp"};
   for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
