@@ -123,7 +123,10 @@ enum class CompanionResult {
 // merged and the merged copy (see above). Nothing else names them or decides when they go.
 class PeerCompanions {
  public:
-  PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment);
+  // `desktopPath`: the desktop's file of the pair, whose record of its own changes Drop then
+  // keeps for the peers that still wait (none: the next pair step over it does).
+  PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment,
+                 std::string desktopPath = {});
 
   // The staged tables that the mark names join the merged copy, which keeps its other tables; the
   // mark and the staged file go. kKept when a merged copy is there afterwards. A mark is read only
@@ -151,6 +154,7 @@ class PeerCompanions {
   std::string peerPath_;
   std::uint16_t byteOrder_;
   CNoxEnvironment* environment_;
+  std::string desktopPath_;
 };
 
 // The endings of the companions of a desktop file ending in `desktopSuffix` (the record of a
@@ -180,10 +184,14 @@ void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, s
 // statement, so that a run stopped in between never leaves the new stamp over the old flags: those
 // would be walked by place against a peer whose log the same stamp says is in step. Marks it
 // changed. False with a sentence in *error.
+// Before the flags of a desktop's file go, the rows they name join the record of the desktop's own
+// changes while a peer waits (see above); what it set aside goes to `log`.
 [[nodiscard]] bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
-                                 CNoxEnvironment* environment, std::string* error);
-// The same on a database already open: the stamp and the cleared flags in one statement.
-[[nodiscard]] NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp);
+                                 CNoxEnvironment* environment, std::string* error, std::string* log = nullptr);
+// The same on a database already open: the stamp and the cleared flags in one statement, the
+// record of the desktop's own changes before it (a failure to write it is NOX_ERR_STORAGE with its
+// sentence as the database's error text).
+[[nodiscard]] NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp, std::string* log = nullptr);
 
 // Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
 // `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.
