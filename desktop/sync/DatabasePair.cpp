@@ -398,6 +398,8 @@ struct OwnChangesRecord {
   }
 };
 
+// A line for each row of the pair's tables at most, each far shorter than a kilobyte.
+constexpr std::size_t kLargestOwnChanges = 64 << 20;
 constexpr char kPeerLine[] = "peer";
 constexpr char kChangedLine[] = "changed";
 constexpr char kDeletedLine[] = "deleted";
@@ -446,7 +448,7 @@ CompanionResult ReadOwnChangesRecord(const std::string& desktopPath, OwnChangesR
   const std::string path = OwnChangesPath(desktopPath);
   std::string text;
   *record = {};
-  switch (ReadSmallFile(path, kLargestMark * 16, &text)) {
+  switch (ReadSmallFile(path, kLargestOwnChanges, &text)) {
     case SmallFileRead::kNone: return CompanionResult::kNone;
     case SmallFileRead::kRead:
       if (ParseOwnChanges(text, record)) return CompanionResult::kKept;
@@ -503,13 +505,13 @@ bool KeepOwnChanges(CNoxDatabase& desktop, std::uint32_t stamp, std::string* log
   std::vector<OwnChange> changes;
   // Read as it stands on disk, and left as it was found.
   const bool wasOpen = desktop.IsOpen();
-  NOX_ERR err = wasOpen ? NOX_OK : desktop.Open();
-  if (err == NOX_OK) err = ReadOwnChanges(desktop, &changes, error);
-  if (!wasOpen) (void)desktop.Close();  // only read
-  if (err != NOX_OK) {
-    Note(error, EngineText("Cannot read the changes of", path, err, desktop));
+  if (const NOX_ERR err = wasOpen ? NOX_OK : desktop.Open(); err != NOX_OK) {
+    Note(error, EngineText("Cannot open", path, err, desktop));
     return false;
   }
+  const NOX_ERR err = ReadOwnChanges(desktop, &changes, error);
+  if (!wasOpen) (void)desktop.Close();  // only read
+  if (err != NOX_OK) return false;
   for (const OwnChange& change : changes) record.Add(change.table, change.key, change.deleted, stamp);
   return WriteOwnChangesRecord(path, record, std::string(), error);
 }
@@ -563,14 +565,16 @@ bool PeerCompanions::RecordMerged(const std::string& table, std::string* error) 
 bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
   if (!DropMergedPeer(peerPath_, error, stays)) return false;
   if (desktopPath_.empty()) return true;
-  // The peer waits no more: the record keeps the others, and goes without any.
+  // The peer waits no more: the record keeps the others, and goes without any. One that cannot be
+  // read is left to the next pair step over the desktop's file, which sets it aside and says so.
+  std::string text;
   OwnChangesRecord record;
-  const CompanionResult read = ReadOwnChangesRecord(desktopPath_, &record, nullptr, error);
-  if (read == CompanionResult::kKept && !WriteOwnChangesRecord(desktopPath_, record, std::string(), error)) {
-    if (stays) *stays = OwnChangesPath(desktopPath_);
-    return false;
+  if (ReadSmallFile(OwnChangesPath(desktopPath_), kLargestOwnChanges, &text) != SmallFileRead::kRead ||
+      !ParseOwnChanges(text, &record) || WriteOwnChangesRecord(desktopPath_, record, std::string(), error)) {
+    return true;
   }
-  return read != CompanionResult::kFailed;
+  if (stays) *stays = OwnChangesPath(desktopPath_);
+  return false;
 }
 
 namespace {

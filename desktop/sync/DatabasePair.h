@@ -52,6 +52,22 @@
 // undone by a mark a cut run had already merged; a row changed on both sides is taken as the
 // desktop's later edit, whatever the conflict rule.
 //
+// The desktop's marks do not last, though: the other sync program (or another handheld's HotSync)
+// clears them when it ends, and a desktop edit of a row a cut run brought in would then lose to
+// the peer's old mark. So a pair step names its peer, before it writes any companion, in a record
+// of the desktop's own changes beside the desktop's file; and every clearing of a desktop file's
+// marks (StampAndClear, StampPairFile) that finds a peer named there still waiting (a companion of
+// its, or a record of a merge under way) first adds to that record each row the desktop marks
+// changed or deleted, by table and key (RowKeyText), with the stamp the clearing gives the
+// desktop, written whole and renamed into place before the marks go: a cut in between leaves the
+// marks beside a record that names them too. A pair going by key with kPeerMarksMayBeMerged takes
+// a row the record names with a stamp later than the peer's (a clearing since the peer last took
+// the pair's data) as one the desktop marks changed, or deleted when the desktop holds no row of
+// that key. A peer is named no more once its companions go (PeerCompanions::Drop, given the
+// desktop's file) or when a pair step over that desktop file finds it without companions; the
+// record goes with its last peer. A record that cannot be read is set aside and said in the log;
+// what it named is then lost, and the marks alone tell from there, as they did before it.
+//
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
 // exist is made, as a whole copy of the other. Every whole copy is made beside the file it

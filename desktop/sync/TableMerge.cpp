@@ -688,8 +688,11 @@ std::string RowKeyText(const NOX_TBLDESC& row, const std::vector<int>& orders) {
 
 NOX_ERR ReadOwnChanges(CNoxDatabase& desktop, std::vector<OwnChange>* changes, std::string* error) {
   const auto fail = [&](NOX_ERR err, const std::string& what) {
-    if (error) *error = "Reading the desktop's own changes: " + what + " failed (" + std::to_string(err) + "): " +
-                        desktop.GetErrorText();
+    if (error) {
+      if (!error->empty()) *error += "\n";
+      *error += "Reading the desktop's own changes: " + what + " failed (" + std::to_string(err) + "): " +
+                desktop.GetErrorText();
+    }
     return err;
   };
   std::vector<std::string> tables;

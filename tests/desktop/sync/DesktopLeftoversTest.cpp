@@ -95,7 +95,8 @@ TEST_F(DesktopLeftoversTest, ACutRunsCopyBesideTheDesktopFileGoesWithTheNextSwee
 
 // Only what a sync run writes goes, and only while the sweep holds the lock: a person's file of a
 // like name, the desktop program's own database being built, a copy a living process builds, a
-// database's journal and the record of a merge under way all stay.
+// database's journal, the record of a merge under way and that of the desktop's own changes all
+// stay.
 TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
   MakeFoodDB();
   const std::string ended = EndedProcessId();
@@ -105,7 +106,8 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "FoodDB.wde.tmp." + ended + "-3.tmp",
                                          "UserDB.wde.tmp." + ended + "-1.tmp-journal",
                                          "DailyDB2.wde.tmp",
-                                         "FoodDB.wde.merging.partial"};
+                                         "FoodDB.wde.merging.partial",
+                                         "ExerDB.wde.own-changes.partial"};
   const std::vector<std::string> kept = {"FoodDB.wde.tmp.bak",
                                          "FoodDB.wde.tmpx",
                                          "FoodDB.wde." + ended + "-1.tmp",
@@ -113,6 +115,7 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "FoodDB.wde.tmp.x-2.tmp",
                                          "FoodDB.wde-journal",
                                          "FoodDB.wde.merging",
+                                         "FoodDB.wde.own-changes",
                                          "Notes.wde.tmp",
                                          "DailyDB02.wde.tmp"};
   for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
