@@ -148,7 +148,8 @@ struct Run {
   // Once the handheld holds the mirror with its marks cleared: a mirror kept with its map has no
   // merged copy beside it (see DatabasePair.h).
   void WriteMap(const std::string& name, RecordMap* map) {
-    const PeerCompanions companions(MirrorPath(name), PeerByteOrder(MergePeer::kHandheld), nullptr);
+    const PeerCompanions companions(MirrorPath(name), PeerByteOrder(MergePeer::kHandheld), nullptr,
+                                    DesktopPath(name));
     if (std::string error; !companions.Drop(&error)) {
       Fail(__LINE__, error);
       return;
@@ -439,8 +440,10 @@ void Run::WriteBack() {
     // last handheld's stamp over a log that lost its deleted entries, and that handheld's next
     // run would pair the rows by place one entry out.
     // EngineCall reports its own failure; the run goes on with the next step.
-    (void)EngineCall(__LINE__, StampAndClear(desktopDb, newStamp),
+    std::string log;
+    (void)EngineCall(__LINE__, StampAndClear(desktopDb, newStamp, &log),
                      "The desktop database '" + name + "' cannot be cleared and take its stamp", desktopDb);
+    if (!log.empty()) report.Note(kSourceUnit, __LINE__, log);
     desktopDb.Close();
 
     DWORD mirrorStamp = 0;
@@ -506,11 +509,11 @@ void Run::DesktopOverwritesHandheld() {
     if (!SendMirror(base, oldStamp, newStamp)) continue;
     mirror.Close();
     sent.push_back(base);
-    if (EngineCall(__LINE__, desktopDb.HotSyncClearRec(false),
-                   "The desktop database '" + base + "' cannot be cleared", desktopDb))
-      // EngineCall reports its own failure; the run goes on with the next step.
-      (void)EngineCall(__LINE__, desktopDb.SetStamp(newStamp),
-                       "The desktop database '" + base + "' cannot take its stamp", desktopDb);
+    // EngineCall reports its own failure; the run goes on with the next step.
+    std::string log;
+    (void)EngineCall(__LINE__, StampAndClear(desktopDb, newStamp, &log),
+                     "The desktop database '" + base + "' cannot be cleared and take its stamp", desktopDb);
+    if (!log.empty()) report.Note(kSourceUnit, __LINE__, log);
     desktopDb.Close();
     map->stamp = newStamp;
     WriteMap(base, map.get());

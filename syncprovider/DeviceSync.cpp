@@ -55,7 +55,8 @@ namespace {
 
 // A device copy's companions, which the pair step keeps; this run only has them dropped.
 PeerCompanions Companions(const std::string& copyPath) {
-  return PeerCompanions(copyPath, PeerByteOrder(MergePeer::kDevice), nullptr);
+  const std::string desktopPath = copyPath.substr(0, copyPath.size() - std::strlen(kDeviceCopyExtension));
+  return PeerCompanions(copyPath, PeerByteOrder(MergePeer::kDevice), nullptr, desktopPath);
 }
 
 constexpr char kCaption[] = "Trimvantage";
@@ -525,9 +526,11 @@ void SyncRun::UploadChangedFiles(std::vector<DatabasePair>& pairs, CNoxEnvironme
       Failure("ERROR: " + error, pair.name);
       continue;
     }
-    if (!StampPairFile(pair.desktop, 0, stamp, environment, &error)) {
+    std::string log;
+    if (!StampPairFile(pair.desktop, 0, stamp, environment, &error, &log)) {
       Failure("ERROR: " + pair.desktop.path + " cannot take its stamp. " + error, pair.name);
     }
+    if (!log.empty()) CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", log.c_str());
   }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "desktop/data/ProgramFiles.h"
@@ -66,6 +68,9 @@ constexpr char kUnusableSuffix[] = ".unusable";
 // Beside the peer's file: there, what its marks stand for cannot be told. Beside the desktop's:
 // the stamp up to which that holds for every peer (see DatabasePair.h).
 constexpr char kMergesUnknownSuffix[] = ".merged-unknown";
+// Beside the desktop's file: the desktop's own changes whose marks were cleared while a peer had
+// companions outstanding (see DatabasePair.h).
+constexpr char kOwnChangesSuffix[] = ".own-changes";
 
 std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
 std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
@@ -376,10 +381,148 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
 // The record of a merge under way beside the desktop's file at `desktopPath`.
 std::string MergingPath(const std::string& desktopPath) { return desktopPath + kMergingSuffix; }
 
+std::string OwnChangesPath(const std::string& desktopPath) { return desktopPath + kOwnChangesSuffix; }
+
+// The record of the desktop's own changes: the peers that had companions outstanding when it was
+// last written, and each row the desktop marked changed or deleted when its marks were cleared
+// since, with the stamp the desktop took in that clearing (the latest, for a row named twice).
+struct OwnChangesRecord {
+  std::vector<std::string> peers;
+  // By table, key and deletion.
+  std::map<std::tuple<std::string, std::string, bool>, std::uint32_t> rows;
+
+  void Add(const std::string& table, const std::string& key, bool deleted, std::uint32_t stamp) {
+    const auto [at, added] = rows.try_emplace({table, key, deleted}, stamp);
+    if (!added && SyncStampLater(stamp, at->second)) at->second = stamp;
+  }
+};
+
+// A line for each row of the pair's tables at most, each far shorter than a kilobyte.
+constexpr std::size_t kLargestOwnChanges = 64 << 20;
+constexpr char kPeerLine[] = "peer";
+constexpr char kChangedLine[] = "changed";
+constexpr char kDeletedLine[] = "deleted";
+
+std::string OwnChangesText(const OwnChangesRecord& record) {
+  std::string text;
+  for (const std::string& peer : record.peers) text += std::string(kPeerLine) + "\t" + peer + "\n";
+  for (const auto& [row, stamp] : record.rows) {
+    const auto& [table, key, deleted] = row;
+    text += std::string(deleted ? kDeletedLine : kChangedLine) + "\t" + std::to_string(stamp) + "\t" + table + "\t" +
+            key + "\n";
+  }
+  return text;
+}
+
+// Every line "peer<TAB>path" or "changed|deleted<TAB>stamp<TAB>table<TAB>key", each ended by LF;
+// false for anything else.
+bool ParseOwnChanges(const std::string& text, OwnChangesRecord* record) {
+  if (!text.empty() && text.back() != '\n') return false;
+  for (const std::string& line : Lines(text)) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (std::any_of(fields.begin(), fields.end(), [](const std::string& field) { return field.empty(); })) return false;
+    std::uint32_t stamp = 0;
+    if (fields.size() == 2 && fields[0] == kPeerLine) {
+      record->peers.push_back(fields[1]);
+    } else if (fields.size() == 4 && (fields[0] == kChangedLine || fields[0] == kDeletedLine) &&
+               ParseStamp(fields[1], &stamp)) {
+      record->Add(fields[2], fields[3], fields[0] == kDeletedLine, stamp);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the record beside the desktop's file at `desktopPath` into *record: kKept, kNone when
+// there is none, kSetAside (and an empty *record) when it could not be used.
+CompanionResult ReadOwnChangesRecord(const std::string& desktopPath, OwnChangesRecord* record, std::string* log,
+                                     std::string* error) {
+  const std::string path = OwnChangesPath(desktopPath);
+  std::string text;
+  *record = {};
+  switch (ReadSmallFile(path, kLargestOwnChanges, &text)) {
+    case SmallFileRead::kNone: return CompanionResult::kNone;
+    case SmallFileRead::kRead:
+      if (ParseOwnChanges(text, record)) return CompanionResult::kKept;
+      *record = {};
+      [[fallthrough]];
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      // What it named is lost: the desktop's marks alone tell its changes from here on.
+      return SetAside(path, "cannot be read", log, error) ? CompanionResult::kSetAside : CompanionResult::kFailed;
+  }
+  return CompanionResult::kFailed;
+}
+
+// Whether a peer of the desktop's file at `desktopPath`, whose file is at `peerPath`, has
+// companions outstanding, or may be named by a record of a merge under way.
+bool PeerWaits(const std::string& desktopPath, const std::string& peerPath) {
+  static constexpr const char* kCompanions[] = {kMergedPeerSuffix, kMergedMarkSuffix, kStagedPeerSuffix,
+                                                kMergesUnknownSuffix};
+  return FileExists(MergingPath(desktopPath)) ||
+         std::any_of(std::begin(kCompanions), std::end(kCompanions),
+                     [&](const char* suffix) { return FileExists(peerPath + suffix); });
+}
+
+// The record keeps the peers that still wait, and `peer` (when given); without any, it goes.
+// False with the sentence in *error when it cannot be written or deleted.
+bool WriteOwnChangesRecord(const std::string& desktopPath, OwnChangesRecord& record, const std::string& peer,
+                           std::string* error) {
+  std::erase_if(record.peers, [&](const std::string& p) { return p != peer && !PeerWaits(desktopPath, p); });
+  if (!peer.empty() && !Named(record.peers, peer)) record.peers.push_back(peer);
+  const std::string path = OwnChangesPath(desktopPath);
+  if (record.peers.empty()) {
+    if (NoxDeleteDatabaseFile(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
+    return false;
+  }
+  const std::string text = OwnChangesText(record);
+  if (win::ReplaceFileWithBytes(path, text.data(), text.size())) return true;
+  Note(error, "Cannot write " + path + " (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+// Before the marks of the desktop's file open in `desktop` are cleared in the statement that gives
+// it `stamp`: while a peer of that file waits (see DatabasePair.h), the rows the desktop marks
+// changed or deleted join the record of its own changes, written whole before the marks go.
+bool KeepOwnChanges(CNoxDatabase& desktop, std::uint32_t stamp, std::string* log, std::string* error) {
+  const std::string path = desktop.GetHandle() ? desktop.GetHandle()->path : "";
+  OwnChangesRecord record;
+  switch (ReadOwnChangesRecord(path, &record, log, error)) {
+    case CompanionResult::kNone:
+    case CompanionResult::kSetAside: return true;
+    case CompanionResult::kFailed: return false;
+    case CompanionResult::kKept: break;
+  }
+  std::vector<OwnChange> changes;
+  // Read as it stands on disk, and left as it was found.
+  const bool wasOpen = desktop.IsOpen();
+  if (const NOX_ERR err = wasOpen ? NOX_OK : desktop.Open(); err != NOX_OK) {
+    Note(error, EngineText("Cannot open", path, err, desktop));
+    return false;
+  }
+  const NOX_ERR err = ReadOwnChanges(desktop, &changes, error);
+  if (!wasOpen) (void)desktop.Close();  // only read
+  if (err != NOX_OK) return false;
+  for (const OwnChange& change : changes) record.Add(change.table, change.key, change.deleted, stamp);
+  return WriteOwnChangesRecord(path, record, std::string(), error);
+}
+
 }  // namespace
 
-PeerCompanions::PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment)
-    : peerPath_(std::move(peerPath)), byteOrder_(byteOrder), environment_(environment) {}
+PeerCompanions::PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment,
+                               std::string desktopPath)
+    : peerPath_(std::move(peerPath)),
+      byteOrder_(byteOrder),
+      environment_(environment),
+      desktopPath_(std::move(desktopPath)) {}
 
 std::string PeerCompanions::MergedPath() const { return MergedPeerPath(peerPath_); }
 
@@ -418,7 +561,18 @@ bool PeerCompanions::RecordMerged(const std::string& table, std::string* error) 
 }
 
 bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
-  return DropMergedPeer(peerPath_, error, stays);
+  if (!DropMergedPeer(peerPath_, error, stays)) return false;
+  if (desktopPath_.empty()) return true;
+  // The peer waits no more: the record keeps the others, and goes without any. One that cannot be
+  // read is left to the next pair step over the desktop's file, which sets it aside and says so.
+  std::string text;
+  OwnChangesRecord record;
+  if (ReadSmallFile(OwnChangesPath(desktopPath_), kLargestOwnChanges, &text) != SmallFileRead::kRead ||
+      !ParseOwnChanges(text, &record) || WriteOwnChangesRecord(desktopPath_, record, std::string(), error)) {
+    return true;
+  }
+  if (stays) *stays = OwnChangesPath(desktopPath_);
+  return false;
 }
 
 namespace {
@@ -506,7 +660,7 @@ std::vector<std::string> PeerCompanions::Suffixes(const std::string& peerSuffix)
 }
 
 std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix) {
-  return {desktopSuffix + kMergingSuffix, desktopSuffix + kMergesUnknownSuffix};
+  return {desktopSuffix + kMergingSuffix, desktopSuffix + kMergesUnknownSuffix, desktopSuffix + kOwnChangesSuffix};
 }
 
 bool DesktopLeftover(const std::string& desktopName, const std::string& name, std::uint32_t* builder) {
@@ -517,7 +671,8 @@ bool DesktopLeftover(const std::string& desktopName, const std::string& name, st
   if (file.ends_with(journal)) file.remove_suffix(journal.size());
   const std::string partial = desktopName + kPartialSuffix;
   if (file == partial || file == win::BesidePath(desktopName + kMergingSuffix) ||
-      WordNotInPlace(file, desktopName + kMergesUnknownSuffix)) {
+      WordNotInPlace(file, desktopName + kMergesUnknownSuffix) ||
+      file == win::BesidePath(desktopName + kOwnChangesSuffix)) {
     return true;
   }
   return file.size() > partial.size() + 1 && file.starts_with(partial + ".") &&
@@ -597,7 +752,7 @@ class PairStep {
         rules_(rules),
         environment_(environment),
         error_(error),
-        companions_(peer.path, PeerByteOrder(rules.peer), environment) {}
+        companions_(peer.path, PeerByteOrder(rules.peer), environment, desktop.path) {}
 
   PairOutcome Run();
 
@@ -651,6 +806,8 @@ class PairStep {
   void DeleteMerging();
   bool Restamp(std::uint32_t stamp);
   bool MarksUnknown(bool* unknown);
+  bool TakeOwnChanges(bool merging);
+  std::vector<std::string> RecordedKeys(const char* table) const;
 
   PairFile& desktop_;
   PairFile& peer_;
@@ -658,6 +815,8 @@ class PairStep {
   CNoxEnvironment* environment_;
   std::string* error_;
   PeerCompanions companions_;
+  // The record of the desktop's own changes, as this step found it (see DatabasePair.h).
+  OwnChangesRecord ownChanges_;
 };
 
 // The peer's merged copy, when there is one for the peer's file as it is. One whose stamp is not
@@ -745,9 +904,11 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
   for (const char* table : rules_.tables) {
     TableMergeResult result;
     std::string text;
+    const std::vector<std::string> recorded =
+        pairing == MergePairing::kPeerMarksMayBeMerged ? RecordedKeys(table) : std::vector<std::string>();
     const auto merge = [&] {
       return MergeTable(peer, desktop, table, rules_.cascade, rules_.bulk, rules_.conflictRule, &result, &text,
-                        rules_.peer, pairing, mergedCopy);
+                        rules_.peer, pairing, mergedCopy, &recorded);
     };
     // A merge that is recorded gives the desktop a stamp of its own in the statement that changes
     // it by the table, named first in the record of the merge under way: the next run tells by
@@ -828,9 +989,32 @@ bool PairStep::MarksUnknown(bool* unknown) {
   return true;
 }
 
+// Reads the record of the desktop's own changes, which keeps the peers that still wait and this
+// one when it is `merging` (it may leave companions from here on); without any, the record goes.
+bool PairStep::TakeOwnChanges(bool merging) {
+  if (ReadOwnChangesRecord(desktop_.path, &ownChanges_, rules_.log, error_) == CompanionResult::kFailed) return false;
+  if (!merging && ownChanges_.peers.empty()) return true;
+  if (WriteOwnChangesRecord(desktop_.path, ownChanges_, merging ? peer_.path : std::string(), error_)) return true;
+  Blame(desktop_, GetLastError());
+  return false;
+}
+
+// The keys of the rows of `table` that the record names as changed or deleted on the desktop
+// since the peer last took the pair's data (a later stamp than the peer's), sorted.
+std::vector<std::string> PairStep::RecordedKeys(const char* table) const {
+  std::vector<std::string> keys;
+  for (const auto& [row, stamp] : ownChanges_.rows) {
+    if (NoxNamesEqual(std::get<0>(row).c_str(), table) && SyncStampLater(stamp, peer_.stamp)) {
+      keys.push_back(std::get<1>(row));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 bool PairStep::Restamp(std::uint32_t stamp) {
   for (PairFile* file : {&desktop_, &peer_}) {
-    if (!StampPairFile(*file, Order(*file), stamp, environment_, error_)) return false;
+    if (!StampPairFile(*file, Order(*file), stamp, environment_, error_, rules_.log)) return false;
   }
   return true;
 }
@@ -861,6 +1045,7 @@ PairOutcome PairStep::Run() {
     const BeforeLoss peerLoss = PeerMergesUnknown(peer_.path);
     const std::pair<std::string, BeforeLoss> names[] = {
         {MergingPath(desktop_.path), DesktopMergesUnknown(desktop_.path, desktop_.stamp)},
+        {OwnChangesPath(desktop_.path), nullptr},
         {MergedMarkPath(peer_.path), peerLoss},
         {StagedPeerPath(peer_.path), peerLoss},
         {MergedPeerPath(peer_.path), peerLoss},
@@ -874,7 +1059,7 @@ PairOutcome PairStep::Run() {
   // the record of a merge it left under way says whether that merge ended.
   if (rules_.markMerged &&
       ((desktopThere && SettleMerging(desktop_.path, desktop_.stamp, rules_.log, error_) == CompanionResult::kFailed) ||
-       !KeepCompanions())) {
+       !KeepCompanions() || (desktopThere && !TakeOwnChanges(peerThere)))) {
     return PairOutcome::kFailed;
   }
 
@@ -914,11 +1099,11 @@ PairOutcome MergeDatabasePair(PairFile& desktop, PairFile& peer, const PairRules
 }
 
 bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp, CNoxEnvironment* environment,
-                   std::string* error) {
+                   std::string* error, std::string* log) {
   CNoxDatabase db;
   NOX_ERR err = Prepare(db, file.path, byteOrder, environment);
   if (err == NOX_OK) err = db.Open();
-  if (err == NOX_OK) err = StampAndClear(db, stamp);
+  if (err == NOX_OK) err = StampAndClear(db, stamp, log);
   if (err != NOX_OK) {
     Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
     if (file.systemError == 0) file.systemError = db.GetSystemError();
@@ -928,7 +1113,12 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
   return true;
 }
 
-NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp) {
+NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp, std::string* log) {
+  // Written before the statement: a cut in between leaves the marks beside their record.
+  if (std::string error; !KeepOwnChanges(db, stamp, log, &error)) {
+    NoxSetError(db.GetHandle(), "%s", error.c_str());
+    return NOX_ERR_STORAGE;
+  }
   return NoxStatement(db.GetHandle(), [&] {
     const NOX_ERR stamped = db.SetStamp(stamp);
     return stamped != NOX_OK ? stamped : db.HotSyncClearRec(false);

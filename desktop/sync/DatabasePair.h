@@ -53,6 +53,22 @@
 // undone by a mark a cut run had already merged; a row changed on both sides is taken as the
 // desktop's later edit, whatever the conflict rule.
 //
+// The desktop's marks do not last, though: the other sync program (or another handheld's HotSync)
+// clears them when it ends, and a desktop edit of a row a cut run brought in would then lose to
+// the peer's old mark. So a pair step names its peer, before it writes any companion, in a record
+// of the desktop's own changes beside the desktop's file; and every clearing of a desktop file's
+// marks (StampAndClear, StampPairFile) that finds a peer named there still waiting (a companion of
+// its, or a record of a merge under way) first adds to that record each row the desktop marks
+// changed or deleted, by table and key (RowKeyText), with the stamp the clearing gives the
+// desktop, written whole and renamed into place before the marks go: a cut in between leaves the
+// marks beside a record that names them too. A pair going by key with kPeerMarksMayBeMerged takes
+// a row the record names with a stamp later than the peer's (a clearing since the peer last took
+// the pair's data) as one the desktop marks changed, or deleted when the desktop holds no row of
+// that key. A peer is named no more once its companions go (PeerCompanions::Drop, given the
+// desktop's file) or when a pair step over that desktop file finds it without companions; the
+// record goes with its last peer. A record that cannot be read is set aside and said in the log;
+// what it named is then lost, and the marks alone tell from there, as they did before it.
+//
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
 // exist is made, as a whole copy of the other. Every whole copy is made beside the file it
@@ -124,7 +140,10 @@ enum class CompanionResult {
 // merged and the merged copy (see above). Nothing else names them or decides when they go.
 class PeerCompanions {
  public:
-  PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment);
+  // `desktopPath`: the desktop's file of the pair, whose record of its own changes Drop then
+  // keeps for the peers that still wait (none: the next pair step over it does).
+  PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment,
+                 std::string desktopPath = {});
 
   // The staged tables that the mark names join the merged copy, which keeps its other tables; the
   // mark and the staged file go. kKept when a merged copy is there afterwards. A mark is read only
@@ -153,6 +172,7 @@ class PeerCompanions {
   std::string peerPath_;
   std::uint16_t byteOrder_;
   CNoxEnvironment* environment_;
+  std::string desktopPath_;
 };
 
 // The endings of the companions of a desktop file ending in `desktopSuffix` (the record of a
@@ -184,10 +204,14 @@ void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, s
 // statement, so that a run stopped in between never leaves the new stamp over the old flags: those
 // would be walked by place against a peer whose log the same stamp says is in step. Marks it
 // changed. False with a sentence in *error.
+// Before the flags of a desktop's file go, the rows they name join the record of the desktop's own
+// changes while a peer waits (see above); what it set aside goes to `log`.
 [[nodiscard]] bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
-                                 CNoxEnvironment* environment, std::string* error);
-// The same on a database already open: the stamp and the cleared flags in one statement.
-[[nodiscard]] NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp);
+                                 CNoxEnvironment* environment, std::string* error, std::string* log = nullptr);
+// The same on a database already open: the stamp and the cleared flags in one statement, the
+// record of the desktop's own changes before it (a failure to write it is NOX_ERR_STORAGE with its
+// sentence as the database's error text).
+[[nodiscard]] NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp, std::string* log = nullptr);
 
 // Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
 // `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.

@@ -188,8 +188,8 @@ struct SetAside {
 class TableMerger {
  public:
   TableMerger(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade, bool bulk,
-              int conflictRule, MergePeer peer, MergePairing pairing, CNoxDatabase* merged, TableMergeResult* result,
-              std::string* error)
+              int conflictRule, MergePeer peer, MergePairing pairing, CNoxDatabase* merged,
+              const std::vector<std::string>* recorded, TableMergeResult* result, std::string* error)
       : hh_{handheld, peer == MergePeer::kDevice ? "device copy" : "handheld", nullptr, {}, &result->handheldChanged},
         dt_{desktop, "desktop", nullptr, {}, &result->desktopChanged},
         table_(tableName),
@@ -199,6 +199,7 @@ class TableMerger {
         ruleAlways_(peer == MergePeer::kDevice),
         pairing_(pairing),
         merged_(merged),
+        recorded_(recorded),
         error_(error) {}
 
   NOX_ERR Run();
@@ -240,6 +241,8 @@ class TableMerger {
   CNoxDatabase* merged_;
   bool mergedHolds_ = false;  // the copy holds this table: it tells
   std::vector<DescPtr> mergedRows_;
+  // The key texts, sorted, of this table's rows the record of the desktop's own changes names.
+  const std::vector<std::string>* recorded_;
   std::string* error_;
   // The key fields in key order, as FldOrders of the handheld and the desktop table; empty when
   // the table has no key both sides share, and rows are then told apart by position alone.
@@ -492,6 +495,18 @@ NOX_ERR TableMerger::PeerChangesByKey() {
   const auto deletedOnDesktop = [&](const NOX_TBLDESC& hhRow) {
     return std::any_of(dtDeleted.begin(), dtDeleted.end(), [&](const SetAside& d) { return SameKey(hhRow, *d.row); });
   };
+  // The peer's key fields in the desktop's key order, which the record's key texts follow.
+  std::vector<int> peerKey;
+  if (desktopFirst && recorded_ && !recorded_->empty()) {
+    for (const int order : NoxKeyFieldsInLevelOrder(dt_.desc.get())) {
+      peerKey.push_back(FieldNamed(*hh_.desc, dt_.desc->fields[order].Name()));
+    }
+  }
+  const auto named = [&](const NOX_TBLDESC& hhRow) {
+    if (peerKey.empty()) return false;
+    const std::string key = RowKeyText(hhRow, peerKey);
+    return !key.empty() && std::binary_search(recorded_->begin(), recorded_->end(), key);
+  };
   for (const NOX_RCDENTRY& h : hh_.log) {
     if (!(h.flags & (kLogDeleted | kLogModified))) continue;
     SetAside hRow{h, nullptr};
@@ -509,7 +524,8 @@ NOX_ERR TableMerger::PeerChangesByKey() {
     }
     // A change the desktop made since may be later than the peer's, which a cut run may have
     // brought in already: the desktop's row, or its deletion, stands.
-    if (desktopFirst && (d ? (d->entry.flags & kLogModified) != 0 : deletedOnDesktop(*hRow.row))) {
+    if (desktopFirst && (d ? (d->entry.flags & kLogModified) != 0 || named(*hRow.row)
+                           : deletedOnDesktop(*hRow.row) || named(*hRow.row))) {
       if (d) d->matched = true;
       continue;
     }
@@ -638,11 +654,73 @@ NOX_ERR TableMerger::Walk() {
 
 NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName, MergeCascade cascade,
                    bool bulk, int conflictRule, TableMergeResult* result, std::string* error, MergePeer peer,
-                   MergePairing pairing, CNoxDatabase* merged) {
+                   MergePairing pairing, CNoxDatabase* merged, const std::vector<std::string>* recorded) {
   TableMergeResult ignored;
-  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing, merged,
+  TableMerger merger(handheld, desktop, tableName, cascade, bulk, conflictRule, peer, pairing, merged, recorded,
                      result ? result : &ignored, error);
   return merger.Run();
+}
+
+std::string RowKeyText(const NOX_TBLDESC& row, const std::vector<int>& orders) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const int order : orders) {
+    const NOX_VALUE* value = order >= 0 ? FieldValue(row, order) : nullptr;
+    if (!value || value->isNull) return {};
+    if (!text.empty()) text += ',';
+    long number = 0;
+    if (KeyNumber(row, order, &number)) {
+      text += std::to_string(number);
+    } else if ((value->type == NOX_CHAR || value->type == NOX_VARCHAR) && value->v.text) {
+      // In hex, so that no byte of a text can end its line in the record.
+      text += '\'';
+      for (std::uint16_t i = 0; i < value->length; ++i) {
+        const auto byte = static_cast<unsigned char>(value->v.text[i]);
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+      }
+    } else {
+      return {};
+    }
+  }
+  return text;
+}
+
+NOX_ERR ReadOwnChanges(CNoxDatabase& desktop, std::vector<OwnChange>* changes, std::string* error) {
+  const auto fail = [&](NOX_ERR err, const std::string& what) {
+    if (error) {
+      if (!error->empty()) *error += "\n";
+      *error += "Reading the desktop's own changes: " + what + " failed (" + std::to_string(err) + "): " +
+                desktop.GetErrorText();
+    }
+    return err;
+  };
+  std::vector<std::string> tables;
+  if (const NOX_ERR err = NoxListTables(desktop.GetHandle(), &tables); err != NOX_OK) return fail(err, "listing the tables");
+  for (const std::string& table : tables) {
+    DescPtr desc;
+    bool present = false;
+    if (const NOX_ERR err = LoadDesc(desktop, table.c_str(), &desc, &present); err != NOX_OK) {
+      return fail(err, "looking up table " + table);
+    }
+    const std::vector<int> key = present ? NoxKeyFieldsInLevelOrder(desc.get()) : std::vector<int>{};
+    if (key.empty() || desc->LogCount() == 0) continue;
+    std::vector<NOX_RCDENTRY> log;
+    if (NoxReadRcdEntries(desktop.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != NOX_RCDERR_NONE) {
+      return fail(NOX_ERR_RECORD_ACCESS, "reading the change log of table " + table);
+    }
+    for (const NOX_RCDENTRY& entry : log) {
+      const bool deleted = entry.flags & kLogDeleted;
+      if (!deleted && !(entry.flags & kLogModified)) continue;
+      DescPtr row;
+      const NOX_ERR err = LoadRow(desktop, *desc, entry.rowID, &row);
+      // A deleted row whose record is gone tells no key: nothing can be said of it.
+      if (err == NOX_ERR_NOT_FOUND && deleted) continue;
+      if (err != NOX_OK) return fail(err, "reading row " + std::to_string(entry.rowID) + " of table " + table);
+      if (std::string text = RowKeyText(*row, key); !text.empty()) changes->push_back({table, std::move(text), deleted});
+    }
+  }
+  return NOX_OK;
 }
 
 NOX_ERR MergeUpdateRecord(CNoxDatabase& target, const char* tableName, std::uint16_t rowId, const NOX_TBLDESC* source) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/NoxClasses.h"
 #include "engine/NoxTableDesc.h"
@@ -71,7 +72,10 @@ enum class MergePeer { kHandheld, kDevice };
 // desktop's row of its key that the desktop marks changed, and to the desktop's deletion of that
 // key, so that the desktop's later edit or deletion of a row a cut run brought in is not undone.
 // The rest goes as kPeerChangesByKey: a row the desktop left as it was takes the peer's change, a
-// row the peer deleted goes, a row the desktop lacks comes in.
+// row the peer deleted goes, a row the desktop lacks comes in. A row whose key the record of the
+// desktop's own changes names (`recorded` of MergeTable, see DatabasePair.h) counts as one the
+// desktop marks changed, or, when the desktop holds no row of that key, as one it deleted: another
+// sync program may have cleared the desktop's marks since.
 enum class MergePairing { kByPlace, kPeerChangesByKey, kPeerMarksMayBeMerged };
 
 struct TableMergeResult {
@@ -86,10 +90,29 @@ struct TableMergeResult {
 // code of the first failure with its sentence in *error (the table, the step, the side, the row
 // and the engine's text): the walk then stops and nothing more of this table changes. A row
 // that a changed entry names and that cannot be read is such a failure, never a row of nulls.
+// `recorded`: for kPeerMarksMayBeMerged, the key texts (RowKeyText), sorted, of the rows of this
+// table that the record of the desktop's own changes names.
 [[nodiscard]] NOX_ERR MergeTable(CNoxDatabase& handheld, CNoxDatabase& desktop, const char* tableName,
                                  MergeCascade cascade, bool bulk, int conflictRule, TableMergeResult* result,
                                  std::string* error, MergePeer peer = MergePeer::kHandheld,
-                                 MergePairing pairing = MergePairing::kByPlace, CNoxDatabase* merged = nullptr);
+                                 MergePairing pairing = MergePairing::kByPlace, CNoxDatabase* merged = nullptr,
+                                 const std::vector<std::string>* recorded = nullptr);
+
+// A row the desktop changed or deleted, by its table and the text of its key.
+struct OwnChange {
+  std::string table;
+  std::string key;
+  bool deleted = false;
+};
+// The text of the key of a row held by `row` (a descriptor whose value blocks hold it), from the
+// values of the fields at `orders` (the key fields in level order, of this or the other side's
+// table): integers in decimal, texts byte for byte. Empty for a value of any other type, or none:
+// such a row is never named.
+[[nodiscard]] std::string RowKeyText(const NOX_TBLDESC& row, const std::vector<int>& orders);
+// The desktop's own changes as its change marks show them now: each live row it marks changed and
+// each row it deleted whose record still tells its key, of every table with a key. 0, or the
+// engine code of the failure with its sentence in *error.
+[[nodiscard]] NOX_ERR ReadOwnChanges(CNoxDatabase& desktop, std::vector<OwnChange>* changes, std::string* error);
 
 // Overwrites the fields of row `rowId` of `target` with the fields of the same name in `source`
 // (a descriptor whose value blocks hold the winning row), nulls included where the target field

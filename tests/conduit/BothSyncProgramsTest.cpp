@@ -626,26 +626,12 @@ struct LaterEdit {
   bool cutAgain = false;  // the peer's next run is cut at the same place too, after the later edit
 };
 void PrintTo(const LaterEdit& edit, std::ostream* out) { *out << edit.name; }
-class StaleMarkTest : public BothSyncProgramsTest, public testing::WithParamInterface<LaterEdit> {
+// The food every side's later edit is made on.
+class MilkTest : public BothSyncProgramsTest {
  protected:
   static inline const char* const kMilk = "WHOLE MILK";
   static std::string MilkCalories(int calories) {
     return "update Food set Calories = " + std::to_string(calories) + " where FoodName = 'WHOLE MILK'";
-  }
-  // The later edit; the Food row every side must end with ("" when deleted).
-  std::string EditLater() {
-    if (GetParam().deleted) {
-      Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
-      return "";
-    }
-    if (GetParam().handheld) {
-      HotSync("Bob");
-      HandheldStatement("Bob", MilkCalories(333));
-      HotSync("Bob");
-    } else {
-      Change(Desktop(), {MilkCalories(333)});
-    }
-    return "Food|1|101|WHOLE MILK|333.0000";
   }
   void ExpectMilkEverywhere(const std::string& row) {
     const Columns milk = {{"Food", {"FoodGroupID", "FoodSubGroupID", "FoodName", "Calories"}}};
@@ -660,6 +646,25 @@ class StaleMarkTest : public BothSyncProgramsTest, public testing::WithParamInte
       EXPECT_EQ(only(FromHandheld(user, [&](const std::string& file) { return TableRows(file, milk, true); })), expected)
           << user;
     }
+  }
+};
+
+class StaleMarkTest : public MilkTest, public testing::WithParamInterface<LaterEdit> {
+ protected:
+  // The later edit; the Food row every side must end with ("" when deleted).
+  std::string EditLater() {
+    if (GetParam().deleted) {
+      Change(Desktop(), {".delete Food | FoodName = 'WHOLE MILK'"});
+      return "";
+    }
+    if (GetParam().handheld) {
+      HotSync("Bob");
+      HandheldStatement("Bob", MilkCalories(333));
+      HotSync("Bob");
+    } else {
+      Change(Desktop(), {MilkCalories(333)});
+    }
+    return "Food|1|101|WHOLE MILK|333.0000";
   }
 };
 
@@ -713,6 +718,74 @@ INSTANTIATE_TEST_SUITE_P(LaterEdits, HotSyncStaleMarkTest,
 INSTANTIATE_TEST_SUITE_P(LaterEdits, DeviceStaleMarkTest,
                          testing::Values(kDesktopEdit, kDesktopDelete, kOtherHandheldEdit, kDesktopEditCutAgain),
                          LaterEditName);
+
+// A run cut after its merge brought a peer's edit into the desktop; the other sync program then
+// clears the desktop's marks, and the desktop edits or deletes that row, before or after it; then
+// a companion the cut run left is damaged. The cut program's next run cannot tell which of its
+// peer's marks were merged and lets the desktop's own changes stand: the one the other program
+// cleared too.
+struct ClearedEdit {
+  const char* name;
+  bool hotSyncCut;    // the HotSync is cut and the device sync runs between, else the other way
+  bool deleted;       // the desktop deletes the row instead of editing it
+  bool beforeOther;   // the desktop's change is made before the other program's run
+};
+void PrintTo(const ClearedEdit& edit, std::ostream* out) { *out << edit.name; }
+class ClearedEditTest : public MilkTest, public testing::WithParamInterface<ClearedEdit> {};
+
+TEST_P(ClearedEditTest, ADesktopChangeWhoseMarkTheOtherProgramClearedIsNotUndone) {
+  const ClearedEdit& edit = GetParam();
+  const auto change = [&] {
+    Change(Desktop(), {edit.deleted ? std::string(".delete Food | FoodName = 'WHOLE MILK'") : MilkCalories(333)});
+  };
+  std::string mark;
+  if (edit.hotSyncCut) {
+    HandheldStatement("Ann", MilkCalories(111));
+    std::vector<std::pair<std::string, std::string>> set = Environment();
+    set.emplace_back("TRIMVANTAGE_END_AT", "SyncDeleteDB 1");
+    const ProgramRun cut = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann"}, set, machine_.prefix().path());
+    ASSERT_EQ(cut.exitCode, palm::sync::kEndedByFault) << cut.out << cut.err;
+    mark = machine_.prefix().file("palm/Ann/FoodDB.pde.merged-mark");
+  } else {
+    Change(Device(), {MilkCalories(111)});
+    ASSERT_TRUE(CutDeviceSync("CeWriteFile", 1));
+    mark = Desktop() + ".dev.merged-mark";
+  }
+  ASSERT_TRUE(fs::exists(mark)) << "the cut run left no mark";
+  if (edit.beforeOther) change();
+  if (edit.hotSyncCut) {
+    DeviceSync();
+  } else {
+    HotSync("Ann");
+  }
+  if (!edit.beforeOther) change();
+  std::ofstream(mark, std::ios::binary | std::ios::trunc) << "damaged";
+
+  if (edit.hotSyncCut) {
+    HotSync("Ann");
+  } else {
+    DeviceSync();
+  }
+  EXPECT_TRUE(fs::exists(mark + ".unusable"));
+  DeviceSync();
+  HotSync("Ann");
+  HotSync("Bob");
+  ExpectMilkEverywhere(edit.deleted ? "" : "Food|1|101|WHOLE MILK|333.0000");
+  // Once no peer has companions left, the record of the desktop's own changes goes too.
+  EXPECT_FALSE(fs::exists(Desktop() + ".own-changes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaterEdits, ClearedEditTest,
+    testing::Values(ClearedEdit{"HotSyncCutEditBeforeDeviceSync", true, false, true},
+                    ClearedEdit{"HotSyncCutDeleteBeforeDeviceSync", true, true, true},
+                    ClearedEdit{"HotSyncCutEditAfterDeviceSync", true, false, false},
+                    ClearedEdit{"HotSyncCutDeleteAfterDeviceSync", true, true, false},
+                    ClearedEdit{"DeviceSyncCutEditBeforeHotSync", false, false, true},
+                    ClearedEdit{"DeviceSyncCutDeleteBeforeHotSync", false, true, true},
+                    ClearedEdit{"DeviceSyncCutEditAfterHotSync", false, false, false},
+                    ClearedEdit{"DeviceSyncCutDeleteAfterHotSync", false, true, false}),
+    [](const testing::TestParamInfo<ClearedEdit>& info) { return std::string(info.param.name); });
 
 // Where a change is made, and which sync takes it first.
 enum class Origin { kDesktop, kHandheld, kDevice };

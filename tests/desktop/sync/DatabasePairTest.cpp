@@ -810,6 +810,82 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
   }
 }
 
+// A run merged the peer's rows into the desktop and was cut; the other sync program then cleared
+// the desktop's marks (its end stamps the desktop alone), and a companion of the cut run is
+// damaged. The record of the desktop's own changes, written before the marks go, keeps the
+// desktop's edit or deletion of a row the cut run brought in; a record the run cannot use is set
+// aside and the marks still tell; once no peer waits, the record goes.
+TEST_P(DatabasePairTest, TheDesktopsOwnChangesOutliveTheMarksAnotherProgramCleared) {
+  const std::string record = "FoodDB.wde.own-changes";
+  const auto editDesktop = [&] {
+    Edit("FoodDB.wde", 0, "update FoodGroup set FoodGroupName = 'DESKTOP' where FoodGroupID = 2");
+  };
+  const std::vector<std::string> edited = {"1|FRUITS", "2|DESKTOP", "3|DAIRY", "4|NEWPEER"};
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // the desktop's change whose mark the other program clears
+    bool cutInClearing;            // the clearing is cut once the record is written
+    std::string recordBytes;       // what then replaces the record ("": it stays as written)
+    std::string recordLine;        // a line then added to the record
+    std::function<void()> after;   // a desktop change made after the clearing
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"desktop edit", editDesktop, false, "", "", nullptr, edited},
+      {"desktop delete", [&] { Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4"); }, false, "", "", nullptr,
+       {"1|FRUITS", "2|PEER", "3|DAIRY"}},
+      {"clearing cut between the record and the marks", editDesktop, true, "", "", nullptr, edited},
+      {"record naming a table the desktop lacks", editDesktop, false, "", "changed\t4294967295\tNoSuchTable\t1\n",
+       nullptr, edited},
+      {"damaged record, an edit made since", nullptr, false, "changed\tgarbage", "", editDesktop, edited},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePeerEdits();
+    const std::string peerOwn = Bytes(kPeerName);
+    std::string error;
+    ASSERT_EQ(MergeRecorded(true, &error), PairOutcome::kMerged) << error;
+    PutBackPeer(peerOwn);
+    if (c.before) c.before();
+
+    PairFile desktop{WinPath("FoodDB.wde")};
+    const std::uint32_t stampBefore = StampOf("FoodDB.wde", 0);
+    const std::uint32_t stamp = NextSyncStamp(stampBefore, stampBefore);
+    if (c.cutInClearing) {
+      for (unsigned nth = 1; !Exists(record); ++nth) {
+        ASSERT_LT(nth, 50u) << "no cut leaves the record before the marks go";
+        win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
+        (void)StampPairFile(desktop, 0, stamp, &environment_, &error);
+        win::DisarmFileFault();
+      }
+      ASSERT_EQ(StampOf("FoodDB.wde", 0), stampBefore) << "the marks went with the record";
+    } else {
+      ASSERT_TRUE(StampPairFile(desktop, 0, stamp, &environment_, &error)) << error;
+    }
+    ASSERT_TRUE(Exists(record));
+    if (!c.recordBytes.empty()) std::ofstream(DataFile(record), std::ios::binary | std::ios::trunc) << c.recordBytes;
+    if (!c.recordLine.empty()) std::ofstream(DataFile(record), std::ios::binary | std::ios::app) << c.recordLine;
+    std::ofstream(DataFile(std::string(kPeerName) + ".merged-mark"), std::ios::binary | std::ios::trunc) << "damaged";
+    if (c.after) c.after();
+
+    // The peer's next run, under a rule that would let the peer win a conflict, completed as the
+    // programs complete it.
+    std::string log;
+    ASSERT_EQ(MergeRecorded(false, &error, &log, kConflictHandheldWins), PairOutcome::kMerged) << error;
+    EXPECT_EQ(log.find(record) != std::string::npos, !c.recordBytes.empty()) << log;
+    EXPECT_EQ(Exists(record + ".unusable"), !c.recordBytes.empty());
+    const std::uint32_t end = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
+    PairFile peerFile{WinPath(kPeerName)};
+    PairFile desktopFile{WinPath("FoodDB.wde")};
+    ASSERT_TRUE(StampPairFile(peerFile, Order(), end, &environment_, &error)) << error;
+    ASSERT_TRUE(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Drop(&error)) << error;
+    ASSERT_TRUE(StampPairFile(desktopFile, 0, end, &environment_, &error)) << error;
+    EXPECT_EQ(AllGroups("FoodDB.wde", 0), c.expected);
+    EXPECT_EQ(AllGroups(kPeerName, Order()), c.expected);
+    EXPECT_FALSE(Exists(record));
+  }
+}
+
 // What a cut run leaves before its renames goes with the next run; the pair's files, their
 // companions and every other name stay.
 TEST_P(DatabasePairTest, TheNextRunRemovesWhatCutRunsLeftAndOnlyThat) {

@@ -95,7 +95,8 @@ TEST_F(DesktopLeftoversTest, ACutRunsCopyBesideTheDesktopFileGoesWithTheNextSwee
 
 // Only what a sync run writes goes, and only while the sweep holds the lock: a person's file of a
 // like name, the desktop program's own database being built, a copy a living process builds, a
-// database's journal and the record of a merge under way all stay.
+// database's journal, the record of a merge under way and that of the desktop's own changes all
+// stay.
 TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
   MakeFoodDB();
   const std::string ended = EndedProcessId();
@@ -107,7 +108,8 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "DailyDB2.wde.tmp",
                                          "FoodDB.wde.merging.partial",
                                          "FoodDB.wde.merged-unknown.partial",
-                                         "FoodDB.wde.merged-unknown.unusable.3.partial"};
+                                         "FoodDB.wde.merged-unknown.unusable.3.partial",
+                                         "ExerDB.wde.own-changes.partial"};
   const std::vector<std::string> kept = {"FoodDB.wde.tmp.bak",
                                          "FoodDB.wde.tmpx",
                                          "FoodDB.wde." + ended + "-1.tmp",
@@ -116,6 +118,7 @@ TEST_F(DesktopLeftoversTest, TheSweepRemovesOnlyWhatSyncRunsLeft) {
                                          "FoodDB.wde-journal",
                                          "FoodDB.wde.merging",
                                          "FoodDB.wde.merged-unknown.unusable",
+                                         "FoodDB.wde.own-changes",
                                          "Notes.wde.tmp",
                                          "DailyDB02.wde.tmp"};
   for (const std::string& name : left) std::ofstream(DataFile(name)) << "x";
