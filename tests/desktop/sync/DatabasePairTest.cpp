@@ -842,7 +842,7 @@ TEST_P(DatabasePairTest, TheDesktopsOwnChangesOutliveTheMarksAnotherProgramClear
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakePeerEdits();
-    const std::string peerOwn = Bytes(kPeerName);
+    const std::string peerOwn = Bytes(PeerName());
     std::string error;
     ASSERT_EQ(MergeRecorded(true, &error), PairOutcome::kMerged) << error;
     PutBackPeer(peerOwn);
@@ -865,7 +865,7 @@ TEST_P(DatabasePairTest, TheDesktopsOwnChangesOutliveTheMarksAnotherProgramClear
     ASSERT_TRUE(Exists(record));
     if (!c.recordBytes.empty()) std::ofstream(DataFile(record), std::ios::binary | std::ios::trunc) << c.recordBytes;
     if (!c.recordLine.empty()) std::ofstream(DataFile(record), std::ios::binary | std::ios::app) << c.recordLine;
-    std::ofstream(DataFile(std::string(kPeerName) + ".merged-mark"), std::ios::binary | std::ios::trunc) << "damaged";
+    std::ofstream(DataFile(std::string(PeerName()) + ".merged-mark"), std::ios::binary | std::ios::trunc) << "damaged";
     if (c.after) c.after();
 
     // The peer's next run, under a rule that would let the peer win a conflict, completed as the
@@ -874,14 +874,14 @@ TEST_P(DatabasePairTest, TheDesktopsOwnChangesOutliveTheMarksAnotherProgramClear
     ASSERT_EQ(MergeRecorded(false, &error, &log, kConflictHandheldWins), PairOutcome::kMerged) << error;
     EXPECT_EQ(log.find(record) != std::string::npos, !c.recordBytes.empty()) << log;
     EXPECT_EQ(Exists(record + ".unusable"), !c.recordBytes.empty());
-    const std::uint32_t end = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
-    PairFile peerFile{WinPath(kPeerName)};
+    const std::uint32_t end = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(PeerName(), Order()));
+    PairFile peerFile{WinPath(PeerName())};
     PairFile desktopFile{WinPath("FoodDB.wde")};
     ASSERT_TRUE(StampPairFile(peerFile, Order(), end, &environment_, &error)) << error;
-    ASSERT_TRUE(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Drop(&error)) << error;
+    ASSERT_TRUE(PeerCompanions(WinPath(PeerName()), Order(), &environment_).Drop(&error)) << error;
     ASSERT_TRUE(StampPairFile(desktopFile, 0, end, &environment_, &error)) << error;
     EXPECT_EQ(AllGroups("FoodDB.wde", 0), c.expected);
-    EXPECT_EQ(AllGroups(kPeerName, Order()), c.expected);
+    EXPECT_EQ(AllGroups(PeerName(), Order()), c.expected);
     EXPECT_FALSE(Exists(record));
   }
 }
