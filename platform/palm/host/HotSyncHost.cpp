@@ -476,7 +476,8 @@ int ResultCode(const char* call, long result) {
 
 // Test switch: TRIMVANTAGE_END_AT="CALL N" ends the host at the Nth use of that Sync Manager
 // call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
-// ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing.
+// ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing, and
+// "FileChange N" at its Nth write, rename or delete of a file, counted together.
 void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
@@ -484,6 +485,8 @@ void ArmProcessEndFromEnvironment() {
   static_assert(palm::sync::kEndedByFault == win::kEndedAtFault, "both switches end the host alike");
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else if (call == "FileChange") {
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
   } else {
     palm::sync::ArmProcessEnd(call, nth);
   }
