@@ -65,10 +65,10 @@ struct CutSweep {
   unsigned slice;        // the steps n with (n - 1) % Slices() == slice
   bool HotSyncCut() const { return road == Road::kHotSyncAfterDeviceSync || road == Road::kHotSyncAfterImport; }
   bool ByKey() const { return road != Road::kDeviceByPlace; }
-  // A HotSync's cut and the runs after it cost more than a device sync's (the host programs start
-  // for each), and a device sync changes a few device files and many desktop ones: the slices
-  // even out the time of the tests.
-  unsigned Slices() const { return HotSyncCut() ? 8 : device ? 2 : 4; }
+  // A sync makes some hundreds of steps on the desktop and the handheld, each cut followed by runs
+  // of the host programs, and a device sync a few on the device: the slices even out the time of
+  // the tests.
+  unsigned Slices() const { return device ? 2 : 8; }
 };
 std::string SweepName(const CutSweep& sweep) {
   const char* road = sweep.road == Road::kDeviceByPlace            ? "ByPlace"
