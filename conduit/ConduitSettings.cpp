@@ -210,8 +210,6 @@ void CloseConduitErrorLog() {
   ErrorLog() = INVALID_HANDLE_VALUE;
 }
 
-bool ConduitErrorLogOpen() { return ErrorLog() != INVALID_HANDLE_VALUE; }
-
 void LogConduitError(const char* sourceUnit, int line, const char* text) {
   if (!text || ErrorLog() == INVALID_HANDLE_VALUE) return;
   std::string entry = "File is:" + std::string(sourceUnit ? sourceUnit : "") + ", Line at:" + std::to_string(line) +

@@ -34,7 +34,6 @@ std::optional<std::pair<std::string, std::string>> ParseSettingsLine(const std::
 // path.
 void OpenConduitErrorLog();
 void CloseConduitErrorLog();
-bool ConduitErrorLogOpen();
 // "File is:<unit>, Line at:<line>, Error Info:<text>\r\n" when a text is given and the log is open;
 // the entry is cut to 1,023 characters, its line end kept.
 void LogConduitError(const char* sourceUnit, int line, const char* text);

@@ -16,6 +16,7 @@
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/SyncStamp.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/Nox.h"
@@ -727,7 +728,8 @@ bool ListHandheldDatabases(const CSyncProperties& properties, CNoxEnvironment* e
       // desktop side with nothing.
       report.Failure(kSourceUnit, __LINE__,
                      "The handheld database '" + name + "' cannot be read (" + SyncErrorText(err) +
-                         "); it and its desktop database are left as they are");
+                         "); it and its desktop database are left as they are. " +
+                         SystemFailureWords(name, SyncSide::kHandheld, SyncSide::kDesktop, ERROR_FILE_CORRUPT));
       unreadable->push_back(name);
       continue;
     }
@@ -931,6 +933,10 @@ long RunHotSync(ProgressFn progress, const CSyncProperties& properties) {
     return kRunRefused;
   }
   if (!SettleStoppedImport(run, &desktopListed)) return kRunRefused;
+  // What cut runs left beside the desktop's databases: no run writes those names but under the lock.
+  std::string swept;
+  SweepDesktopLeftovers(lock, run.folder, &swept);
+  if (!swept.empty()) LogConduitError(kSourceUnit, __LINE__, swept.c_str());
   CheckConduitVersion(run.mirrorFolder, window);
 
   CONDHANDLE conduit = 0;

@@ -27,9 +27,6 @@ inline constexpr long kRunFailed = -2;
 // registering or unregistering the conduit failed.
 long RunHotSync(ProgressFn progress, const CSyncProperties& properties);
 
-// Test switch: the pause after each progress step (100 ms unless set).
-void SetProgressPause(unsigned milliseconds);
-
 // --- The steps of a run ---------------------------------------------------------------------------
 
 // The product databases of the run folder: FoodDB.wde, ExerDB.wde and UserDB.wde in entries 0 to

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "conduit/ConduitSettings.h"
 #include "conduit/Transfer.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxTypes.h"
@@ -135,7 +137,11 @@ class PairMerge {
     handheld->changed = handheld->changed || mirror.changed;
     if (outcome == PairOutcome::kMerged) return true;
     if (outcome == PairOutcome::kNoFiles) error = "Neither " + local.path + " nor " + mirror.path + " is there";
-    Fail(__LINE__, desktopName + " was not merged: " + error, desktop, handheld);
+    // The mirror is the desktop's copy of the handheld's database, made again by each download.
+    const std::string words = PairFailureWords(local, mirror, MergePeer::kHandheld, handheldName, false);
+    // The engine's own words name neither side: they go to the log only, beside the system's.
+    if (!words.empty()) LogConduitError(kUnit, __LINE__, error.c_str());
+    Fail(__LINE__, desktopName + " was not merged: " + (words.empty() ? error : words), desktop, handheld);
     return false;
   }
 

@@ -11,10 +11,7 @@
 
 namespace {
 
-unsigned& Pause() {
-  static unsigned milliseconds = 100;
-  return milliseconds;
-}
+constexpr unsigned kPauseMs = 100;
 
 HWND ProgressBar(HWND window) { return GetDlgItem(window, kProgressBar); }
 
@@ -42,8 +39,7 @@ void PauseWithWindowPainted(unsigned milliseconds) {
 
 }  // namespace
 
-void SetProgressPause(unsigned milliseconds) { Pause() = milliseconds; }
-unsigned ProgressPause() { return win::ReadingPause(Pause()); }
+unsigned ProgressPause() { return win::ReadingPause(kPauseMs); }
 
 ProgressWindow::ProgressWindow()
     : window_(CreateDialogA(AfxGetInstanceHandle(), MAKEINTRESOURCE(kProgressTemplate), GetForegroundWindow(),

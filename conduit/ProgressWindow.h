@@ -26,6 +26,6 @@ class ProgressWindow : public RunReport {
   HWND window_ = nullptr;
 };
 
-// The pause after each step, in milliseconds: 100, unless a test set another or a test run
-// shortens it for the whole process (TRIMVANTAGE_PAUSE_MS, which the host programs see too).
+// The pause after each step, in milliseconds: 100, unless a test run shortens it for the whole
+// process (TRIMVANTAGE_PAUSE_MS, which the host programs see too).
 unsigned ProgressPause();

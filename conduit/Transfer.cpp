@@ -9,6 +9,7 @@
 #include "base/Bytes.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxClasses.h"
@@ -45,14 +46,26 @@ std::string HandheldNameOfMirror(const std::string& mirrorPath) {
   return name;
 }
 
-std::string EngineFailure(const char* what, const std::string& path, const char* engineText) {
+// `systemError`: the system's code under the failure (see NOX_DB::systemError), said in its words
+// with the side the file is on (the mirror's is the desktop, a card's the handheld).
+std::string EngineFailure(const char* what, const std::string& path, const char* engineText,
+                          std::uint32_t systemError = 0, SyncSide side = SyncSide::kDesktop) {
   std::string text = std::string(what) + " '" + path + "'";
+  const SyncSide other = side == SyncSide::kDesktop ? SyncSide::kHandheld : SyncSide::kDesktop;
+  // The system's words say where and why; the engine's own name neither side.
+  if (const std::string words = SystemFailureWords(path, side, other, systemError); !words.empty()) {
+    return text + ". " + words;
+  }
   if (engineText && *engineText) text += ": " + std::string(engineText);
   return text;
 }
+std::string EngineFailure(const char* what, const std::string& path, const CNoxDatabase& db,
+                          SyncSide side = SyncSide::kDesktop) {
+  return EngineFailure(what, path, db.GetErrorText(), db.GetSystemError(), side);
+}
 
-std::string StorageFailure(const char* what, const std::string& path, NOX_RCDERR err) {
-  return EngineFailure(what, path, NoxStoredErrorText(err));
+std::string StorageFailure(const char* what, const std::string& path, NOX_RCDERR err, std::uint32_t systemError = 0) {
+  return EngineFailure(what, path, NoxStoredErrorText(err), systemError);
 }
 
 // The row id a record carries in its first two bytes, in the handheld's byte order.
@@ -68,7 +81,7 @@ bool DiscardMirror(CNoxDatabase& mirror, const std::string& mirrorPath, const st
   if (FileExists(mirrorPath)) {
     const NOX_ERR err = mirror.Drop();
     if (err != NOX_OK && err != NOX_ERR_DB_NOT_EXIST) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the mirror", mirrorPath, mirror.GetErrorText()));
+      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the mirror", mirrorPath, mirror));
       return false;
     }
   }
@@ -193,6 +206,7 @@ class MirrorRecords {
   }
   NOX_RCDERR RemoveHeaderRecord() { return NoxRemoveStored(db_, 1); }
   const std::string& path() const { return path_; }
+  std::uint32_t SystemError() const { return db_->systemError; }
 
  private:
   // The map's record number of a row is trusted only while the record still carries that row:
@@ -225,7 +239,8 @@ bool AppendToMirror(MirrorRecords& mirror, RecordMap& map, std::uint32_t handhel
   const std::uint32_t rowId = RowIdOf(bytes, size);
   std::uint16_t record = 0;
   if (const NOX_RCDERR err = mirror.Append(bytes, size, &record); err != NOX_RCDERR_NONE) {
-    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot add a record to the mirror", mirror.path(), err));
+    report.Failure(kTransferUnit, __LINE__,
+                   StorageFailure("Cannot add a record to the mirror", mirror.path(), err, mirror.SystemError()));
     return false;
   }
   map.handheld[handheldNumber - 1] = {0, handheldNumber, rowId};
@@ -273,7 +288,8 @@ bool FullDownload(const HandheldSide& side, MirrorRecords& mirror, RecordMap& ma
     return appended;
   });
   if (walked != NOX_RCDERR_NONE || read != NOX_RCDERR_NONE) {
-    report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the records of", side.name, walked ? walked : read));
+    report.Failure(kTransferUnit, __LINE__,
+                   StorageFailure("Cannot read the records of", side.name, walked ? walked : read));
     return false;
   }
   return appended;
@@ -291,7 +307,8 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       if (!entry) return true;
       const NOX_RCDERR err = mirror.Remove(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId);
       if (err != NOX_RCDERR_NONE && err != NOX_RCDERR_NOT_FOUND) {
-        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot delete a record of the mirror", mirror.path(), err));
+        report.Failure(kTransferUnit, __LINE__,
+                       StorageFailure("Cannot delete a record of the mirror", mirror.path(), err, mirror.SystemError()));
         return false;
       }
       entry->deleted = 1;
@@ -302,7 +319,8 @@ bool IncrementalDownload(const HandheldSide& side, MirrorRecords& mirror, Record
       if (!entry) return true;
       const NOX_RCDERR err = mirror.Overwrite(static_cast<std::uint16_t>(entry->recordNumber), handheld.rowId, buffer, size);
       if (err != NOX_RCDERR_NONE && err != NOX_RCDERR_NOT_FOUND) {
-        report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err));
+        report.Failure(kTransferUnit, __LINE__,
+                       StorageFailure("Cannot rewrite a record of the mirror", mirror.path(), err, mirror.SystemError()));
         return false;
       }
     }
@@ -401,7 +419,7 @@ bool DownloadChanges(const HandheldSide& side, CNoxDatabase& mirror, const std::
     return false;
   }
   if (mirror.HotSyncClearRec(false) != NOX_OK || mirror.Close() != NOX_OK || mirror.Open(true) != NOX_OK) {
-    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror.GetErrorText()));
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the mirror", mirrorPath, mirror));
     return false;
   }
   map.kind = kind;
@@ -425,7 +443,7 @@ bool DownloadWhole(const HandheldSide& side, CNoxDatabase& mirror, const std::st
   // A mirror that is there but does not open is no mirror.
   if (*map && !DiscardMirror(mirror, mirrorPath, mapPath, report)) return false;
   if (mirror.Create() != NOX_OK || mirror.Open(true) != NOX_OK) {
-    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror.GetErrorText()));
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot create the mirror", mirrorPath, mirror));
     return false;
   }
   MirrorRecords records(mirror, mirrorPath);
@@ -434,7 +452,8 @@ bool DownloadWhole(const HandheldSide& side, CNoxDatabase& mirror, const std::st
   const NOX_RCDERR removed = records.RemoveHeaderRecord();
   if (removed != NOX_RCDERR_NONE || !FullDownload(side, records, **map, buffer, report)) {
     if (removed != NOX_RCDERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot prepare the mirror", mirrorPath, removed));
+      report.Failure(kTransferUnit, __LINE__,
+                     StorageFailure("Cannot prepare the mirror", mirrorPath, removed, records.SystemError()));
     }
     // A mirror missing records is worse than none: the next run starts again.
     // Best effort: without its map beside it, a mirror left here is discarded by the next run.
@@ -541,7 +560,7 @@ std::unique_ptr<RecordMap> DownloadHandheldDatabase(const std::string& runFolder
     return fail();
   }
   if (mirror.Close() != NOX_OK) {
-    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror));
     // A map left behind no longer matches the mirror's stamp, so the next run downloads whole anyway.
     (void)DeleteIfPresent(mapPath);
     return fail();
@@ -562,13 +581,13 @@ WORD NextModifiedRecord(BYTE handle, CNoxDatabase& card, WORD lastIndex, WORD* p
 bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror, RunReport& report) {
   const std::string mirrorPath = mirror.GetHandle() ? mirror.GetHandle()->path : "";
   if (mirror.Close() != NOX_OK) {
-    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror));
     return false;
   }
 
   if (handle != 0) {
     auto engineFailure = [&](const char* what) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure(what, mirrorPath, mirror.GetErrorText()));
+      report.Failure(kTransferUnit, __LINE__, EngineFailure(what, mirrorPath, mirror));
       // Cleanup after the failure reported above, here and in the steps below.
       (void)mirror.Close();
       return false;
@@ -608,7 +627,8 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
     }
     if (walked != NOX_RCDERR_NONE) err = walked;
     if (err != NOX_RCDERR_NONE) {
-      report.Failure(kTransferUnit, __LINE__, StorageFailure("Cannot read the mirror", mirrorPath, err));
+      report.Failure(kTransferUnit, __LINE__,
+                     StorageFailure("Cannot read the mirror", mirrorPath, err, mirror.GetSystemError()));
       (void)mirror.Close();
       return false;
     }
@@ -621,17 +641,20 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
     NOX_ERR err = card->Drop();
     if (err == NOX_ERR_DB_NOT_EXIST) err = NOX_OK;
     if (err != NOX_OK) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot delete the card database", cardPath, card->GetErrorText()));
+      report.Failure(kTransferUnit, __LINE__,
+                     EngineFailure("Cannot delete the card database", cardPath, *card, SyncSide::kHandheld));
       return false;
     }
     if (mirror.CopyDatabase(creator, cardPath.c_str(), NOX_KIND_CARD, &NOX_DEFAULT_SIZES) != NOX_OK) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot copy the mirror to the card as", cardPath, mirror.GetErrorText()));
+      report.Failure(kTransferUnit, __LINE__,
+                     EngineFailure("Cannot copy the mirror to the card as", cardPath, mirror, SyncSide::kHandheld));
       (void)mirror.Close();
       return false;
     }
     card->SetStorageKind(NOX_KIND_CARD);
     if (card->HotSyncClearRec(false) != NOX_OK || card->Close() != NOX_OK) {
-      report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot clear the card database", cardPath, card->GetErrorText()));
+      report.Failure(kTransferUnit, __LINE__,
+                     EngineFailure("Cannot clear the card database", cardPath, *card, SyncSide::kHandheld));
       (void)card->Close();
       (void)mirror.Close();
       return false;
@@ -643,7 +666,7 @@ bool WriteHandheldDatabase(BYTE handle, CNoxDatabase* card, CNoxDatabase& mirror
   }
 
   if (mirror.Close() != NOX_OK) {
-    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror.GetErrorText()));
+    report.Failure(kTransferUnit, __LINE__, EngineFailure("Cannot close the mirror", mirrorPath, mirror));
     return false;
   }
   return true;

@@ -39,6 +39,10 @@ struct NOX_DB {
   std::vector<std::uint16_t> rowIDMap;  // entry r - 1: record number of row id r; 0 = free
   NOX_RCDARRAY* keyTupleBuffer = nullptr;
   char errorText[256] = {};
+  // The system's error code (a Windows code) under the failure the handle reported last, when the
+  // system gave one (a full disk, a damaged file: ERROR_FILE_CORRUPT); 0 otherwise. Cleared where
+  // an open, a creation or an outermost statement begins.
+  std::uint32_t systemError = 0;
   std::uint16_t lastRowID = 0;
   std::uint32_t changeStamp = 0;
   // The map's size and the stamp as the open found them: a close writes the header back only when
@@ -84,9 +88,13 @@ struct NOX_DB {
   StatementStart statement;
 };
 
-// Writes the handle's error text (printf form, cut to 255 characters). Does nothing for a null
+// Writes the handle's error text (printf form, cut to 255 characters), and takes the storage
+// layer's system error code, when it holds one, into the handle's. Does nothing for a null
 // handle. Every engine function reports its messages through this one writer.
 void NoxSetError(NOX_DB* db, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Forgets the system error code of earlier failures, the handle's and the storage layer's, as
+// an operation begins. Null handle: only the storage layer's.
+void NoxClearSystemError(NOX_DB* db);
 
 // The storage context of the handle's environment; null when there is none.
 CZpoContext* NoxGetContext(const NOX_DB* db);

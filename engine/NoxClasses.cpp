@@ -113,6 +113,7 @@ bool CNoxDatabase::IsOpen() const { return db_ && db_->openDatabase != 0; }
 std::uint16_t CNoxDatabase::GetRecordCount() const { return db_ ? db_->recordCount : 0; }
 
 const char* CNoxDatabase::GetErrorText() const { return db_ ? db_->errorText : ""; }
+std::uint32_t CNoxDatabase::GetSystemError() const { return db_ ? db_->systemError : 0; }
 
 template <typename Call>
 NOX_ERR CNoxDatabase::WithOpen(Call call) {

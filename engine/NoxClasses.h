@@ -58,6 +58,8 @@ class CNoxDatabase {
   std::uint16_t GetRecordCount() const;
   NOX_DB* GetHandle() const { return db_; }
   const char* GetErrorText() const;
+  // The system's error code under the handle's last failure (see NOX_DB::systemError); 0: none.
+  std::uint32_t GetSystemError() const;
 
   // The sync stamp; a closed database is opened for the call and closed again.
   [[nodiscard]] NOX_ERR SetStamp(std::uint32_t stamp);

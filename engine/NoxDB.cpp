@@ -174,6 +174,12 @@ void NoxSetError(NOX_DB* db, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   std::memcpy(db->errorText, text, sizeof text);
+  if (const std::uint32_t code = zpoTakeSystemError()) db->systemError = code;
+}
+
+void NoxClearSystemError(NOX_DB* db) {
+  zpoClearSystemError();
+  if (db) db->systemError = 0;
 }
 
 CZpoContext* NoxGetContext(const NOX_DB* db) {
@@ -195,6 +201,7 @@ std::uint32_t NoxStampOfNow() {
 ZPO_DBREF NoxBeginStatement(NOX_DB* db) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!zpo || db->openDatabase == 0) return 0;
+  if (db->statement.depth == 0) NoxClearSystemError(db);
   if (zpo->zpoBeginStatement(db->openDatabase) != ZPO_ERR_NONE) return 0;
   NOX_DB::StatementStart& start = db->statement;
   if (start.depth++ == 0) {
@@ -284,6 +291,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const NOX_DBSIZES* sizes) {
     NoxSetError(db, "Function:NoxCreateDatabase,Parameter Error!");
     return NOX_ERR_PARAM;
   }
+  NoxClearSystemError(db);
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_CREATE_DB;
   const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   const std::uint16_t volume = CardVolume(db);
@@ -365,6 +373,7 @@ NOX_ERR NoxCreateDatabase(NOX_DB* db, const NOX_DBSIZES* sizes) {
 NOX_ERR NoxUseDatabase(NOX_DB* db, bool withoutMap) {
   CZpoContext* zpo = NoxGetContext(db);
   if (!db || !zpo) return NOX_ERR_PARAM;
+  NoxClearSystemError(db);
   if (MissingCardVolume(db, db->storageKind)) return NOX_ERR_OPEN_DB;
   const std::string name = StorageName(db, db->storageKind, HandlePath(db));
   std::uint16_t storageCount = 0;

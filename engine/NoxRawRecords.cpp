@@ -12,10 +12,15 @@ static_assert(NOX_RCDERR_NONE == ZPO_ERR_NONE && NOX_RCDERR_FAILED == ZPO_ERR_FA
 namespace {
 
 // Runs `call` on the handle's storage context and open database; INACTIVE_DB without a context.
+// A failure the system gave leaves its code in the handle (NOX_DB::systemError).
 template <typename Call>
 NOX_RCDERR OnStorage(NOX_DB* db, Call call) {
   CZpoContext* zpo = db ? NoxGetContext(db) : nullptr;
-  return zpo ? call(*zpo, db->openDatabase) : NOX_RCDERR_INACTIVE_DB;
+  if (!zpo) return NOX_RCDERR_INACTIVE_DB;
+  zpoClearSystemError();
+  const NOX_RCDERR err = call(*zpo, db->openDatabase);
+  if (const std::uint32_t code = zpoTakeSystemError(); err != NOX_RCDERR_NONE && code != 0) db->systemError = code;
+  return err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ const char* NoxResultText(NOX_ERR code);
 template <typename Call>
 [[nodiscard]] NOX_ERR NoxReported(NOX_DB* db, Call call) {
   if (db) db->errorText[0] = '\0';
+  NoxClearSystemError(db);
   const NOX_ERR err = call();
   if (err != NOX_OK && db && db->errorText[0] == '\0') NoxSetError(db, "%s", NoxResultText(err));
   return err;

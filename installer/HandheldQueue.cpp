@@ -174,11 +174,30 @@ bool PalmInstallTest(const InstallProject& project, const std::string& setupFold
   });
 }
 
+namespace {
+
+// Why a copy into the user's queue was refused for a link on its way (the queued file's name, or
+// its Install or card slot folder), naming the link; empty when there is none.
+std::string QueuedLinkProblem(const std::vector<HotSyncUser>& users, std::size_t userIndex, const std::string& source,
+                              const PalmFileEntry& file) {
+  std::string userFolder;
+  if (UserFolder(users, userIndex, source, &userFolder) != kHandheldOk) return "";
+  const std::optional<std::string> folder = Destination(userFolder, file.cardType);
+  return folder ? LinkProblem(JoinPath(*folder, DestinationName(source, file.name))) : "";
+}
+
+}  // namespace
+
 bool PalmInstall(const InstallProject& project, const std::string& setupFolder, const std::vector<HotSyncUser>& users,
                  std::size_t userIndex, QueuedRecord* record, std::string* why) {
   return ForEachHandheldFile(project, setupFolder, [&](const std::string& source, const PalmFileEntry& file) {
     const int status = QueueFile(users, userIndex, source, file.name, file.cardType, record);
-    if (status != kHandheldOk && why) *why = HandheldFailure(status, source, DestinationName(source, file.name));
+    if (status == kHandheldOk || !why) return status;
+    // Said first: looking for a link sets the last error the failure is told by.
+    const std::string name = DestinationName(source, file.name);
+    *why = HandheldFailure(status, source, name);
+    const std::string link = status == kHandheldCopyFailed ? QueuedLinkProblem(users, userIndex, source, file) : "";
+    if (!link.empty()) *why = "copying " + source + " as " + name + ": " + link;
     return status;
   });
 }

@@ -43,8 +43,6 @@ bool SetLogFile(const std::string& path, bool create) {
   return true;
 }
 
-const std::string& LogFile() { return CurrentLog(); }
-
 bool LogLinesDropped() { return Dropped(); }
 
 const std::vector<std::string>& LinesAsked() { return Asked(); }

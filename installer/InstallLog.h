@@ -25,7 +25,6 @@ inline constexpr std::size_t kLogLineLimit = 510;
 // Remembers the path (up to 259 characters; a longer one, or an empty one, sets none); with
 // `create` the file is made empty. False when the file cannot be created; the path is kept.
 [[nodiscard]] bool SetLogFile(const std::string& path, bool create);
-const std::string& LogFile();
 
 // Appends one line: `tag` and `value`, cut to 510 characters, then CR LF. The log is opened
 // without sharing for each line (created when missing) and closed again. False when no log is

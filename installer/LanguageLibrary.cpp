@@ -30,7 +30,8 @@ constexpr OwnText kOwnTexts[] = {
     {kTextNoScript, "Couldn't load the install script (error code 0x%x). The installation will terminate."},
     {kTextLinesLeftAlone,
      "These lines of the install log name something outside the folders and the uninstall entry of this "
-     "installation, or are no line an installation writes, and were left alone:\n%s"},
+     "installation or a file its package did not install, or are no line an installation writes, and were left "
+     "alone:\n%s"},
     {kTextDataKept,
      "Your own foods and exercises are kept: these files were already there and were not replaced by the "
      "ones of this release:%s"},
@@ -59,6 +60,9 @@ constexpr OwnText kOwnTexts[] = {
     {kTextSetupHiveUnreadable,
      "The registry's hive %s cannot be read: %s What is registered there cannot be found without it, so nothing "
      "was installed. Once the hive is mended or restored, run Setup again. The installation will terminate."},
+    {kTextUninstallSyncBusy,
+     "A synchronization (a HotSync or a sync with the device) is running on %s. Please wait until it has finished "
+     "and press OK."},
     {kTextLineFailed,
      "It failed on line %u of the install log, \"%s\"; that line and the lines before it were not undone, and "
      "the install log and the uninstall entry stay, so that the uninstall can run again."},

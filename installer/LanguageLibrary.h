@@ -38,6 +38,7 @@ inline constexpr unsigned kTextLibraryRefused = 108;
 inline constexpr unsigned kTextHiveUnreadable = 109;
 inline constexpr unsigned kTextLineFailed = 110;
 inline constexpr unsigned kTextSetupHiveUnreadable = 111;
+inline constexpr unsigned kTextUninstallSyncBusy = 112;
 
 // Texts of the language library the installer uses.
 inline constexpr unsigned kTextCaption = 15;

@@ -10,6 +10,7 @@
 #include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
 #include "installer/LanguageLibrary.h"
+#include "installer/PackageList.h"
 #include "installer/PalmDesktop.h"
 #include "installer/Paths.h"
 #include "installer/RegistryText.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr char kLogName[] = "install.log";
-constexpr char kUninstallerName[] = "tvnu.exe";
 
 constexpr unsigned kTextFailed = 9;
 constexpr unsigned kTextReplaceNewer = 26;
@@ -41,6 +41,11 @@ struct Run {
   GroupRun group;  // the first failure, and the user's data kept or made
   std::string uninstallerMade;  // the uninstaller, when this run put it where none was
 };
+
+// Where a group's file goes: `name` in `folder` below the group's root.
+std::string GroupFileTarget(const std::string& root, const std::string& folder, const std::string& name) {
+  return ReduceBackslashes(root + "\\" + folder + "\\" + name);
+}
 
 // The reason of the last failed system call, as the system says it.
 std::string Reason() { return win::ErrorSentence(GetLastError()); }
@@ -235,6 +240,34 @@ std::string JoinList(const std::vector<std::string>& entries) {
   return text;
 }
 
+// The full paths of the files the project and its selected components install, as the copy steps
+// place them (the user's data is none of them): what the list beside the uninstaller names.
+void AddPackageFiles(const InstallProject& project, const Run& run, bool useMaster, bool top,
+                     std::vector<std::string>* files) {
+  const std::string target = useMaster ? run.masterTarget : TargetFolder(project, top ? run.choices.targetFolder : "");
+  std::optional<std::string> roots[kGroupCount];
+  roots[kGroupApplication] = target;
+  roots[kGroupSystem] = WindowsFolder(GetSystemDirectoryA);
+  roots[kGroupConduit] = HotSyncFolder();
+  for (int group = 0; group < kGroupCount; ++group) {
+    for (const GroupFileEntry& file : project.groups[group].files) {
+      const std::string* folder = FolderOfFile(project, group, file);
+      if (roots[group] && folder && file.mode != kCopyUserData) {
+        files->push_back(GroupFileTarget(*roots[group], *folder, file.name));
+      }
+    }
+  }
+  if (project.copyPalmToPc) {
+    for (const PalmFileEntry& file : project.palmFiles) files->push_back(JoinPath(target, file.name));
+  }
+  if (!project.multiComponent) return;
+  for (const ComponentEntry& component : project.components) {
+    if (component.selected && component.project) {
+      AddPackageFiles(*component.project, run, component.masterFolder != 0, false, files);
+    }
+  }
+}
+
 // Whether the product's uninstall entry undoes the log at `log`.
 bool EntryUndoesLog(const InstallProject& project, const std::string& log) {
   const std::optional<std::string> command =
@@ -288,6 +321,14 @@ bool PrepareUninstall(const InstallProject& project, Run* run, const std::string
   if (!CopyFileByTime(run->choices.setupProgram, uninstaller, kCopyIfNewer, nullptr, false, false)) {
     const std::string link = LinkProblem(uninstaller);
     return Fail(run, "Copying the uninstaller to " + uninstaller + ": " + (link.empty() ? Reason() : link));
+  }
+  const std::string list = JoinPath(*windows, kPackageListName);
+  std::vector<std::string> packageFiles;
+  AddPackageFiles(project, *run, true, true, &packageFiles);
+  if (PathExists(list)) run->group.existed.push_back(list);
+  if (!LeavePackageList(list, packageFiles)) {
+    const std::string link = LinkProblem(list);
+    return Fail(run, "Writing the list of the package's files " + list + ": " + (link.empty() ? Reason() : link));
   }
   const std::string key = EntryKey(project);
   std::vector<std::string> files = EntryList(project, kEntrySharedFiles);
@@ -749,7 +790,7 @@ bool InstallGroup(const InstallProject& project, const InstallChoices& choices, 
   for (const GroupFileEntry& file : files.files) {
     const std::string* folder = FolderOfFile(project, group, file);
     if (!folder) return Fail(run, "Reading the install script: the file " + file.name + " names no folder.");
-    const std::string target = ReduceBackslashes(root + "\\" + *folder + "\\" + file.name);
+    const std::string target = GroupFileTarget(root, *folder, file.name);
     targets.push_back(target);
     if (!CopyGroupFile(choices, file, group, target, log, run)) return false;
     if (withShortcuts &&

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "installer/ConduitInstall.h"
 #include "installer/ConduitRegistration.h"
@@ -17,6 +18,7 @@
 #include "installer/InstallLog.h"
 #include "installer/InstallScript.h"
 #include "installer/LanguageLibrary.h"
+#include "installer/PackageList.h"
 #include "installer/Paths.h"
 #include "installer/PalmDesktop.h"
 #include "installer/RegistryText.h"
@@ -221,6 +223,7 @@ class Scope {
       if (const std::optional<PathParts> parts = Split(file)) productFiles_.insert(Key(*parts));
     }
     for (const std::string& creator : EntryList(entry, kEntryCreators)) productCreators_.insert(creator);
+    ReadList();
   }
 
   // The folder of a log that can be an installation's own: not a drive's root, and not in the
@@ -270,6 +273,33 @@ class Scope {
                        [&](const PathParts& root) { return same(root) || outer(root) || inShared(root); });
   }
 
+  // Whether `path` is the list of the package's files itself, which goes last.
+  bool IsPackageList(const std::string& path) const {
+    const std::optional<PathParts> parts = Split(path);
+    return parts && !listKey_.empty() && Key(*parts) == listKey_;
+  }
+  const std::optional<std::string>& packageListPath() const { return listPath_; }
+
+  // Whether the package installs the file at `path`: the list beside the uninstaller names it, or,
+  // without a list that can be read, the package names its files so and it is none of the
+  // program's databases. Otherwise it is the person's, whatever a line says; `why` says so.
+  bool PackageInstalls(const std::string& path, std::string* why) const {
+    const std::optional<PathParts> parts = Split(path);
+    if (!parts) return false;
+    if (listProblem_.empty()) {
+      if (packageFiles_.count(Key(*parts)) != 0) return true;
+      *why = "the package installs no such file (its list " + *listPath_ + " does not name it)";
+      return false;
+    }
+    const std::string name = FileNameOf(path);
+    const std::vector<std::string>& names = BuiltPackageFileNames();
+    if (!IsProgramDatabase(name) && std::find(names.begin(), names.end(), name) != names.end()) return true;
+    *why = "the package installs no file of that name";
+    return false;
+  }
+  // Why the list of the package's files could not be used; empty when it was.
+  const std::string& listProblem() const { return listProblem_; }
+
   // A conduit registration the log may remove: one of the creators the product registered.
   bool HoldsCreator(const std::string& creator) const { return productCreators_.count(creator) != 0; }
 
@@ -288,8 +318,29 @@ class Scope {
     if (parts && !parts->names.empty()) roots->push_back(std::move(*parts));
   }
 
+  void ReadList() {
+    const std::optional<std::string> list = PackageListPath();
+    const std::optional<PathParts> parts = list ? Split(*list) : std::nullopt;
+    if (!parts) {
+      listProblem_ = "the Windows folder is not known.";
+      return;
+    }
+    listPath_ = *list;
+    listKey_ = Key(*parts);
+    const std::optional<std::vector<std::string>> files = ReadPackageList(*list, &listProblem_);
+    if (!files) return;
+    listProblem_.clear();
+    for (const std::string& file : *files) {
+      if (const std::optional<PathParts> listed = Split(file)) packageFiles_.insert(Key(*listed));
+    }
+  }
+
   std::string logPath_;
   std::string commandLine_;
+  std::optional<std::string> listPath_;
+  std::string listKey_;
+  std::string listProblem_;
+  std::set<std::string> packageFiles_;
   std::vector<PathParts> ownRoots_;
   std::vector<PathParts> sharedRoots_;
   std::vector<PathParts> fixedRoots_;
@@ -373,9 +424,12 @@ Undo DeleteWithBeside(const std::string& path) {
   return DeleteIfThere(path);
 }
 
-Undo UndoCopyFile(const std::string& path, const Scope& scope) {
+Undo UndoCopyFile(const std::string& path, const Scope& scope, std::string* why) {
   // A folder at a file's name is none of the installation's files.
   if (!scope.HoldsFile(path) || IsFolder(path)) return Undo::kLeftAlone;
+  // Nothing there is nothing to keep: a run cut short after removing it finds its line again.
+  if (!PathExists(path) && !PathExists(win::BesidePath(path))) return Undo::kDone;
+  if (!scope.PackageInstalls(path, why)) return Undo::kLeftAlone;
   if (const std::optional<std::uint32_t> count = SharedCount(path)) {
     if (*count > 0) return Undo::kDone;
     if (!ChangeShared(path, 0, true, false)) return Undo::kNotDone;
@@ -426,9 +480,26 @@ struct RunState {
   // The registration lines of libraries that cannot be asked to take theirs back, their keys gone.
   std::set<std::string> unaskable;
   std::string applicationLine;
-  // Why the last line's step could not be done, when it can be said.
+  // The list of the package's files, when a line names it: removed last, before the entry.
+  std::string packageListLine;
+  // Why the last line's step could not be done, or why it was left alone, when it can be said.
   std::string why;
+  // Why lines were left alone, by the line, where it can be said.
+  std::map<std::string, std::string> whyLeftAlone;
 };
+
+// Whether a sync run holds the run lock of the desktop folder `folder`: a HotSync's conduit and a
+// device sync's provider each keep the folder's "Sync.lck" open, unshared, for their whole run
+// (the data layer's SyncRunLock; the installer meets the programs only through their files).
+bool SyncRuns(const std::string& folder) {
+  const std::string lock = JoinPath(folder, "Sync.lck");
+  HANDLE file = CreateFileA(lock.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) {
   // Loading a library runs its code: only one this installation put in place.
@@ -437,6 +508,16 @@ Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) 
   if (!parts) return Undo::kLeftAlone;
   const std::string key = Key(*parts);
   if (state->unregistered.count(key) != 0) return Undo::kDone;
+  // A device sync runs the provider from its folder: its registration does not go from under the
+  // run, as a conduit's does not while a HotSync runs.
+  const std::string folder = path.substr(0, path.find_last_of("\\/"));
+  while (SyncRuns(folder)) {
+    // Without a display nobody answers: the default button gives up rather than asking forever.
+    if (ShowUninstallBox(FormatText(*ProgramText(kTextUninstallSyncBusy), {folder}),
+                         MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+      return Undo::kFailed;
+    }
+  }
   bool unaskable = false;
   if (state->registered.count(key) == 0 && UnregisterServer(path, &state->why, &unaskable)) {
     state->unregistered.insert(key);
@@ -460,15 +541,21 @@ Undo UndoLine(const std::string& line, const Scope& scope, const HotSyncManager&
   state->why.clear();
   if (tagged(kLogCopyFile, &value)) {
     // A library whose registration stays is what a later run needs to take it back.
+    if (scope.IsPackageList(value)) {
+      state->packageListLine = line;
+      return Undo::kDone;
+    }
     const std::optional<PathParts> parts = Split(value);
     if (parts && state->registered.count(Key(*parts)) != 0 && scope.HoldsFile(value)) {
       state->why = "kept, since its registration could not be taken back";
       return Undo::kNotDone;
     }
-    return UndoCopyFile(value, scope);
+    return UndoCopyFile(value, scope, &state->why);
   }
   if (tagged(kLogCreateFolder, &value)) {
-    if (!scope.HoldsFolder(value)) return Undo::kLeftAlone;
+    // A link at the folder's name is another program's making, not the folder the run made: it
+    // could never be removed as one.
+    if (!scope.HoldsFolder(value) || win::PassesThroughLink(value, true)) return Undo::kLeftAlone;
     if (!IsFolder(value) || RemoveDirectoryA(value.c_str())) return Undo::kDone;
     // A folder that still holds something may hold the log, or what the user keeps: it is tried
     // again at the end. One that could not be removed for another reason stays, and is named.
@@ -503,10 +590,23 @@ bool DeleteLog(const std::string& path) {
   return false;
 }
 
-void ReportLinesLeftAlone(const std::vector<std::string>& lines) {
+// The lines left alone, each with why where it can be said; a file kept for want of a usable list
+// of the package's files says what became of the list.
+void ReportLinesLeftAlone(const std::vector<std::string>& lines, const RunState& state, const Scope& scope) {
   if (lines.empty()) return;
   std::string list;
-  for (const std::string& line : lines) list += "\n" + line;
+  bool byName = false;
+  for (const std::string& line : lines) {
+    const auto why = state.whyLeftAlone.find(line);
+    list += "\n" + line + (why != state.whyLeftAlone.end() ? ": " + why->second : "");
+    byName = byName || (why != state.whyLeftAlone.end() && !scope.listProblem().empty());
+  }
+  if (byName) {
+    list += "\nThe list of the package's files " + scope.packageListPath().value_or(kPackageListName) +
+            " could not be used: " + scope.listProblem() +
+            " A file was removed only when the package names a file of its own so, and a database of the "
+            "program's never.";
+  }
   ShowUninstallBox(FormatText(*ProgramText(kTextLinesLeftAlone), {list}), MB_ICONWARNING);
 }
 
@@ -665,17 +765,51 @@ void DeleteUnfinishedCopiesBesideWindows(const UninstallRequest& request, const 
   }
 }
 
+// A line is never followed through a symbolic link: when one is on the way of the path it names
+// (a folder of the installation that another program made a link), the link, as the reason the
+// line was left alone; empty otherwise.
+std::string LinkOnTheLinesWay(const std::string& line) {
+  const std::size_t colon = line.find(": ");
+  const std::string path = colon == std::string::npos ? "" : line.substr(colon + 2, line.find('|') - colon - 2);
+  const std::optional<std::string> link = Split(path) ? win::LinkOnTheWay(path, true) : std::nullopt;
+  return link ? *link + " is a symbolic link to another place" : "";
+}
+
+// The list of the package's files goes once everything else the log names is gone, just before
+// the entry: a run cut short before then finds it again, and tells the package's files by it.
+void RemovePackageList(RunState* state, UninstallReport* report, Reasons* reasons) {
+  if (state->packageListLine.empty()) return;
+  const std::string line = std::exchange(state->packageListLine, "");
+  const std::string path = line.substr(std::char_traits<char>::length(kLogCopyFile));
+  // A folder at its name is none of the installation's files.
+  if (IsFolder(path)) {
+    report->linesLeftAlone.push_back(line);
+    state->whyLeftAlone[line] = "a folder has its name";
+    return;
+  }
+  if (DeleteWithBeside(path) == Undo::kDone) return;
+  report->notUndone.push_back(line);
+  (*reasons)[line] = win::ErrorSentence(GetLastError());
+}
+
 // The log's lines undone from the last to the first, up to one whose step fails.
 void UndoLines(const std::vector<std::string>& lines, const Scope& scope, const HotSyncManager& hotSync,
                RunState* state, UninstallReport* report, Reasons* reasons) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->rfind(kLogApplication, 0) == 0 && report->notUndone.empty()) {
+      RemovePackageList(state, report, reasons);
+    }
     // The entry stays while anything the log names stays, so that the uninstall can run again.
     if (!report->notUndone.empty() && line->rfind(kLogApplication, 0) == 0) {
       report->notUndone.push_back(*line);
       continue;
     }
     const Undo undo = UndoLine(*line, scope, hotSync, state);
-    if (undo == Undo::kLeftAlone) report->linesLeftAlone.push_back(*line);
+    if (undo == Undo::kLeftAlone) {
+      report->linesLeftAlone.push_back(*line);
+      if (state->why.empty()) state->why = LinkOnTheLinesWay(*line);
+      if (!state->why.empty()) state->whyLeftAlone[*line] = state->why;
+    }
     if (undo == Undo::kNotDone) {
       report->notUndone.push_back(*line);
       if (!state->why.empty()) (*reasons)[*line] = state->why;
@@ -768,10 +902,11 @@ void DropUnaskableLines(const std::string& logPath, const RunState& state, Unins
 
 // The lines left alone named, then the run's end said: a failed step, what was not undone, or
 // (with everything undone) the log removed and the run complete.
-void EndRun(const UninstallRequest& request, const RunState& state, const Reasons& reasons, UninstallReport* report) {
+void EndRun(const UninstallRequest& request, const RunState& state, const Scope& scope, const Reasons& reasons,
+            UninstallReport* report) {
   report->displayName = state.displayName;
   DropUnaskableLines(request.logPath, state, report);
-  ReportLinesLeftAlone(report->linesLeftAlone);
+  ReportLinesLeftAlone(report->linesLeftAlone, state, scope);
   if (report->outcome == UninstallOutcome::kStepFailed) {
     ShowUninstallBox(LanguageText(kTextUninstallStepFailed).value_or("") + "\n" +
                          FormatText(*ProgramText(kTextLineFailed), {static_cast<long long>(report->failedLineNumber), report->failedLine}),
@@ -815,7 +950,10 @@ UninstallReport Uninstall(const std::string& commandLine, const HotSyncManager& 
   DeleteUnfinishedQueuedCopies(*lines, &report, &reasons);
   DeleteUnfinishedCopiesBesideWindows(*request, entry, &report, &reasons);
   UndoLines(*lines, scope, hotSync, &state, &report, &reasons);
-  EndRun(*request, state, reasons, &report);
+  if (report.outcome != UninstallOutcome::kStepFailed && report.notUndone.empty()) {
+    RemovePackageList(&state, &report, &reasons);
+  }
+  EndRun(*request, state, scope, reasons, &report);
   FreeLanguageLibrary();
   return report;
 }

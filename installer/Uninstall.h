@@ -10,7 +10,11 @@
 // name those folders or an outer level of them (removed only when empty); an "Application: " line
 // must name the uninstall entry whose command undoes this very log; an "InstallConduit: " line
 // must name a creator that entry lists; a library is unregistered only when the log also
-// installed or counted it; and no path is followed through a symbolic link. Any other line, and a
+// installed or counted it; a "CopyFile: " line removes a file only when the package installed it:
+// the list of its files Setup left beside the uninstaller names it (PackageList.h), or, without a
+// list that can be read, the package names a file of its own so and it is none of the program's
+// databases (the list itself goes last, before the entry); and no path is followed through a
+// symbolic link. Any other line, and a
 // line that is none of these (its tag unknown, or spelt otherwise), is left alone and listed to the
 // user at the end; the run goes on. The log itself must lie on a
 // drive of this computer. A file's

@@ -37,6 +37,7 @@
 #include "desktop/data/SyncRunLock.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/sync/DatabasePair.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/SyncStamp.h"
 #include "desktop/sync/TableMerge.h"
 #include "engine/Nox.h"
@@ -149,30 +150,45 @@ std::vector<std::uint8_t> TimeBytes(const FILETIME& time) {
   return bytes;
 }
 
-// One direction of a file transfer: the calls of the side read and of the side written, and
-// their names for the log ("remote", "local").
+// One direction of a file transfer: the calls of the side read and of the side written, their
+// names for the log ("remote", "local"), and where each keeps its last error.
 struct TransferSides {
   BOOL (*read)(HANDLE, void*, DWORD, DWORD*, void*);
   BOOL (*write)(HANDLE, const void*, DWORD, DWORD*, void*);
   const char* readSide;
   const char* writeSide;
+  SyncSide readFrom;
+  SyncSide writeTo;
 };
-constexpr TransferSides kDownload{CeReadFile, WriteFile, "remote", "local"};
-constexpr TransferSides kUpload{ReadFile, CeWriteFile, "local", "remote"};
+constexpr TransferSides kDownload{CeReadFile, WriteFile, "remote", "local", SyncSide::kDevice, SyncSide::kDesktop};
+constexpr TransferSides kUpload{ReadFile, CeWriteFile, "local", "remote", SyncSide::kDesktop, SyncSide::kDevice};
+
+// The last error of a file call on `side`.
+DWORD LastError(SyncSide side) { return side == SyncSide::kDevice ? CeGetLastError() : GetLastError(); }
+
+// What the system said of a failed file call on `side` over the device's file `name`, after a
+// space; "" when it said nothing.
+std::string SystemWords(const std::string& name, SyncSide side) {
+  const std::string words =
+      SystemFailureWords(name, side, side == SyncSide::kDevice ? SyncSide::kDesktop : SyncSide::kDevice,
+                         LastError(side));
+  return words.empty() ? words : " " + words;
+}
 
 // Copies `from` into `to` chunk by chunk until a read gives nothing; the log text of the step
 // that failed, or nothing. An engine file is never empty: a file that reads as nothing did not
 // come over.
-std::string CopyChunks(HANDLE from, HANDLE to, const TransferSides& sides, BYTE* buffer) {
+std::string CopyChunks(HANDLE from, HANDLE to, const TransferSides& sides, BYTE* buffer, const std::string& fromName,
+                       const std::string& toName) {
   for (bool first = true;; first = false) {
     DWORD read = 0;
     if (!sides.read(from, buffer, kChunk, &read, nullptr))
-      return std::string("ERROR: read ") + sides.readSide + " file failed. ";
+      return std::string("ERROR: read ") + sides.readSide + " file failed." + SystemWords(fromName, sides.readFrom) + " ";
     if (read == 0)
       return first ? std::string("ERROR: read ") + sides.readSide + " file failed. 0 bytes " : std::string();
     DWORD written = 0;
     if (!sides.write(to, buffer, read, &written, nullptr) || written != read) {
-      return std::string("ERROR: write ") + sides.writeSide + " file failed. ";
+      return std::string("ERROR: write ") + sides.writeSide + " file failed." + SystemWords(toName, sides.writeTo) + " ";
     }
   }
 }
@@ -234,6 +250,8 @@ class SyncRun {
   // Device names whose time an ended run recorded: their copies, fetched again or not, are what
   // that run left, changed since only by the device's program.
   std::set<std::string> endedFiles_;
+  // Device names whose copy this run fetched from the device.
+  std::set<std::string> fetched_;
   // What of the device files' times this run could not record or forget: the run did not end.
   std::vector<std::string> unrecorded_;
 };
@@ -325,17 +343,19 @@ bool SyncRun::DownloadFile(const std::string& name) {
   }
   HANDLE local = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (local == INVALID_HANDLE_VALUE) {
+    const std::string words = SystemWords(partial, SyncSide::kDesktop);
     CeCloseHandle(device);
-    Failure("ERROR: create local file failed. " + partial, name);
+    Failure("ERROR: create local file failed. " + partial + words, name);
     return false;
   }
-  std::string error = CopyChunks(device, local, kDownload, buffer_);
+  std::string error = CopyChunks(device, local, kDownload, buffer_, name, copy);
   CeCloseHandle(device);
   const bool closed = CloseHandle(local);
-  if (error.empty() && !closed) error = "ERROR: write local file failed. ";
+  if (error.empty() && !closed) error = "ERROR: write local file failed." + SystemWords(copy, SyncSide::kDesktop) + " ";
   if (error.empty() && !NoxReplaceDatabaseFile(partial.c_str(), copy.c_str())) {
-    error = "ERROR: replace local file failed. ";
+    error = "ERROR: replace local file failed." + SystemWords(copy, SyncSide::kDesktop) + " ";
   }
+  if (error.empty()) fetched_.insert(name);
   if (error.empty()) return true;
   (void)NoxDeleteDatabaseFile(partial.c_str());  // best effort: the failure is the one reported
   Failure(error + name, name);
@@ -358,10 +378,10 @@ bool SyncRun::UploadFile(const std::string& name) {
     Failure("ERROR: Open remote file failed. " + name, name);
     return false;
   }
-  std::string error = CopyChunks(local, device, kUpload, buffer_);
+  std::string error = CopyChunks(local, device, kUpload, buffer_, CopyPath(name), name);
   CloseHandle(local);
   const bool closed = CeCloseHandle(device);
-  if (error.empty() && !closed) error = "ERROR: write remote file failed. ";
+  if (error.empty() && !closed) error = "ERROR: write remote file failed." + SystemWords(name, SyncSide::kDevice) + " ";
   if (error.empty() && !CeMoveFile(partial.c_str(), target.c_str())) error = "ERROR: replace remote file failed. ";
   if (error.empty()) return true;
   CeDeleteFile(partial.c_str());
@@ -445,7 +465,12 @@ void SyncRun::Merge(DatabasePair& pair, CNoxEnvironment* environment, int confli
   const PairOutcome outcome = MergeDatabasePair(pair.desktop, pair.copy, rules, environment, &error);
   if (!log.empty()) CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", log.c_str());
   if (outcome == PairOutcome::kFailed) {
-    Failure("ERROR: merge of " + pair.name + " failed. " + error, pair.name);
+    // A copy fetched by this run is the device's file as it is there.
+    const std::string words =
+        PairFailureWords(pair.desktop, pair.copy, MergePeer::kDevice, pair.name, fetched_.count(pair.name) > 0);
+    // The engine's own words name neither side: they go to the log only, beside the system's.
+    if (!words.empty()) CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", error.c_str());
+    Failure("ERROR: merge of " + pair.name + " failed. " + (words.empty() ? error : words), pair.name);
   }
 }
 
@@ -522,7 +547,10 @@ void SyncRun::SaveDeviceFileTimes() {
   }
   // A file that did not come over whole, or whose merge failed, is fetched again next time.
   for (const std::string& name : failedFiles_) {
-    if (!TheSettingsStore().WriteString(kSyncOptionsSection, name.c_str(), nullptr)) {
+    // A time the merge forgot already is forgotten.
+    std::vector<std::uint8_t> recorded;
+    if (TheSettingsStore().ReadBinary(kSyncOptionsSection, name.c_str(), &recorded) &&
+        !TheSettingsStore().WriteString(kSyncOptionsSection, name.c_str(), nullptr)) {
       unrecorded("ERROR: the time of " + name + " cannot be forgotten.");
     }
   }
@@ -565,6 +593,10 @@ bool SyncRun::Run() {
     Show("Error: " + unsettled);
     return false;
   }
+  // What cut runs left beside the desktop's databases: no run writes those names but under the lock.
+  std::string swept;
+  SweepDesktopLeftovers(lock, folder_, &swept);
+  if (!swept.empty()) CDiagnosticLog::Printf(CDiagnosticLog::Instance(), "%s", swept.c_str());
   Status("Loading databases from device...");
   if (!DownloadChangedFiles()) {
     Show(kListText);

@@ -59,10 +59,6 @@ void CDiagnosticLog::CloseAtExit() {
   g_instance->ReleaseServices();
 }
 
-void CDiagnosticLog::CloseInstance() {
-  if (g_instance) g_instance->Close();
-}
-
 void CDiagnosticLog::Printf(CDiagnosticLog* log, const char* format, ...) {
   if (!log || !log->open_ || !format) return;
   char message[kLineCapacity];

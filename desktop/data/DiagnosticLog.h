@@ -37,9 +37,6 @@ class CDiagnosticLog {
   bool Open(const char* path);
   // Writes "Log finished" and closes the file when open. The next Instance() starts a new file.
   void Close();
-  // Closes the log if it was ever created, without creating it: the next Instance() starts a new
-  // file under the prefix in force then. Tests use it to give each case a log of its own.
-  static void CloseInstance();
 
   bool IsOpen() const { return open_; }
 

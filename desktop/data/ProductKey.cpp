@@ -60,12 +60,6 @@ bool SetDwordValue(HKEY key, const char* name, DWORD value) {
   return win::SetDword(key, name, value) == ERROR_SUCCESS;
 }
 
-std::string QueryTextValue(HKEY key, const char* name) {
-  std::string text;
-  (void)QueryText(key, name, &text);  // empty unless read
-  return text;
-}
-
 bool QueryTextChecked(HKEY key, const char* name, std::string* text) {
   text->clear();
   return QueryText(key, name, text) != ValueState::kFailed;

@@ -18,12 +18,10 @@ DWORD QueryDwordValue(HKEY key, const char* name, DWORD missing);
 [[nodiscard]] bool ReadDwordValue(HKEY key, const char* name, DWORD* value);
 // True when the value was written.
 bool SetDwordValue(HKEY key, const char* name, DWORD value);
-// A text value of at most kRegistryTextBufferSize bytes; empty when missing.
-std::string QueryTextValue(HKEY key, const char* name);
 // Written from a zero-filled kRegistryTextBufferSize-byte buffer; longer text is cut to fit.
 // True when the value was written.
 bool SetTextValue(HKEY key, const char* name, const std::string& text);
-// QueryDwordValue and QueryTextValue that tell a value the registry could not give from one that
+// QueryDwordValue and a text value (of at most kRegistryTextBufferSize bytes) that tell a value the registry could not give from one that
 // is not there: a missing value, or one of another size, is `missing` (empty) as those read it and
 // answers true; false (with `missing`, empty) when the registry itself failed to answer.
 [[nodiscard]] bool QueryDwordChecked(HKEY key, const char* name, DWORD missing, DWORD* value);

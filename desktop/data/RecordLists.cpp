@@ -150,14 +150,6 @@ bool ReadExerciseSchedule(WORD scheduleId, ExerciseScheduleRec& schedule) {
                    [&](CNoxRecordset& rs) { return Users().SelectExerciseSchedule(rs, scheduleId); });
 }
 
-bool ReadDietSchedules(std::vector<DietScheduleRec>& schedules) {
-  return ReadAll(Users(), schedules, [](CNoxRecordset& rs) { return Users().SelectDietSchedule(rs, 0); });
-}
-
-bool ReadExerciseSchedules(std::vector<ExerciseScheduleRec>& schedules) {
-  return ReadAll(Users(), schedules, [](CNoxRecordset& rs) { return Users().SelectExerciseSchedule(rs, 0); });
-}
-
 bool ReadDietScheduleItems(WORD scheduleId, std::vector<DietScheduleItemRec>& items) {
   return ReadAll(Users(), items, [&](CNoxRecordset& rs) { return Users().SelectDietScheduleItems(rs, scheduleId); });
 }

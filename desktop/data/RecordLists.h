@@ -40,8 +40,6 @@ namespace datalayer {
 // sentence for a row not found.
 [[nodiscard]] bool ReadDietSchedule(WORD scheduleId, DietScheduleRec& schedule);
 [[nodiscard]] bool ReadExerciseSchedule(WORD scheduleId, ExerciseScheduleRec& schedule);
-[[nodiscard]] bool ReadDietSchedules(std::vector<DietScheduleRec>& schedules);
-[[nodiscard]] bool ReadExerciseSchedules(std::vector<ExerciseScheduleRec>& schedules);
 [[nodiscard]] bool ReadDietScheduleItems(WORD scheduleId, std::vector<DietScheduleItemRec>& items);
 [[nodiscard]] bool ReadExerciseScheduleItems(WORD scheduleId, std::vector<ExerciseScheduleItemRec>& items);
 // The items of one day's meal, and of one day.

@@ -485,10 +485,6 @@ bool MakeActivation(WORD programID, const Schedule& schedule, DWORD startDate, S
 
 }  // namespace
 
-bool MakeDietActivation(WORD programID, const DietScheduleRec& schedule, DWORD startDate, DietSchdRSRec* rec) {
-  return MakeActivation(programID, schedule, startDate, SundayNumber::kZero, &DietSchdRSRec::DietScheduleID, rec);
-}
-
 bool MakeExerciseActivation(WORD programID, const ExerciseScheduleRec& schedule, DWORD startDate,
                             SundayNumber sunday, ExerSchdRSRec* rec) {
   return MakeActivation(programID, schedule, startDate, sunday, &ExerSchdRSRec::ExerScheduleID, rec);

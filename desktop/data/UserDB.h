@@ -300,7 +300,5 @@ enum class SundayNumber { kZero, kSeven };
 // it as the last one dealt with, numbered by its weekday (Sunday 0, Monday 1 ... Saturday 6) for a
 // weekly schedule, so that Monday is always day 1, and 0 for numbered days, so that the start date
 // is day 1. False when the day before is no date.
-[[nodiscard]] bool MakeDietActivation(WORD programID, const DietScheduleRec& schedule, DWORD startDate,
-                                      DietSchdRSRec* rec);
 [[nodiscard]] bool MakeExerciseActivation(WORD programID, const ExerciseScheduleRec& schedule, DWORD startDate,
                                           SundayNumber sunday, ExerSchdRSRec* rec);

@@ -1,19 +1,24 @@
 #include "desktop/sync/DatabasePair.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
+#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
+#include "engine/NoxJournal.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
+#include "platform/win/ProcessWindow.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -56,15 +61,21 @@ constexpr char kStagedPeerSuffix[] = ".staged";
 constexpr char kMergingSuffix[] = ".merging";
 // What a companion the run cannot use is renamed to, after its own name.
 constexpr char kUnusableSuffix[] = ".unusable";
+// Beside the peer's file: there, what its marks stand for cannot be told. Beside the desktop's:
+// the stamp up to which that holds for every peer (see DatabasePair.h).
+constexpr char kMergesUnknownSuffix[] = ".merged-unknown";
 
 std::string MergedPeerPath(const std::string& peerPath) { return peerPath + kMergedPeerSuffix; }
 std::string MergedMarkPath(const std::string& peerPath) { return peerPath + kMergedMarkSuffix; }
 std::string StagedPeerPath(const std::string& peerPath) { return peerPath + kStagedPeerSuffix; }
+std::string MergesUnknownPath(const std::string& path) { return path + kMergesUnknownSuffix; }
 
 // The merged copy, the staged file and the mark of the peer's file at `peerPath` go.
 bool DropMergedPeer(const std::string& peerPath, std::string* error, std::string* stays = nullptr) {
-  // The mark last: left alone, it names no staged table to keep.
-  for (const std::string& path : {MergedPeerPath(peerPath), StagedPeerPath(peerPath), MergedMarkPath(peerPath)}) {
+  // The word that the peer's marks cannot be told first: left alone, it would hold the peer's new
+  // marks to a rule meant for old ones. The mark last: left alone, it names no staged table to keep.
+  for (const std::string& path : {MergesUnknownPath(peerPath), MergedPeerPath(peerPath), StagedPeerPath(peerPath),
+                                  MergedMarkPath(peerPath)}) {
     if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       Note(error, "Cannot delete " + path + " (system error " + std::to_string(GetLastError()) + ")");
       if (stays) *stays = path;
@@ -77,10 +88,18 @@ bool DropMergedPeer(const std::string& peerPath, std::string* error, std::string
 // A mark names each table once a run; it outgrows this only when it is no mark of ours.
 constexpr std::size_t kLargestMark = 1 << 20;
 
+// What is written before a companion that tells what was merged is set aside, so that a run cut
+// right after still knows that it cannot be told (see DatabasePair.h); false with the sentence in
+// *error. None for a companion that tells nothing of the kind.
+using BeforeLoss = std::function<bool(std::string* error)>;
+
 // Renames a companion the run cannot use out of the way under a name that says so, and says it in
 // `log`: kept for whoever wants to look, never read again. False (with the sentence in *error)
-// only when it can be neither renamed nor deleted, which stops its pair.
-bool SetAside(const std::string& path, const std::string& why, std::string* log, std::string* error) {
+// only when it can be neither renamed nor deleted, or what goes first cannot be written, which
+// stops its pair.
+bool SetAside(const std::string& path, const std::string& why, std::string* log, std::string* error,
+              const BeforeLoss& before = nullptr) {
+  if (before && !before(error)) return false;
   const std::string aside = path + kUnusableSuffix;
   if (NoxReplaceDatabaseFile(path.c_str(), aside.c_str())) {
     Note(log, path + " " + why + ": it was set aside as " + aside);
@@ -97,19 +116,42 @@ bool SetAside(const std::string& path, const std::string& why, std::string* log,
 
 // A companion's name holding what is no file of ours (a folder, a link to nothing) would fail
 // every run that writes or reads it: it is renamed aside as SetAside does. False only when that
-// fails, with the sentence in *error.
-bool FreeName(const std::string& path, std::string* log, std::string* error) {
+// fails, with the sentence in *error. *moved (when given) says whether something was set aside.
+bool FreeName(const std::string& path, std::string* log, std::string* error, const BeforeLoss& before = nullptr,
+              bool* moved = nullptr) {
+  if (moved) *moved = false;
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   // A name that is not there cannot be moved either, unless it is a link to nothing.
-  const bool link = attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (!folder && !link) return true;
-  const std::string aside = path + kUnusableSuffix;
-  if (MoveFileExA(path.c_str(), aside.c_str(), folder ? 0 : MOVEFILE_REPLACE_EXISTING)) {
-    Note(log, path + (folder ? " is a folder" : " is a link to nothing") + ": it was set aside as " + aside);
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) return true;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Nothing there, or a link to nothing: only a move tells which.
+    const std::string probe = path + kUnusableSuffix;
+    if (!MoveFileExA(path.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+      Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
+      return false;
+    }
+    // The link is set aside already; what goes first is written now, which a cut in between
+    // loses only for a link put where a companion was.
+    if (moved) *moved = true;
+    Note(log, path + " is a link to nothing: it was set aside as " + probe);
+    return !before || before(error);
+  }
+  if (before && !before(error)) return false;
+  // A folder cannot take the place of one set aside before: it goes to the first free name.
+  std::string aside = path + kUnusableSuffix;
+  bool done = false;
+  for (int n = 2; !(done = MoveFileExA(path.c_str(), aside.c_str(), 0)) && GetLastError() == ERROR_ALREADY_EXISTS &&
+                  n <= 100;
+       ++n) {
+    aside = path + kUnusableSuffix + "." + std::to_string(n);
+  }
+  if (done) {
+    if (moved) *moved = true;
+    Note(log, path + " is a folder: it was set aside as " + aside);
     return true;
   }
-  if (link && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
   Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
   return false;
 }
@@ -155,16 +197,46 @@ std::string MergingText(const MergingRecord& record) {
   return record.peerPath + "\n" + record.table + "\n" + std::to_string(record.stamp) + "\n";
 }
 
+// A stamp written as decimal digits; never 0.
+bool ParseStamp(const std::string& line, std::uint32_t* stamp) {
+  if (line.empty() || line.size() > 10 || line.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long long value = std::stoull(line);
+  if (value == 0 || value > 0xFFFFFFFFull) return false;
+  *stamp = static_cast<std::uint32_t>(value);
+  return true;
+}
+
 bool ParseMerging(const std::string& text, MergingRecord* record) {
   const std::vector<std::string> lines = Lines(text);
-  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() || lines[2].size() > 10 ||
-      lines[2].find_first_not_of("0123456789") != std::string::npos || text.back() != '\n') {
+  std::uint32_t stamp = 0;
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || !ParseStamp(lines[2], &stamp) ||
+      text.back() != '\n') {
     return false;
   }
-  const unsigned long long stamp = std::stoull(lines[2]);
-  if (stamp == 0 || stamp > 0xFFFFFFFFull) return false;
-  *record = {lines[0], lines[1], static_cast<std::uint32_t>(stamp)};
+  *record = {lines[0], lines[1], stamp};
   return true;
+}
+
+// Writes the word beside `path` (the peer's file, or the desktop's with the stamp `bound`) that
+// what the peer's marks stand for cannot be told.
+bool WriteMergesUnknown(const std::string& path, std::string* error, std::uint32_t bound = 0) {
+  const std::string word = MergesUnknownPath(path);
+  const std::string text = bound == 0 ? std::string() : std::to_string(bound) + "\n";
+  if (win::ReplaceFileWithBytes(word, text.data(), text.size())) return true;
+  Note(error, "Cannot write " + word + " (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+// What goes first when a companion of the peer's file at `peerPath` is set aside.
+BeforeLoss PeerMergesUnknown(const std::string& peerPath) {
+  return [peerPath](std::string* error) { return WriteMergesUnknown(peerPath, error); };
+}
+
+// What goes first when the record of a merge under way beside the desktop's file at `desktopPath`,
+// whose stamp is `stamp`, is set aside: the record may have named any peer of that file, so it
+// holds for every peer whose stamp is not later than the desktop's.
+BeforeLoss DesktopMergesUnknown(const std::string& desktopPath, std::uint32_t stamp) {
+  return [desktopPath, stamp](std::string* error) { return WriteMergesUnknown(desktopPath, error, stamp); };
 }
 
 // Builds the merged copy beside its place: the staged tables that `marked` names, and the earlier
@@ -185,14 +257,18 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
   if (err == NOX_OK) err = peer.Open();
   if (err != NOX_OK) {
     (void)peer.Close();  // nothing written
-    return SetAside(stagedPath, "cannot be opened (" + std::to_string(err) + ")", log, error);
+    return SetAside(stagedPath, "cannot be opened (" + std::to_string(err) + ")", log, error,
+                    PeerMergesUnknown(peerPath));
   }
   if (earlierThere) {
     err = Prepare(earlier, mergedPath, byteOrder, environment);
     if (err == NOX_OK) err = earlier.Open();
     if (err != NOX_OK) {
       (void)earlier.Close();  // nothing written
-      if (!SetAside(mergedPath, "cannot be opened (" + std::to_string(err) + ")", log, error)) return false;
+      if (!SetAside(mergedPath, "cannot be opened (" + std::to_string(err) + ")", log, error,
+                    PeerMergesUnknown(peerPath))) {
+        return false;
+      }
       earlierThere = false;
     }
   }
@@ -252,7 +328,7 @@ CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const
     case SmallFileRead::kTooLarge:
     case SmallFileRead::kFailed:
       // Without its record the staged file tells nothing: both go, and the peer's marks count as new.
-      if (!SetAside(mark, "cannot be read", log, error)) return CompanionResult::kFailed;
+      if (!SetAside(mark, "cannot be read", log, error, PeerMergesUnknown(peerPath_))) return CompanionResult::kFailed;
       RemovePartial(StagedPeerPath(peerPath_), error);
       return CompanionResult::kSetAside;
   }
@@ -279,15 +355,20 @@ bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
 
 namespace {
 
-// "<digits>-<digits>.tmp": the ending the engine gives a database it builds beside its name.
-bool BuildingEnding(std::string_view rest) {
+// "<digits>-<digits>.tmp": the ending the engine gives a database it builds beside its name; the
+// first number is the building process's id (*builder).
+bool BuildingEnding(std::string_view rest, std::uint32_t* builder = nullptr) {
   const std::size_t dash = rest.find('-');
   const std::size_t dot = rest.find('.');
   const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  return dash != std::string_view::npos && dot != std::string_view::npos && dash < dot &&
-         digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1, dot - dash - 1)) && rest.substr(dot) == ".tmp";
+  if (dash == std::string_view::npos || dot == std::string_view::npos || dash > dot || !digits(rest.substr(0, dash)) ||
+      !digits(rest.substr(dash + 1, dot - dash - 1)) || rest.substr(dot) != ".tmp") {
+    return false;
+  }
+  if (builder) *builder = static_cast<std::uint32_t>(std::stoull(std::string(rest.substr(0, dash))));
+  return true;
 }
 
 }  // namespace
@@ -333,11 +414,58 @@ void PeerCompanions::SweepLeftovers(std::string* log) const {
 }
 
 std::vector<std::string> PeerCompanions::Suffixes(const std::string& peerSuffix) {
-  return {peerSuffix + kMergedPeerSuffix, peerSuffix + kMergedMarkSuffix, peerSuffix + kStagedPeerSuffix};
+  return {peerSuffix + kMergedPeerSuffix, peerSuffix + kMergedMarkSuffix, peerSuffix + kStagedPeerSuffix,
+          peerSuffix + kMergesUnknownSuffix};
 }
 
 std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix) {
-  return {desktopSuffix + kMergingSuffix};
+  return {desktopSuffix + kMergingSuffix, desktopSuffix + kMergesUnknownSuffix};
+}
+
+bool DesktopLeftover(const std::string& desktopName, const std::string& name, std::uint32_t* builder) {
+  if (builder) *builder = 0;
+  std::string_view file = name;
+  // A journal goes with the file it belongs to, and is as much a leftover as that file.
+  const std::string journal = NoxJournalPath("");
+  if (file.ends_with(journal)) file.remove_suffix(journal.size());
+  const std::string partial = desktopName + kPartialSuffix;
+  if (file == partial || file == win::BesidePath(desktopName + kMergingSuffix)) return true;
+  return file.size() > partial.size() + 1 && file.starts_with(partial + ".") &&
+         BuildingEnding(file.substr(partial.size() + 1), builder);
+}
+
+void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, std::string* log) {
+  if (!held.Held()) return;
+  std::vector<std::string> gone;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*" + kDatabaseExtension + ".*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      const std::size_t end = name.find(kDatabaseExtension);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || end == std::string::npos) continue;
+      const std::string database = name.substr(0, end + std::strlen(kDatabaseExtension));
+      std::uint32_t builder = 0;
+      if (!IsProductDatabaseName(database) || !DesktopLeftover(database, name, &builder)) continue;
+      // A copy still being built by a process that lives is that process's.
+      if (builder != 0) {
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, builder)) {
+          CloseHandle(process);
+          continue;
+        }
+        if (GetLastError() != ERROR_INVALID_PARAMETER) continue;
+      }
+      gone.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  for (const std::string& name : gone) {
+    const std::string path = folder + "\\" + name;
+    if (!NoxDeleteDatabaseFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      Note(log, "The leftover " + path + " of an earlier run cannot be deleted (system error " +
+                    std::to_string(GetLastError()) + ")");
+    }
+  }
 }
 
 CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desktopStamp, std::string* log,
@@ -352,7 +480,9 @@ CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desk
       [[fallthrough]];
     case SmallFileRead::kTooLarge:
     case SmallFileRead::kFailed:
-      return SetAside(path, "cannot be read", log, error) ? CompanionResult::kSetAside : CompanionResult::kFailed;
+      return SetAside(path, "cannot be read", log, error, DesktopMergesUnknown(desktopPath, desktopStamp))
+                 ? CompanionResult::kSetAside
+                 : CompanionResult::kFailed;
   }
   // The statement that merged the table gave the desktop the record's stamp, and every later
   // writer of the desktop's stamp settles the record first: the same stamp says it ended.
@@ -385,7 +515,14 @@ class PairStep {
   std::uint16_t Order(const PairFile& file) const { return &file == &peer_ ? PeerByteOrder(rules_.peer) : 0; }
   bool Fail(const std::string& what, const PairFile& file, NOX_ERR err, const CNoxDatabase& db) {
     Note(error_, EngineText(what, file.path, err, db));
+    Blame(file, db.GetSystemError());
     return false;
+  }
+  // The system's code of a failure goes to the pair's file it was on, or that it was beside.
+  void Blame(const PairFile& file, std::uint32_t code) {
+    const bool peerSide = &file == &peer_ || (&file != &desktop_ && file.path.rfind(peer_.path, 0) == 0);
+    PairFile& side = peerSide ? peer_ : desktop_;
+    if (code != 0 && side.systemError == 0) side.systemError = code;
   }
   // Opens a file that is there; a file that does not open is a failure, never a missing side.
   bool Open(CNoxDatabase& db, const PairFile& file) {
@@ -398,7 +535,12 @@ class PairStep {
     return err == NOX_OK || Fail("The sync stamp cannot be read from", file, err, db);
   }
   bool Replace(CNoxDatabase& from, PairFile& to) {
-    if (!ReplaceDatabaseWhole(from, to.path, Order(to), kDataCreator, environment_, error_)) return false;
+    std::uint32_t written = 0;
+    if (!ReplaceDatabaseWhole(from, to.path, Order(to), kDataCreator, environment_, error_, &written)) {
+      Blame(to, written);
+      Blame(&to == &desktop_ ? peer_ : desktop_, from.GetSystemError());
+      return false;
+    }
     to.changed = true;
     return true;
   }
@@ -410,6 +552,7 @@ class PairStep {
   bool WriteMerging(const MergingRecord& record);
   void DeleteMerging();
   bool Restamp(std::uint32_t stamp);
+  bool MarksUnknown(bool* unknown);
 
   PairFile& desktop_;
   PairFile& peer_;
@@ -433,7 +576,10 @@ bool PairStep::OpenMergedCopy(CNoxDatabase& merged, bool* there) {
   if (err == NOX_OK && (stamp == 0 || stamp == peer_.stamp)) return true;
   (void)merged.Close();  // only read
   *there = false;
-  if (err != NOX_OK) return SetAside(path, "cannot be opened (" + std::to_string(err) + ")", rules_.log, error_);
+  if (err != NOX_OK) {
+    return SetAside(path, "cannot be opened (" + std::to_string(err) + ")", rules_.log, error_,
+                    PeerMergesUnknown(peer_.path));
+  }
   return companions_.Drop(error_);
 }
 
@@ -461,6 +607,7 @@ bool PairStep::Stage(CNoxDatabase& peer, const char* table, CNoxDatabase& staged
     if (err == NOX_OK) err = staged.Open();
   }
   if (err == NOX_OK && marks) err = CNoxTable(peer.GetHandle()).CopyTable(table, nullptr, &staged, true);
+  if (err != NOX_OK) Blame(peer_, staged.GetSystemError());
   return err == NOX_OK || Fail("Cannot keep the marked rows of table " + std::string(table) + " of", peer_, err, peer);
 }
 
@@ -481,6 +628,7 @@ bool PairStep::WriteMerging(const MergingRecord& record) {
   const std::string text = MergingText(record);
   if (win::ReplaceFileWithBytes(MergingPath(desktop_.path), text.data(), text.size())) return true;
   Note(error_, "Cannot write " + MergingPath(desktop_.path) + " (system error " + std::to_string(GetLastError()) + ")");
+  Blame(desktop_, GetLastError());
   return false;
 }
 
@@ -542,14 +690,46 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
     desktop_.changed = desktop_.changed || result.desktopChanged;
     if (failed != NOX_OK) {
       Note(error_, desktop_.path + ": " + text);
+      Blame(desktop_, desktop.GetSystemError());
+      Blame(peer_, peer.GetSystemError());
       merged = false;
     } else if (rules_.markMerged && !companions_.RecordMerged(table, error_)) {
+      Blame(peer_, GetLastError());
       merged = false;
       continue;  // the record stays for the next run to settle
     }
     if (rules_.markMerged) DeleteMerging();
   }
   return merged;
+}
+
+// Whether what the peer's marks stand for cannot be told: a companion of the peer's file that
+// told it was set aside since the peer last took the pair's data (the word beside the peer's
+// file), or a record of a merge under way was set aside while the peer's stamp was not later than
+// the desktop's (the word beside the desktop's file, which any peer may have been merging). A
+// folder or a link at a word's name, or a word beside the desktop that cannot be read, still says
+// it: it is set aside or written anew.
+bool PairStep::MarksUnknown(bool* unknown) {
+  *unknown = FileExists(MergesUnknownPath(peer_.path));
+  const std::string word = MergesUnknownPath(desktop_.path);
+  bool moved = false;
+  if (!FreeName(word, rules_.log, error_, nullptr, &moved)) return false;
+  std::string text;
+  std::uint32_t bound = 0;
+  switch (moved ? SmallFileRead::kFailed : ReadSmallFile(word, kLargestMark, &text)) {
+    case SmallFileRead::kNone: return true;
+    case SmallFileRead::kRead:
+      if (const std::vector<std::string> lines = Lines(text); lines.size() == 1 && ParseStamp(lines[0], &bound)) break;
+      [[fallthrough]];
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      // Whatever stamp it held, the desktop's is not earlier.
+      bound = desktop_.stamp;
+      if (!WriteMergesUnknown(desktop_.path, error_, bound)) return false;
+      Note(rules_.log, word + " could not be read: it was written anew with the desktop's stamp");
+  }
+  *unknown = *unknown || !SyncStampLater(peer_.stamp, bound);
+  return true;
 }
 
 bool PairStep::Restamp(std::uint32_t stamp) {
@@ -576,9 +756,22 @@ PairOutcome PairStep::Run() {
   }
   if (rules_.markMerged) {
     companions_.SweepLeftovers(rules_.log);
-    for (const std::string& path : {MergingPath(desktop_.path), MergedMarkPath(peer_.path), StagedPeerPath(peer_.path),
-                                    MergedPeerPath(peer_.path), MergedPeerPath(peer_.path) + kPartialSuffix}) {
-      if (!FreeName(path, rules_.log, error_)) return PairOutcome::kFailed;
+    const BeforeLoss peerLoss = PeerMergesUnknown(peer_.path);
+    const std::pair<std::string, BeforeLoss> names[] = {
+        {MergingPath(desktop_.path), DesktopMergesUnknown(desktop_.path, desktop_.stamp)},
+        {MergedMarkPath(peer_.path), peerLoss},
+        {StagedPeerPath(peer_.path), peerLoss},
+        {MergedPeerPath(peer_.path), peerLoss},
+        {MergedPeerPath(peer_.path) + kPartialSuffix, nullptr},
+    };
+    for (const auto& [path, before] : names) {
+      if (!FreeName(path, rules_.log, error_, before)) return PairOutcome::kFailed;
+    }
+    // Whatever stood at the word's name said it too.
+    bool moved = false;
+    if (!FreeName(MergesUnknownPath(peer_.path), rules_.log, error_, nullptr, &moved) ||
+        (moved && !WriteMergesUnknown(peer_.path, error_))) {
+      return PairOutcome::kFailed;
     }
   }
   // What an earlier run staged and merged joins the merged copy before this run stages anew, once
@@ -597,8 +790,10 @@ PairOutcome PairStep::Run() {
   } else {
     CNoxDatabase merged;
     bool mergedThere = false;
-    if (!OpenMergedCopy(merged, &mergedThere) ||
-        !MergeTables(desktop, peer, MergePairing::kPeerChangesByKey, mergedThere ? &merged : nullptr)) {
+    bool marksUnknown = false;
+    if (!OpenMergedCopy(merged, &mergedThere) || (rules_.markMerged && !MarksUnknown(&marksUnknown)) ||
+        !MergeTables(desktop, peer, marksUnknown ? MergePairing::kPeerMarksMayBeMerged : MergePairing::kPeerChangesByKey,
+                     mergedThere ? &merged : nullptr)) {
       return PairOutcome::kFailed;
     }
     merged.Close();
@@ -630,6 +825,7 @@ bool StampPairFile(PairFile& file, std::uint16_t byteOrder, std::uint32_t stamp,
   if (err == NOX_OK) err = StampAndClear(db, stamp);
   if (err != NOX_OK) {
     Note(error, EngineText("Cannot stamp and clear", file.path, err, db));
+    if (file.systemError == 0) file.systemError = db.GetSystemError();
     return false;
   }
   file.changed = true;
@@ -644,7 +840,8 @@ NOX_ERR StampAndClear(CNoxDatabase& db, std::uint32_t stamp) {
 }
 
 bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
-                          std::uint32_t creator, CNoxEnvironment* environment, std::string* error) {
+                          std::uint32_t creator, CNoxEnvironment* environment, std::string* error,
+                          std::uint32_t* systemError) {
   // The source is read as it stands on disk.
   if (source.IsOpen() && source.Close() != NOX_OK) {
     Note(error, "Cannot close " + std::string(source.GetHandle() ? source.GetHandle()->path : "") + ": " +
@@ -664,6 +861,7 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
   if (err != NOX_OK) {
     const char* text = *source.GetErrorText() ? source.GetErrorText() : copy.GetErrorText();
     Note(error, "Cannot copy into " + partial + " (" + std::to_string(err) + ")" + (*text ? std::string(": ") + text : ""));
+    if (systemError) *systemError = copy.GetSystemError();
     (void)copy.Close();  // the copy is discarded whole below; its close has nothing to keep
     RemovePartial(partial, error);
     return false;
@@ -671,6 +869,7 @@ bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, s
   if (!NoxReplaceDatabaseFile(partial.c_str(), targetPath.c_str())) {
     const DWORD code = GetLastError();
     Note(error, "Cannot replace " + targetPath + " (system error " + std::to_string(code) + ")");
+    if (systemError) *systemError = code;
     RemovePartial(partial, error);
     return false;
   }

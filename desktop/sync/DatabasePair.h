@@ -37,7 +37,17 @@
 //
 // A companion the step cannot use (a file that cannot be read or opened) never stops its pair for
 // good: it is renamed aside as "<name>.unusable", the step says so in PairRules::log, and the pair
-// goes on without it, the peer's marks then counting as new.
+// goes on without it. What it told is then unknown: some of the peer's marks may stand for changes
+// a cut run already brought into the desktop, which the desktop may have changed or deleted since.
+// So before it goes, a word is written that the peer's marks cannot be told apart: beside the
+// peer's file for a companion of the peer's, where it stays until the peer takes the pair's data
+// (PeerCompanions::Drop); beside the desktop's file, with the desktop's stamp, for a record of a
+// merge under way, which may have named any peer of that file: it holds for each peer whose stamp
+// is not later. While it holds, a pair going by key lets the desktop's own changes stand against
+// the peer's marks (MergePairing::kPeerMarksMayBeMerged): a row the desktop marks changed keeps the
+// desktop's value and a row the desktop deleted stays deleted, while every other change of the
+// peer's crosses. Nothing of either side is then undone by a mark a cut run had already merged; a
+// row changed on both sides is taken as the desktop's later edit, whatever the conflict rule.
 //
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
@@ -54,11 +64,15 @@
 
 class CNoxDatabase;
 class CNoxEnvironment;
+class SyncRunLock;
 
 struct PairFile {
   std::string path;        // the engine file, as a Windows path
   bool changed = false;    // set when the pair step changed this file
   std::uint32_t stamp = 0;  // the sync stamp the pair step found on it or gave it (0 when it was not there)
+  // The system's error code of a failure on this file or a file the step writes beside it (a full
+  // disk, ERROR_FILE_CORRUPT for a damaged file); 0 when the system named none. See SyncFailure.h.
+  std::uint32_t systemError = 0;
 };
 
 // How a pair is merged: the peer's kind and byte order, the tables (parents first) and their
@@ -137,6 +151,19 @@ class PeerCompanions {
 // merge under way), for the same sweep.
 std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuffix);
 
+// Whether the file `name`, in the desktop folder, is what a cut sync run left beside the product
+// database `desktopName` ("FoodDB.wde") before a rename, and only that: the whole copy the pair
+// step writes beside it ("<db>.tmp"), the engine's name for that copy while it is built
+// ("<db>.tmp.<pid>-<n>.tmp", *builder its process), the record of a merge under way not yet
+// renamed into place, or a journal of one of these. The desktop program writes none of these
+// names: the engine's name for a database it builds itself ("<db>.<pid>-<n>.tmp") is not one.
+[[nodiscard]] bool DesktopLeftover(const std::string& desktopName, const std::string& name,
+                                   std::uint32_t* builder = nullptr);
+// Deletes in the desktop folder `folder` what DesktopLeftover names beside each product database,
+// but a file a living process still builds. Only under the folder's sync run lock, which every
+// sync run holds while it writes such a name; one that cannot be deleted is said in `log`.
+void SweepDesktopLeftovers(const SyncRunLock& held, const std::string& folder, std::string* log);
+
 // Settles the record of a merge under way that a cut run left beside the desktop's file at
 // `desktopPath`, whose stamp is `desktopStamp`: the table it names joins its peer's mark when the
 // desktop holds the record's stamp, and the record goes. kKept when the merge had ended.
@@ -154,9 +181,11 @@ std::vector<std::string> DesktopCompanionSuffixes(const std::string& desktopSuff
 
 // Replaces the desktop file at `targetPath` (of `creator`, type "DATA") with a whole copy of
 // `source` in `byteOrder`: the copy is written beside it and renamed over it once complete.
-// False with a sentence in *error; the target is then as it was.
+// False with a sentence in *error, and the system's error code of a failure to write the copy in
+// *systemError when the system named one; the target is then as it was.
 [[nodiscard]] bool ReplaceDatabaseWhole(CNoxDatabase& source, const std::string& targetPath, std::uint16_t byteOrder,
-                                        std::uint32_t creator, CNoxEnvironment* environment, std::string* error);
+                                        std::uint32_t creator, CNoxEnvironment* environment, std::string* error,
+                                        std::uint32_t* systemError = nullptr);
 
 // Deletes, in `folder`, every file named DailyDB<n> followed by one of `suffixes` (".wde",
 // ".wde.dev", ".pde", ...) whose plan n is not in `plans` (plan 0 stays). Names of files that

@@ -471,21 +471,26 @@ bool TableMerger::BroughtIn(const NOX_RCDENTRY& entry, const NOX_TBLDESC& row) c
 
 NOX_ERR TableMerger::PeerChangesByKey() {
   if (const NOX_ERR err = ReadMergedRows(); err != NOX_OK) return err;
-  // The desktop's live rows with their keys, read once.
+  const bool desktopFirst = pairing_ == MergePairing::kPeerMarksMayBeMerged;
+  // The desktop's live rows with their keys, read once; and, when its changes go first, the rows
+  // it deleted whose records are still there to tell their keys.
   std::vector<SetAside> dtRows;
+  std::vector<SetAside> dtDeleted;
   for (const NOX_RCDENTRY& entry : dt_.log) {
-    if (entry.flags & kLogDeleted) continue;
+    const bool deleted = entry.flags & kLogDeleted;
+    if (deleted && !desktopFirst) continue;
     SetAside row{entry, nullptr};
-    if (const NOX_ERR err = LoadRow(dt_.db, *dt_.desc, entry.rowID, &row.row); err != NOX_OK) {
-      return Fail(dt_, err, "reading", entry.rowID);
-    }
-    dtRows.push_back(std::move(row));
+    if (const NOX_ERR err = ReadForKey(dt_, entry, &row.row); err != NOX_OK) return err;
+    if (row.row) (deleted ? dtDeleted : dtRows).push_back(std::move(row));
   }
   const auto match = [&](const NOX_TBLDESC& hhRow) -> SetAside* {
     for (SetAside& d : dtRows) {
       if (!d.matched && SameKey(hhRow, *d.row)) return &d;
     }
     return nullptr;
+  };
+  const auto deletedOnDesktop = [&](const NOX_TBLDESC& hhRow) {
+    return std::any_of(dtDeleted.begin(), dtDeleted.end(), [&](const SetAside& d) { return SameKey(hhRow, *d.row); });
   };
   for (const NOX_RCDENTRY& h : hh_.log) {
     if (!(h.flags & (kLogDeleted | kLogModified))) continue;
@@ -500,6 +505,12 @@ NOX_ERR TableMerger::PeerChangesByKey() {
       if (!d) continue;
       d->matched = true;
       if (const NOX_ERR err = Remove(dt_, d->entry.rowID); err != NOX_OK) return err;
+      continue;
+    }
+    // A change the desktop made since may be later than the peer's, which a cut run may have
+    // brought in already: the desktop's row, or its deletion, stands.
+    if (desktopFirst && (d ? (d->entry.flags & kLogModified) != 0 : deletedOnDesktop(*hRow.row))) {
+      if (d) d->matched = true;
       continue;
     }
     if (!d) {
@@ -571,7 +582,7 @@ NOX_ERR TableMerger::Walk() {
   if (const NOX_ERR err = ReadLog(hh_); err != NOX_OK) return err;
   if (const NOX_ERR err = ReadLog(dt_); err != NOX_OK) return err;
   if (hh_.log.empty() && dt_.log.empty()) return NOX_OK;
-  if (pairing_ == MergePairing::kPeerChangesByKey) {
+  if (pairing_ != MergePairing::kByPlace) {
     PlanKey();
     if (!key_.empty()) return PeerChangesByKey();
     key_.clear();

@@ -29,8 +29,8 @@ inline constexpr int kConflictNeither = 0;
 inline constexpr int kConflictHandheldWins = 10;
 inline constexpr int kConflictDesktopWins = 20;
 
-inline constexpr std::uint16_t kLogDeleted = 0x80;
-inline constexpr std::uint16_t kLogModified = 0x40;
+inline constexpr std::uint16_t kLogDeleted = NOX_ATTR_DELETED;
+inline constexpr std::uint16_t kLogModified = NOX_ATTR_MODIFIED;
 inline constexpr std::uint16_t kLogHandheldFlag = 0x01;
 
 // The tables of each product database in the order a merge visits them, parents first.
@@ -64,7 +64,13 @@ enum class MergePeer { kHandheld, kDevice };
 // own changes are left for the caller, which replaces the peer whole afterwards. A table without a
 // key both sides share pairs by place either way. With the peer's merged copy (see DatabasePair.h),
 // kPeerChangesByKey passes over each change of the peer that copy shows was already brought in.
-enum class MergePairing { kByPlace, kPeerChangesByKey };
+// kPeerMarksMayBeMerged: by key, where the peer's marks may stand for changes a cut run already
+// brought in and nothing tells which (see DatabasePair.h): a row the peer changed gives way to the
+// desktop's row of its key that the desktop marks changed, and to the desktop's deletion of that
+// key, so that the desktop's later edit or deletion of a row a cut run brought in is not undone.
+// The rest goes as kPeerChangesByKey: a row the desktop left as it was takes the peer's change, a
+// row the peer deleted goes, a row the desktop lacks comes in.
+enum class MergePairing { kByPlace, kPeerChangesByKey, kPeerMarksMayBeMerged };
 
 struct TableMergeResult {
   bool handheldChanged = false;  // the peer's side, handheld or device copy

@@ -317,6 +317,7 @@ ZPO_ERR ZpoContainer::SetLength(std::uint64_t length) {
   ZPO_ERR result =
       zpoFileResize(kind_, file_, static_cast<std::uint32_t>(length)) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
   if (result == ZPO_ERR_NONE && Mapped()) {
+    timeMoved_ = true;
     length_ = length;
     if (length > map_.size) result = MapFile(length);
   }
@@ -328,10 +329,7 @@ std::uint64_t ZpoContainer::FileLength() const { return Mapped() ? length_ : Blo
 
 void ZpoContainer::BeginStatement() {
   if (!journal_) return;
-  if (!journal_->InStatement()) {
-    startHash_ = wholeHash_;
-    statementClock_ = zpoFileClock();
-  }
+  if (!journal_->InStatement()) startHash_ = wholeHash_;
   journal_->Begin(FileLength());
 }
 
@@ -387,6 +385,7 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
       UpdateWholeHash();
       if (journal_->End() == ZPO_ERR_NONE) {
         fileChanged_ = false;
+        timeMoved_ = false;
         return ZPO_ERR_NONE;
       }
     }
@@ -401,8 +400,8 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
 }
 
 ZPO_ERR ZpoContainer::MarkWritten() {
-  if (!fileChanged_ || !Mapped()) return ZPO_ERR_NONE;
-  return zpoFileMarkWritten(kind_, file_, statementClock_) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
+  if (!fileChanged_ || !Mapped() || timeMoved_) return ZPO_ERR_NONE;
+  return zpoFileMarkWritten(kind_, file_) == ZPO_ERR_NONE ? ZPO_ERR_NONE : ZPO_ERR_FAILED;
 }
 
 ZPO_ERR ZpoContainer::UndoStatement() {
@@ -430,6 +429,7 @@ ZPO_ERR ZpoContainer::UndoStatement() {
     }
   }
   fileChanged_ = false;
+  timeMoved_ = false;
   wholeHash_ = startHash_;
   if (journal_->EndUndone() != ZPO_ERR_NONE) {
     journal_->Hold();

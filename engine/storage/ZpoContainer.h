@@ -146,9 +146,9 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR FlushJournal(bool always = false);
   // Moves the file's last-write time once the statement's writes are done: writes through the map
   // do not (tmpfs never, other file systems only at the first write to a clean page), and the
-  // device sync fetches a file only when its time moved.
+  // device sync fetches a file only when its time moved. One call a statement, none when the
+  // statement's length change moved the time already.
   [[nodiscard]] ZPO_ERR MarkWritten();
-  std::int64_t statementClock_ = 0;  // zpoFileClock as the outermost statement began
   // Writes the outermost statement's old bytes back into the file (when it took any), ends the
   // statement and reloads.
   [[nodiscard]] ZPO_ERR UndoStatement();
@@ -271,6 +271,7 @@ class ZpoContainer final : public ZpoStore {
   std::uint64_t length_ = 0;
   bool Mapped() const { return map_.view != nullptr; }
   bool fileChanged_ = false;  // the running statement has written to the file
+  bool timeMoved_ = false;    // and changed its length, which moved its last-write time
   // Mapped files: the checksum of every byte (ZpoJournal::WholeHash), which names the file in
   // each statement's journal. The first statement that changes the file takes it (one pass over
   // the file per open, none for an open that only reads); each statement's end brings it up to

@@ -9,6 +9,7 @@
 #include "engine/storage/ZpoContainer.h"
 #include "engine/storage/ZpoFile.h"
 #include "engine/storage/ZpoMemory.h"
+#include "platform/win/WinFile.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ ZPO_ERR CZpoContext::zpoOpenDatabase(ZPO_KIND kind, std::uint32_t, std::uint32_t
     slot.memory = state_->MemoryNamed(name);
     if (!slot.memory) return ZPO_ERR_NOT_FOUND;
   } else if (ZPO_ERR err = ZpoContainer::Open(kind, volume, name, &slot.file, &state_->openRefusal)) {
+    // A file the system opened and read for us that holds no container is a damaged one.
+    if (err == ZPO_ERR_FAILED && state_->openRefusal.empty()) zpoNoteSystemError(ERROR_FILE_CORRUPT);
     return err;
   }
   if (ZPO_ERR err = slot.Store()->GetRecordCount(recordCount)) {

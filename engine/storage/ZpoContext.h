@@ -124,6 +124,15 @@ class CZpoContext {
 const char* zpoFormatLastError();
 const char* zpoLastErrorText();
 
+// The system's error code (a Windows code) of the first failed system call of the storage layer
+// on this thread since the code was last taken or cleared; a file that opens but holds no
+// container of ours counts as ERROR_FILE_CORRUPT. 0: none. The engine takes it into the handle
+// whose failure it reports, so that a caller can tell a full disk from a damaged file.
+std::uint32_t zpoTakeSystemError();
+void zpoClearSystemError();
+// Keeps `code` unless a code is kept already: the first failure is the cause, later ones follow it.
+void zpoNoteSystemError(std::uint32_t code);
+
 // Gives back a record queried only for reading. Without write-back a release just forgets the
 // queried copy, which cannot fail once the query succeeded, so there is nothing to report.
 inline void zpoReleaseUnchanged(CZpoContext* zpo, ZPO_DBREF ref, std::uint16_t record) {

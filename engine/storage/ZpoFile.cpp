@@ -2,6 +2,8 @@
 // ZPO_WITH_CARD=1 and serves files on the expansion card as well.
 #include "engine/storage/ZpoFile.h"
 
+#include <utility>
+
 #include "platform/win/WinFile.h"
 
 #if ZPO_WITH_CARD
@@ -12,9 +14,13 @@ namespace {
 
 constexpr DWORD kUserDefaultLanguage = 0x0400;
 char g_lastErrorText[512] = "";
+// The system's code of the first failure since it was last taken (see zpoTakeSystemError).
+thread_local std::uint32_t t_systemError = 0;
 
-// A Windows failure: keep the system's sentence for whoever wants to show it.
+// A Windows failure: keep the system's sentence for whoever wants to show it, and its code for
+// the engine to hand up with the failure it reports.
 ZPO_ERR WindowsFailure() {
+  zpoNoteSystemError(GetLastError());
   zpoFormatLastError();
   return ZPO_ERR_NOT_SUPPORTED;
 }
@@ -44,6 +50,14 @@ const char* zpoFormatLastError() {
 }
 
 const char* zpoLastErrorText() { return g_lastErrorText; }
+
+void zpoNoteSystemError(std::uint32_t code) {
+  if (t_systemError == 0) t_systemError = code;
+}
+
+std::uint32_t zpoTakeSystemError() { return std::exchange(t_systemError, 0); }
+
+void zpoClearSystemError() { t_systemError = 0; }
 
 ZPO_ERR zpoFileCreate(ZPO_KIND kind, [[maybe_unused]] std::uint16_t volume, const char* path) {
   if (kind == ZPO_KIND_DESKTOP) {
@@ -202,6 +216,7 @@ ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMa
   void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
   if (!view) {
     const ZPO_ERR err = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ZPO_ERR_NO_MEMORY : ZPO_ERR_NOT_SUPPORTED;
+    zpoNoteSystemError(GetLastError());
     zpoFormatLastError();
     CloseHandle(mapping);
     return err;
@@ -242,9 +257,7 @@ ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length) {
   return ZPO_ERR_NONE;
 }
 
-std::int64_t zpoFileClock() { return FileClockNow(); }
-
-ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file, std::int64_t since) {
+ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file) {
   if (kind != ZPO_KIND_DESKTOP) return ZPO_ERR_NOT_SUPPORTED;
-  return TouchLastWriteTime(file.handle, since) ? ZPO_ERR_NONE : WindowsFailure();
+  return TouchLastWriteTime(file.handle) ? ZPO_ERR_NONE : WindowsFailure();
 }

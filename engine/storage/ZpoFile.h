@@ -28,6 +28,7 @@ struct ZpoFileRef {
 [[nodiscard]] ZPO_ERR zpoFileWrite(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length, const void* buffer,
                                    std::uint32_t* done);
 [[nodiscard]] ZPO_ERR zpoFileSeek(ZPO_KIND kind, ZpoFileRef file, std::uint32_t offset);
+// Desktop files: moves the file's last-write time too, as every length change does.
 [[nodiscard]] ZPO_ERR zpoFileResize(ZPO_KIND kind, ZpoFileRef file, std::uint32_t length);
 [[nodiscard]] ZPO_ERR zpoFileDelete(ZPO_KIND kind, std::uint16_t volume, const char* path);
 // What tells the open file from any other put under its name since (desktop files: its volume
@@ -60,10 +61,8 @@ void zpoFileUnmap(ZpoFileMap* map);
 void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length);
 // The file's length now.
 [[nodiscard]] ZPO_ERR zpoFileLength(ZPO_KIND kind, ZpoFileRef file, std::uint64_t* length);
-// Now, on the clock file times are stamped with.
-std::int64_t zpoFileClock();
-// Desktop files: moves the file's last-write time to now unless it moved at or after `since` (a
-// zpoFileClock reading). Writes through the map do not always move it, and whoever watches the
-// file for changes (the device sync) goes by it, so a writer through the map calls this once its
-// writes are done. Other kinds: 1.
-[[nodiscard]] ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file, std::int64_t since);
+// Desktop files: moves the file's last-write time to now. Writes through the map do not always
+// move it, and whoever watches the file for changes (the device sync) goes by it, so a writer
+// through the map calls this once its writes are done, unless a length change moved it since they
+// began (zpoFileResize always moves it). Other kinds: 1.
+[[nodiscard]] ZPO_ERR zpoFileMarkWritten(ZPO_KIND kind, ZpoFileRef file);

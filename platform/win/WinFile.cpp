@@ -262,6 +262,7 @@ constexpr Sentence kSentences[] = {
     {ERROR_ALREADY_EXISTS, "Something of that name is already there."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or path is too long."},
     {ERROR_DIRECTORY, "The name is not a folder."},
+    {ERROR_FILE_CORRUPT, "The file is damaged and cannot be read."},
     {ERROR_FILE_INVALID, "The file is empty and cannot be mapped."},
     {ERROR_MAPPED_ALIGNMENT, "A view of a file must start at a multiple of the page size."},
     {ERROR_INVALID_WINDOW_HANDLE, "The window is gone."},
@@ -432,6 +433,7 @@ BOOL Transfer(HANDLE file, bool writing, unsigned char* bytes, DWORD count, DWOR
   if (!(writing ? object->canWrite : object->canRead)) return Fail(ERROR_ACCESS_DENIED);
   const win::FileFault injected = faults.Take(writing);
   if (injected == win::FileFault::kFail) return Fail(writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT);
+  if (injected == win::FileFault::kFull) return Fail(ERROR_DISK_FULL);
   if (injected == win::FileFault::kShort) count /= 2;
   DWORD total = 0;
   while (total < count) {
@@ -465,8 +467,9 @@ void FaultSwitch::ArmSteps(unsigned steps, unsigned nth, FileFault fault) {
 }
 
 FileFault FaultSwitch::TakeStep(FileStep step) {
-  if (fault_ == FileFault::kNone || !(steps_ & step) || (given_ && fault_ != FileFault::kStop)) return FileFault::kNone;
-  if (++count_ < nth_ || nth_ == 0 || (count_ > nth_ && fault_ != FileFault::kStop)) return FileFault::kNone;
+  const bool lasting = fault_ == FileFault::kStop || fault_ == FileFault::kFull;
+  if (fault_ == FileFault::kNone || !(steps_ & step) || (given_ && !lasting)) return FileFault::kNone;
+  if (++count_ < nth_ || nth_ == 0 || (count_ > nth_ && !lasting)) return FileFault::kNone;
   given_ = true;
   if (fault_ == FileFault::kEnd) std::_Exit(kEndedAtFault);
   return fault_ == FileFault::kStop ? FileFault::kFail : fault_;
@@ -635,23 +638,13 @@ BOOL FlushFileBuffers(HANDLE file) {
   return rc == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
 
-std::int64_t FileClockNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-BOOL TouchLastWriteTime(HANDLE file, std::int64_t since) {
+BOOL TouchLastWriteTime(HANDLE file) {
   std::shared_ptr<FileObject> object = Lookup(file);
   if (!object) return FALSE;
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  // A length change or a first write to a clean page moved it already: setting it again would
-  // only cost the file system an inode write per statement.
-  struct stat st;
-  if (fstat(object->fd, &st) == 0 &&
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec >= since) {
-    return TRUE;
-  }
+  // No look at the time first: that costs a call as well, and a time already moved within this
+  // clock tick may have been read by a watcher since. Setting it again gives one the watcher has
+  // not seen (file systems hand out a finer time than the tick once the last one was read).
   const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
   return futimens(object->fd, times) == 0 ? TRUE : Fail(win::ErrorFromErrno(errno, ERROR_WRITE_FAULT));
 }
@@ -1016,6 +1009,7 @@ BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
   if (!at || (!bytes && count > 0)) return Fail(ERROR_INVALID_PARAMETER);
   const FileFault injected = DesktopFaults().Take(true);
   if (injected == FileFault::kFail) return Fail(ERROR_WRITE_FAULT);
+  if (injected == FileFault::kFull) return Fail(ERROR_DISK_FULL);
   if (injected == FileFault::kShort) count /= 2;
   if (count) std::memcpy(at, bytes, count);
   if (done) *done = count;

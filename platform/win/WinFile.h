@@ -60,6 +60,7 @@ inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_FILE_CORRUPT = 1392;
 
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
@@ -72,18 +73,17 @@ HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD shareMode, void*
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* done, void* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* done, void* overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
+// Moves the file's last-write time, as every length change does, also to the same length.
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 // Returns once the file's bytes written so far are on the disk (ERROR_WRITE_FAULT when they
 // cannot be put there); a file opened without write access is refused (ERROR_ACCESS_DENIED).
 BOOL FlushFileBuffers(HANDLE file);
-// Now, in nanoseconds, on the clock the system stamps file times with.
-std::int64_t FileClockNow();
-// Moves the file's last-write time to now unless it already moved at or after `since` (a
-// FileClockNow reading). Writes through a view do not always move it (some file systems never
-// do, others only at the first write to a clean page), so a writer through a view calls this
-// once its writes are done; a file opened without write access is refused (ERROR_ACCESS_DENIED).
-BOOL TouchLastWriteTime(HANDLE file, std::int64_t since);
+// Moves the file's last-write time to now. Writes through a view do not always move it (some
+// file systems never do, others only at the first write to a clean page), so a writer through a
+// view calls this once its writes are done; a file opened without write access is refused
+// (ERROR_ACCESS_DENIED).
+BOOL TouchLastWriteTime(HANDLE file);
 // What tells an open file from every other on the machine: its volume and its index there (the
 // same for every name the file has had, different for a file put in its place).
 struct BY_HANDLE_FILE_INFORMATION {
@@ -172,7 +172,9 @@ DWORD ErrorFromErrno(int err, DWORD otherwise = ERROR_ACCESS_DENIED);
 // not counted. kStop fails the nth and every later step, as a process killed at that point leaves
 // its files. kEnd ends the process at the nth step, before it changes anything, with exit status
 // kEndedAtFault: what a process killed there leaves, seen by the next program that starts.
-enum class FileFault { kNone, kFail, kShort, kStop, kEnd };
+// kFull is a disk that fills at the nth step: that step and every later one fail as with kStop,
+// a transfer or a write to a view with ERROR_DISK_FULL.
+enum class FileFault { kNone, kFail, kShort, kStop, kEnd, kFull };
 inline constexpr int kEndedAtFault = 137;
 
 // The kinds of step a switch counts, as bits of a set. A rename is MoveFileExA's (the device's

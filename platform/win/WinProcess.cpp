@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -397,7 +398,10 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
   // The program is started by a short-lived middle process, so that it is adopted by the
   // system at once and never lingers as this process's unreaped child. The pipe carries the
-  // program's process id and then, only when exec failed, its errno; exec closes the pipe.
+  // program's process id from the middle process and, only when exec failed, the errno from the
+  // program's side; exec closes the pipe. The two write in no fixed order, so each says what it
+  // is, in one write small enough to arrive whole.
+  enum : std::int32_t { kProcessId = 1, kExecError = 2 };
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -415,31 +419,37 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     ::setsid();
     const pid_t child = ::fork();
     if (child != 0) {
-      const std::int32_t id = child > 0 ? static_cast<std::int32_t>(child) : 0;
-      WriteWhole(report[1], &id, sizeof id);
+      const std::int32_t id[2] = {kProcessId, child > 0 ? static_cast<std::int32_t>(child) : 0};
+      WriteWhole(report[1], id, sizeof id);
       ::_exit(0);
     }
     if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execv(argvPointers[0], argvPointers.data());
-    const std::int32_t error = errno;
-    WriteWhole(report[1], &error, sizeof error);
+    const std::int32_t error[2] = {kExecError, errno};
+    WriteWhole(report[1], error, sizeof error);
     ::_exit(127);
   }
   ::close(report[1]);
-  std::int32_t values[2] = {0, 0};
+  std::int32_t values[4] = {0, 0, 0, 0};
   const std::size_t got = ReadWhole(report[0], values, sizeof values);
   ::close(report[0]);
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got < sizeof(std::int32_t) || values[0] <= 0) {
+  std::int32_t id = 0;
+  std::optional<std::int32_t> execError;
+  for (std::size_t at = 0; at + 2 <= got / sizeof(std::int32_t); at += 2) {
+    if (values[at] == kProcessId) id = values[at + 1];
+    if (values[at] == kExecError) execError = values[at + 1];
+  }
+  if (id <= 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  if (got >= sizeof values) {
-    SetLastError(values[1] == ENOEXEC ? ERROR_BAD_FORMAT : ERROR_FILE_NOT_FOUND);
+  if (execError) {
+    SetLastError(*execError == ENOEXEC ? ERROR_BAD_FORMAT : ERROR_FILE_NOT_FOUND);
     return false;
   }
-  if (processId) *processId = static_cast<DWORD>(values[0]);
+  if (processId) *processId = static_cast<DWORD>(id);
   return true;
 }
 

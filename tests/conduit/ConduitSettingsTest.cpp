@@ -142,7 +142,6 @@ TEST(ConduitSettings, WithoutInstallPathTheSettingsLiveInTheCurrentFolderAndNoth
             "AccessDatabaseFilePath = C:\\Program Files\\Trimvantage \nConflictResolutionType = 1 \n");
 
   OpenConduitErrorLog();
-  EXPECT_FALSE(ConduitErrorLogOpen());
   LogConduitError("ZentrivexIO", 223, "not written");
   EXPECT_EQ(install.Read(kConduitErrorLogFile), "<missing>");
 }
@@ -162,18 +161,21 @@ TEST(ConduitSettings, ErrorLogAppendsOneLinePerErrorAndIsHeldWhileOpen) {
   InstallFolder install;
   install.Write(kConduitErrorLogFile, "earlier\r\n");
   OpenConduitErrorLog();
-  ASSERT_TRUE(ConduitErrorLogOpen());
   LogConduitError("ZentrivexIO", 223, "The card database does not open.");
   LogConduitError("ZentrivexConduit", 233, nullptr);
   LogConduitError("ZentrivexConduit", 233, std::string(2000, 'x').c_str());
 
-  // Nobody else writes to it while the conduit holds it.
+  // Nobody else writes to it while the conduit holds it, and anyone may once it is closed.
   const std::string path = std::string(kInstallFolder) + "\\" + kConduitErrorLogFile;
-  HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
-  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  const auto othersCanWrite = [&path] {
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(other);
+    return true;
+  };
+  EXPECT_FALSE(othersCanWrite());
   CloseConduitErrorLog();
-  EXPECT_FALSE(ConduitErrorLogOpen());
+  EXPECT_TRUE(othersCanWrite());
 
   const std::string prefix = "File is:ZentrivexConduit, Line at:233, Error Info:";
   const std::string longLine = prefix + std::string(1021 - prefix.size(), 'x') + "\r\n";

@@ -29,10 +29,13 @@
 #include "engine/NoxTableDesc.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/DesktopLeftovers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"
 
@@ -110,11 +113,11 @@ struct HandheldRecord {
 
 class HotSyncEndToEndTest : public testing::Test {
  protected:
+  tv::test::ScopedEnv noPauses_{tv::test::kNoReadingPauses.first.c_str(), tv::test::kNoReadingPauses.second.c_str()};
   // Where the runs keep the mirrors: the run folder unless the HotSync Manager names the user's.
   std::string mirrorFolder_;
 
   void SetUp() override {
-    SetProgressPause(0);
     OpenConduitErrorLog();
     fs::create_directories(Staging());
     for (const char* catalog : {"FoodDB.wde", "ExerDB.wde"})
@@ -569,6 +572,96 @@ TEST_F(HotSyncEndToEndTest, AnUnreadableHandheldDatabaseIsNamedAndTheOthersSync)
   EXPECT_EQ(DesktopRows("ExerDB"), exercises);
   EXPECT_NE(HandheldRows("FoodDB").find("3|FROM THE DESKTOP"), std::string::npos);
 }
+
+// The copies cut runs left beside the desktop's databases go with the next run, and nothing else
+// of a like name does.
+TEST_F(HotSyncEndToEndTest, ARunRemovesWhatCutRunsLeftBesideTheDesktopsDatabasesAndNothingElse) {
+  ExpectSuccess(Run(kSyncFast));
+  const tv::test::PlantedLeftovers planted =
+      tv::test::PlantDesktopLeftovers([&](const std::string& name) { return machine_.File(name); });
+  ExpectSuccess(Run(kSyncFast));
+  for (const std::string& name : planted.left) EXPECT_FALSE(fs::exists(machine_.File(name))) << name;
+  for (const std::string& name : planted.kept) EXPECT_TRUE(fs::exists(machine_.File(name))) << name;
+  ExpectBothSidesEqual();
+}
+
+// A HotSync that meets a failure the system names: the desktop's disk full, a damaged database on
+// either side. The run fails, says which file on which side and why in the system's words, and
+// what to do; neither side's database takes anything from it, and once that is done the next run
+// ends with both sides equal.
+enum class SyncCause { kDesktopDiskFull, kDamagedDesktopDatabase, kDamagedHandheldDatabase };
+struct SyncFailureCase {
+  const char* name;
+  SyncCause cause;
+  const char* said;
+};
+void PrintTo(const SyncFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class HotSyncFailureTest : public HotSyncEndToEndTest, public testing::WithParamInterface<SyncFailureCase> {};
+
+TEST_P(HotSyncFailureTest, FailsTheRunAndSaysWhereAndWhyAndLosesNothing) {
+  const SyncFailureCase& c = GetParam();
+  const std::string garbage = "this is no database";
+  ExpectSuccess(Run(kSyncFast));
+  EditHandheld("FoodDB", "update FoodGroup set FoodGroupName = 'HANDHELD EDIT' where FoodGroupID = 2");
+  EditDesktop("FoodDB", "update FoodGroup set FoodGroupName = 'DESKTOP EDIT' where FoodGroupID = 3");
+  switch (c.cause) {
+    case SyncCause::kDesktopDiskFull: win::ArmFileFault(true, 1, win::FileFault::kFull); break;
+    case SyncCause::kDamagedDesktopDatabase:
+      std::ofstream(Desktop("FoodDB"), std::ios::binary | std::ios::trunc) << garbage;
+      break;
+    case SyncCause::kDamagedHandheldDatabase:
+      std::ofstream(RamFile("FoodDB"), std::ios::binary | std::ios::trunc) << garbage;
+      break;
+  }
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The handheld's records as the handheld program reads them: a download clears their marks once
+  // the mirror holds them, as it always does.
+  const auto handheld = [&] {
+    return c.cause == SyncCause::kDamagedHandheldDatabase ? read(RamFile("FoodDB")) : HandheldRows("FoodDB");
+  };
+  const std::string desktopBefore = read(Desktop("FoodDB"));
+  const std::string handheldBefore = handheld();
+
+  const long result = Run(kSyncFast);
+  const bool full = win::FileFaultGiven();
+  win::DisarmFileFault();
+  EXPECT_EQ(full, c.cause == SyncCause::kDesktopDiskFull);
+  ExpectFailureShown(result);
+  const std::string text = log_.boxes.empty() ? "" : log_.boxes.back().text;
+  EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  EXPECT_EQ(text.find("Palm Device"), std::string::npos) << text;
+  EXPECT_TRUE(read(Desktop("FoodDB")) == desktopBefore);
+  EXPECT_TRUE(handheld() == handheldBefore);
+
+  // What the box says to do, then a run that ends with both sides equal and every edit kept.
+  if (c.cause == SyncCause::kDamagedDesktopDatabase) fs::remove(Desktop("FoodDB"));
+  if (c.cause == SyncCause::kDamagedHandheldDatabase) fs::remove(RamFile("FoodDB"));
+  ExpectSuccess(Run(kSyncFast));
+  ExpectBothSidesEqual();
+  const std::string rows = DesktopRows("FoodDB");
+  EXPECT_EQ(rows.find("2|HANDHELD EDIT") != std::string::npos, c.cause != SyncCause::kDamagedHandheldDatabase) << rows;
+  EXPECT_EQ(rows.find("3|DESKTOP EDIT") != std::string::npos, c.cause != SyncCause::kDamagedDesktopDatabase) << rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, HotSyncFailureTest,
+    testing::Values(
+        SyncFailureCase{"DesktopDiskFull", SyncCause::kDesktopDiskFull,
+                        "on the desktop: There is no space left on the disk. Make room on the desktop's disk and "
+                        "synchronize again."},
+        SyncFailureCase{"DamagedDesktopDatabase", SyncCause::kDamagedDesktopDatabase,
+                        "FoodDB.wde on the desktop: The file is damaged and cannot be read. Put back a copy of it from "
+                        "a backup, or delete it on the desktop: the next synchronization then makes it again from the "
+                        "handheld's."},
+        SyncFailureCase{"DamagedHandheldDatabase", SyncCause::kDamagedHandheldDatabase,
+                        "FoodDB on the handheld: The file is damaged and cannot be read. Put back a copy of it from a "
+                        "backup, or delete it on the handheld: the next synchronization then makes it again from the "
+                        "desktop's."}),
+    [](const testing::TestParamInfo<SyncFailureCase>& info) { return std::string(info.param.name); });
 
 #if defined(TV_HOTSYNC_HOST) && defined(TV_CONDUIT_LIBRARY)
 // The host program of the machine loads the built conduit library and runs it in its own process,

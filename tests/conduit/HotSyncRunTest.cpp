@@ -29,6 +29,7 @@
 #include "platform/win/WinMessageBox.h"
 #include "tests/conduit/InstallFolder.h"
 #include "tests/conduit/MessageBoxLog.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -57,7 +58,8 @@ std::vector<std::string> Names(const SyncDbList& list) {
 
 class HotSyncRunTest : public testing::Test {
  protected:
-  void SetUp() override { SetProgressPause(0); }
+  tv::test::ScopedEnv noPauses_{tv::test::kNoReadingPauses.first.c_str(), tv::test::kNoReadingPauses.second.c_str()};
+
   void TearDown() override {
     palm::sync::DisarmFaults();
     palm::sync::EndSession();
@@ -331,7 +333,6 @@ TEST_F(HotSyncRunTest, ProgressWindowShowsEachStepsTextAndPosition) {
 // The product pauses 100 ms after each step; a test run shortens that for every process it starts,
 // the host programs included, and never lengthens it.
 TEST_F(HotSyncRunTest, TheProgressPauseIs100MsUnlessATestRunShortensIt) {
-  SetProgressPause(100);
   {
     tv::test::ScopedEnv unset("TRIMVANTAGE_PAUSE_MS", nullptr);
     EXPECT_EQ(ProgressPause(), 100u);
@@ -340,7 +341,6 @@ TEST_F(HotSyncRunTest, TheProgressPauseIs100MsUnlessATestRunShortensIt) {
     tv::test::ScopedEnv env("TRIMVANTAGE_PAUSE_MS", value);
     EXPECT_EQ(ProgressPause(), pause) << value;
   }
-  SetProgressPause(0);
 }
 
 // --- Runs that exchange nothing -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
 #include "installer/LanguageLibrary.h"
+#include "installer/PackageList.h"
 #include "installer/RegistryText.h"
 #include "installer/Uninstall.h"
 #include "platform/win/WinShell.h"
@@ -247,7 +248,13 @@ TEST_F(PcInstallTest, AnInstallationLeavesItsFilesRegistrationsEntryAndLogAndIsT
                                 "InstallConduit: 1446195512",
                                 "CopyFile: " + kTarget + "\\FoodDB.pdb",
                                 "CopyFile: " + kTarget + "\\ExerDB.pdb",
+                                "CopyFile: C:\\Windows\\tvnu.lst",
                             }));
+  // Beside the uninstaller, the list of the files the package installs: the user's data is none.
+  EXPECT_EQ(Read("C:\\Windows\\tvnu.lst"),
+            PackageListText({kTarget + "\\Trimvantage.exe", kTarget + "\\FoodDB.wde", kTarget + "\\TrimvantageSync.dll",
+                             kSystem + "\\TvShared.dll", "C:\\Palm\\TrimvantageConduit.dll",
+                             kTarget + "\\FoodDB.pdb", kTarget + "\\ExerDB.pdb"}));
 
   // The uninstall the entry starts takes all of it back.
   const std::string command = *Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString");

@@ -763,6 +763,20 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
        },
        "Couldn't load the message resources (error code 0x0). The installation will terminate.\nCopying "
        "C:\\Setup\\00000002 to C:\\Windows\\ResENU.DLL: it leads through a symbolic link to another place."},
+      {"a queued file is a link",
+       [&] {
+         fs::create_directories(Native("C:\\Palm\\Ann\\Install"));
+         fs::create_symlink(host + "/victim", Native("C:\\Palm\\Ann\\Install\\FoodDB.pdb"));
+       },
+       "Queueing the handheld files for Ann: copying C:\\Setup\\00000020 as FoodDB.pdb: it leads through a "
+       "symbolic link to another place."},
+      {"a user's Install folder is a link",
+       [&] {
+         fs::remove_all(Native("C:\\Palm\\Ann\\Install"));
+         fs::create_directory_symlink(host, Native("C:\\Palm\\Ann\\Install"));
+       },
+       "Queueing the handheld files for Ann: copying C:\\Setup\\00000020 as FoodDB.pdb: it leads through a "
+       "symbolic link to another place. The link is C:\\Palm\\Ann\\Install."},
       {"drive C: is a link", [&] { moveAway(driveC); },
        "Couldn't load the message resources (error code 0x0). The installation will terminate.\nMaking the folder "
        "C:\\Windows: the folder C:\\ is a link to another place."},
@@ -781,7 +795,8 @@ TEST_F(SetupTest, NothingIsWrittenThroughALinkPlantedInThePrefix) {
     EXPECT_FALSE(Exists(kTarget + "\\Trimvantage.exe"));
     for (const std::string& planted : {Native(kTarget + "\\install.log"), Native(kMenu + "\\Trimvantage.lnk"),
                                        prefix_.file("drive_d"), Native("C:\\Windows\\All Users"),
-                                       Native("C:\\Windows\\tvnu.exe"), Native("C:\\Windows\\ResENU.DLL")}) {
+                                       Native("C:\\Windows\\tvnu.exe"), Native("C:\\Windows\\ResENU.DLL"),
+                                       Native("C:\\Palm\\Ann\\Install\\FoodDB.pdb"), Native("C:\\Palm\\Ann\\Install")}) {
       if (fs::is_symlink(planted)) fs::remove(planted);
     }
     Write("C:\\answers.ini", "[Answers]\r\nAcceptLicence=1\r\nUsers=Ann,Bob\r\nLaunch=0\r\n");

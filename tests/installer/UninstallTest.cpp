@@ -10,9 +10,11 @@
 #include <functional>
 #include <tuple>
 
+#include "desktop/data/SyncRunLock.h"
 #include "installer/ConduitInstall.h"
 #include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
+#include "installer/PackageList.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "tests/installer/InstallerFixture.h"
@@ -28,6 +30,7 @@ const std::string kTemporaryLog = "C:\\Windows\\Temp\\install.log";
 const std::string kEntry = "Zentrivex Technology Trimvantage for PalmOS";
 const std::string kLanguage = "C:\\Windows\\ResENU.DLL";
 const std::string kCommand = "-u" + kLog + " -l" + kLanguage;
+const std::string kPackageList = "C:\\Windows\\tvnu.lst";
 const std::string kPrograms = "C:\\Windows\\Start Menu\\Programs";
 const std::string kStartup = "C:\\Windows\\Start Menu\\Programs\\StartUp";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -83,6 +86,9 @@ class UninstallTest : public tv::test::InstallerFixture {
     LogLine(kLogInstallConduit, std::to_string(static_cast<std::int32_t>(kCreator)));
     ASSERT_TRUE(RegisterServer(kTarget + "\\Provider.dll"));
     LogLine(kLogRegister, kTarget + "\\Provider.dll");
+    ASSERT_TRUE(LeavePackageList(kPackageList, {"C:\\Windows\\System\\TvShared.dll", kTarget + "\\Trimvantage.exe",
+                                                kTarget + "\\FoodDB.wde", kTarget + "\\Provider.dll",
+                                                "C:\\Palm\\TvConduit.dll"}));
     const std::string entry = std::string(kUninstallKey) + "\\" + kEntry;
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "DisplayName", kEntry);
     SetText(HKEY_LOCAL_MACHINE, entry.c_str(), "UninstallString", "C:\\Windows\\tvnu.exe " + kCommand);
@@ -107,10 +113,16 @@ class UninstallTest : public tv::test::InstallerFixture {
   }
 
   // A log of the product's installation: its Application line, then `lines`; with the entry that
-  // undoes it, listing what the lines put in shared folders.
+  // undoes it, listing what the lines put in shared folders, and the list of the package's files
+  // naming every file the lines copy.
   void WriteLog(const std::string& lines, const std::string& sharedFiles = "", const std::string& creators = "") {
     Entry(sharedFiles, creators);
     Write(kLog, "Application: " + kEntry + "\r\n" + lines);
+    std::vector<std::string> files;
+    for (const std::string& line : LogTextLines(lines)) {
+      if (std::string file; TaggedValue(line, kLogCopyFile, &file)) files.push_back(file);
+    }
+    Write(kPackageList, PackageListText(files));
   }
 
   tv::test::TempDir traceFolder_;
@@ -655,6 +667,55 @@ TEST_F(UninstallTest, AConduitIsRemovedOnlyWhileNoHotSyncRuns) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
 }
 
+// The product's menu folder made a link by another program: what lies through it is left alone,
+// and the warning names the link.
+TEST_F(UninstallTest, ALinkedMenuFolderIsNamedAsTheLink) {
+  Install();
+  const std::string menu = kPrograms + "\\Zentrivex Technology\\Trimvantage";
+  tv::test::TempDir host;
+  fs::rename(Native(menu), host.file("menu"));
+  fs::create_directory_symlink(host.file("menu"), Native(menu));
+  const UninstallReport report = Uninstall(kCommand);
+  EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+  EXPECT_EQ(report.linesLeftAlone,
+            (std::vector<std::string>{"CreateShortcut: " + menu + "\\Trimvantage.lnk", "CreateFolder: " + menu}));
+  EXPECT_TRUE(fs::exists(host.file("menu/Trimvantage.lnk")));
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const std::string& line : report.linesLeftAlone) {
+    EXPECT_NE(boxes[0].text.find(line + ": " + menu + " is a symbolic link to another place"), std::string::npos)
+        << boxes[0].text;
+  }
+  fs::remove(Native(menu));
+}
+
+// A device sync runs the provider from its folder, holding the folder's run lock: the provider's
+// registration waits for the run as a conduit's waits for a HotSync, and the user may give up.
+TEST_F(UninstallTest, AProviderIsUnregisteredOnlyWhileNoSyncRuns) {
+  Install();
+  {
+    const SyncRunLock sync(kTarget);
+    ASSERT_TRUE(sync.Held());
+    answers = {IDOK, IDCANCEL};
+    const UninstallReport stopped = Uninstall(kCommand);
+    EXPECT_EQ(stopped.outcome, UninstallOutcome::kStepFailed);
+    EXPECT_EQ(stopped.failedLine, "Register: " + kTarget + "\\Provider.dll");
+    ASSERT_EQ(boxes.size(), 3u);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(boxes[i].text, "A synchronization (a HotSync or a sync with the device) is running on " + kTarget +
+                                   ". Please wait until it has finished and press OK.");
+      EXPECT_EQ(boxes[i].type & MB_TYPEMASK, MB_OKCANCEL);
+      EXPECT_EQ(boxes[i].caption, "Uninstall");
+    }
+    EXPECT_EQ(Read(trace_), "register\n") << "the provider was not asked while the sync ran";
+    EXPECT_TRUE(Exists(kTarget + "\\Provider.dll"));
+    EXPECT_TRUE(Exists(kLog));
+  }
+  boxes.clear();
+  EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);  // the sync has ended
+  EXPECT_EQ(Read(trace_), "register\nunregister\n");
+  EXPECT_FALSE(Exists(kTarget));
+}
+
 TEST_F(UninstallTest, TheUninstallEntryIsFoundByNameOrByTheCommandThatStartedTheRun) {
   char program[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
@@ -693,9 +754,11 @@ TEST_F(UninstallTest, TwoInstallationsIntoOneFolderAreUndoneTogether) {
   ASSERT_TRUE(SetLogFile(kTemporaryLog, true));
   ASSERT_TRUE(CreateFolderChain(kTarget + "\\Help", true));
   ASSERT_TRUE(CopyFileByTime("C:\\Setup\\00000014", kTarget + "\\Help\\Help.chm", 1, nullptr, false, true));
+  // Its list holds the earlier installation's files with its own.
+  ASSERT_TRUE(LeavePackageList(kPackageList, {kTarget + "\\Help\\Help.chm"}));
   ASSERT_TRUE(AppendLog(kTemporaryLog, kLog));
   ASSERT_TRUE(SetLogFile("", false));
-  EXPECT_EQ(LogLines(kLog).back(), "CopyFile: " + kTarget + "\\Help\\Help.chm");
+  EXPECT_EQ(LogLines(kLog).back(), "CopyFile: " + kPackageList);
 
   EXPECT_EQ(Uninstall(kCommand).outcome, UninstallOutcome::kComplete);
   EXPECT_FALSE(Exists("C:\\Program Files"));
@@ -720,6 +783,66 @@ TEST_F(UninstallTest, AStepThatCannotBeDoneIsReportedAndTheLogKept) {
   ASSERT_TRUE(SetFileAttributesA((kTarget + "\\Held.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(RunUninstall(kCommand), std::optional<int>(0)) << "run again, it completes";
   EXPECT_FALSE(Exists(kLog));
+}
+
+// The log is anyone's to edit: a line naming the person's databases or a file of their own in the
+// program folder takes nothing the package did not install. Without a list of the package's files
+// that can be read, the names the package gives its files decide, and a database never goes.
+TEST_F(UninstallTest, OnlyTheFilesThePackageInstalledAreRemoved) {
+  const std::vector<std::string> own = {kTarget + "\\UserDB.wde", kTarget + "\\DailyDB1.wde", kTarget + "\\FoodDB.wde",
+                                        kTarget + "\\Letter.txt"};
+  const std::vector<std::string> package = {kTarget + "\\Trimvantage", kTarget + "\\Readme.txt"};
+  const std::string list = PackageListText(package);
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    const char* said;  // how the list was found, when it could not be used
+  } cases[] = {
+      {"a whole list", [] {}, nullptr},
+      {"no list", [] { fs::remove(Native(kPackageList)); }, "there is none"},
+      {"garbage", [] { Write(kPackageList, "this is not a list\r\n"); }, "its first line is not a list's."},
+      {"cut short", [&] { Write(kPackageList, list.substr(0, list.size() - 5)); }, "its last line is cut short."},
+      {"a line lost", [&] { Write(kPackageList, list.substr(0, list.rfind(kTarget))); },
+       "it holds 1 files where it says 2."},
+      {"empty", [] { Write(kPackageList, ""); }, "it is empty."},
+      {"a folder", [] {
+         fs::remove(Native(kPackageList));
+         fs::create_directories(Native(kPackageList));
+       }, "a folder has its name."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    std::string lines = "CreateFolder: " + kTarget + "\r\n";
+    for (const std::string& file : package) lines += "CopyFile: " + file + "\r\n";
+    for (const std::string& file : own) lines += "CopyFile: " + file + "\r\n";
+    lines += "CopyFile: " + kPackageList + "\r\n";
+    for (const std::string& file : package) Write(file, "package");
+    for (const std::string& file : own) Write(file, "mine");
+    WriteLog(lines);
+    Write(kPackageList, list);
+    c.damage();
+
+    const UninstallReport report = Uninstall(kCommand);
+    EXPECT_EQ(report.outcome, UninstallOutcome::kComplete);
+    std::vector<std::string> leftAlone;
+    for (auto file = own.rbegin(); file != own.rend(); ++file) leftAlone.push_back("CopyFile: " + *file);
+    const bool folder = c.said && std::string(c.said) == "a folder has its name.";
+    if (folder) leftAlone.push_back("CopyFile: " + kPackageList);
+    EXPECT_EQ(report.linesLeftAlone, leftAlone);
+    for (const std::string& file : own) EXPECT_EQ(Read(file), "mine") << file;
+    for (const std::string& file : package) EXPECT_FALSE(Exists(file)) << file;
+    EXPECT_FALSE(Exists(kLog));
+    EXPECT_EQ(fs::is_directory(Native(kPackageList)), folder);
+    fs::remove(Native(kPackageList));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("CopyFile: " + own.back() + ": the package installs no "), std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("could not be used: " + std::string(c.said ? c.said : "")) != std::string::npos,
+              c.said != nullptr)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[1].text, "The program has been removed from this computer.");
+  }
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace tv::test {
 // Starts a log of the test's own on its machine and closes it at the end.
 class ProviderLog {
  public:
-  explicit ProviderLog(const ScopedPrefix& machine) : machine_(machine) { CDiagnosticLog::CloseInstance(); }
-  ~ProviderLog() { CDiagnosticLog::CloseInstance(); }
+  explicit ProviderLog(const ScopedPrefix& machine) : machine_(machine) { CDiagnosticLog::Instance()->Close(); }
+  ~ProviderLog() { CDiagnosticLog::Instance()->Close(); }
   ProviderLog(const ProviderLog&) = delete;
   ProviderLog& operator=(const ProviderLog&) = delete;
 
@@ -42,7 +42,7 @@ class ProviderLog {
   }
 
   // Forgets the lines so far: the next Texts() starts after them.
-  void Restart() { CDiagnosticLog::CloseInstance(); }
+  void Restart() { CDiagnosticLog::Instance()->Close(); }
 
  private:
   const ScopedPrefix& machine_;

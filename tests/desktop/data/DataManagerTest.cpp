@@ -151,7 +151,7 @@ TEST_F(DataManagerTest, MissingCatalogueStopsTheOpenAfterUserAndDailyDatabases) 
     SCOPED_TRACE(c.logged);
     std::filesystem::remove_all(DataFile(""));
     std::filesystem::create_directories(DataFile(""));
-    CDiagnosticLog::CloseInstance();
+    CDiagnosticLog::Instance()->Close();
     if (c.food) MakeFoodDB();
     if (c.exer) MakeExerDB();
 
@@ -193,7 +193,7 @@ TEST_F(DataManagerTest, ExistingFileThatDoesNotOpenIsNeverOverwritten) {
     std::filesystem::remove(journal);
     std::filesystem::remove(DataFile("UserDB.wde"));
     std::filesystem::remove(DataFile("DailyDB0.wde"));
-    CDiagnosticLog::CloseInstance();
+    CDiagnosticLog::Instance()->Close();
     {
       CDataManager first(kFolder);
       ASSERT_EQ(first.OpenDatabases(), NOX_OK);

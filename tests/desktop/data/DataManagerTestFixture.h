@@ -31,10 +31,10 @@ class DataLayerTest : public ::testing::Test {
   static constexpr char kFolder[] = "C:\\Data";
 
   void SetUp() override {
-    CDiagnosticLog::CloseInstance();
+    CDiagnosticLog::Instance()->Close();
     std::filesystem::create_directories(DataFile(""));
   }
-  void TearDown() override { CDiagnosticLog::CloseInstance(); }
+  void TearDown() override { CDiagnosticLog::Instance()->Close(); }
 
   // The native path of a file in the data folder.
   std::string DataFile(const std::string& name) const { return prefix_.file("drive_c/Data/" + name); }

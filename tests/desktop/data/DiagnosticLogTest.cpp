@@ -57,9 +57,12 @@ std::string LinePattern(const std::string& time, DWORD thread) {
 
 class DiagnosticLogTest : public ::testing::Test {
  protected:
-  // Each test starts a new run of the log in its own prefix.
-  void SetUp() override { CDiagnosticLog::CloseInstance(); }
-  void TearDown() override { CDiagnosticLog::CloseInstance(); }
+  // Each test starts a new run of the log in its own prefix, with no file there yet.
+  void SetUp() override {
+    CDiagnosticLog::Instance()->Close();
+    std::filesystem::remove(LogFile());
+  }
+  void TearDown() override { CDiagnosticLog::Instance()->Close(); }
 
   static std::string ProgramName() {
     char path[PATH_MAX];

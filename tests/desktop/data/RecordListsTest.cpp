@@ -14,6 +14,7 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/RecordLists.h"
+#include "desktop/data/ScheduleShape.h"
 #include "engine/NoxStatements.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 
@@ -138,9 +139,9 @@ TEST_F(RecordListsTest, ScheduleItemsOfTheScheduleTheDayAndTheMeal) {
   std::vector<ExerciseScheduleItemRec> day2;
   ASSERT_TRUE(datalayer::ReadExerciseScheduleItemsOfDay(exercise.ScheduleID, 2, day2)) << theDataManager.ErrorText;
   EXPECT_EQ(Names(day2, &ExerciseScheduleItemRec::ExerciseName), (std::vector<std::string>{"ROWING", "SWIMMING"}));
-  std::vector<ExerciseScheduleRec> schedules;
-  ASSERT_TRUE(datalayer::ReadExerciseSchedules(schedules));
-  EXPECT_EQ(Names(schedules, &ExerciseScheduleRec::ScheduleName), std::vector<std::string>{"Days"});
+  std::vector<datalayer::ScheduleRecord> schedules;
+  ASSERT_TRUE(datalayer::kExerciseScheduleShape.readSchedules(schedules));
+  EXPECT_EQ(Names(schedules, &datalayer::ScheduleRecord::ScheduleName), std::vector<std::string>{"Days"});
 }
 
 TEST_F(RecordListsTest, TheCataloguesLevelsAndLookups) {

@@ -331,20 +331,12 @@ TEST(ScheduleActivationTest, TheDayBeforeTheStartIsNumberedSoThatMondayIsDayOne)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    DietScheduleRec diet{4, "Week", c.weekly, static_cast<WORD>(c.weekly ? 7 : 10)};
-    DietSchdRSRec dietRow{};
-    if (c.sunday == SundayNumber::kZero) {
-      ASSERT_TRUE(MakeDietActivation(9, diet, c.start, &dietRow));
-      EXPECT_EQ(dietRow.ProgramID, 9);
-      EXPECT_EQ(dietRow.DietScheduleID, 4);
-      EXPECT_EQ(dietRow.StartDate, c.start);
-      EXPECT_EQ(dietRow.LastExDate, c.lastDate);
-      EXPECT_EQ(dietRow.LastExDayNo, c.lastDayNo);
-    }
     ExerciseScheduleRec exer{5, "Walks", c.weekly, static_cast<WORD>(c.weekly ? 7 : 10)};
     ExerSchdRSRec exerRow{};
     ASSERT_TRUE(MakeExerciseActivation(9, exer, c.start, c.sunday, &exerRow));
+    EXPECT_EQ(exerRow.ProgramID, 9);
     EXPECT_EQ(exerRow.ExerScheduleID, 5);
+    EXPECT_EQ(exerRow.StartDate, c.start);
     EXPECT_EQ(exerRow.LastExDate, c.lastDate);
     EXPECT_EQ(exerRow.LastExDayNo, c.lastDayNo);
   }

@@ -36,14 +36,14 @@ class ExchangeTest : public ::testing::Test {
   static constexpr char kChosen[] = "C:\\Chosen";
 
   ExchangeTest() {
-    CDiagnosticLog::CloseInstance();
+    CDiagnosticLog::Instance()->Close();
     std::filesystem::create_directories(Native(kData));
     std::filesystem::create_directories(Native(kChosen));
     theAdoErrorText.clear();
   }
   ~ExchangeTest() override {
     ado::DisarmFault();
-    CDiagnosticLog::CloseInstance();
+    CDiagnosticLog::Instance()->Close();
   }
 
   static std::string Win(const char* folder, const std::string& name) { return std::string(folder) + "\\" + name; }

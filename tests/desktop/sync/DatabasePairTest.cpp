@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
+#include "desktop/sync/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
@@ -104,7 +105,8 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
 
   // The pair step as both sync programs run it: the peer's marked tables staged, each table merged
   // recorded, and the restamp left for after the peer holds the data.
-  PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr) {
+  PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr,
+                            int conflictRule = kConflictDesktopWins) {
     PairFile desktop{WinPath("FoodDB.wde")};
     PairFile peer{WinPath(kPeerName)};
     PairRules rules;
@@ -112,7 +114,7 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     rules.peer = Peer();
     rules.tables = kFoodMergeTables;
     rules.cascade = Peer() == MergePeer::kHandheld ? MergeCascade::kFood : MergeCascade::kNone;
-    rules.conflictRule = kConflictDesktopWins;
+    rules.conflictRule = conflictRule;
     rules.restamp = false;
     rules.markMerged = true;
     rules.log = log;
@@ -130,13 +132,16 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
     Open(db, name, order);
     return Rows(db, "FoodGroup", {"FoodGroupID", "FoodGroupName"}, "FoodGroupID <= 9");
   }
-  // A small synced catalogue whose peer then changed group 2 and added group 4.
-  void MakePeerEdits() {
-    // Nothing an earlier case left beside the pair's files.
+  // Nothing an earlier case left beside the pair's files.
+  void RemoveCompanions() {
     for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
       const std::string name = file.path().filename().string();
       if (name.starts_with(kPeerName) || name.starts_with("FoodDB.wde.")) std::filesystem::remove_all(file.path());
     }
+  }
+  // A small synced catalogue whose peer then changed group 2 and added group 4.
+  void MakePeerEdits() {
+    RemoveCompanions();
     MakeFoodDB();
     Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
     Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
@@ -526,6 +531,13 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
       {"folder at the staged file", peer + ".staged", folder, true},
       {"folder at the mark", peer + ".merged-mark", folder, true},
       {"folder at the record", "FoodDB.wde.merging", folder, true},
+      {"folder at the mark, one set aside before",
+       peer + ".merged-mark",
+       [&](const std::string& path) {
+         folder(path + ".unusable");
+         folder(path);
+       },
+       true},
       {"link to nothing at the staged file", peer + ".staged", dangling, true},
       {"link to nothing at the mark", peer + ".merged-mark", dangling, true},
   };
@@ -545,6 +557,121 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
     // Whatever was set aside, the next run finds nothing in its way.
     error.clear();
     EXPECT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+  }
+}
+
+// A run merged the peer's rows into the desktop and was cut before the peer took the merged
+// copy; then the companion that says so is damaged and set aside. A desktop edit or deletion of a
+// row that run brought in, made before the next run, is kept, no row comes back, and a peer edit
+// the run never merged still crosses, even under a rule that lets the peer win a conflict. Each
+// run that ends is completed as the programs complete it: both files stamped, the companions gone.
+TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
+  const std::string peer = kPeerName;
+  const std::vector<std::string> peerEdits = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
+  enum class Left { kMark, kStaged, kMergedCopy, kMergingRecord };
+  struct Damage {
+    const char* what;
+    Left left;         // what the cut run leaves
+    std::string name;  // the companion then damaged
+    bool folder;       // a folder in its place, else garbage bytes
+  };
+  const Damage damages[] = {
+      {"mark", Left::kMark, peer + ".merged-mark", true},
+      {"staged file", Left::kStaged, peer + ".staged", false},
+      {"merged copy", Left::kMergedCopy, peer + ".merged", false},
+      {"record of the merge under way", Left::kMergingRecord, "FoodDB.wde.merging", false},
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> expected;
+  };
+  const Change changes[] = {
+      {"desktop edit",
+       [&] { Edit("FoodDB.wde", 0, "update FoodGroup set FoodGroupName = 'DESKTOP' where FoodGroupID = 2"); },
+       {"1|FRUITS", "2|DESKTOP", "3|DAIRY", "4|NEWPEER"}},
+      {"desktop delete", [&] { Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4"); },
+       {"1|FRUITS", "2|PEER", "3|DAIRY"}},
+      {"peer edit not yet merged",
+       [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 3"); },
+       {"1|FRUITS", "2|PEER", "3|LATER", "4|NEWPEER"}},
+  };
+  // The pair step as the programs run it, then what they do once the peer holds the data.
+  const auto cleanRun = [&](std::string* log) {
+    std::string error;
+    ASSERT_EQ(MergeRecorded(false, &error, log, kConflictHandheldWins), PairOutcome::kMerged) << error;
+    const std::uint32_t stamp = NextSyncStamp(StampOf("FoodDB.wde", 0), StampOf(kPeerName, Order()));
+    PairFile desktop{WinPath("FoodDB.wde")};
+    PairFile peerFile{WinPath(kPeerName)};
+    ASSERT_TRUE(StampPairFile(peerFile, Order(), stamp, &environment_, &error)) << error;
+    ASSERT_TRUE(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Drop(&error)) << error;
+    ASSERT_TRUE(StampPairFile(desktop, 0, stamp, &environment_, &error)) << error;
+  };
+  // The pair's files and their companions as a name holds them.
+  const auto pairFiles = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& file : std::filesystem::directory_iterator(DataFile(""))) {
+      const std::string name = file.path().filename().string();
+      if (name.starts_with(kPeerName) || name.starts_with("FoodDB.wde")) files.emplace_back(name, Bytes(name));
+    }
+    return files;
+  };
+  for (const Damage& damage : damages) {
+    // What the cut run left, made once for every change.
+    MakePeerEdits();
+    const std::string peerOwn = Bytes(kPeerName);
+    std::string error;
+    if (damage.left == Left::kMergingRecord) {
+      // Killed once the first table's merge ended, before the mark names it.
+      for (unsigned nth = 1; !(Exists(damage.name) && AllGroups("FoodDB.wde", 0) == peerEdits); ++nth) {
+        ASSERT_LT(nth, 200u) << "no cut leaves the record of an ended merge";
+        MakePeerEdits();
+        win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
+        (void)MergeRecorded(true, &error);
+        win::DisarmFileFault();
+      }
+    } else {
+      ASSERT_EQ(MergeRecorded(true, &error), PairOutcome::kMerged) << error;
+    }
+    ASSERT_EQ(AllGroups("FoodDB.wde", 0), peerEdits);
+    PutBackPeer(peerOwn);
+    if (damage.left == Left::kMergedCopy) {
+      // A second run cut once it kept what the first one merged.
+      std::string log;
+      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(&log, &error),
+                CompanionResult::kKept) << error;
+    }
+    ASSERT_TRUE(Exists(damage.name));
+    const auto left = pairFiles();
+    for (const Change& change : changes) {
+      SCOPED_TRACE(testing::Message() << damage.what << ", " << change.what);
+      RemoveCompanions();
+      for (const auto& [name, bytes] : left) std::ofstream(DataFile(name), std::ios::binary | std::ios::trunc) << bytes;
+      std::filesystem::remove(DataFile(damage.name));
+      if (damage.folder) {
+        std::filesystem::create_directory(DataFile(damage.name));
+      } else {
+        std::ofstream(DataFile(damage.name), std::ios::binary) << "not what it was";
+      }
+      change.make();
+
+      std::string log;
+      cleanRun(&log);
+      EXPECT_NE(log.find(damage.name), std::string::npos) << log;
+      EXPECT_TRUE(std::filesystem::exists(DataFile(damage.name + ".unusable")));
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), change.expected);
+      EXPECT_EQ(AllGroups(kPeerName, Order()), change.expected);
+      // Settled: a later run changes nothing, and later edits on either side cross as ever.
+      cleanRun(nullptr);
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), change.expected);
+      EXPECT_EQ(AllGroups(kPeerName, Order()), change.expected);
+      Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'AFTER' where FoodGroupID = 1");
+      cleanRun(nullptr);
+      std::vector<std::string> after = change.expected;
+      after[0] = "1|AFTER";
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), after);
+      EXPECT_EQ(AllGroups(kPeerName, Order()), after);
+    }
   }
 }
 

@@ -207,10 +207,7 @@ TEST_F(PlanEditTest, NewPlanGetsItsOwnDailyDatabaseWithOneSummaryRowPerDay) {
   EXPECT_NEAR(row.SumyBMR, bmr, 0.01);
   EXPECT_STREQ(row.SumyDailyJournal, " ");
 
-  HKEY key = OpenProductKey();
-  ASSERT_NE(key, nullptr);
-  EXPECT_EQ(QueryTextValue(key, "LastWeight"), "80.00");
-  RegCloseKey(key);
+  EXPECT_EQ(GetText("LastWeight"), "80.00");
 }
 
 TEST_F(PlanEditTest, PoundsBecomeKilogramsAndALongNameIsCutToItsField) {

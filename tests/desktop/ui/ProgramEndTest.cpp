@@ -146,7 +146,7 @@ TEST_F(ShellTest, ASecondCopyOnHeldDatabasesSaysSoAndEndsWithoutChangingAnything
   SetDword("CurrentProgramID", 1);
   CloseDatabases();
   // The running copy's diagnostic log, which the second copy must leave alone.
-  CDiagnosticLog::CloseInstance();
+  CDiagnosticLog::Instance()->Close();
   char logPath[MAX_PATH];
   ASSERT_TRUE(CDiagnosticLog::BuildLogFilePath(logPath, sizeof logPath));
   std::ofstream(win::MapPath(logPath)) << "the running copy's log\n";

@@ -586,9 +586,9 @@ class DietScheduleEditorTest : public ScheduleEditorTest {
     return items;
   }
 
-  static std::vector<DietScheduleRec> Schedules() {
-    std::vector<DietScheduleRec> schedules;
-    EXPECT_TRUE(datalayer::ReadDietSchedules(schedules)) << theDataManager.ErrorText;
+  static std::vector<datalayer::ScheduleRecord> Schedules() {
+    std::vector<datalayer::ScheduleRecord> schedules;
+    EXPECT_TRUE(datalayer::kDietScheduleShape.readSchedules(schedules)) << theDataManager.ErrorText;
     return schedules;
   }
 
@@ -837,12 +837,6 @@ class ExerciseScheduleEditorTest : public ScheduleEditorTest {
     std::vector<ExerciseScheduleItemRec> items;
     EXPECT_TRUE(datalayer::ReadExerciseScheduleItems(schedule, items)) << theDataManager.ErrorText;
     return items;
-  }
-
-  static std::vector<ExerciseScheduleRec> Schedules() {
-    std::vector<ExerciseScheduleRec> schedules;
-    EXPECT_TRUE(datalayer::ReadExerciseSchedules(schedules)) << theDataManager.ErrorText;
-    return schedules;
   }
 
   INT_PTR RunEditor(int mode, const ExerciseScheduleRec& shown, const Script& script) {

@@ -66,7 +66,8 @@ DWORD ShellTest::GetDword(const char* name, DWORD missing) {
 std::string ShellTest::GetText(const char* name) {
   HKEY key = OpenProductKey();
   if (!key) return {};
-  std::string value = QueryTextValue(key, name);
+  std::string value;
+  EXPECT_TRUE(QueryTextChecked(key, name, &value)) << name;
   RegCloseKey(key);
   return value;
 }

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZpoContext.h"
@@ -226,11 +228,17 @@ TEST_F(ZpoFileDatabaseTest, EveryStatementThatChangesTheFileMovesItsModification
       EXPECT_EQ(stat(path.c_str(), &st), 0);
       return static_cast<std::int64_t>(st.st_mtim.tv_sec);
     };
+    const auto modifiedExactly = [&] {
+      struct stat st {};
+      EXPECT_EQ(stat(path.c_str(), &st), 0);
+      return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
     ASSERT_EQ(ctx.zpoCreateDatabase(ZPO_KIND_DESKTOP, kCreator, kType, path.c_str(), 0, nullptr), ZPO_ERR_NONE);
     std::uint16_t count = 0;
     ZPO_DBREF ref = 0;
     ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, kCreator, kType, path.c_str(), 0, &count, &ref), ZPO_ERR_NONE);
     const std::uint16_t record = NewWith(ref, "stored");
+    std::uint16_t added = 0;
     char read[6] = {};
     const struct {
       const char* what;
@@ -241,12 +249,41 @@ TEST_F(ZpoFileDatabaseTest, EveryStatementThatChangesTheFileMovesItsModification
         {"another write there", [&] { return ctx.zpoWriteRecord(ref, record, "St", 0, 2); }, true},
         {"a read", [&] { return ctx.zpoReadRecord(ref, record, read, 0, 6); }, false},
         {"an attribute change", [&] { return ctx.zpoSetRecordAttr(ref, record, 0); }, true},
+        {"a new record, which lengthens the file", [&] { return ctx.zpoNewRecord(ref, &added, 200, 2); }, true},
+        {"its removal, which shortens it", [&] { return ctx.zpoRemoveRecord(ref, added); }, true},
     };
     for (const auto& step : steps) {
       SCOPED_TRACE(step.what);
       setLongAgo();
       ASSERT_EQ(step.statement(), ZPO_ERR_NONE);
       EXPECT_EQ(modified() != kLongAgo, step.moves);
+    }
+    // A watcher that reads the time between two statements of one clock tick must see the second
+    // move it too. The file systems here hand out a finer time than the tick once the last one was
+    // read; one that cannot tell two changes of a tick apart is given a new tick first.
+    const auto finer = [&] {
+      const int fd = open(path.c_str(), O_RDWR);
+      EXPECT_GE(fd, 0);
+      const timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+      bool apart = true;
+      for (int i = 0; i < 3; ++i) {
+        const auto before = modifiedExactly();
+        EXPECT_EQ(futimens(fd, now), 0);
+        apart = apart && modifiedExactly() != before;
+      }
+      close(fd);
+      return apart;
+    }();
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(i);
+      const auto seen = modifiedExactly();
+      if (!finer) {
+        timespec tick{};
+        do clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        while (std::pair(tick.tv_sec, tick.tv_nsec) <= seen);
+      }
+      ASSERT_EQ(ctx.zpoWriteRecord(ref, record, i % 2 ? "S" : "s", 0, 1), ZPO_ERR_NONE);
+      EXPECT_NE(modifiedExactly(), seen);
     }
     EXPECT_EQ(ReadAll(ref, record), "Stored");
     ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);

@@ -260,6 +260,105 @@ class CutAnywhereTest : public TemporaryFoldersInMemory, public testing::Test {
   std::string said_;
 };
 
+// Damage a crash or another program can leave on an installed product, then the entry's command:
+// each ends with the product gone and "removed", or with exit 1, the log and the entry kept and a
+// message saying what stays and why; then what that message asks (the hive mended, the command
+// run again) ends with the product gone. The person's own files in the program folder stay.
+TEST_F(CutAnywhereTest, DamagedHivesLogsAndLibrariesEndRemovedOrSayWhatStays) {
+  const std::string target = prefix_.file("drive_c/Program Files/Trimvantage");
+  const std::string log = target + "/install.log";
+  const std::string provider = target + "/TrimvantageSync.so";
+  const std::string list = prefix_.file("drive_c/Windows/tvnu.lst");
+  const std::string targetName = "C:\\Program Files\\Trimvantage";
+  const auto hive = [&](const char* name) { return prefix_.file(std::string("registry/") + name + ".reg"); };
+  const auto append = [](const std::string& file, const std::string& bytes) { WriteBytes(file, ReadBytes(file) + bytes); };
+  const auto cutInHalf = [](const std::string& file) {
+    const std::string bytes = ReadBytes(file);
+    WriteBytes(file, bytes.substr(0, bytes.size() / 2));
+  };
+  // The person's databases and a file of their own, which a planted line names.
+  const std::vector<std::string> own = {"UserDB.wde", "DailyDB1.wde", "Letter.txt"};
+  const auto plantOwnLines = [&] {
+    for (const std::string& name : own) {
+      WriteBytes(target + "/" + name, "mine");
+      append(log, "CopyFile: " + targetName + "\\" + name + "\r\n");
+    }
+  };
+  const auto mend = [&](const char* name) {
+    return [&, name] {
+      fs::copy_file(installed_.file(std::string("registry/") + name + ".reg"), hive(name),
+                    fs::copy_options::overwrite_existing);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::vector<std::string> said;  // what the first run's message holds
+    bool removed;                   // the first run ends it
+    std::function<void()> mend;     // what its message asks before the command runs again
+  };
+  const std::string hiveStays =
+      "Nothing was removed, since what this installation registered there cannot be found without it; the install "
+      "log and the uninstall entry stay.";
+  const Case cases[] = {
+      {"a garbage line in HKEY_CURRENT_USER", [&] { append(hive("HKEY_CURRENT_USER"), "this is not a hive line\n"); },
+       {"The registry's hive HKEY_CURRENT_USER cannot be read", hiveStays}, false, mend("HKEY_CURRENT_USER")},
+      {"HKEY_LOCAL_MACHINE cut in half", [&] { cutInHalf(hive("HKEY_LOCAL_MACHINE")); },
+       {"The registry's hive HKEY_LOCAL_MACHINE cannot be read", hiveStays}, false, mend("HKEY_LOCAL_MACHINE")},
+      {"NUL bytes at the end of HKEY_CLASSES_ROOT", [&] { append(hive("HKEY_CLASSES_ROOT"), std::string(64, '\0')); },
+       {"The registry's hive HKEY_CLASSES_ROOT cannot be read", hiveStays}, false, mend("HKEY_CLASSES_ROOT")},
+      {"an empty HKEY_CURRENT_USER", [&] { WriteBytes(hive("HKEY_CURRENT_USER"), ""); },
+       {"The registry's hive HKEY_CURRENT_USER cannot be read", hiveStays}, false, mend("HKEY_CURRENT_USER")},
+      {"lines of the log the uninstall does not know",
+       [&] { append(log, "garbage line\r\ncopyfile: " + targetName + "\\Trimvantage\r\nCopyFile:\tC:\\x\r\n"); },
+       {"garbage line", "copyfile: "}, true, nullptr},
+      {"the log's last line cut", [&] { append(log, "CopyFile: " + targetName + "\\Trimv"); },
+       {"is not whole: its last line is cut short.", "Nothing was removed"}, false,
+       [&] { WriteBytes(log, ReadBytes(installed_.file("drive_c/Program Files/Trimvantage/install.log"))); }},
+      {"lines naming the person's files", plantOwnLines,
+       {"UserDB.wde: the package installs no such file", "Letter.txt: the package installs no such file"}, true,
+       nullptr},
+      {"lines naming the person's files, the package's list damaged",
+       [&] {
+         plantOwnLines();
+         WriteBytes(list, "not a list\r\n");
+       },
+       {"UserDB.wde: the package installs no file of that name", "could not be used: its first line is not a list's."},
+       true, nullptr},
+      {"the provider library random bytes", [&] { WriteBytes(provider, std::string("\x13\x9a\x07garbage\xff", 11)); },
+       {"TrimvantageSync.so", "run the uninstall again"}, false, [] {}},
+      {"the provider library a text file", [&] { WriteBytes(provider, "a text file\n"); },
+       {"TrimvantageSync.so", "run the uninstall again"}, false, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyTree(installed_.path(), prefix_.path());
+    // Read before the damage: a person starts it from where Windows keeps it.
+    const std::optional<std::vector<std::string>> command = EntryCommand();
+    ASSERT_TRUE(command);
+    c.damage();
+    const tv::test::ProgramRun first = Run(win::MapPath(command->front()), {command->begin() + 1, command->end()});
+    for (const std::string& part : c.said) EXPECT_NE(said_.find(part), std::string::npos) << said_;
+    if (!c.removed) {
+      EXPECT_EQ(first.exitCode, 1) << said_;
+      EXPECT_EQ(said_.find("has been removed"), std::string::npos) << said_;
+      EXPECT_TRUE(fs::exists(log)) << "the log stays";
+      c.mend();
+      EXPECT_TRUE(EntryCommand()) << "the entry stays";
+      EXPECT_EQ(Command().exitCode, 0) << said_;
+    } else {
+      EXPECT_EQ(first.exitCode, 0) << said_;
+    }
+    EXPECT_NE(said_.find("has been removed"), std::string::npos) << said_;
+    for (const std::string& name : own) {
+      if (!fs::exists(target + "/" + name)) continue;
+      EXPECT_EQ(ReadBytes(target + "/" + name), "mine") << name;
+      fs::remove(target + "/" + name);
+    }
+    ExpectNothingLeft(c.what);
+  }
+}
+
 // One road of runs, cut at every `shards`-th change from `shard` on: the roads run side by side,
 // each within a test's time.
 struct Road {

@@ -363,7 +363,7 @@ TEST_F(WinFileTest, AViewIsTheFilesBytes) {
 }
 
 // Every call that changes what is stored is a step of the desktop's switch: a run armed at its
-// nth change fails exactly there (kStop: there and after), the step changing nothing, and a run
+// nth change fails exactly there (kStop and kFull: there and after), the step changing nothing, and a run
 // armed past its last change passes with no fault given. Reads and refused calls are not steps.
 TEST_F(WinFileTest, EveryChangeIsAStepOfTheSwitch) {
   struct Step {
@@ -438,7 +438,9 @@ TEST_F(WinFileTest, EveryChangeIsAStepOfTheSwitch) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
   };
 
-  for (win::FileFault fault : {win::FileFault::kFail, win::FileFault::kShort, win::FileFault::kStop}) {
+  for (win::FileFault fault :
+       {win::FileFault::kFail, win::FileFault::kShort, win::FileFault::kStop, win::FileFault::kFull}) {
+    const bool lasting = fault == win::FileFault::kStop || fault == win::FileFault::kFull;
     for (unsigned nth = 1;; ++nth) {
       SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at step " << nth);
       setUp();
@@ -454,17 +456,19 @@ TEST_F(WinFileTest, EveryChangeIsAStepOfTheSwitch) {
       EXPECT_EQ(win::FileFaultCount(), 0u);
 
       for (std::size_t i = 0; i < steps.size(); ++i) {
-        const bool faulted = i + 1 == nth || (fault == win::FileFault::kStop && i + 1 > nth);
+        const bool faulted = i + 1 == nth || (lasting && i + 1 > nth);
         // A short write moves half; any other step armed short fails.
         const bool fails = faulted && !(fault == win::FileFault::kShort && i == 0);
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(steps[i].run(), !fails) << steps[i].name;
         if (fails) {
-          EXPECT_EQ(GetLastError(), steps[i].error) << steps[i].name;
+          // A full disk refuses the write for its space.
+          EXPECT_EQ(GetLastError(), fault == win::FileFault::kFull && i == 0 ? ERROR_DISK_FULL : steps[i].error)
+              << steps[i].name;
           EXPECT_TRUE(steps[i].unchanged()) << steps[i].name;
         }
       }
-      EXPECT_EQ(win::FileFaultCount(), fault == win::FileFault::kStop ? steps.size() : std::min<unsigned>(nth, steps.size()));
+      EXPECT_EQ(win::FileFaultCount(), lasting ? steps.size() : std::min<unsigned>(nth, steps.size()));
       const bool given = win::FileFaultGiven();
       CloseHandle(file);
       win::DisarmFileFault();
@@ -609,7 +613,7 @@ TEST(WinFormatMessage, EveryKnownCodeHasItsOwnSentence) {
                          ERROR_SHARING_VIOLATION,   ERROR_HANDLE_EOF,    ERROR_FILE_EXISTS,
                          ERROR_INVALID_PARAMETER,   ERROR_DISK_FULL,     ERROR_NEGATIVE_SEEK,
                          ERROR_DIR_NOT_EMPTY,       ERROR_ALREADY_EXISTS, ERROR_FILENAME_EXCED_RANGE,
-                         ERROR_FILE_INVALID,        ERROR_MAPPED_ALIGNMENT};
+                         ERROR_FILE_INVALID,        ERROR_MAPPED_ALIGNMENT, ERROR_FILE_CORRUPT};
   const std::string generic = Format(9999);
   EXPECT_NE(generic.find("9999"), std::string::npos);
   std::set<std::string> seen;
