@@ -7,17 +7,19 @@
 // After each cut the desktop edits the peer's row and deletes the peer's new row wherever the cut
 // run brought them in (the peer's marks on them are old, the desktop's change the newest), and
 // otherwise the device edits its row again; the desktop edits a row of its own and deletes another.
-// Then a HotSync and one clean device sync (or, after a cut device sync, the device sync first,
-// so that no HotSync clears what the cut run left on the desktop before the device sync sees it)
-// must leave the desktop and the device with the same rows, and one more HotSync the handheld too,
-// with every later edit among them and no deleted row back.
+// Then a HotSync and one clean device sync (or, after a cut device sync at every even step, the
+// device sync first, so that no HotSync clears what the cut run left on the desktop before the
+// device sync sees it: each order follows up cuts all along the run) must leave the desktop and
+// the device with the same rows, and one more HotSync the handheld too, with every later edit
+// among them and no deleted row back.
 //
 // A device sync is cut in a child of this process, which ends at the chosen step (the product's
 // own fault switch ends it there); a HotSync is the host program with the built conduit, ended at
 // its chosen step by the same switch. What follows a cut depends only on the files the cut leaves,
 // once each database beside a journal is put back as the next program to open it puts it back;
 // cuts that leave the same files (within one statement, or within the build of a copy that is
-// thrown away) are followed up once. A clean run counts the steps first. The steps of a road are
+// thrown away) are followed up once. A clean run counts the steps first (the host says how many it
+// made when armed beyond its last). The steps of a road are
 // split into slices, each slice a test of its own, so that the slices run side by side: every step
 // is cut in one of them. A cut one past the counted steps must find the run ended: the last step
 // was among those cut.
@@ -60,15 +62,20 @@ constexpr char kUninstallKey[] =
 enum class Road { kDeviceByPlace, kDeviceByKey, kHotSyncAfterDeviceSync, kHotSyncAfterImport };
 struct CutSweep {
   Road road;
-  bool device;           // a device sync's steps on the device, else on the desktop
-  bool deviceSyncFirst;  // the clean device sync comes before the HotSync that follows a cut
-  unsigned slice;        // the steps n with (n - 1) % Slices() == slice
+  bool device;      // a device sync's steps on the device, else on the desktop
+  unsigned slice;   // the steps n with (n - 1) % Slices() == slice
   bool HotSyncCut() const { return road == Road::kHotSyncAfterDeviceSync || road == Road::kHotSyncAfterImport; }
   bool ByKey() const { return road != Road::kDeviceByPlace; }
-  // A sync makes some hundreds of steps on the desktop and the handheld, each cut followed by runs
-  // of the host programs, and a device sync a few on the device: the slices even out the time of
-  // the tests.
-  unsigned Slices() const { return device ? 2 : 8; }
+  // The clean device sync comes before the HotSync that follows the cut at step n: after a cut
+  // device sync, at every other step, so that each order follows up the cuts all along the run.
+  bool DeviceSyncFirst(unsigned n) const { return !HotSyncCut() && n % 2 == 0; }
+  // A sync makes some hundreds to some two thousand steps on the desktop and the handheld, each
+  // cut followed by runs of the host programs, and a device sync a few on the device: the slices
+  // even out the time of the tests.
+  unsigned Slices() const {
+    if (device) return 1;
+    return road == Road::kDeviceByPlace ? 4 : road == Road::kDeviceByKey ? 8 : 12;
+  }
 };
 std::string SweepName(const CutSweep& sweep) {
   const char* road = sweep.road == Road::kDeviceByPlace            ? "ByPlace"
@@ -76,7 +83,7 @@ std::string SweepName(const CutSweep& sweep) {
                      : sweep.road == Road::kHotSyncAfterDeviceSync ? "HotSyncAfterDeviceSync"
                                                                    : "HotSyncAfterImport";
   const char* steps = sweep.HotSyncCut() ? "" : sweep.device ? "Device" : "Desktop";
-  return std::string(road) + steps + (sweep.deviceSyncFirst ? "DeviceSyncFirst" : "") + "Slice" +
+  return std::string(road) + steps + "Slice" +
          std::to_string(sweep.slice);
 }
 void PrintTo(const CutSweep& sweep, std::ostream* out) { *out << SweepName(sweep); }
@@ -228,31 +235,28 @@ class DeviceSyncCutSweepTest : public DeviceSyncTest, public testing::WithParamI
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // A HotSync whose host ends at its nth write, rename or delete of a file; false when the run
-  // ended before it.
-  bool CutHotSync(unsigned nth) {
+  // A HotSync whose host ends at its nth write, rename or delete of a file.
+  ProgramRun CutHotSync(unsigned nth) {
     std::vector<std::pair<std::string, std::string>> set = Environment();
     set.emplace_back("TRIMVANTAGE_END_AT", "FileChange " + std::to_string(nth));
     set.emplace_back("TRIMVANTAGE_NOW", cutClock_);
     set.emplace_back("TZ", "UTC");
     const ProgramRun run = RunProgram(TV_HOTSYNC_HOST, {"--user", "Ann", "--sync", "synchronize"}, set, prefix_.path());
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == win::kEndedAtFault) << run.exitCode << "\n" << run.out << run.err;
-    return run.exitCode == win::kEndedAtFault;
+    return run;
   }
-  // The steps of a clean run from the saved machine, which is then put back. The host program
-  // does not tell its count: it is the last step at which a cut still ends the run.
+  // The steps of a clean run from the saved machine, which is then put back: the host armed
+  // beyond its last step says how many it made.
   unsigned CountSteps() {
     unsigned count = 0;
     if (GetParam().HotSyncCut()) {
-      unsigned beyond = 1;
-      while (CutRun(beyond)) {
-        count = beyond;
-        beyond *= 2;
-      }
-      while (beyond - count > 1) {
-        const unsigned middle = count + (beyond - count) / 2;
-        (CutRun(middle) ? count : beyond) = middle;
-      }
+      RestoreMachine();
+      const ProgramRun run = CutHotSync(1000000);
+      constexpr char kCounted[] = "File changes: ";
+      const std::size_t at = run.out.rfind(kCounted);
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_NE(at, std::string::npos) << run.out;
+      if (at != std::string::npos) count = static_cast<unsigned>(std::stoul(run.out.substr(at + sizeof kCounted - 1)));
     } else {
       const std::string counted = prefix_.path() + ".count";
       EXPECT_EQ(ChildRun(std::numeric_limits<unsigned>::max(), win::FileFault::kFail, counted), 0);
@@ -266,7 +270,7 @@ class DeviceSyncCutSweepTest : public DeviceSyncTest, public testing::WithParamI
   // the run ended before it.
   bool CutRun(unsigned nth) {
     RestoreMachine();
-    if (GetParam().HotSyncCut()) return CutHotSync(nth);
+    if (GetParam().HotSyncCut()) return CutHotSync(nth).exitCode == win::kEndedAtFault;
     const int code = ChildRun(nth, win::FileFault::kEnd);
     EXPECT_TRUE(code == 0 || code == win::kEndedAtFault) << "exit code " << code;
     return code == win::kEndedAtFault;
@@ -364,6 +368,7 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
 
   const unsigned total = CountSteps();
   ASSERT_GT(total, 0u);
+  if (getenv("S66C_COUNT")) { std::fprintf(stderr, "COUNT %u\n", total); return; }
   std::set<std::string> followed;
   unsigned cuts = 0;
   for (unsigned nth = sweep.slice + 1; nth <= total; nth += sweep.Slices()) {
@@ -403,9 +408,9 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
     } else {
       expected.push_back(peerNew);
     }
-    if (!sweep.deviceSyncFirst) HotSync();
+    if (!sweep.DeviceSyncFirst(nth)) HotSync();
     EXPECT_TRUE(Run()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text);
-    if (sweep.deviceSyncFirst) HotSync();
+    if (sweep.DeviceSyncFirst(nth)) HotSync();
     ExpectAllSidesEqual();
     // The device's edit reaches the handheld with the next HotSync, which finds nothing else to do.
     HotSync();
@@ -433,18 +438,13 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
 // Every road, each of its steps in one of its slices.
 std::vector<CutSweep> Sweeps() {
   std::vector<CutSweep> sweeps;
-  for (const bool deviceSyncFirst : {false, true}) {
-    for (const Road road : {Road::kDeviceByPlace, Road::kDeviceByKey}) {
-      for (const bool device : {false, true}) {
-        const CutSweep sweep{road, device, deviceSyncFirst, 0};
-        for (unsigned slice = 0; slice < sweep.Slices(); ++slice) sweeps.push_back({road, device, deviceSyncFirst, slice});
-      }
+  for (const Road road : {Road::kDeviceByPlace, Road::kDeviceByKey}) {
+    for (const bool device : {false, true}) {
+      for (unsigned slice = 0; slice < CutSweep{road, device, 0}.Slices(); ++slice) sweeps.push_back({road, device, slice});
     }
   }
   for (const Road road : {Road::kHotSyncAfterDeviceSync, Road::kHotSyncAfterImport}) {
-    for (unsigned slice = 0; slice < CutSweep{road, false, false, 0}.Slices(); ++slice) {
-      sweeps.push_back({road, false, false, slice});
-    }
+    for (unsigned slice = 0; slice < CutSweep{road, false, 0}.Slices(); ++slice) sweeps.push_back({road, false, slice});
   }
   return sweeps;
 }

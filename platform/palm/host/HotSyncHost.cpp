@@ -477,7 +477,10 @@ int ResultCode(const char* call, long result) {
 // Test switch: TRIMVANTAGE_END_AT="CALL N" ends the host at the Nth use of that Sync Manager
 // call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
 // ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing, and
-// "FileChange N" at its Nth write, rename or delete of a file, counted together.
+// "FileChange N" at its Nth write, rename or delete of a file, counted together. A run armed so
+// that ends before its Nth change says on its last line how many it made ("File changes: K"), so
+// that a test learns in one run where its cuts end.
+bool countsFileChanges = false;
 void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
@@ -487,6 +490,7 @@ void ArmProcessEndFromEnvironment() {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
   } else if (call == "FileChange") {
     win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
+    countsFileChanges = true;
   } else {
     palm::sync::ArmProcessEnd(call, nth);
   }
@@ -625,5 +629,7 @@ int main(int argc, char** argv) {
   theApp.Set(*options);
   // Qt reads the program name only; our options are already taken.
   int qtArgc = 1;
-  return RunWinApp(qtArgc, argv);
+  const int code = RunWinApp(qtArgc, argv);
+  if (countsFileChanges) std::printf("File changes: %u\n", win::FileFaultCount());
+  return code;
 }
