@@ -32,7 +32,12 @@ void EncodeEntry(const RecordMapEntry& entry, std::uint8_t* p) {
   base::bytes::PutU32LE(p + 8, entry.rowId);
 }
 
-std::vector<RecordMapEntry> EmptyTable() { return std::vector<RecordMapEntry>(kRecordMapEntries); }
+// A copy of one zeroed table: a sync takes dozens, and a copy of entries that are plain bytes is
+// one move of memory where building each entry is a call per entry in an unoptimised build.
+std::vector<RecordMapEntry> EmptyTable() {
+  static const std::vector<RecordMapEntry> empty(kRecordMapEntries);
+  return empty;
+}
 
 // Reads exactly `size` bytes; a file that ends first is as unreadable as one that fails.
 bool ReadExactly(HANDLE file, std::uint8_t* buffer, std::size_t size) {
