@@ -70,11 +70,11 @@ struct CutSweep {
   // device sync, at every other step, so that each order follows up the cuts all along the run.
   bool DeviceSyncFirst(unsigned n) const { return !HotSyncCut() && n % 2 == 0; }
   // A sync makes some hundreds to some two thousand steps on the desktop and the handheld, each
-  // cut followed by runs of the host programs, and a device sync a few on the device: the slices
-  // even out the time of the tests.
+  // cut followed by runs of the host programs (a cut HotSync is itself a start of the host), and
+  // a device sync a few on the device: the slices even out the time of the tests.
   unsigned Slices() const {
     if (device) return 1;
-    return road == Road::kDeviceByPlace ? 4 : road == Road::kDeviceByKey ? 8 : 12;
+    return HotSyncCut() ? 12 : 8;
   }
 };
 std::string SweepName(const CutSweep& sweep) {
