@@ -246,7 +246,8 @@ class DeviceSyncCutSweepTest : public DeviceSyncTest, public testing::WithParamI
     return run;
   }
   // The steps of a clean run from the saved machine, which is then put back: the host armed
-  // beyond its last step says how many it made.
+  // beyond its last step says how many its sync made, and the steps of its exit that follow are
+  // those at which a cut still ends the run.
   unsigned CountSteps() {
     unsigned count = 0;
     if (GetParam().HotSyncCut()) {
@@ -257,6 +258,7 @@ class DeviceSyncCutSweepTest : public DeviceSyncTest, public testing::WithParamI
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_NE(at, std::string::npos) << run.out;
       if (at != std::string::npos) count = static_cast<unsigned>(std::stoul(run.out.substr(at + sizeof kCounted - 1)));
+      while (count > 0 && CutRun(count + 1)) ++count;
     } else {
       const std::string counted = prefix_.path() + ".count";
       EXPECT_EQ(ChildRun(std::numeric_limits<unsigned>::max(), win::FileFault::kFail, counted), 0);
@@ -368,7 +370,6 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
 
   const unsigned total = CountSteps();
   ASSERT_GT(total, 0u);
-  if (getenv("S66C_COUNT")) { std::fprintf(stderr, "COUNT %u\n", total); return; }
   std::set<std::string> followed;
   unsigned cuts = 0;
   for (unsigned nth = sweep.slice + 1; nth <= total; nth += sweep.Slices()) {

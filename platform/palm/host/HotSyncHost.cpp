@@ -478,8 +478,9 @@ int ResultCode(const char* call, long result) {
 // call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
 // ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing, and
 // "FileChange N" at its Nth write, rename or delete of a file, counted together. A run armed so
-// that ends before its Nth change says on its last line how many it made ("File changes: K"), so
-// that a test learns in one run where its cuts end.
+// that ends before its Nth change says how many it made up to the end of its sync ("File changes:
+// K"; the end of the process may make one more), so that a test learns in one run where its cuts
+// end.
 bool countsFileChanges = false;
 void ArmProcessEndFromEnvironment() {
   std::string call;
