@@ -282,10 +282,12 @@ void RemoveOldDailyDatabases(const std::string& runFolder, const std::string& mi
   }
   std::vector<WORD> plans;
   const std::string userPath = RunFilePath(runFolder, user.name);
-  if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, environment, &plans); err != NOX_OK) {
+  std::uint32_t code = 0;
+  if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, environment, &plans, &code);
+      err != NOX_OK) {
     report.Failure(kUnit, __LINE__,
-                   "The plans of " + userPath + " cannot be read (" + std::to_string(err) +
-                       "): no daily database is removed");
+                   "The plans of the user database cannot be read, so no daily database is removed. " +
+                       ReadFailureWords(userPath, SyncSide::kDesktop, SyncSide::kHandheld, err, code));
     return;
   }
   std::vector<std::string> undeleted;

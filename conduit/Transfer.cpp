@@ -394,7 +394,8 @@ bool OpenHandheldSide(SyncDbEntry& entry, DWORD creatorHH, CNoxDatabase& card, C
     }
     if (err == NOX_OK) err = card.GetStamp(handheldStamp);
     if (err != NOX_OK) {
-      report.Failure(kTransferUnit, kCardOpenLine, card.GetErrorText());
+      report.Failure(kTransferUnit, kCardOpenLine,
+                     EngineFailure("Cannot open the card database", entry.name, card, SyncSide::kHandheld));
       // The failure is reported; the card was only read.
       (void)card.Close();
       return false;

@@ -204,7 +204,6 @@ class CNoxBlob {
   [[nodiscard]] NOX_ERR Write(const void* buffer, std::uint32_t offset, std::uint32_t length);
   [[nodiscard]] NOX_ERR Resize(std::uint32_t length);
   std::uint32_t GetSize() const;
-  NOX_BLOBDESC* GetDesc() const { return desc_; }
 
  private:
   friend class CNoxRecordset;

@@ -547,11 +547,15 @@ NOX_ERR NoxCopyDatabaseFile(NOX_DB* source, std::uint32_t targetCreator, const c
   const std::uint32_t type = TypeCode(source);
   // An old target goes first; most often there is none. One that stays makes the copy fail.
   (void)zpo->zpoDeleteDatabase(targetKind, targetCreator, type, targetName.c_str(), volume);
+  // The copy's own failure is the one to hand up, not the missing old target's.
+  NoxClearSystemError(source);
   ZPO_DBSIZES storageSizes{};
   const ZPO_ERR err = zpo->zpoCopyDatabase(source->storageKind, source->creator, type, sourceName.c_str(),
                                            CardVolume(source), targetKind, targetCreator, type,
                                            targetName.c_str(), volume, StorageSizes(sizes, &storageSizes));
-  return err == ZPO_ERR_NONE ? NOX_OK : NOX_ERR_STORAGE;
+  if (err == ZPO_ERR_NONE) return NOX_OK;
+  if (const std::uint32_t code = zpoTakeSystemError()) source->systemError = code;
+  return NOX_ERR_STORAGE;
 }
 
 NOX_ERR NoxAddRowID(NOX_DB* db, std::uint16_t* recordInRowIDOut) {

@@ -53,7 +53,6 @@ class CNoxEnvironment {
   const char* GetOpenRefusal() const;
   const char* GetAppFolder() const { return appFolder_; }
   std::uint16_t GetCardVolume() const { return cardVolume_; }
-  void SetCardVolume(std::uint16_t volume) { cardVolume_ = volume; }
   NOX_FUNCENTRY* GetFunctionTable() const { return functionTable_; }
   bool IsReady() const { return ready_; }
 

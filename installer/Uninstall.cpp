@@ -25,6 +25,7 @@
 #include "installer/Text.h"
 #include "platform/win/Prefix.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinProcess.h"
@@ -488,19 +489,6 @@ struct RunState {
   std::map<std::string, std::string> whyLeftAlone;
 };
 
-// Whether a sync run holds the run lock of the desktop folder `folder`: a HotSync's conduit and a
-// device sync's provider each keep the folder's "Sync.lck" open, unshared, for their whole run
-// (the data layer's SyncRunLock; the installer meets the programs only through their files).
-bool SyncRuns(const std::string& folder) {
-  const std::string lock = JoinPath(folder, "Sync.lck");
-  HANDLE file = CreateFileA(lock.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return false;
-  }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) {
   // Loading a library runs its code: only one this installation put in place.
   if (!scope.HoldsFile(path) || !scope.Installed(path) || win::PassesThroughLink(path, true)) return Undo::kLeftAlone;
@@ -511,7 +499,7 @@ Undo UndoRegister(const std::string& path, const Scope& scope, RunState* state) 
   // A device sync runs the provider from its folder: its registration does not go from under the
   // run, as a conduit's does not while a HotSync runs.
   const std::string folder = path.substr(0, path.find_last_of("\\/"));
-  while (SyncRuns(folder)) {
+  while (SyncRunLockHeld(folder)) {
     // Without a display nobody answers: the default button gives up rather than asking forever.
     if (ShowUninstallBox(FormatText(*ProgramText(kTextUninstallSyncBusy), {folder}),
                          MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {

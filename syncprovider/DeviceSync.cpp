@@ -34,7 +34,6 @@
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/DiagnosticLog.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/data/UserDB.h"
 #include "desktop/sync/DatabasePair.h"
 #include "desktop/sync/SyncFailure.h"
@@ -45,6 +44,7 @@
 #include "engine/NoxJournal.h"
 #include "engine/NoxTypes.h"
 #include "platform/ce/Rapi.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinShell.h"
@@ -166,13 +166,13 @@ constexpr TransferSides kUpload{ReadFile, CeWriteFile, "local", "remote", SyncSi
 // The last error of a file call on `side`.
 DWORD LastError(SyncSide side) { return side == SyncSide::kDevice ? CeGetLastError() : GetLastError(); }
 
-// What the system said of a failed file call on `side` over the device's file `name`, after a
-// space; "" when it said nothing.
-std::string SystemWords(const std::string& name, SyncSide side) {
+// What the system said of a failed file call on `side` over the file `name`, after a space; the
+// device's database `database` the call was for when it said nothing.
+std::string SystemWords(const std::string& name, SyncSide side, const std::string& database) {
   const std::string words =
       SystemFailureWords(name, side, side == SyncSide::kDevice ? SyncSide::kDesktop : SyncSide::kDevice,
                          LastError(side));
-  return words.empty() ? words : " " + words;
+  return " " + (words.empty() ? database : words);
 }
 
 // Copies `from` into `to` chunk by chunk until a read gives nothing; the log text of the step
@@ -180,15 +180,18 @@ std::string SystemWords(const std::string& name, SyncSide side) {
 // come over.
 std::string CopyChunks(HANDLE from, HANDLE to, const TransferSides& sides, BYTE* buffer, const std::string& fromName,
                        const std::string& toName) {
+  const std::string& database = sides.readFrom == SyncSide::kDevice ? fromName : toName;
   for (bool first = true;; first = false) {
     DWORD read = 0;
     if (!sides.read(from, buffer, kChunk, &read, nullptr))
-      return std::string("ERROR: read ") + sides.readSide + " file failed." + SystemWords(fromName, sides.readFrom) + " ";
+      return std::string("ERROR: read ") + sides.readSide + " file failed." +
+             SystemWords(fromName, sides.readFrom, database);
     if (read == 0)
-      return first ? std::string("ERROR: read ") + sides.readSide + " file failed. 0 bytes " : std::string();
+      return first ? std::string("ERROR: read ") + sides.readSide + " file failed. 0 bytes " + database : std::string();
     DWORD written = 0;
     if (!sides.write(to, buffer, read, &written, nullptr) || written != read) {
-      return std::string("ERROR: write ") + sides.writeSide + " file failed." + SystemWords(toName, sides.writeTo) + " ";
+      return std::string("ERROR: write ") + sides.writeSide + " file failed." +
+             SystemWords(toName, sides.writeTo, database);
     }
   }
 }
@@ -343,22 +346,22 @@ bool SyncRun::DownloadFile(const std::string& name) {
   }
   HANDLE local = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (local == INVALID_HANDLE_VALUE) {
-    const std::string words = SystemWords(partial, SyncSide::kDesktop);
+    const std::string words = SystemWords(partial, SyncSide::kDesktop, partial);
     CeCloseHandle(device);
-    Failure("ERROR: create local file failed. " + partial + words, name);
+    Failure("ERROR: create local file failed." + words, name);
     return false;
   }
   std::string error = CopyChunks(device, local, kDownload, buffer_, name, copy);
   CeCloseHandle(device);
   const bool closed = CloseHandle(local);
-  if (error.empty() && !closed) error = "ERROR: write local file failed." + SystemWords(copy, SyncSide::kDesktop) + " ";
+  if (error.empty() && !closed) error = "ERROR: write local file failed." + SystemWords(copy, SyncSide::kDesktop, name);
   if (error.empty() && !NoxReplaceDatabaseFile(partial.c_str(), copy.c_str())) {
-    error = "ERROR: replace local file failed." + SystemWords(copy, SyncSide::kDesktop) + " ";
+    error = "ERROR: replace local file failed." + SystemWords(copy, SyncSide::kDesktop, name);
   }
   if (error.empty()) fetched_.insert(name);
   if (error.empty()) return true;
   (void)NoxDeleteDatabaseFile(partial.c_str());  // best effort: the failure is the one reported
-  Failure(error + name, name);
+  Failure(error, name);
   return false;
 }
 
@@ -381,11 +384,11 @@ bool SyncRun::UploadFile(const std::string& name) {
   std::string error = CopyChunks(local, device, kUpload, buffer_, CopyPath(name), name);
   CloseHandle(local);
   const bool closed = CeCloseHandle(device);
-  if (error.empty() && !closed) error = "ERROR: write remote file failed." + SystemWords(name, SyncSide::kDevice) + " ";
-  if (error.empty() && !CeMoveFile(partial.c_str(), target.c_str())) error = "ERROR: replace remote file failed. ";
+  if (error.empty() && !closed) error = "ERROR: write remote file failed." + SystemWords(name, SyncSide::kDevice, name);
+  if (error.empty() && !CeMoveFile(partial.c_str(), target.c_str())) error = "ERROR: replace remote file failed. " + name;
   if (error.empty()) return true;
   CeDeleteFile(partial.c_str());
-  Failure(error + name, name);
+  Failure(error, name);
   return false;
 }
 
@@ -620,9 +623,11 @@ bool SyncRun::Run() {
   const std::string userPath = pairs.back().desktop.path;
   std::vector<WORD> plans;
   if (FileExists(userPath)) {
-    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans); err != NOX_OK) {
-      Failure("ERROR: the plans of " + userPath + " cannot be read (" + std::to_string(err) +
-              "): no daily database is merged or deleted.");
+    std::uint32_t code = 0;
+    if (const NOX_ERR err = ReadPlanIdsOfFile(userPath.c_str(), kDatabaseType, &environment, &plans, &code);
+        err != NOX_OK) {
+      Failure("ERROR: The plans of the user database cannot be read, so no daily database is merged or deleted. " +
+              ReadFailureWords(userPath, SyncSide::kDesktop, SyncSide::kDevice, err, code));
     } else {
       if (!failedFiles_.count(userName)) DeleteStaleDailies(plans);
       for (const WORD plan : plans) {

@@ -110,8 +110,6 @@ class CTrimvantageSyncProviderFolder final : public CReplFolder {
   const char* GetSyncFileName();
 
   CTrimvantageSyncProviderStore* Store() const { return store_; }
-  // The library's folder as Initialize recorded it (empty before).
-  const char* LibraryFolder() const { return folderPath_; }
 
  private:
   CTrimvantageSyncProviderStore* const store_;

@@ -57,8 +57,6 @@ class CTrimvantageSyncProviderStore final : public IReplStore {
   HRESULT GetConflictInfo(CONFINFO* info) override;
   HRESULT RemoveDuplicates(const char* objectType, UINT flags) override;
 
-  CTrimvantageSyncProviderFolder& Folder() { return *folder_; }
-
  private:
   ~CTrimvantageSyncProviderStore();
   // The store's folder of that name (multibyte comparison), or null.

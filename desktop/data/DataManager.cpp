@@ -8,32 +8,18 @@
 
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/SyncRunLock.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxTypes.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 
 namespace {
 
-// Whether another open holds the file without sharing. The probe holds it the same way for a
-// moment, and only when nobody else does.
-bool FileIsHeld(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return false;
-  }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 constexpr char kHeldSentence[] =
     "Trimvantage is already running on these databases, or another program is using them. Close it, then start "
     "Trimvantage again.";
-// After a SyncRunLock that was not taken: whether another program holds it, which its open of the
-// lock's file, refused for sharing, has just said.
-bool LockHeldElsewhere() { return GetLastError() == ERROR_SHARING_VIOLATION; }
 
 constexpr char kPlacementBusyText[] =
     "An import or a synchronization of Trimvantage is running on these databases. Start Trimvantage again when it "
@@ -106,7 +92,7 @@ NOX_ERR CDataManager::OpenDatabases() {
   // Nothing is written, the diagnostic log included: the folder is the other program's now. A lock
   // that cannot be taken for another reason (a folder that is not there) leaves the opens below to
   // fail with their own sentences.
-  if (!starting.Held() && LockHeldElsewhere()) {
+  if (starting.HeldElsewhere()) {
     PlacementText = kPlacementBusyText;
     return refused();
   }
@@ -176,12 +162,12 @@ bool CDataManager::DatabasesHeldElsewhere() {
                         {kExerciseDatabaseName, ExerciseDatabase.Database}};
   for (const Held& file : files) {
     char path[kDataFolderSize + 64];
-    if (file.database.IsOpen() || !BuildPath(path, sizeof path, file.name) || !FileIsHeld(path)) continue;
+    if (file.database.IsOpen() || !BuildPath(path, sizeof path, file.name) || !win::HeldUnshared(path)) continue;
     datalayer::SetErrorText(ErrorText, kHeldSentence);
     return true;
   }
   // An import or a sync holds the folder between the databases it opens, too.
-  if (!SyncRunLock(DataFolder).Held() && LockHeldElsewhere()) {
+  if (SyncRunLockHeld(DataFolder)) {
     datalayer::SetErrorText(ErrorText, kPlacementBusyText);
     return true;
   }

@@ -281,9 +281,10 @@ class CUserDB {
 // opened (never created) with the product's creator and `type`, and closed again. 0, or the
 // engine code of the step that failed (the file does not open, the table cannot be read, a
 // plan id cannot be read); *planIds is then empty, so that a failed read never looks like a
-// database without plans.
+// database without plans, and *systemError (when given) the system's code under the failure, 0
+// when it named none (see CNoxDatabase::GetSystemError).
 [[nodiscard]] NOX_ERR ReadPlanIdsOfFile(const char* path, const char* type, CNoxEnvironment* environment,
-                                        std::vector<WORD>* planIds);
+                                        std::vector<WORD>* planIds, std::uint32_t* systemError = nullptr);
 
 // --- Starting a schedule on a date (Schedules.cpp) -------------------------------------------------
 

@@ -56,19 +56,22 @@ bool ReadPlanIDs(CNoxRecordset& rs, std::vector<WORD>* plans) {
 }  // namespace
 
 NOX_ERR ReadPlanIdsOfFile(const char* path, const char* type, CNoxEnvironment* environment,
-                          std::vector<WORD>* planIds) {
+                          std::vector<WORD>* planIds, std::uint32_t* systemError) {
   planIds->clear();
+  if (systemError) *systemError = 0;
   CNoxDatabase database;
   datalayer::OpenStep step;
   bool created = false;
-  if (const NOX_ERR err =
-          datalayer::OpenDatabaseFile(database, kDataCreator, path, type, environment, nullptr, &step, &created)) {
-    return err;
+  NOX_ERR err = datalayer::OpenDatabaseFile(database, kDataCreator, path, type, environment, nullptr, &step, &created);
+  if (err == NOX_OK) {
+    CNoxRecordset rs(database);
+    err = rs.Open("Program");
+    if (err == NOX_OK && !ReadPlanIDs(rs, planIds)) err = NOX_ERR_RECORD_ACCESS;
   }
-  CNoxRecordset rs(database);
-  NOX_ERR err = rs.Open("Program");
-  if (err == NOX_OK && !ReadPlanIDs(rs, planIds)) err = NOX_ERR_RECORD_ACCESS;
-  if (err != NOX_OK) planIds->clear();
+  if (err != NOX_OK) {
+    planIds->clear();
+    if (systemError) *systemError = database.GetSystemError();
+  }
   return err;
 }
 

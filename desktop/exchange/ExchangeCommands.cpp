@@ -9,7 +9,6 @@
 #include "desktop/data/DatabasePlacement.h"
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/AccessImport.h"
 #include "desktop/exchange/ImportChangeFlags.h"
@@ -19,6 +18,7 @@
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"
 #include "platform/win/Prefix.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 

@@ -8,7 +8,6 @@
 
 #include "desktop/data/ProgramFiles.h"
 #include "desktop/data/Statements.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/Nox.h"
 #include "engine/NoxCatalog.h"
@@ -18,7 +17,9 @@
 #include "engine/NoxRawRecords.h"
 #include "engine/NoxTableDesc.h"
 #include "engine/NoxTypes.h"
+#include "platform/win/Prefix.h"
 #include "platform/win/ProcessWindow.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinShell.h"
 
@@ -116,27 +117,32 @@ bool SetAside(const std::string& path, const std::string& why, std::string* log,
 
 // A companion's name holding what is no file of ours (a folder, a link to nothing) would fail
 // every run that writes or reads it: it is renamed aside as SetAside does. False only when that
-// fails, with the sentence in *error. *moved (when given) says whether something was set aside.
-bool FreeName(const std::string& path, std::string* log, std::string* error, const BeforeLoss& before = nullptr,
-              bool* moved = nullptr) {
-  if (moved) *moved = false;
+// fails, with the sentence in *error.
+bool FreeName(const std::string& path, std::string* log, std::string* error, const BeforeLoss& before = nullptr) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   // A name that is not there cannot be moved either, unless it is a link to nothing.
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) return true;
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // Nothing there, or a link to nothing: only a move tells which.
-    const std::string probe = path + kUnusableSuffix;
-    if (!MoveFileExA(path.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Nothing there, or a link to nothing: the name the link leads to tells which.
+    std::string target;
+    win::NameHolds holds = win::NameHolds::kNothing;
+    if (!win::ResolveWrittenName(path, &target, &holds)) {
+      Note(error, path + " is no file and cannot be looked at (system error " + std::to_string(GetLastError()) + ")");
+      return false;
+    }
+    if (target == win::MapPath(path)) return true;
+    // What goes first is written before the link goes, so that a cut in between leaves one or
+    // the other.
+    if (before && !before(error)) return false;
+    const std::string aside = path + kUnusableSuffix;
+    if (!MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
       Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
       return false;
     }
-    // The link is set aside already; what goes first is written now, which a cut in between
-    // loses only for a link put where a companion was.
-    if (moved) *moved = true;
-    Note(log, path + " is a link to nothing: it was set aside as " + probe);
-    return !before || before(error);
+    Note(log, path + " is a link to nothing: it was set aside as " + aside);
+    return true;
   }
   if (before && !before(error)) return false;
   // A folder cannot take the place of one set aside before: it goes to the first free name.
@@ -148,27 +154,11 @@ bool FreeName(const std::string& path, std::string* log, std::string* error, con
     aside = path + kUnusableSuffix + "." + std::to_string(n);
   }
   if (done) {
-    if (moved) *moved = true;
     Note(log, path + " is a folder: it was set aside as " + aside);
     return true;
   }
   Note(error, path + " is no file and cannot be set aside (system error " + std::to_string(GetLastError()) + ")");
   return false;
-}
-
-// Appends `table` to the mark of the peer's file: a line cut short names no table.
-bool MarkTableMerged(const std::string& peerPath, const std::string& table, std::string* error) {
-  const std::string mark = MergedMarkPath(peerPath);
-  const std::string line = table + "\n";
-  HANDLE file = CreateFileA(mark.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  bool done = file != INVALID_HANDLE_VALUE && SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-              WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-              written == line.size();
-  const DWORD code = GetLastError();
-  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) done = false;
-  if (!done) Note(error, "Cannot write " + mark + " (system error " + std::to_string(code) + ")");
-  return done;
 }
 
 bool Named(const std::vector<std::string>& names, const std::string& name) {
@@ -219,12 +209,49 @@ bool ParseMerging(const std::string& text, MergingRecord* record) {
 
 // Writes the word beside `path` (the peer's file, or the desktop's with the stamp `bound`) that
 // what the peer's marks stand for cannot be told.
+std::string MergesUnknownText(std::uint32_t bound) { return bound == 0 ? std::string() : std::to_string(bound) + "\n"; }
+
 bool WriteMergesUnknown(const std::string& path, std::string* error, std::uint32_t bound = 0) {
   const std::string word = MergesUnknownPath(path);
-  const std::string text = bound == 0 ? std::string() : std::to_string(bound) + "\n";
+  const std::string text = MergesUnknownText(bound);
   if (win::ReplaceFileWithBytes(word, text.data(), text.size())) return true;
   Note(error, "Cannot write " + word + " (system error " + std::to_string(GetLastError()) + ")");
   return false;
+}
+
+// Whatever stands at the name of the word beside `path` but a file (a folder, a link to nothing)
+// says it too, and would fail every run that reads or writes the word there: the word, with
+// `bound`, takes its place in one step, so that a cut anywhere leaves the word or what said it.
+// It is written at the first free name "<word>.unusable[.n]" and swapped with what stood at its
+// name, which then stays there. False with the sentence in *error when that cannot be done, which
+// stops the pair.
+bool PutWordInPlace(const std::string& path, std::uint32_t bound, std::string* log, std::string* error) {
+  const std::string word = MergesUnknownPath(path);
+  // What the name holds, a link as the link: nothing, a file (through a link too), or other.
+  const auto holds = [](const std::string& name, win::NameHolds* what) {
+    std::string target;
+    if (!win::ResolveWrittenName(name, &target, what)) return false;
+    if (*what == win::NameHolds::kNothing && target != win::MapPath(name)) *what = win::NameHolds::kOther;
+    return true;
+  };
+  win::NameHolds there = win::NameHolds::kNothing;
+  if (!holds(word, &there)) {
+    Note(error, word + " cannot be looked at (system error " + std::to_string(GetLastError()) + ")");
+    return false;
+  }
+  if (there == win::NameHolds::kRegularFile || there == win::NameHolds::kNothing) return true;
+  std::string aside = word + kUnusableSuffix;
+  for (int n = 2; n <= 100 && (!holds(aside, &there) || there != win::NameHolds::kNothing); ++n) {
+    aside = word + kUnusableSuffix + "." + std::to_string(n);
+  }
+  const std::string text = MergesUnknownText(bound);
+  if (!win::ReplaceFileWithBytes(aside, text.data(), text.size()) || !win::ExchangeNames(aside, word)) {
+    Note(error, word + " is no file and the word cannot be put in its place (system error " +
+                    std::to_string(GetLastError()) + ")");
+    return false;
+  }
+  Note(log, word + " is no file: the word was written in its place, and what stood there set aside as " + aside);
+  return true;
 }
 
 // What goes first when a companion of the peer's file at `peerPath` is set aside.
@@ -239,12 +266,50 @@ BeforeLoss DesktopMergesUnknown(const std::string& desktopPath, std::uint32_t st
   return [desktopPath, stamp](std::string* error) { return WriteMergesUnknown(desktopPath, error, stamp); };
 }
 
+// Adds `table` to the mark of the peer's file, written whole beside it and renamed over it, so
+// that no cut leaves a line short. A line an older run left short names nothing and goes; a mark
+// that cannot be read is set aside (its word written first) and the mark starts anew.
+bool MarkTableMerged(const std::string& peerPath, const std::string& table, std::string* log, std::string* error) {
+  const std::string mark = MergedMarkPath(peerPath);
+  std::string text;
+  switch (ReadSmallFile(mark, kLargestMark, &text)) {
+    case SmallFileRead::kNone: text.clear(); break;
+    case SmallFileRead::kRead: text.erase(text.find_last_of('\n') + 1); break;
+    case SmallFileRead::kTooLarge:
+    case SmallFileRead::kFailed:
+      if (!SetAside(mark, "cannot be read", log, error, PeerMergesUnknown(peerPath))) return false;
+      text.clear();
+  }
+  text += table + "\n";
+  if (win::ReplaceFileWithBytes(mark, text.data(), text.size())) return true;
+  Note(error, "Cannot write " + mark + " (system error " + std::to_string(GetLastError()) + ")");
+  return false;
+}
+
+// The tables a mark names: each line one of `tables` (a table merged twice, by a run and by the
+// record it left, is named twice), and after the last line at most the start of one, which a
+// mark an older run appended to and was cut in leaves. False for anything else: no mark of this pair's, whose
+// lines cannot be trusted to name what was merged.
+bool ParseMark(const std::string& text, std::span<const char* const> tables, std::vector<std::string>* named) {
+  const auto table = [&](std::string_view name, bool start) {
+    return !name.empty() && std::any_of(tables.begin(), tables.end(), [&](const char* t) {
+             const std::string_view full = t;
+             return start ? name.size() < full.size() && NoxNamesEqual(full.substr(0, name.size()), name)
+                          : NoxNamesEqual(full, name);
+           });
+  };
+  *named = Lines(text);
+  const std::string_view rest = std::string_view(text).substr(text.find_last_of('\n') + 1);
+  return std::all_of(named->begin(), named->end(), [&](const std::string& line) { return table(line, false); }) &&
+         (rest.empty() || table(rest, true));
+}
+
 // Builds the merged copy beside its place: the staged tables that `marked` names, and the earlier
 // copy's other tables. Built from files that stay as they are, it can be built again after a cut.
 // The copy takes the staged file's stamp: the peer's when it was staged (see DatabasePair.h).
 // A staged file or earlier copy that does not open is set aside, and the copy is built without it.
 bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>& marked, std::uint16_t byteOrder,
-                     CNoxEnvironment* environment, std::string* log, std::string* error) {
+                     CNoxEnvironment* environment, std::string* log, std::string* error, std::uint32_t* systemError) {
   const std::string mergedPath = MergedPeerPath(peerPath);
   const std::string stagedPath = StagedPeerPath(peerPath);
   const std::string partial = mergedPath + kPartialSuffix;
@@ -295,7 +360,8 @@ bool BuildMergedCopy(const std::string& peerPath, const std::vector<std::string>
   (void)peer.Close();     // only read
   (void)earlier.Close();  // only read
   if (err != NOX_OK) {
-    Note(error, "Cannot build the merged copy " + partial + " (" + std::to_string(err) + ")");
+    Note(error, EngineText("Cannot build the merged copy", partial, err, built));
+    if (systemError) *systemError = built.GetSystemError();
     (void)built.Close();  // discarded whole below
     RemovePartial(partial, error);
     return false;
@@ -318,22 +384,26 @@ PeerCompanions::PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CN
 
 std::string PeerCompanions::MergedPath() const { return MergedPeerPath(peerPath_); }
 
-CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const {
+CompanionResult PeerCompanions::Keep(std::span<const char* const> tables, std::string* log, std::string* error,
+                                     std::uint32_t* systemError) const {
   const std::string mark = MergedMarkPath(peerPath_);
   const std::size_t logged = log ? log->size() : 0;
   std::string text;
-  switch (ReadSmallFile(mark, kLargestMark, &text)) {
-    case SmallFileRead::kNone: text.clear(); break;
-    case SmallFileRead::kRead: break;
-    case SmallFileRead::kTooLarge:
-    case SmallFileRead::kFailed:
-      // Without its record the staged file tells nothing: both go, and the peer's marks count as new.
-      if (!SetAside(mark, "cannot be read", log, error, PeerMergesUnknown(peerPath_))) return CompanionResult::kFailed;
-      RemovePartial(StagedPeerPath(peerPath_), error);
-      return CompanionResult::kSetAside;
+  std::vector<std::string> named;
+  const SmallFileRead read = ReadSmallFile(mark, kLargestMark, &text);
+  if (read == SmallFileRead::kNone) text.clear();
+  if (read != SmallFileRead::kNone && !(read == SmallFileRead::kRead && ParseMark(text, tables, &named))) {
+    // Without its record the staged file tells nothing: both go, and what the peer's marks stand
+    // for cannot be told.
+    if (!SetAside(mark, read == SmallFileRead::kRead ? "names no table of its database" : "cannot be read", log, error,
+                  PeerMergesUnknown(peerPath_))) {
+      return CompanionResult::kFailed;
+    }
+    RemovePartial(StagedPeerPath(peerPath_), error);
+    return CompanionResult::kSetAside;
   }
-  if (!text.empty() && FileExists(StagedPeerPath(peerPath_)) &&
-      !BuildMergedCopy(peerPath_, Lines(text), byteOrder_, environment_, log, error)) {
+  if (!named.empty() && FileExists(StagedPeerPath(peerPath_)) &&
+      !BuildMergedCopy(peerPath_, named, byteOrder_, environment_, log, error, systemError)) {
     return CompanionResult::kFailed;
   }
   if (!DeleteFileA(mark.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
@@ -346,7 +416,7 @@ CompanionResult PeerCompanions::Keep(std::string* log, std::string* error) const
 }
 
 bool PeerCompanions::RecordMerged(const std::string& table, std::string* error) const {
-  return MarkTableMerged(peerPath_, table, error);
+  return MarkTableMerged(peerPath_, table, nullptr, error);
 }
 
 bool PeerCompanions::Drop(std::string* error, std::string* stays) const {
@@ -486,7 +556,7 @@ CompanionResult SettleMerging(const std::string& desktopPath, std::uint32_t desk
   }
   // The statement that merged the table gave the desktop the record's stamp, and every later
   // writer of the desktop's stamp settles the record first: the same stamp says it ended.
-  if (desktopStamp == record.stamp && !MarkTableMerged(record.peerPath, record.table, error)) {
+  if (desktopStamp == record.stamp && !MarkTableMerged(record.peerPath, record.table, log, error)) {
     return CompanionResult::kFailed;
   }
   if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
@@ -523,6 +593,14 @@ class PairStep {
     const bool peerSide = &file == &peer_ || (&file != &desktop_ && file.path.rfind(peer_.path, 0) == 0);
     PairFile& side = peerSide ? peer_ : desktop_;
     if (code != 0 && side.systemError == 0) side.systemError = code;
+  }
+  // The merged copy is a desktop file, written in the desktop's folder: the system's code of a
+  // failure to write it is the desktop's (the peer's copy may stand for the other side).
+  bool KeepCompanions() {
+    std::uint32_t code = 0;
+    if (companions_.Keep(rules_.tables, rules_.log, error_, &code) != CompanionResult::kFailed) return true;
+    Blame(desktop_, code);
+    return false;
   }
   // Opens a file that is there; a file that does not open is a failure, never a missing side.
   bool Open(CNoxDatabase& db, const PairFile& file) {
@@ -707,16 +785,14 @@ bool PairStep::MergeTables(CNoxDatabase& desktop, CNoxDatabase& peer, MergePairi
 // told it was set aside since the peer last took the pair's data (the word beside the peer's
 // file), or a record of a merge under way was set aside while the peer's stamp was not later than
 // the desktop's (the word beside the desktop's file, which any peer may have been merging). A
-// folder or a link at a word's name, or a word beside the desktop that cannot be read, still says
-// it: it is set aside or written anew.
+// folder or a link at a word's name (PutWordInPlace), or a word beside the desktop that cannot be
+// read, still says it: the word is written anew.
 bool PairStep::MarksUnknown(bool* unknown) {
   *unknown = FileExists(MergesUnknownPath(peer_.path));
   const std::string word = MergesUnknownPath(desktop_.path);
-  bool moved = false;
-  if (!FreeName(word, rules_.log, error_, nullptr, &moved)) return false;
   std::string text;
   std::uint32_t bound = 0;
-  switch (moved ? SmallFileRead::kFailed : ReadSmallFile(word, kLargestMark, &text)) {
+  switch (ReadSmallFile(word, kLargestMark, &text)) {
     case SmallFileRead::kNone: return true;
     case SmallFileRead::kRead:
       if (const std::vector<std::string> lines = Lines(text); lines.size() == 1 && ParseStamp(lines[0], &bound)) break;
@@ -756,6 +832,12 @@ PairOutcome PairStep::Run() {
   }
   if (rules_.markMerged) {
     companions_.SweepLeftovers(rules_.log);
+    // The words first: each set-aside below may have to write one. Whatever stood at a word's name
+    // said it too; beside the desktop, for peers up to the desktop's stamp.
+    if (!PutWordInPlace(peer_.path, 0, rules_.log, error_) ||
+        (desktopThere && !PutWordInPlace(desktop_.path, desktop_.stamp, rules_.log, error_))) {
+      return PairOutcome::kFailed;
+    }
     const BeforeLoss peerLoss = PeerMergesUnknown(peer_.path);
     const std::pair<std::string, BeforeLoss> names[] = {
         {MergingPath(desktop_.path), DesktopMergesUnknown(desktop_.path, desktop_.stamp)},
@@ -767,18 +849,12 @@ PairOutcome PairStep::Run() {
     for (const auto& [path, before] : names) {
       if (!FreeName(path, rules_.log, error_, before)) return PairOutcome::kFailed;
     }
-    // Whatever stood at the word's name said it too.
-    bool moved = false;
-    if (!FreeName(MergesUnknownPath(peer_.path), rules_.log, error_, nullptr, &moved) ||
-        (moved && !WriteMergesUnknown(peer_.path, error_))) {
-      return PairOutcome::kFailed;
-    }
   }
   // What an earlier run staged and merged joins the merged copy before this run stages anew, once
   // the record of a merge it left under way says whether that merge ended.
   if (rules_.markMerged &&
       ((desktopThere && SettleMerging(desktop_.path, desktop_.stamp, rules_.log, error_) == CompanionResult::kFailed) ||
-       companions_.Keep(rules_.log, error_) == CompanionResult::kFailed)) {
+       !KeepCompanions())) {
     return PairOutcome::kFailed;
   }
 

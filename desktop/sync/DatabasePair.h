@@ -35,19 +35,22 @@
 // peer holds the pair's data with its marks cleared, they all go (PeerCompanions::Drop); a merged
 // copy whose stamp is no longer the peer's is what a run cut before that left, and goes too.
 //
-// A companion the step cannot use (a file that cannot be read or opened) never stops its pair for
-// good: it is renamed aside as "<name>.unusable", the step says so in PairRules::log, and the pair
-// goes on without it. What it told is then unknown: some of the peer's marks may stand for changes
-// a cut run already brought into the desktop, which the desktop may have changed or deleted since.
-// So before it goes, a word is written that the peer's marks cannot be told apart: beside the
-// peer's file for a companion of the peer's, where it stays until the peer takes the pair's data
-// (PeerCompanions::Drop); beside the desktop's file, with the desktop's stamp, for a record of a
-// merge under way, which may have named any peer of that file: it holds for each peer whose stamp
-// is not later. While it holds, a pair going by key lets the desktop's own changes stand against
-// the peer's marks (MergePairing::kPeerMarksMayBeMerged): a row the desktop marks changed keeps the
-// desktop's value and a row the desktop deleted stays deleted, while every other change of the
-// peer's crosses. Nothing of either side is then undone by a mark a cut run had already merged; a
-// row changed on both sides is taken as the desktop's later edit, whatever the conflict rule.
+// A companion the step cannot use (a file that cannot be read or opened, a mark with a line that
+// names no table of the pair's) never stops its pair for good: it is renamed aside as
+// "<name>.unusable", the step says so in PairRules::log, and the pair goes on without it. What it
+// told is then unknown: some of the peer's marks may stand for changes a cut run already brought
+// into the desktop, which the desktop may have changed or deleted since. So before it goes (a cut
+// in between leaves one or the other), a word is written that the peer's marks cannot be told
+// apart: beside the peer's file for a companion of the peer's, where it stays until the peer
+// takes the pair's data (PeerCompanions::Drop); beside the desktop's file, with the desktop's
+// stamp, for a record of a merge under way, which may have named any peer of that file: it holds
+// for each peer whose stamp is not later. While it holds, a pair going by key lets the desktop's
+// own changes stand against the peer's marks (MergePairing::kPeerMarksMayBeMerged): a row the
+// desktop marks changed keeps the desktop's value and a row the desktop deleted stays deleted,
+// while every other change of the peer's crosses. The desktop's marks name only its own changes
+// (a row a merge brings in does not count, see TableMerge.h), so nothing of either side is then
+// undone by a mark a cut run had already merged; a row changed on both sides is taken as the
+// desktop's later edit, whatever the conflict rule.
 //
 // A file that is there but does not open is a failure of its pair, named, and both files stay
 // as they are: it is never taken for a missing side and overwritten. Only a side that does not
@@ -123,9 +126,12 @@ class PeerCompanions {
   PeerCompanions(std::string peerPath, std::uint16_t byteOrder, CNoxEnvironment* environment);
 
   // The staged tables that the mark names join the merged copy, which keeps its other tables; the
-  // mark and the staged file go. kKept when a merged copy is there afterwards.
-  [[nodiscard]] CompanionResult Keep(std::string* log, std::string* error) const;
-  // Appends `table` to the mark.
+  // mark and the staged file go. kKept when a merged copy is there afterwards. A mark is read only
+  // when each of its lines names one of `tables` (the pair's); any other is set aside. A copy that
+  // cannot be written leaves the system's code of the failure in *systemError (when given).
+  [[nodiscard]] CompanionResult Keep(std::span<const char* const> tables, std::string* log, std::string* error,
+                                     std::uint32_t* systemError = nullptr) const;
+  // Adds `table` to the mark.
   [[nodiscard]] bool RecordMerged(const std::string& table, std::string* error) const;
   // Every companion goes, the mark last: left alone, it names no staged table to keep. For a peer
   // that holds the pair's data with its marks cleared, or a peer file that is gone.

@@ -36,6 +36,11 @@ std::string SystemFailureWords(const std::string& file, SyncSide side, SyncSide 
   return text;
 }
 
+std::string ReadFailureWords(const std::string& file, SyncSide side, SyncSide other, int err, std::uint32_t code) {
+  if (code != 0) return SystemFailureWords(file, side, other, code);
+  return file + " on the " + SideName(side) + ": the database engine failed (" + std::to_string(err) + ").";
+}
+
 std::string PairFailureWords(const PairFile& desktop, const PairFile& peer, MergePeer peerKind,
                              const std::string& peerName, bool peerFromItsSide) {
   const SyncSide peerSide = PeerSide(peerKind);

@@ -16,10 +16,15 @@ enum class SyncSide { kDesktop, kDevice, kHandheld };
 [[nodiscard]] SyncSide PeerSide(MergePeer peer);
 
 // "<file> on the <side>: <the system's sentence for code>", and what to do for a full disk or a
-// damaged file; "" for code 0. `other`
-// is the side that holds the file's data too, from which a deleted damaged file is made again.
+// damaged file; "" for code 0. `other` is the side that holds the file's data too, from which a
+// deleted damaged file is made again.
 [[nodiscard]] std::string SystemFailureWords(const std::string& file, SyncSide side, SyncSide other,
                                              std::uint32_t code);
+
+// The same for a failed read of `file` by the engine, whose code is `err`: "<file> on the <side>:
+// the database engine failed (<err>)." when the system named no code.
+[[nodiscard]] std::string ReadFailureWords(const std::string& file, SyncSide side, SyncSide other, int err,
+                                           std::uint32_t code);
 
 // The same for a failed pair step over `desktop` and `peer`, named `name` on the desktop: the
 // first of the two files that holds the system's error code. A peer whose damage is its side's

@@ -197,7 +197,6 @@ class TableMerger {
         bulk_(bulk),
         rule_(conflictRule),
         ruleAlways_(peer == MergePeer::kDevice),
-        keepDesktopMarks_(peer == MergePeer::kDevice),
         pairing_(pairing),
         merged_(merged),
         error_(error) {}
@@ -234,8 +233,8 @@ class TableMerger {
   int rule_;
   // The rule settles every row changed on both sides, not only those both entries flag 0x01.
   bool ruleAlways_;
-  // The peer's rows written into the desktop leave the desktop's change marks as they were.
-  bool keepDesktopMarks_;
+  // The desktop's rows the walk gave the peer's values: their marks go (see KeepDesktopMarks).
+  std::vector<std::uint16_t> takenFromPeer_;
   MergePairing pairing_;
   // The peer's rows that an earlier run brought in (see DatabasePair.h), with this table's live rows.
   CNoxDatabase* merged_;
@@ -333,6 +332,7 @@ NOX_ERR TableMerger::Update(Side& from, std::uint16_t fromRow, Side& to, std::ui
   if (const NOX_ERR err = MergeUpdateRecord(to.db, table_, toRow, row.get()); err != NOX_OK) {
     return Fail(to, err, "updating", toRow);
   }
+  if (&to == &dt_) takenFromPeer_.push_back(toRow);
   return NOX_OK;
 }
 
@@ -525,7 +525,6 @@ NOX_ERR TableMerger::PeerChangesByKey() {
 }
 
 NOX_ERR TableMerger::Run() {
-  if (!keepDesktopMarks_) return Walk();
   // One statement on the desktop, so that a run stopped anywhere in the table never leaves a row
   // of the peer there with the mark that would take it for the desktop's own change.
   return NoxStatement(dt_.db.GetHandle(), [&] {
@@ -535,10 +534,12 @@ NOX_ERR TableMerger::Run() {
 }
 
 // Gives every live entry of the desktop's change log the mark it had before the walk (none for a
-// row the walk added): a mark then says only what the desktop itself changed since the pair last
-// met, never what came from the peer. A device sync cut after its merge, before the device got its
-// files back, would otherwise leave the device's rows marked on the desktop, and the next run
-// would take a later device edit of such a row for a change on both sides and keep neither.
+// row the walk added, nor for one the walk gave the peer's values): a mark then says only what the
+// desktop itself changed since the pair last met and still holds, never what came from the peer.
+// A run cut after its merge, before the peer got its files back, would otherwise leave the peer's
+// rows marked on the desktop, and a later run would take a later peer edit of such a row for a
+// change on both sides and keep neither, or, where the peer's marks may stand for changes already
+// brought in, for an older one than the desktop's (MergePairing::kPeerMarksMayBeMerged).
 NOX_ERR TableMerger::KeepDesktopMarks() {
   DescPtr desc;
   bool present = false;
@@ -550,11 +551,14 @@ NOX_ERR TableMerger::KeepDesktopMarks() {
   if (NoxReadRcdEntries(dt_.db.GetHandle(), desc->LogRowID(), desc->LogCount(), &log) != NOX_RCDERR_NONE) {
     return Fail(dt_, NOX_ERR_RECORD_ACCESS, "reading the change log");
   }
+  // Sorted, so that a table of many rows taken from the peer is not searched once for each row.
+  std::sort(takenFromPeer_.begin(), takenFromPeer_.end());
   bool rewritten = false;
   for (std::size_t i = 0; i < log.size(); ++i) {
     NOX_RCDENTRY& entry = log[i];
     if (entry.flags & kLogDeleted) continue;
-    const bool before = i < dt_.log.size() && dt_.log[i].rowID == entry.rowID;
+    const bool before = i < dt_.log.size() && dt_.log[i].rowID == entry.rowID &&
+                        !std::binary_search(takenFromPeer_.begin(), takenFromPeer_.end(), entry.rowID);
     const std::uint16_t mark = before ? dt_.log[i].flags & kLogModified : 0;
     const std::uint16_t flags = static_cast<std::uint16_t>((entry.flags & ~kLogModified) | mark);
     rewritten = rewritten || flags != entry.flags;

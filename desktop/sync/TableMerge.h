@@ -48,12 +48,14 @@ enum class MergeCascade { kNone, kFood, kExercise, kUser };
 
 // The desktop database's peer. A handheld copy's rows changed on both sides go by the conflict
 // rule only when both entries carry kLogHandheldFlag, which only a file written on the handheld
-// holds; a device copy's always go by the rule. A device copy's rows that the walk writes into the
-// desktop leave the desktop's change marks as they were (a new row unmarked), in one statement
-// with the table's writes: the desktop's marks then only ever name the desktop's own changes, so
-// that a run cut before the device got its files back does not take the device's next edit of
-// such a row for one made on both sides. A handheld copy's come in marked, for the device sync
-// that pairs by place after a cut HotSync to send them on.
+// holds; a device copy's always go by the rule. The peer's rows that the walk writes into the
+// desktop leave the desktop's change marks as they were (a new row unmarked, a row that took the
+// peer's values too), in one statement with the table's writes: the desktop's marks then only ever
+// name the desktop's own changes that it still holds, so that a run cut before the peer got its
+// files back does not take the peer's next edit of such a row for one made on both sides, nor for
+// one older than the desktop's. No pairing by place needs those rows marked: a recorded merge that
+// writes the desktop gives it a stamp of its own (see DatabasePair.h), so the next run of either
+// sync program pairs by key and replaces its peer whole.
 enum class MergePeer { kHandheld, kDevice };
 
 // How the walk pairs the rows of the two sides. kByPlace: both change logs list the same rows at

@@ -27,11 +27,6 @@ class CChartCtrl : public CStatic {
   // 0 to 4: 25%, 50%, 100%, 200%, 400%; any other index draws at 100%. Then as SetDataSource.
   void SetZoom(int zoom);
 
-  // The whole chart the control shows a part of (not created before a source is drawn, nor when
-  // the chart is too large to draw), and where the shown part starts in it.
-  const CBitmap& GetChartBitmap() const { return m_bitmap; }
-  CPoint GetScrollOffset() const { return CPoint(m_horizontalOffset, m_verticalOffset); }
-
  protected:
   void Render();
   // The extent of a single line of text in the font selected into dc.

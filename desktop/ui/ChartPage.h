@@ -24,9 +24,6 @@ class HCHART : public CPageFrameDlg {
 
   BOOL OnInitDialog() override;
 
-  // The source the chart shows now (none before the page opens); for tests.
-  const CChartDataSource* DataSource() const { return m_source.get(); }
-
  protected:
   afx_msg void OnSelchangeKind();
   afx_msg void OnSelchangeZoom();

@@ -47,8 +47,6 @@ class CIconButton : public CButton {
   // gesture.
   BOOL PreTranslateMessage(MSG* msg) override;
 
-  bool IsHovered() const { return m_hover != FALSE; }
-
  protected:
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnKillFocus(CWnd* newWnd);

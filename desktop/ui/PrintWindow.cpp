@@ -91,8 +91,6 @@ int PrintInBands(HDC printer, const RECT& area, const BITMAPINFO* header, const 
 
 }  // namespace
 
-HWND PrintingDialog() { return State().dialog; }
-
 int PrintCapturedWindow(HWND window, short printWhat, short scaling, double xFactor, double yFactor,
                         const char* documentName) {
   if (!window) return kPrintNothingToPrint;

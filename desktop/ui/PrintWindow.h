@@ -71,6 +71,3 @@ HDC OpenDefaultPrinterDC();
 // PRINTING dialog's Cancel works) and answers whether printing may go on.
 BOOL PrintAbortPump(HDC printer, int error);
 INT_PTR PrintingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The PRINTING dialog while it is shown (null otherwise), for tests that press its Cancel.
-HWND PrintingDialog();

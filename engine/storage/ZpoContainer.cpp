@@ -345,29 +345,35 @@ void ZpoContainer::UpdateWholeHash() {
     const std::uint64_t at = unit * kUnit;
     return at >= length ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kUnit, length - at));
   };
+  const std::uint64_t units = (now + kUnit - 1) / kUnit;
+  try {
+    if (unitHashes_.size() < units) unitHashes_.resize(units, 0);
+  } catch (const std::bad_alloc&) {
+    hashed_ = false;  // the next statement that changes the file sums it whole
+    return;
+  }
   // The kept units' old bytes were summed as the journal kept them; their new bytes are summed
   // here, a kept run at a time (a unit at or past the new length holds none).
   std::uint64_t hash = startHash_ - journal_->KeptHash();
   // The visitor never fails, so neither does the walk.
   (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
     const std::uint64_t end = std::min((offset + length + kUnit - 1) / kUnit * kUnit, now);
-    if (end > offset) hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset);
+    if (end > offset) {
+      hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset, &unitHashes_[offset / kUnit]);
+    }
     return ZPO_ERR_NONE;
   });
-  const auto enter = [&](std::uint64_t unit) {
-    if (const std::uint32_t length = unitLength(unit, now)) {
-      hash += ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
-    }
-  };
   // The units the length change reaches that no write changed below the old length.
   const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
     if (journal_->Kept(unit)) continue;
-    if (const std::uint32_t length = unitLength(unit, start)) {
-      hash -= ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
+    if (unitLength(unit, start)) hash -= unitHashes_[unit];
+    if (const std::uint32_t length = unitLength(unit, now)) {
+      unitHashes_[unit] = ZpoJournal::UnitHash(unit, map_.view + unit * kUnit, length);
+      hash += unitHashes_[unit];
     }
-    enter(unit);
   }
+  unitHashes_.resize(units);
   wholeHash_ = hash;
   // Checked builds compare the sum with a fresh one, for files small enough to do it at every
   // statement.
@@ -388,6 +394,7 @@ ZPO_ERR ZpoContainer::EndStatement(bool undo, bool* undone) {
         timeMoved_ = false;
         return ZPO_ERR_NONE;
       }
+      hashed_ = false;  // the units' checksums are the statement's, which is undone below
     }
     wholeHash_ = startHash_;  // the statement is undone below
   }
@@ -473,7 +480,13 @@ ZPO_ERR ZpoContainer::KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t
   if (!journal_) return ZPO_ERR_NONE;
   if (Mapped() && journal_->InStatement() && !journal_->Identified()) {
     if (!hashed_) {
-      wholeHash_ = ZpoJournal::WholeHash(map_.view, length_);
+      try {
+        unitHashes_.resize((length_ + ZpoJournal::kHashUnit - 1) / ZpoJournal::kHashUnit);
+      } catch (const std::bad_alloc&) {
+        broken_ = true;
+        return ZPO_ERR_NO_MEMORY;
+      }
+      wholeHash_ = ZpoJournal::UnitsHash(0, map_.view, length_, unitHashes_.data());
       hashed_ = true;
       // A file that is being changed has its pages made writable in one call now: a page read
       // before its first write would otherwise take a fault of its own at that write, and on a
@@ -483,9 +496,9 @@ ZPO_ERR ZpoContainer::KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t
     startHash_ = wholeHash_;
     journal_->Identify(wholeHash_);
   }
-  const ZPO_ERR err = journal_->Keep(ranges, count, [this](std::uint64_t at, void* into, std::uint32_t size) {
-    return ReadAt(at, into, size);
-  });
+  const ZPO_ERR err = journal_->Keep(
+      ranges, count, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); },
+      Mapped() && hashed_ && journal_->Identified() ? unitHashes_.data() : nullptr);
   if (err != ZPO_ERR_NONE) broken_ = true;
   return err;
 }

@@ -278,6 +278,11 @@ class ZpoContainer final : public ZpoStore {
   // date from the units it changed.
   bool hashed_ = false;
   std::uint64_t wholeHash_ = 0;
+  // With hashed_: the UnitHash of every unit of the file as the running statement began (or as
+  // the last one left it), so that a statement's old bytes are not summed again as the journal
+  // keeps them; a statement's end sums the units it changed and puts them here. Not zeroed
+  // first: every unit is summed into it.
+  std::vector<std::uint64_t, ZpoUnzeroedAllocator<std::uint64_t>> unitHashes_;
   std::uint64_t startHash_ = 0;  // as the running statement began
   void UpdateWholeHash();
   // The blocks of the records with the widest ranges (desktop files). A record's list is

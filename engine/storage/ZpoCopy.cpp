@@ -23,6 +23,8 @@ ZPO_ERR CZpoContext::zpoCopyDatabase(ZPO_KIND sourceKind, std::uint32_t sourceCr
     (void)zpoCloseDatabase(target);  // opened only to see that it exists
     return ZPO_ERR_EXISTS;
   }
+  // The target missing is what the copy wants: the probe's failure is no failure of the copy.
+  zpoClearSystemError();
   ZPO_DBREF source = 0;
   std::uint16_t sourceCount = 0;
   if (zpoOpenDatabase(sourceKind, sourceCreator, sourceType, sourceName, sourceVolume, &sourceCount, &source) !=

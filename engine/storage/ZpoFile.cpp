@@ -35,7 +35,12 @@ bool SeekDesktop(HANDLE handle, std::uint32_t offset) {
 }
 
 #if ZPO_WITH_CARD
-ZPO_ERR CardResult(VfsErr err) { return err == 0 ? ZPO_ERR_NONE : ZPO_ERR_NOT_SUPPORTED; }
+// A card failure keeps the system's code too, so that a full card is told from a damaged file.
+ZPO_ERR CardResult(VfsErr err) {
+  if (err == VFS_ERR_NONE) return ZPO_ERR_NONE;
+  zpoNoteSystemError(palm::vfs::SystemErrorOf(err));
+  return ZPO_ERR_NOT_SUPPORTED;
+}
 #endif
 
 }  // namespace
@@ -215,11 +220,10 @@ ZPO_ERR zpoFileMap(ZPO_KIND kind, ZpoFileRef file, std::uint64_t size, ZpoFileMa
   if (!mapping) return WindowsFailure();
   void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
   if (!view) {
-    const ZPO_ERR err = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ZPO_ERR_NO_MEMORY : ZPO_ERR_NOT_SUPPORTED;
-    zpoNoteSystemError(GetLastError());
-    zpoFormatLastError();
+    const bool noMemory = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    const ZPO_ERR err = WindowsFailure();
     CloseHandle(mapping);
-    return err;
+    return noMemory ? ZPO_ERR_NO_MEMORY : err;
   }
   *map = ZpoFileMap{mapping, static_cast<std::uint8_t*>(view), size};
   return ZPO_ERR_NONE;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
@@ -85,14 +86,24 @@ std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint6
 }
 
 // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill, the last one as
-// long as it is: a fixed 64 bytes a step, without a call per unit.
-std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length) {
+// long as it is: a fixed 64 bytes a step, without a call per unit. `each` (when given) takes
+// every unit's hash in turn.
+std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
+                       std::uint64_t* each = nullptr) {
   constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
   std::uint64_t sum = 0;
   std::uint64_t unit = firstUnit;
   std::uint64_t at = 0;
-  for (; at + kUnit <= length; at += kUnit) sum += LaneHash(bytes + at, kUnit, unit++);
-  if (at < length) sum += ZpoJournal::UnitHash(unit, bytes + at, static_cast<std::uint32_t>(length - at));
+  for (; at + kUnit <= length; at += kUnit) {
+    const std::uint64_t hash = LaneHash(bytes + at, kUnit, unit++);
+    if (each) *each++ = hash;
+    sum += hash;
+  }
+  if (at < length) {
+    const std::uint64_t hash = ZpoJournal::UnitHash(unit, bytes + at, static_cast<std::uint32_t>(length - at));
+    if (each) *each = hash;
+    sum += hash;
+  }
   return sum;
 }
 
@@ -361,8 +372,9 @@ std::uint64_t ZpoJournal::UnitHash(std::uint64_t unit, const std::uint8_t* bytes
 
 std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t length) { return SumUnits(0, bytes, length); }
 
-std::uint64_t ZpoJournal::UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length) {
-  return SumUnits(firstUnit, bytes, length);
+std::uint64_t ZpoJournal::UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
+                                    std::uint64_t* each) {
+  return SumUnits(firstUnit, bytes, length, each);
 }
 
 ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,
@@ -471,7 +483,8 @@ void ZpoJournal::Identify(std::uint64_t wholeHash) {
   identity_ = wholeHash;
 }
 
-ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& read) {
+ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& read,
+                         const std::uint64_t* unitHashes) {
   // A change outside every statement, or after one left to be undone, could not be undone.
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (!identified_) {
@@ -515,8 +528,18 @@ ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& r
         records_.resize(at);
         return err;
       }
-      // One pass over the old bytes serves the record's checksum and the file's.
-      const std::uint64_t unitSum = SumUnits(unit, old, size);
+      // One pass over the old bytes serves the record's checksum and the file's, none when the
+      // units' checksums are known.
+      std::uint64_t unitSum = 0;
+      if (unitHashes) {
+        for (std::uint64_t at = unit; at < runEnd; ++at) unitSum += unitHashes[at];
+#ifndef NDEBUG
+        // Checked builds sum the old bytes too and stop on a known checksum that went stale.
+        if (unitSum != SumUnits(unit, old, size)) std::abort();
+#endif
+      } else {
+        unitSum = SumUnits(unit, old, size);
+      }
       PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
       if (identityWhole_) keptHash_ += unitSum;
       MarkKept(unit, runEnd);

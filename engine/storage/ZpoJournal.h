@@ -95,8 +95,10 @@ class ZpoJournal {
   // The checksum of a whole file: the sum of its units' checksums, each unit zero-padded.
   static std::uint64_t UnitHash(std::uint64_t unit, const std::uint8_t* bytes, std::uint32_t length);
   static std::uint64_t WholeHash(const std::uint8_t* bytes, std::uint64_t length);
-  // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill.
-  static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length);
+  // The sum of UnitHash over the units from `firstUnit` that `length` bytes fill; `each` (when
+  // given) takes every unit's UnitHash in turn.
+  static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
+                                 std::uint64_t* each = nullptr);
   static constexpr std::uint32_t kHashUnit = 64;
   static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 
@@ -137,8 +139,8 @@ class ZpoJournal {
   void Identify(std::uint64_t wholeHash);
   bool Identified() const { return identified_; }
   // For a file named by all its bytes: the sum of UnitHash over the old bytes of every unit the
-  // running statement keeps, taken as Keep copies them (while they are at hand), so that the
-  // statement's end needs only the units' new bytes.
+  // running statement keeps, taken as Keep copies them (from the units' known checksums when Keep
+  // is given them), so that the statement's end needs only the units' new bytes.
   std::uint64_t KeptHash() const { return keptHash_; }
   // Whether the running statement keeps the old bytes of the unit of kUnit bytes.
   bool Kept(std::uint64_t unit) const { return unit / 64 < kept_.size() && ((kept_[unit / 64] >> (unit % 64)) & 1u); }
@@ -147,11 +149,14 @@ class ZpoJournal {
   // Gathers the old bytes of [offset, offset + length) that lie below the statement's starting
   // length and are not kept yet; they reach the side file with the next Flush. The statement's
   // first call also takes the file's identity checksum, so it must come before any change.
+  // `unitHashes` (when given) holds the UnitHash of every unit below the statement's starting
+  // length as the statement began, so that the old bytes are copied but not summed again.
   struct Range {
     std::uint64_t offset;
     std::uint64_t length;
   };
-  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read);
+  [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read,
+                             const std::uint64_t* unitHashes = nullptr);
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
     const Range range{offset, length};
     return Keep(&range, 1, read);

@@ -95,6 +95,11 @@ VfsErr VFSGetDefaultDirectory(std::uint16_t volume, const char* fileType, char* 
 
 namespace palm::vfs {
 
+// The Windows error code that says a card error in the system's words (win::ErrorSentence), so
+// that a full or refused card reads as a full or refused disk does; 0 for VFS_ERR_NONE and for
+// VFS_ERR_IO, which names no cause.
+std::uint32_t SystemErrorOf(VfsErr err);
+
 // The folder a volume stands for: <prefix>/handheld/<user>/card.
 std::string CardFolder(const std::string& user);
 

@@ -76,6 +76,30 @@ VfsErr FromWinError(DWORD code) {
 
 VfsErr FromLastError() { return FromWinError(GetLastError()); }
 
+}  // namespace
+
+std::uint32_t palm::vfs::SystemErrorOf(VfsErr err) {
+  switch (err) {
+    case VFS_ERR_NONE: return ERROR_SUCCESS;
+    case VFS_ERR_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
+    case VFS_ERR_IN_USE: return ERROR_SHARING_VIOLATION;
+    case VFS_ERR_EXISTS: return ERROR_ALREADY_EXISTS;
+    case VFS_ERR_NO_SPACE: return ERROR_DISK_FULL;
+    case VFS_ERR_ACCESS: return ERROR_ACCESS_DENIED;
+    case VFS_ERR_IS_FOLDER: return ERROR_ACCESS_DENIED;  // as the desktop refuses to open a folder as a file
+    case VFS_ERR_NOT_FOLDER: return ERROR_DIRECTORY;
+    case VFS_ERR_BAD_PATH: return ERROR_BAD_PATHNAME;
+    case VFS_ERR_NO_CARD: return ERROR_PATH_NOT_FOUND;
+    case VFS_ERR_EOF: return ERROR_HANDLE_EOF;
+    case VFS_ERR_BAD_REF: return ERROR_INVALID_HANDLE;
+    case VFS_ERR_BAD_PARAM:
+    case VFS_ERR_BUFFER_TOO_SMALL: return ERROR_INVALID_PARAMETER;
+    default: return 0;  // VFS_ERR_IO: a failure of the host the card's codes do not name
+  }
+}
+
+namespace {
+
 bool IsFolder(const std::string& native) {
   struct stat st;
   return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

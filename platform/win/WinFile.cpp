@@ -794,6 +794,16 @@ BOOL MoveFileExA(const char* existingPath, const char* newPath, DWORD flags) {
   return win::MoveFileFaulted(existingPath, newPath, flags, DesktopFaults());
 }
 
+BOOL win::ExchangeNames(const std::string& a, const std::string& b) {
+  const std::string first = win::MapPath(a);
+  const std::string second = win::MapPath(b);
+  if (DesktopFaults().TakeStep(win::kRenameStep) != win::FileFault::kNone) return Fail(ERROR_ACCESS_DENIED);
+  if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) {
+    return Fail(PathError(errno, first));
+  }
+  return TRUE;
+}
+
 BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, win::FaultSwitch& faults) {
   if (!existingPath || !newPath) return Fail(ERROR_INVALID_PARAMETER);
   if (!*existingPath || !*newPath) return Fail(ERROR_PATH_NOT_FOUND);
@@ -816,6 +826,16 @@ BOOL win::MoveFileFaulted(const char* existingPath, const char* newPath, DWORD f
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (stat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return Fail(PathError(errno, target));
+      // A link to nothing takes the name as any link does: it is replaced, the link itself, and
+      // kept out of the way otherwise; left to the loop below it looked taken and free by turns.
+      struct stat link;
+      if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+        if (folder) return Fail(ERROR_ACCESS_DENIED);
+        if (faulted()) return Fail(ERROR_ACCESS_DENIED);
+        if (rename(source.c_str(), target.c_str()) != 0) return Fail(PathError(errno, source));
+        return TRUE;
+      }
       // No destination: rename only while the name is still free.
       if (faulted()) return Fail(ERROR_ACCESS_DENIED);
       int rc = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
@@ -883,6 +903,15 @@ std::string ErrorSentence(DWORD code) {
                                 sizeof text, nullptr);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
   return std::string(text, length);
+}
+
+bool HeldUnshared(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace win

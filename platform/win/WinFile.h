@@ -158,6 +158,10 @@ namespace win {
 // FormatMessageA's sentence for a Windows error code, without its line end, for messages.
 std::string ErrorSentence(DWORD code);
 
+// Whether another open holds the file at `path` without sharing. The probe holds it the same way
+// for a moment, and only when nobody else does; a missing file is not held.
+[[nodiscard]] bool HeldUnshared(const char* path);
+
 // The Windows error code for a POSIX errno; `otherwise` for an errno with no closer meaning (a
 // read passes ERROR_READ_FAULT, a write ERROR_WRITE_FAULT). Other platform units use it too, so
 // that every errno means the same code everywhere.
@@ -236,6 +240,11 @@ BOOL TransferFile(HANDLE file, bool writing, void* buffer, DWORD count, DWORD* d
 // device's CeDeleteFile and CeMoveFile).
 BOOL DeleteFileFaulted(const char* path, FaultSwitch& faults);
 BOOL MoveFileFaulted(const char* existingPath, const char* newPath, DWORD flags, FaultSwitch& faults);
+
+// Swaps what the names `a` and `b` hold (a file, a folder, a link as the link) in one step, so that
+// no moment finds either name empty. FALSE with the last error when either holds nothing or the
+// swap fails; then both hold what they held. A rename step of the desktop's switch.
+BOOL ExchangeNames(const std::string& a, const std::string& b);
 
 // What a name holds for a tool that writes a file under it, links followed to the end as opening
 // follows them: *target is the name they lead to (`path` itself when no link is there, the name a

@@ -15,12 +15,12 @@
 
 #include "desktop/data/DataManager.h"
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/DatabasePair.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxEnvironment.h"
 #include "platform/palm/PdbFile.h"
 #include "platform/palm/SyncMgr.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "tests/conduit/InstallFolder.h"
 #include "tests/support/ChildProgram.h"

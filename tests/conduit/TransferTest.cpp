@@ -13,11 +13,13 @@
 
 #include "desktop/data/ProgramFiles.h"
 #include "engine/NoxClasses.h"
+#include "engine/Nox.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxStatements.h"
 #include "engine/NoxTypes.h"
 #include "platform/palm/SyncMgr.h"
 #include "platform/palm/Vfs.h"
+#include "platform/win/WinFile.h"
 #include "platform/win/WinMessageBox.h"
 #include "platform/win/WinShell.h"
 #include "tests/support/ScopedPrefix.h"
@@ -160,6 +162,16 @@ class TransferTest : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The handheld's database as a file on Ann's card, closed, and the entry that names it.
+  void MakeCardDatabase(CNoxDatabase& onCard) {
+    ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
+    ASSERT_EQ(env_.CreateCardFolders(), 1);
+    ASSERT_EQ(onCard.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
+    onCard.SetStorageKind(NOX_KIND_CARD);
+    FillDatabase(onCard);
+    ASSERT_EQ(onCard.Close(), NOX_OK);
+    entry_.kind = NOX_KIND_CARD;
+  }
   std::unique_ptr<RecordMap> Download(BYTE* handle) {
     return DownloadHandheldDatabase(kRunFolder, entry_, handle, kCreator, mirror_, card_, &env_, report_);
   }
@@ -449,14 +461,8 @@ TEST_F(TransferTest, AFailedRecordWriteIsReported) {
 }
 
 TEST_F(TransferTest, ACardFileTravelsAsTheRamDatabaseDoes) {
-  ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
-  ASSERT_EQ(env_.CreateCardFolders(), 1);
   CNoxDatabase onCard;
-  ASSERT_EQ(onCard.SetParams(kCreator, kName.c_str(), "DATA", &env_), NOX_OK);
-  onCard.SetStorageKind(NOX_KIND_CARD);
-  FillDatabase(onCard);
-  ASSERT_EQ(onCard.Close(), NOX_OK);
-  entry_.kind = NOX_KIND_CARD;
+  MakeCardDatabase(onCard);
   auto cardRecords = [&] {
     EXPECT_EQ(onCard.Open(), NOX_OK) << onCard.GetErrorText();
     std::vector<Bytes> records = RecordsOf(onCard);
@@ -497,6 +503,43 @@ TEST_F(TransferTest, ACardFileTravelsAsTheRamDatabaseDoes) {
   EXPECT_EQ(written, MirrorBytes());
   EXPECT_NE(written, withChange);
   EXPECT_FALSE(report_.Failed());
+  palm::vfs::UnmountAll();
+}
+
+// A card database that cannot be written or read fails the transfer, and the failure says the
+// card file, the handheld's side and the system's words with what to do, as for a RAM database.
+TEST_F(TransferTest, ACardFileThatFailsIsSaidInTheSystemsWords) {
+  CNoxDatabase onCard;
+  MakeCardDatabase(onCard);
+  const std::string cardPath = onCard.GetHandle()->path;
+  BYTE handle = 0xFF;
+  ASSERT_TRUE(Download(&handle)) << (report_.Failed() ? report_.Failures()[0] : "");
+  ASSERT_EQ(card_.Close(), NOX_OK);
+
+  // The card fills while the mirror is written back.
+  win::ArmFileFault(true, 1, win::FileFault::kFull);
+  EXPECT_FALSE(WriteHandheldDatabase(0, &card_, mirror_, report_));
+  const bool full = win::FileFaultGiven();
+  win::DisarmFileFault();
+  EXPECT_TRUE(full);
+  ASSERT_TRUE(report_.Failed());
+  EXPECT_NE(report_.Failures().back().find(cardPath + " on the handheld: There is no space left on the disk. Make "
+                                                      "room on the handheld and synchronize again."),
+            std::string::npos)
+      << report_.Failures().back();
+
+  // A card file that holds no database.
+  std::ofstream(palm::vfs::CardFolder("Ann") + cardPath, std::ios::binary | std::ios::trunc) << "no database";
+  Report damaged;
+  EXPECT_FALSE(DownloadHandheldDatabase(kRunFolder, entry_, &handle, kCreator, mirror_, card_, &env_, damaged));
+  ASSERT_TRUE(damaged.Failed());
+  EXPECT_NE(damaged.Failures().back().find(
+                kName + " on the handheld: The file is damaged and cannot be read. Put back a copy of it from a "
+                        "backup, or delete it on the handheld: the next synchronization then makes it again from "
+                        "the desktop's."),
+            std::string::npos)
+      << damaged.Failures().back();
+  EXPECT_EQ(damaged.Failures().back().find("Palm Device"), std::string::npos);
   palm::vfs::UnmountAll();
 }
 

@@ -150,7 +150,7 @@ TEST_P(NoxClassesTest, RawRecordsHoldTheDatabasesByteOrder) {
   EXPECT_EQ(database_->ResizeRecord(999, 4), NOX_ERR_STORAGE);
 }
 
-TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
+TEST_P(NoxClassesTest, ACopyCarriesTheRowsAndAMoveWithoutACardIsRefused) {
   Exec("create table T (ID uint16 not null, Name char(8), primary key(ID))");
   Exec("insert into T values (1, 'one')");
   TempDir dir;
@@ -172,13 +172,9 @@ TEST_P(NoxClassesTest, CopyAndMoveCarryTheRowsToTheNewPlace) {
     EXPECT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), kind), NOX_ERR_NO_CARD) << kind;
     EXPECT_STREQ(error(), "Function:MoveDatabase,There is no card on this palm, so cannot move the database to card!");
   }
+  // The desktop build knows no card: the move that finds one is the conduit's (NoxCardMoveTest).
   EXPECT_EQ(database_->GetHandle()->storageKind, NOX_KIND_MEMORY);
-  env_.SetCardVolume(1);
-  ASSERT_EQ(database_->MoveDatabase(kCreator, movePath.c_str(), NOX_KIND_DESKTOP), NOX_OK) << error();
-  env_.SetCardVolume(0);
   EXPECT_TRUE(database_->IsOpen());
-  EXPECT_EQ(database_->GetHandle()->storageKind, NOX_KIND_DESKTOP);
-  EXPECT_STREQ(database_->GetHandle()->path, movePath.c_str());
   EXPECT_EQ(Rows("T"), std::vector<std::string>{"1|one"});
 }
 
@@ -331,11 +327,22 @@ TEST_P(NoxClassesTest, ChangeLogFlagsAfterAPurge) {
 TEST_P(NoxClassesTest, BlobsReadTheDescriptorTheRecordHoldsNow) {
   Exec("create table B (ID uint16 not null, Pic blob, primary key(ID))");
   Exec("insert into B (ID) values (1)");
+  // The kind the record's descriptor holds, read afresh as any reader of the row would.
+  const auto storedKind = [&] {
+    CNoxRecordset fresh(*database_);
+    NOX_VALUE value{};
+    if (fresh.Open("B") != NOX_OK || fresh.GetValue(1, &value) != NOX_OK) return -1;
+    NOX_BLOBDESC desc{};
+    if (!value.isNull && value.v.data) std::memcpy(desc.bytes.data(), value.v.data, NOX_BLOBDESC::kSize);
+    const int kind = value.isNull ? -1 : NoxGetBlobKind(&desc);
+    NoxFreeValueText(&value);
+    return kind;
+  };
   CNoxRecordset rs(*database_);
   ASSERT_EQ(rs.Open("B"), NOX_OK);
   CNoxBlob writer;
   ASSERT_EQ(rs.GetBlob(1, &writer), NOX_OK) << error();
-  EXPECT_EQ(NoxGetBlobKind(writer.GetDesc()), NOX_BLOB);
+  EXPECT_EQ(storedKind(), NOX_BLOB);
   ASSERT_EQ(writer.Write("hello", 0, 5), NOX_OK) << error();
   EXPECT_EQ(writer.GetSize(), 5u);
 
@@ -358,10 +365,10 @@ TEST_P(NoxClassesTest, BlobsReadTheDescriptorTheRecordHoldsNow) {
   ASSERT_EQ(loaded.Read(text, 0, 5), NOX_OK);
   EXPECT_STREQ(text, "Jello");
   EXPECT_EQ(loaded.SetMode(7), NOX_OK);
+  EXPECT_EQ(storedKind(), 7);
 
   CNoxBlob wrong;
   EXPECT_EQ(rs.GetBlob(0, &wrong), NOX_ERR_TYPE);
-  EXPECT_EQ(wrong.GetDesc(), nullptr);
   EXPECT_EQ(wrong.Read(text, 0, 1), NOX_ERR_PARAM);
 }
 

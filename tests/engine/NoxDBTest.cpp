@@ -557,8 +557,6 @@ TEST(NoxEnvironmentTest, ApplicationFolderAndFunctions) {
   EXPECT_STREQ(slash.GetAppFolder(), "/PALM/Programs/Trimvantage/");
   EXPECT_NE(slash.GetContext(), nullptr);
   EXPECT_EQ(slash.GetCardVolume(), 0);
-  slash.SetCardVolume(3);
-  EXPECT_EQ(slash.GetCardVolume(), 3);
   slash.Release();
   EXPECT_EQ(slash.GetContext(), nullptr);
 

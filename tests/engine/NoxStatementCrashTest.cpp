@@ -245,6 +245,94 @@ TEST_P(NoxStatementCrashTest, AJournalInAnEarlierLayoutIsStillWrittenBack) {
   }
 }
 
+// Statements before it on the same open file, of other kinds (one refused and undone): the
+// statement's journal, stopped at its last write that leaves one with every record, holds what
+// the statement run first on a fresh open of the same bytes writes, but for the numbers that tell
+// one opening's statements from another's and the checksums over them (the file's checksum
+// carried from statement to statement names the file as a whole new sum of its bytes does), and
+// leads the file back; run to its end the statement leaves the same bytes on both.
+TEST_P(NoxStatementCrashTest, AfterOtherStatementsOnTheOpenFileItsJournalIsAFreshOpensAndLeadsBack) {
+  ScopedClock clock(2026, 5, 4, 9);  // the statements' stamps come out the same on every run
+  const std::string journal = ZpoJournal::PathOf(path_.c_str());
+  const std::vector<std::function<NOX_ERR(NOX_DB*)>> before = {
+      [](NOX_DB* db) { return Exec(db, "insert into Food values (70, 'p', '" + std::string(300, 'p') + "')"); },
+      [](NOX_DB* db) { return Exec(db, "update Food set Note = 'x' where ID = 14"); },
+      [](NOX_DB* db) { return NoxHotSyncClearRec(db, false); },
+      [](NOX_DB* db) { return DeleteWhere(db, "Food", "ID = 16"); },
+      [](NOX_DB* db) { return Exec(db, "insert into Meal values (9, 'pm')"); },
+  };
+  // The statement's file before it, and what it leaves: the journal with the numbers and the
+  // checksums over them zeroed (the header's and each record of the header's statement), and the
+  // file when it runs to its end (stop 0).
+  struct Left {
+    NOX_ERR result = NOX_OK;
+    unsigned writes = 0;
+    FileBytes start;
+    FileBytes journal;
+    FileBytes file;
+  };
+  const auto run = [&](bool carried, const FileBytes& start, unsigned stop) {
+    Left left;
+    WriteFileBytes(path_, carried ? before_ : start);
+    NOX_DB db = Handle();
+    if (NoxUseDatabase(&db, false) != NOX_OK) {
+      ADD_FAILURE() << "the file does not open: " << db.errorText;
+      return left;
+    }
+    if (carried) {
+      for (const auto& statement : before) EXPECT_EQ(statement(&db), NOX_OK) << db.errorText;
+      EXPECT_NE(Exec(&db, "insert into Food values (2, 'again', 'n')"), NOX_OK);
+    }
+    left.start = ReadFileBytes(path_);
+    win::ArmFileFault(true, stop, stop == 0 ? win::FileFault::kFail : win::FileFault::kStop);
+    left.result = statement_.run(&db);
+    left.writes = win::FileFaultCount();
+    if (stop != 0 && FileExists(journal)) {
+      FileBytes held = ReadFileBytes(journal);
+      if (held.size() >= ZpoJournal::kHeaderSize && held[0] != 0) {
+        const std::uint32_t number = static_cast<std::uint32_t>(GetLE(held.data() + 4, 4));
+        std::size_t at = ZpoJournal::kHeaderSize;
+        while (held.size() - at >= ZpoJournal::kRecordHead) {
+          const auto word = static_cast<std::uint32_t>(GetLE(held.data() + at, 4));
+          const auto size = static_cast<std::size_t>(GetLE(held.data() + at + 8, 4));
+          if ((word != number && word != ~number) || size > held.size() - at - ZpoJournal::kRecordHead) break;
+          std::fill_n(held.begin() + static_cast<std::ptrdiff_t>(at), 4, 0);
+          std::fill_n(held.begin() + static_cast<std::ptrdiff_t>(at + 12), 4, 0);
+          at += ZpoJournal::kRecordHead + size;
+        }
+        held.resize(at);  // past them: an earlier statement's records, or the file's spare room
+        std::fill_n(held.begin() + 4, 4, 0);
+        std::fill_n(held.begin() + 40, 4, 0);
+        left.journal = held;
+      }
+    }
+    (void)NoxCloseDatabase(&db);  // once stopped, its writes are lost too
+    win::DisarmFileFault();
+    left.file = ReadFileBytes(path_);
+    return left;
+  };
+  const Left whole = run(true, {}, 0);
+  ASSERT_EQ(whole.result, NOX_OK) << statement_.name;
+  ASSERT_NE(whole.file, whole.start);
+  const Left fresh = run(false, whole.start, 0);
+  ASSERT_EQ(fresh.result, NOX_OK);
+  EXPECT_EQ(fresh.file == whole.file, true) << "the statement left other bytes after a fresh open";
+  EXPECT_EQ(fresh.writes, whole.writes);
+  bool compared = false;
+  for (unsigned stop = whole.writes; stop > 0 && !compared; --stop) {
+    SCOPED_TRACE("stopped at write " + std::to_string(stop) + " of " + std::to_string(whole.writes));
+    const Left carried = run(true, {}, stop);
+    Reopen("after the stop on the file the other statements changed");
+    EXPECT_EQ(ReadFileBytes(path_) == whole.start, true) << "the file was not led back";
+    const Left first = run(false, whole.start, stop);
+    Reopen("after the stop on a fresh open");
+    EXPECT_EQ(carried.journal == first.journal, true) << "the journals differ";
+    compared = !carried.journal.empty();
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(compared) << "no stop left a journal with its header";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStatement, NoxStatementCrashTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Range<std::size_t>(0, Statements().size())),
                          StatementCrashName);

@@ -10,11 +10,11 @@
 #include <functional>
 #include <tuple>
 
-#include "desktop/data/SyncRunLock.h"
 #include "installer/ConduitInstall.h"
 #include "installer/FileOperations.h"
 #include "installer/InstallLog.h"
 #include "installer/PackageList.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "tests/installer/InstallerFixture.h"

@@ -23,6 +23,7 @@ struct FailureCase {
   const char* name;
   Cause cause;
   std::string said;
+  const char* file = "FoodDB.wde";  // the database the cause is on
 };
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
@@ -36,6 +37,12 @@ const FailureCase kFailureCases[] = {
     {"DamagedDeviceDatabase", Cause::kDamagedDeviceFile,
      "FoodDB.wde on the device: The file is damaged and cannot be read. Put back a copy of it from a backup, or "
      "delete it on the device: the next synchronization then makes it again from the desktop's."},
+    // The plans that say which daily databases there are come from the user database.
+    {"DamagedDesktopUserDatabase", Cause::kDamagedDesktopFile,
+     "The plans of the user database cannot be read, so no daily database is merged or deleted. "
+     "C:\\Data\\UserDB.wde on the desktop: The file is damaged and cannot be read. Put back a copy of it from a "
+     "backup, or delete it on the desktop: the next synchronization then makes it again from the device's.",
+     "UserDB.wde"},
 };
 
 class DeviceSyncFailureTest : public DeviceSyncTest, public testing::WithParamInterface<FailureCase> {};
@@ -49,18 +56,18 @@ TEST_P(DeviceSyncFailureTest, FailsTheRunAndSaysWhereAndWhyAndLosesNothing) {
   switch (c.cause) {
     case Cause::kDesktopDiskFull: win::ArmFileFault(true, 1, win::FileFault::kFull); break;
     case Cause::kDamagedDesktopFile:
-      std::ofstream(DataFile("FoodDB.wde"), std::ios::binary | std::ios::trunc) << garbage;
+      std::ofstream(DataFile(c.file), std::ios::binary | std::ios::trunc) << garbage;
       break;
     case Cause::kDamagedDeviceFile:
-      std::ofstream(Device("FoodDB.wde"), std::ios::binary | std::ios::trunc) << garbage;
+      std::ofstream(Device(c.file), std::ios::binary | std::ios::trunc) << garbage;
       break;
   }
   const auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string desktopBefore = read(DataFile("FoodDB.wde"));
-  const std::string deviceBefore = read(Device("FoodDB.wde"));
+  const std::string desktopBefore = read(DataFile(c.file));
+  const std::string deviceBefore = read(Device(c.file));
 
   EXPECT_FALSE(Run()) << "a failed run is no success";
   const bool full = win::FileFaultGiven();
@@ -69,25 +76,30 @@ TEST_P(DeviceSyncFailureTest, FailsTheRunAndSaysWhereAndWhyAndLosesNothing) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   const std::string& text = boxes_.boxes[0].text;
   EXPECT_EQ(text.rfind(kFailuresText, 0), 0u) << text;
-  EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  const std::size_t said = text.find(c.said);
+  ASSERT_NE(said, std::string::npos) << text;
+  // What to do ends the line: nothing after it reads as part of the advice.
+  const std::size_t after = said + c.said.size();
+  EXPECT_TRUE(after == text.size() || text[after] == '\n') << text;
   EXPECT_EQ(text.find("Palm Device"), std::string::npos) << text;
   // A time the run had to forget is no time it failed to forget.
   EXPECT_EQ(text.find("cannot be forgotten"), std::string::npos) << text;
   // Neither side's database took anything from a run that failed on it.
-  EXPECT_EQ(read(DataFile("FoodDB.wde")), desktopBefore);
-  EXPECT_EQ(read(Device("FoodDB.wde")), deviceBefore);
+  EXPECT_EQ(read(DataFile(c.file)), desktopBefore);
+  EXPECT_EQ(read(Device(c.file)), deviceBefore);
   boxes_.boxes.clear();
 
   // What the box says to do, then a run that ends with every side equal and every edit kept.
-  if (c.cause == Cause::kDamagedDesktopFile) fs::remove(DataFile("FoodDB.wde"));
-  if (c.cause == Cause::kDamagedDeviceFile) fs::remove(Device("FoodDB.wde"));
+  if (c.cause == Cause::kDamagedDesktopFile) fs::remove(DataFile(c.file));
+  if (c.cause == Cause::kDamagedDeviceFile) fs::remove(Device(c.file));
+  const bool foodLost = std::string(c.file) == "FoodDB.wde";
   EXPECT_TRUE(Run());
   EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
   ExpectAllSidesEqual();
-  if (c.cause != Cause::kDamagedDesktopFile) {
+  if (c.cause != Cause::kDamagedDesktopFile || !foodLost) {
     EXPECT_EQ(GroupName(Device("FoodDB.wde"), 3), std::vector<std::string>{"DSK"});
   }
-  if (c.cause != Cause::kDamagedDeviceFile) {
+  if (c.cause != Cause::kDamagedDeviceFile || !foodLost) {
     EXPECT_EQ(GroupName(WinPath("FoodDB.wde"), 2), std::vector<std::string>{"DEV"});
   }
   boxes_.boxes.clear();

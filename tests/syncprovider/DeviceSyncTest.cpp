@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/DatabasePair.h"
 #include "desktop/sync/TableMerge.h"
 #include "platform/ce/Rapi.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "tests/support/StoppedImport.h"
 #include "tests/syncprovider/DeviceSyncFixture.h"

@@ -305,8 +305,6 @@ TEST_F(ProviderObjectsTest, FolderCallsNeedTheFolderAndAnswerForItsOneFolder) {
   ASSERT_EQ(store->GetFolderInfo("Trimvantage", &held, &handler), S_OK);
   EXPECT_EQ(held, folder);
   handler->Release();
-  EXPECT_STRNE(static_cast<CTrimvantageSyncProviderStore*>(store)->Folder().LibraryFolder(), "")
-      << "initialising the folder records the library's folder";
 
   BOOL flag = FALSE;
   EXPECT_EQ(store->IsFolderChanged(folder, &flag), S_OK);
@@ -518,7 +516,7 @@ TEST_F(ProviderObjectsTest, ObjectBytesAreLaidOutByteByByteAndCheckedAgainstThei
 
 TEST_F(ProviderObjectsTest, FolderKnowsTheOneItemFileAndItsTime) {
   IReplStore* store = NewStore();
-  CTrimvantageSyncProviderFolder& folder = static_cast<CTrimvantageSyncProviderStore*>(store)->Folder();
+  CTrimvantageSyncProviderFolder folder(static_cast<CTrimvantageSyncProviderStore*>(store));
   EXPECT_STREQ(folder.GetName(), "Trimvantage");
   EXPECT_STREQ(folder.GetSyncFileName(), "c:\\sample.txt");
 
@@ -576,7 +574,8 @@ TEST_F(ProviderObjectsTest, HandlerMovesTheItemFileAsOnePacket) {
   WriteItemFile("hello");
   HREPLITEM item = nullptr;
   BOOL exists = FALSE;
-  ASSERT_EQ(static_cast<CTrimvantageSyncProviderStore*>(store)->Folder().FindFirstItem(&item, &exists), S_OK);
+  CTrimvantageSyncProviderFolder items(static_cast<CTrimvantageSyncProviderStore*>(store));
+  ASSERT_EQ(items.FindFirstItem(&item, &exists), S_OK);
   REPLSETUP read;
   read.read = TRUE;
   read.item = item;

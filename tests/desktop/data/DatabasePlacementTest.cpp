@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "desktop/data/SyncRunLock.h"
+#include "platform/win/SyncRunLock.h"
 #include "tests/desktop/data/DataManagerTestFixture.h"
 #include "tests/support/StoppedImport.h"
 #include "tests/support/TempDir.h"

@@ -9,12 +9,12 @@
 #include <random>
 
 #include "desktop/data/ProgramFiles.h"
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/data/TrackerApp.h"
 #include "desktop/exchange/AccessExport.h"
 #include "desktop/exchange/ExchangeCommands.h"
 #include "desktop/sync/DatabasePair.h"
 #include "engine/NoxRawRecords.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/exchange/ExchangeTestFixture.h"
 #include "tests/platform/ado/jet/JetSpoil.h"

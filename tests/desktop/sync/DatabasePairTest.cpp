@@ -10,9 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/data/FoodDB.h"
+#include "desktop/sync/SyncFailure.h"
 #include "desktop/sync/SyncStamp.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxRawRecords.h"
@@ -105,10 +107,12 @@ class DatabasePairTest : public CatalogTest, public ::testing::WithParamInterfac
 
   // The pair step as both sync programs run it: the peer's marked tables staged, each table merged
   // recorded, and the restamp left for after the peer holds the data.
+  // The pair's files, with what the step left on them, in *files when given.
   PairOutcome MergeRecorded(bool peerEnded, std::string* error, std::string* log = nullptr,
-                            int conflictRule = kConflictDesktopWins) {
-    PairFile desktop{WinPath("FoodDB.wde")};
-    PairFile peer{WinPath(kPeerName)};
+                            int conflictRule = kConflictDesktopWins, std::pair<PairFile, PairFile>* files = nullptr) {
+    std::pair<PairFile, PairFile> own{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+    PairFile& desktop = files ? files->first : own.first;
+    PairFile& peer = files ? files->second : own.second;
     PairRules rules;
     rules.peerEnded = peerEnded;
     rules.peer = Peer();
@@ -496,7 +500,7 @@ TEST_P(DatabasePairTest, ARecordedMergeKilledAtEveryChangeIsEitherNotMergedOrMer
 
 // Each companion a run cannot use is set aside under a name that says so, the log says it, and
 // the pair merges all the same; a record cut short or naming a table the staged file lacks is
-// read for what it says.
+// read for what it says, one naming what is no table of the database is no record to trust.
 TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
   const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
   struct Case {
@@ -523,7 +527,9 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
        },
        true},
       {"mark cut short", peer + ".merged-mark", text("FoodGr"), false},
-      {"mark naming a table the staged file lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), false},
+      {"mark naming a table the staged file lacks", peer + ".merged-mark", text("Meal\n"), false},
+      {"mark naming a table the database lacks", peer + ".merged-mark", text("Meal\nNoSuchTable\n"), true},
+      {"mark ending in what starts no table", peer + ".merged-mark", text("FoodGroup\nxyz"), true},
       {"garbage record of a merge under way", "FoodDB.wde.merging", text("FoodDB.peer\nFood"), true},
       {"record of a merge that never ended", "FoodDB.wde.merging", text(WinPath(kPeerName) + "\nFoodGroup\n77\n"),
        false},
@@ -560,6 +566,94 @@ TEST_P(DatabasePairTest, CompanionsTheRunCannotUseNeverStopThePair) {
   }
 }
 
+// A run cut after a table's merge left the staged file and its mark; the next run meets a full
+// disk while it builds the merged copy from them. It fails with the system's code on the desktop's
+// file, so that each program says where and why and what to do, and merges once there is room.
+TEST_P(DatabasePairTest, AFullDiskWhileTheMergedCopyIsBuiltIsSaidInTheSystemsWords) {
+  const std::string peer = kPeerName;
+  RemoveCompanions();
+  MakeFoodDB();
+  Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(2,'GRAINS')");
+  Edit("FoodDB.wde", 0, "INSERT INTO FoodGroup VALUES(3,'DAIRY')");
+  MakeSynced(false);
+  std::filesystem::copy_file(DataFile(peer), DataFile(peer + ".staged"));
+  std::ofstream(DataFile(peer + ".merged-mark"), std::ios::binary) << "FoodGroup\n";
+  Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'PEER' where FoodGroupID = 2");
+  const std::vector<std::string> before = AllGroups("FoodDB.wde", 0);
+
+  std::pair<PairFile, PairFile> files{PairFile{WinPath("FoodDB.wde")}, PairFile{WinPath(kPeerName)}};
+  std::string error;
+  win::ArmFileFault(true, 1, win::FileFault::kFull);
+  const PairOutcome full = MergeRecorded(false, &error, nullptr, kConflictDesktopWins, &files);
+  const bool given = win::FileFaultGiven();
+  win::DisarmFileFault();
+  ASSERT_TRUE(given);
+  EXPECT_EQ(full, PairOutcome::kFailed);
+  EXPECT_NE(error.find(".merged"), std::string::npos) << error;
+  EXPECT_EQ(PairFailureWords(files.first, files.second, Peer(), "FoodDB", true),
+            WinPath("FoodDB.wde") +
+                " on the desktop: There is no space left on the disk. Make room on the desktop's disk and "
+                "synchronize again.");
+  EXPECT_EQ(AllGroups("FoodDB.wde", 0), before);
+
+  error.clear();
+  ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+  const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY"};
+  EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
+  EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+}
+
+// A run killed at each change until it has cleared a companion's name of what is no file of ours
+// leaves that in place or the word that the peer's marks cannot be told written, never neither;
+// the next run merges. The same for what stands at a word's own name.
+TEST_P(DatabasePairTest, WhatIsSetAsideNeverGoesBeforeItsWordIsWritten) {
+  const std::vector<std::string> merged = {"1|FRUITS", "2|PEER", "3|DAIRY", "4|NEWPEER"};
+  const std::string peer = kPeerName;
+  const std::string peerWord = peer + ".merged-unknown";
+  const std::string desktopWord = "FoodDB.wde.merged-unknown";
+  const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+  const auto dangling = [&](const std::string& path) { std::filesystem::create_symlink(DataFile("nowhere"), path); };
+  const auto holds = [&](const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(DataFile(name), ignored).type();
+  };
+  struct Case {
+    const char* what;
+    std::string name;                                    // where it is planted
+    std::function<void(const std::string& path)> plant;  // a folder or a link to nothing
+    std::string word;                                    // the word that must stand once it is gone
+  };
+  const Case cases[] = {
+      {"link to nothing at the staged file", peer + ".staged", dangling, peerWord},
+      {"link to nothing at the mark", peer + ".merged-mark", dangling, peerWord},
+      {"link to nothing at the record", "FoodDB.wde.merging", dangling, desktopWord},
+      {"folder at the peer's word", peerWord, folder, peerWord},
+      {"link to nothing at the peer's word", peerWord, dangling, peerWord},
+      {"folder at the desktop's word", desktopWord, folder, desktopWord},
+  };
+  for (const Case& c : cases) {
+    for (unsigned nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << c.what << ", killed at change " << nth);
+      MakePeerEdits();
+      c.plant(DataFile(c.name));
+      const auto planted = holds(c.name);
+      std::string error;
+      win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kStop);
+      (void)MergeRecorded(false, &error);
+      const bool given = win::FileFaultGiven();
+      win::DisarmFileFault();
+      // Past the cut that found it gone, no later cut tells more.
+      const bool gone = holds(c.name) != planted;
+      EXPECT_TRUE(!gone || holds(c.word) == std::filesystem::file_type::regular);
+      error.clear();
+      ASSERT_EQ(MergeRecorded(false, &error), PairOutcome::kMerged) << error;
+      EXPECT_EQ(AllGroups("FoodDB.wde", 0), merged);
+      EXPECT_EQ(AllGroups(kPeerName, Order()), merged);
+      if (!given || gone) break;
+    }
+  }
+}
+
 // A run merged the peer's rows into the desktop and was cut before the peer took the merged
 // copy; then the companion that says so is damaged and set aside. A desktop edit or deletion of a
 // row that run brought in, made before the next run, is kept, no row comes back, and a peer edit
@@ -577,6 +671,7 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
   };
   const Damage damages[] = {
       {"mark", Left::kMark, peer + ".merged-mark", true},
+      {"mark of readable garbage", Left::kMark, peer + ".merged-mark", false},
       {"staged file", Left::kStaged, peer + ".staged", false},
       {"merged copy", Left::kMergedCopy, peer + ".merged", false},
       {"record of the merge under way", Left::kMergingRecord, "FoodDB.wde.merging", false},
@@ -592,6 +687,9 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
        {"1|FRUITS", "2|DESKTOP", "3|DAIRY", "4|NEWPEER"}},
       {"desktop delete", [&] { Delete("FoodDB.wde", 0, "FoodGroup", "FoodGroupID = 4"); },
        {"1|FRUITS", "2|PEER", "3|DAIRY"}},
+      {"peer edit again of a row the cut run brought in",
+       [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'AGAIN' where FoodGroupID = 2"); },
+       {"1|FRUITS", "2|AGAIN", "3|DAIRY", "4|NEWPEER"}},
       {"peer edit not yet merged",
        [&] { Edit(kPeerName, Order(), "update FoodGroup set FoodGroupName = 'LATER' where FoodGroupID = 3"); },
        {"1|FRUITS", "2|PEER", "3|LATER", "4|NEWPEER"}},
@@ -638,7 +736,7 @@ TEST_P(DatabasePairTest, APeerMarkWhoseMergeCannotBeToldNeverUndoesALaterEdit) {
     if (damage.left == Left::kMergedCopy) {
       // A second run cut once it kept what the first one merged.
       std::string log;
-      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(&log, &error),
+      ASSERT_EQ(PeerCompanions(WinPath(kPeerName), Order(), &environment_).Keep(kFoodMergeTables, &log, &error),
                 CompanionResult::kKept) << error;
     }
     ASSERT_TRUE(Exists(damage.name));

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/data/SyncRunLock.h"
 #include "desktop/sync/DatabasePair.h"
 #include "desktop/sync/TableMerge.h"
+#include "platform/win/SyncRunLock.h"
 #include "platform/win/WinFile.h"
 #include "tests/desktop/data/CatalogTestFixture.h"
 #include "tests/support/DesktopLeftovers.h"

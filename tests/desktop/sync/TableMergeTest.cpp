@@ -116,10 +116,12 @@ TEST_F(TableMergeTest, AGroupDeletedOnOneSideAndEditedOnTheOtherGoesWithItsChild
   EXPECT_EQ(Rows(mirror_, "Food", {"FoodName"}), Rows(desktop_, "Food", {"FoodName"}));
 }
 
-// The desktop's change marks after a merge name only what the desktop itself changed when the
-// peer is the device (a run cut before the device gets its files back must not take the device's
-// next edit of a row for one made on both sides); a handheld's rows come in marked.
-TEST_F(TableMergeTest, RowsADeviceGivesTheDesktopComeInUnmarked) {
+// The desktop's change marks after a merge name only what the desktop itself changed and still
+// holds, whichever the peer (a run cut before the peer gets its files back must not take the
+// peer's next edit of a row for one made on both sides, nor for an older one than the desktop's):
+// a row the peer added or changed comes in unmarked, and a row changed on both sides that takes the
+// peer's values loses its mark.
+TEST_F(TableMergeTest, RowsAPeerGivesTheDesktopComeInUnmarked) {
   const auto markedGroups = [&] {
     NOX_TBLDESC* desc = nullptr;
     EXPECT_EQ(NoxLoadTableDesc(desktop_.GetHandle(), "FoodGroup", &desc), NOX_OK);
@@ -135,10 +137,12 @@ TEST_F(TableMergeTest, RowsADeviceGivesTheDesktopComeInUnmarked) {
     Exec(mirror_, "update FoodGroup set FoodGroupName = 'PEER EDIT' where FoodGroupID = 1");
     Exec(mirror_, "insert into FoodGroup values(900,'PEER NEW')");
     Exec(desktop_, "update FoodGroup set FoodGroupName = 'DESK EDIT' where FoodGroupID = 2");
-    Merge("FoodGroup", MergeCascade::kFood, kConflictNeither, peer);
-    EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID = 1 or FoodGroupID = 2 or FoodGroupID = 900"),
-              (std::vector<std::string>{"1|PEER EDIT", "2|DESK EDIT", "900|PEER NEW"}));
-    EXPECT_EQ(markedGroups(), peer == MergePeer::kDevice ? 1 : 3) << (peer == MergePeer::kDevice ? "device" : "handheld");
+    Exec(desktop_, "update FoodGroup set FoodGroupName = 'DESK BOTH' where FoodGroupID = 3");
+    Exec(mirror_, "update FoodGroup set FoodGroupName = 'PEER BOTH' where FoodGroupID = 3");
+    Merge("FoodGroup", MergeCascade::kFood, kConflictHandheldWins, peer);
+    EXPECT_EQ(Rows(desktop_, "FoodGroup", kGroupColumns, "FoodGroupID <= 3 or FoodGroupID = 900"),
+              (std::vector<std::string>{"1|PEER EDIT", "2|DESK EDIT", "3|PEER BOTH", "900|PEER NEW"}));
+    EXPECT_EQ(markedGroups(), 1) << (peer == MergePeer::kDevice ? "device" : "handheld");
   }
 }
 

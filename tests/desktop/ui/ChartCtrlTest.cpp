@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr UINT kTemplate = 9311;
 constexpr int kChart = 1166;
+constexpr int kArrowsSize = 21;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
@@ -182,6 +184,9 @@ class ChartCtrlTest : public ::testing::Test {
     ASSERT_TRUE(dialog_.Create(kTemplate));
     ASSERT_TRUE(chart_.SubclassDlgItem(kChart, &dialog_));
     chart_.GetClientRect(&client_);
+    CBitmap arrows;
+    ASSERT_TRUE(arrows.LoadBitmap(226));
+    arrows_ = *arrows.Image();
   }
   void TearDown() override {
     chart_.SetDataSource(nullptr);
@@ -194,11 +199,41 @@ class ChartCtrlTest : public ::testing::Test {
     chart_.SetZoom(zoom);
     chart_.SetDataSource(&source);
   }
-  QImage Chart() const {
-    auto image = chart_.GetChartBitmap().Image();
-    return image ? *image : QImage();
+  // The whole chart the control drew, read from what it shows. Grown, the control draws nothing
+  // anew and shows the chart from its top-left corner (where Show leaves it), with the arrows
+  // while it is narrower or lower than the chart: the chart's size is the smallest without them.
+  // The control gets its size back.
+  QImage Chart() {
+    CRect was;
+    chart_.GetWindowRect(&was);
+    dialog_.ScreenToClient(&was);
+    int room = 64;
+    while (ArrowsAt(room, room) && room < (1 << 17)) room *= 2;
+    const auto smallest = [&](const std::function<bool(int)>& arrows) {
+      int lo = 0, hi = room;  // arrows at lo (or nothing to show), none at hi
+      while (hi - lo > 1) (arrows((lo + hi) / 2) ? lo : hi) = (lo + hi) / 2;
+      return hi;
+    };
+    const int width = smallest([&](int w) { return ArrowsAt(w, room); });
+    const int height = smallest([&](int h) { return ArrowsAt(room, h); });
+    chart_.MoveWindow(0, 0, width, height);
+    const QImage chart = Painted();
+    chart_.MoveWindow(was.left, was.top, was.Width(), was.Height());
+    return chart;
+  }
+  // Whether the control, at this size, shows the scroll arrows in its bottom-right corner.
+  bool ArrowsAt(int width, int height) {
+    chart_.MoveWindow(0, 0, width, height);
+    const int w = std::min(width, kArrowsSize), h = std::min(height, kArrowsSize);
+    const QImage corner = chart_.GetWidget()->grab(QRect(width - w, height - h, w, h)).toImage();
+    return SamePixels(corner, arrows_.copy(kArrowsSize - w, kArrowsSize - h, w, h));
   }
   QImage Painted() { return chart_.GetWidget()->grab().toImage(); }
+  // Whether the control shows the chart from `offset` on, the arrows' column left out.
+  bool ShowsFrom(const QImage& chart, CPoint offset) {
+    const int w = client_.Width() - kArrowsSize, h = client_.Height();
+    return SamePixels(Painted().copy(0, 0, w, h), chart.copy(offset.x, offset.y, w, h));
+  }
   // A click in the control's client coordinates, as the mouse gives it.
   void Click(int x, int y) {
     QWidget* w = chart_.GetWidget();
@@ -217,6 +252,7 @@ class ChartCtrlTest : public ::testing::Test {
   CDialog dialog_;
   CChartCtrl chart_;
   CRect client_;
+  QImage arrows_;
 };
 
 TEST_F(ChartCtrlTest, TenDaysSpreadOverTheWidthWithEachSeriesThroughItsPoints) {
@@ -400,6 +436,8 @@ TEST_F(ChartCtrlTest, TheArrowsScrollInStepsOfThirtyAndStopAtTheChartsEdges) {
   FakeSource source(20260101, 20260301);
   source.AddSeries("Values", kRed, Ramp(60, 0, 1));
   source.SetRange(0, 59);
+  Show(source, 2);
+  const QImage normal = Chart();  // read before anything scrolled
   Show(source, 3);  // 200%: wider and higher than the control
   const QImage chart = Chart();
   const int r = client_.right;
@@ -427,24 +465,20 @@ TEST_F(ChartCtrlTest, TheArrowsScrollInStepsOfThirtyAndStopAtTheChartsEdges) {
   };
   for (const Step& s : steps) {
     for (int i = 0; i < s.clicks; ++i) Click(s.at.x, s.at.y);
-    EXPECT_EQ(chart_.GetScrollOffset(), s.offset) << s.at.x << "," << s.at.y << " x" << s.clicks;
+    EXPECT_TRUE(ShowsFrom(chart, s.offset)) << s.at.x << "," << s.at.y << " x" << s.clicks;
   }
-  // The painted part follows the offset, the arrows over its bottom-right corner.
-  const QImage painted = Painted();
-  CBitmap arrows;
-  ASSERT_TRUE(arrows.LoadBitmap(226));
-  EXPECT_TRUE(SamePixels(painted.copy(r - 21, b - 21, 21, 21), *arrows.Image()));
-  EXPECT_TRUE(SamePixels(painted.copy(0, 0, r - 21, b), chart.copy(maxX, maxY, r - 21, b)));
+  // The arrows lie over the bottom-right corner of the part shown.
+  EXPECT_TRUE(SamePixels(Painted().copy(r - 21, b - 21, 21, 21), arrows_));
 
   // A new source or zoom starts at the top-left corner again.
   Show(source, 2);
-  EXPECT_EQ(chart_.GetScrollOffset(), CPoint(0, 0));
+  EXPECT_TRUE(ShowsFrom(normal, CPoint(0, 0)));
   // At 100% the chart is exactly as high as the control: down leaves it where it is.
-  EXPECT_LE(Chart().height(), client_.Height());
+  EXPECT_LE(normal.height(), client_.Height());
   Click(down.x, down.y);
-  EXPECT_EQ(chart_.GetScrollOffset(), CPoint(0, 0));
+  EXPECT_TRUE(ShowsFrom(normal, CPoint(0, 0)));
   Click(right.x, right.y);
-  EXPECT_EQ(chart_.GetScrollOffset(), CPoint(30, 0));
+  EXPECT_TRUE(ShowsFrom(normal, CPoint(30, 0)));
 }
 
 TEST_F(ChartCtrlTest, AChartSmallerThanTheControlIsPaintedOnTheWindowColourWithoutArrows) {
@@ -461,7 +495,7 @@ TEST_F(ChartCtrlTest, AChartSmallerThanTheControlIsPaintedOnTheWindowColourWitho
     EXPECT_EQ(At(painted, painted.width() - 5, y), kWhite) << y;
   // A click on the arrows' place scrolls nothing: the chart fits.
   Click(client_.right - 1, client_.bottom - 10);
-  EXPECT_EQ(chart_.GetScrollOffset(), CPoint(0, 0));
+  EXPECT_TRUE(SamePixels(Painted(), painted));
 }
 
 TEST_F(ChartCtrlTest, FewerValuesThanDaysAndAFlatSeriesAreDrawnWithoutFault) {

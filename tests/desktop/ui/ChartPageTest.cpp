@@ -5,6 +5,8 @@
 // and a picture of the page for each chart kind.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,6 +23,8 @@
 #include "desktop/ui/Templates.h"
 #include "engine/NoxClasses.h"
 #include "engine/NoxStatements.h"
+#include "platform/mfc/GdiInternals.h"
+#include "platform/mfc/WndInternals.h"
 #include "tests/desktop/ui/ShellFixture.h"
 
 namespace tv::test {
@@ -32,7 +36,49 @@ using mfc::test::Driver;
 constexpr DWORD kStart = 20260501;
 constexpr DWORD kEnd = 20260801;
 
-const CChartDataSource* SourceOf(DialogRobot& page) { return static_cast<HCHART&>(page.Dialog()).DataSource(); }
+constexpr COLORREF kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kOrange = 0x0080FF, kMagenta = 0xFF00FF;
+// The series colours of the chart kinds, the first in each kind's legend first.
+const std::vector<COLORREF> kWeightSeries = {kBlue, kRed};
+const std::vector<COLORREF> kDietSeries = {kOrange, kBlue, kGreen};
+const std::vector<COLORREF> kMeasurementSeries = {kRed, kGreen, kBlue, kMagenta};
+
+// What the page's chart control shows now.
+QImage ChartShown(DialogRobot& page) { return page.Item(IDC_CHART_CTRL)->GetWidget()->grab().toImage(); }
+
+bool IsSeriesColour(COLORREF colour) {
+  for (COLORREF series : {kRed, kGreen, kBlue, kOrange, kMagenta}) {
+    if (colour == series) return true;
+  }
+  return false;
+}
+
+// The row of the legend's lines: the lowest that holds a series colour (-1 without a legend), and
+// those colours left to right. The legend says which kind of source the chart shows.
+struct Legend {
+  int row = -1;
+  std::vector<COLORREF> colours;
+};
+Legend LegendOf(const QImage& chart) {
+  Legend legend;
+  for (int y = chart.height() - 1; y >= 0 && legend.row < 0; --y) {
+    for (int x = 0; x < chart.width(); ++x) {
+      const COLORREF colour = mfc::FromQColor(chart.pixelColor(x, y));
+      if (!IsSeriesColour(colour)) continue;
+      legend.row = y;
+      if (legend.colours.empty() || legend.colours.back() != colour) legend.colours.push_back(colour);
+    }
+  }
+  return legend;
+}
+
+// Whether any series' line runs above the legend: the source holds values.
+bool ValuesShown(const QImage& chart) {
+  const Legend legend = LegendOf(chart);
+  for (int y = 0; y < legend.row - 4; ++y)
+    for (int x = 0; x < chart.width(); ++x)
+      if (IsSeriesColour(mfc::FromQColor(chart.pixelColor(x, y)))) return true;
+  return false;
+}
 
 class ChartPageTest : public ShellTest {
  protected:
@@ -106,13 +152,12 @@ TEST_F(ChartPageTest, FirstUseOfEachKindWritesOneHundredPercentAndShowsIt) {
     EXPECT_EQ(Selected(page, IDC_CHART_ZOOM), "100%");
     EXPECT_EQ(GetDword("Weight", kMissing), 2u);
     EXPECT_EQ(GetDword("Calories", kMissing), kMissing) << "a kind's value is written when it is chosen";
-    ASSERT_NE(SourceOf(page), nullptr);
-    EXPECT_EQ(SourceOf(page)->GetSeriesName(0), "Target Weight");
+    EXPECT_EQ(LegendOf(ChartShown(page)).colours, kWeightSeries);
 
     page.ChooseComboText(IDC_CHART_KIND, "Calories");
     EXPECT_EQ(Selected(page, IDC_CHART_ZOOM), "100%");
     EXPECT_EQ(GetDword("Calories", kMissing), 2u);
-    EXPECT_EQ(SourceOf(page)->GetSeriesName(0), "Diet In") << "the source follows the kind";
+    EXPECT_EQ(LegendOf(ChartShown(page)).colours, kDietSeries) << "the source follows the kind";
   });
   EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
@@ -152,7 +197,7 @@ TEST_F(ChartPageTest, StoredZoomOutsideTheEntriesLeavesTheZoomBoxWithoutSelectio
   OnPage([&](DialogRobot& page) {
     EXPECT_EQ(static_cast<CComboBox*>(page.Item(IDC_CHART_ZOOM))->GetCurSel(), -1);
     EXPECT_EQ(GetDword("Weight", kMissing), 7u) << "kept as it is";
-    ASSERT_NE(SourceOf(page), nullptr);
+    EXPECT_EQ(LegendOf(ChartShown(page)).colours, kWeightSeries);
     page.ChooseComboText(IDC_CHART_ZOOM, "50%");
     EXPECT_EQ(GetDword("Weight", kMissing), 1u);
   });
@@ -168,11 +213,11 @@ TEST_F(ChartPageTest, FailedReadShowsTheDataManagersSentenceAndLeavesTheChartWit
     CDialog* chart = PageSlot(PageKind::kChart);
     ASSERT_NE(chart, nullptr);
     DialogRobot page(*chart);
-    ASSERT_NE(SourceOf(page), nullptr);
-    EXPECT_EQ(SourceOf(page)->GetValueCount(), 0);
+    EXPECT_EQ(LegendOf(ChartShown(page)).colours, kWeightSeries);
+    EXPECT_FALSE(ValuesShown(ChartShown(page)));
     page.ChooseComboText(IDC_CHART_KIND, "Body Measurements");
-    EXPECT_EQ(SourceOf(page)->GetValueCount(), 0);
-    EXPECT_EQ(SourceOf(page)->GetSeriesName(0), "Waist");
+    EXPECT_EQ(LegendOf(ChartShown(page)).colours, kMeasurementSeries);
+    EXPECT_FALSE(ValuesShown(ChartShown(page)));
     ran = true;
     main.ChooseMenuItem(ID_FILE_QUIT);
   });
@@ -212,7 +257,6 @@ TEST_F(ChartPageTest, SourcesNameColourAndLabelTheirSeriesAndReadUnitsAndDatesWh
   day.SumyBodyFatPercentage = 24;
   AddDay(day);
 
-  constexpr COLORREF kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kOrange = 0x0080FF, kMagenta = 0xFF00FF;
   const struct {
     std::function<std::unique_ptr<CChartDataSource>()> make;
     std::vector<std::string> names;
@@ -284,8 +328,7 @@ TEST_F(ChartPageTest, PicturesOfEachChartKindOverARealisticPlan) {
   OnPage([&](DialogRobot& page) {
     for (const auto& k : kKinds) {
       if (Selected(page, IDC_CHART_KIND) != k.kind) page.ChooseComboText(IDC_CHART_KIND, k.kind);
-      ASSERT_NE(SourceOf(page), nullptr);
-      EXPECT_EQ(SourceOf(page)->GetValueCount(), 93) << k.kind;
+      EXPECT_TRUE(ValuesShown(ChartShown(page))) << k.kind;
       Driver::ProcessEvents();
       SavePicture(page.Dialog(), k.file);
     }

@@ -77,6 +77,10 @@ class IconButtonTest : public ::testing::Test {
     button_.SetHoverBkColor(kHover, FALSE);
   }
   QImage Shot() { return button_.GetWidget()->grab().toImage(); }
+  bool HoldsMouse() const {
+    const CWnd* capture = CWnd::GetCapture();
+    return capture && capture->GetSafeHwnd() == button_.GetSafeHwnd();
+  }
   QPushButton* Push() { return qobject_cast<QPushButton*>(button_.GetWidget()); }
 
   CDialog dialog_;
@@ -102,7 +106,8 @@ TEST_F(IconButtonTest, AtRestTheNormalBackgroundFillsTheButtonWithoutFrameAndThe
 
 TEST_F(IconButtonTest, HoveringLightsTheBackgroundWithARaisedFrameAndLeavingEndsIt) {
   button_.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-  ASSERT_TRUE(button_.IsHovered());
+  // A hovered button holds the mouse, so that it hears the mouse leave.
+  ASSERT_TRUE(HoldsMouse());
   const QImage lit = Shot();
   const int w = lit.width();
   const int h = lit.height();
@@ -113,7 +118,7 @@ TEST_F(IconButtonTest, HoveringLightsTheBackgroundWithARaisedFrameAndLeavingEnds
   EXPECT_EQ(At(lit, w / 2, h - 1), GetSysColor(COLOR_BTNSHADOW));     // bottom edge
 
   button_.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(w + 10, 5));
-  EXPECT_FALSE(button_.IsHovered());
+  EXPECT_FALSE(HoldsMouse());
   EXPECT_EQ(At(Shot(), 0, h / 2), kNormal);
 }
 

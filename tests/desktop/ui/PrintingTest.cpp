@@ -129,11 +129,18 @@ class PrintingTest : public ShellTest {
     });
   }
   // The PRINTING dialog's widgets still around (shown or on their way out).
-  static int PrintingWidgets() {
-    int count = 0;
+  static std::vector<QWidget*> PrintingWidgetList() {
+    std::vector<QWidget*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->windowTitle() == QStringLiteral("Printing Trimvantage Window")) ++count;
-    return count;
+      if (w->windowTitle() == QStringLiteral("Printing Trimvantage Window")) found.push_back(w);
+    return found;
+  }
+  static int PrintingWidgets() { return static_cast<int>(PrintingWidgetList().size()); }
+  // The PRINTING dialog while it is a window (null once it is destroyed), found by its title.
+  static HWND PrintingDialog() {
+    for (QWidget* w : PrintingWidgetList())
+      if (IsWindow(w)) return w;
+    return nullptr;
   }
 };
 

@@ -24,12 +24,8 @@ using tv::test::ReadFileBytes;
 class NoxDBCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    volume_ = palm::vfs::MountCard("Ann");
-    ASSERT_NE(volume_, 0);
-    for (const char* folder : {"/PALM", "/PALM/Programs", "/PALM/Programs/Trimvantage"}) {
-      ASSERT_EQ(VFSDirCreate(volume_, folder), VFS_ERR_NONE) << folder;
-    }
-    env_.SetCardVolume(volume_);
+    ASSERT_NE(palm::vfs::MountCard("Ann"), 0);
+    ASSERT_EQ(env_.CreateCardFolders(), 1);
     tv::test::BindNoxHandle(&db_, &env_, "FoodDB", NOX_KIND_CARD, true);
   }
   void TearDown() override {
@@ -44,7 +40,6 @@ class NoxDBCardTest : public ::testing::Test {
   tv::test::ScopedPrefix prefix_;
   tv::test::ScopedClock clock_{2026, 12, 14, 9, 30, 15};
   CNoxEnvironment env_{"Trimvantage", kCreator, true};
-  std::uint16_t volume_ = 0;
   NOX_DB db_{};
 };
 

@@ -206,6 +206,17 @@ TEST_F(WinFileTest, MoveTakesAFolderOrALinkToNothingAsItsName) {
   EXPECT_NE(lstat(win::MapPath("C:\\link.dat").c_str(), &st), 0);
   EXPECT_FALSE(MoveFileExA("C:\\link.dat", "C:\\link.aside", MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  // A link to nothing at the destination is a name taken: kept without the replace flag, replaced
+  // (the link, not what it names) with it.
+  EXPECT_FALSE(MoveFileExA("C:\\taken.dat", "C:\\link.aside", 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(MoveFileExA("C:\\folder.aside", "C:\\link.aside", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(MoveFileExA("C:\\taken.dat", "C:\\link.aside", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(lstat(win::MapPath("C:\\link.aside").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(lstat(win::MapPath("C:\\nowhere.dat").c_str(), &st), 0);
 }
 
 TEST_F(WinFileTest, DispositionsTable) {
