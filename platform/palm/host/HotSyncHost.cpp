@@ -480,12 +480,14 @@ int ResultCode(const char* call, long result) {
 // "FileChange N" at its Nth write, rename or delete of a file, counted together. A run armed so
 // that ends before its Nth change says how many it made up to the end of its sync ("File changes:
 // K"; the end of the process may make one more), so that a test learns in one run where its cuts
-// end.
+// end. A call it does not count is said and ignored.
 bool countsFileChanges = false;
 void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment("\"CALL N\"", &call, &nth)) return;
+  std::vector<std::string> calls = {"WriteFile", "FileChange"};
+  for (const char* counted : palm::sync::kFaultCalls) calls.emplace_back(counted);
+  if (!win::EndAtFromEnvironment(calls, &call, &nth)) return;
   static_assert(palm::sync::kEndedByFault == win::kEndedAtFault, "both switches end the host alike");
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
