@@ -19,10 +19,16 @@
 // once each database beside a journal is put back as the next program to open it puts it back;
 // cuts that leave the same files (within one statement, or within the build of a copy that is
 // thrown away) are followed up once. A clean run counts the steps first (the host says how many it
-// made when armed beyond its last). The steps of a road are
-// split into slices, each slice a test of its own, so that the slices run side by side: every step
-// is cut in one of them. A cut one past the counted steps must find the run ended: the last step
-// was among those cut.
+// made when armed beyond its last). The steps of a road are split into slices, each slice a test
+// of its own, so that the slices run side by side: every step is cut in one of them. A cut one past
+// the counted steps must find the run ended: the last step was among those cut.
+//
+// The build under the sanitizers cuts every step on the device, and on the desktop and the
+// handheld every kSanitizedStride-th step from the first (the same slices share them out): there
+// a run costs several times what it costs in the Release build, where every step is cut, and the
+// whole sweep would take the sanitized build the best part of an hour. What the sanitizers watch
+// for (a bad read or write, a leak, undefined behaviour in the code a cut or the run after it
+// takes) still meets every road, from the start of each run to its end.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +61,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kSanitizedStride = 16;
+#else
+constexpr unsigned kSanitizedStride = 1;
+#endif
+
 constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zentrivex Technology Trimvantage for PalmOS";
 
@@ -63,7 +75,7 @@ enum class Road { kDeviceByPlace, kDeviceByKey, kHotSyncAfterDeviceSync, kHotSyn
 struct CutSweep {
   Road road;
   bool device;      // a device sync's steps on the device, else on the desktop
-  unsigned slice;   // the steps n with (n - 1) % Slices() == slice
+  unsigned slice;   // the steps n = k * Stride() + 1 with k % Slices() == slice
   bool HotSyncCut() const { return road == Road::kHotSyncAfterDeviceSync || road == Road::kHotSyncAfterImport; }
   bool ByKey() const { return road != Road::kDeviceByPlace; }
   // The clean device sync comes before the HotSync that follows the cut at step n: after a cut
@@ -76,6 +88,8 @@ struct CutSweep {
     if (device) return 1;
     return HotSyncCut() ? 12 : 8;
   }
+  // A device sync makes a few steps on the device: each is cut in every build.
+  unsigned Stride() const { return device ? 1 : kSanitizedStride; }
 };
 std::string SweepName(const CutSweep& sweep) {
   const char* road = sweep.road == Road::kDeviceByPlace            ? "ByPlace"
@@ -372,7 +386,7 @@ TEST_P(DeviceSyncCutSweepTest, OneCleanRunAfterEachCutLeavesEverySideWithEveryEd
   ASSERT_GT(total, 0u);
   std::set<std::string> followed;
   unsigned cuts = 0;
-  for (unsigned nth = sweep.slice + 1; nth <= total; nth += sweep.Slices()) {
+  for (unsigned nth = sweep.slice * sweep.Stride() + 1; nth <= total; nth += sweep.Slices() * sweep.Stride()) {
     SCOPED_TRACE(testing::Message() << SweepName(sweep) << ": cut at step " << nth << " of " << total);
     boxes_.boxes.clear();
     ASSERT_TRUE(CutRun(nth)) << "the run ended before its step " << nth << " of " << total;
