@@ -42,13 +42,11 @@ class SetupApp : public CWinApp {
 static void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment("\"WriteFile N\" or \"Change N\"", &call, &nth)) return;
+  if (!win::EndAtFromEnvironment({"WriteFile", "Change"}, &call, &nth)) return;
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
-  } else if (call == "Change") {
-    win::ArmFileStepFault(win::kChangeSteps | win::kRegistryWriteStep, nth, win::FileFault::kEnd);
   } else {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not WriteFile or Change; ignored\n", call.c_str());
+    win::ArmFileStepFault(win::kChangeSteps | win::kRegistryWriteStep, nth, win::FileFault::kEnd);
   }
 }
 

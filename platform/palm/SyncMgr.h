@@ -168,6 +168,12 @@ void ArmFault(const std::string& call, unsigned nth);
 // kEndedByFault, as a host killed there would end.
 inline constexpr int kEndedByFault = 137;
 void ArmProcessEnd(const std::string& call, unsigned nth);
+// The calls the two switches above count (a program refuses a switch naming any other).
+inline constexpr const char* kFaultCalls[] = {
+    "SyncRegisterConduit", "SyncUnRegisterConduit", "SyncFindDbByTypeCreator", "SyncOpenDB",
+    "SyncCreateDB",        "SyncCloseDB",           "SyncDeleteDB",            "SyncGetDBRecordCount",
+    "SyncReadRecordByIndex", "SyncReadNextModifiedRec", "SyncWriteRec",        "SyncPurgeDeletedRecs",
+    "SyncPurgeAllRecs",    "SyncResetSyncFlags",    "SyncYieldCycles"};
 void DisarmFaults();
 
 }  // namespace palm::sync

@@ -480,13 +480,19 @@ void ArmFileStepFault(unsigned steps, unsigned nth, FileFault fault) { DesktopFa
 FileFault TakeFileStepFault(FileStep step) { return DesktopFaults().TakeStep(step); }
 void DisarmFileFault() { DesktopFaults().Disarm(); }
 
-bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth) {
+bool EndAtFromEnvironment(const std::vector<std::string>& calls, std::string* call, unsigned* nth) {
   const char* env = std::getenv("TRIMVANTAGE_END_AT");
   if (!env || !*env) return false;
   std::istringstream words(env);
   *nth = 0;
-  if (!(words >> *call >> *nth) || *nth == 0) {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not %s; ignored\n", env, form);
+  std::string rest;
+  if (!(words >> *call >> *nth) || *nth == 0 || words >> rest ||
+      std::find(calls.begin(), calls.end(), *call) == calls.end()) {
+    std::string form;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      form += (i == 0 ? "\"" : i + 1 == calls.size() ? " or \"" : ", \"") + calls[i] + " N\"";
+    }
+    std::fprintf(stderr, "TRIMVANTAGE_END_AT=\"%s\" is not %s; ignored\n", env, form.c_str());
     return false;
   }
   return true;

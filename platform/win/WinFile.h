@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/WinTypes.h"
 
@@ -218,10 +219,10 @@ void ArmFileFault(bool writes, unsigned nth, FileFault fault);
 void ArmFileStepFault(unsigned steps, unsigned nth, FileFault fault);
 // The desktop's switch taking a step of the other platform units (folders, the registry).
 FileFault TakeFileStepFault(FileStep step);
-// The sync hosts' test switch TRIMVANTAGE_END_AT="CALL N" as its two words (N from 1); false
-// when it is not set, and, with a line on standard error that it is not `form` and is ignored,
-// when it is not two such words.
-bool EndAtFromEnvironment(const char* form, std::string* call, unsigned* nth);
+// The programs' test switch TRIMVANTAGE_END_AT="CALL N" as its two words (N from 1), CALL one of
+// `calls`; false when it is not set, and, with a line on standard error that says what it is not
+// and that it is ignored, when it is not two such words.
+bool EndAtFromEnvironment(const std::vector<std::string>& calls, std::string* call, unsigned* nth);
 void DisarmFileFault();
 unsigned FileFaultCount();
 bool FileFaultGiven();

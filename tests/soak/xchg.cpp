@@ -40,11 +40,7 @@ int Usage() {
 void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment("\"WriteFile N\"", &call, &nth)) return;
-  if (call != "WriteFile") {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not \"WriteFile N\"; ignored\n", call.c_str());
-    return;
-  }
+  if (!win::EndAtFromEnvironment({"WriteFile"}, &call, &nth)) return;
   win::ArmFileFault(true, nth, win::FileFault::kEnd);
 }
 

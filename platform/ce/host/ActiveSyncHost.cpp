@@ -216,14 +216,9 @@ bool SyncObjectType(const std::string& objectType, const std::string& progId) {
 // desktop, "CeWriteFile N" at its Nth write to the device, as a host killed there, so that a test
 // can cut a device sync in the middle of what it writes.
 void ArmProcessEndFromEnvironment() {
-  constexpr char kForm[] = "\"WriteFile N\" or \"CeWriteFile N\"";
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment(kForm, &call, &nth)) return;
-  if (call != "WriteFile" && call != "CeWriteFile") {
-    std::fprintf(stderr, "TRIMVANTAGE_END_AT names %s, not %s; ignored\n", call.c_str(), kForm);
-    return;
-  }
+  if (!win::EndAtFromEnvironment({"WriteFile", "CeWriteFile"}, &call, &nth)) return;
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
   } else {

@@ -476,14 +476,24 @@ int ResultCode(const char* call, long result) {
 
 // Test switch: TRIMVANTAGE_END_AT="CALL N" ends the host at the Nth use of that Sync Manager
 // call, as a host killed there, so that a test can cut a HotSync at a known step; "WriteFile N"
-// ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing.
+// ends it at its Nth write to a file of the desktop, in the middle of whatever it was writing, and
+// "FileChange N" at its Nth write, rename or delete of a file, counted together. A run armed so
+// that ends before its Nth change says how many it made up to the end of its sync ("File changes:
+// K"; the end of the process may make one more), so that a test learns in one run where its cuts
+// end. A call it does not count is said and ignored.
+bool countsFileChanges = false;
 void ArmProcessEndFromEnvironment() {
   std::string call;
   unsigned nth = 0;
-  if (!win::EndAtFromEnvironment("\"CALL N\"", &call, &nth)) return;
+  std::vector<std::string> calls = {"WriteFile", "FileChange"};
+  for (const char* counted : palm::sync::kFaultCalls) calls.emplace_back(counted);
+  if (!win::EndAtFromEnvironment(calls, &call, &nth)) return;
   static_assert(palm::sync::kEndedByFault == win::kEndedAtFault, "both switches end the host alike");
   if (call == "WriteFile") {
     win::ArmFileFault(true, nth, win::FileFault::kEnd);
+  } else if (call == "FileChange") {
+    win::ArmFileStepFault(win::kChangeSteps, nth, win::FileFault::kEnd);
+    countsFileChanges = true;
   } else {
     palm::sync::ArmProcessEnd(call, nth);
   }
@@ -622,5 +632,7 @@ int main(int argc, char** argv) {
   theApp.Set(*options);
   // Qt reads the program name only; our options are already taken.
   int qtArgc = 1;
-  return RunWinApp(qtArgc, argv);
+  const int code = RunWinApp(qtArgc, argv);
+  if (countsFileChanges) std::printf("File changes: %u\n", win::FileFaultCount());
+  return code;
 }

@@ -190,6 +190,22 @@ TEST_F(HotSyncHostTest, ExitCodeFollowsTheConduitsResultAndTheCommandLine) {
   }
 }
 
+// A switch the host does not know runs clean and says so: a cut test armed with a misspelt call
+// would otherwise pass without ever cutting.
+TEST_F(HotSyncHostTest, EndSwitchTheHostDoesNotKnowIsSaidAndIgnored) {
+  Register(FAKE_CONDUIT, "Fake");
+  for (const char* value : {"FileChang 1", "SyncWriteRecord 1", "FileChange", "FileChange 0", "FileChange 1 2"}) {
+    const HostRun run = Host({"--user", "Ann"}, {std::string("TRIMVANTAGE_END_AT=") + value});
+    EXPECT_EQ(run.code, 0) << value << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(std::string("TRIMVANTAGE_END_AT=\"") + value + "\" is not \"WriteFile N\", \"FileChange N\""),
+              std::string::npos)
+        << value << "\n" << run.err;
+    EXPECT_NE(run.err.find("; ignored"), std::string::npos) << value;
+  }
+  const HostRun armed = Host({"--user", "Ann"}, {"TRIMVANTAGE_END_AT=SyncYieldCycles 1"});
+  EXPECT_EQ(armed.err.find("ignored"), std::string::npos) << armed.err;
+}
+
 TEST_F(HotSyncHostTest, LibraryIsFoundByItsRuleOrTheFailureIsSaid) {
   // A Windows path maps through the prefix.
   Place(FAKE_CONDUIT, "drive_c/Conduits/fake.so");
