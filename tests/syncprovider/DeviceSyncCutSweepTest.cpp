@@ -23,12 +23,13 @@
 // of its own, so that the slices run side by side: every step is cut in one of them. A cut one past
 // the counted steps must find the run ended: the last step was among those cut.
 //
-// The build under the sanitizers cuts every step on the device, and on the desktop and the
-// handheld every kSanitizedStride-th step from the first (the same slices share them out): there
-// a run costs several times what it costs in the Release build, where every step is cut, and the
-// whole sweep would take the sanitized build the best part of an hour. What the sanitizers watch
-// for (a bad read or write, a leak, undefined behaviour in the code a cut or the run after it
-// takes) still meets every road, from the start of each run to its end.
+// Every step on the device is cut in every run of the tests; on the desktop and the handheld,
+// every kStride-th step from the first (the same slices share them out), unless the environment
+// sets TRIMVANTAGE_CUT_EVERY_STEP=1, which cuts every step there too. The whole sweep starts the
+// host programs some twenty thousand times: about 6,400 s of processor time in the Release build,
+// several times that under the sanitizers, far more than the tests' time allows, so it is run by
+// hand before a change of the syncs lands (docs/testing.md). The stride still takes every road
+// from the start of each run to its end, in both builds, for what the sanitizers watch for too.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,10 +63,15 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kSanitizedStride = 16;
+constexpr unsigned kStride = 16;
 #else
-constexpr unsigned kSanitizedStride = 1;
+constexpr unsigned kStride = 8;
 #endif
+
+unsigned DesktopStride() {
+  const char* every = std::getenv("TRIMVANTAGE_CUT_EVERY_STEP");
+  return every && std::string(every) == "1" ? 1 : kStride;
+}
 
 constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zentrivex Technology Trimvantage for PalmOS";
@@ -88,8 +94,8 @@ struct CutSweep {
     if (device) return 1;
     return HotSyncCut() ? 12 : 8;
   }
-  // A device sync makes a few steps on the device: each is cut in every build.
-  unsigned Stride() const { return device ? 1 : kSanitizedStride; }
+  // A device sync makes a few steps on the device: each is cut in every run.
+  unsigned Stride() const { return device ? 1 : DesktopStride(); }
 };
 std::string SweepName(const CutSweep& sweep) {
   const char* road = sweep.road == Road::kDeviceByPlace            ? "ByPlace"
