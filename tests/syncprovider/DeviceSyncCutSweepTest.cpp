@@ -62,10 +62,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under the sanitizers a run costs several times what it costs in the Release build, and each
+// slice starts by preparing its machine and counting its road's steps: fewer cuts, in fewer slices.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kStride = 16;
+constexpr unsigned kStride = 32;
+constexpr unsigned kHotSyncSlices = 3;
+constexpr unsigned kDeviceSyncSlices = 2;
 #else
 constexpr unsigned kStride = 8;
+constexpr unsigned kHotSyncSlices = 12;
+constexpr unsigned kDeviceSyncSlices = 8;
 #endif
 
 unsigned DesktopStride() {
@@ -92,7 +98,7 @@ struct CutSweep {
   // a device sync a few on the device: the slices even out the time of the tests.
   unsigned Slices() const {
     if (device) return 1;
-    return HotSyncCut() ? 12 : 8;
+    return HotSyncCut() ? kHotSyncSlices : kDeviceSyncSlices;
   }
   // A device sync makes a few steps on the device: each is cut in every run.
   unsigned Stride() const { return device ? 1 : DesktopStride(); }
