@@ -496,9 +496,11 @@ ZPO_ERR ZpoContainer::KeepOldRanges(const ZpoJournal::Range* ranges, std::size_t
     startHash_ = wholeHash_;
     journal_->Identify(wholeHash_);
   }
-  const ZPO_ERR err = journal_->Keep(
-      ranges, count, [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); },
-      Mapped() && hashed_ && journal_->Identified() ? unitHashes_.data() : nullptr);
+  const ZPO_ERR err =
+      Mapped() ? journal_->KeepMapped(ranges, count, map_.view, length_,
+                                      hashed_ && journal_->Identified() ? unitHashes_.data() : nullptr)
+               : journal_->Keep(ranges, count,
+                                [this](std::uint64_t at, void* into, std::uint32_t size) { return ReadAt(at, into, size); });
   if (err != ZPO_ERR_NONE) broken_ = true;
   return err;
 }
@@ -732,13 +734,8 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
     // Every piece lies in the map: the journal's write goes first, then the pieces.
     if (ZPO_ERR err = FlushJournal()) return err;
     NoteFileChange();
-    std::uint32_t done = 0;
-    for (const ZpoJournal::Range& piece : pieces) {
-      const auto size = static_cast<std::uint32_t>(piece.length);
-      if (ZPO_ERR err = PutAt(piece.offset, from + done, size)) return err;
-      done += size;
-    }
-    return ZPO_ERR_NONE;
+    return zpoFileWriteMappedSpans(map_, pieces.data(), pieces.size(), from) == ZPO_ERR_NONE ? ZPO_ERR_NONE
+                                                                                             : ZPO_ERR_FAILED;
   }
   std::uint32_t done = 0;
   for (const ZpoJournal::Range& piece : pieces) {

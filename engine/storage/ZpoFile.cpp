@@ -2,6 +2,7 @@
 // ZPO_WITH_CARD=1 and serves files on the expansion card as well.
 #include "engine/storage/ZpoFile.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/win/WinFile.h"
@@ -243,6 +244,28 @@ ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uin
   const BOOL ok = win::WriteView(map.view + offset, buffer, length, &moved);
   *done = moved;
   return ok ? ZPO_ERR_NONE : WindowsFailure();
+}
+
+ZPO_ERR zpoFileWriteMappedSpans(const ZpoFileMap& map, const ZpoFileSpan* spans, std::size_t count,
+                                const void* buffer) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  const bool armed = win::ViewWritesArmed();
+  for (const ZpoFileSpan* span = spans; span != spans + count; ++span) {
+    if (!map.view || span->offset > map.size || span->length > map.size - span->offset ||
+        span->length > 0xFFFFFFFFu) {
+      return ZPO_ERR_NOT_SUPPORTED;
+    }
+    const auto length = static_cast<std::uint32_t>(span->length);
+    if (armed) {
+      std::uint32_t done = 0;
+      if (ZPO_ERR err = zpoFileWriteMapped(map, span->offset, length, bytes, &done)) return err;
+      if (done != length) return ZPO_ERR_FAILED;
+    } else if (length) {
+      std::memcpy(map.view + span->offset, bytes, length);
+    }
+    bytes += length;
+  }
+  return ZPO_ERR_NONE;
 }
 
 void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length) {

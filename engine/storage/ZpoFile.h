@@ -57,6 +57,17 @@ void zpoFileUnmap(ZpoFileMap* map);
 // what really moved.
 [[nodiscard]] ZPO_ERR zpoFileWriteMapped(const ZpoFileMap& map, std::uint64_t offset, std::uint32_t length,
                                          const void* buffer, std::uint32_t* done);
+// A stretch of a file.
+struct ZpoFileSpan {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+// Writes the `count` stretches of the map in turn from the bytes at `buffer`, one after another,
+// as zpoFileWriteMapped would one at a time (a write a stretch for the file fault switch), but
+// without a call each while the switch is not armed: a row list's write changes hundreds of
+// stretches spread over the file. Stops at the first that fails or moves fewer bytes.
+[[nodiscard]] ZPO_ERR zpoFileWriteMappedSpans(const ZpoFileMap& map, const ZpoFileSpan* spans, std::size_t count,
+                                              const void* buffer);
 // Readies the map's first `length` bytes for writes (a hint: nothing fails when it cannot).
 void zpoFilePrepareWrites(const ZpoFileMap& map, std::uint64_t length);
 // The file's length now.

@@ -483,8 +483,50 @@ void ZpoJournal::Identify(std::uint64_t wholeHash) {
   identity_ = wholeHash;
 }
 
+inline std::uint64_t ZpoJournal::NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const {
+  while (unit < stop) {
+    std::uint64_t word = kept_[unit / 64];
+    if (!kept) word = ~word;
+    word >>= unit % 64;
+    if (word != 0) return std::min(stop, unit + static_cast<std::uint64_t>(std::countr_zero(word)));
+    unit = (unit / 64 + 1) * 64;
+  }
+  return stop;
+}
+
+inline void ZpoJournal::MarkKept(std::uint64_t from, std::uint64_t to) {
+  keptFrom_ = std::min<std::size_t>(keptFrom_, from / 64);
+  keptTo_ = std::max<std::size_t>(keptTo_, (to + 63) / 64);
+  while (from < to) {
+    const std::uint64_t wordEnd = std::min(to, (from / 64 + 1) * 64);
+    const std::uint64_t bits = wordEnd - from;
+    const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << bits) - 1);
+    kept_[from / 64] |= mask << (from % 64);
+    from = wordEnd;
+  }
+}
+
 ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& read,
                          const std::uint64_t* unitHashes) {
+  return KeepWith(ranges, count, read, unitHashes);
+}
+
+ZPO_ERR ZpoJournal::KeepMapped(const Range* ranges, std::size_t count, const std::uint8_t* view, std::uint64_t length,
+                               const std::uint64_t* unitHashes) {
+  // A read past the file's end fails, as the short read of the file would.
+  return KeepWith(
+      ranges, count,
+      [view, length](std::uint64_t at, void* into, std::uint32_t size) -> ZPO_ERR {
+        if (at > length || size > length - at) return ZPO_ERR_FAILED;
+        if (size) std::memcpy(into, view + at, size);
+        return ZPO_ERR_NONE;
+      },
+      unitHashes);
+}
+
+template <class Read>
+ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read& read,
+                             const std::uint64_t* unitHashes) {
   // A change outside every statement, or after one left to be undone, could not be undone.
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (!identified_) {
@@ -500,8 +542,17 @@ ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& r
     identified_ = true;
   }
   const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
+  // Room for every range's units as one record each, taken once: a write spread over the file
+  // (a row list's hundreds of pieces) would otherwise grow the records a piece at a time.
+  std::uint64_t room = records_.size();
+  for (const Range* range = ranges; range != ranges + count; ++range) {
+    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
+    if (range->length == 0 || range->offset >= end) continue;
+    room += ((end - 1) / kUnit + 1 - range->offset / kUnit) * kUnit + kRecordHead;
+  }
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
+    if (room > records_.capacity()) records_.reserve(std::max<std::uint64_t>(room, 2 * records_.capacity()));
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
@@ -547,29 +598,6 @@ ZPO_ERR ZpoJournal::Keep(const Range* ranges, std::size_t count, const Reader& r
     }
   }
   return ZPO_ERR_NONE;
-}
-
-std::uint64_t ZpoJournal::NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const {
-  while (unit < stop) {
-    std::uint64_t word = kept_[unit / 64];
-    if (!kept) word = ~word;
-    word >>= unit % 64;
-    if (word != 0) return std::min(stop, unit + static_cast<std::uint64_t>(std::countr_zero(word)));
-    unit = (unit / 64 + 1) * 64;
-  }
-  return stop;
-}
-
-void ZpoJournal::MarkKept(std::uint64_t from, std::uint64_t to) {
-  keptFrom_ = std::min<std::size_t>(keptFrom_, from / 64);
-  keptTo_ = std::max<std::size_t>(keptTo_, (to + 63) / 64);
-  while (from < to) {
-    const std::uint64_t wordEnd = std::min(to, (from / 64 + 1) * 64);
-    const std::uint64_t bits = wordEnd - from;
-    const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << bits) - 1);
-    kept_[from / 64] |= mask << (from % 64);
-    from = wordEnd;
-  }
 }
 
 ZPO_ERR ZpoJournal::OpenFile() {

@@ -151,16 +151,17 @@ class ZpoJournal {
   // first call also takes the file's identity checksum, so it must come before any change.
   // `unitHashes` (when given) holds the UnitHash of every unit below the statement's starting
   // length as the statement began, so that the old bytes are copied but not summed again.
-  struct Range {
-    std::uint64_t offset;
-    std::uint64_t length;
-  };
+  using Range = ZpoFileSpan;
   [[nodiscard]] ZPO_ERR Keep(const Range* ranges, std::size_t count, const Reader& read,
                              const std::uint64_t* unitHashes = nullptr);
   [[nodiscard]] ZPO_ERR Keep(std::uint64_t offset, std::uint64_t length, const Reader& read) {
     const Range range{offset, length};
     return Keep(&range, 1, read);
   }
+  // The same for a file whose first `length` bytes lie at `view`, read from there without a call
+  // per run.
+  [[nodiscard]] ZPO_ERR KeepMapped(const Range* ranges, std::size_t count, const std::uint8_t* view,
+                                   std::uint64_t length, const std::uint64_t* unitHashes = nullptr);
   // Writes what Keep gathered. Every database write or length change waits for it; a length
   // change with nothing to keep (a file growing) still needs the header, which holds the length
   // to go back to: `always` writes it.
@@ -197,6 +198,9 @@ class ZpoJournal {
   void Reset();
   [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
   [[nodiscard]] ZPO_ERR ClearHeader();
+  template <class Read>
+  [[nodiscard]] ZPO_ERR KeepWith(const Range* ranges, std::size_t count, const Read& read,
+                                 const std::uint64_t* unitHashes);
   // The first unit from `unit` (below `stop`, else `stop`) whose kept mark is `kept`.
   std::uint64_t NextUnit(std::uint64_t unit, std::uint64_t stop, bool kept) const;
   // Marks the units [from, to) kept.

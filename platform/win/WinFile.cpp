@@ -1051,6 +1051,8 @@ BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
   return TRUE;
 }
 
+bool ViewWritesArmed() { return DesktopFaults().Armed(kWriteStep); }
+
 void PrepareViewForWrites(void* view, std::size_t length) {
 #ifdef MADV_POPULATE_WRITE
   // Only a hint: where the system cannot ready the pages, the writes fault them in as before.

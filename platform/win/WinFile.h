@@ -201,6 +201,8 @@ class FaultSwitch {
   // Counts a step of an armed kind and answers the fault it gets (kNone but for the nth).
   FileFault Take(bool writing) { return TakeStep(writing ? kWriteStep : kReadStep); }
   FileFault TakeStep(FileStep step);
+  // Whether steps of the kind are armed: unarmed, no step of it is counted or faulted.
+  bool Armed(FileStep step) const { return fault_ != FileFault::kNone && (steps_ & step) != 0; }
   // Steps of the armed kinds counted since arming, and whether the fault has been given.
   unsigned Count() const { return count_; }
   bool Given() const { return given_; }
@@ -275,6 +277,9 @@ BOOL ReplaceFileWithBytes(const std::string& path, const void* bytes, std::size_
 // to a mapped file goes through here, so that the desktop's switch counts and faults it as it
 // does WriteFile's (a fault moves nothing, or half the bytes when short).
 BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done);
+// Whether the desktop's switch may count or fault a write to a view now: while it may not, a
+// caller that writes many pieces of a view at once may copy them itself, as WriteView would.
+bool ViewWritesArmed();
 
 // Makes the first `length` bytes of a writable view ready to be written in one call, instead of a
 // fault at the first write to each page. Only a hint: the bytes stay as they are, and where the
