@@ -470,6 +470,8 @@ ZPO_ERR ZpoJournal::Recover(ZPO_KIND kind, std::uint16_t volume, const char* dat
 
 void ZpoJournal::Begin(std::uint64_t fileLength) {
   if (depth_++ > 0) return;
+  direct_ = kind_ == ZPO_KIND_DESKTOP && !unmappable_;
+  directEnd_ = kHeaderSize;
   startLength_ = std::min(fileLength, kLargestOffset);
   identityWhole_ = false;
   identified_ = false;
@@ -552,7 +554,9 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
   }
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
-    if (room > records_.capacity()) records_.reserve(std::max<std::uint64_t>(room, 2 * records_.capacity()));
+    if (!direct_ && room > records_.capacity()) {
+      records_.reserve(std::max<std::uint64_t>(room, 2 * records_.capacity()));
+    }
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
@@ -567,16 +571,11 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
       const std::uint64_t from = unit * kUnit;
       const std::uint64_t to = std::min(runEnd * kUnit, startLength_);
       const auto size = static_cast<std::uint32_t>(to - from);
-      const std::size_t at = records_.size();
-      try {
-        records_.resize(at + kRecordHead + size);
-      } catch (const std::bad_alloc&) {
-        records_.resize(at);
-        return ZPO_ERR_NO_MEMORY;
-      }
-      std::uint8_t* old = records_.data() + at + kRecordHead;
+      const std::size_t at = RecordsEnd();
+      if (ZPO_ERR err = SetRecordsEnd(at + kRecordHead + size)) return err;
+      std::uint8_t* old = RecordBytes() + at + kRecordHead;
       if (ZPO_ERR err = read(from, old, size)) {
-        records_.resize(at);
+        (void)SetRecordsEnd(at);  // shorter: never fails
         return err;
       }
       // One pass over the old bytes serves the record's checksum and the file's, none when the
@@ -591,7 +590,9 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
       } else {
         unitSum = SumUnits(unit, old, size);
       }
-      PutRecordHead(records_.data() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
+      PutRecordHead(RecordBytes() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
+      // In the side file the first record past the ones flushed waits for Flush to vouch for it.
+      if (direct_ && written_ && at == flushed_) PutU32LE(RecordBytes() + at, ~number_);
       if (identityWhole_) keptHash_ += unitSum;
       MarkKept(unit, runEnd);
       unit = runEnd;
@@ -611,41 +612,95 @@ ZPO_ERR ZpoJournal::OpenFile() {
   return ZPO_ERR_NONE;
 }
 
-ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length) {
-  if (kind_ != ZPO_KIND_DESKTOP || unmappable_) return WriteFileAt(kind_, file_, offset, bytes, length);
-  // A desktop journal is written through a map of its own, as the database is: a statement's few
+ZPO_ERR ZpoJournal::Reach(std::uint64_t end) {
+  // A desktop journal is written through a map of its own, as the database is: a statement's
   // writes to it cost no system call each. The side file grows ahead of the writes in steps (its
   // bytes past the records are an earlier statement's or zeros, which a read stops at) and the
   // map reaches past its end, so that neither changes at most statements.
   constexpr std::uint64_t kGrowth = 64u << 10;
   constexpr std::uint64_t kLeastMap = 1u << 20;
-  const std::uint64_t end = static_cast<std::uint64_t>(offset) + length;
   if (end > fileLength_) {
     const std::uint64_t grown = std::min((end + kGrowth - 1) / kGrowth * kGrowth, kLargestOffset);
     if (zpoFileResize(kind_, file_, static_cast<std::uint32_t>(grown)) != ZPO_ERR_NONE) return ZPO_ERR_FAILED;
     fileLength_ = grown;
   }
   if (end > map_.size) {
-    zpoFileUnmap(&map_);
-    if (zpoFileMap(kind_, file_, std::max(fileLength_ * 2, kLeastMap), &map_) != ZPO_ERR_NONE) {
-      // Without a map the file calls do the same.
+    // The new map sees what was written through the old one, which goes only once it is there.
+    ZpoFileMap larger;
+    if (zpoFileMap(kind_, file_, std::max(fileLength_ * 2, kLeastMap), &larger) != ZPO_ERR_NONE) {
       unmappable_ = true;
-      return WriteFileAt(kind_, file_, offset, bytes, length);
+      return ZPO_ERR_FAILED;
     }
+    zpoFileUnmap(&map_);
+    map_ = larger;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length) {
+  if (kind_ != ZPO_KIND_DESKTOP || unmappable_) return WriteFileAt(kind_, file_, offset, bytes, length);
+  if (ZPO_ERR err = Reach(static_cast<std::uint64_t>(offset) + length)) {
+    // Without a map the file calls do the same; records in the map stay there (see SetRecordsEnd).
+    if (!unmappable_ || direct_) return err;
+    zpoFileUnmap(&map_);
+    return WriteFileAt(kind_, file_, offset, bytes, length);
   }
   std::uint32_t done = 0;
   if (zpoFileWriteMapped(map_, offset, length, bytes, &done) != ZPO_ERR_NONE || done != length) return ZPO_ERR_FAILED;
   return ZPO_ERR_NONE;
 }
 
+ZPO_ERR ZpoJournal::SetRecordsEnd(std::size_t end) {
+  if (direct_) {
+    if (end <= directEnd_ || (end <= fileLength_ && end <= map_.size)) {
+      directEnd_ = end;
+      return ZPO_ERR_NONE;
+    }
+    if (ZPO_ERR err = OpenFile()) return err;
+    if (!unmappable_) {
+      if (end > kLargestOffset) return ZPO_ERR_FAILED;
+      const ZPO_ERR err = Reach(end);
+      if (err == ZPO_ERR_NONE) directEnd_ = end;
+      if (!unmappable_) return err;
+    }
+    if (ZPO_ERR err = LeaveMap()) return err;
+  }
+  try {
+    records_.resize(end);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  return ZPO_ERR_NONE;
+}
+
+ZPO_ERR ZpoJournal::LeaveMap() {
+  try {
+    records_.resize(directEnd_);
+  } catch (const std::bad_alloc&) {
+    return ZPO_ERR_NO_MEMORY;
+  }
+  if (directEnd_ > kHeaderSize) std::memcpy(records_.data() + kHeaderSize, map_.view + kHeaderSize, directEnd_ - kHeaderSize);
+  // records_ holds the first record past the ones flushed with its own number (Flush puts the
+  // complement in the side file).
+  if (written_ && directEnd_ > flushed_) PutU32LE(records_.data() + flushed_, number_);
+  zpoFileUnmap(&map_);
+  direct_ = false;
+  return ZPO_ERR_NONE;
+}
+
 ZPO_ERR ZpoJournal::Flush(bool always) {
   const std::size_t from = written_ ? flushed_ : 0;
-  if (records_.size() == (written_ ? flushed_ : kHeaderSize) && (written_ || !always)) return ZPO_ERR_NONE;
+  if (RecordsEnd() == (written_ ? flushed_ : kHeaderSize) && (written_ || !always)) return ZPO_ERR_NONE;
   if (depth_ == 0 || held_) return ZPO_ERR_FAILED;
   if (ZPO_ERR err = OpenFile()) return err;
-  if (records_.size() > kLargestOffset) return ZPO_ERR_FAILED;
+  if (RecordsEnd() > kLargestOffset) return ZPO_ERR_FAILED;
+  // A header alone (a file growing) still needs the map.
+  if (direct_ && !written_ && RecordsEnd() == kHeaderSize) {
+    if (ZPO_ERR err = SetRecordsEnd(kHeaderSize + 1)) return err;
+    if (ZPO_ERR err = SetRecordsEnd(kHeaderSize)) return err;
+  }
+  std::uint8_t header[kHeaderSize] = {};
   if (!written_) {
-    std::uint8_t* header = records_.data();
     std::memcpy(header, kMagic, 4);
     PutU32LE(header + 4, number_);
     PutU32LE(header + 8, static_cast<std::uint32_t>(startLength_));
@@ -655,23 +710,36 @@ ZPO_ERR ZpoJournal::Flush(bool always) {
     PutU64LE(header + 24, fileVolume_);
     PutU64LE(header + 32, fileIndex_);
     PutU32LE(header + 40, HeaderChecksum(Layout::kLanes, header));
+    if (!direct_) std::memcpy(records_.data(), header, kHeaderSize);
   }
   // The first word (the header's magic, else the first record's number) goes last, in a write
   // of its own: the bytes go first with it zero (a number its complement), so that a stop
   // anywhere before the word leaves the statement's records ending there, and a word that is
   // there vouches for every byte written with it (see Recover; invariant J2 in
-  // docs/file-format.md).
+  // docs/file-format.md). Records written straight into the map are there already, the first
+  // past the ones flushed with its number's complement.
   const auto at = static_cast<std::uint32_t>(from);
-  std::uint8_t* first = records_.data() + from;
   std::uint8_t word[4];
-  std::memcpy(word, first, 4);
-  PutU32LE(first, written_ ? ~number_ : 0);
-  ZPO_ERR err = WriteAt(at, first, static_cast<std::uint32_t>(records_.size() - from));
-  std::memcpy(first, word, 4);
+  ZPO_ERR err = ZPO_ERR_NONE;
+  if (direct_) {
+    if (written_) {
+      PutU32LE(word, number_);
+    } else {
+      std::memcpy(word, header, 4);
+      PutU32LE(header, 0);
+      err = WriteAt(0, header, kHeaderSize);
+    }
+  } else {
+    std::uint8_t* first = records_.data() + from;
+    std::memcpy(word, first, 4);
+    PutU32LE(first, written_ ? ~number_ : 0);
+    err = WriteAt(at, first, static_cast<std::uint32_t>(records_.size() - from));
+    std::memcpy(first, word, 4);
+  }
   if (err == ZPO_ERR_NONE) err = WriteAt(at, word, 4);
   if (err != ZPO_ERR_NONE) return err;
   written_ = true;
-  flushed_ = records_.size();
+  flushed_ = RecordsEnd();
   return ZPO_ERR_NONE;
 }
 
@@ -682,6 +750,7 @@ ZPO_ERR ZpoJournal::ClearHeader() {
 
 void ZpoJournal::Reset() {
   records_.resize(kHeaderSize);
+  directEnd_ = kHeaderSize;
   flushed_ = 0;
   written_ = false;
   identified_ = false;
@@ -737,5 +806,7 @@ void ZpoJournal::Hold() {
   depth_ = 0;
   records_.clear();
   records_.shrink_to_fit();
+  direct_ = false;
+  directEnd_ = kHeaderSize;
   flushed_ = 0;
 }

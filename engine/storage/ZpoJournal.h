@@ -32,7 +32,8 @@
 // alter, which keep the old bytes of nearly the whole file, is such a file.
 //
 // A statement that fails in this process is undone at once by the container, from the records
-// the journal keeps in memory until the statement ends.
+// the journal keeps until the statement ends (in the side file's map while it has one, else in
+// memory).
 //
 // Layout, every number little-endian at its offset:
 //   header (44 bytes): "TVR3", the statement's number (4), the database file's length before the
@@ -176,9 +177,11 @@ class ZpoJournal {
   // The same without a call through a std::function per record, for the statement's own loops.
   template <class Apply>
   [[nodiscard]] ZPO_ERR EachRecord(const Apply& apply) const {
+    const std::uint8_t* records = RecordBytes();
+    const std::size_t end = RecordsEnd();
     std::size_t at = kHeaderSize;
-    while (at < records_.size()) {
-      const std::uint8_t* head = records_.data() + at;
+    while (at < end) {
+      const std::uint8_t* head = records + at;
       const std::uint32_t size = base::bytes::GetU32LE(head + 8);
       if (ZPO_ERR err = apply(base::bytes::GetU32LE(head + 4), head + kRecordHead, size)) return err;
       at += kRecordHead + size;
@@ -198,6 +201,17 @@ class ZpoJournal {
   void Reset();
   [[nodiscard]] ZPO_ERR WriteAt(std::uint32_t offset, const void* bytes, std::uint32_t length);
   [[nodiscard]] ZPO_ERR ClearHeader();
+  // Makes the side file reach `end` bytes and its map cover them; a map that cannot be had sets
+  // unmappable_ and leaves the one there was.
+  [[nodiscard]] ZPO_ERR Reach(std::uint64_t end);
+  // The statement's records (with the header's room before them) and where they end.
+  const std::uint8_t* RecordBytes() const { return direct_ ? map_.view : records_.data(); }
+  std::uint8_t* RecordBytes() { return direct_ ? map_.view : records_.data(); }
+  std::size_t RecordsEnd() const { return direct_ ? directEnd_ : records_.size(); }
+  // Lengthens or shortens the records to `end`.
+  [[nodiscard]] ZPO_ERR SetRecordsEnd(std::size_t end);
+  // Takes a statement's records from the side file's map into records_ for the rest of it.
+  [[nodiscard]] ZPO_ERR LeaveMap();
   template <class Read>
   [[nodiscard]] ZPO_ERR KeepWith(const Range* ranges, std::size_t count, const Read& read,
                                  const std::uint64_t* unitHashes);
@@ -235,4 +249,11 @@ class ZpoJournal {
   std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>> records_ =
       std::vector<std::uint8_t, ZpoUnzeroedAllocator<std::uint8_t>>(kHeaderSize);
   std::size_t flushed_ = 0;
+  // Mapped desktop journals: the statement's records are written straight into the side file's
+  // map, past the ones flushed (the first of them with its number's complement until Flush), and
+  // read from there until its end, rather than gathered in records_ and copied into the map at
+  // each Flush, which writes only the header and the first word. Set for a whole statement;
+  // `directEnd_` is where its records end.
+  bool direct_ = false;
+  std::size_t directEnd_ = kHeaderSize;
 };
