@@ -84,6 +84,19 @@ TEST_F(WhereTest, ParsedForm) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
 
+// Comparisons of a field with a value joined by and / or are read in one pass; in parentheses the
+// same text goes through the grammar's levels, which must read it alike. Near misses of that form
+// (a keyword as a name, no blank after a quote, a line break) are read by the levels either way.
+TEST_F(WhereTest, ComparisonChainsReadAsTheLevelsReadThem) {
+  for (const char* text : {"ID = 5", "ID=5", "ID <> 5 and Height>=2.5", "ID = 1 or Height = 2 and Weight = 3",
+                           "ID = 1 AND Height < 2 Or Weight > 3 and Name <= 'x'", "ID\t=\t1\tand\tName = 'a\\'b'",
+                           "Name = 'x'and ID = 1", "Name = 'x' and ID = 1.", "ID = 1\nand Height = 2",
+                           "Active = true and ID = 1", "ID = 1 and Nope = 2", "ID = 1.2.3 and Height = 1",
+                           "ID = 1 and Height = 2 and Weight = 3 and Start = 4 and Active = 0 or Name = ''"}) {
+    EXPECT_EQ(Parse(text, 100), Parse((std::string("(") + text + ")").c_str(), 100)) << text;
+  }
+}
+
 TEST_F(WhereTest, KeyPlanNeedsTheFirstKeyFieldAndSixtyFourRecords) {
   const struct {
     const char* text;
