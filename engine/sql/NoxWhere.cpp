@@ -879,7 +879,7 @@ void DescribeOperand(const NOX_EXPRNODE* child, std::uint8_t* kind, std::uint8_t
   }
 }
 
-NOX_ERR FillWhere(NOX_DB* db, NOX_TBLDESC* table, NOX_EXPRNODE* node, NOX_WHERE* where) {
+NOX_ERR FillWhere(NOX_DB* db, const NOX_TBLDESC* table, NOX_EXPRNODE* node, NOX_WHERE* where) {
   if (node->IsField()) {
     std::uint16_t order = 0;
     if (NoxGetFldOrderByName(table, node->text.c_str(), &order) != NOX_OK) {
@@ -1166,7 +1166,7 @@ NOX_ERR NoxFreeWhereClause(NOX_WHERE* where) {
   return NOX_OK;
 }
 
-NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHERE** where) {
+NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, NOX_WHERE** where) {
   if (!db || !where) return NOX_ERR_PARAM;
   *where = nullptr;
   if (!text) return NOX_OK;
@@ -1253,6 +1253,11 @@ NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text,
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
   *where = nullptr;
   if (!text || Trim(text).empty()) return NOX_OK;
+  // The parse only reads the descriptor and loads no other: the handle's kept one serves when
+  // there is one, without a copy of its own.
+  const NOX_TBLDESC* kept = nullptr;
+  if (const NOX_ERR err = NoxKeptTableDesc(db, name.c_str(), &kept); err != NOX_OK) return err;
+  if (kept) return ParseWhereText(db, kept, text, where);
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
   const NOX_ERR err = ParseWhereText(db, table, text, where);

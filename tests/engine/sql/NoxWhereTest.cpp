@@ -417,6 +417,23 @@ TEST_F(WhereOnDatabaseTest, OrderTexts) {
   EXPECT_EQ(NoxFreeSortClause(nullptr), NOX_OK);
 }
 
+// The clause is read over the table as it stands: the key plan comes with the 64th row and goes
+// with it, however often the same condition was read before.
+TEST_F(WhereOnDatabaseTest, ClauseFollowsTheTablesRowCount) {
+  EXPECT_EQ(Where("Food", "ID = 1"), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
+  for (int id = 1; id <= 64; ++id) {
+    ASSERT_EQ(NoxExecInsertSQL(&db_, ("insert into Food (ID) values (" + std::to_string(id) + ")").c_str()), NOX_OK)
+        << db_.errorText;
+    EXPECT_EQ(Where("Food", "ID = 1").rfind(id < 64 ? "mode=4" : "mode=3", 0), 0u) << id;
+  }
+  NOX_WHERE* where = nullptr;
+  ASSERT_EQ(NoxParseWhereClause(&db_, "Food", "ID = 64", &where), NOX_OK) << db_.errorText;
+  const NOX_ERR deleted = NoxDelete(&db_, "Food", where);
+  NoxFreeWhereClause(where);
+  ASSERT_EQ(deleted, NOX_OK) << db_.errorText;
+  EXPECT_EQ(Where("Food", "ID = 1"), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
+}
+
 TEST_F(WhereOnDatabaseTest, TableNameAndParameterChecks) {
   const std::string tooLong(48, 'T');
   const struct {
