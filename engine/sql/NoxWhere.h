@@ -84,6 +84,10 @@ struct NOX_EXPRNODE {
   NOX_EXPRNODE& operator=(const NOX_EXPRNODE&) = delete;
   ~NOX_EXPRNODE();
 
+  // Nodes freed are kept for the thread's next parse (see NoxFold.cpp).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* node, std::size_t size);
+
   bool IsConstant() const { return leaf == 1 && code < 100; }
   bool IsField() const { return leaf == 1 && code == NOX_LEAF_FIELD; }
   bool IsOperator() const { return leaf == 0; }
