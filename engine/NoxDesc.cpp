@@ -2,6 +2,7 @@
 // decoding with every count and offset checked against the record, loading, copying, freeing.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -422,6 +423,26 @@ NoxDescCache::Entry* KeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::str
   return nullptr;
 }
 
+// KeptDescriptor with the record count of a record read again checked, as a load checks it: the
+// entry is forgotten and the check's answer given when the count does not agree.
+NOX_ERR CheckedKeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::string& name, nox::schema::DescForm form,
+                              NoxDescCache::Entry** out) {
+  *out = nullptr;
+  NoxDescCache::Entry* kept = KeptDescriptor(db, zpo, name, form);
+  if (!kept) return NOX_OK;
+  if (!kept->countChecked) {
+    NOX_TBLDESC header;
+    header.header = DecodedHeader(kept->bytes.data(), nox::schema::Handheld(db));
+    if (const NOX_ERR err = NoxCheckRecordCount(db, header); err != NOX_OK) {
+      *kept = NoxDescCache::Entry{};
+      return err;
+    }
+    kept->countChecked = true;
+  }
+  *out = kept;
+  return NOX_OK;
+}
+
 // Decodes the kept record once more for the entry; left without when that fails.
 void KeepDecoded(NOX_DB* db, NoxDescCache::Entry* kept, nox::schema::DescForm form) {
   kept->decoded.reset(new (std::nothrow) NOX_TBLDESC);
@@ -441,16 +462,9 @@ NOX_ERR LoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** out, nox:
   *out = nullptr;
   const std::string name = nox::schema::PrepareName(tableName);
   CZpoContext* zpo = NoxGetContext(db);
-  if (NoxDescCache::Entry* kept = KeptDescriptor(db, zpo, name, form)) {
-    if (!kept->countChecked) {
-      NOX_TBLDESC header;
-      header.header = DecodedHeader(kept->bytes.data(), nox::schema::Handheld(db));
-      if (const NOX_ERR err = NoxCheckRecordCount(db, header); err != NOX_OK) {
-        *kept = NoxDescCache::Entry{};
-        return err;
-      }
-      kept->countChecked = true;
-    }
+  NoxDescCache::Entry* kept = nullptr;
+  if (const NOX_ERR err = CheckedKeptDescriptor(db, zpo, name, form, &kept); err != NOX_OK) return err;
+  if (kept) {
     if (kept->decoded) return CopyDecoded(db, *kept, out);
     const NOX_ERR err = DecodeLoaded(db, kept->bytes.data(), static_cast<std::uint32_t>(kept->bytes.size()), form, out);
     if (err == NOX_OK) KeepDecoded(db, kept, form);
@@ -534,6 +548,32 @@ NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc) 
 
 NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc) {
   return LoadTableDesc(db, tableName, desc, nox::schema::DescForm::kWorking);
+}
+
+NOX_ERR NoxKeptTableDesc(NOX_DB* db, const char* tableName, const NOX_TBLDESC** desc) {
+  *desc = nullptr;
+  if (!db || !tableName) return NOX_OK;
+  const std::string name = nox::schema::PrepareName(tableName);
+  CZpoContext* zpo = NoxGetContext(db);
+  NoxDescCache::Entry* kept = nullptr;
+  if (const NOX_ERR err = CheckedKeptDescriptor(db, zpo, name, nox::schema::DescForm::kWorking, &kept); err != NOX_OK) {
+    return err;
+  }
+  if (!kept || !kept->decoded) return NOX_OK;
+#ifndef NDEBUG
+  // Checked builds read the record again and stop on a kept image or header that went stale.
+  std::uint16_t size = 0;
+  if (zpo->zpoGetRecordSize(db->openDatabase, kept->record, &size) == ZPO_ERR_NONE) {
+    std::vector<std::uint8_t> fresh(size);
+    if (size > 0 && zpo->zpoReadRecord(db->openDatabase, kept->record, fresh.data(), 0, size) == ZPO_ERR_NONE &&
+        (fresh != kept->bytes ||
+         DecodedHeader(fresh.data(), nox::schema::Handheld(db)) != kept->decoded->header)) {
+      std::abort();
+    }
+  }
+#endif
+  *desc = kept->decoded.get();
+  return NOX_OK;
 }
 
 NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc) { return CopyHeaderAndFields(desc); }

@@ -587,7 +587,11 @@ NOX_ERR NoxGetFldOrderByName(const NOX_TBLDESC* desc, const char* fieldName, std
   const std::size_t count = std::min<std::size_t>(desc->FieldCount(), desc->fields.size());
   if (name.size() < NOX_NAME_SIZE) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (NamesEqual(desc->fields[i].Name(), name)) {
+      // The slot holds `name` when its terminator stands right behind as many letters: names of
+      // other lengths are passed without measuring them.
+      const std::uint8_t* slot = &desc->fields[i].bytes[NOX_FLDDESC::kName];
+      if (slot[name.size()] != 0) continue;
+      if (NamesEqual(std::string_view(reinterpret_cast<const char*>(slot), name.size()), name)) {
         *order = desc->fields[i].FldOrder();
         return NOX_OK;
       }

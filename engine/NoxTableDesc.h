@@ -187,6 +187,10 @@ struct NOX_RCDENTRY {
 [[nodiscard]] NOX_ERR NoxDescribeTable(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
 // Working form: only the expressions of calculate and condition fields, no note.
 [[nodiscard]] NOX_ERR NoxLoadTableDesc(NOX_DB* db, const char* tableName, NOX_TBLDESC** desc);
+// The working-form descriptor the handle keeps of `tableName`, brought up to date and checked as
+// NoxLoadTableDesc checks it, lent for reading until the next descriptor load on the handle. Null
+// in *desc when none is kept (the caller then loads its own); the load's code when a check fails.
+[[nodiscard]] NOX_ERR NoxKeptTableDesc(NOX_DB* db, const char* tableName, const NOX_TBLDESC** desc);
 // Header and field array without value blocks or note; null for null or when no memory is left.
 NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc);
 // A copy with its own copies of the value blocks; null for null or when no memory is left.

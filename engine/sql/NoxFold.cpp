@@ -10,6 +10,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "engine/NoxCompare.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/sql/NoxArith.h"
@@ -18,6 +22,60 @@
 
 NOX_EXPRNODE::~NOX_EXPRNODE() {
   if (hasConstant) NoxFreeValueText(&constant);
+}
+
+namespace {
+
+// A parse makes and frees a dozen nodes or more of one size, more than the allocator keeps at hand
+// for a size, so the rest went through its slow paths each statement. Freed nodes are kept here
+// for the thread's next parse instead, up to a bound. Under the address checker a kept node is
+// poisoned, so a node used after its free is still caught.
+constexpr std::size_t kKeptNodes = 64;
+
+struct KeptNodes {
+  void* top = nullptr;  // a kept node holds the next one in its first bytes
+  std::size_t count = 0;
+
+  static void Poison([[maybe_unused]] void* node, [[maybe_unused]] bool poisoned) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (poisoned) {
+      ASAN_POISON_MEMORY_REGION(node, sizeof(NOX_EXPRNODE));
+    } else {
+      ASAN_UNPOISON_MEMORY_REGION(node, sizeof(NOX_EXPRNODE));
+    }
+#endif
+  }
+  void* Take() {
+    void* node = top;
+    Poison(node, false);
+    top = *static_cast<void**>(node);
+    --count;
+    return node;
+  }
+  ~KeptNodes() {
+    while (top) ::operator delete(Take());
+  }
+};
+
+thread_local KeptNodes keptNodes;
+
+}  // namespace
+
+void* NOX_EXPRNODE::operator new(std::size_t size) {
+  if (size == sizeof(NOX_EXPRNODE) && keptNodes.top) return keptNodes.Take();
+  return ::operator new(size);
+}
+
+void NOX_EXPRNODE::operator delete(void* node, std::size_t size) {
+  if (!node) return;
+  if (size != sizeof(NOX_EXPRNODE) || keptNodes.count >= kKeptNodes) {
+    ::operator delete(node);
+    return;
+  }
+  *static_cast<void**>(node) = keptNodes.top;
+  keptNodes.top = node;
+  ++keptNodes.count;
+  KeptNodes::Poison(node, true);
 }
 
 NOX_VALUE NoxTruthValue(bool truth) {
@@ -226,18 +284,30 @@ const NOX_VALUE* NoxLeafValue(NOX_DB* db, NOX_EXPRNODE* leaf, NOX_ERR* err) {
     value.v.u16 = leaf->value ? 1 : 0;
   } else {
     NOX_TYPE type = NOX_INT32;
-    std::string literal = leaf->text;
     switch (leaf->code) {
       case NOX_LEAF_REAL: type = NOX_DOUBLE; break;
       case NOX_LEAF_DATETIME: type = NOX_DATETIME; break;
-      case NOX_LEAF_TEXT:
-        // Read as the quoted literal it was written as, so '' is a null text as in every statement.
-        type = NOX_CHAR;
-        literal = "'" + leaf->text + "'";
-        break;
+      // Read as the quoted literal it was written as, so '' is a null text as in every statement.
+      case NOX_LEAF_TEXT: type = NOX_CHAR; break;
       default: break;
     }
-    if ((*err = ParseValueText(db, &value, literal.data(), type)) != NOX_OK) return nullptr;
+    // The value reader works on a copy it may change; a short literal's copy stays on the stack.
+    const bool quoted = type == NOX_CHAR;
+    const std::size_t length = leaf->text.size() + (quoted ? 2 : 0);
+    char small[64];
+    std::string large;
+    char* literal = small;
+    if (length >= sizeof small) {
+      large.resize(length);
+      literal = large.data();
+    }
+    char* at = literal;
+    if (quoted) *at++ = '\'';
+    std::memcpy(at, leaf->text.data(), leaf->text.size());
+    at += leaf->text.size();
+    if (quoted) *at++ = '\'';
+    *at = '\0';
+    if ((*err = ParseValueText(db, &value, literal, type)) != NOX_OK) return nullptr;
   }
   leaf->constant = value;
   leaf->hasConstant = true;

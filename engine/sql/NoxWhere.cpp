@@ -8,6 +8,7 @@
 #include "engine/sql/NoxWhere.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -290,6 +291,88 @@ class Parser {
     return root;
   }
 
+  // The common condition: comparisons of a field with a number or a quoted text, joined by and /
+  // or, each token set off by blanks or tabs where the grammar wants them. Read in one pass into
+  // the tree the levels below would build from it, without their rescans of each part. Null for
+  // any other text (nothing is built and no message set): the levels read it then.
+  NoxExprPtr ParseComparisons(std::string_view text) {
+    struct Comparison {
+      std::string_view field;
+      std::uint16_t code = 0;
+      std::string_view value;  // a number, or a quoted text with its quotes
+      std::uint16_t joiner = 0;  // the and / or that follows; 0 for the last
+    };
+    // Longer chains are left to the levels, whose limits then apply as they always did.
+    constexpr std::size_t kMaxComparisons = 32;
+    Comparison parts[kMaxComparisons];
+    std::size_t count = 0;
+    std::size_t at = 0;
+    const std::size_t n = text.size();
+    for (;;) {
+      if (count == kMaxComparisons) return nullptr;
+      Comparison& part = parts[count++];
+      // A field name begins with a letter or "_" (a digit or "." begins a number) and is no word
+      // the grammar gives a meaning.
+      if (at == n || !(IsNameStart(text[at]))) return nullptr;
+      std::size_t end = nox::sqltext::NameRunEnd(text, at);
+      part.field = text.substr(at, end - at);
+      if (IsGrammarWord(part.field)) return nullptr;
+      at = SkipBlanks(text, end);
+      part.code = ComparisonAt(text, &at);
+      if (part.code == 0) return nullptr;
+      at = SkipBlanks(text, at);
+      if (at == n) return nullptr;
+      if (text[at] == '\'') {
+        end = SkipQuotedLiteral(text, at);
+        if (end == std::string_view::npos) return nullptr;
+      } else if (IsDigit(text[at])) {
+        end = nox::sqltext::NameRunEnd(text, at);
+      } else {
+        return nullptr;
+      }
+      part.value = text.substr(at, end - at);
+      if (end == n) break;
+      if (!IsBlankOrTab(text[end])) return nullptr;
+      at = SkipBlanks(text, end);
+      end = nox::sqltext::NameRunEnd(text, at);
+      const std::string_view word = text.substr(at, end - at);
+      if (IsKeyword(word, "and")) {
+        part.joiner = NOX_OP_AND;
+      } else if (IsKeyword(word, "or")) {
+        part.joiner = NOX_OP_OR;
+      } else {
+        return nullptr;
+      }
+      if (end == n || !IsBlankOrTab(text[end])) return nullptr;
+      at = SkipBlanks(text, end);
+    }
+
+    NoxExprPtr root;
+    NOX_EXPRNODE* last = nullptr;
+    std::uint16_t joiner = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Comparison& part = parts[i];
+      NoxExprPtr field = NewLeaf(NOX_LEAF_FIELD, part.field);
+      if (!field) return nullptr;
+      NoxExprPtr value = part.value[0] == '\'' ? NewLeaf(NOX_LEAF_TEXT, part.value.substr(1, part.value.size() - 2))
+                                               : MakeNumber(part.value);
+      if (!value) return nullptr;
+      NoxExprPtr comparison = NewOperator(part.code);
+      if (!comparison) return nullptr;
+      Attach(comparison.get(), &comparison->left, std::move(field));
+      Attach(comparison.get(), &comparison->right, std::move(value));
+      NOX_EXPRNODE* added = comparison.get();
+      if (!root) {
+        root = std::move(comparison);
+      } else if (!InsertOperator(&root, last, std::move(comparison), joiner)) {
+        return nullptr;
+      }
+      last = added;
+      joiner = part.joiner;
+    }
+    return root;
+  }
+
   // The level of operands and operators without splitting, by precedence.
   NoxExprPtr ParseOperandChain(std::string_view text) {
     Descent descent(this, text);
@@ -374,6 +457,37 @@ class Parser {
       return ReadAndMakeOperand(&rest, &only);
     }
     return ParseExpr(text, ClassifyCondition(text));
+  }
+
+  static bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+  // A word that means more than a field name somewhere in a condition.
+  static bool IsGrammarWord(std::string_view word) {
+    if (word.size() < 2 || word.size() > 5) return false;  // most names: none of the words
+    for (const char* keyword : {"and", "or", "not", "is", "like", "null", "true", "false", "dt"}) {
+      if (IsKeyword(word, keyword)) return true;
+    }
+    return false;
+  }
+
+  // The comparison at *at, which moves behind it: its code, or 0 when none stands there.
+  static std::uint16_t ComparisonAt(std::string_view text, std::size_t* at) {
+    if (*at == text.size()) return 0;
+    const char first = text[*at];
+    const char second = *at + 1 < text.size() ? text[*at + 1] : '\0';
+    std::uint16_t code = 0;
+    std::size_t length = 1;
+    if (first == '>') {
+      code = second == '=' ? NOX_OP_GE : NOX_OP_GT;
+      length = second == '=' ? 2 : 1;
+    } else if (first == '<') {
+      code = second == '=' ? NOX_OP_LE : second == '>' ? NOX_OP_NE : NOX_OP_LT;
+      length = second == '=' || second == '>' ? 2 : 1;
+    } else if (first == '=') {
+      code = NOX_OP_EQ;
+    }
+    if (code != 0) *at += length;
+    return code;
   }
 
   static bool IsOneToken(std::string_view text) {
@@ -765,7 +879,7 @@ void DescribeOperand(const NOX_EXPRNODE* child, std::uint8_t* kind, std::uint8_t
   }
 }
 
-NOX_ERR FillWhere(NOX_DB* db, NOX_TBLDESC* table, NOX_EXPRNODE* node, NOX_WHERE* where) {
+NOX_ERR FillWhere(NOX_DB* db, const NOX_TBLDESC* table, NOX_EXPRNODE* node, NOX_WHERE* where) {
   if (node->IsField()) {
     std::uint16_t order = 0;
     if (NoxGetFldOrderByName(table, node->text.c_str(), &order) != NOX_OK) {
@@ -993,16 +1107,39 @@ int ClassifyCondition(std::string_view text) {
 
 namespace {
 
+#ifndef NDEBUG
+// Whether two trees hold the same nodes with the same links, as the parser leaves them.
+bool SameTree(const NOX_EXPRNODE* a, const NOX_EXPRNODE* b, const NOX_EXPRNODE* parentA, const NOX_EXPRNODE* parentB) {
+  if (!a || !b) return a == b;
+  if (a->parent != parentA || b->parent != parentB) return false;
+  if (a->leaf != b->leaf || a->weight != b->weight || a->code != b->code || a->number != b->number ||
+      a->value != b->value || a->text != b->text || a->hasConstant != b->hasConstant) {
+    return false;
+  }
+  return SameTree(a->left.get(), b->left.get(), a, b) && SameTree(a->right.get(), b->right.get(), a, b);
+}
+#endif
+
 // NoxParseExprTree over a view of the text.
 NOX_ERR ParseTree(NOX_DB* db, std::string_view text, NoxExprPtr* root) {
   root->reset();
   const std::string_view condition = TrimView(text);
   if (condition.empty()) return NOX_OK;
+  Parser parser(db, condition.size());
+  // A chain of plain comparisons has neither parentheses nor a not: it nests no deeper than one.
+  if ((*root = parser.ParseComparisons(condition))) {
+#ifndef NDEBUG
+    // Checked builds read the text through the levels too and stop on a tree that differs.
+    Parser levels(db, condition.size());
+    const NoxExprPtr full = levels.ParseExpr(condition, ClassifyCondition(condition));
+    if (!full || !SameTree(root->get(), full.get(), nullptr, nullptr)) std::abort();
+#endif
+    return NOX_OK;
+  }
   if (NestsTooDeep(condition)) {
     NoxSetError(db, "%s", kSyntaxError);
     return NOX_ERR_CONDITION_SYNTAX;
   }
-  Parser parser(db, condition.size());
   *root = parser.ParseExpr(condition, ClassifyCondition(condition));
   if (*root) return NOX_OK;
   if (db->errorText[0] == '\0') NoxSetError(db, "%s", kSyntaxError);
@@ -1029,7 +1166,7 @@ NOX_ERR NoxFreeWhereClause(NOX_WHERE* where) {
   return NOX_OK;
 }
 
-NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHERE** where) {
+NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, NOX_WHERE** where) {
   if (!db || !where) return NOX_ERR_PARAM;
   *where = nullptr;
   if (!text) return NOX_OK;
@@ -1116,6 +1253,11 @@ NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text,
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
   *where = nullptr;
   if (!text || Trim(text).empty()) return NOX_OK;
+  // The parse only reads the descriptor and loads no other: the handle's kept one serves when
+  // there is one, without a copy of its own.
+  const NOX_TBLDESC* kept = nullptr;
+  if (const NOX_ERR err = NoxKeptTableDesc(db, name.c_str(), &kept); err != NOX_OK) return err;
+  if (kept) return ParseWhereText(db, kept, text, where);
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
   const NOX_ERR err = ParseWhereText(db, table, text, where);

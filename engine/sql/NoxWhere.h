@@ -84,6 +84,10 @@ struct NOX_EXPRNODE {
   NOX_EXPRNODE& operator=(const NOX_EXPRNODE&) = delete;
   ~NOX_EXPRNODE();
 
+  // Nodes freed are kept for the thread's next parse (see NoxFold.cpp).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* node, std::size_t size);
+
   bool IsConstant() const { return leaf == 1 && code < 100; }
   bool IsField() const { return leaf == 1 && code == NOX_LEAF_FIELD; }
   bool IsOperator() const { return leaf == 0; }
@@ -195,7 +199,7 @@ struct NOX_WHERE {
 // A missing or blank text gives no clause (*where null) and 0: every row. The text is not changed.
 NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text, NOX_WHERE** where);
 // The same over a descriptor the caller holds (schema checks, computed fields).
-NOX_ERR ParseWhereText(NOX_DB* db, NOX_TBLDESC* table, const char* text, NOX_WHERE** where);
+NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, NOX_WHERE** where);
 // Frees the arrays, the constants' texts, the key plan and the clause; accepts null. Answers 0.
 NOX_ERR NoxFreeWhereClause(NOX_WHERE* where);
 

@@ -84,6 +84,19 @@ TEST_F(WhereTest, ParsedForm) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
 
+// Comparisons of a field with a value joined by and / or are read in one pass; in parentheses the
+// same text goes through the grammar's levels, which must read it alike. Near misses of that form
+// (a keyword as a name, no blank after a quote, a line break) are read by the levels either way.
+TEST_F(WhereTest, ComparisonChainsReadAsTheLevelsReadThem) {
+  for (const char* text : {"ID = 5", "ID=5", "ID <> 5 and Height>=2.5", "ID = 1 or Height = 2 and Weight = 3",
+                           "ID = 1 AND Height < 2 Or Weight > 3 and Name <= 'x'", "ID\t=\t1\tand\tName = 'a\\'b'",
+                           "Name = 'x'and ID = 1", "Name = 'x' and ID = 1.", "ID = 1\nand Height = 2",
+                           "Active = true and ID = 1", "ID = 1 and Nope = 2", "ID = 1.2.3 and Height = 1",
+                           "ID = 1 and Height = 2 and Weight = 3 and Start = 4 and Active = 0 or Name = ''"}) {
+    EXPECT_EQ(Parse(text, 100), Parse((std::string("(") + text + ")").c_str(), 100)) << text;
+  }
+}
+
 TEST_F(WhereTest, KeyPlanNeedsTheFirstKeyFieldAndSixtyFourRecords) {
   const struct {
     const char* text;
@@ -402,6 +415,23 @@ TEST_F(WhereOnDatabaseTest, OrderTexts) {
   EXPECT_EQ(NoxParseSortClause(&db_, "Food", "Nope desc", &list), NOX_ERR_ORDER_SYNTAX);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(NoxFreeSortClause(nullptr), NOX_OK);
+}
+
+// The clause is read over the table as it stands: the key plan comes with the 64th row and goes
+// with it, however often the same condition was read before.
+TEST_F(WhereOnDatabaseTest, ClauseFollowsTheTablesRowCount) {
+  EXPECT_EQ(Where("Food", "ID = 1"), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
+  for (int id = 1; id <= 64; ++id) {
+    ASSERT_EQ(NoxExecInsertSQL(&db_, ("insert into Food (ID) values (" + std::to_string(id) + ")").c_str()), NOX_OK)
+        << db_.errorText;
+    EXPECT_EQ(Where("Food", "ID = 1").rfind(id < 64 ? "mode=4" : "mode=3", 0), 0u) << id;
+  }
+  NOX_WHERE* where = nullptr;
+  ASSERT_EQ(NoxParseWhereClause(&db_, "Food", "ID = 64", &where), NOX_OK) << db_.errorText;
+  const NOX_ERR deleted = NoxDelete(&db_, "Food", where);
+  NoxFreeWhereClause(where);
+  ASSERT_EQ(deleted, NOX_OK) << db_.errorText;
+  EXPECT_EQ(Where("Food", "ID = 1"), "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:1]");
 }
 
 TEST_F(WhereOnDatabaseTest, TableNameAndParameterChecks) {
