@@ -144,26 +144,6 @@ int KeyOrder(const NOX_VALUE& stored, const NOX_VALUE& constant) {
   return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
 }
 
-// The key fields in level order (NoxKeyFieldsInLevelOrder) without a list: in placed[p] the
-// field at place p, from 1 to NOX_MAX_KEYS, or -1 past the last. The list is in that key order, so
-// a key field's comparisons follow it only when the field stands at its level's place.
-void KeyFieldsByPlace(const NOX_TBLDESC* desc, int (&placed)[NOX_MAX_KEYS + 1]) {
-  int next[NOX_MAX_KEYS + 2] = {};  // per level, the place its next field takes
-  for (int i = 0; i < desc->FieldCount(); ++i) {
-    const int level = desc->fields[i].KeyLevel();
-    if (level >= 1 && level <= NOX_MAX_KEYS) ++next[level + 1];
-  }
-  next[1] = 1;
-  for (int level = 2; level <= NOX_MAX_KEYS; ++level) next[level] += next[level - 1];
-  for (int& field : placed) field = -1;
-  for (int i = 0; i < desc->FieldCount(); ++i) {
-    const int level = desc->fields[i].KeyLevel();
-    if (level < 1 || level > NOX_MAX_KEYS) continue;
-    const int place = next[level]++;
-    if (place <= NOX_MAX_KEYS) placed[place] = i;
-  }
-}
-
 // One key field of many records compared with a constant: -1 less (or not comparable), 0 equal,
 // 1 greater. A probe reads the field's bytes alone, into a buffer of its own, and compares them as
 // a value viewed there; a field the view cannot read is read whole.
@@ -210,15 +190,23 @@ class FullKeyProbe {
     if (level < 1 || level > NOX_MAX_KEYS || levels_[level - 1].view) return false;
     Level& slot = levels_[level - 1];
     slot.view.emplace(db_, desc_, field);
+    slot.field = field;
     slot.constant = &constant;
     count_ = std::max(count_, level);
     span_ = std::max(span_, slot.view->Span());
     return slot.view->Usable();
   }
-  // True when levels 1 to the highest taken are all there.
-  bool Complete() const {
+  // True when the fields taken for levels 1 to the highest are the first key fields in level
+  // order, each at its level's place: every level is there, and no other field has one of those
+  // levels but more of the highest behind the one taken, which follow it in the key order.
+  bool LeadsTheKey() const {
     for (int k = 0; k < count_; ++k) {
       if (!levels_[k].view) return false;
+    }
+    for (int i = 0; i < desc_->FieldCount(); ++i) {
+      const int level = desc_->fields[i].KeyLevel();
+      if (level < 1 || level > count_ || i == levels_[level - 1].field) continue;
+      if (level != count_ || i < levels_[count_ - 1].field) return false;
     }
     return count_ > 0;
   }
@@ -265,6 +253,7 @@ class FullKeyProbe {
 
   struct Level {
     std::optional<NoxFixedFldView> view;
+    int field = -1;
     const NOX_VALUE* constant = nullptr;
   };
   NOX_DB* db_;
@@ -353,9 +342,7 @@ class KeyRangeSearch {
   // any other clause.
   std::optional<Rows> FullKey(const Rows& base) {
     FullKeyProbe probe(db_, desc_);
-    int placed[NOX_MAX_KEYS + 1];
-    KeyFieldsByPlace(desc_, placed);
-    if (base.empty() || !AddEquals(0, placed, &probe) || !probe.Complete()) return std::nullopt;
+    if (base.empty() || !AddEquals(0, &probe) || !probe.LeadsTheKey()) return std::nullopt;
     probe.SkipFixedLevels(base);
     const auto [from, to] = EqualRange(&probe, base);
     if (from >= to) return Rows(Entries{});
@@ -409,13 +396,12 @@ class KeyRangeSearch {
 
   // Gives the probe the key field comparisons of operation `op` when it is an and of such
   // comparisons or a key field equal to a constant that bisection may find; false otherwise.
-  bool AddEquals(int op, const int (&placed)[NOX_MAX_KEYS + 1], FullKeyProbe* probe) const {
+  bool AddEquals(int op, FullKeyProbe* probe) const {
     if (op < 0 || op >= where_->opCount) return false;
     const NOX_WHEREOP& o = where_->ops[op];
     if (o.code == NOX_OP_AND) {
       return o.leftKind == NOX_OPERAND_OP && o.rightKind == NOX_OPERAND_OP && IsLaterOp(o.leftIndex, op) &&
-             IsLaterOp(o.rightIndex, op) && AddEquals(o.leftIndex, placed, probe) &&
-             AddEquals(o.rightIndex, placed, probe);
+             IsLaterOp(o.rightIndex, op) && AddEquals(o.leftIndex, probe) && AddEquals(o.rightIndex, probe);
     }
     if (o.code != NOX_OP_EQ || o.leftKind != NOX_OPERAND_FIELD || o.rightKind != NOX_OPERAND_CONST) return false;
     if (o.leftIndex >= where_->fieldCount || o.rightIndex >= where_->constCount || !where_->fields ||
@@ -427,12 +413,10 @@ class KeyRangeSearch {
     const NOX_FLDDESC& key = desc_->fields[field];
     const NOX_VALUE& constant = where_->constants[o.rightIndex];
     // Booleans are equal by truth whatever they store, so the levels below one are not in order.
-    const int level = key.KeyLevel();
-    if (level < 1 || level > NOX_MAX_KEYS || placed[level] != field || key.Type() == NOX_BOOLEAN ||
-        ReadType(key) != key.Type() || !BisectionMatchesScan(key, constant)) {
+    if (key.Type() == NOX_BOOLEAN || ReadType(key) != key.Type() || !BisectionMatchesScan(key, constant)) {
       return false;
     }
-    return probe->Add(field, level, constant);
+    return probe->Add(field, key.KeyLevel(), constant);
   }
 
   // The entries of `base` that operation `op`, outside the plan, selects: an and narrows one side
@@ -524,9 +508,14 @@ class KeyRangeSearch {
     if (level == 0 || ReadType(key) != key.Type()) return false;
     if (level == 1) return true;
     if (level > NOX_MAX_KEYS || base.empty()) return false;
-    int placed[NOX_MAX_KEYS + 1];
-    KeyFieldsByPlace(desc_, placed);
-    if (placed[level] != field) return false;
+    // The field must stand at its level's place in the key fields listed in level order: as many
+    // key fields below its level as the levels below it, and none of its level before it.
+    int place = 0;
+    for (int i = 0; i < desc_->FieldCount(); ++i) {
+      const int other = desc_->fields[i].KeyLevel();
+      if ((other >= 1 && other < level) || (other == level && i < field)) ++place;
+    }
+    if (place != level - 1) return false;
     if (base.FixedLevels() >= level - 1) return true;
     // The key fields are looked up once per search: every later key field's comparison asks.
     if (!keyFields_) keyFields_ = NoxKeyFieldsInLevelOrder(desc_);
