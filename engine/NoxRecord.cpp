@@ -526,15 +526,16 @@ NoxFixedFldView::NoxFixedFldView(NOX_DB* db, NOX_TBLDESC* table, int field) : db
   usable_ = true;
 }
 
-void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const {
-  *value = NOX_VALUE{};
+[[gnu::always_inline]] inline bool NoxFixedFldView::FetchInline(std::uint16_t rowID, NoxFldScratch* scratch,
+                                                                std::uint32_t span) const {
   const std::uint16_t record = zpo_ ? NoxRowIDToRecord(db_, rowID) : 0;
-  std::uint8_t* bytes = scratch->bytes;
-  if (record == 0 ||
-      zpo_->zpoReadRecord(db_->openDatabase, record, bytes, 2, static_cast<std::uint16_t>(end_)) != ZPO_ERR_NONE) {
-    SetDamaged(value, valueType_);
-    return;
-  }
+  return record != 0 &&
+         zpo_->zpoReadRecord(db_->openDatabase, record, scratch->bytes, 2, static_cast<std::uint16_t>(span)) ==
+             ZPO_ERR_NONE;
+}
+
+[[gnu::always_inline]] inline void NoxFixedFldView::DecodeInline(std::uint8_t* bytes, NOX_VALUE* value) const {
+  *value = NOX_VALUE{};
   if (IsFldNull(bytes, field_)) {
     SetNull(value, valueType_);
     return;
@@ -553,6 +554,22 @@ void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch*
   } else {
     SetNull(value, valueType_);
   }
+}
+
+void NoxFixedFldView::Decode(std::uint8_t* bytes, NOX_VALUE* value) const { DecodeInline(bytes, value); }
+
+bool NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch, std::uint32_t span) const {
+  if (span < end_ || span > sizeof scratch->bytes || !FetchInline(rowID, scratch, span)) {
+    SetDamaged(value, valueType_);
+    return false;
+  }
+  DecodeInline(scratch->bytes, value);
+  return true;
+}
+
+void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const {
+  if (!FetchInline(rowID, scratch, end_)) return SetDamaged(value, valueType_);
+  DecodeInline(scratch->bytes, value);
 }
 
 bool NoxViewFixedFld(NOX_DB* db, std::uint16_t rowID, NOX_TBLDESC* table, int field, NOX_VALUE* value,

@@ -100,6 +100,13 @@ class NoxFixedFldView {
   bool Usable() const { return usable_; }
   // NoxViewFixedFld of row `rowID`.
   void Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const;
+  // Read for several fields of one row at once: reads the first `span` bytes behind the row id
+  // (at least Span() of each field to be decoded from them) into the scratch and decodes this
+  // field from them; false, with the value as a damaged field's, when the read fails. Decode then
+  // gives another field's value from the same bytes, a text pointing into them.
+  std::uint32_t Span() const { return end_; }
+  [[nodiscard]] bool Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch, std::uint32_t span) const;
+  void Decode(std::uint8_t* bytes, NOX_VALUE* value) const;
 
  private:
   NOX_DB* db_;
@@ -113,6 +120,10 @@ class NoxFixedFldView {
   std::uint32_t width_ = 0;
   std::uint32_t at_ = 0;   // the field's offset in the bytes read, which start behind the row id
   std::uint32_t end_ = 0;  // how many bytes a read takes
+
+  // The two steps of a read, each made without a call.
+  bool FetchInline(std::uint16_t rowID, NoxFldScratch* scratch, std::uint32_t span) const;
+  void DecodeInline(std::uint8_t* bytes, NOX_VALUE* value) const;
 };
 // A field of a stored record read for a comparison: through NoxViewFixedFld where it can be,
 // else by GetRcdFldValue into a copy this frees. Answers what GetRcdFldValue answers.

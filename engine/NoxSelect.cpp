@@ -137,6 +137,13 @@ bool BisectionMatchesScan(const NOX_FLDDESC& field, const NOX_VALUE& constant) {
   }
 }
 
+// A stored value compared with a constant as a key search orders them: -1 less (or not
+// comparable), 0 equal, 1 greater.
+int KeyOrder(const NOX_VALUE& stored, const NOX_VALUE& constant) {
+  const int order = NoxCompareValue(&stored, &constant);
+  return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
+}
+
 // One key field of many records compared with a constant: -1 less (or not comparable), 0 equal,
 // 1 greater. A probe reads the field's bytes alone, into a buffer of its own, and compares them as
 // a value viewed there; a field the view cannot read is read whole.
@@ -150,24 +157,116 @@ class KeyProbe {
   int Compare(std::uint16_t rowID) {
     if (!view_.Usable()) {
       const NoxFldRead stored(db_, rowID, desc_, field_);
-      return Order(stored.value());
+      return KeyOrder(stored.value(), constant_);
     }
     NOX_VALUE stored;
     view_.Read(rowID, &stored, &scratch_);
-    return Order(stored);
+    return KeyOrder(stored, constant_);
   }
 
  private:
-  int Order(const NOX_VALUE& stored) const {
-    const int order = NoxCompareValue(&stored, &constant_);
-    return order == NOX_CMP_EQUAL ? 0 : order == NOX_CMP_GREATER ? 1 : -1;
-  }
-
   NOX_DB* db_;
   NOX_TBLDESC* desc_;
   std::uint16_t field_;
   const NOX_VALUE& constant_;
   NoxFixedFldView view_;
+  NoxFldScratch scratch_;
+};
+
+// Key fields 1 to n of many records, each compared with a constant of its own, all from one read
+// of a record's bytes: -1, 0 or 1 as the first level that is not equal compares, 0 when all are.
+// The list is in key order and records equal to a constant on a level hold that one stored value
+// there, so this order too only grows along the list, and one bisection finds the records the
+// search level by level finds, reading each record it looks at once rather than once a level.
+class FullKeyProbe {
+ public:
+  FullKeyProbe(NOX_DB* db, NOX_TBLDESC* desc) : db_(db), desc_(desc) {}
+  FullKeyProbe(const FullKeyProbe&) = delete;
+  FullKeyProbe& operator=(const FullKeyProbe&) = delete;
+
+  // Takes key field `field` of level `level` compared with `constant`; false when the level is
+  // taken already or the field cannot be viewed.
+  bool Add(std::uint16_t field, int level, const NOX_VALUE& constant) {
+    if (level < 1 || level > NOX_MAX_KEYS || levels_[level - 1].view) return false;
+    Level& slot = levels_[level - 1];
+    slot.view.emplace(db_, desc_, field);
+    slot.field = field;
+    slot.constant = &constant;
+    count_ = std::max(count_, level);
+    span_ = std::max(span_, slot.view->Span());
+    return slot.view->Usable();
+  }
+  // True when the fields taken for levels 1 to the highest are the first key fields in level
+  // order, each at its level's place: every level is there, and no other field has one of those
+  // levels but more of the highest behind the one taken, which follow it in the key order.
+  bool LeadsTheKey() const {
+    for (int k = 0; k < count_; ++k) {
+      if (!levels_[k].view) return false;
+    }
+    for (int i = 0; i < desc_->FieldCount(); ++i) {
+      const int level = desc_->fields[i].KeyLevel();
+      if (level < 1 || level > count_ || i == levels_[level - 1].field) continue;
+      if (level != count_ || i < levels_[count_ - 1].field) return false;
+    }
+    return count_ > 0;
+  }
+
+  // Leading levels that every entry of `base` holds equal to their constants, as its first and
+  // last entries both do (the list is in key order), are not compared again; the two entries'
+  // comparisons are kept for the search, which looks at them first.
+  void SkipFixedLevels(const Rows& base) {
+    int fixed = count_;
+    const std::size_t ends[] = {0, base.size() - 1};
+    for (int i = 0; i < 2; ++i) {
+      int equal = 0;
+      known_[i] = {base.RowID(ends[i]), Measure(base.RowID(ends[i]), &equal)};
+      fixed = std::min(fixed, equal);
+    }
+    skip_ = fixed;
+  }
+
+  int Compare(std::uint16_t rowID) {
+    for (const Known& known : known_) {
+      if (known.rowID == rowID) return known.order;
+    }
+    int equal = 0;
+    return Measure(rowID, &equal);
+  }
+
+ private:
+  // The record's comparison from the first level not skipped, and in *equal how many levels from
+  // the first compare equal.
+  int Measure(std::uint16_t rowID, int* equal) {
+    NOX_VALUE stored;
+    *equal = std::min(skip_, count_ - 1);
+    const Level& first = levels_[*equal];
+    if (!first.view->Read(rowID, &stored, &scratch_, span_)) {
+      *equal = 0;
+      return KeyOrder(stored, *first.constant);
+    }
+    for (;;) {
+      if (const int order = KeyOrder(stored, *levels_[*equal].constant); order != 0) return order;
+      if (++*equal == count_) return 0;
+      levels_[*equal].view->Decode(scratch_.bytes, &stored);
+    }
+  }
+
+  struct Level {
+    std::optional<NoxFixedFldView> view;
+    int field = -1;
+    const NOX_VALUE* constant = nullptr;
+  };
+  NOX_DB* db_;
+  NOX_TBLDESC* desc_;
+  struct Known {
+    std::uint16_t rowID = 0;
+    int order = 0;
+  };
+  Level levels_[NOX_MAX_KEYS];
+  Known known_[2];
+  int count_ = 0;
+  int skip_ = 0;
+  std::uint32_t span_ = 0;
   NoxFldScratch scratch_;
 };
 
@@ -179,7 +278,8 @@ class KeyProbe {
 // inside. The end is then bisected between those bounds, or, when no entry above was met, looked
 // for at the last entry first and from the start in steps that double, as runs of equal keys are
 // short.
-std::pair<std::size_t, std::size_t> EqualRange(KeyProbe* probe, const Rows& base) {
+template <typename Probe>
+std::pair<std::size_t, std::size_t> EqualRange(Probe* probe, const Rows& base) {
   const std::size_t size = base.size();
   std::size_t firstAbove = size;  // the lowest index seen comparing above
   std::size_t inside = 0;         // an index past one seen comparing equal
@@ -237,6 +337,18 @@ class KeyRangeSearch {
  public:
   KeyRangeSearch(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where) : db_(db), desc_(desc), where_(where) {}
 
+  // The entries of `base` that a clause made of nothing but key fields 1 to n each compared
+  // equal to a constant (field first) selects, found in one bisection over the whole key; none for
+  // any other clause.
+  std::optional<Rows> FullKey(const Rows& base) {
+    FullKeyProbe probe(db_, desc_);
+    if (base.empty() || !AddEquals(0, &probe) || !probe.LeadsTheKey()) return std::nullopt;
+    probe.SkipFixedLevels(base);
+    const auto [from, to] = EqualRange(&probe, base);
+    if (from >= to) return Rows(Entries{});
+    return base.Slice(from, to);
+  }
+
   // The entries of `base` (in key order) that the plan node for operation `op` selects; none when
   // the plan does not fit the clause, which is then evaluated record by record instead.
   std::optional<Rows> Search(const Rows& base, const NOX_KEYPLAN* plan, int op) {
@@ -281,6 +393,31 @@ class KeyRangeSearch {
   }
 
   bool IsLaterOp(int index, int op) const { return index > op && index < where_->opCount; }
+
+  // Gives the probe the key field comparisons of operation `op` when it is an and of such
+  // comparisons or a key field equal to a constant that bisection may find; false otherwise.
+  bool AddEquals(int op, FullKeyProbe* probe) const {
+    if (op < 0 || op >= where_->opCount) return false;
+    const NOX_WHEREOP& o = where_->ops[op];
+    if (o.code == NOX_OP_AND) {
+      return o.leftKind == NOX_OPERAND_OP && o.rightKind == NOX_OPERAND_OP && IsLaterOp(o.leftIndex, op) &&
+             IsLaterOp(o.rightIndex, op) && AddEquals(o.leftIndex, probe) && AddEquals(o.rightIndex, probe);
+    }
+    if (o.code != NOX_OP_EQ || o.leftKind != NOX_OPERAND_FIELD || o.rightKind != NOX_OPERAND_CONST) return false;
+    if (o.leftIndex >= where_->fieldCount || o.rightIndex >= where_->constCount || !where_->fields ||
+        !where_->constants) {
+      return false;
+    }
+    const std::uint16_t field = where_->fields[o.leftIndex];
+    if (field >= desc_->FieldCount() || field >= desc_->fields.size()) return false;
+    const NOX_FLDDESC& key = desc_->fields[field];
+    const NOX_VALUE& constant = where_->constants[o.rightIndex];
+    // Booleans are equal by truth whatever they store, so the levels below one are not in order.
+    if (key.Type() == NOX_BOOLEAN || ReadType(key) != key.Type() || !BisectionMatchesScan(key, constant)) {
+      return false;
+    }
+    return probe->Add(field, key.KeyLevel(), constant);
+  }
 
   // The entries of `base` that operation `op`, outside the plan, selects: an and narrows one side
   // after the other, so that a comparison on a later key field finds the fields above it fixed
@@ -414,7 +551,9 @@ NOX_ERR BuildEntries(NOX_DB* db, NOX_TBLDESC* desc, const NOX_WHERE* where, Entr
   }
   if (mode == NOX_WHERE_KEYPLAN && where->keyPlan) {
     KeyRangeSearch search(db, desc, where);
-    if (std::optional<Rows> searched = search.Search(all, where->keyPlan, 0)) {
+    std::optional<Rows> searched = search.FullKey(all);
+    if (!searched) searched = search.Search(all, where->keyPlan, 0);
+    if (searched) {
       *found = std::move(*searched).Take();
       return NOX_OK;
     }

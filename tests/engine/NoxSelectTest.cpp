@@ -169,6 +169,55 @@ TEST_P(NoxSelectTest, RunsOfEveryLengthAndAtEitherEndAreFoundAsAScanFindsThem) {
   EXPECT_EQ(Column(*Select("R", longest.get()), 1), Range(80, 89));
 }
 
+TEST_P(NoxSelectTest, AWholeKeyNamedByEqualsFindsTheRowsOfAForcedScan) {
+  // D(P uint16, Day uint32, Meal int16, Food char(8): the key, V int32): P is 1 in every row, as a
+  // file's one program; Day 0 to 29, Meal 0 to 2, Food null, "apple", "bread" or "fig". A clause
+  // naming the key's first levels each equal to a constant is bisected on all of them at once.
+  Create("D", {{"P", NOX_UINT16, 0, 1}, {"Day", NOX_UINT32, 0, 2}, {"Meal", NOX_INT16, 0, 3}, {"Food", NOX_CHAR, 8, 4},
+               {"V", NOX_INT32}});
+  const char* const foods[] = {nullptr, "apple", "bread", "fig"};
+  for (int day = 29; day >= 0; --day) {
+    for (int meal = 2; meal >= 0; --meal) {
+      for (const char* food : foods) {
+        ASSERT_EQ(Insert("D", {FldNumber(0, NOX_UINT16, 1), Fld32(1, day), FldNumber(2, NOX_INT16, meal),
+                               food ? FldText(3, NOX_CHAR, food) : FldNull(3), Fld32(4, day * 3 + meal)}),
+                  NOX_OK)
+            << db_.errorText;
+      }
+    }
+  }
+  const struct {
+    const char* clause;
+    std::size_t rows;
+  } cases[] = {
+      {"P = 1 and Day = 15 and Meal = 1 and Food = 'bread'", 1},
+      {"P = 1 and Day = 0 and Meal = 0 and Food = 'apple'", 1},  // next to the first row
+      {"P = 1 and Day = 29 and Meal = 2 and Food = 'fig'", 1},   // the last row
+      {"Food = 'fig' and Meal = 2 and P = 1 and Day = 7", 1},    // the levels named out of order
+      {"P = 1 and Day = 15 and Meal = 1 and Food = 'banana'", 0},
+      {"P = 1 and Day = 15 and Meal = 1 and Food = 'zz'", 0},
+      {"P = 1 and Day = 15 and Meal = 1 and Food = ''", 1},  // an empty text equals the null field
+      {"P = 1 and Day = 15 and Meal = 1", 4},
+      {"P = 1 and Day = 15 and Meal = -1", 0},
+      {"P = 1 and Day = 7", 12},
+      {"P = 1", 360},
+      {"P = 2 and Day = 15 and Meal = 1 and Food = 'bread'", 0},
+      {"P = 0 and Day = 3", 0},
+      {"P = 1 and Day = 30 and Meal = 0", 0},
+      {"P = 1 and Meal = 1 and Food = 'fig'", 30},  // Day between them is not fixed
+      {"P = 1 and Day = 15 and Meal = 1 and Food = 'bread' and V = 46", 1},
+  };
+  for (const auto& c : cases) {
+    WherePtr where = Where("D", c.clause);
+    ASSERT_TRUE(where) << c.clause;
+    EXPECT_EQ(where->mode, NOX_WHERE_KEYPLAN) << c.clause;
+    const auto planned = RowIDs(*Select("D", where.get()));
+    where->mode = NOX_WHERE_EVALUATE;
+    EXPECT_EQ(planned, RowIDs(*Select("D", where.get()))) << c.clause;
+    EXPECT_EQ(planned.size(), c.rows) << c.clause;
+  }
+}
+
 TEST_P(NoxSelectTest, KeysEqualOnlyByTruthLeaveTheNextLevelToBeCheckedAlongTheRun) {
   // B(F boolean, C int32: the key): F stores 0, 1 and 2, and 1 and 2 are both true, so the rows
   // equal to true hold two runs of C, not one key order.
