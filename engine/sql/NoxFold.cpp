@@ -284,30 +284,18 @@ const NOX_VALUE* NoxLeafValue(NOX_DB* db, NOX_EXPRNODE* leaf, NOX_ERR* err) {
     value.v.u16 = leaf->value ? 1 : 0;
   } else {
     NOX_TYPE type = NOX_INT32;
+    std::string literal = leaf->text;
     switch (leaf->code) {
       case NOX_LEAF_REAL: type = NOX_DOUBLE; break;
       case NOX_LEAF_DATETIME: type = NOX_DATETIME; break;
-      // Read as the quoted literal it was written as, so '' is a null text as in every statement.
-      case NOX_LEAF_TEXT: type = NOX_CHAR; break;
+      case NOX_LEAF_TEXT:
+        // Read as the quoted literal it was written as, so '' is a null text as in every statement.
+        type = NOX_CHAR;
+        literal = "'" + leaf->text + "'";
+        break;
       default: break;
     }
-    // The value reader works on a copy it may change; a short literal's copy stays on the stack.
-    const bool quoted = type == NOX_CHAR;
-    const std::size_t length = leaf->text.size() + (quoted ? 2 : 0);
-    char small[64];
-    std::string large;
-    char* literal = small;
-    if (length >= sizeof small) {
-      large.resize(length);
-      literal = large.data();
-    }
-    char* at = literal;
-    if (quoted) *at++ = '\'';
-    std::memcpy(at, leaf->text.data(), leaf->text.size());
-    at += leaf->text.size();
-    if (quoted) *at++ = '\'';
-    *at = '\0';
-    if ((*err = ParseValueText(db, &value, literal, type)) != NOX_OK) return nullptr;
+    if ((*err = ParseValueText(db, &value, literal.data(), type)) != NOX_OK) return nullptr;
   }
   leaf->constant = value;
   leaf->hasConstant = true;
