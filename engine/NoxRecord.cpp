@@ -534,21 +534,22 @@ NoxFixedFldView::NoxFixedFldView(NOX_DB* db, NOX_TBLDESC* table, int field) : db
              ZPO_ERR_NONE;
 }
 
-[[gnu::always_inline]] inline void NoxFixedFldView::DecodeInline(std::uint8_t* bytes, NOX_VALUE* value) const {
+[[gnu::always_inline]] inline void NoxFixedFldView::DecodeInline(const std::uint8_t* bytes, NOX_VALUE* value) const {
   *value = NOX_VALUE{};
   if (IsFldNull(bytes, field_)) {
     SetNull(value, valueType_);
     return;
   }
-  std::uint8_t* p = bytes + at_;
+  const std::uint8_t* p = bytes + at_;
   value->type = valueType_;
   if (text_) {
-    value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<char*>(p), width_));
+    value->length = static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(p), width_));
     if (value->length == width_) {  // no terminator
       SetDamaged(value, valueType_);
       return;
     }
-    value->v.text = reinterpret_cast<char*>(p);
+    // A viewed text is only read: the value type has no constant text.
+    value->v.text = const_cast<char*>(reinterpret_cast<const char*>(p));
   } else if (DecodeNumber(p, type_, handheld_, value)) {
     value->length = static_cast<std::uint16_t>(width_);
   } else {
@@ -556,15 +557,23 @@ NoxFixedFldView::NoxFixedFldView(NOX_DB* db, NOX_TBLDESC* table, int field) : db
   }
 }
 
-void NoxFixedFldView::Decode(std::uint8_t* bytes, NOX_VALUE* value) const { DecodeInline(bytes, value); }
+void NoxFixedFldView::Decode(const std::uint8_t* bytes, NOX_VALUE* value) const { DecodeInline(bytes, value); }
 
-bool NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch, std::uint32_t span) const {
-  if (span < end_ || span > sizeof scratch->bytes || !FetchInline(rowID, scratch, span)) {
-    SetDamaged(value, valueType_);
-    return false;
+const std::uint8_t* NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch,
+                                          std::uint32_t span) const {
+  // A search looks at many rows once each: where they lie in the map, they are not copied.
+  const std::uint16_t record = zpo_ && span >= end_ && span <= sizeof scratch->bytes ? NoxRowIDToRecord(db_, rowID) : 0;
+  const std::uint8_t* bytes =
+      record != 0 ? zpo_->zpoViewRecordBytes(db_->openDatabase, record, 2, static_cast<std::uint16_t>(span)) : nullptr;
+  if (!bytes) {
+    if (span < end_ || span > sizeof scratch->bytes || !FetchInline(rowID, scratch, span)) {
+      SetDamaged(value, valueType_);
+      return nullptr;
+    }
+    bytes = scratch->bytes;
   }
-  DecodeInline(scratch->bytes, value);
-  return true;
+  DecodeInline(bytes, value);
+  return bytes;
 }
 
 void NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const {

@@ -100,13 +100,16 @@ class NoxFixedFldView {
   bool Usable() const { return usable_; }
   // NoxViewFixedFld of row `rowID`.
   void Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch) const;
-  // Read for several fields of one row at once: reads the first `span` bytes behind the row id
-  // (at least Span() of each field to be decoded from them) into the scratch and decodes this
-  // field from them; false, with the value as a damaged field's, when the read fails. Decode then
-  // gives another field's value from the same bytes, a text pointing into them.
+  // Read for a comparison, of several fields of one row at once: looks at the first `span` bytes
+  // behind the row id (at least Span() of each field to be decoded from them) where they lie in
+  // the mapped file, or reads them into the scratch where they cannot be seen there, and decodes
+  // this field from them. Answers those bytes, or null, with the value as a damaged field's, when
+  // the read fails. Decode then gives another field's value from the same bytes. A text points
+  // into them: it is only to be compared, and before the database next changes.
   std::uint32_t Span() const { return end_; }
-  [[nodiscard]] bool Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch, std::uint32_t span) const;
-  void Decode(std::uint8_t* bytes, NOX_VALUE* value) const;
+  [[nodiscard]] const std::uint8_t* Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch,
+                                         std::uint32_t span) const;
+  void Decode(const std::uint8_t* bytes, NOX_VALUE* value) const;
 
  private:
   NOX_DB* db_;
@@ -123,7 +126,7 @@ class NoxFixedFldView {
 
   // The two steps of a read, each made without a call.
   bool FetchInline(std::uint16_t rowID, NoxFldScratch* scratch, std::uint32_t span) const;
-  void DecodeInline(std::uint8_t* bytes, NOX_VALUE* value) const;
+  void DecodeInline(const std::uint8_t* bytes, NOX_VALUE* value) const;
 };
 // A field of a stored record read for a comparison: through NoxViewFixedFld where it can be,
 // else by GetRcdFldValue into a copy this frees. Answers what GetRcdFldValue answers.

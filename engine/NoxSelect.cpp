@@ -160,7 +160,7 @@ class KeyProbe {
       return KeyOrder(stored.value(), constant_);
     }
     NOX_VALUE stored;
-    view_.Read(rowID, &stored, &scratch_);
+    (void)view_.Read(rowID, &stored, &scratch_, view_.Span());  // a failed read is a damaged field's value
     return KeyOrder(stored, constant_);
   }
 
@@ -240,14 +240,15 @@ class FullKeyProbe {
     NOX_VALUE stored;
     *equal = std::min(skip_, count_ - 1);
     const Level& first = levels_[*equal];
-    if (!first.view->Read(rowID, &stored, &scratch_, span_)) {
+    const std::uint8_t* bytes = first.view->Read(rowID, &stored, &scratch_, span_);
+    if (!bytes) {
       *equal = 0;
       return KeyOrder(stored, *first.constant);
     }
     for (;;) {
       if (const int order = KeyOrder(stored, *levels_[*equal].constant); order != 0) return order;
       if (++*equal == count_) return 0;
-      levels_[*equal].view->Decode(scratch_.bytes, &stored);
+      levels_[*equal].view->Decode(bytes, &stored);
     }
   }
 

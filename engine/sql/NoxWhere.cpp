@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/NoxCompare.h"
 #include "engine/NoxEnvironment.h"
 #include "engine/NoxSchema.h"
 #include "engine/sql/NoxCreateParse.h"
@@ -291,48 +292,49 @@ class Parser {
     return root;
   }
 
+  // One comparison of the common condition (below): a field, the comparison, the constant.
+  struct Comparison {
+    std::string_view field;
+    std::uint16_t code = 0;
+    std::string_view value;    // a number, or a quoted text with its quotes
+    std::uint16_t joiner = 0;  // the and / or that follows; 0 for the last
+  };
+  // Longer chains are left to the levels, whose limits then apply as they always did.
+  static constexpr std::size_t kMaxComparisons = 32;
+
   // The common condition: comparisons of a field with a number or a quoted text, joined by and /
-  // or, each token set off by blanks or tabs where the grammar wants them. Read in one pass into
-  // the tree the levels below would build from it, without their rescans of each part. Null for
-  // any other text (nothing is built and no message set): the levels read it then.
-  NoxExprPtr ParseComparisons(std::string_view text) {
-    struct Comparison {
-      std::string_view field;
-      std::uint16_t code = 0;
-      std::string_view value;  // a number, or a quoted text with its quotes
-      std::uint16_t joiner = 0;  // the and / or that follows; 0 for the last
-    };
-    // Longer chains are left to the levels, whose limits then apply as they always did.
-    constexpr std::size_t kMaxComparisons = 32;
-    Comparison parts[kMaxComparisons];
-    std::size_t count = 0;
+  // or, each token set off by blanks or tabs where the grammar wants them, read in one pass into
+  // parts[0..*count). False for any other text.
+  static bool ReadComparisons(std::string_view text, Comparison (&parts)[kMaxComparisons], std::size_t* count) {
+    *count = 0;
     std::size_t at = 0;
     const std::size_t n = text.size();
     for (;;) {
-      if (count == kMaxComparisons) return nullptr;
-      Comparison& part = parts[count++];
+      if (*count == kMaxComparisons) return false;
+      Comparison& part = parts[(*count)++];
+      part = Comparison{};
       // A field name begins with a letter or "_" (a digit or "." begins a number) and is no word
       // the grammar gives a meaning.
-      if (at == n || !(IsNameStart(text[at]))) return nullptr;
+      if (at == n || !(IsNameStart(text[at]))) return false;
       std::size_t end = nox::sqltext::NameRunEnd(text, at);
       part.field = text.substr(at, end - at);
-      if (IsGrammarWord(part.field)) return nullptr;
+      if (IsGrammarWord(part.field)) return false;
       at = SkipBlanks(text, end);
       part.code = ComparisonAt(text, &at);
-      if (part.code == 0) return nullptr;
+      if (part.code == 0) return false;
       at = SkipBlanks(text, at);
-      if (at == n) return nullptr;
+      if (at == n) return false;
       if (text[at] == '\'') {
         end = SkipQuotedLiteral(text, at);
-        if (end == std::string_view::npos) return nullptr;
+        if (end == std::string_view::npos) return false;
       } else if (IsDigit(text[at])) {
         end = nox::sqltext::NameRunEnd(text, at);
       } else {
-        return nullptr;
+        return false;
       }
       part.value = text.substr(at, end - at);
-      if (end == n) break;
-      if (!IsBlankOrTab(text[end])) return nullptr;
+      if (end == n) return true;
+      if (!IsBlankOrTab(text[end])) return false;
       at = SkipBlanks(text, end);
       end = nox::sqltext::NameRunEnd(text, at);
       const std::string_view word = text.substr(at, end - at);
@@ -341,11 +343,20 @@ class Parser {
       } else if (IsKeyword(word, "or")) {
         part.joiner = NOX_OP_OR;
       } else {
-        return nullptr;
+        return false;
       }
-      if (end == n || !IsBlankOrTab(text[end])) return nullptr;
+      if (end == n || !IsBlankOrTab(text[end])) return false;
       at = SkipBlanks(text, end);
     }
+  }
+
+  // The common condition read into the tree the levels below would build from it, without their
+  // rescans of each part. Null for any other text (nothing is built and no message set): the
+  // levels read it then.
+  NoxExprPtr ParseComparisons(std::string_view text) {
+    Comparison parts[kMaxComparisons];
+    std::size_t count = 0;
+    if (!ReadComparisons(text, parts, &count)) return nullptr;
 
     NoxExprPtr root;
     NOX_EXPRNODE* last = nullptr;
@@ -1146,6 +1157,116 @@ NOX_ERR ParseTree(NOX_DB* db, std::string_view text, NoxExprPtr* root) {
   return NOX_ERR_CONDITION_SYNTAX;
 }
 
+// The key plan of a filled clause and the mode that follows from it.
+void SetPlanAndMode(const NOX_TBLDESC* table, NOX_WHERE* where) {
+  std::uint16_t keyOrder = 0;
+  if (table && table->RecordCount() >= kRecordsForKeyPlan && FirstKeyField(table, &keyOrder)) {
+    where->keyPlan = BuildKeyPlan(*where, 0, keyOrder);
+  }
+  where->mode = where->keyPlan ? NOX_WHERE_KEYPLAN : NOX_WHERE_EVALUATE;
+}
+
+// The clause of a chain of field-constant comparisons joined all by and or all by or, written
+// from the text without a tree, as the tree would flatten it: folding leaves such a chain as it
+// is, and numbering gives the joiner of comparisons 1 to k (k from n down to 2) operation n - k,
+// comparison i (from 0) operation n - 1 + i with field and constant slot i, and puts a lone
+// comparison first in every joiner above the lowest, where it is the lighter side. Null for any
+// other text and where a name or a value does not read: the tree then answers, with its message.
+NOX_WHERE* FlatComparisons(NOX_DB* db, const NOX_TBLDESC* table, std::string_view text) {
+  if (!table) return nullptr;
+  Parser::Comparison parts[Parser::kMaxComparisons];
+  std::size_t n = 0;
+  if (!Parser::ReadComparisons(TrimView(text), parts, &n)) return nullptr;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (parts[i].joiner != parts[0].joiner) return nullptr;
+  }
+  std::unique_ptr<NOX_WHERE, NOX_ERR (*)(NOX_WHERE*)> result(new NOX_WHERE, NoxFreeWhereClause);
+  const std::size_t ops = 2 * n - 1;
+  result->opCount = static_cast<std::uint8_t>(ops);
+  result->fieldCount = static_cast<std::uint8_t>(n);
+  result->constCount = static_cast<std::uint8_t>(n);
+  result->ops = new (std::nothrow) NOX_WHEREOP[ops]();
+  result->fields = new (std::nothrow) std::uint16_t[n]();
+  result->constants = new (std::nothrow) NOX_VALUE[n]();
+  if (!result->ops || !result->fields || !result->constants) return nullptr;
+  std::string name;
+  std::string literal;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Parser::Comparison& part = parts[i];
+    name.assign(part.field);
+    if (NoxGetFldOrderByName(table, name.c_str(), &result->fields[i]) != NOX_OK) return nullptr;
+    // A quoted text is read with its quotes, as its leaf reads it.
+    literal.assign(part.value);
+    const NOX_TYPE type = part.value[0] == '\'' ? NOX_CHAR
+                          : part.value.find('.') == std::string_view::npos ? NOX_INT32
+                                                                           : NOX_DOUBLE;
+    NOX_VALUE value{};
+    if (ParseValueText(db, &value, literal.data(), type) != NOX_OK) return nullptr;
+    result->constants[i] = value;
+    NOX_WHEREOP& op = result->ops[n - 1 + i];
+    op.code = part.code;
+    op.leftKind = NOX_OPERAND_FIELD;
+    op.leftIndex = static_cast<std::uint8_t>(i);
+    op.rightKind = NOX_OPERAND_CONST;
+    op.rightIndex = static_cast<std::uint8_t>(i);
+  }
+  for (std::size_t k = 2; k <= n; ++k) {
+    NOX_WHEREOP& op = result->ops[n - k];
+    op.code = parts[0].joiner;
+    op.leftKind = NOX_OPERAND_OP;
+    op.rightKind = NOX_OPERAND_OP;
+    op.leftIndex = static_cast<std::uint8_t>(k == 2 ? n - 1 : n + k - 2);
+    op.rightIndex = static_cast<std::uint8_t>(k == 2 ? n : n - k + 1);
+  }
+  // A value read with a message is left to the tree, which sets it again.
+  if (db->errorText[0] != '\0') return nullptr;
+  SetPlanAndMode(table, result.get());
+  return result.release();
+}
+
+#ifndef NDEBUG
+bool SamePlan(const NOX_KEYPLAN* a, const NOX_KEYPLAN* b) {
+  if (!a || !b) return a == b;
+  return a->kind == b->kind && a->code == b->code && a->opIndex == b->opIndex && a->leftIndex == b->leftIndex &&
+         a->rightIndex == b->rightIndex && SamePlan(a->left, b->left) && SamePlan(a->right, b->right);
+}
+
+// Whether two clauses hold the same operations, fields, values and plan.
+bool SameWhere(const NOX_WHERE& a, const NOX_WHERE& b) {
+  if (a.opCount != b.opCount || a.fieldCount != b.fieldCount || a.constCount != b.constCount || a.mode != b.mode ||
+      !SamePlan(a.keyPlan, b.keyPlan)) {
+    return false;
+  }
+  for (int i = 0; i < a.opCount; ++i) {
+    const NOX_WHEREOP& x = a.ops[i];
+    const NOX_WHEREOP& y = b.ops[i];
+    if (x.code != y.code || x.functionID != y.functionID || x.leftKind != y.leftKind || x.rightKind != y.rightKind ||
+        x.leftIndex != y.leftIndex || x.rightIndex != y.rightIndex) {
+      return false;
+    }
+  }
+  for (int i = 0; i < a.fieldCount; ++i) {
+    if (a.fields[i] != b.fields[i]) return false;
+  }
+  for (int i = 0; i < a.constCount; ++i) {
+    const NOX_VALUE& x = a.constants[i];
+    const NOX_VALUE& y = b.constants[i];
+    if (x.type != y.type || x.isNull != y.isNull || x.length != y.length ||
+        NoxCompareValue(&x, &y) != NOX_CMP_EQUAL) {
+      return false;
+    }
+    if (IsTextType(x.type) && !x.isNull &&
+        (!x.v.text != !y.v.text || (x.v.text && std::strcmp(x.v.text, y.v.text) != 0))) {
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
+// The clause through the tree (below).
+NOX_ERR TreeWhere(NOX_DB* db, const NOX_TBLDESC* table, std::string_view view, NOX_WHERE** where);
+
 }  // namespace
 
 NOX_ERR NoxParseExprTree(NOX_DB* db, const char* text, NoxExprPtr* root) {
@@ -1196,6 +1317,24 @@ NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, N
   }
 
   db->errorText[0] = '\0';
+  if (NOX_WHERE* flat = FlatComparisons(db, table, view)) {
+#ifndef NDEBUG
+    // Checked builds make the clause through the tree too and stop on one that differs.
+    NOX_WHERE* full = nullptr;
+    if (TreeWhere(db, table, view, &full) != NOX_OK || !full || !SameWhere(*flat, *full)) std::abort();
+    NoxFreeWhereClause(full);
+#endif
+    *where = flat;
+    return NOX_OK;
+  }
+  db->errorText[0] = '\0';
+  return TreeWhere(db, table, view, where);
+}
+
+namespace {
+
+// The clause of a condition text through its tree: parsed, folded, numbered and flattened.
+NOX_ERR TreeWhere(NOX_DB* db, const NOX_TBLDESC* table, std::string_view view, NOX_WHERE** where) {
   NoxExprPtr root;
   if (const NOX_ERR err = ParseTree(db, view, &root); err != NOX_OK) return err;
 
@@ -1234,15 +1373,12 @@ NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, N
     return NOX_ERR_NO_MEMORY;
   }
   if (const NOX_ERR err = FillWhere(db, table, root.get(), result.get()); err != NOX_OK) return err;
-
-  std::uint16_t keyOrder = 0;
-  if (table && table->RecordCount() >= kRecordsForKeyPlan && FirstKeyField(table, &keyOrder)) {
-    result->keyPlan = BuildKeyPlan(*result, 0, keyOrder);
-  }
-  result->mode = result->keyPlan ? NOX_WHERE_KEYPLAN : NOX_WHERE_EVALUATE;
+  SetPlanAndMode(table, result.get());
   *where = result.release();
   return NOX_OK;
 }
+
+}  // namespace
 
 NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text, NOX_WHERE** where) {
   if (!db || !tableName || !where) {

@@ -1520,6 +1520,36 @@ ZPO_ERR ZpoContainer::Read(std::uint16_t record, void* buffer, std::uint16_t off
   return Transfer(record, entry, offset, length, static_cast<std::uint8_t*>(buffer), nullptr);
 }
 
+// Only a mapped record lying whole in the blocks from its first to its last, with no block moves
+// waiting to be placed, is shown: the copy Read would make of it is those same bytes.
+const std::uint8_t* ZpoContainer::View(std::uint16_t record, std::uint16_t offset, std::uint16_t length) {
+  if (broken_ || !Mapped() || !loaded_ || movedLow_ != 0 || record == 0 || record > RecordCapacity()) return nullptr;
+  const Entry& entry = entries_[record - 1];
+  if (entry.IsFree() || !entry.HoldsBlocks() || entry.first > entry.last || entry.last > UsedBlocks() ||
+      !ZpoRangeFits(entry.size, offset, length)) {
+    return nullptr;
+  }
+  // Rows are a few blocks; longer records are read.
+  constexpr std::uint32_t kViewedSpan = 8;
+  const std::uint32_t span = entry.last - entry.first + 1u;
+  if (span > kViewedSpan || span != BlocksFor(entry.size)) return nullptr;
+  const std::uint16_t* owners = owners_.data() + (entry.first - 1);
+  for (std::uint32_t i = 0; i < span; ++i) {
+    if (owners[i] != record) return nullptr;
+  }
+  const std::uint64_t at = DataOffset() + static_cast<std::uint64_t>(entry.first - 1u) * BlockSize() + offset;
+  if (at + length > length_) return nullptr;
+  const std::uint8_t* bytes = map_.view + at;
+#ifndef NDEBUG
+  // Checked builds read the same bytes the long way, block by block, and stop where they differ.
+  std::vector<std::uint8_t> read(length);
+  if (Read(record, read.data(), offset, length) != ZPO_ERR_NONE || (length && std::memcmp(read.data(), bytes, length) != 0)) {
+    std::abort();
+  }
+#endif
+  return bytes;
+}
+
 ZPO_ERR ZpoContainer::Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) {
   Entry entry;
   if (ZPO_ERR err = ReadEntry(record, &entry)) return err;

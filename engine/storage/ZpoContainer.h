@@ -87,6 +87,7 @@ class ZpoContainer final : public ZpoStore {
   [[nodiscard]] ZPO_ERR GetSize(std::uint16_t record, std::uint16_t* size) override;
   [[nodiscard]] ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) override;
   [[nodiscard]] ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset, std::uint16_t length) override;
+  const std::uint8_t* View(std::uint16_t record, std::uint16_t offset, std::uint16_t length) override;
 
  private:
   struct Entry {

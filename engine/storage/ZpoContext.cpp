@@ -400,6 +400,13 @@ ZPO_ERR CZpoContext::zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* bu
   return slot->Store()->Read(record, buffer, offset, length);
 }
 
+const std::uint8_t* CZpoContext::zpoViewRecordBytes(ZPO_DBREF ref, std::uint16_t record, std::uint16_t offset,
+                                                    std::uint16_t length) {
+  OpenSlot* slot;
+  if (state_->RecordSlot(ref, record, &slot) != ZPO_ERR_NONE) return nullptr;
+  return slot->Store()->View(record, offset, length);
+}
+
 ZPO_ERR CZpoContext::zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
                                     std::uint16_t length) {
   OpenSlot* slot;

@@ -109,6 +109,11 @@ class CZpoContext {
   std::uint64_t zpoGetRecordStamp(ZPO_DBREF ref, std::uint16_t record);
   [[nodiscard]] ZPO_ERR zpoReadRecord(ZPO_DBREF ref, std::uint16_t record, void* buffer, std::uint16_t offset,
                                       std::uint16_t length);
+  // Bytes [offset, offset + length) of a record as they lie in the mapped file, for a look that
+  // ends before the next change to the database; null where they cannot be seen in place, and
+  // zpoReadRecord then reads them (and answers any failure).
+  const std::uint8_t* zpoViewRecordBytes(ZPO_DBREF ref, std::uint16_t record, std::uint16_t offset,
+                                         std::uint16_t length);
   [[nodiscard]] ZPO_ERR zpoWriteRecord(ZPO_DBREF ref, std::uint16_t record, const void* buffer, std::uint16_t offset,
                                        std::uint16_t length);
 

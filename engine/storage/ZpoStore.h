@@ -48,6 +48,12 @@ class ZpoStore {
   [[nodiscard]] virtual ZPO_ERR Read(std::uint16_t record, void* buffer, std::uint16_t offset, std::uint16_t length) = 0;
   [[nodiscard]] virtual ZPO_ERR Write(std::uint16_t record, const void* buffer, std::uint16_t offset,
                                       std::uint16_t length) = 0;
+  // Bytes [offset, offset + length) of a record where they lie in memory, for a read that only
+  // looks: valid until the store next changes. Null when the store cannot show them so (Read then
+  // answers, failures included).
+  virtual const std::uint8_t* View(std::uint16_t /*record*/, std::uint16_t /*offset*/, std::uint16_t /*length*/) {
+    return nullptr;
+  }
 
  private:
   static std::uint64_t NextStamp() {
