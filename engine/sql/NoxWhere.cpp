@@ -1298,13 +1298,17 @@ NOX_ERR ParseWhereText(NOX_DB* db, const NOX_TBLDESC* table, const char* text, N
   }
   view = TrimView(view);
   if (!view.empty() && view.back() == ';') view = TrimView(view.substr(0, view.size() - 1));
-  // The name reader wants a terminated text.
-  std::string condition(view);
-  view = condition;
-  char word[kWhereWordSize] = {};
-  int consumed = 0;
-  if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && IsKeyword(word, "where")) {
-    view = TrimView(view.substr(static_cast<std::size_t>(consumed)));
+  // A leading where is a name "where" or "[where]": other texts are not copied for the name
+  // reader, which wants a terminated text.
+  std::string condition;
+  if (!view.empty() && (NoxCharToUpper(view[0]) == 'W' || view[0] == '[')) {
+    condition.assign(view);
+    view = condition;
+    char word[kWhereWordSize] = {};
+    int consumed = 0;
+    if (ReadIdentifier(condition.c_str(), word, sizeof word, &consumed) > 0 && IsKeyword(word, "where")) {
+      view = TrimView(view.substr(static_cast<std::size_t>(consumed)));
+    }
   }
   // A text without a minus sign reads the same rewritten.
   std::string rewritten;

@@ -28,6 +28,8 @@ TEST_F(WhereTest, ParsedForm) {
       {"ID = 5", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
       {"WHERE ID = 5;", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
       {"  where\tID=5 ; ", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
+      {"[where] ID = 5", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[i32:5]"},
+      {"Weight = 3", "mode=4 ops=[80(F0,C0)] fields=[2] consts=[i32:3]"},
       {"[Weight] >= 2.5", "mode=4 ops=[110(F0,C0)] fields=[2] consts=[dbl:2.5]"},
       {"ID = 3000000000", "mode=4 ops=[80(F0,C0)] fields=[0] consts=[u32:3000000000]"},
       // a = b + 1 groups as a = (b + 1); a - b - d as (a - b) - d.
@@ -92,7 +94,9 @@ TEST_F(WhereTest, ComparisonChainsReadAsTheLevelsReadThem) {
                            "ID = 1 AND Height < 2 Or Weight > 3 and Name <= 'x'", "ID\t=\t1\tand\tName = 'a\\'b'",
                            "Name = 'x'and ID = 1", "Name = 'x' and ID = 1.", "ID = 1\nand Height = 2",
                            "Active = true and ID = 1", "ID = 1 and Nope = 2", "ID = 1.2.3 and Height = 1",
-                           "ID = 1 and Height = 2 and Weight = 3 and Start = 4 and Active = 0 or Name = ''"}) {
+                           "ID = 1 and Height = 2 and Weight = 3 and Start = 4 and Active = 0 or Name = ''",
+                           "ID = 1 and Height = 2 and Weight = 3 and Start = 4 and Name = 'x'",
+                           "ID = 1 or Height = 2 or Weight = 3 or Start = 4", "ID = 1 and Height = 2"}) {
     EXPECT_EQ(Parse(text, 100), Parse((std::string("(") + text + ")").c_str(), 100)) << text;
   }
 }
