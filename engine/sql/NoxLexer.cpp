@@ -11,21 +11,11 @@
 
 namespace nox::sqltext {
 
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
-  return pos;
-}
-
 std::string_view NextBlankWord(std::string_view text, std::size_t* pos) {
   *pos = SkipBlanks(text, *pos);
   const std::size_t start = *pos;
   while (*pos < text.size() && !IsBlankOrTab(text[*pos])) ++*pos;
   return text.substr(start, *pos - start);
-}
-
-std::size_t NameRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsNameChar(text[pos])) ++pos;
-  return pos;
 }
 
 int ReadWord(const char* text, std::string* word) {

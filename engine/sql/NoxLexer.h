@@ -42,14 +42,20 @@ inline std::string_view TrimView(std::string_view text) {
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 // Index of the first character at or after `pos` that is not a blank or a tab.
-std::size_t SkipBlanks(std::string_view text, std::size_t pos);
+inline std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
+  return pos;
+}
 
 // The word that follows the blanks and tabs at *pos, up to the next blank or tab; *pos moves
 // behind it. Empty at the end of the text.
 std::string_view NextBlankWord(std::string_view text, std::size_t* pos);
 
 // Index just past the run of name characters that starts at `pos` (pos itself when none does).
-std::size_t NameRunEnd(std::string_view text, std::size_t pos);
+inline std::size_t NameRunEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsNameChar(text[pos])) ++pos;
+  return pos;
+}
 
 // Reads a name as ReadIdentifier does (after blanks and tabs: "[...]" or a run of letters,
 // digits, "." and "_"), however long it is. Answers the characters consumed; 0 with an empty

@@ -1392,7 +1392,7 @@ NOX_ERR NoxParseWhereClause(NOX_DB* db, const char* tableName, const char* text,
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseWhereClause", tableName, &name); err != NOX_OK) return err;
   *where = nullptr;
-  if (!text || Trim(text).empty()) return NOX_OK;
+  if (!text || TrimView(text).empty()) return NOX_OK;
   // The parse only reads the descriptor and loads no other: the handle's kept one serves when
   // there is one, without a copy of its own.
   const NOX_TBLDESC* kept = nullptr;
@@ -1427,7 +1427,7 @@ NOX_ERR NoxParseSortClause(NOX_DB* db, const char* tableName, const char* text, 
   std::string name;
   if (const NOX_ERR err = PrepareTableName(db, "NoxParseSortClause", tableName, &name); err != NOX_OK) return err;
   *list = nullptr;
-  if (!text || Trim(text).empty()) return NOX_OK;
+  if (!text || TrimView(text).empty()) return NOX_OK;
   NOX_TBLDESC* table = nullptr;
   if (const NOX_ERR err = NoxLoadTableDesc(db, name.c_str(), &table); err != NOX_OK) return err;
 
