@@ -584,8 +584,12 @@ NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDE
   std::uint16_t size = 0;
   ZPO_ERR err = record == 0 || !zpo ? ZPO_ERR_NOT_FOUND : zpo->zpoGetRecordSize(db->openDatabase, record, &size);
   if (err == ZPO_ERR_NONE && size < 2u + NOX_TBLDESC::kSize) err = ZPO_ERR_FAILED;
-  if (err == ZPO_ERR_NONE) err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
-  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  const std::uint64_t stampBefore = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  NoxFollowHeaderWrite(db, record, stampBefore, bytes.data());
+  return NOX_OK;
 }
 
 NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
@@ -594,7 +598,7 @@ NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
   desc->SetStamp(stamp);
   const std::string name(desc->Name());
   std::uint16_t descRowID = 0;
-  if (GetRcdIDOfSchemaTbl(db, name.c_str(), &descRowID) != NOX_OK) {
+  if (NoxDescriptorRowID(db, name, &descRowID) != NOX_OK) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_NOT_FOUND);
   }
   return NoxWriteTableHeader(db, descRowID, desc);
