@@ -100,6 +100,29 @@ __attribute__((target("avx2"))) std::size_t FindRowID(const std::uint16_t* list,
   return ScanForRowID<Words32, Hits32>(list, from, count, only);
 }
 
+// An entry of the `count` entries of `list` (row id and flags in turn) that holds row id `id`,
+// looked for by a bisection as if the row ids rose along the list and then among the entries
+// near the one it ends at (rows added in another order within a day's meal stand close by);
+// `count` when none of those holds it.
+std::size_t BisectRowID(const std::uint16_t* list, std::size_t count, std::uint16_t id) {
+  constexpr std::size_t kNear = 16;
+  std::size_t low = 0;
+  std::size_t high = count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (list[2 * middle] < id) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const std::size_t end = std::min(count, low + kNear);
+  for (std::size_t i = low - std::min(low, kNear); i < end; ++i) {
+    if (list[2 * i] == id) return i;
+  }
+  return count;
+}
+
 // Row ids to look up once per list entry: a test costs the same whatever the list's length. A
 // statement names one row id most of the time, which is compared as it is; many take a bitmap.
 class RowIDSet {
@@ -638,7 +661,22 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
   std::vector<std::size_t> goneAt;  // where each entry taken out stood
-  for (std::size_t i = named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
+  // Rows are mostly added in about key order, so that row ids mostly rise along a list: the one
+  // row id a delete by key names is looked for by bisection first, and the entry found is the
+  // only one when the list was checked (a checked list names each row once). The whole list is
+  // looked through when the bisection misses.
+  const std::size_t guessed = rowIDs.size() == 1 && copy->checkedRows >= count ? BisectRowID(list, count, rowIDs[0]) : count;
+#ifndef NDEBUG
+  // Checked builds look through the whole list as well and stop on another answer.
+  if (guessed < count && (named.Next(list, 0, count) != guessed || named.Next(list, guessed + 1, count) != count)) {
+    std::abort();
+  }
+#endif
+  if (guessed < count) {
+    gone.push_back(rowIDs[0]);
+    goneAt.push_back(guessed);
+  }
+  for (std::size_t i = guessed < count ? count : named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
     gone.push_back(list[2 * i]);
     goneAt.push_back(i);
   }
