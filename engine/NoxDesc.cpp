@@ -327,16 +327,23 @@ std::uint64_t DirectoryStamp(NOX_DB* db, CZpoContext* zpo, std::uint16_t* record
 constexpr std::pair<std::uint16_t, std::uint16_t> kRunningNumbers[] = {
     {NOX_TBLDESC::kRecordCount, NOX_TBLDESC::kNoteSlot}, {NOX_TBLDESC::kStamp, NOX_TBLDESC::kSlot78}};
 
-// True when two images of a descriptor record differ at most in the header's running numbers.
-bool OnlyRunningNumbersDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  if (a.size() != b.size() || a.size() < nox::schema::kHeaderAt + NOX_TBLDESC::kSize) return false;
+// True when two header images differ at most in their running numbers.
+bool OnlyRunningNumbersDifferIn(const std::uint8_t* a, const std::uint8_t* b) {
   std::size_t from = 0;
   for (const auto& [begin, end] : kRunningNumbers) {
-    const std::size_t to = nox::schema::kHeaderAt + begin;
-    if (std::memcmp(a.data() + from, b.data() + from, to - from) != 0) return false;
-    from = nox::schema::kHeaderAt + end;
+    if (std::memcmp(a + from, b + from, begin - from) != 0) return false;
+    from = end;
   }
-  return std::memcmp(a.data() + from, b.data() + from, a.size() - from) == 0;
+  return std::memcmp(a + from, b + from, NOX_TBLDESC::kSize - from) == 0;
+}
+
+// True when two images of a descriptor record differ at most in the header's running numbers.
+bool OnlyRunningNumbersDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  constexpr std::size_t kHeaderEnd = nox::schema::kHeaderAt + NOX_TBLDESC::kSize;
+  if (a.size() != b.size() || a.size() < kHeaderEnd) return false;
+  return std::memcmp(a.data(), b.data(), nox::schema::kHeaderAt) == 0 &&
+         OnlyRunningNumbersDifferIn(a.data() + nox::schema::kHeaderAt, b.data() + nox::schema::kHeaderAt) &&
+         std::memcmp(a.data() + kHeaderEnd, b.data() + kHeaderEnd, a.size() - kHeaderEnd) == 0;
 }
 
 // The header image as DecodeTableDesc makes it from a record.
@@ -574,6 +581,60 @@ NOX_ERR NoxKeptTableDesc(NOX_DB* db, const char* tableName, const NOX_TBLDESC** 
 #endif
   *desc = kept->decoded.get();
   return NOX_OK;
+}
+
+NOX_ERR NoxDescriptorRowID(NOX_DB* db, const std::string& tableName, std::uint16_t* rowID) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (db && db->descriptors) {
+    std::uint16_t directoryRecord = 0;
+    const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
+    const bool handheld = nox::schema::Handheld(db);
+    for (const NoxDescCache::Entry& kept : db->descriptors->entries) {
+      if (directoryStamp == 0 || kept.database != db->openDatabase || kept.directoryStamp != directoryStamp ||
+          kept.directoryRecord != directoryRecord || kept.handheld != handheld || kept.name != tableName) {
+        continue;
+      }
+#ifndef NDEBUG
+      // Checked builds look the name up again and stop on a kept row id that went stale; the
+      // lookup's own messages are not the statement's.
+      char errorText[sizeof db->errorText];
+      std::memcpy(errorText, db->errorText, sizeof errorText);
+      const std::uint32_t systemError = db->systemError;
+      std::uint16_t fresh = 0;
+      if (GetRcdIDOfSchemaTbl(db, tableName.c_str(), &fresh) == NOX_OK && fresh != kept.rowID) std::abort();
+      std::memcpy(db->errorText, errorText, sizeof errorText);
+      db->systemError = systemError;
+#endif
+      *rowID = kept.rowID;
+      return NOX_OK;
+    }
+  }
+  return GetRcdIDOfSchemaTbl(db, tableName.c_str(), rowID);
+}
+
+void NoxFollowHeaderWrite(NOX_DB* db, std::uint16_t record, std::uint64_t stampBefore, const std::uint8_t* written) {
+  CZpoContext* zpo = NoxGetContext(db);
+  if (!zpo || !db->descriptors || stampBefore == 0) return;
+  const std::uint64_t stamp = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  const bool handheld = nox::schema::Handheld(db);
+  for (NoxDescCache::Entry& kept : db->descriptors->entries) {
+    if (kept.database != db->openDatabase || kept.record != record || kept.stamp != stampBefore ||
+        kept.handheld != handheld || kept.bytes.size() < nox::schema::kHeaderAt + NOX_TBLDESC::kSize) {
+      continue;
+    }
+    // As a read of the record would take it: the decoding is kept when only running numbers
+    // changed, and the record count is checked again at the next use.
+    std::uint8_t* header = kept.bytes.data() + nox::schema::kHeaderAt;
+    const bool onlyRunning = OnlyRunningNumbersDifferIn(header, written);
+    std::memcpy(header, written, NOX_TBLDESC::kSize);
+    if (onlyRunning && kept.decoded) {
+      kept.decoded->header = DecodedHeader(kept.bytes.data(), handheld);
+    } else {
+      kept.decoded.reset();
+    }
+    kept.stamp = stamp;
+    kept.countChecked = false;
+  }
 }
 
 NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc) { return CopyHeaderAndFields(desc); }

@@ -191,6 +191,14 @@ struct NOX_RCDENTRY {
 // NoxLoadTableDesc checks it, lent for reading until the next descriptor load on the handle. Null
 // in *desc when none is kept (the caller then loads its own); the load's code when a check fails.
 [[nodiscard]] NOX_ERR NoxKeptTableDesc(NOX_DB* db, const char* tableName, const NOX_TBLDESC** desc);
+// The row id of the descriptor record the directory names for `tableName` (taken as it is
+// given), as GetRcdIDOfSchemaTbl answers it: a kept descriptor's while the directory is the one it
+// was looked up in, a lookup in the directory otherwise.
+[[nodiscard]] NOX_ERR NoxDescriptorRowID(NOX_DB* db, const std::string& tableName, std::uint16_t* rowID);
+// Follows a write of the header image `written` (kSize bytes as stored) into descriptor record
+// `record` into the descriptors the handle keeps of that record as it was under `stampBefore`, so
+// that the next statement need not read the record again.
+void NoxFollowHeaderWrite(NOX_DB* db, std::uint16_t record, std::uint64_t stampBefore, const std::uint8_t* written);
 // Header and field array without value blocks or note; null for null or when no memory is left.
 NOX_TBLDESC* NoxCopyTableDesc(const NOX_TBLDESC* desc);
 // A copy with its own copies of the value blocks; null for null or when no memory is left.

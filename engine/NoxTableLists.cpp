@@ -51,6 +51,78 @@ ZPO_ERR NoxNewRowRecord(NOX_DB* db, std::uint32_t size, std::uint16_t* rowID) {
 
 namespace {
 
+// The first entry from `from` on, of the `count` entries of `list` (row id and flags in turn),
+// whose row id is `only`; `count` when none is. The whole list is looked through at every delete:
+// sixty-four entries a step, in compares of vectors of `Words` gathered with no branch between
+// them and the flags masked out once. The step that holds the row id is looked through one entry
+// at a time.
+template <typename Words, typename Hits>
+[[gnu::always_inline]] inline std::size_t ScanForRowID(const std::uint16_t* list, std::size_t from, std::size_t count,
+                                                      std::uint16_t only) {
+  constexpr std::size_t kBytes = sizeof(Words);
+  constexpr std::size_t kStep = 64;
+  constexpr std::size_t kVectors = kStep * 4 / kBytes;
+  Words wanted;
+  Hits rowIDs;
+  for (std::size_t i = 0; i < kBytes / 2; ++i) {
+    wanted[i] = only;
+    rowIDs[i] = i % 2 == 0 ? -1 : 0;
+  }
+  for (; from + kStep <= count; from += kStep) {
+    Hits hits = {};
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      Words words;
+      std::memcpy(&words, list + 2 * from + v * kBytes / 2, sizeof words);
+      hits |= reinterpret_cast<Hits>(words == wanted);
+    }
+    hits &= rowIDs;
+    std::uint64_t parts[kBytes / 8];
+    std::memcpy(parts, &hits, sizeof parts);
+    std::uint64_t any = 0;
+    for (std::uint64_t part : parts) any |= part;
+    if (any != 0) break;
+  }
+  while (from < count && list[2 * from] != only) ++from;
+  return from;
+}
+
+// The scan above in the widest vectors the processor has.
+using Words16 = std::uint16_t __attribute__((vector_size(16)));
+using Hits16 = std::int16_t __attribute__((vector_size(16)));
+using Words32 = std::uint16_t __attribute__((vector_size(32)));
+using Hits32 = std::int16_t __attribute__((vector_size(32)));
+__attribute__((target("default"))) std::size_t FindRowID(const std::uint16_t* list, std::size_t from,
+                                                         std::size_t count, std::uint16_t only) {
+  return ScanForRowID<Words16, Hits16>(list, from, count, only);
+}
+__attribute__((target("avx2"))) std::size_t FindRowID(const std::uint16_t* list, std::size_t from, std::size_t count,
+                                                      std::uint16_t only) {
+  return ScanForRowID<Words32, Hits32>(list, from, count, only);
+}
+
+// An entry of the `count` entries of `list` (row id and flags in turn) that holds row id `id`,
+// looked for by a bisection as if the row ids rose along the list and then among the entries
+// near the one it ends at (rows added in another order within a day's meal stand close by);
+// `count` when none of those holds it.
+std::size_t BisectRowID(const std::uint16_t* list, std::size_t count, std::uint16_t id) {
+  constexpr std::size_t kNear = 16;
+  std::size_t low = 0;
+  std::size_t high = count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (list[2 * middle] < id) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const std::size_t end = std::min(count, low + kNear);
+  for (std::size_t i = low - std::min(low, kNear); i < end; ++i) {
+    if (list[2 * i] == id) return i;
+  }
+  return count;
+}
+
 // Row ids to look up once per list entry: a test costs the same whatever the list's length. A
 // statement names one row id most of the time, which is compared as it is; many take a bitmap.
 class RowIDSet {
@@ -70,25 +142,15 @@ class RowIDSet {
   // whose row id is in the set; `count` when none is.
   std::size_t Next(const std::uint16_t* list, std::size_t from, std::size_t count) const {
     if (bits_.empty() && few_.size() == 1) {
-      const std::uint16_t only = few_[0];
-      // Sixteen entries a step in four vector compares of eight words each (row ids and flags in
-      // turn, the flags masked out), with no branch between them: the whole list is looked
-      // through at every delete.
-      using Words = std::uint16_t __attribute__((vector_size(16)));
-      using Hits = std::int16_t __attribute__((vector_size(16)));
-      const Words wanted = {only, 0, only, 0, only, 0, only, 0};
-      const Hits rowIDs = {-1, 0, -1, 0, -1, 0, -1, 0};
-      for (; from + 16 <= count; from += 16) {
-        Words step[4];
-        std::memcpy(step, list + 2 * from, sizeof step);
-        const Hits hits =
-            ((step[0] == wanted) | (step[1] == wanted) | (step[2] == wanted) | (step[3] == wanted)) & rowIDs;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) break;
-      }
-      while (from < count && list[2 * from] != only) ++from;
-      return from;
+      const std::size_t found = FindRowID(list, from, count, few_[0]);
+#ifndef NDEBUG
+      // Checked builds look again entry by entry and in the narrower vectors, and stop on a
+      // scan that answers another entry.
+      std::size_t plain = from;
+      while (plain < count && list[2 * plain] != few_[0]) ++plain;
+      if (plain != found || ScanForRowID<Words16, Hits16>(list, from, count, few_[0]) != found) std::abort();
+#endif
+      return found;
     }
     while (from < count && !Contains(list[2 * from])) ++from;
     return from;
@@ -545,8 +607,12 @@ NOX_ERR NoxWriteTableHeader(NOX_DB* db, std::uint16_t descRowID, const NOX_TBLDE
   std::uint16_t size = 0;
   ZPO_ERR err = record == 0 || !zpo ? ZPO_ERR_NOT_FOUND : zpo->zpoGetRecordSize(db->openDatabase, record, &size);
   if (err == ZPO_ERR_NONE && size < 2u + NOX_TBLDESC::kSize) err = ZPO_ERR_FAILED;
-  if (err == ZPO_ERR_NONE) err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
-  return err == ZPO_ERR_NONE ? NOX_OK : PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  const std::uint64_t stampBefore = zpo->zpoGetRecordStamp(db->openDatabase, record);
+  err = zpo->zpoWriteRecord(db->openDatabase, record, bytes.data(), 2, NOX_TBLDESC::kSize);
+  if (err != ZPO_ERR_NONE) return PalmFailure(db, NOX_ERR_RECORD_ACCESS, err);
+  NoxFollowHeaderWrite(db, record, stampBefore, bytes.data());
+  return NOX_OK;
 }
 
 NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
@@ -555,7 +621,7 @@ NOX_ERR NoxStampAndWriteHeader(NOX_DB* db, NOX_TBLDESC* desc) {
   desc->SetStamp(stamp);
   const std::string name(desc->Name());
   std::uint16_t descRowID = 0;
-  if (GetRcdIDOfSchemaTbl(db, name.c_str(), &descRowID) != NOX_OK) {
+  if (NoxDescriptorRowID(db, name, &descRowID) != NOX_OK) {
     return PalmFailure(db, NOX_ERR_RECORD_ACCESS, ZPO_ERR_NOT_FOUND);
   }
   return NoxWriteTableHeader(db, descRowID, desc);
@@ -595,7 +661,22 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   const RowIDSet named(rowIDs);
   std::vector<std::uint16_t> gone;
   std::vector<std::size_t> goneAt;  // where each entry taken out stood
-  for (std::size_t i = named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
+  // Rows are mostly added in about key order, so that row ids mostly rise along a list: the one
+  // row id a delete by key names is looked for by bisection first, and the entry found is the
+  // only one when the list was checked (a checked list names each row once). The whole list is
+  // looked through when the bisection misses.
+  const std::size_t guessed = rowIDs.size() == 1 && copy->checkedRows >= count ? BisectRowID(list, count, rowIDs[0]) : count;
+#ifndef NDEBUG
+  // Checked builds look through the whole list as well and stop on another answer.
+  if (guessed < count && (named.Next(list, 0, count) != guessed || named.Next(list, guessed + 1, count) != count)) {
+    std::abort();
+  }
+#endif
+  if (guessed < count) {
+    gone.push_back(rowIDs[0]);
+    goneAt.push_back(guessed);
+  }
+  for (std::size_t i = guessed < count ? count : named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
     gone.push_back(list[2 * i]);
     goneAt.push_back(i);
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/win/NeverDestroyed.h"
@@ -117,8 +118,29 @@ void GetLocalTime(SYSTEMTIME* out) {
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
+  // Every statement that changes a database stamps it with the time: the conversion of a second
+  // is kept for the later calls within that second while the zone read last is the same.
+  struct Conversion {
+    std::time_t second = 0;
+    long offset = 0;
+    int daylight = 0;
+    const char* names[2] = {nullptr, nullptr};
+    std::tm local{};
+  };
+  thread_local std::optional<Conversion> kept;
+  if (!kept || kept->second != now.tv_sec || kept->offset != ::timezone || kept->daylight != ::daylight ||
+      kept->names[0] != ::tzname[0] || kept->names[1] != ::tzname[1]) {
+    Conversion fresh;
+    fresh.second = now.tv_sec;
+    localtime_r(&now.tv_sec, &fresh.local);
+    // The conversion reads the zone first when it has not been read yet.
+    fresh.offset = ::timezone;
+    fresh.daylight = ::daylight;
+    fresh.names[0] = ::tzname[0];
+    fresh.names[1] = ::tzname[1];
+    kept = fresh;
+  }
+  const std::tm& local = kept->local;
   out->wYear = static_cast<WORD>(local.tm_year + 1900);
   out->wMonth = static_cast<WORD>(local.tm_mon + 1);
   out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
