@@ -93,14 +93,20 @@ std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::
   constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
   std::uint64_t sum = 0;
   std::uint64_t unit = firstUnit;
-  std::uint64_t at = 0;
-  for (; at + kUnit <= length; at += kUnit) {
-    const std::uint64_t hash = LaneHash(bytes + at, kUnit, unit++);
-    if (each) *each++ = hash;
-    sum += hash;
+  const std::uint8_t* at = bytes;
+  const std::uint8_t* const full = bytes + length / kUnit * kUnit;
+  // Apart, so that the loop that only sums holds its state in registers.
+  if (each) {
+    for (; at != full; at += kUnit) {
+      const std::uint64_t hash = LaneHash(at, kUnit, unit++);
+      *each++ = hash;
+      sum += hash;
+    }
+  } else {
+    for (; at != full; at += kUnit) sum += LaneHash(at, kUnit, unit++);
   }
-  if (at < length) {
-    const std::uint64_t hash = ZpoJournal::UnitHash(unit, bytes + at, static_cast<std::uint32_t>(length - at));
+  if (at != bytes + length) {
+    const std::uint64_t hash = ZpoJournal::UnitHash(unit, at, static_cast<std::uint32_t>(bytes + length - at));
     if (each) *each = hash;
     sum += hash;
   }
