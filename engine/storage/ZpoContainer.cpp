@@ -698,14 +698,20 @@ ZPO_ERR ZpoContainer::Transfer(std::uint16_t record, const Entry& entry, std::ui
   // Calls `move` with each piece: the file offset, the offset in the caller's bytes, the length.
   const auto eachPiece = [&](const auto& move) -> ZPO_ERR {
     std::uint32_t at = offset;
+    // The record's block that `at` lies in, and where in it: every piece but the first starts a
+    // block.
+    std::uint32_t index = offset / blockSize;
+    std::uint32_t within = offset % blockSize;
     while (at < end) {
       // Blocks that follow each other in the file move in one transfer.
-      std::uint32_t last = at / blockSize;
+      std::uint32_t last = index;
       while ((last + 1) * blockSize < end && blocks[last + 1] == blocks[last] + 1) ++last;
       const std::uint32_t piece = std::min((last + 1) * blockSize, end) - at;
-      const std::uint64_t fileAt = data + static_cast<std::uint64_t>(blocks[at / blockSize] - 1u) * blockSize + at % blockSize;
+      const std::uint64_t fileAt = data + static_cast<std::uint64_t>(blocks[index] - 1u) * blockSize + within;
       if (ZPO_ERR err = move(fileAt, at - offset, piece)) return err;
       at += piece;
+      index = last + 1;
+      within = 0;
     }
     return ZPO_ERR_NONE;
   };

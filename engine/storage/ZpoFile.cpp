@@ -250,9 +250,13 @@ ZPO_ERR zpoFileWriteMappedSpans(const ZpoFileMap& map, const ZpoFileSpan* spans,
                                 const void* buffer) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   const bool armed = win::ViewWritesArmed();
+  // Held apart from the map: the copies write bytes, which the compiler would otherwise take to
+  // change it.
+  std::uint8_t* const view = map.view;
+  const std::uint64_t size = map.size;
+  if (!view && count) return ZPO_ERR_NOT_SUPPORTED;
   for (const ZpoFileSpan* span = spans; span != spans + count; ++span) {
-    if (!map.view || span->offset > map.size || span->length > map.size - span->offset ||
-        span->length > 0xFFFFFFFFu) {
+    if (span->offset > size || span->length > size - span->offset || span->length > 0xFFFFFFFFu) {
       return ZPO_ERR_NOT_SUPPORTED;
     }
     const auto length = static_cast<std::uint32_t>(span->length);
@@ -261,7 +265,7 @@ ZPO_ERR zpoFileWriteMappedSpans(const ZpoFileMap& map, const ZpoFileSpan* spans,
       if (ZPO_ERR err = zpoFileWriteMapped(map, span->offset, length, bytes, &done)) return err;
       if (done != length) return ZPO_ERR_FAILED;
     } else if (length) {
-      std::memcpy(map.view + span->offset, bytes, length);
+      std::memcpy(view + span->offset, bytes, length);
     }
     bytes += length;
   }

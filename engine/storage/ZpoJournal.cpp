@@ -93,14 +93,20 @@ std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::
   constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
   std::uint64_t sum = 0;
   std::uint64_t unit = firstUnit;
-  std::uint64_t at = 0;
-  for (; at + kUnit <= length; at += kUnit) {
-    const std::uint64_t hash = LaneHash(bytes + at, kUnit, unit++);
-    if (each) *each++ = hash;
-    sum += hash;
+  const std::uint8_t* at = bytes;
+  const std::uint8_t* const full = bytes + length / kUnit * kUnit;
+  // Apart, so that the loop that only sums holds its state in registers.
+  if (each) {
+    for (; at != full; at += kUnit) {
+      const std::uint64_t hash = LaneHash(at, kUnit, unit++);
+      *each++ = hash;
+      sum += hash;
+    }
+  } else {
+    for (; at != full; at += kUnit) sum += LaneHash(at, kUnit, unit++);
   }
-  if (at < length) {
-    const std::uint64_t hash = ZpoJournal::UnitHash(unit, bytes + at, static_cast<std::uint32_t>(length - at));
+  if (at != bytes + length) {
+    const std::uint64_t hash = ZpoJournal::UnitHash(unit, at, static_cast<std::uint32_t>(bytes + length - at));
     if (each) *each = hash;
     sum += hash;
   }
@@ -171,8 +177,8 @@ ZPO_ERR ReadWhole(ZPO_KIND kind, ZpoFileRef file, std::vector<std::uint8_t>* byt
 
 void PutRecordHead(std::uint8_t* head, std::uint32_t number, std::uint32_t offset, std::uint32_t length,
                    std::uint64_t unitSum) {
-  PutU32LE(head, number);
-  PutU32LE(head + 4, offset);
+  // The first two words as one number, which the compiler stores at once.
+  PutU64LE(head, number | static_cast<std::uint64_t>(offset) << 32);
   PutU32LE(head + 8, length);
   PutU32LE(head + 12, UnitsChecksum(head, unitSum));
 }
@@ -546,12 +552,10 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
   const std::uint64_t units = (startLength_ + kUnit - 1) / kUnit;
   // Room for every range's units as one record each, taken once: a write spread over the file
   // (a row list's hundreds of pieces) would otherwise grow the records a piece at a time.
-  std::uint64_t room = records_.size();
-  for (const Range* range = ranges; range != ranges + count; ++range) {
-    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
-    if (range->length == 0 || range->offset >= end) continue;
-    room += ((end - 1) / kUnit + 1 - range->offset / kUnit) * kUnit + kRecordHead;
-  }
+  std::size_t at = RecordsEnd();  // where the next record starts
+  std::uint64_t room = at;
+  // (At most: a range's bytes reach into one unit more at either end.)
+  for (const Range* range = ranges; range != ranges + count; ++range) room += range->length + (2 * kUnit + kRecordHead);
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
     if (!direct_ && room > records_.capacity()) {
@@ -560,45 +564,93 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
   } catch (const std::bad_alloc&) {
     return ZPO_ERR_NO_MEMORY;
   }
-  for (const Range* range = ranges; range != ranges + count; ++range) {
-    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
+  // Records that fit in the side file and its map as they are go straight in, their end set
+  // once the call is done (or fails); else each record lengthens them as far as it needs, so
+  // that the side file grows as it would record by record.
+  const bool roomy = direct_ && (room <= directEnd_ || (room <= fileLength_ && room <= map_.size));
+  // What every record reads of the journal, held apart from it: the records are bytes, which
+  // the compiler would otherwise take to change any of it.
+  std::uint8_t* const roomAt = roomy ? RecordBytes() : nullptr;
+  const std::uint32_t number = number_;
+  const std::uint64_t startLength = startLength_;
+  const bool whole = identityWhole_;
+  // In the side file the first record past the ones flushed waits for Flush to vouch for it
+  // (records that lengthen the journal as they go may leave the map for records_ on the way).
+  const std::size_t waiting = direct_ && written_ ? flushed_ : SIZE_MAX;
+  const auto waits = [&] { return roomy ? at == waiting : direct_ && written_ && at == flushed_; };
+  std::uint64_t keptHash = 0;
+  // Keeps the units [unit, runEnd), none of them kept yet, as one record at `at`.
+  const auto keepRun = [&](std::uint64_t unit, std::uint64_t runEnd) -> ZPO_ERR {
+    const std::uint64_t from = unit * kUnit;
+    const std::uint64_t to = std::min(runEnd * kUnit, startLength);
+    const auto size = static_cast<std::uint32_t>(to - from);
+    if (!roomy) {
+      if (ZPO_ERR err = SetRecordsEnd(at + kRecordHead + size)) return err;
+    }
+    std::uint8_t* head = (roomy ? roomAt : RecordBytes()) + at;
+    std::uint8_t* old = head + kRecordHead;
+    if (ZPO_ERR err = read(from, old, size)) {
+      if (!roomy) (void)SetRecordsEnd(at);  // shorter: never fails
+      return err;
+    }
+    // One pass over the old bytes serves the record's checksum and the file's, none when the
+    // units' checksums are known.
+    std::uint64_t unitSum = 0;
+    if (unitHashes) {
+      // Two at a time: a run is a few units, too short for the vector loop a plain sum becomes.
+      std::uint64_t next = unit;
+      for (; next + 2 <= runEnd; next += 2) unitSum += unitHashes[next] + unitHashes[next + 1];
+      if (next < runEnd) unitSum += unitHashes[next];
+#ifndef NDEBUG
+      // Checked builds sum the old bytes too and stop on a known checksum that went stale.
+      if (unitSum != SumUnits(unit, old, size)) std::abort();
+#endif
+    } else {
+      unitSum = SumUnits(unit, old, size);
+    }
+    PutRecordHead(head, number, static_cast<std::uint32_t>(from), size, unitSum);
+    if (waits()) PutU32LE(head, ~number);
+    if (whole) keptHash += unitSum;
+    at += kRecordHead + size;
+    return ZPO_ERR_NONE;
+  };
+  std::uint64_t* const marks = kept_.data();
+  std::size_t marksFrom = SIZE_MAX;  // the words of marks the call set at once: [marksFrom, marksTo)
+  std::size_t marksTo = 0;
+  ZPO_ERR err = ZPO_ERR_NONE;
+  for (const Range* range = ranges; range != ranges + count && err == ZPO_ERR_NONE; ++range) {
+    const std::uint64_t end = std::min(range->offset + range->length, startLength);
     if (range->length == 0 || range->offset >= end) continue;
     const std::uint64_t stop = (end - 1) / kUnit + 1;  // one past the last unit
     std::uint64_t unit = range->offset / kUnit;
+    // A range within one word of marks that has none of its units kept (a piece of a few units,
+    // mostly) is one record, told and marked with one mask.
+    const std::uint64_t word = unit / 64;
+    if (word == (stop - 1) / 64) {
+      const std::uint64_t bits = stop - unit;
+      const std::uint64_t mask = (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1) << (unit % 64);
+      if ((marks[word] & mask) == 0) {
+        if ((err = keepRun(unit, stop)) != ZPO_ERR_NONE) break;
+        marks[word] |= mask;
+        marksFrom = std::min<std::size_t>(marksFrom, word);
+        marksTo = std::max<std::size_t>(marksTo, word + 1);
+        continue;
+      }
+    }
     while ((unit = NextUnit(unit, stop, false)) < stop) {
       // A run of units not kept yet becomes one record.
       const std::uint64_t runEnd = NextUnit(unit, stop, true);
-      const std::uint64_t from = unit * kUnit;
-      const std::uint64_t to = std::min(runEnd * kUnit, startLength_);
-      const auto size = static_cast<std::uint32_t>(to - from);
-      const std::size_t at = RecordsEnd();
-      if (ZPO_ERR err = SetRecordsEnd(at + kRecordHead + size)) return err;
-      std::uint8_t* old = RecordBytes() + at + kRecordHead;
-      if (ZPO_ERR err = read(from, old, size)) {
-        (void)SetRecordsEnd(at);  // shorter: never fails
-        return err;
-      }
-      // One pass over the old bytes serves the record's checksum and the file's, none when the
-      // units' checksums are known.
-      std::uint64_t unitSum = 0;
-      if (unitHashes) {
-        for (std::uint64_t at = unit; at < runEnd; ++at) unitSum += unitHashes[at];
-#ifndef NDEBUG
-        // Checked builds sum the old bytes too and stop on a known checksum that went stale.
-        if (unitSum != SumUnits(unit, old, size)) std::abort();
-#endif
-      } else {
-        unitSum = SumUnits(unit, old, size);
-      }
-      PutRecordHead(RecordBytes() + at, number_, static_cast<std::uint32_t>(from), size, unitSum);
-      // In the side file the first record past the ones flushed waits for Flush to vouch for it.
-      if (direct_ && written_ && at == flushed_) PutU32LE(RecordBytes() + at, ~number_);
-      if (identityWhole_) keptHash_ += unitSum;
+      if ((err = keepRun(unit, runEnd)) != ZPO_ERR_NONE) break;
       MarkKept(unit, runEnd);
       unit = runEnd;
     }
   }
-  return ZPO_ERR_NONE;
+  // Whatever was kept before a failure stays kept, as the records that hold it.
+  keptHash_ += keptHash;
+  keptFrom_ = std::min(keptFrom_, marksFrom);
+  keptTo_ = std::max(keptTo_, marksTo);
+  if (roomy) directEnd_ = at;
+  return err;
 }
 
 ZPO_ERR ZpoJournal::OpenFile() {
