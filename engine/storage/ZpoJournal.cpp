@@ -554,8 +554,12 @@ ZPO_ERR ZpoJournal::KeepWith(const Range* ranges, std::size_t count, const Read&
   // (a row list's hundreds of pieces) would otherwise grow the records a piece at a time.
   std::size_t at = RecordsEnd();  // where the next record starts
   std::uint64_t room = at;
-  // (At most: a range's bytes reach into one unit more at either end.)
-  for (const Range* range = ranges; range != ranges + count; ++range) room += range->length + (2 * kUnit + kRecordHead);
+  // (At most: a range's bytes below the starting length, reaching into one unit more at either
+  // end. A cut names everything from the new length on, and only what the file held is kept.)
+  for (const Range* range = ranges; range != ranges + count; ++range) {
+    const std::uint64_t end = std::min(range->offset + range->length, startLength_);
+    if (range->offset < end) room += end - range->offset + (2 * kUnit + kRecordHead);
+  }
   try {
     if (kept_.size() * 64 < units) kept_.resize((units + 63) / 64, 0);
     if (!direct_ && room > records_.capacity()) {
