@@ -356,6 +356,27 @@ std::array<std::uint8_t, NOX_TBLDESC::kSize> DecodedHeader(const std::uint8_t* r
   return header;
 }
 
+// True when the entry's directory lookup of `name` still holds: made on this database in this
+// byte order, with the directory record as it is now.
+bool LookupHolds(const NOX_DB* db, const NoxDescCache::Entry& kept, std::uint16_t directoryRecord,
+                 std::uint64_t directoryStamp, bool handheld, const std::string& name) {
+  return kept.database == db->openDatabase && kept.directoryStamp == directoryStamp &&
+         kept.directoryRecord == directoryRecord && kept.handheld == handheld && kept.name == name;
+}
+
+// Takes the record image now in the entry's bytes, stamped `stamp`, as a read of the record takes
+// it: the decoding is kept, its header taken again, when only running numbers changed
+// (`onlyRunning`), and the record count is checked again at the next use.
+void TakeNewImage(NoxDescCache::Entry* kept, bool onlyRunning, bool handheld, std::uint64_t stamp) {
+  if (onlyRunning && kept->decoded) {
+    kept->decoded->header = DecodedHeader(kept->bytes.data(), handheld);
+  } else {
+    kept->decoded.reset();
+  }
+  kept->stamp = stamp;
+  kept->countChecked = false;
+}
+
 // A descriptor equal to the kept decoding: its header, field list and note copied, its value
 // blocks decoded again from the kept record as the decoding read them.
 NOX_ERR CopyDecoded(NOX_DB* db, const NoxDescCache::Entry& kept, NOX_TBLDESC** out) {
@@ -397,8 +418,7 @@ NoxDescCache::Entry* KeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::str
   if (directoryStamp == 0) return nullptr;
   const bool handheld = nox::schema::Handheld(db);
   for (NoxDescCache::Entry& kept : db->descriptors->entries) {
-    if (kept.database != db->openDatabase || kept.directoryStamp != directoryStamp ||
-        kept.directoryRecord != directoryRecord || kept.form != form || kept.handheld != handheld || kept.name != name ||
+    if (!LookupHolds(db, kept, directoryRecord, directoryStamp, handheld, name) || kept.form != form ||
         NoxRowIDToRecord(db, kept.rowID) != kept.record) {
       continue;
     }
@@ -415,15 +435,10 @@ NoxDescCache::Entry* KeptDescriptor(NOX_DB* db, CZpoContext* zpo, const std::str
         kept = NoxDescCache::Entry{};
         return nullptr;
       }
-      if (OnlyRunningNumbersDiffer(kept.bytes, bytes) && kept.decoded) {
-        // Nothing a decoding checks or reads changed: the header alone is taken again.
-        kept.decoded->header = DecodedHeader(bytes.data(), handheld);
-      } else {
-        kept.decoded.reset();
-      }
+      // Nothing a decoding checks or reads changed when only running numbers did.
+      const bool onlyRunning = OnlyRunningNumbersDiffer(kept.bytes, bytes);
       kept.bytes.swap(bytes);
-      kept.stamp = zpo->zpoGetRecordStamp(db->openDatabase, kept.record);
-      kept.countChecked = false;
+      TakeNewImage(&kept, onlyRunning, handheld, zpo->zpoGetRecordStamp(db->openDatabase, kept.record));
     }
     return &kept;
   }
@@ -590,10 +605,7 @@ NOX_ERR NoxDescriptorRowID(NOX_DB* db, const std::string& tableName, std::uint16
     const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
     const bool handheld = nox::schema::Handheld(db);
     for (const NoxDescCache::Entry& kept : db->descriptors->entries) {
-      if (directoryStamp == 0 || kept.database != db->openDatabase || kept.directoryStamp != directoryStamp ||
-          kept.directoryRecord != directoryRecord || kept.handheld != handheld || kept.name != tableName) {
-        continue;
-      }
+      if (directoryStamp == 0 || !LookupHolds(db, kept, directoryRecord, directoryStamp, handheld, tableName)) continue;
 #ifndef NDEBUG
       // Checked builds look the name up again and stop on a kept row id that went stale; the
       // lookup's own messages are not the statement's.
@@ -622,18 +634,10 @@ void NoxFollowHeaderWrite(NOX_DB* db, std::uint16_t record, std::uint64_t stampB
         kept.handheld != handheld || kept.bytes.size() < nox::schema::kHeaderAt + NOX_TBLDESC::kSize) {
       continue;
     }
-    // As a read of the record would take it: the decoding is kept when only running numbers
-    // changed, and the record count is checked again at the next use.
     std::uint8_t* header = kept.bytes.data() + nox::schema::kHeaderAt;
     const bool onlyRunning = OnlyRunningNumbersDifferIn(header, written);
     std::memcpy(header, written, NOX_TBLDESC::kSize);
-    if (onlyRunning && kept.decoded) {
-      kept.decoded->header = DecodedHeader(kept.bytes.data(), handheld);
-    } else {
-      kept.decoded.reset();
-    }
-    kept.stamp = stamp;
-    kept.countChecked = false;
+    TakeNewImage(&kept, onlyRunning, handheld, stamp);
   }
 }
 
