@@ -218,6 +218,9 @@ void FreeKeyPlan(NOX_KEYPLAN* plan) {
 
 enum class Form { kParen, kText, kField, kNumber, kBoolean, kFunction, kDateTime, kNone };
 
+// Whether a number constant's text is a real (else an integer): a '.' anywhere makes it one.
+bool IsRealNumber(std::string_view text) { return text.find('.') != std::string_view::npos; }
+
 // An operand's text is a view of the condition text it was read from.
 struct Operand {
   std::string_view text;
@@ -704,7 +707,7 @@ class Parser {
   }
 
   NoxExprPtr MakeNumber(std::string_view text) {
-    return NewLeaf(text.find('.') == std::string_view::npos ? NOX_LEAF_INTEGER : NOX_LEAF_REAL, text);
+    return NewLeaf(IsRealNumber(text) ? NOX_LEAF_REAL : NOX_LEAF_INTEGER, text);
   }
 
   NoxExprPtr MakeOperandNode(const Operand& operand) {
@@ -1197,9 +1200,7 @@ NOX_WHERE* FlatComparisons(NOX_DB* db, const NOX_TBLDESC* table, std::string_vie
     if (NoxGetFldOrderByName(table, name.c_str(), &result->fields[i]) != NOX_OK) return nullptr;
     // A quoted text is read with its quotes, as its leaf reads it.
     literal.assign(part.value);
-    const NOX_TYPE type = part.value[0] == '\'' ? NOX_CHAR
-                          : part.value.find('.') == std::string_view::npos ? NOX_INT32
-                                                                           : NOX_DOUBLE;
+    const NOX_TYPE type = part.value[0] == '\'' ? NOX_CHAR : IsRealNumber(part.value) ? NOX_DOUBLE : NOX_INT32;
     NOX_VALUE value{};
     if (ParseValueText(db, &value, literal.data(), type) != NOX_OK) return nullptr;
     result->constants[i] = value;
