@@ -964,6 +964,7 @@ namespace {
 struct MappingFault {
   unsigned nth = 0;
   unsigned count = 0;
+  bool given = false;
 };
 
 MappingFault& MappingFaults() {
@@ -1001,7 +1002,7 @@ void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD
   }
   MappingFault& fault = MappingFaults();
   if (fault.nth != 0 && ++fault.count == fault.nth) {
-    fault = MappingFault{};
+    fault = MappingFault{0, 0, true};
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -1036,8 +1037,9 @@ BOOL UnmapViewOfFile(const void* baseAddress) {
 
 namespace win {
 
-void ArmMappingFault(unsigned nth) { MappingFaults() = MappingFault{nth, 0}; }
+void ArmMappingFault(unsigned nth) { MappingFaults() = MappingFault{nth, 0, false}; }
 void DisarmMappingFault() { MappingFaults() = MappingFault{}; }
+bool MappingFaultGiven() { return MappingFaults().given; }
 
 BOOL WriteView(void* at, const void* bytes, DWORD count, DWORD* done) {
   if (done) *done = 0;

@@ -13,6 +13,7 @@
 
 #include "base/Bytes.h"
 #include "engine/storage/ZpoContext.h"
+#include "engine/storage/ZpoJournal.h"
 #include "platform/win/MappingFault.h"
 #include "platform/win/WinFile.h"
 #include "tests/engine/storage/ZpoTestFiles.h"
@@ -591,6 +592,91 @@ TEST_F(ZpoContainerTest, AFileThatCannotBeMappedIsAnErrorWithItsSentence) {
   ASSERT_EQ(ctx.zpoOpenDatabase(ZPO_KIND_DESKTOP, 0, 0, kPath, 0, &count, &ref), ZPO_ERR_NONE);
   EXPECT_EQ(ReadAll(ref, 1), "kept");
   ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+}
+
+// A journal whose side file cannot be mapped writes its records through the file calls instead:
+// from the statement whose map failed on (its records taken out of the map) and in every later
+// statement of the open file. Statements that keep old bytes (writes, shortening resizes, a
+// deletion, a record made) end with the bytes they end with on a mapped journal, and a run
+// stopped at any of its writes opens again with the file as before the statement it stopped in.
+TEST_F(ZpoContainerTest, AJournalThatCannotBeMappedKeepsAndLeadsBackThroughTheFileCalls) {
+  const ZPO_DBSIZES sizes{24, 96, 16};
+  {
+    ZPO_DBREF ref = CreateAndOpen(&sizes);
+    for (int i = 0; i < 12; ++i) NewWith(ref, std::string(10 + i * 5, static_cast<char>('a' + i)));
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+  }
+  const Bytes start = ReadFileBytes(DiskPath());
+  const std::string journal = ZpoJournal::PathOf(DiskPath().c_str());
+  // The first statement meets the failed map; the second runs without one from its start.
+  const std::function<ZPO_ERR(ZPO_DBREF)> statements[] = {
+      [&](ZPO_DBREF ref) {
+        ZPO_ERR err = ctx.zpoWriteRecord(ref, 2, "written", 3, 7);
+        if (err == ZPO_ERR_NONE) err = ctx.zpoResizeRecord(ref, 5, 4);
+        if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 9, "over", 20, 4);
+        return err;
+      },
+      [&](ZPO_DBREF ref) {
+        ZPO_ERR err = ctx.zpoResizeRecord(ref, 11, 2);
+        if (err == ZPO_ERR_NONE) err = ctx.zpoDeleteRecord(ref, 3);
+        if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 12, "late", 0, 4);
+        std::uint16_t made = 0;
+        if (err == ZPO_ERR_NONE) err = ctx.zpoNewRecord(ref, &made, 40, 13);
+        return err;
+      },
+  };
+  // Runs the statements on a fresh open of `start` with the journal's map failing (when asked)
+  // and the writes from `stop` on failing for good (0: none); answers the file after each
+  // statement, and the writes counted by the end of each.
+  struct Run {
+    std::vector<Bytes> after;
+    std::vector<unsigned> writes;
+    bool mapFailed = false;
+  };
+  const auto run = [&](bool unmappable, unsigned stop) {
+    Run result;
+    tv::test::WriteFileBytes(DiskPath(), start);
+    ZPO_DBREF ref = Open();
+    if (unmappable) win::ArmMappingFault(1);
+    win::ArmFileFault(true, stop, stop == 0 ? win::FileFault::kFail : win::FileFault::kStop);
+    for (const auto& statement : statements) {
+      EXPECT_EQ(ctx.zpoBeginStatement(ref), ZPO_ERR_NONE);
+      const ZPO_ERR err = statement(ref);
+      bool undone = false;
+      const ZPO_ERR ended = ctx.zpoEndStatement(ref, err != ZPO_ERR_NONE, &undone);
+      result.writes.push_back(win::FileFaultCount());
+      if (err != ZPO_ERR_NONE || ended != ZPO_ERR_NONE) break;
+      result.after.push_back(ReadFileBytes(DiskPath()));
+    }
+    result.mapFailed = win::MappingFaultGiven();
+    (void)ctx.zpoCloseDatabase(ref);  // its writes are lost too once a statement has stopped
+    win::DisarmFileFault();
+    win::DisarmMappingFault();
+    return result;
+  };
+
+  const Run mapped = run(false, 0);
+  ASSERT_EQ(mapped.after.size(), 2u);
+  const Run unmapped = run(true, 0);
+  ASSERT_TRUE(unmapped.mapFailed);
+  ASSERT_EQ(unmapped.after.size(), 2u);
+  EXPECT_EQ(unmapped.after[0] == mapped.after[0], true);
+  EXPECT_EQ(unmapped.after[1] == mapped.after[1], true);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_TRUE(Image().Sound());
+
+  const unsigned total = unmapped.writes.back();
+  for (unsigned stop = 1; stop <= total; ++stop) {
+    SCOPED_TRACE("stopped at write " + std::to_string(stop) + " of " + std::to_string(total));
+    const Run cut = run(true, stop);
+    ASSERT_LT(cut.after.size(), 2u) << "the run reported success";
+    ZPO_DBREF ref = Open();
+    ASSERT_NE(ref, 0);
+    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+    const Bytes& expected = stop <= unmapped.writes[0] ? start : unmapped.after[0];
+    EXPECT_EQ(ReadFileBytes(DiskPath()) == expected, true) << "the file is not as before the stopped statement";
+    EXPECT_FALSE(std::filesystem::exists(journal));
+  }
 }
 
 // An open desktop file is mapped: a file another program cuts shorter behind its back ends the
