@@ -594,88 +594,120 @@ TEST_F(ZpoContainerTest, AFileThatCannotBeMappedIsAnErrorWithItsSentence) {
   ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
 }
 
-// A journal whose side file cannot be mapped writes its records through the file calls instead:
-// from the statement whose map failed on (its records taken out of the map) and in every later
-// statement of the open file. Statements that keep old bytes (writes, shortening resizes, a
-// deletion, a record made) end with the bytes they end with on a mapped journal, and a run
-// stopped at any of its writes opens again with the file as before the statement it stopped in.
+// A journal whose side file cannot be mapped writes its records through the file calls instead,
+// from the statement whose map failed on (the records it had in the map taken out of it) and in
+// every later statement of the open file: when the side file's first map fails, and when a
+// larger map fails once a statement's records outgrow the first. Statements that keep old bytes
+// (whole and partial writes, shortening resizes, a deletion, a record made) end with the bytes
+// they end with on a mapped journal, and a run stopped at any of its writes opens again with the
+// file as before the statement it stopped in.
 TEST_F(ZpoContainerTest, AJournalThatCannotBeMappedKeepsAndLeadsBackThroughTheFileCalls) {
-  const ZPO_DBSIZES sizes{24, 96, 16};
-  {
-    ZPO_DBREF ref = CreateAndOpen(&sizes);
-    for (int i = 0; i < 12; ++i) NewWith(ref, std::string(10 + i * 5, static_cast<char>('a' + i)));
-    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
-  }
-  const Bytes start = ReadFileBytes(DiskPath());
   const std::string journal = ZpoJournal::PathOf(DiskPath().c_str());
-  // The first statement meets the failed map; the second runs without one from its start.
-  const std::function<ZPO_ERR(ZPO_DBREF)> statements[] = {
-      [&](ZPO_DBREF ref) {
-        ZPO_ERR err = ctx.zpoWriteRecord(ref, 2, "written", 3, 7);
-        if (err == ZPO_ERR_NONE) err = ctx.zpoResizeRecord(ref, 5, 4);
-        if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 9, "over", 20, 4);
-        return err;
-      },
-      [&](ZPO_DBREF ref) {
-        ZPO_ERR err = ctx.zpoResizeRecord(ref, 11, 2);
-        if (err == ZPO_ERR_NONE) err = ctx.zpoDeleteRecord(ref, 3);
-        if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 12, "late", 0, 4);
-        std::uint16_t made = 0;
-        if (err == ZPO_ERR_NONE) err = ctx.zpoNewRecord(ref, &made, 40, 13);
-        return err;
-      },
+  const auto length = [](int i, bool large) { return static_cast<std::uint16_t>(large ? 60000 : 10 + 5 * i); };
+  const struct {
+    const char* what;
+    ZPO_DBSIZES sizes;
+    bool large;          // records that fill more than the side file's first map
+    unsigned failedMap;  // the side file's map that fails, 1 its first
+  } cases[] = {
+      {"its first map fails", {24, 160, 16}, false, 1},
+      {"a larger map fails", {24, 1400, 1024}, true, 2},
   };
-  // Runs the statements on a fresh open of `start` with the journal's map failing (when asked)
-  // and the writes from `stop` on failing for good (0: none); answers the file after each
-  // statement, and the writes counted by the end of each.
-  struct Run {
-    std::vector<Bytes> after;
-    std::vector<unsigned> writes;
-    bool mapFailed = false;
-  };
-  const auto run = [&](bool unmappable, unsigned stop) {
-    Run result;
-    tv::test::WriteFileBytes(DiskPath(), start);
-    ZPO_DBREF ref = Open();
-    if (unmappable) win::ArmMappingFault(1);
-    win::ArmFileFault(true, stop, stop == 0 ? win::FileFault::kFail : win::FileFault::kStop);
-    for (const auto& statement : statements) {
-      EXPECT_EQ(ctx.zpoBeginStatement(ref), ZPO_ERR_NONE);
-      const ZPO_ERR err = statement(ref);
-      bool undone = false;
-      const ZPO_ERR ended = ctx.zpoEndStatement(ref, err != ZPO_ERR_NONE, &undone);
-      result.writes.push_back(win::FileFaultCount());
-      if (err != ZPO_ERR_NONE || ended != ZPO_ERR_NONE) break;
-      result.after.push_back(ReadFileBytes(DiskPath()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ZPO_DBREF ref = CreateAndOpen(&c.sizes);
+      for (int i = 0; i < 20; ++i) NewWith(ref, std::string(length(i, c.large), static_cast<char>('a' + i)));
+      ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
     }
-    result.mapFailed = win::MappingFaultGiven();
-    (void)ctx.zpoCloseDatabase(ref);  // its writes are lost too once a statement has stopped
-    win::DisarmFileFault();
-    win::DisarmMappingFault();
-    return result;
-  };
+    const Bytes start = ReadFileBytes(DiskPath());
+    // The first statement meets the failed map; the second runs without one from its start.
+    const std::function<ZPO_ERR(ZPO_DBREF)> statements[] = {
+        [&](ZPO_DBREF ref) {
+          // A piece a quarter in first, so that the whole write after it keeps the rest as two
+          // runs: the larger map, needed about 27 KB into a record's old bytes here, fails with the
+          // record's first run in the map, not yet in the side file.
+          ZPO_ERR err = ZPO_ERR_NONE;
+          for (int i = 0; i < 20 && err == ZPO_ERR_NONE; ++i) {
+            err = ctx.zpoWriteRecord(ref, static_cast<std::uint16_t>(i + 1), "p", length(i, c.large) / 4, 1);
+          }
+          for (int i = 0; i < 20 && err == ZPO_ERR_NONE; ++i) {
+            const std::string bytes(length(i, c.large), static_cast<char>('A' + i));
+            err = ctx.zpoWriteRecord(ref, static_cast<std::uint16_t>(i + 1), bytes.data(), 0,
+                                     static_cast<std::uint16_t>(bytes.size()));
+          }
+          if (err == ZPO_ERR_NONE) err = ctx.zpoResizeRecord(ref, 5, 4);
+          if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 9, "over", 2, 4);
+          return err;
+        },
+        [&](ZPO_DBREF ref) {
+          ZPO_ERR err = ctx.zpoResizeRecord(ref, 11, 2);
+          if (err == ZPO_ERR_NONE) err = ctx.zpoDeleteRecord(ref, 3);
+          if (err == ZPO_ERR_NONE) err = ctx.zpoWriteRecord(ref, 12, "late", 0, 4);
+          std::uint16_t made = 0;
+          if (err == ZPO_ERR_NONE) err = ctx.zpoNewRecord(ref, &made, 40, 21);
+          return err;
+        },
+    };
+    // Runs the statements on a fresh open of `start` with the journal's map failing (when asked)
+    // and the writes from `stop` on failing for good (0: none); answers how many ended, the writes
+    // counted by the end of each and, run whole, the file after each.
+    struct Run {
+      std::size_t ended = 0;
+      std::vector<unsigned> writes;
+      std::vector<Bytes> after;
+      bool mapFailed = false;
+    };
+    const auto run = [&](bool unmappable, unsigned stop) {
+      Run result;
+      tv::test::WriteFileBytes(DiskPath(), start);
+      ZPO_DBREF ref = Open();
+      if (unmappable) win::ArmMappingFault(c.failedMap);
+      win::ArmFileFault(true, stop, stop == 0 ? win::FileFault::kFail : win::FileFault::kStop);
+      for (const auto& statement : statements) {
+        EXPECT_EQ(ctx.zpoBeginStatement(ref), ZPO_ERR_NONE);
+        const ZPO_ERR err = statement(ref);
+        bool undone = false;
+        const ZPO_ERR ended = ctx.zpoEndStatement(ref, err != ZPO_ERR_NONE, &undone);
+        result.writes.push_back(win::FileFaultCount());
+        if (err != ZPO_ERR_NONE || ended != ZPO_ERR_NONE) break;
+        ++result.ended;
+        if (stop == 0) result.after.push_back(ReadFileBytes(DiskPath()));
+      }
+      result.mapFailed = win::MappingFaultGiven();
+      (void)ctx.zpoCloseDatabase(ref);  // its writes are lost too once a statement has stopped
+      win::DisarmFileFault();
+      win::DisarmMappingFault();
+      return result;
+    };
 
-  const Run mapped = run(false, 0);
-  ASSERT_EQ(mapped.after.size(), 2u);
-  const Run unmapped = run(true, 0);
-  ASSERT_TRUE(unmapped.mapFailed);
-  ASSERT_EQ(unmapped.after.size(), 2u);
-  EXPECT_EQ(unmapped.after[0] == mapped.after[0], true);
-  EXPECT_EQ(unmapped.after[1] == mapped.after[1], true);
-  EXPECT_FALSE(std::filesystem::exists(journal));
-  EXPECT_TRUE(Image().Sound());
-
-  const unsigned total = unmapped.writes.back();
-  for (unsigned stop = 1; stop <= total; ++stop) {
-    SCOPED_TRACE("stopped at write " + std::to_string(stop) + " of " + std::to_string(total));
-    const Run cut = run(true, stop);
-    ASSERT_LT(cut.after.size(), 2u) << "the run reported success";
-    ZPO_DBREF ref = Open();
-    ASSERT_NE(ref, 0);
-    ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
-    const Bytes& expected = stop <= unmapped.writes[0] ? start : unmapped.after[0];
-    EXPECT_EQ(ReadFileBytes(DiskPath()) == expected, true) << "the file is not as before the stopped statement";
+    const Run mapped = run(false, 0);
+    ASSERT_EQ(mapped.after.size(), 2u);
+    const Run unmapped = run(true, 0);
+    ASSERT_TRUE(unmapped.mapFailed);
+    ASSERT_EQ(unmapped.after.size(), 2u);
+    EXPECT_EQ(unmapped.after[0] == mapped.after[0], true);
+    EXPECT_EQ(unmapped.after[1] == mapped.after[1], true);
     EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(Image().Sound());
+
+    // Stopped at each write from the last down to the first one made before the map failed: a
+    // stop before that finds the journal mapped, as every statement crash test does. A larger map
+    // that fails is stopped in its own statement only: the one after it runs as in the first case.
+    const unsigned total = unmapped.writes.back();
+    bool mapFailed = true;
+    for (unsigned stop = c.failedMap > 1 ? unmapped.writes[0] : total; stop >= 1 && mapFailed; --stop) {
+      SCOPED_TRACE("stopped at write " + std::to_string(stop) + " of " + std::to_string(total));
+      const Run cut = run(true, stop);
+      mapFailed = cut.mapFailed;
+      ASSERT_LT(cut.ended, 2u) << "the run reported success";
+      ZPO_DBREF ref = Open();
+      ASSERT_NE(ref, 0);
+      ASSERT_EQ(ctx.zpoCloseDatabase(ref), ZPO_ERR_NONE);
+      const Bytes& expected = stop <= unmapped.writes[0] ? start : unmapped.after[0];
+      EXPECT_EQ(ReadFileBytes(DiskPath()) == expected, true) << "the file is not as before the stopped statement";
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    }
   }
 }
 
