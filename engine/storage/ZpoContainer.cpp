@@ -353,16 +353,34 @@ void ZpoContainer::UpdateWholeHash() {
     return;
   }
   // The kept units' old bytes were summed as the journal kept them; their new bytes are summed
-  // here, a kept run at a time (a unit at or past the new length holds none).
+  // here (a unit at or past the new length holds none). The whole ones are gathered across the
+  // records, which are mostly a few units each, and hashed a batch at a time.
   std::uint64_t hash = startHash_ - journal_->KeptHash();
+  constexpr std::size_t kBatch = 256;
+  std::uint64_t batch[kBatch];
+  std::size_t batched = 0;
   // The visitor never fails, so neither does the walk.
   (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
-    const std::uint64_t end = std::min((offset + length + kUnit - 1) / kUnit * kUnit, now);
-    if (end > offset) {
-      hash += ZpoJournal::UnitsHash(offset / kUnit, map_.view + offset, end - offset, &unitHashes_[offset / kUnit]);
+    std::uint64_t unit = offset / kUnit;
+    std::uint64_t stop = (std::min(offset + length, now) + kUnit - 1) / kUnit;
+    if (unit < stop && stop * kUnit > now) {  // the file's last unit, short
+      --stop;
+      unitHashes_[stop] = ZpoJournal::UnitHash(stop, map_.view + stop * kUnit, unitLength(stop, now));
+      hash += unitHashes_[stop];
+    }
+    while (unit < stop) {
+      if (batched == kBatch) {
+        hash += ZpoJournal::ListedUnitsHash(map_.view, batch, batched, unitHashes_.data());
+        batched = 0;
+      }
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(stop - unit, kBatch - batched));
+      for (std::size_t i = 0; i < take; ++i) batch[batched + i] = unit + i;
+      batched += take;
+      unit += take;
     }
     return ZPO_ERR_NONE;
   });
+  hash += ZpoJournal::ListedUnitsHash(map_.view, batch, batched, unitHashes_.data());
   // The units the length change reaches that no write changed below the old length.
   const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {

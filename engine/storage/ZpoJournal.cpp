@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 #include <random>
 
@@ -85,29 +86,155 @@ std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t length, std::uint6
   return static_cast<std::uint32_t>(LaneHash(bytes, length, seed));
 }
 
-// The sum of UnitHash over the units from `firstUnit` that `length` bytes fill, the last one as
-// long as it is: a fixed 64 bytes a step, without a call per unit. `each` (when given) takes
-// every unit's hash in turn.
-std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
-                       std::uint64_t* each = nullptr) {
-  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
+// Whole units to hash: `count` of them from `first` whose bytes follow one another from
+// `bytes`, or (with `listed`) the units listed, each at its place in the file that starts at
+// `bytes`. `hashes` (when given) takes each unit's hash: in turn, or for a listed one at its
+// unit's index.
+struct WholeUnits {
+  const std::uint8_t* bytes;
+  std::uint64_t first;
+  const std::uint64_t* listed;
+  std::uint64_t* hashes;
+  std::uint64_t Unit(std::size_t i) const { return listed ? listed[i] : first + i; }
+  const std::uint8_t* At(std::size_t i) const { return bytes + (listed ? listed[i] : i) * ZpoJournal::kHashUnit; }
+  std::uint64_t* Slot(std::size_t i) const { return hashes + (listed ? listed[i] : i); }
+};
+
+// Hashes eight units a step, one a lane, on processors with 512-bit vectors: the units are
+// independent of one another, and eight lanes of 32-bit products outrun one full product at a time.
+// Returns how many of the first `count` units it summed into *sum (a multiple of eight; none
+// elsewhere), the rest being the scalar loop's.
+__attribute__((target("default"))) std::size_t SumEights(const WholeUnits&, std::size_t, std::uint64_t*) {
+  return 0;
+}
+
+#define TV_WIDE __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
+// g++ 12 takes the deliberately undefined operand inside its own 512-bit shift and multiply
+// intrinsics for an uninitialized one once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+TV_WIDE [[gnu::always_inline]] inline __m512i splat(std::uint64_t word) {
+  return _mm512_set1_epi64(static_cast<long long>(word));
+}
+
+// Fold on eight lanes, the full product built from the four 32 x 32 bit ones.
+TV_WIDE [[gnu::always_inline]] inline __m512i FoldLanes(__m512i a, __m512i b) {
+  const __m512i aHigh = _mm512_srli_epi64(a, 32);
+  const __m512i bHigh = _mm512_srli_epi64(b, 32);
+  const __m512i lowLow = _mm512_mul_epu32(a, b);
+  const __m512i lowHigh = _mm512_mul_epu32(a, bHigh);
+  const __m512i highLow = _mm512_mul_epu32(aHigh, b);
+  const __m512i highHigh = _mm512_mul_epu32(aHigh, bHigh);
+  // Neither sum can carry out of 64 bits: each adds less than 2^32 to a product of 32-bit halves.
+  const __m512i middle = _mm512_add_epi64(lowHigh, _mm512_srli_epi64(lowLow, 32));
+  const __m512i carried = _mm512_add_epi64(highLow, _mm512_and_si512(middle, _mm512_set1_epi64(0xFFFFFFFF)));
+  const __m512i high =
+      _mm512_add_epi64(_mm512_add_epi64(highHigh, _mm512_srli_epi64(middle, 32)), _mm512_srli_epi64(carried, 32));
+  return _mm512_xor_si512(_mm512_mullo_epi64(a, b), high);
+}
+
+TV_WIDE std::size_t SumEights(const WholeUnits& units, std::size_t count, std::uint64_t* sum) {
+  // Lane k of word j holds word j of unit k: three rounds of pairwise interleaving.
+  const __m512i pairsLow = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+  const __m512i pairsHigh = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+  const __m512i halvesLow = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
+  const __m512i halvesHigh = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+  const __m512i ramp = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  __m512i total = _mm512_setzero_si512();
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m512i rows[8];
+    for (std::size_t k = 0; k < 8; ++k) rows[k] = _mm512_loadu_si512(units.At(i + k));
+    // The next eight are asked for meanwhile: listed units lie apart, seldom in the nearest cache.
+    for (std::size_t k = 8; k < 16 && i + k < count; ++k) {
+      _mm_prefetch(reinterpret_cast<const char*>(units.At(i + k)), _MM_HINT_T0);
+    }
+    __m512i odd[8];
+    for (std::size_t k = 0; k < 8; k += 2) {
+      odd[k] = _mm512_unpacklo_epi64(rows[k], rows[k + 1]);
+      odd[k + 1] = _mm512_unpackhi_epi64(rows[k], rows[k + 1]);
+    }
+    __m512i quads[8];
+    for (std::size_t k = 0; k < 8; k += 4) {
+      quads[k] = _mm512_permutex2var_epi64(odd[k], pairsLow, odd[k + 2]);
+      quads[k + 1] = _mm512_permutex2var_epi64(odd[k + 1], pairsLow, odd[k + 3]);
+      quads[k + 2] = _mm512_permutex2var_epi64(odd[k], pairsHigh, odd[k + 2]);
+      quads[k + 3] = _mm512_permutex2var_epi64(odd[k + 1], pairsHigh, odd[k + 3]);
+    }
+    __m512i words[8];
+    for (std::size_t j = 0; j < 4; ++j) {
+      words[j] = _mm512_permutex2var_epi64(quads[j], halvesLow, quads[j + 4]);
+      words[j + 4] = _mm512_permutex2var_epi64(quads[j], halvesHigh, quads[j + 4]);
+    }
+    const __m512i seed = units.listed ? _mm512_loadu_si512(units.listed + i)
+                                      : _mm512_add_epi64(splat(units.first + i), ramp);
+    // LaneHash over a unit's 64 bytes, step for step.
+    __m512i a = _mm512_xor_si512(seed, splat(kKey[4]));
+    __m512i b = _mm512_xor_si512(_mm512_mullo_epi64(seed, splat(kPrime1)), splat(kKey[5]));
+    for (std::size_t j = 0; j < 8; j += 4) {
+      a = _mm512_add_epi64(a, FoldLanes(_mm512_ternarylogic_epi64(words[j], splat(kKey[0]), a, 0x96),
+                                        _mm512_xor_si512(words[j + 1], splat(kKey[1]))));
+      b = _mm512_add_epi64(b, FoldLanes(_mm512_ternarylogic_epi64(words[j + 2], splat(kKey[2]), b, 0x96),
+                                        _mm512_xor_si512(words[j + 3], splat(kKey[3]))));
+    }
+    const __m512i hash = _mm512_xor_si512(FoldLanes(_mm512_xor_si512(a, splat(kPrime1)), splat(kPrime2)),
+                                          FoldLanes(_mm512_xor_si512(b, splat(ZpoJournal::kHashUnit ^ kPrime3)),
+                                                    splat(kPrime1)));
+    total = _mm512_add_epi64(total, hash);
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, hash);
+    for (std::size_t k = 0; k < 8; ++k) {
+#ifndef NDEBUG
+      // Checked builds hash every unit the scalar way too and stop on a lane that differs.
+      if (lanes[k] != LaneHash(units.At(i + k), ZpoJournal::kHashUnit, units.Unit(i + k))) std::abort();
+#endif
+      if (units.hashes) *units.Slot(i + k) = lanes[k];
+    }
+  }
+  // Apart, lane by lane: the intrinsic that adds the lanes up does it in signed arithmetic.
+  alignas(64) std::uint64_t lanes[8];
+  _mm512_store_si512(lanes, total);
+  for (std::uint64_t lane : lanes) *sum += lane;
+  return i;
+}
+#pragma GCC diagnostic pop
+#undef TV_WIDE
+
+// The sum of UnitHash over the whole units of `units` from the `from`th, one at a time.
+std::uint64_t SumEach(const WholeUnits& units, std::size_t from, std::size_t count) {
   std::uint64_t sum = 0;
-  std::uint64_t unit = firstUnit;
-  const std::uint8_t* at = bytes;
-  const std::uint8_t* const full = bytes + length / kUnit * kUnit;
   // Apart, so that the loop that only sums holds its state in registers.
-  if (each) {
-    for (; at != full; at += kUnit) {
-      const std::uint64_t hash = LaneHash(at, kUnit, unit++);
-      *each++ = hash;
+  if (units.hashes) {
+    for (std::size_t i = from; i < count; ++i) {
+      const std::uint64_t hash = LaneHash(units.At(i), ZpoJournal::kHashUnit, units.Unit(i));
+      *units.Slot(i) = hash;
       sum += hash;
     }
   } else {
-    for (; at != full; at += kUnit) sum += LaneHash(at, kUnit, unit++);
+    for (std::size_t i = from; i < count; ++i) sum += LaneHash(units.At(i), ZpoJournal::kHashUnit, units.Unit(i));
   }
-  if (at != bytes + length) {
-    const std::uint64_t hash = ZpoJournal::UnitHash(unit, at, static_cast<std::uint32_t>(bytes + length - at));
-    if (each) *each = hash;
+  return sum;
+}
+
+// The sum of UnitHash over whole units, eight at a time where the processor can.
+std::uint64_t SumWholeUnits(const WholeUnits& units, std::size_t count) {
+  std::uint64_t sum = 0;
+  const std::size_t done = count >= 8 ? SumEights(units, count, &sum) : 0;
+  return sum + SumEach(units, done, count);
+}
+
+// The sum of UnitHash over the units from `firstUnit` that `length` bytes fill, the last one as
+// long as it is. `each` (when given) takes every unit's hash in turn.
+std::uint64_t SumUnits(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
+                       std::uint64_t* each = nullptr) {
+  constexpr std::uint32_t kUnit = ZpoJournal::kHashUnit;
+  const std::size_t whole = length / kUnit;
+  std::uint64_t sum = SumWholeUnits(WholeUnits{bytes, firstUnit, nullptr, each}, whole);
+  if (whole * kUnit != length) {
+    const auto rest = static_cast<std::uint32_t>(length - whole * kUnit);
+    const std::uint64_t hash = ZpoJournal::UnitHash(firstUnit + whole, bytes + whole * kUnit, rest);
+    if (each) each[whole] = hash;
     sum += hash;
   }
   return sum;
@@ -381,6 +508,11 @@ std::uint64_t ZpoJournal::WholeHash(const std::uint8_t* bytes, std::uint64_t len
 std::uint64_t ZpoJournal::UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
                                     std::uint64_t* each) {
   return SumUnits(firstUnit, bytes, length, each);
+}
+
+std::uint64_t ZpoJournal::ListedUnitsHash(const std::uint8_t* file, const std::uint64_t* units, std::size_t count,
+                                          std::uint64_t* hashes) {
+  return SumWholeUnits(WholeUnits{file, 0, units, hashes}, count);
 }
 
 ZPO_ERR ZpoJournal::Make(ZPO_KIND kind, std::uint16_t volume, const char* databasePath, ZpoFileRef database,

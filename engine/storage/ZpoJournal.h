@@ -100,6 +100,10 @@ class ZpoJournal {
   // given) takes every unit's UnitHash in turn.
   static std::uint64_t UnitsHash(std::uint64_t firstUnit, const std::uint8_t* bytes, std::uint64_t length,
                                  std::uint64_t* each = nullptr);
+  // The sum of UnitHash over the `count` units listed in `units`, each a whole unit of the file
+  // whose bytes start at `file`; hashes[unit] (when given) takes each one's UnitHash.
+  static std::uint64_t ListedUnitsHash(const std::uint8_t* file, const std::uint64_t* units, std::size_t count,
+                                       std::uint64_t* hashes = nullptr);
   static constexpr std::uint32_t kHashUnit = 64;
   static_assert(kHashUnit == kUnit, "a kept run's units are the units the file's checksum sums");
 

@@ -726,4 +726,59 @@ TEST_F(ZpoContainerTest, AFileCutBehindTheOpenFilesBackEndsTheProcessAtItsNextRe
   EXPECT_DEATH((void)ctx.zpoReadRecord(ref, 1, bytes, 11000, 20), "");
 }
 
+// The file's checksum sums its units' hashes however many of them a call takes (processors with
+// wide vectors take eight at a time): every sum and every unit's hash is the one UnitHash gives
+// that unit alone, the last one as long as it is.
+TEST(ZpoUnitHashTest, SumsOfUnitsAreTheSumsOfEachUnitsOwnHash) {
+  constexpr std::uint64_t kUnit = ZpoJournal::kHashUnit;
+  std::mt19937_64 random(68);
+  Bytes bytes(40 * kUnit + 17);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  struct Case {
+    std::uint64_t firstUnit;
+    std::size_t from;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {0, 0, 0},           {3, 5, 1},           {9, 0, kUnit - 1},       {0, 0, kUnit},
+      {7, 3, kUnit + 1},   {0, 0, 7 * kUnit},   {1, 0, 8 * kUnit},       {2, 9, 8 * kUnit + 5},
+      {0, 0, 9 * kUnit},   {5, 1, 16 * kUnit - 1}, {0, 64, 17 * kUnit},  {11, 0, 40 * kUnit + 17},
+      {(1ull << 32) - 3, 2, 23 * kUnit + 40}, {~0ull - 30, 0, 24 * kUnit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first unit " << c.firstUnit << ", length " << c.length);
+    const std::uint8_t* run = bytes.data() + c.from;
+    std::uint64_t expected = 0;
+    std::vector<std::uint64_t> each;
+    for (std::size_t at = 0; at < c.length; at += kUnit) {
+      each.push_back(ZpoJournal::UnitHash(c.firstUnit + at / kUnit, run + at,
+                                          static_cast<std::uint32_t>(std::min<std::size_t>(kUnit, c.length - at))));
+      expected += each.back();
+    }
+    std::vector<std::uint64_t> got(each.size() + 1, 0);
+    EXPECT_EQ(ZpoJournal::UnitsHash(c.firstUnit, run, c.length, got.data()), expected);
+    got.pop_back();
+    EXPECT_EQ(got, each);
+    EXPECT_EQ(ZpoJournal::UnitsHash(c.firstUnit, run, c.length), expected);
+    if (c.firstUnit == 0) {
+      EXPECT_EQ(ZpoJournal::WholeHash(run, c.length), expected);
+    }
+  }
+  // Whole units named in any order, some of them twice, each hash kept at its unit.
+  for (std::size_t count : {0, 1, 7, 8, 9, 25, 64}) {
+    SCOPED_TRACE(testing::Message() << count << " listed units");
+    std::vector<std::uint64_t> listed;
+    for (std::size_t i = 0; i < count; ++i) listed.push_back(random() % (bytes.size() / kUnit));
+    std::vector<std::uint64_t> hashes(bytes.size() / kUnit, 0);
+    std::vector<std::uint64_t> expectedHashes(hashes.size(), 0);
+    std::uint64_t expected = 0;
+    for (std::uint64_t unit : listed) {
+      expectedHashes[unit] = ZpoJournal::UnitHash(unit, bytes.data() + unit * kUnit, kUnit);
+      expected += expectedHashes[unit];
+    }
+    EXPECT_EQ(ZpoJournal::ListedUnitsHash(bytes.data(), listed.data(), listed.size(), hashes.data()), expected);
+    EXPECT_EQ(hashes, expectedHashes);
+  }
+}
+
 }  // namespace
