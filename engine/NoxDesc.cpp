@@ -600,12 +600,12 @@ NOX_ERR NoxKeptTableDesc(NOX_DB* db, const char* tableName, const NOX_TBLDESC** 
 
 NOX_ERR NoxDescriptorRowID(NOX_DB* db, const std::string& tableName, std::uint16_t* rowID) {
   CZpoContext* zpo = NoxGetContext(db);
-  if (db && db->descriptors) {
-    std::uint16_t directoryRecord = 0;
-    const std::uint64_t directoryStamp = DirectoryStamp(db, zpo, &directoryRecord);
+  std::uint16_t directoryRecord = 0;
+  const std::uint64_t directoryStamp = db && db->descriptors ? DirectoryStamp(db, zpo, &directoryRecord) : 0;
+  if (directoryStamp != 0) {
     const bool handheld = nox::schema::Handheld(db);
     for (const NoxDescCache::Entry& kept : db->descriptors->entries) {
-      if (directoryStamp == 0 || !LookupHolds(db, kept, directoryRecord, directoryStamp, handheld, tableName)) continue;
+      if (!LookupHolds(db, kept, directoryRecord, directoryStamp, handheld, tableName)) continue;
 #ifndef NDEBUG
       // Checked builds look the name up again and stop on a kept row id that went stale; the
       // lookup's own messages are not the statement's.

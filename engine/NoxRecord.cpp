@@ -561,12 +561,16 @@ void NoxFixedFldView::Decode(const std::uint8_t* bytes, NOX_VALUE* value) const 
 
 const std::uint8_t* NoxFixedFldView::Read(std::uint16_t rowID, NOX_VALUE* value, NoxFldScratch* scratch,
                                           std::uint32_t span) const {
+  if (span < end_ || span > sizeof scratch->bytes) {
+    SetDamaged(value, valueType_);
+    return nullptr;
+  }
   // A search looks at many rows once each: where they lie in the map, they are not copied.
-  const std::uint16_t record = zpo_ && span >= end_ && span <= sizeof scratch->bytes ? NoxRowIDToRecord(db_, rowID) : 0;
+  const std::uint16_t record = zpo_ ? NoxRowIDToRecord(db_, rowID) : 0;
   const std::uint8_t* bytes =
       record != 0 ? zpo_->zpoViewRecordBytes(db_->openDatabase, record, 2, static_cast<std::uint16_t>(span)) : nullptr;
   if (!bytes) {
-    if (span < end_ || span > sizeof scratch->bytes || !FetchInline(rowID, scratch, span)) {
+    if (!FetchInline(rowID, scratch, span)) {
       SetDamaged(value, valueType_);
       return nullptr;
     }

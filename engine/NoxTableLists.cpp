@@ -675,10 +675,11 @@ NOX_ERR NoxRemoveTableRows(NOX_DB* db, NOX_TBLDESC* desc, const std::vector<std:
   if (guessed < count) {
     gone.push_back(rowIDs[0]);
     goneAt.push_back(guessed);
-  }
-  for (std::size_t i = guessed < count ? count : named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
-    gone.push_back(list[2 * i]);
-    goneAt.push_back(i);
+  } else {
+    for (std::size_t i = named.Next(list, 0, count); i < count; i = named.Next(list, i + 1, count)) {
+      gone.push_back(list[2 * i]);
+      goneAt.push_back(i);
+    }
   }
   if (gone.empty()) return NOX_ERR_NOT_FOUND;
   const std::size_t keptCount = count - gone.size();

@@ -359,6 +359,10 @@ void ZpoContainer::UpdateWholeHash() {
   constexpr std::size_t kBatch = 256;
   std::uint64_t batch[kBatch];
   std::size_t batched = 0;
+  const auto hashBatch = [&] {
+    hash += ZpoJournal::ListedUnitsHash(map_.view, batch, batched, unitHashes_.data());
+    batched = 0;
+  };
   // The visitor never fails, so neither does the walk.
   (void)journal_->EachRecord([&](std::uint64_t offset, const std::uint8_t*, std::uint32_t length) {
     std::uint64_t unit = offset / kUnit;
@@ -369,10 +373,7 @@ void ZpoContainer::UpdateWholeHash() {
       hash += unitHashes_[stop];
     }
     while (unit < stop) {
-      if (batched == kBatch) {
-        hash += ZpoJournal::ListedUnitsHash(map_.view, batch, batched, unitHashes_.data());
-        batched = 0;
-      }
+      if (batched == kBatch) hashBatch();
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(stop - unit, kBatch - batched));
       for (std::size_t i = 0; i < take; ++i) batch[batched + i] = unit + i;
       batched += take;
@@ -380,7 +381,7 @@ void ZpoContainer::UpdateWholeHash() {
     }
     return ZPO_ERR_NONE;
   });
-  hash += ZpoJournal::ListedUnitsHash(map_.view, batch, batched, unitHashes_.data());
+  hashBatch();
   // The units the length change reaches that no write changed below the old length.
   const std::uint64_t to = (std::max(start, now) + kUnit - 1) / kUnit;
   for (std::uint64_t unit = std::min(start, now) / kUnit; unit < to; ++unit) {
