@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -44,11 +45,20 @@ namespace {
 
 Driver* g_driver = nullptr;
 
+// A real window system grants an activation when it gets round to it, and until then a focus set
+// in the window is only noted for later: the robot waits for the grant (a while at most) where a
+// grant can come, a shown window that no other modal one blocks.
 void ActivateWindowOf(QWidget* w) {
   QWidget* window = w->window();
-  if (QApplication::activeWindow() != window) {
-    window->activateWindow();
-    Driver::ProcessEvents();
+  if (QApplication::activeWindow() == window) return;
+  window->activateWindow();
+  Driver::ProcessEvents();
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (!window->isVisible() || (modal && modal != window)) return;
+  const QDeadlineTimer deadline(10000);
+  while (QApplication::activeWindow() != window && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents();
   }
 }
 
